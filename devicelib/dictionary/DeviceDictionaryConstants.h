@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+inline const QString DEVICE_CONFIG_FOLDER = QStringLiteral(":/DeviceConfigFiles");
+inline const QString DEVICE_CONFIG_FILTER = QStringLiteral("*.json");
+
+// Fixed results of lookups that find nothing.
+inline const QString UNKNOWN_DEVICE = QStringLiteral("Unknown Device");
+inline const QString UNKNOWN_TOKEN = QStringLiteral("Unknown Token");
