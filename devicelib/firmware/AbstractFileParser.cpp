@@ -1,0 +1,23 @@
+#include "firmware/AbstractFileParser.h"
+
+AbstractFileParser::AbstractFileParser(QObject* parent)
+    : QObject(parent)
+{
+}
+
+AbstractFileParser::~AbstractFileParser() = default;
+
+quint32 AbstractFileParser::pageCountFor(qint64 length, quint32 pageSize)
+{
+    if (pageSize == 0 || length <= 0)
+        return 0;
+    return static_cast<quint32>((length + pageSize - 1) / pageSize);
+}
+
+QByteArray AbstractFileParser::pageOf(const QByteArray& image, quint32 page, quint32 pageSize)
+{
+    const qint64 first = static_cast<qint64>(page) * pageSize;
+    if (first >= image.size())
+        return {};
+    return image.mid(first, pageSize);
+}

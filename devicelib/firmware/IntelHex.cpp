@@ -1,0 +1,270 @@
+#include "firmware/IntelHex.h"
+
+#include "firmware/FirmwareLogging.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+constexpr quint8 kRecordData = 0x00;
+constexpr quint8 kRecordEndOfFile = 0x01;
+constexpr quint8 kRecordExtendedLinear = 0x04;
+constexpr quint8 kRecordStartLinear = 0x05;
+constexpr qint64 kBootloaderRecordLimit = 0x20000;
+constexpr qint64 kSftOffsetFromEnd = 248;
+constexpr qint64 kBuildOffsetFromEnd = 252;
+
+// Two hex digits at `pos`; missing or not hexadecimal reads as 0.
+quint8 hexByteAt(const QString& line, qsizetype pos)
+{
+    if (pos < 0 || pos + 2 > line.size())
+        return 0;
+    bool ok = false;
+    const uint value = QStringView(line).mid(pos, 2).toUInt(&ok, 16);
+    return ok ? static_cast<quint8>(value & 0xFF) : 0;
+}
+
+} // namespace
+
+IntelHex::IntelHex() = default;
+
+IntelHex::IntelHex(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
+                   unsigned int pageSize)
+{
+    init(fileName, wordSize, wordCount, pageSize);
+}
+
+IntelHex::IntelHex(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
+                   unsigned int pageSize, unsigned int sftLocation, unsigned int versionLocation)
+{
+    m_sftNumberLocation = wordSize * sftLocation;
+    m_buildNumberLocation = wordSize * versionLocation;
+    init(fileName, wordSize, wordCount, pageSize);
+}
+
+IntelHex::~IntelHex() = default;
+
+void IntelHex::init(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
+                    unsigned int pageSize)
+{
+    m_fileName = fileName;
+    m_wordSize = wordSize;
+    m_wordCount = wordCount;
+    m_pageSize = pageSize;
+    // The size is a 32-bit product, as the device descriptions give it.
+    m_firmwareFileSize = static_cast<quint32>(wordSize * wordCount);
+    m_pageCount = pageSize == 0 ? 0 : static_cast<quint32>(m_firmwareFileSize / pageSize);
+    m_valid = readIntelHexFile(fileName);
+    m_fileType = QStringLiteral("hex");
+}
+
+bool IntelHex::readIntelHexFile(const QString& fileName)
+{
+    m_image.clear();
+    m_intelHexBootLoaderBuffer.clear();
+    if (fileName.isEmpty()) {
+        qCWarning(lcFirmwareImage) << "IntelHex: No filename provided";
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCWarning(lcFirmwareImage) << "IntelHex: Invalid File";
+        return false;
+    }
+
+    m_intelHexBootLoaderBuffer.fill(static_cast<char>(0xFF), m_firmwareFileSize);
+    qint64 recordTotal = 0;
+    qint64 imageOffset = 0;
+    quint32 upperAddress = 0;
+    int lineIndex = 0;
+    bool bootloaderFlag = true;
+
+    QTextStream stream(&file);
+    while (!stream.atEnd()) {
+        QString line = stream.readLine();
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+
+        if (!line.startsWith(QLatin1Char(':'))) {
+            qCWarning(lcFirmwareImage) << "IntelHex: Invalid intelHex File - Invalid Start Code";
+            m_image.clear();
+            break;
+        }
+
+        const quint8 byteCount = hexByteAt(line, 1);
+        const quint8 addressHigh = hexByteAt(line, 3);
+        const quint8 addressLow = hexByteAt(line, 5);
+        const quint8 recordType = hexByteAt(line, 7);
+        QByteArray data(byteCount, '\0');
+        for (int i = 0; i < byteCount; ++i)
+            data[i] = static_cast<char>(hexByteAt(line, 9 + 2 * i));
+        const quint8 checkSum = hexByteAt(line, line.size() - 2);
+
+        recordTotal += byteCount;
+
+        quint32 sum = byteCount + addressHigh + addressLow + recordType;
+        for (char c : std::as_const(data))
+            sum += static_cast<quint8>(c);
+        const auto computed = static_cast<quint8>(-static_cast<qint32>(sum & 0xFF));
+        if (computed != checkSum) {
+            const quint16 address = static_cast<quint16>((addressHigh << 8) | addressLow);
+            qCDebug(lcFirmwareImage) << "IntelHex: line:" << line << "recordLength:" << byteCount
+                                     << "address:" << Qt::hex << address << Qt::dec
+                                     << "recordType:" << recordType << "data:" << data.toHex()
+                                     << "checkSum:" << checkSum << "cs:" << computed;
+            qCWarning(lcFirmwareImage).noquote()
+                << QStringLiteral("IntelHex: Checksum mismatch on line%1").arg(lineIndex);
+            m_image.clear();
+            break;
+        }
+
+        bool failed = false;
+        switch (recordType) {
+        case kRecordData:
+            if (byteCount > 0) {
+                const qint64 target =
+                    static_cast<qint64>(upperAddress) * 65536 + ((addressHigh << 8) | addressLow);
+                const bool inImage = imageOffset < m_firmwareFileSize;
+                for (int i = 0; i < byteCount; ++i) {
+                    if (bootloaderFlag) {
+                        if (target + i < m_firmwareFileSize)
+                            m_intelHexBootLoaderBuffer[target + i] = data.at(i);
+                        else
+                            qCWarning(lcFirmwareImage)
+                                << "IntelHex: Trying to write past end of intelHexBootLoaderBuffer";
+                    }
+                    if (inImage)
+                        m_image.append(data.at(i));
+                    else
+                        qCWarning(lcFirmwareImage)
+                            << "IntelHex: Index of record is beyond the end of the image size";
+                }
+                imageOffset += byteCount;
+            }
+            break;
+        case kRecordExtendedLinear:
+            if (byteCount < 2) {
+                qCWarning(lcFirmwareImage).noquote()
+                    << QStringLiteral("IntelHex: Image file line %1, extended address data too short.")
+                           .arg(lineIndex);
+                failed = true;
+            } else {
+                upperAddress = static_cast<quint8>(data.at(0)) * 256u + static_cast<quint8>(data.at(1));
+            }
+            break;
+        case kRecordEndOfFile:
+        case kRecordStartLinear:
+            break;
+        default:
+            qCWarning(lcFirmwareImage).noquote()
+                << QStringLiteral("IntelHex: Image file line %1, unrecognized record type %2")
+                       .arg(lineIndex)
+                       .arg(recordType, 0, 16);
+            failed = true;
+            break;
+        }
+        if (failed) {
+            m_image.clear();
+            break;
+        }
+
+        bootloaderFlag = recordTotal < kBootloaderRecordLimit && recordTotal < m_firmwareFileSize;
+        ++lineIndex;
+    }
+    file.close();
+    return !m_image.isEmpty();
+}
+
+QByteArray IntelHex::getFirmwareImage()
+{
+    return m_image;
+}
+
+qint64 IntelHex::getFirmwareFileSize()
+{
+    return m_firmwareFileSize;
+}
+
+quint32 IntelHex::getPageCount()
+{
+    return m_pageCount;
+}
+
+quint32 IntelHex::getPageSize()
+{
+    return m_pageSize;
+}
+
+void IntelHex::setPageSize(unsigned int size)
+{
+    m_pageSize = size;
+}
+
+QByteArray IntelHex::getUnformattedFilePage(unsigned int page)
+{
+    if (page >= m_pageCount)
+        return {};
+    return pageOf(m_image, page, m_pageSize);
+}
+
+quint16 IntelHex::getCRC()
+{
+    return crc16Xmodem(m_image);
+}
+
+quint16 IntelHex::getCRC(unsigned int first, unsigned int end)
+{
+    return crc16Xmodem(m_image, first, end);
+}
+
+quint16 IntelHex::uint16AtOffset(qint64 offset) const
+{
+    if (offset < 0 || offset + 2 > m_image.size())
+        return 0;
+    return static_cast<quint16>(static_cast<quint8>(m_image.at(offset))
+                                | (static_cast<quint8>(m_image.at(offset + 1)) << 8));
+}
+
+quint16 IntelHex::getSFTNumber()
+{
+    if (m_sftNumberLocation == kLocationNotGiven)
+        return uint16AtOffset(m_image.size() - kSftOffsetFromEnd);
+    return uint16AtOffset(m_sftNumberLocation);
+}
+
+quint16 IntelHex::getBuildNumber()
+{
+    if (m_buildNumberLocation == kLocationNotGiven)
+        return uint16AtOffset(m_image.size() - kBuildOffsetFromEnd);
+    return uint16AtOffset(m_buildNumberLocation);
+}
+
+quint8 IntelHex::getByteAtAddress(unsigned int wordAddress)
+{
+    const qint64 offset = static_cast<qint64>(wordAddress) * m_wordSize;
+    if (offset >= m_image.size())
+        return 0;
+    return static_cast<quint8>(m_image.at(offset));
+}
+
+quint32 IntelHex::getUint32AtAddress(unsigned int wordAddress)
+{
+    const qint64 offset = static_cast<qint64>(wordAddress) * m_wordSize;
+    if (offset + 4 > m_intelHexBootLoaderBuffer.size())
+        return 0;
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<quint8>(m_intelHexBootLoaderBuffer.at(offset + i));
+    return value;
+}
+
+QByteArray IntelHex::getBootLoaderLoaderData()
+{
+    return m_intelHexBootLoaderBuffer;
+}
+
+quint16 IntelHex::getBootLoaderCRC()
+{
+    return crc16Xmodem(m_intelHexBootLoaderBuffer);
+}

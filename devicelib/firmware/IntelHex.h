@@ -1,0 +1,55 @@
+#pragma once
+
+#include "firmware/AbstractUUandHexParser.h"
+
+// Reader of an Intel HEX text file. The image is the data-record bytes in
+// file order; the bootloader data is the same data placed by address into a
+// 0xFF-filled buffer of the firmware file size.
+class IntelHex : public AbstractUUandHexParser
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint32 kLocationNotGiven = 0xFFFFFFFF;
+
+    IntelHex();
+    IntelHex(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
+             unsigned int pageSize);
+    // sftLocation and versionLocation are word addresses.
+    IntelHex(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
+             unsigned int pageSize, unsigned int sftLocation, unsigned int versionLocation);
+    ~IntelHex() override;
+
+    bool readIntelHexFile(const QString& fileName);
+
+    QByteArray getFirmwareImage() override;
+    qint64 getFirmwareFileSize() override;
+    quint32 getPageCount() override;
+    quint32 getPageSize() override;
+    void setPageSize(unsigned int size) override;
+    QByteArray getUnformattedFilePage(unsigned int page) override;
+    quint16 getCRC() override;
+    quint16 getCRC(unsigned int first, unsigned int end);
+    quint16 getSFTNumber() override;
+    quint16 getBuildNumber() override;
+
+    quint8 getByteAtAddress(unsigned int wordAddress);
+    quint32 getUint32AtAddress(unsigned int wordAddress);
+    QByteArray getBootLoaderLoaderData();
+    quint16 getBootLoaderCRC();
+
+private:
+    void init(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
+              unsigned int pageSize);
+    quint16 uint16AtOffset(qint64 offset) const;
+
+    QByteArray m_intelHexBootLoaderBuffer;
+    QString m_fileName;
+    quint32 m_wordSize = 0;
+    quint32 m_wordCount = 0;
+    quint32 m_pageSize = 0;
+    qint64 m_firmwareFileSize = 0;
+    quint32 m_pageCount = 0;
+    quint32 m_sftNumberLocation = kLocationNotGiven;
+    quint32 m_buildNumberLocation = kLocationNotGiven;
+};

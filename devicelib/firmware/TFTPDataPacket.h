@@ -1,0 +1,23 @@
+#pragma once
+
+#include "firmware/TFTPHeader.h"
+
+// One data block: block number and up to 512 bytes.
+class TFTPDataPacket : public TFTPHeader
+{
+public:
+    static constexpr int MAX_DATA_LENGTH = 512;
+
+    TFTPDataPacket(quint16 blockNumber, const QByteArray& data);
+
+    quint16 getBlockNumber() const { return m_blockNumber; }
+    QByteArray getData() const { return m_data; }
+
+    // Writes nothing and fails the stream for more than 512 data bytes.
+    void serializeBody(QDataStream& stream) override;
+    void deserializeBody(QDataStream& stream) override;
+
+private:
+    QByteArray m_data;
+    quint16 m_blockNumber = 0;
+};

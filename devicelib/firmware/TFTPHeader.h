@@ -1,0 +1,32 @@
+#pragma once
+
+#include "firmware/TFTPMessage.h"
+
+// The 16-bit opcode that begins every TFTP datagram.
+class TFTPHeader : public TFTPMessage
+{
+public:
+    static constexpr quint16 OPCODE_RRQ = 1;
+    static constexpr quint16 OPCODE_WRQ = 2;
+    static constexpr quint16 OPCODE_DATA = 3;
+    static constexpr quint16 OPCODE_ACK = 4;
+    static constexpr quint16 OPCODE_ERROR = 5;
+
+    explicit TFTPHeader(quint16 opCode);
+    // Reads a received datagram; a datagram shorter than 2 bytes gives opcode 0.
+    explicit TFTPHeader(const QByteArray& datagram);
+
+    quint16 getOpCode() const { return m_opCode; }
+
+    void serializeHeader(QDataStream& stream) override;
+    void deserializeHeader(QDataStream& stream) override;
+    int getHeaderLength() override;
+    QString dumpHeader() override;
+    void serializeBody(QDataStream& stream) override;
+    void deserializeBody(QDataStream& stream) override;
+    int getBodyLength() override;
+    QString dumpBody() override;
+
+protected:
+    quint16 m_opCode = 0;
+};

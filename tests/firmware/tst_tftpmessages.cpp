@@ -1,0 +1,100 @@
+#include "FirmwareTestHelpers.h"
+
+#include "firmware/TFTPDataPacket.h"
+#include "firmware/TFTPHeader.h"
+#include "firmware/TFTPWriteRequest.h"
+
+#include <QtTest>
+
+class TestTFTPMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writeRequest();
+    void dataPacket_data();
+    void dataPacket();
+    void receivedHeader_data();
+    void receivedHeader();
+    void dump();
+};
+
+void TestTFTPMessages::writeRequest()
+{
+    TFTPWriteRequest request;
+    const QByteArray expected = QByteArray::fromHex("0002")   // opcode WRQ
+                                + QByteArray("firmware", 9)     // file name + NUL
+                                + QByteArray("netascii", 9);    // mode + NUL
+    QCOMPARE(expected.size(), qsizetype(20));
+    FW_COMPARE_BYTES(request.serialize(), expected);
+    // Serialising leaves the message as it was.
+    FW_COMPARE_BYTES(request.serialize(), expected);
+    QCOMPARE(request.getOpCode(), quint16(2));
+}
+
+void TestTFTPMessages::dataPacket_data()
+{
+    QTest::addColumn<quint16>("block");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("expected");
+
+    QByteArray full(512, '\0');
+    for (int i = 0; i < full.size(); ++i)
+        full[i] = static_cast<char>(i);
+    QTest::newRow("block 1, 512 bytes")
+        << quint16(1) << full
+        << QByteArray::fromHex("0003" "0001") + full;   // opcode DATA, block 1, data
+    QTest::newRow("no data: header only")
+        << quint16(3) << QByteArray() << QByteArray::fromHex("0003" "0003");
+    QTest::newRow("block number big-endian, zero bytes kept")
+        << quint16(0x1234) << QByteArray("a\0b", 3) << QByteArray::fromHex("0003" "1234" "610062");
+    QTest::newRow("block 65535") << quint16(0xFFFF) << QByteArray("x") << QByteArray::fromHex("0003FFFF78");
+    QTest::newRow("error: 513 bytes cannot be sent") << quint16(1) << QByteArray(513, 'x') << QByteArray();
+}
+
+void TestTFTPMessages::dataPacket()
+{
+    QFETCH(quint16, block);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, expected);
+
+    TFTPDataPacket packet(block, data);
+    FW_COMPARE_BYTES(packet.serialize(), expected);
+    QCOMPARE(packet.getOpCode(), quint16(3));
+    QCOMPARE(packet.getBlockNumber(), block);
+}
+
+void TestTFTPMessages::receivedHeader_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<quint16>("opCode");
+
+    QTest::newRow("ack of block 7") << QByteArray::fromHex("00040007") << quint16(4);
+    QTest::newRow("error packet") << QByteArray::fromHex("0005000146696C6500") << quint16(5);
+    QTest::newRow("opcode only") << QByteArray::fromHex("0004") << quint16(4);
+    QTest::newRow("one byte") << QByteArray::fromHex("04") << quint16(0);
+    QTest::newRow("empty") << QByteArray() << quint16(0);
+}
+
+void TestTFTPMessages::receivedHeader()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(quint16, opCode);
+
+    TFTPHeader header(datagram);
+    QCOMPARE(header.getOpCode(), opCode);
+    QCOMPARE(header.getHeaderLength(), 2);
+}
+
+void TestTFTPMessages::dump()
+{
+    TFTPDataPacket packet(1, QByteArray("abc"));
+    QCOMPARE(packet.dump(), QStringLiteral("Op Code: 3\r\n"));
+    TFTPHeader ack(QByteArray::fromHex("00040001"));
+    QCOMPARE(ack.dump(), QStringLiteral("Op Code: 4\r\n"));
+    QCOMPARE(ack.toJsonData(), QJsonObject());
+    QCOMPARE(ack.getPacketLength(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestTFTPMessages)
+#include "tst_tftpmessages.moc"
