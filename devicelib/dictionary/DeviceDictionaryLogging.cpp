@@ -1,0 +1,3 @@
+#include "dictionary/DeviceDictionaryLogging.h"
+
+Q_LOGGING_CATEGORY(lcDeviceDictionary, "devicelib.dictionary")
