@@ -1,0 +1,180 @@
+#include "ZqCommandAbstract.h"
+
+#include "access/VexaReadInterface.h"
+#include "access/VexaWriteInterface.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyMapper.h"
+#include "dictionary/TimeScale.h"
+#include "dictionary/ZQUtilities.h"
+#include "network/NetworkManager.h"
+#include "network/VexaLightDataInterface.h"
+
+#include "ZqDataParser.h"
+
+Q_LOGGING_CATEGORY(lcCliCommand, "vexacli.command")
+
+ZqCommandAbstract::ZqCommandAbstract()
+    : m_readInterface(VexaReadInterface::getInstance())
+    , m_writeInterface(VexaWriteInterface::getInstance())
+    , m_lightDataInterface(VexaLightDataInterface::getInstance())
+    , m_networkManager(NetworkManager::getInstance())
+    , m_propertyMapper(PropertyMapper::getInstance())
+    , m_deviceDictionary(DeviceDictionary::getInstance())
+{
+}
+
+ZqCommandAbstract::~ZqCommandAbstract()
+{
+    dropTimer();
+}
+
+void ZqCommandAbstract::setCommandArguments(const zq_command_t &command)
+{
+    m_command = command;
+    if (!m_command.options.priority.isEmpty() && !m_readInterface->getPortOutPriotityFlag())
+        m_readInterface->setPortOutPriotityFlag(true);
+}
+
+void ZqCommandAbstract::cleanup()
+{
+    onCleanup();
+    dropTimer();
+    m_propertyMapper = nullptr;
+}
+
+void ZqCommandAbstract::startExecuteTimer(int ms)
+{
+    m_executeTimeout = ms;
+    dropTimer();
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(scaledTimeout(ms));
+    connect(timer, &QTimer::timeout, this, &ZqCommandAbstract::onExecuteTimer);
+    timer->start();
+    m_executeTimer = timer;
+}
+
+void ZqCommandAbstract::resetExecuteTimer()
+{
+    startExecuteTimer(m_executeTimeout);
+}
+
+void ZqCommandAbstract::stopExecuteTimer()
+{
+    dropTimer();
+}
+
+bool ZqCommandAbstract::isExecuteTimerActive() const
+{
+    return m_executeTimer && m_executeTimer->isActive();
+}
+
+void ZqCommandAbstract::dropTimer()
+{
+    if (!m_executeTimer)
+        return;
+    QTimer *timer = m_executeTimer.data();
+    m_executeTimer.clear();
+    timer->stop();
+    disconnect(timer, &QTimer::timeout, this, &ZqCommandAbstract::onExecuteTimer);
+    // The timer may be the sender of the running slot: delete it later.
+    timer->deleteLater();
+}
+
+void ZqCommandAbstract::onExecuteTimer()
+{
+    onExecuteTimerNotify();
+    dropTimer();
+    emit finished();
+}
+
+zq_device_property_t ZqCommandAbstract::getDevicePropertyObject(const QString &serial, const QString &propertyName,
+                                                                const QString &value)
+{
+    zq_device_property_t property;
+    property.name = propertyName;
+    property.value = value;
+    if (!m_propertyMapper)
+        return property;
+
+    property.description = m_propertyMapper->getPropertyDescription(propertyName);
+    property.type = m_propertyMapper->getPropertyValueType(propertyName);
+    property.category = QStringList(m_propertyMapper->getPropertyValueCategory(propertyName)).join(QLatin1Char(','));
+    property.access = m_propertyMapper->getPropertyValueAccess(propertyName);
+    const auto catalogueValues = m_propertyMapper->getPropertyValues(propertyName);
+    for (auto it = catalogueValues.cbegin(); it != catalogueValues.cend(); ++it)
+        property.validValues.insert(it.key(), it.value());
+
+    const quint64 serialNumber = ZQUtilities::serialNumberToInt(serial);
+    if (serialNumber == 0)
+        return property;
+
+    QList<QString> tokens = m_deviceDictionary->getTokenList(serialNumber);
+    tokens += m_deviceDictionary->getSecondaryTokenList(serialNumber);
+    tokens += m_deviceDictionary->getStaticTokenList(serialNumber);
+    const QString token = m_propertyMapper->getTokenFromPropertyName(propertyName, tokens);
+
+    const QStringList categories = m_deviceDictionary->getCategories(serialNumber, token);
+    if (!categories.isEmpty())
+        property.category = categories.join(QLatin1Char(','));
+    const QString type = m_deviceDictionary->getType(serialNumber, token);
+    if (!type.isEmpty())
+        property.type = type;
+    const int access = static_cast<int>(m_deviceDictionary->getAccessCode(serialNumber, token));
+    if (access >= 0)
+        property.access = access;
+    const auto modelValues = m_deviceDictionary->getValidValues(serialNumber, token);
+    if (!modelValues.isEmpty()) {
+        property.validValues.clear();
+        for (auto it = modelValues.cbegin(); it != modelValues.cend(); ++it)
+            property.validValues.insert(it.key(), it.value());
+    }
+    return property;
+}
+
+QString ZqCommandAbstract::getDeviceType(const QString &serial) const
+{
+    const quint64 serialNumber = ZQUtilities::serialNumberToInt(serial);
+    if (serialNumber == 0)
+        return QString();
+    const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serialNumber);
+    if (m_deviceDictionary->isFixture(type))
+        return QStringLiteral("fixture");
+    if (m_deviceDictionary->isPowerDataSupply(type) || m_deviceDictionary->isEthernetFixture(type)
+        || m_deviceDictionary->isEthernetDevice(type) || m_deviceDictionary->isKeypad(type)
+        || m_deviceDictionary->isRDMPowerDataSupply(type))
+        return QStringLiteral("supply");
+    if (m_deviceDictionary->isRDMFixture(type) || m_deviceDictionary->isRVRDevice(type))
+        return QStringLiteral("fixture");
+    return QString();
+}
+
+QString ZqCommandAbstract::quotedWord() const
+{
+    return QLatin1Char('"') + m_command.commandName + QLatin1Char('"');
+}
+
+void ZqCommandAbstract::logRefusal(const QString &tail) const
+{
+    qCCritical(lcCliCommand).noquote() << "[ERROR] Command" << quotedWord() << tail;
+}
+
+void ZqCommandAbstract::logWarning(const QString &tail) const
+{
+    qCWarning(lcCliCommand).noquote() << "Command" << quotedWord() << tail;
+}
+
+void ZqCommandAbstract::logInfo(const QString &tail) const
+{
+    qCInfo(lcCliCommand).noquote() << "Command" << quotedWord() << tail;
+}
+
+QString ZqCommandAbstract::format(const zq_device_t &device) const
+{
+    return ZqDataParser::deviceToString(m_command.options.format, &device);
+}
+
+int ZqCommandAbstract::scaledTimeout(int ms)
+{
+    return TimeScale::scaled(ms);
+}

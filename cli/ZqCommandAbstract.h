@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ZqTypes.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+class DeviceDictionary;
+class NetworkManager;
+class PropertyMapper;
+class VexaLightDataInterface;
+class VexaReadInterface;
+class VexaWriteInterface;
+
+Q_DECLARE_LOGGING_CATEGORY(lcCliCommand)
+
+// Base of every VexaCLI command. A command is created in its worker thread by
+// the executor from its command word, validated, run, and ends with
+// finished(), either by itself or when its execute timer runs out.
+class ZqCommandAbstract : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DEFAULT_EXECUTE_TIMEOUT_MS = 5000;
+
+    // Exit status of a command that refused its arguments.
+    static constexpr int EXIT_REFUSED = 2;
+
+    ZqCommandAbstract();
+    ~ZqCommandAbstract() override;
+
+    void setCommandArguments(const zq_command_t &command);
+    const zq_command_t &command() const { return m_command; }
+
+    virtual bool validate() = 0;
+    virtual bool run() = 0;
+    virtual void onCleanup() = 0;
+    virtual void onExecuteTimerNotify() = 0;
+
+    void cleanup();
+
+    void startExecuteTimer(int ms);
+    void resetExecuteTimer();
+    void stopExecuteTimer();
+    bool isExecuteTimerActive() const;
+
+    zq_device_property_t getDevicePropertyObject(const QString &serial, const QString &propertyName,
+                                                 const QString &value);
+    QString getDeviceType(const QString &serial) const;
+
+    // Logs "[ERROR] Command "<word>" <tail>" at critical level.
+    void logRefusal(const QString &tail) const;
+    // Logs "Command "<word>" <tail>" at warning and info level.
+    void logWarning(const QString &tail) const;
+    void logInfo(const QString &tail) const;
+
+signals:
+    void finished();
+    void publish(QString output);
+
+public slots:
+    void onExecuteTimer();
+
+protected:
+    // The device record in the format chosen by --format.
+    QString format(const zq_device_t &device) const;
+    // Scales a long command time-out by the library's time factor.
+    static int scaledTimeout(int ms);
+    QString quotedWord() const;
+
+    VexaReadInterface *m_readInterface = nullptr;
+    VexaWriteInterface *m_writeInterface = nullptr;
+    VexaLightDataInterface *m_lightDataInterface = nullptr;
+    NetworkManager *m_networkManager = nullptr;
+    PropertyMapper *m_propertyMapper = nullptr;
+    DeviceDictionary *m_deviceDictionary = nullptr;
+
+    zq_command_t m_command;
+    QStringList m_workList;
+
+private:
+    void dropTimer();
+
+    QPointer<QTimer> m_executeTimer;
+    int m_executeTimeout = DEFAULT_EXECUTE_TIMEOUT_MS;
+};

@@ -1,0 +1,46 @@
+#include "ZqCommandDiscoverPorts.h"
+
+#include "ZqAlertEngine.h"
+
+#include "access/VexaReadInterface.h"
+
+namespace {
+
+using PortTypeSignal = void (VexaReadInterface::*)(quint32, QString, QMap<quint8, QString>);
+
+} // namespace
+
+bool ZqCommandDiscoverPorts::run()
+{
+    startExecuteTimer(EXECUTE_TIMEOUT_MS);
+    connect(m_readInterface, static_cast<PortTypeSignal>(&VexaReadInterface::signalDiscoverPortsReply), this,
+            &ZqCommandDiscoverPorts::handleDiscoverPortsReply);
+    return m_readInterface->discoverPorts(m_command.target.ipAddress) != 0;
+}
+
+void ZqCommandDiscoverPorts::onCleanup()
+{
+    disconnect(m_readInterface, static_cast<PortTypeSignal>(&VexaReadInterface::signalDiscoverPortsReply), this,
+               &ZqCommandDiscoverPorts::handleDiscoverPortsReply);
+}
+
+void ZqCommandDiscoverPorts::handleDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress,
+                                                      QMap<quint8, QString> portTypes)
+{
+    Q_UNUSED(sequenceNumber);
+    resetExecuteTimer();
+    for (auto it = portTypes.cbegin(); it != portTypes.cend(); ++it) {
+        zq_device_t device;
+        device.address = ipAddress;
+        zq_device_property_t type;
+        type.name = m_portTypeLabel;
+        type.value = it.value();
+        zq_device_property_t number;
+        number.name = m_portNumberLabel;
+        number.value = QString::number(it.key());
+        device.properties = {type, number};
+        ZqAlertEngine::setOnline(&device);
+        ZqAlertEngine::validate(&device);
+        emit publish(format(device));
+    }
+}

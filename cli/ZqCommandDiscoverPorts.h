@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ZqCommandAbstract.h"
+
+#include <QMap>
+
+// "discover-ports": one record per output port of the device at -i (or of
+// every device that answers a broadcast).
+class ZqCommandDiscoverPorts : public ZqCommandAbstract
+{
+    Q_OBJECT
+
+public:
+    static constexpr int EXECUTE_TIMEOUT_MS = 5000;
+
+    Q_INVOKABLE ZqCommandDiscoverPorts() = default;
+
+    bool validate() override { return true; }
+    bool run() override;
+    void onCleanup() override;
+    void onExecuteTimerNotify() override {}
+
+public slots:
+    void handleDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, QString> portTypes);
+
+private:
+    const QString m_portNumberLabel = QStringLiteral("Port Number");
+    const QString m_portTypeLabel = QStringLiteral("Port Type");
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ZqCommandAbstract.h"
+
+// "discover-supplies": one discovery request, to -i or broadcast, and one
+// record per supply or Ethernet device that answers.
+class ZqCommandDiscoverSupplies : public ZqCommandAbstract
+{
+    Q_OBJECT
+
+public:
+    static constexpr int EXECUTE_TIMEOUT_MS = 5000;
+
+    Q_INVOKABLE ZqCommandDiscoverSupplies() = default;
+
+    bool validate() override;
+    bool run() override;
+    void onCleanup() override;
+    void onExecuteTimerNotify() override;
+
+    // The properties made from a discovery reply's version text.
+    static QList<zq_device_property_t> versionProperties(const QString &versionString, const QString &translate);
+
+public slots:
+    void handleDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,
+                             QString vexaVersion, QString universe, QString versionString, QString idString);
+
+private:
+    QString m_pendingAddress;
+};

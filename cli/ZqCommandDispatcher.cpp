@@ -1,0 +1,149 @@
+#include "ZqCommandDispatcher.h"
+
+#include "ZqCommandExecutor.h"
+
+#include "access/VexaReadInterface.h"
+#include "access/VexaWriteInterface.h"
+#include "network/NetworkManager.h"
+#include "network/VexaLightDataInterface.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QThread>
+#include <QUuid>
+
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcCliDispatcher, "vexacli.dispatcher")
+
+const QString ZqCommandDispatcher::DEFAULT_INTERFACE_NAME = QStringLiteral("eth0");
+
+ZqCommandDispatcher::ZqCommandDispatcher(QObject *parent, const zq_app_args_t &args)
+    : QObject(parent)
+    , m_machineId(QUuid::createUuid().toString(QUuid::WithBraces))
+    , m_args(args)
+{
+    qCInfo(lcCliDispatcher).noquote() << m_prefix + QStringLiteral("Starting with machine id: ") + m_machineId;
+    m_networkManager = NetworkManager::getInstance();
+    m_readInterface = VexaReadInterface::getInstance();
+    m_writeInterface = VexaWriteInterface::getInstance();
+    m_lightDataInterface = VexaLightDataInterface::getInstance();
+}
+
+ZqCommandDispatcher::~ZqCommandDispatcher() = default;
+
+void ZqCommandDispatcher::start()
+{
+    qCInfo(lcCliDispatcher).noquote() << QString::number(QDateTime::currentMSecsSinceEpoch()) + m_prefix + QStringLiteral("Started");
+    if (!setNetworkInterface()) {
+        qCCritical(lcCliDispatcher).noquote() << "[ERROR] Network interface not selected";
+        endProcess(1);
+        return;
+    }
+    qCInfo(lcCliDispatcher).noquote() << "[INFO] Selected interface:" << m_networkManager->getSelectedNicIp();
+
+    if (!m_args.interactive) {
+        zq_command_worker_t worker;
+        worker.command = m_args.command;
+        executeCommand(worker);
+    }
+}
+
+QString ZqCommandDispatcher::chooseInterface(const QMap<QString, QMap<QString, QString>> &interfaces,
+                                             const QString &nicIpAddress)
+{
+    if (!nicIpAddress.isEmpty())
+        return interfaces.contains(nicIpAddress) ? nicIpAddress : QString();
+    if (interfaces.isEmpty())
+        return QString();
+    if (interfaces.size() == 1)
+        return interfaces.firstKey();
+    for (auto it = interfaces.cbegin(); it != interfaces.cend(); ++it) {
+        if (it.value().value(QStringLiteral("name")) == DEFAULT_INTERFACE_NAME)
+            return it.key();
+    }
+    return QString();
+}
+
+bool ZqCommandDispatcher::setNetworkInterface()
+{
+    const QString address = chooseInterface(m_networkManager->getinterfaceList(), m_args.nicIpAddress);
+    if (address.isEmpty())
+        return false;
+    m_networkManager->selectNic(address);
+    return m_networkManager->getSelectedNicIp() == address;
+}
+
+QString ZqCommandDispatcher::labelOf(const zq_command_t &command)
+{
+    return command.target.ipAddress.isEmpty() ? QStringLiteral("broadcast") : command.target.ipAddress;
+}
+
+void ZqCommandDispatcher::executeCommand(const zq_command_worker_t &worker)
+{
+    const QString label = labelOf(worker.command);
+    qCDebug(lcCliDispatcher).noquote() << m_prefix + QStringLiteral("execute command in seperate thread id: '") + label
+                                              + QStringLiteral("', name: '") + worker.id + QStringLiteral("'");
+
+    auto *executor = new ZqCommandExecutor(label, worker.command);
+    connect(executor, &ZqCommandExecutor::finished, this, &ZqCommandDispatcher::commandFinished, Qt::QueuedConnection);
+    connect(executor, &ZqCommandExecutor::publish, this, &ZqCommandDispatcher::commandPublish, Qt::QueuedConnection);
+
+    zq_command_worker_t stored = worker;
+    auto *thread = new QThread();
+    stored.thread = thread;
+    m_runningWorkers.insert(label, stored);
+
+    executor->moveToThread(thread);
+    connect(thread, &QThread::started, executor, &ZqCommandExecutor::run);
+    // The executor (and with it the command) goes when its thread ends.
+    connect(thread, &QThread::finished, executor, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+}
+
+void ZqCommandDispatcher::commandPublish(QString id, QString output)
+{
+    Q_UNUSED(id);
+    const QByteArray bytes = output.toUtf8() + '\n';
+    const size_t written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    if (written != static_cast<size_t>(bytes.size()))
+        qCWarning(lcCliDispatcher) << "Could not write the whole output line";
+    std::fflush(stdout);
+}
+
+void ZqCommandDispatcher::commandFinished(QString id, int exitStatus)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_runningWorkers.contains(id)) {
+        zq_command_worker_t &worker = m_runningWorkers[id];
+        if (worker.thread) {
+            if (worker.thread->isRunning()) {
+                worker.thread->quit();
+                worker.thread->wait();
+            }
+            delete worker.thread;
+            worker.thread = nullptr;
+        }
+        QString line = QString::number(QDateTime::currentMSecsSinceEpoch()) + m_prefix + QStringLiteral("Command: '")
+                       + worker.command.commandName + QStringLiteral("'");
+        if (!worker.command.target.ipAddress.isEmpty())
+            line += QStringLiteral(", address: '") + worker.command.target.ipAddress + QStringLiteral("'");
+        if (!worker.command.target.serialNumber.isEmpty())
+            line += QStringLiteral(", serial: '") + worker.command.target.serialNumber + QStringLiteral("'");
+        line += QStringLiteral(" finished.");
+        qCInfo(lcCliDispatcher).noquote() << line;
+        m_runningWorkers.remove(id);
+    }
+    if (!m_args.interactive)
+        endProcess(exitStatus);
+}
+
+void ZqCommandDispatcher::endProcess(int status)
+{
+    std::fflush(stdout);
+    // Queued, so that it also works before the event loop runs.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [status]() { QCoreApplication::exit(status); },
+                              Qt::QueuedConnection);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ZqTypes.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+class NetworkManager;
+class QThread;
+class VexaLightDataInterface;
+class VexaReadInterface;
+class VexaWriteInterface;
+
+// The main-thread object of VexaCLI: selects the network interface, runs the
+// command of the command line in a worker thread of its own, prints every
+// line the command publishes on standard output and ends the process when
+// the command has finished.
+class ZqCommandDispatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct zq_command_worker_t
+    {
+        QString id;
+        QThread *thread = nullptr;
+        bool hasRelation = false;
+        zq_command_t command;
+    };
+
+    static constexpr int MAX_WORKERS = 50;
+
+    ZqCommandDispatcher(QObject *parent, const zq_app_args_t &args);
+    ~ZqCommandDispatcher() override;
+
+    void start();
+    bool setNetworkInterface();
+    void executeCommand(const zq_command_worker_t &worker);
+
+    // Interface choice on its own, for tests: the address to select from an
+    // interface list (address -> attributes), or an empty text.
+    static QString chooseInterface(const QMap<QString, QMap<QString, QString>> &interfaces,
+                                   const QString &nicIpAddress);
+
+public slots:
+    void commandFinished(QString id, int exitStatus);
+    void commandPublish(QString id, QString output);
+
+private:
+    static QString labelOf(const zq_command_t &command);
+    void endProcess(int status);
+
+    const QString m_prefix = QStringLiteral("ZqCommandDispatcher:: ");
+    const QString m_broadcastLabel = QStringLiteral("broadcast");
+    static const QString DEFAULT_INTERFACE_NAME;
+
+    QString m_machineId;
+    VexaReadInterface *m_readInterface = nullptr;
+    VexaWriteInterface *m_writeInterface = nullptr;
+    VexaLightDataInterface *m_lightDataInterface = nullptr;
+    NetworkManager *m_networkManager = nullptr;
+    zq_app_args_t m_args;
+    QMap<QString, zq_command_worker_t> m_runningWorkers;
+    QMutex m_lock;
+};

@@ -1,0 +1,31 @@
+#include "ZqCommandLoadMap.h"
+
+#include "ZqMapProcessor.h"
+
+ZqCommandLoadMap::ZqCommandLoadMap() = default;
+ZqCommandLoadMap::~ZqCommandLoadMap() = default;
+
+bool ZqCommandLoadMap::validate()
+{
+    if (!m_command.options.fileName.isEmpty())
+        return true;
+    logRefusal(QStringLiteral("requires the option --fileName."));
+    return false;
+}
+
+bool ZqCommandLoadMap::run()
+{
+    m_processor = std::make_unique<ZqMapProcessor>();
+    connect(m_processor.get(), &ZqMapProcessor::publish, this, &ZqCommandAbstract::publish);
+    m_processor->loadFile(m_command.options.fileName);
+    startExecuteTimer(EXECUTE_TIMEOUT_MS);
+    return true;
+}
+
+void ZqCommandLoadMap::onCleanup()
+{
+    if (!m_processor)
+        return;
+    disconnect(m_processor.get(), &ZqMapProcessor::publish, this, &ZqCommandAbstract::publish);
+    m_processor.reset();
+}

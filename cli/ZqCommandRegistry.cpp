@@ -1,0 +1,85 @@
+#include "ZqCommandRegistry.h"
+
+#include "ZqCommandAbstract.h"
+#include "ZqCommandDiscoverFixtures.h"
+#include "ZqCommandDiscoverPorts.h"
+#include "ZqCommandDiscoverSupplies.h"
+#include "ZqCommandGet.h"
+#include "ZqCommandGetOpcode.h"
+#include "ZqCommandLoadMap.h"
+#include "ZqCommandNotAvailable.h"
+#include "ZqCommandPing.h"
+#include "ZqCommandSendLightData.h"
+#include "ZqCommandSet.h"
+#include "ZqCommandSetOpcode.h"
+
+#include <QMetaObject>
+
+QHash<QString, const QMetaObject *> &ZqCommandRegistry::table()
+{
+    static QHash<QString, const QMetaObject *> commands;
+    return commands;
+}
+
+QStringList &ZqCommandRegistry::order()
+{
+    static QStringList words;
+    return words;
+}
+
+void ZqCommandRegistry::registerCommand(const QString &word, const QMetaObject *metaObject)
+{
+    if (!table().contains(word))
+        order().append(word);
+    table().insert(word, metaObject);
+}
+
+bool ZqCommandRegistry::isCommandWord(const QString &word)
+{
+    return table().contains(word);
+}
+
+std::unique_ptr<ZqCommandAbstract> ZqCommandRegistry::create(const QString &word)
+{
+    const QMetaObject *metaObject = table().value(word, nullptr);
+    if (!metaObject)
+        return nullptr;
+    QObject *object = metaObject->newInstance();
+    auto *command = qobject_cast<ZqCommandAbstract *>(object);
+    if (!command) {
+        delete object;
+        return nullptr;
+    }
+    return std::unique_ptr<ZqCommandAbstract>(command);
+}
+
+QStringList ZqCommandRegistry::words()
+{
+    return order();
+}
+
+void setupCommands()
+{
+    // Words of commands that this build does not carry still answer, with an
+    // error line of their own.
+    const QMetaObject *notAvailable = &ZqCommandNotAvailable::staticMetaObject;
+
+    ZqCommandRegistry::registerCommand(QStringLiteral("discover-supplies"), &ZqCommandDiscoverSupplies::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("discover-controllers"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("discover-lights"), &ZqCommandDiscoverFixtures::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("discover-ports"), &ZqCommandDiscoverPorts::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("scan"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("get"), &ZqCommandGet::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("get-opcode"), &ZqCommandGetOpcode::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("set"), &ZqCommandSet::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("set-opcode"), &ZqCommandSetOpcode::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("send-lightdata"), &ZqCommandSendLightData::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("firmware-update"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("ping"), &ZqCommandPing::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("read-controller"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("ping-controller"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("read-supplies"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("read-fixtures"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("load-map"), &ZqCommandLoadMap::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("broadcast-mode"), notAvailable);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ZqCommandAbstract;
+struct QMetaObject;
+
+// Binds every command word to the class that runs it. Commands are created
+// through their meta-object, so a word alone makes a fresh command object.
+class ZqCommandRegistry
+{
+public:
+    static void registerCommand(const QString &word, const QMetaObject *metaObject);
+    static bool isCommandWord(const QString &word);
+    // A new command for the word, or null for a text that is no command word.
+    static std::unique_ptr<ZqCommandAbstract> create(const QString &word);
+    static QStringList words();
+
+private:
+    ZqCommandRegistry() = delete;
+    static QHash<QString, const QMetaObject *> &table();
+    static QStringList &order();
+};
+
+// Fills the registry with every command word; called once, before parsing.
+void setupCommands();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ZqCommandAbstract.h"
+
+// "set": writes one property by name, reads it back and prints the device
+// with the value read back, always as JSON.
+class ZqCommandSet : public ZqCommandAbstract
+{
+    Q_OBJECT
+
+public:
+    static const QString IPV4_IP_ADDRESS_TOKEN;
+    static const QString DEVICE_NAME_TOKEN;
+
+    Q_INVOKABLE ZqCommandSet() = default;
+
+    bool validate() override;
+    bool run() override;
+    void onCleanup() override;
+    void onExecuteTimerNotify() override {}
+
+public slots:
+    void handleReadReply(quint32 sequence, QString address, QString serial, QString property, QString fifth,
+                         QString value);
+    void handleReadFailed(quint32 sequence, QString address, QString serial, QString property, QString fifth,
+                          QString sixth);
+
+private:
+    QString propertyToken() const;
+    bool isValueConvertible(const QString &token) const;
+
+    bool m_done = false;
+};

@@ -1,0 +1,105 @@
+#include "ZqCommandSetOpcode.h"
+
+#include "CliSettings.h"
+#include "ZqCommandGetOpcode.h"
+#include "ZqDataParser.h"
+
+#include "access/VexaWriteInterface.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/ZQUtilities.h"
+
+#include <QThread>
+
+namespace {
+
+bool isByte(const QString &text)
+{
+    bool ok = false;
+    const quint32 value = ZqDataParser::parseUnsigned(text, &ok);
+    return ok && !text.trimmed().isEmpty() && value <= 0xFFu;
+}
+
+} // namespace
+
+bool ZqCommandSetOpcode::isValueConvertible(DeviceEntryTypes::DeviceType type, const QString &value)
+{
+    switch (type) {
+    case DeviceEntryTypes::FIXTURE: {
+        bool ok = false;
+        const qulonglong number = value.trimmed().toULongLong(&ok, 10);
+        return ok && number <= 0xFFu;
+    }
+    case DeviceEntryTypes::HXU:
+    case DeviceEntryTypes::ETHERNET:
+    case DeviceEntryTypes::ETHERNET_FIXTURE:
+    case DeviceEntryTypes::KEYPAD: {
+        bool ok = false;
+        ZqDataParser::parseUnsigned(value, &ok);
+        return ok && !value.trimmed().isEmpty();
+    }
+    case DeviceEntryTypes::RDM_FIXTURE:
+    case DeviceEntryTypes::RVR_DEVICE: {
+        if (!value.contains(QLatin1Char('[')))
+            return isByte(value);
+        QString list = value.trimmed();
+        if (!list.startsWith(QLatin1Char('[')) || !list.endsWith(QLatin1Char(']')))
+            return false;
+        list = list.mid(1, list.size() - 2);
+        const QStringList elements = list.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        for (const QString &element : elements) {
+            if (!isByte(element))
+                return false;
+        }
+        return true;
+    }
+    default:
+        // No write path: the write itself refuses the device.
+        return true;
+    }
+}
+
+bool ZqCommandSetOpcode::validate()
+{
+    const zq_args_record_t &target = m_command.target;
+    const zq_command_options_t &options = m_command.options;
+    const quint16 opcode = static_cast<quint16>(ZqDataParser::parseUnsigned(options.opcode) & 0xFFFFu);
+    if (target.ipAddress.isEmpty() || target.serialNumber.isEmpty() || opcode == 0 || options.value.isEmpty()) {
+        logRefusal(QStringLiteral("accepts following options: --ipAddress, --serialNumber, --opcode, --value."));
+        return false;
+    }
+    // The code offered is compared in constant time and never logged.
+    const QString accessCode = CliSettings::setOpcodeSecret();
+    if (options.secret.isEmpty() || accessCode.isEmpty()
+        || !ZqDataParser::constantTimeEquals(options.secret, accessCode)) {
+        logRefusal(QStringLiteral("requires shared secret"));
+        return false;
+    }
+    const QStringList serials = ZqCommandGetOpcode::serialList(target.serialNumber);
+    for (const QString &serial : serials) {
+        const quint64 serialNumber = ZQUtilities::serialNumberToInt(serial);
+        if (serialNumber == 0)
+            continue;
+        if (!isValueConvertible(m_deviceDictionary->getDeviceType(serialNumber), options.value)) {
+            logRefusal(QStringLiteral("cannot convert the value \"%1\" for device %2; nothing was sent.")
+                           .arg(options.value, serial));
+            return false;
+        }
+    }
+    m_workList = serials;
+    return true;
+}
+
+bool ZqCommandSetOpcode::run()
+{
+    const quint16 opcode = static_cast<quint16>(ZqDataParser::parseUnsigned(m_command.options.opcode) & 0xFFFFu);
+    bool result = false;
+    while (!m_workList.isEmpty()) {
+        const QString serial = m_workList.takeFirst();
+        result = m_writeInterface->writeToAddress(m_command.target.ipAddress, serial, opcode, m_command.options.value);
+        if (result)
+            logInfo(QStringLiteral("finished successfully."));
+        QThread::msleep(PAUSE_BETWEEN_WRITES_MS);
+    }
+    emit finished();
+    return result;
+}

@@ -1,0 +1,245 @@
+#include "ZqMapProcessor.h"
+
+#include "ZqAlertEngine.h"
+#include "ZqDataParser.h"
+
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyMapper.h"
+#include "dictionary/ZQUtilities.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+void appendProperty(zq_device_t *dev, const QString &name, const QString &value)
+{
+    zq_device_property_t property;
+    property.name = name;
+    property.value = value;
+    dev->properties.append(property);
+}
+
+} // namespace
+
+ZqMapProcessor::ZqMapProcessor()
+    : m_propertyMapper(PropertyMapper::getInstance())
+    , m_deviceDictionary(DeviceDictionary::getInstance())
+{
+    const QHash<QString, FieldOperation> supplyFields = {
+        {QStringLiteral("n"), &ZqMapProcessor::setName},
+        {QStringLiteral("sn"), &ZqMapProcessor::setSerialSupply},
+        {QStringLiteral("ip"), &ZqMapProcessor::setAddrSupply},
+        {QStringLiteral("mac"), &ZqMapProcessor::setMacAddr},
+        {QStringLiteral("u"), &ZqMapProcessor::setUniverse},
+        {QStringLiteral("vs"), &ZqMapProcessor::setVersion},
+        {QStringLiteral("properties"), &ZqMapProcessor::setProperties},
+    };
+    const QHash<QString, FieldOperation> fixtureFields = {
+        {QStringLiteral("n"), &ZqMapProcessor::setName},
+        {QStringLiteral("sn"), &ZqMapProcessor::setSerialFixture},
+        {QStringLiteral("c"), &ZqMapProcessor::setAddrFixture},
+        {QStringLiteral("properties"), &ZqMapProcessor::setProperties},
+    };
+    m_elements.insert(QStringLiteral("c"), supplyFields);
+    m_elements.insert(QStringLiteral("l"), fixtureFields);
+    m_recordTypes.insert(QStringLiteral("c"), QStringLiteral("supply"));
+    m_recordTypes.insert(QStringLiteral("l"), QStringLiteral("fixture"));
+}
+
+bool ZqMapProcessor::loadFile(const QString &path)
+{
+    emit started(true);
+    QDomDocument doc(QStringLiteral("mydocument"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit finished(false);
+        return false;
+    }
+    if (!doc.setContent(&file)) {
+        file.close();
+        emit finished(false);
+        return false;
+    }
+    file.close();
+    return process(&doc);
+}
+
+bool ZqMapProcessor::process(QDomDocument *doc)
+{
+    const QDomNodeList children = doc->childNodes();
+    if (children.count() != 1 || !children.at(0).isElement()) {
+        emit finished(false);
+        return false;
+    }
+    const QDomElement root = children.at(0).toElement();
+    if (root.tagName() != QLatin1String("map")) {
+        emit finished(false);
+        return false;
+    }
+
+    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            continue;
+        const QDomElement element = node.toElement();
+        const auto fields = m_elements.constFind(element.tagName());
+        if (fields == m_elements.constEnd())
+            continue;
+
+        zq_device_t dev;
+        dev.type = m_recordTypes.value(element.tagName());
+        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            if (!child.isElement())
+                continue;
+            const QDomElement field = child.toElement();
+            const auto operation = fields->constFind(field.tagName());
+            if (operation != fields->constEnd())
+                (*operation)(this, field, &dev, &m_supplyAddresses);
+        }
+        if (dev.serial.isEmpty() || dev.address.isEmpty())
+            continue;
+        loadPropertiesMetadata(&dev);
+        ZqAlertEngine::setOffline(&dev);
+        emit publish(ZqDataParser::deviceToString(QString(), &dev));
+    }
+    emit finished(true);
+    return true;
+}
+
+void ZqMapProcessor::setName(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)
+{
+    dev->name = element.text();
+}
+
+void ZqMapProcessor::setSerialSupply(const QDomElement &element, zq_device_t *dev, SupplyAddresses *supplies)
+{
+    dev->serial = element.text();
+    if (dev->type == QLatin1String("supply") && !dev->address.isEmpty())
+        supplies->insert(dev->serial, dev->address);
+}
+
+void ZqMapProcessor::setAddrSupply(const QDomElement &element, zq_device_t *dev, SupplyAddresses *supplies)
+{
+    dev->address = element.text();
+    if (!dev->address.isEmpty())
+        supplies->insert(dev->serial, dev->address);
+}
+
+void ZqMapProcessor::setMacAddr(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)
+{
+    appendProperty(dev, QStringLiteral("mac"), element.text());
+}
+
+void ZqMapProcessor::setUniverse(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)
+{
+    appendProperty(dev, QStringLiteral("universe"), element.text());
+}
+
+void ZqMapProcessor::setVersion(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)
+{
+    QString text = element.text().simplified();
+    text.remove(QLatin1Char('\n'));
+    static const QRegularExpression separator(QStringLiteral(".[:]"));
+    const QStringList parts = text.split(separator, Qt::SkipEmptyParts);
+    if (parts.size() > 0)
+        appendProperty(dev, QStringLiteral("manufacturer"), parts.at(0));
+    if (parts.size() > 1)
+        appendProperty(dev, QStringLiteral("type"), parts.at(1));
+    if (parts.size() > 3)
+        appendProperty(dev, QStringLiteral("firmware-version"), parts.at(2) + QStringLiteral(" V") + parts.at(3));
+    else if (parts.size() > 2)
+        appendProperty(dev, QStringLiteral("firmware-version"), parts.at(2));
+}
+
+void ZqMapProcessor::setProperties(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)
+{
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        QString value = child.text();
+        if (child.tagName() == QLatin1String("DMX_OFFSET")) {
+            bool ok = false;
+            const qint64 offset = value.toLongLong(&ok, 10);
+            if (ok && offset >= 0 && offset <= 0xFFFFFFFFll)
+                value = QString::number(offset + 1);
+        }
+        appendProperty(dev, child.tagName(), value);
+    }
+}
+
+void ZqMapProcessor::setSerialFixture(const QDomElement &element, zq_device_t *dev, SupplyAddresses *supplies)
+{
+    bool ok = false;
+    const quint64 number = element.text().toULongLong(&ok, 10);
+    if (!ok) {
+        dev->serial = QStringLiteral("FFFFFFFF");
+        return;
+    }
+    DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(number);
+    const QString hex = QString::number(number, 16).toUpper();
+    for (auto it = supplies->cbegin(); it != supplies->cend(); ++it) {
+        const QString key = it.key().toUpper();
+        if (!key.isEmpty() && hex.contains(key))
+            type = m_deviceDictionary->getDeviceType(ZQUtilities::serialNumberToInt(key));
+    }
+    const bool flag = m_deviceDictionary->isEthernetDevice(type) || m_deviceDictionary->isPowerDataSupply(type);
+    QString serial = ZQUtilities::serialNumberToStringByDeviceType(number, flag);
+    if (serial.contains(QLatin1Char(':'))) {
+        serial.remove(QLatin1Char(':'));
+    } else if (serial.contains(QLatin1Char('.'))) {
+        serial.replace(QLatin1Char('.'), QLatin1Char('-'));
+        const int firstDash = serial.indexOf(QLatin1Char('-'));
+        serial.insert(firstDash + 3, QLatin1Char('-'));
+    }
+    dev->serial = serial;
+}
+
+void ZqMapProcessor::setAddrFixture(const QDomElement &element, zq_device_t *dev, SupplyAddresses *supplies)
+{
+    const QString supplySerial = element.text();
+    if (supplies->contains(supplySerial))
+        dev->address = supplies->value(supplySerial);
+}
+
+void ZqMapProcessor::loadPropertiesMetadata(zq_device_t *dev)
+{
+    const quint64 number = ZQUtilities::serialNumberToInt(dev->serial);
+    QList<QString> tokens;
+    if (number != 0) {
+        tokens = m_deviceDictionary->getTokenList(number);
+        tokens += m_deviceDictionary->getSecondaryTokenList(number);
+        tokens += m_deviceDictionary->getStaticTokenList(number);
+    }
+    for (zq_device_property_t &property : dev->properties) {
+        if (m_propertyMapper->isTokenSupported(property.name))
+            property.name = m_propertyMapper->getPropertyName(property.name);
+        if (m_propertyMapper->isPropertySupported(property.name)) {
+            property.description = m_propertyMapper->getPropertyDescription(property.name);
+            property.type = m_propertyMapper->getPropertyValueType(property.name);
+            property.category = QStringList(m_propertyMapper->getPropertyValueCategory(property.name)).join(QLatin1Char(','));
+            property.access = m_propertyMapper->getPropertyValueAccess(property.name);
+            property.validValues.clear();
+            const auto values = m_propertyMapper->getPropertyValues(property.name);
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                property.validValues.insert(it.key(), it.value());
+        }
+        if (number == 0)
+            continue;
+        const QString token = m_propertyMapper->getTokenFromPropertyName(property.name, tokens);
+        const QStringList categories = m_deviceDictionary->getCategories(number, token);
+        if (!categories.isEmpty())
+            property.category = categories.join(QLatin1Char(','));
+        const QString type = m_deviceDictionary->getType(number, token);
+        if (!type.isEmpty())
+            property.type = type;
+        const int access = static_cast<int>(m_deviceDictionary->getAccessCode(number, token));
+        if (access >= 0)
+            property.access = access;
+        const auto values = m_deviceDictionary->getValidValues(number, token);
+        if (!values.isEmpty()) {
+            property.validValues.clear();
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                property.validValues.insert(it.key(), it.value());
+        }
+    }
+}
