@@ -1,0 +1,363 @@
+#include "network/NetworkManager.h"
+
+#include "network/ArtNetSocket.h"
+#include "network/MBWSocket.h"
+#include "network/NetworkLogging.h"
+#include "network/NetworkPorts.h"
+#include "network/PharosSocket.h"
+#include "network/SACNSocket.h"
+#include "network/TFTPSocket.h"
+#include "network/VexaSocket.h"
+#include "network/mDNSSocket.h"
+
+#include "dictionary/NetworkManagerConstants.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <array>
+#include <utility>
+
+NetworkManager *NetworkManager::s_instance = nullptr;
+
+namespace {
+
+constexpr int kSocketsPerInterface = 7;
+constexpr unsigned long kPauseAfterSocketsMs = 100;
+
+// Runs `fn` on the socket's thread and returns its result; a sender on
+// another thread waits for it.
+template <typename Socket, typename Fn>
+bool onSocketThread(Socket *socket, Fn fn)
+{
+    if (!socket)
+        return false;
+    if (QThread::currentThread() == socket->thread())
+        return fn();
+    bool result = false;
+    if (!QMetaObject::invokeMethod(socket, std::move(fn), Qt::BlockingQueuedConnection, &result))
+        return false;
+    return result;
+}
+
+template <typename Socket>
+void joinOnSocketThread(Socket *socket)
+{
+    if (!socket)
+        return;
+    if (QThread::currentThread() == socket->thread()) {
+        socket->joinMultiCast();
+        return;
+    }
+    QMetaObject::invokeMethod(socket, [socket] { socket->joinMultiCast(); }, Qt::BlockingQueuedConnection);
+}
+
+template <typename Socket>
+Socket *lookup(const QMap<QString, Socket *> &table, const QString &address)
+{
+    return table.value(address, nullptr);
+}
+
+} // namespace
+
+NetworkManager *NetworkManager::getInstance()
+{
+    if (!s_instance)
+        s_instance = new NetworkManager(std::make_unique<NetworkInterfaceLister>());
+    return s_instance;
+}
+
+NetworkManager::NetworkManager(std::unique_ptr<NetworkInterfaceLister> lister)
+    : QObject(nullptr)
+    , m_lister(lister ? std::move(lister) : std::make_unique<NetworkInterfaceLister>())
+{
+    getinterfaceList();
+}
+
+NetworkManager::~NetworkManager()
+{
+    // Ends the socket threads of this manager; each socket is deleted on its
+    // own thread as that thread finishes.
+    for (auto &[address, set] : m_threads) {
+        for (int i = 0; i < kSocketsPerInterface; ++i) {
+            QThread *thread = set->threads[i];
+            disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            set->sockets[i]->deleteLater();
+            thread->quit();
+        }
+    }
+    for (auto &[address, set] : m_threads) {
+        for (QThread *thread : set->threads) {
+            thread->wait();
+            delete thread;
+        }
+    }
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+NetworkInterfaceList NetworkManager::getinterfaceList()
+{
+    const QList<NetworkInterfaceInfo> interfaces = m_lister->interfaces();
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    for (const NetworkInterfaceInfo &iface : interfaces) {
+        if (!iface.valid || !iface.running)
+            continue;
+        for (const QNetworkAddressEntry &entry : iface.addressEntries) {
+            if (entry.ip() == loopback)
+                break;
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+
+            const QString address = entry.ip().toString();
+            QNetworkAddressEntry *copy = nullptr;
+            {
+                QMutexLocker lock(&m_mutex);
+                m_interfaceList.insert(address, {{NIC_KEY_NAME, iface.name},
+                                                 {NIC_KEY_HW_ADDR, iface.hardwareAddress},
+                                                 {NIC_KEY_SUB_MASK, entry.netmask().toString()}});
+                if (m_addressTable.find(address) == m_addressTable.end()) {
+                    auto owned = std::make_unique<QNetworkAddressEntry>(entry);
+                    copy = owned.get();
+                    m_addressTable.emplace(address, std::move(owned));
+                }
+            }
+            if (copy)
+                initalizeSocket(copy);
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_selectedNic.isEmpty())
+                    m_selectedNic = address;
+            }
+            break;
+        }
+    }
+    QMutexLocker lock(&m_mutex);
+    return m_interfaceList;
+}
+
+NetworkInterfaceList NetworkManager::getActiveInterfaceInfo() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_interfaceList;
+}
+
+void NetworkManager::clearActiveInterfaceList()
+{
+    QMutexLocker lock(&m_mutex);
+    m_interfaceList.clear();
+}
+
+QString NetworkManager::getSelectedNicIp() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_selectedNic;
+}
+
+void NetworkManager::selectNic(const QString &address)
+{
+    PharosSocket *pharos = nullptr;
+    mDNSSocket *mdns = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_addressTable.find(address) == m_addressTable.end()) {
+            qCDebug(lcNetwork) << "Error setting new NIC";
+            return;
+        }
+        m_selectedNic = address;
+        pharos = lookup(m_pharosSockets, address);
+        mdns = lookup(m_mdnsSockets, address);
+    }
+    joinOnSocketThread(pharos);
+    joinOnSocketThread(mdns);
+}
+
+void NetworkManager::setLimitedBroadcastMode(bool limited)
+{
+    QMutexLocker lock(&m_mutex);
+    for (VexaSocket *socket : std::as_const(m_vexaSockets))
+        socket->setLimitedBroadcastMode(limited);
+}
+
+bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol)
+{
+    QString selected;
+    VexaSocket *vexa = nullptr;
+    ArtNetSocket *artNet = nullptr;
+    SACNSocket *sacn = nullptr;
+    PharosSocket *pharos = nullptr;
+    TFTPSocket *tftp = nullptr;
+    mDNSSocket *mdns = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        selected = m_selectedNic;
+        vexa = lookup(m_vexaSockets, selected);
+        artNet = lookup(m_artNetSockets, selected);
+        sacn = lookup(m_sacnSockets, selected);
+        pharos = lookup(m_pharosSockets, selected);
+        tftp = lookup(m_tftpSockets, selected);
+        mdns = lookup(m_mdnsSockets, selected);
+    }
+
+    const bool broadcast = destination.isEmpty() || destination == selected
+        || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0;
+    if (broadcast) {
+        switch (protocol) {
+        case Protocol::VEXA:
+            return onSocketThread(vexa, [vexa, datagram] { return vexa->sendBroadcastPacket(datagram); });
+        case Protocol::ARTNET:
+            return onSocketThread(artNet, [artNet, datagram] { return artNet->sendBroadcastPacket(datagram); });
+        case Protocol::PHAROS:
+            return onSocketThread(pharos, [pharos, datagram] { return pharos->sendBroadcastPacket(datagram); });
+        case Protocol::MDNS:
+            return onSocketThread(mdns, [mdns, datagram] { return mdns->sendBroadcastPacket(datagram); });
+        default:
+            return false;
+        }
+    }
+
+    if (!addressInSubnet(destination))
+        return false;
+
+    const QByteArray address = destination.toLatin1();
+    switch (protocol) {
+    case Protocol::VEXA:
+        return onSocketThread(vexa, [vexa, address, datagram] {
+            return vexa->sendPacket(address, datagram, NetworkPorts::VEXA);
+        });
+    case Protocol::SACN:
+        return onSocketThread(sacn, [sacn, address, datagram] {
+            return sacn->sendPacket(address, datagram, NetworkPorts::SACN);
+        });
+    case Protocol::ARTNET:
+        return onSocketThread(artNet, [artNet, address, datagram] { return artNet->sendPacket(address, datagram); });
+    case Protocol::PHAROS:
+        return onSocketThread(pharos, [pharos, address, datagram] {
+            return pharos->sendPacket(address, datagram, NetworkPorts::PHAROS);
+        });
+    case Protocol::TFTP:
+        return onSocketThread(tftp, [tftp, address, datagram] {
+            return tftp->sendPacket(address, datagram, NetworkPorts::TFTP);
+        });
+    case Protocol::MDNS:
+        return onSocketThread(mdns, [mdns, address, datagram] {
+            return mdns->sendPacket(address, datagram, NetworkPorts::MDNS);
+        });
+    default:
+        return false;
+    }
+}
+
+bool NetworkManager::sendbroadcastpacket(const QString &interfaceAddress, const QByteArray &datagram,
+                                         Protocol protocol)
+{
+    if (interfaceAddress.isEmpty() || protocol != Protocol::MBW)
+        return false;
+    MBWSocket *mbw = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        mbw = lookup(m_mbwSockets, interfaceAddress);
+    }
+    return onSocketThread(mbw, [mbw, datagram] {
+        QString used;
+        return mbw->sendBroadcastPacket(datagram, used);
+    });
+}
+
+bool NetworkManager::addressInSubnet(const QString &address)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto entry = m_addressTable.find(m_selectedNic);
+    if (entry == m_addressTable.end())
+        return false;
+    const quint32 own = entry->second->ip().toIPv4Address();
+    bool parsed = false;
+    quint32 target = QHostAddress(address).toIPv4Address(&parsed);
+    if (!parsed)
+        target = 0;
+    const QPair<quint32, quint32> key(own, target);
+    const auto cached = m_subnetCache.constFind(key);
+    if (cached != m_subnetCache.constEnd())
+        return cached.value();
+    bool inside = target == own;
+    if (!inside) {
+        const quint32 mask = entry->second->netmask().toIPv4Address();
+        inside = (own & mask) <= target && target <= (own | ~mask);
+    }
+    m_subnetCache.insert(key, inside);
+    return inside;
+}
+
+QString NetworkManager::getNICAddress(const QString &address)
+{
+    if (address.isEmpty() || !addressInSubnet(address))
+        return QString();
+    return getSelectedNicIp();
+}
+
+void NetworkManager::initalizeSocket(QNetworkAddressEntry *entry)
+{
+    if (!entry)
+        return;
+    const QString address = entry->ip().toString();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_vexaSockets.contains(address))
+            return;
+    }
+
+    auto set = std::make_unique<SocketThreads>();
+    for (QThread *&thread : set->threads)
+        thread = new QThread;
+
+    auto *vexa = new VexaSocket(entry);
+    auto *artNet = new ArtNetSocket(entry);
+    auto *sacn = new SACNSocket(entry);
+    auto *pharos = new PharosSocket(entry);
+    auto *mbw = new MBWSocket(entry);
+    auto *tftp = new TFTPSocket(entry);
+    auto *mdns = new mDNSSocket(entry);
+    set->sockets = {vexa, artNet, sacn, pharos, mbw, tftp, mdns};
+
+    auto wire = [this](QThread *thread, auto *socket, auto startSlot, auto managerSignal) {
+        using Socket = std::remove_pointer_t<decltype(socket)>;
+        socket->moveToThread(thread);
+        connect(thread, &QThread::started, socket, startSlot);
+        connect(socket, &Socket::finished, thread, &QThread::quit);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        connect(socket, &Socket::messageReceived, this, managerSignal);
+    };
+    wire(set->threads[0], vexa, &VexaSocket::initialize, &NetworkManager::messageReceived);
+    wire(set->threads[1], artNet, &ArtNetSocket::initialize, &NetworkManager::artNetMessageReceived);
+    wire(set->threads[2], sacn, &SACNSocket::initialize, &NetworkManager::sacnMessageReceived);
+    wire(set->threads[3], pharos, &PharosSocket::initialize, &NetworkManager::pharosMessageReceived);
+    wire(set->threads[4], mbw, &MBWSocket::initialize, &NetworkManager::mbwMessageReceived);
+    wire(set->threads[5], tftp, &TFTPSocket::initialize, &NetworkManager::tftpMessageReceived);
+    wire(set->threads[6], mdns, &mDNSSocket::initializeSocket, &NetworkManager::dnsMessageReceived);
+
+    std::array<QThread *, kSocketsPerInterface> threads = set->threads;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_vexaSockets.contains(address)) {
+            // Another caller made this interface's set in the meantime.
+            for (int i = 0; i < kSocketsPerInterface; ++i) {
+                delete set->sockets[i];
+                delete set->threads[i];
+            }
+            return;
+        }
+        m_vexaSockets.insert(address, vexa);
+        m_artNetSockets.insert(address, artNet);
+        m_sacnSockets.insert(address, sacn);
+        m_pharosSockets.insert(address, pharos);
+        m_mbwSockets.insert(address, mbw);
+        m_tftpSockets.insert(address, tftp);
+        m_mdnsSockets.insert(address, mdns);
+        m_threads.emplace(address, std::move(set));
+    }
+    for (QThread *thread : threads)
+        thread->start(QThread::InheritPriority);
+    QThread::msleep(kPauseAfterSocketsMs);
+}

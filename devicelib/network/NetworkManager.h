@@ -1,0 +1,103 @@
+#pragma once
+
+#include "network/NetworkInterfaceLister.h"
+#include "network/Protocol.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QMutex>
+#include <QNetworkAddressEntry>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <array>
+#include <map>
+#include <memory>
+
+class QThread;
+class VexaSocket;
+class ArtNetSocket;
+class SACNSocket;
+class PharosSocket;
+class MBWSocket;
+class TFTPSocket;
+class mDNSSocket;
+
+// Interface list: IPv4 address text -> {"name", "hw_addr", "sub_mask"}.
+using NetworkInterfaceList = QMap<QString, QMap<QString, QString>>;
+
+// The one path of every UDP datagram of the library. Keeps seven protocol
+// sockets per recorded interface, each on a thread of its own, sends through
+// the selected interface by Protocol and re-emits every received datagram.
+// Every public operation may be called from any thread.
+class NetworkManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static NetworkManager *getInstance();
+
+    // A manager over its own interface listing, for tests; the process-wide
+    // one is made by getInstance(). Walks the interfaces once, like getInstance().
+    explicit NetworkManager(std::unique_ptr<NetworkInterfaceLister> lister);
+    ~NetworkManager() override;
+
+    NetworkInterfaceList getinterfaceList();
+    NetworkInterfaceList getActiveInterfaceInfo() const;
+    void clearActiveInterfaceList();
+    QString getSelectedNicIp() const;
+    void selectNic(const QString &address);
+    void setLimitedBroadcastMode(bool limited);
+
+    // True when the socket wrote the datagram. Blocks until the socket's
+    // thread has written it.
+    bool sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol);
+    // MBW discovery broadcast through the named interface only.
+    bool sendbroadcastpacket(const QString &interfaceAddress, const QByteArray &datagram, Protocol protocol);
+    bool addressInSubnet(const QString &address);
+    QString getNICAddress(const QString &address);
+    void initalizeSocket(QNetworkAddressEntry *entry);
+
+signals:
+    void messageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    void artNetMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    void pharosMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    void sacnMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    void mbwMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    void tftpMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    void dnsMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    void ip4MessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+
+private:
+    friend class tst_NetworkManager;
+
+    // The seven threads of one interface and the socket each runs.
+    struct SocketThreads
+    {
+        std::array<QThread *, 7> threads{};
+        std::array<QObject *, 7> sockets{};
+    };
+
+    template <typename Socket>
+    Socket *selectedSocket(const QMap<QString, Socket *> &table, QString *selected = nullptr) const;
+
+    static NetworkManager *s_instance;
+
+    std::unique_ptr<NetworkInterfaceLister> m_lister;
+    mutable QMutex m_mutex;
+    QMap<QPair<quint32, quint32>, bool> m_subnetCache;
+    std::map<QString, std::unique_ptr<QNetworkAddressEntry>> m_addressTable;
+    QMap<QString, VexaSocket *> m_vexaSockets;
+    QMap<QString, ArtNetSocket *> m_artNetSockets;
+    QMap<QString, SACNSocket *> m_sacnSockets;
+    QMap<QString, PharosSocket *> m_pharosSockets;
+    QMap<QString, MBWSocket *> m_mbwSockets;
+    QMap<QString, TFTPSocket *> m_tftpSockets;
+    QMap<QString, mDNSSocket *> m_mdnsSockets;
+    QString m_selectedNic;
+    NetworkInterfaceList m_interfaceList;
+    // The threads of every interface's sockets, for an orderly end of a
+    // manager that is destroyed (the process-wide one never is).
+    std::map<QString, std::unique_ptr<SocketThreads>> m_threads;
+};

@@ -1,0 +1,76 @@
+#include "network/TFTPSocket.h"
+
+#include "network/NetworkLogging.h"
+#include "network/NetworkPorts.h"
+#include "network/SocketSupport.h"
+
+#include <QHostAddress>
+
+TFTPSocket::TFTPSocket(QNetworkAddressEntry *entry, QObject *parent)
+    : QObject(parent)
+    , m_entry(entry)
+{
+}
+
+TFTPSocket::~TFTPSocket()
+{
+    cleanup();
+}
+
+void TFTPSocket::initialize()
+{
+    cleanup();
+    m_socket = std::make_unique<QUdpSocket>();
+    const QHostAddress address = m_entry ? m_entry->ip() : QHostAddress();
+    if (m_socket->bind(address, NetworkPorts::TFTP, SocketSupport::kSharedBind)) {
+        connect(m_socket.get(), &QUdpSocket::readyRead, this, &TFTPSocket::handleReadReady, Qt::DirectConnection);
+        connect(m_socket.get(), &QUdpSocket::disconnected, this, &TFTPSocket::handleDisconnected);
+    } else {
+        qCDebug(lcNetwork).noquote() << QStringLiteral("TFTPSocket failed to bind to port:") << m_socket->errorString();
+    }
+}
+
+void TFTPSocket::cleanup()
+{
+    if (m_socket) {
+        m_socket->close();
+        m_socket.reset();
+    }
+}
+
+quint16 TFTPSocket::localPort() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+bool TFTPSocket::sendPacket(const QByteArray &address, const QByteArray &datagram, quint16 port)
+{
+    if (!m_socket)
+        return false;
+    const qint64 written = m_socket->writeDatagram(datagram, SocketSupport::addressFromBytes(address), port);
+    if (written < 0) {
+        qCDebug(lcNetwork).noquote() << QStringLiteral("TFTPSocket write error: ") + SocketSupport::errorText(*m_socket);
+        return false;
+    }
+    return true;
+}
+
+bool TFTPSocket::sendBroadcastPacket(const QByteArray &datagram)
+{
+    const QString destination = m_entry ? m_entry->broadcast().toString() : QString();
+    return sendPacket(destination.toLatin1(), datagram, NetworkPorts::TFTP);
+}
+
+void TFTPSocket::handleReadReady()
+{
+    if (!m_socket)
+        return;
+    SocketSupport::drainDatagrams(*m_socket, [this](const QByteArray &datagram, const QString &sender, quint16 port) {
+        emit messageReceived(datagram, sender, port);
+    });
+}
+
+void TFTPSocket::handleDisconnected()
+{
+    qCDebug(lcNetwork) << "Disconnected";
+}

@@ -1,0 +1,199 @@
+"""TFTP firmware target: a device whose state has a "tftp" object takes a
+firmware file by TFTP (RFC 1350) write request on UDP 69, restarts, and
+afterwards reports the version word of the received Intel HEX file in its
+discovery reply (a version-text line "V<decimal>").
+
+  "tftp": {
+    "version_location": n,   word address of the version word in the image (0)
+    "word_size": n,          bytes per word (1)
+    "reboot_ms": n,          discovery stays silent this long after the last block (200)
+    "ack_from": "69"|"tid",  answer from port 69 (default) or, as a standard server
+                             does, from a transfer port of its own (50000 + device index)
+    "ignore_wrq": n,         leave the first n write requests unanswered
+    "ignore_data": n,        leave the first n data blocks unanswered
+    "stale_ack_at": b,       answer block b once with the acknowledgement of block b-1
+    "error_at": b,           answer block b once with an ERROR packet
+    "keep_version": true,    restart without taking the new version
+    "silent_after_reboot": true   never answer discovery after the restart
+  }
+
+Control command "tftp_state" {"device": serial hex or address} gives, per
+device: write requests seen, file name and mode of the last one, the blocks
+received (in order, repeats included), the bytes of the file (hex), whether the
+transfer completed, and the ports the acknowledgements left from.
+"""
+
+import struct
+
+from simcore import PORT_HANDLERS, control_command, parse_int, port_handler
+
+TFTP_PORT = 69
+TID_BASE = 50000
+OP_WRQ = 2
+OP_DATA = 3
+OP_ACK = 4
+OP_ERROR = 5
+BLOCK = 512
+
+SESSIONS = {}   # device index -> session dict
+
+
+def config(dev):
+    conf = dev.state.get("tftp")
+    return conf if isinstance(conf, dict) else None
+
+
+def session_of(dev):
+    s = SESSIONS.get(dev.index)
+    if s is None:
+        s = {"wrq": 0, "filename": None, "mode": None, "blocks": [], "file": bytearray(),
+             "expected": 1, "complete": False, "ack_ports": [], "data_seen": 0,
+             "stale_done": False, "error_done": False, "rebooted": False}
+        SESSIONS[dev.index] = s
+    return s
+
+
+def read_hex_word(text, address, size=4):
+    """Little-endian value of `size` bytes at a byte address of an Intel HEX text
+    (data and extended linear records); None when a byte is missing."""
+    memory = {}
+    upper = 0
+    for line in text.splitlines():
+        line = line.strip()
+        if not line.startswith(":"):
+            continue
+        try:
+            raw = bytes.fromhex(line[1:])
+        except ValueError:
+            return None
+        if len(raw) < 5:
+            continue
+        count, addr, rtype = raw[0], (raw[1] << 8) | raw[2], raw[3]
+        data = raw[4:4 + count]
+        if rtype == 0:
+            base = upper * 65536 + addr
+            for i, b in enumerate(data):
+                memory[base + i] = b
+        elif rtype == 4 and len(data) >= 2:
+            upper = (data[0] << 8) | data[1]
+    value = 0
+    for i in reversed(range(size)):
+        if address + i not in memory:
+            return None
+        value = (value << 8) | memory[address + i]
+    return value
+
+
+def with_version(text, version):
+    lines = text.split("\n")
+    for i in range(len(lines) - 1, -1, -1):
+        if lines[i][:1] in ("V", "v"):
+            end = "\r" if lines[i].endswith("\r") else ""
+            lines[i] = "V%d%s" % (version, end)
+            return "\n".join(lines)
+    return text + "\r\nV%d" % version
+
+
+def reboot(sim, dev, conf, s):
+    dev.state["discovery_silent"] = True
+    s["rebooted"] = True
+
+    def up():
+        if conf.get("silent_after_reboot"):
+            return
+        dev.state["discovery_silent"] = False
+        if conf.get("keep_version"):
+            return
+        word = read_hex_word(bytes(s["file"]).decode("latin-1"),
+                             parse_int(conf.get("version_location", 0)) * parse_int(conf.get("word_size", 1)))
+        if word is not None:
+            dev.version_text = with_version(dev.version_text, word)
+    sim.call_later(parse_int(conf.get("reboot_ms", 200)) / 1000.0, up)
+
+
+def reply_port(dev, conf):
+    if str(conf.get("ack_from", "69")) == "tid":
+        port = TID_BASE + dev.index
+        PORT_HANDLERS[port] = handle_tftp
+        return port
+    return TFTP_PORT
+
+
+def send(sim, dev, port, dst, data, s):
+    s["ack_ports"].append(port)
+    sim.send_udp(dev.ip, port, dst, data)
+
+
+@port_handler(TFTP_PORT)
+def handle_tftp(sim, pkt):
+    dev = sim.device_by_ip(pkt["dst"]) or sim.device_by_ip(pkt["local"])
+    if dev is None:
+        return
+    conf = config(dev)
+    if conf is None:
+        return
+    data = pkt["data"]
+    if len(data) < 2:
+        return
+    op = struct.unpack_from("!H", data)[0]
+    s = session_of(dev)
+    src = pkt["src"]
+    port = reply_port(dev, conf)
+
+    if op == OP_WRQ and pkt["port"] == TFTP_PORT:
+        s["wrq"] += 1
+        if s["wrq"] <= parse_int(conf.get("ignore_wrq", 0)):
+            return
+        parts = data[2:].split(b"\0")
+        s["filename"] = parts[0].decode("latin-1") if parts else ""
+        s["mode"] = parts[1].decode("latin-1") if len(parts) > 1 else ""
+        s["file"] = bytearray()
+        s["expected"] = 1
+        s["complete"] = False
+        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, 0), s)
+        return
+
+    if op != OP_DATA or len(data) < 4:
+        return
+    block = struct.unpack_from("!H", data, 2)[0]
+    payload = data[4:]
+    s["blocks"].append(block)
+    s["data_seen"] += 1
+    if s["data_seen"] <= parse_int(conf.get("ignore_data", 0)):
+        return
+    if block == s["expected"]:
+        if not s["error_done"] and conf.get("error_at") is not None \
+                and parse_int(conf["error_at"]) == block:
+            s["error_done"] = True
+            send(sim, dev, port, src, struct.pack("!HH", OP_ERROR, 0) + b"busy\0", s)
+            return
+        if not s["stale_done"] and conf.get("stale_ack_at") is not None \
+                and parse_int(conf["stale_ack_at"]) == block:
+            s["stale_done"] = True
+            send(sim, dev, port, src, struct.pack("!HH", OP_ACK, (block - 1) & 0xFFFF), s)
+            return
+        s["file"].extend(payload)
+        s["expected"] = (block + 1) & 0xFFFF
+        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, block), s)
+        if len(payload) < BLOCK and not s["complete"]:
+            s["complete"] = True
+            reboot(sim, dev, conf, s)
+    elif block == (s["expected"] - 1) & 0xFFFF:
+        # A repeat of the block already taken: acknowledge it again.
+        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, block), s)
+
+
+@control_command("tftp_state")
+def _cmd_tftp_state(sim, msg):
+    out = {}
+    for dev in sim.devices:
+        if msg.get("device") is not None and not dev.matches(msg["device"]):
+            continue
+        s = session_of(dev)
+        out["%X" % dev.serial] = {
+            "wrq": s["wrq"], "filename": s["filename"], "mode": s["mode"],
+            "blocks": s["blocks"], "file": bytes(s["file"]).hex(),
+            "complete": s["complete"], "ack_ports": s["ack_ports"],
+            "rebooted": s["rebooted"], "version_text": dev.version_text,
+        }
+    return {"tftp": out}
