@@ -1,0 +1,49 @@
+#pragma once
+
+#include "protocol/VexaHeader.h"
+
+#include <array>
+
+// Discovery reply (type 0x000F) with a 64-bit serial number: address
+// (first octet first), MAC, protocol version, serial number, universe, then
+// a zero-terminated version text and a 512-byte user-defined name field.
+class VexaDiscoveryReplyV3 : public VexaHeader
+{
+public:
+    explicit VexaDiscoveryReplyV3(quint32 sequenceNumber);
+    VexaDiscoveryReplyV3(quint32 sequenceNumber, const QString &ipAddress, const QString &macAddress,
+                       quint64 serialNumber, quint32 universe, quint32 vexaVersion,
+                       const QString &versionString, const QString &userDefinedName);
+    explicit VexaDiscoveryReplyV3(const QByteArray &bytes);
+
+    QJsonObject toJsonData() const override;
+    void serializeBody(QDataStream &stream) const override;
+    void deserializeBody(QDataStream &stream) override;
+    quint32 getBodyLength() const override;
+    QString dumpBody() const override;
+
+    QString getIpAddress() const;
+    QString getMacAddress() const;
+    quint64 getSerialNumber() const { return m_serialNumber; }
+    QString getSerialNumberString() const;
+    QString getBootloaderVersion() const;
+    QString getVexaVersion() const;
+    QString getVexaUniverse() const;
+    QString getRawVersionString() const;
+    QString getUserDefinedName() const;
+    QString getManufacture() const;
+    QString getDescription() const;
+    QString getSftNumber() const;
+    QString getFirmwareVersion() const;
+
+private:
+    static constexpr int TEXT_FIELD_SIZE = 512;
+
+    quint32 m_ipAddress = 0; // first octet in the most significant byte
+    std::array<quint8, 6> m_macAddress{};
+    quint16 m_vexaVersion = 0;
+    quint64 m_serialNumber = 0;
+    quint32 m_universe = 0;
+    QByteArray m_versionString; // at most 511 bytes, no terminator
+    QByteArray m_userDefinedName; // at most 511 bytes, no terminator
+};
