@@ -1,0 +1,1051 @@
+#include "access/VexaReadInterface.h"
+
+#include "access/AccessLogging.h"
+#include "access/VexaTimer.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyMapper.h"
+#include "dictionary/ZQUtilities.h"
+#include "network/NetworkManager.h"
+#include "protocol/VexaBlinkScan2Reply.h"
+#include "protocol/VexaBlinkScanKTReply.h"
+#include "protocol/VexaBlinkScanSNReply.h"
+#include "protocol/VexaDiscoverPortsReply.h"
+#include "protocol/VexaDiscoveryReply.h"
+#include "protocol/VexaDiscoveryReplyV3.h"
+#include "protocol/VexaEEReadReply.h"
+#include "protocol/VexaGetReply.h"
+#include "protocol/VexaMessageProcessor.h"
+#include "protocol/VexaRdmGetReply.h"
+
+#include <QHostAddress>
+#include <QMetaMethod>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QString UNSUPPORTED_PROPERTY = QStringLiteral("Unsupported Property");
+const QString UNSUPPORTED_TOKEN = QStringLiteral("Unsupported Token");
+const QString UNKNOWN_TOKEN = QStringLiteral("Unknown Token");
+const QString TOKEN_DEVICE_NAME = QStringLiteral("DEVICE_NAME");
+const QString TOKEN_IP_ADDRESS = QStringLiteral("IPV4_IP_ADDRESS");
+const QString DISCOVERY_TEMP_IP = QStringLiteral("10.255.255.255");
+const QString LIGHT_DISCOVERY_TEMP_IP = QStringLiteral("10.1.250.250");
+const QString NODE_GROUP_SERIAL = QStringLiteral("00000000");
+const QString NODE_GROUP_NAME = QStringLiteral("Nodalic Node");
+const QString ZERO_UID = QStringLiteral("000000000000");
+const QString NO_META_DATA = QStringLiteral("[ERROR][INTERNAL] %1, No meta data is available about this property");
+
+constexpr quint32 PRIORITY_UNIVERSE = 0xFFFFFFFFu;
+constexpr quint8 PRIORITY_PORT = 1;
+constexpr quint16 PRIORITY_FLAGS = 0xF0;
+constexpr quint16 PRIORITY_START_CODE = 0;
+constexpr int PRIORITY_FRAME_SIZE = 512;
+
+const QByteArray &priorityFrameData()
+{
+    static const QByteArray zeros(PRIORITY_FRAME_SIZE, '\0');
+    return zeros;
+}
+
+quint32 nextSequenceNumber()
+{
+    return ZQUtilities::getInstance()->getSequenceNumber();
+}
+
+quint32 toUInt32(const QString &text)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    if (!ok || value > 0xFFFFFFFFull)
+        return 0;
+    return static_cast<quint32>(value);
+}
+
+// The device-type tests of the dictionary, usable without an instance.
+namespace DeviceKind {
+using DeviceEntryTypes::DeviceType;
+bool isFixture(DeviceType t) { return t == DeviceEntryTypes::FIXTURE; }
+bool isPowerDataSupply(DeviceType t) { return t == DeviceEntryTypes::HXU; }
+bool isEthernetFixture(DeviceType t) { return t == DeviceEntryTypes::ETHERNET_FIXTURE; }
+bool isEthernetDevice(DeviceType t) { return t == DeviceEntryTypes::ETHERNET; }
+bool isKeypad(DeviceType t) { return t == DeviceEntryTypes::KEYPAD; }
+bool isRDMFixture(DeviceType t) { return t == DeviceEntryTypes::RDM_FIXTURE; }
+bool isRVRDevice(DeviceType t) { return t == DeviceEntryTypes::RVR_DEVICE; }
+bool isRDMPowerDataSupply(DeviceType t) { return t == DeviceEntryTypes::RDM_HXU; }
+} // namespace DeviceKind
+
+enum class RequestKind { None, MemoryRead, Get, RdmGet };
+
+RequestKind requestKindFor(DeviceEntryTypes::DeviceType type, bool rdmToken)
+{
+    if (DeviceKind::isFixture(type))
+        return RequestKind::MemoryRead;
+    if (DeviceKind::isPowerDataSupply(type) || DeviceKind::isEthernetFixture(type)
+        || DeviceKind::isEthernetDevice(type) || DeviceKind::isKeypad(type))
+        return RequestKind::Get;
+    if (DeviceKind::isRDMFixture(type) || DeviceKind::isRVRDevice(type))
+        return RequestKind::RdmGet;
+    if (DeviceKind::isRDMPowerDataSupply(type))
+        return rdmToken ? RequestKind::RdmGet : RequestKind::Get;
+    return RequestKind::None;
+}
+
+bool isSupplyLike(DeviceEntryTypes::DeviceType type)
+{
+    return DeviceKind::isPowerDataSupply(type) || DeviceKind::isEthernetFixture(type)
+        || DeviceKind::isEthernetDevice(type) || DeviceKind::isKeypad(type);
+}
+
+} // namespace
+
+VexaReadInterface *VexaReadInterface::s_instance = nullptr;
+
+VexaReadInterface *VexaReadInterface::getInstance()
+{
+    if (!s_instance)
+        s_instance = new VexaReadInterface();
+    return s_instance;
+}
+
+VexaReadInterface::VexaReadInterface()
+    : QObject(nullptr)
+{
+    qRegisterMetaType<IntToStringMap>("IntToStringMap");
+    m_processor = new VexaMessageProcessor();
+    m_deviceDictionary = DeviceDictionary::getInstance();
+    m_propertyMapper = PropertyMapper::getInstance();
+    m_networkManager = NetworkManager::getInstance();
+
+    connect(m_processor, &VexaMessageProcessor::signalDiscoverReply, this,
+            &VexaReadInterface::handleDiscoverReply);
+    connect(m_processor, &VexaMessageProcessor::signalDiscoverReplyV3, this,
+            &VexaReadInterface::handleDiscoverReplyV3);
+    connect(m_processor, &VexaMessageProcessor::signalDiscoverPortsReply, this,
+            &VexaReadInterface::handleDiscoverPortsReply);
+    connect(m_processor, &VexaMessageProcessor::signalBlinkScanSNReply, this,
+            &VexaReadInterface::handleBlinkScanSNReply);
+    connect(m_processor, &VexaMessageProcessor::signalBlinkScanKTReply, this,
+            &VexaReadInterface::handleBlinkScanCAReply);
+    connect(m_processor, &VexaMessageProcessor::signalBlinkScan2Reply, this,
+            &VexaReadInterface::handleBlinkScan2Reply);
+    connect(m_processor, &VexaMessageProcessor::signalEEReadReply, this,
+            &VexaReadInterface::handleEEReadReply);
+    connect(m_processor, &VexaMessageProcessor::signalVRdmGetReply, this,
+            &VexaReadInterface::handleVRdmGetReply);
+    connect(m_processor, &VexaMessageProcessor::signalVGetReply, this,
+            &VexaReadInterface::handleVGetReply);
+
+    connect(m_networkManager, &NetworkManager::messageReceived, m_processor,
+            &VexaMessageProcessor::messageReceived);
+}
+
+VexaReadInterface::~VexaReadInterface()
+{
+    delete m_processor;
+}
+
+// ---------------------------------------------------------------- sending
+
+bool VexaReadInterface::sendPacketToDevice(QString ipAddress, QByteArray packet)
+{
+    const bool sent = m_networkManager->sendpacket(ipAddress, packet, Protocol::VEXA);
+    if (!sent)
+        emit signalErrorNetwork(ipAddress);
+    return sent;
+}
+
+bool VexaReadInterface::sendPortOutSyncData(quint32 sequenceNumber)
+{
+    return sendPacketToDevice(QString(), VexaMessageProcessor::createPortOutSyncPacket(sequenceNumber));
+}
+
+bool VexaReadInterface::sendPortOutLightData(const QString &ipAddress, quint32 universe, quint8 port,
+                                             quint16 flags, quint16 startCode, QByteArray data)
+{
+    const QByteArray packet = VexaMessageProcessor::createPortOutPacket(
+        nextSequenceNumber(), port, static_cast<quint8>(flags & 0xFF), universe, startCode, data);
+    return sendPacketToDevice(ipAddress, packet);
+}
+
+bool VexaReadInterface::sendPriorityFrame(const QString &ipAddress)
+{
+    return sendPortOutLightData(ipAddress, PRIORITY_UNIVERSE, PRIORITY_PORT, PRIORITY_FLAGS,
+                                PRIORITY_START_CODE, priorityFrameData());
+}
+
+// -------------------------------------------------------------- discovery
+
+bool VexaReadInterface::sendDiscovery(const QString &ipAddress, bool limitedBroadcast,
+                                      quint32 sequenceNumber)
+{
+    m_networkManager->setLimitedBroadcastMode(limitedBroadcast);
+    for (int i = 0; i < DISCOVERY_SYNC_COUNT; ++i) {
+        sendPortOutSyncData(sequenceNumber);
+        QThread::msleep(DISCOVERY_SYNC_PAUSE_MS);
+    }
+    const QByteArray request =
+        VexaMessageProcessor::createDiscoverPacket(sequenceNumber, DISCOVERY_TEMP_IP);
+    return sendPacketToDevice(ipAddress, request);
+}
+
+quint32 VexaReadInterface::discoverDevices(const QString &ipAddress, bool limitedBroadcast)
+{
+    const quint32 sequenceNumber = nextSequenceNumber();
+    return sendDiscovery(ipAddress, limitedBroadcast, sequenceNumber) ? sequenceNumber : 0;
+}
+
+quint32 VexaReadInterface::discoverPorts(const QString &ipAddress)
+{
+    const quint32 sequenceNumber = nextSequenceNumber();
+    const QByteArray request = VexaMessageProcessor::createDiscoverPortsPacket(sequenceNumber);
+    if (request.isEmpty() || !sendPacketToDevice(ipAddress, request))
+        return 0;
+    return sequenceNumber;
+}
+
+quint32 VexaReadInterface::discoverLights(const QString &ipAddress)
+{
+    if (m_portOutPriorityFlag)
+        sendPriorityFrame(ipAddress);
+    const quint32 sequenceNumber = nextSequenceNumber();
+    const QByteArray request =
+        VexaMessageProcessor::createDiscoverPacket(sequenceNumber, LIGHT_DISCOVERY_TEMP_IP);
+    // Connected by meta-method so that the caller that ends the light
+    // discovery can remove the connection by the slot's signature.
+    const QMetaMethod signal = QMetaMethod::fromSignal(&VexaReadInterface::signalDiscoverReply);
+    const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot(
+        "triggerDiscoverLights(quint32,QString,QString,QString,QString,QString,QString,QString)"));
+    connect(this, signal, this, slot);
+    if (!sendPacketToDevice(ipAddress, request)) {
+        while (disconnect(this, signal, this, slot)) {
+        }
+        return 0;
+    }
+    return sequenceNumber;
+}
+
+quint32 VexaReadInterface::discoverLights(const QString &ipAddress, quint16 vexaVersion,
+                                          quint32 sequenceNumber)
+{
+    if (sequenceNumber == 0)
+        sequenceNumber = nextSequenceNumber();
+
+    QByteArray request;
+    if (vexaVersion == 1) {
+        request = VexaMessageProcessor::createBlinkScanPacket(sequenceNumber);
+    } else if (vexaVersion == 2 || vexaVersion == 3) {
+        if (m_portOutPriorityFlag)
+            sendPriorityFrame(ipAddress);
+        request = VexaMessageProcessor::createBlinkScan2Packet(sequenceNumber, 0);
+    } else {
+        qCWarning(lcDeviceAccess).noquote() << QStringLiteral("Invalid Vexa version %1").arg(vexaVersion);
+        return 0;
+    }
+    if (request.isEmpty() || !sendPacketToDevice(ipAddress, request))
+        return 0;
+    return sequenceNumber;
+}
+
+void VexaReadInterface::triggerDiscoverLights(quint32 seqNum, QString ipAddress, QString, QString,
+                                              QString vexaVersion, QString, QString, QString)
+{
+    const quint16 version = static_cast<quint16>(toUInt32(vexaVersion) & 0xFFFF);
+    discoverLights(ipAddress, version, seqNum);
+}
+
+quint32 VexaReadInterface::ping(QString ipAddress, QString serialNumber)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (serial == 0)
+        return 0;
+
+    QMutexLocker locker(&m_mutex);
+    const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
+
+    if (DeviceKind::isFixture(type) || DeviceKind::isRDMFixture(type)
+        || DeviceKind::isRVRDevice(type)) {
+        QByteArray request;
+        const quint32 sequenceNumber = nextSequenceNumber();
+        if (DeviceKind::isFixture(type)) {
+            if (m_portOutPriorityFlag)
+                sendPriorityFrame(ipAddress);
+            request = VexaMessageProcessor::createEEReadPacket(
+                sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), PING_FIXTURE_ADDRESS);
+        } else {
+            request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber,
+                                                                RDM_DEVICE_INFO_PID, QByteArray());
+        }
+        m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
+        if (sendPacketToDevice(ipAddress, request))
+            startRequestTimer(ipAddress, sequenceNumber, request, serialNumber, 0,
+                              READ_INTERVAL_MS, 0, false);
+        return sequenceNumber;
+    }
+
+    if (isSupplyLike(type) || DeviceKind::isRDMPowerDataSupply(type)) {
+        // Recorded before the discovery goes out so that its reply finds it.
+        const quint32 sequenceNumber = nextSequenceNumber();
+        m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
+        locker.unlock();
+        if (sendDiscovery(ipAddress, true, sequenceNumber))
+            return sequenceNumber;
+        QMutexLocker relock(&m_mutex);
+        m_pendingPings.remove(sequenceNumber);
+        return 0;
+    }
+
+    QString bareAddress = ipAddress;
+    bareAddress.remove(QLatin1Char('.'));
+    if (!serialNumber.contains(bareAddress))
+        return 0;
+    const quint32 sequenceNumber = discoverLights(ipAddress);
+    if (sequenceNumber != 0)
+        m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
+    return sequenceNumber;
+}
+
+void VexaReadInterface::handleDiscoverReply(VexaDiscoveryReply *msg, QString senderIp, quint16)
+{
+    if (ZQUtilities::serialNumberToInt(msg->getSerialNumber()) == 0) {
+        qCWarning(lcDeviceAccess) << "Invalid serial number received in discovery reply";
+        return;
+    }
+    handleDiscoveryReplyFields(msg->getSequenceNumber(), senderIp, msg->getIpAddress(),
+                               msg->getSerialNumber(), msg->getMacAddress(), msg->getVexaVersion(),
+                               msg->getVexaUniverse(), msg->getRawVersionString(),
+                               msg->getUserDefinedName());
+}
+
+void VexaReadInterface::handleDiscoverReplyV3(VexaDiscoveryReplyV3 *msg, QString senderIp, quint16)
+{
+    if (ZQUtilities::serialNumberToInt(msg->getSerialNumberString()) == 0) {
+        qCWarning(lcDeviceAccess) << "Invalid serial number received in discovery reply";
+        return;
+    }
+    handleDiscoveryReplyFields(msg->getSequenceNumber(), senderIp, msg->getIpAddress(),
+                               msg->getSerialNumberString(), msg->getMacAddress(),
+                               msg->getVexaVersion(), msg->getVexaUniverse(),
+                               msg->getRawVersionString(), msg->getUserDefinedName());
+}
+
+void VexaReadInterface::handleDiscoveryReplyFields(quint32 sequenceNumber, const QString &senderIp,
+                                                   const QString &ipAddress,
+                                                   const QString &serialNumber,
+                                                   const QString &macAddress,
+                                                   const QString &vexaVersion,
+                                                   const QString &universe,
+                                                   const QString &versionString,
+                                                   const QString &idString)
+{
+    emit signalDiscoverReply(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
+                             universe, versionString, idString);
+
+    QMutexLocker locker(&m_mutex);
+    const auto ping = m_pendingPings.constFind(sequenceNumber);
+    if (ping != m_pendingPings.constEnd()
+        && ping->serialNumber.compare(serialNumber, Qt::CaseInsensitive) == 0
+        && isSameHost(ping->ipAddress, senderIp)) {
+        m_pendingPings.erase(ping);
+        emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
+    }
+
+    // A name or address read made through discovery takes its answer only
+    // from the device it asked.
+    VexaTimer *pending = m_pendingPropertyTimers.value(sequenceNumber, nullptr);
+    if (pending && !isSameHost(pending->getIpAddress(), senderIp))
+        return;
+    handleEmulatedReadProperty(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
+                               universe, versionString, idString);
+}
+
+void VexaReadInterface::handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QString senderIp,
+                                                 quint16)
+{
+    const quint32 sequenceNumber = msg->getSequenceNumber();
+    const IntToStringMap names = msg->getPortTypesString();
+    const QMap<quint8, quint8> codes = msg->getPortTypes();
+    emit signalDiscoverPortsReply(sequenceNumber, senderIp, names);
+    emit signalDiscoverPortsReply(sequenceNumber, senderIp, codes);
+}
+
+void VexaReadInterface::handleBlinkScanSNReply(VexaBlinkScanSNReply *msg, QString senderIp, quint16)
+{
+    const QString serialText = msg->getSerialNumber();
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialText);
+    if (serial == 0) {
+        qCWarning(lcDeviceAccess) << "Invalid serial number received in blink scan reply";
+        return;
+    }
+    emit signalDiscoverLightsReply(msg->getSequenceNumber(), senderIp, 0, 1, serialText,
+                                   m_deviceDictionary->getDeviceName(serial), 0);
+}
+
+void VexaReadInterface::handleBlinkScanCAReply(VexaBlinkScanKTReply *msg, QString senderIp, quint16)
+{
+    // A version-1 controller drives one output: port index 0, and the node
+    // group serial by which callers recognise chains without serial numbers.
+    const quint32 count = quint32(msg->getCount1()) + quint32(msg->getCount2());
+    emit signalDiscoverLightsReply(msg->getSequenceNumber(), senderIp, 0, count, NODE_GROUP_SERIAL,
+                                   NODE_GROUP_NAME, 0);
+}
+
+void VexaReadInterface::handleBlinkScan2Reply(VexaBlinkScan2Reply *msg, QString senderIp, quint16)
+{
+    const quint32 sequenceNumber = msg->getSequenceNumber();
+    const auto entries = msg->getEntries();
+    for (const auto &entry : entries) {
+        const quint8 port = static_cast<quint8>(entry.getPort() - 1);
+        switch (entry.getType()) {
+        case 1:
+        case 3:
+        case 4:
+            emit signalDiscoverLightsReply(sequenceNumber, senderIp, port, entry.getNodeCount(),
+                                           entry.getSerialNumber(),
+                                           m_deviceDictionary->getDeviceName(entry.getSerial()),
+                                           entry.getLocationIndex());
+            break;
+        case 2: {
+            emit signalDiscoverLightsReply(sequenceNumber, senderIp, port, entry.getNodeCount(),
+                                           NODE_GROUP_SERIAL, NODE_GROUP_NAME, 0);
+            QMutexLocker locker(&m_mutex);
+            const auto ping = m_pendingPings.constFind(sequenceNumber);
+            if (ping == m_pendingPings.constEnd() || !isSameHost(ping->ipAddress, senderIp))
+                break;
+            QString pseudoSerial = ping->ipAddress;
+            pseudoSerial.remove(QLatin1Char('.'));
+            pseudoSerial += QString::number(entry.getPort());
+            if (pseudoSerial == ping->serialNumber) {
+                const PingEntry matched = *ping;
+                m_pendingPings.erase(ping);
+                emit signalPingReply(sequenceNumber, matched.ipAddress, matched.serialNumber);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!msg->moreBlinkScanReplies())
+        emit signalDiscoverLightsComplete(sequenceNumber, senderIp);
+}
+
+// ------------------------------------------------------------------ reads
+
+quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, QString propertyName)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (serial == 0)
+        return 0;
+
+    QList<QString> tokens = m_deviceDictionary->getTokenList(serial);
+    tokens += m_deviceDictionary->getSecondaryTokenList(serial);
+    tokens += m_deviceDictionary->getStaticTokenList(serial);
+    const QString token = m_propertyMapper->getTokenFromPropertyName(propertyName, tokens);
+    QList<quint16> addresses = m_deviceDictionary->getTokenReadAddresses(serial, token);
+    const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
+    const bool supported = !token.contains(UNSUPPORTED_PROPERTY);
+
+    if (supported && !addresses.isEmpty()) {
+        const quint32 sequenceNumber = nextSequenceNumber();
+        QMutexLocker locker(&m_mutex);
+        const bool fixture = DeviceKind::isFixture(type);
+        if (fixture)
+            std::sort(addresses.begin(), addresses.end());
+        else
+            std::sort(addresses.begin(), addresses.end(), std::greater<quint16>());
+
+        bool madeEntry = false;
+        if (fixture) {
+            if (addresses.size() > 1) {
+                if (m_multiByteReads.contains(sequenceNumber)) {
+                    qCWarning(lcDeviceAccess)
+                        << "This sequence number already has a multi-byte token read entry";
+                } else {
+                    MultiByteReadEntry entry;
+                    entry.addresses = addresses;
+                    m_multiByteReads.insert(sequenceNumber, entry);
+                    madeEntry = true;
+                }
+            }
+            if (m_portOutPriorityFlag)
+                sendPriorityFrame(ipAddress);
+        }
+
+        QByteArray request;
+        const quint16 first = addresses.first();
+        switch (requestKindFor(type, m_propertyMapper->isPropertyRDMToken(token))) {
+        case RequestKind::MemoryRead:
+            request = VexaMessageProcessor::createEEReadPacket(
+                sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), first);
+            break;
+        case RequestKind::Get:
+            request = VexaMessageProcessor::createVGetPacket(sequenceNumber, first);
+            break;
+        case RequestKind::RdmGet:
+            request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, first,
+                                                                QByteArray());
+            break;
+        case RequestKind::None:
+            break;
+        }
+        if (request.isEmpty() || !sendPacketToDevice(ipAddress, request)) {
+            if (madeEntry)
+                m_multiByteReads.remove(sequenceNumber);
+            return 0;
+        }
+        startRequestTimer(ipAddress, sequenceNumber, request, serialNumber, first,
+                          READ_INTERVAL_MS, READ_RETRIES, false);
+        return sequenceNumber;
+    }
+
+    // Only the name and the address of a supply-type device are answered by
+    // its discovery reply; any other property without read address takes the
+    // static-value path below instead of waiting for an answer that never
+    // comes.
+    if (supported && isSupplyLike(type) && (token == TOKEN_DEVICE_NAME || token == TOKEN_IP_ADDRESS)) {
+        // Recorded before the discovery goes out so that its reply finds the
+        // record; the 1000 ms run from the discovery request on.
+        const quint32 sequenceNumber = nextSequenceNumber();
+        VexaTimer *timer = nullptr;
+        {
+            QMutexLocker locker(&m_mutex);
+            m_pendingPropertyReads.insert(sequenceNumber, token);
+            timer = makeRequestTimer(ipAddress, sequenceNumber, QByteArray(), serialNumber, 0,
+                                     PENDING_PROPERTY_INTERVAL_MS, 0, true);
+        }
+        if (sendDiscovery(ipAddress, true, sequenceNumber)) {
+            armTimer(timer);
+            return sequenceNumber;
+        }
+        QMutexLocker locker(&m_mutex);
+        m_pendingPropertyReads.remove(sequenceNumber);
+        m_pendingPropertyTimers.remove(sequenceNumber);
+        releaseTimer(timer);
+    }
+
+    qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
+    const quint32 sequenceNumber = nextSequenceNumber();
+    if (m_deviceDictionary->hasStaticValue(token, serial)) {
+        const QString value = m_propertyMapper->toTokenUserFormat(
+            token, QString::number(m_deviceDictionary->getStaticValue(token, serial)));
+        emit signalReadReply(sequenceNumber, ipAddress, serialNumber, propertyName, QString(), value);
+    } else {
+        emit signalReadFailed(sequenceNumber, ipAddress, serialNumber, propertyName, QString(),
+                              QString());
+    }
+    return sequenceNumber;
+}
+
+quint32 VexaReadInterface::readFromAddress(const QString &ipAddress, QString serialNumber,
+                                           quint16 address, QByteArray data)
+{
+    const quint32 sequenceNumber = nextSequenceNumber();
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (serial == 0)
+        return 0;
+
+    QMutexLocker locker(&m_mutex);
+    const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
+    QByteArray request;
+    if (DeviceKind::isFixture(type)) {
+        if (m_portOutPriorityFlag)
+            sendPriorityFrame(ipAddress);
+        request = VexaMessageProcessor::createEEReadPacket(
+            sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), address);
+    } else if (isSupplyLike(type)) {
+        request = VexaMessageProcessor::createVGetPacket(sequenceNumber, address);
+    } else if (DeviceKind::isRDMFixture(type) || DeviceKind::isRVRDevice(type)
+               || DeviceKind::isRDMPowerDataSupply(type)) {
+        request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address, data);
+    }
+    if (request.isEmpty() || !sendPacketToDevice(ipAddress, request))
+        return 0;
+    startRequestTimer(ipAddress, sequenceNumber, request, serialNumber, address, READ_INTERVAL_MS,
+                      0, false);
+    return sequenceNumber;
+}
+
+void VexaReadInterface::handleEmulatedReadProperty(quint32 sequenceNumber, QString ipAddress,
+                                                   QString serialNumber, QString, QString, QString,
+                                                   QString, QString idString)
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_pendingPropertyReads.contains(sequenceNumber))
+        return;
+    const QString token = m_pendingPropertyReads.take(sequenceNumber);
+    const QString name = m_propertyMapper->getPropertyName(token);
+    if (token == TOKEN_DEVICE_NAME)
+        emit signalReadReply(sequenceNumber, ipAddress, serialNumber, name, QString(), idString);
+    else if (token == TOKEN_IP_ADDRESS)
+        emit signalReadReply(sequenceNumber, ipAddress, serialNumber, name, QString(), ipAddress);
+}
+
+// ------------------------------------------------------ replies and timers
+
+VexaTimer *VexaReadInterface::startRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
+                                                const QByteArray &message,
+                                                const QString &serialNumber, quint16 token,
+                                                quint32 intervalMs, quint8 retries,
+                                                bool pendingProperty)
+{
+    VexaTimer *timer = makeRequestTimer(ipAddress, sequenceNumber, message, serialNumber, token,
+                                        intervalMs, retries, pendingProperty);
+    armTimer(timer);
+    return timer;
+}
+
+VexaTimer *VexaReadInterface::makeRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
+                                               const QByteArray &message,
+                                               const QString &serialNumber, quint16 token,
+                                               quint32 intervalMs, quint8 retries,
+                                               bool pendingProperty)
+{
+    auto *timer = new VexaTimer(ipAddress, sequenceNumber, message, serialNumber, token, intervalMs,
+                                0, false, nullptr);
+    timer->setRetriesLeft(retries);
+    if (pendingProperty) {
+        connect(timer, &VexaTimer::timeout, this,
+                &VexaReadInterface::handlePendingReadPropertyTimeout);
+        m_pendingPropertyTimers.insert(sequenceNumber, timer);
+    } else {
+        connect(timer, &VexaTimer::timeout, this, &VexaReadInterface::handleReadTimeout);
+        m_requestTimers.insert(sequenceNumber, timer);
+    }
+    // Timers run in this object's thread, where every reply and time-out is
+    // handled, so that they expire whether or not the caller's thread runs
+    // an event loop, and are restarted and deleted in one thread only.
+    if (QThread::currentThread() != thread())
+        timer->moveToThread(thread());
+    return timer;
+}
+
+void VexaReadInterface::armTimer(VexaTimer *timer)
+{
+    if (QThread::currentThread() == timer->thread())
+        timer->start();
+    else
+        QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection);
+}
+
+void VexaReadInterface::disconnectTimer(VexaTimer *timer)
+{
+    if (!timer)
+        return;
+    disconnect(timer, nullptr, this, nullptr);
+    disconnect(this, nullptr, timer, nullptr);
+}
+
+void VexaReadInterface::releaseTimer(VexaTimer *timer)
+{
+    disconnectTimer(timer);
+    if (timer)
+        timer->deleteLater();
+}
+
+bool VexaReadInterface::isSameHost(const QString &requestAddress, const QString &senderAddress)
+{
+    const QHostAddress request(requestAddress);
+    const QHostAddress sender(senderAddress);
+    if (request.isNull() || sender.isNull())
+        return false;
+    return request.isEqual(sender, QHostAddress::TolerantConversion);
+}
+
+void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp, quint16)
+{
+    QMutexLocker locker(&m_mutex);
+    const quint32 sequenceNumber = msg->getSequenceNumber();
+    VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
+    if (!timer)
+        return;
+    if (!isSameHost(timer->getIpAddress(), senderIp)) {
+        qCWarning(lcDeviceAccess).noquote()
+            << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
+                   .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
+        return;
+    }
+    m_requestTimers.remove(sequenceNumber);
+    const QString requestIp = timer->getIpAddress();
+    const QString requestSerial = timer->getSerialNumber();
+    const quint16 requestToken = timer->getPropertyToken();
+    releaseTimer(timer);
+
+    const bool multiByte = m_multiByteReads.contains(sequenceNumber);
+    MultiByteReadEntry entry = m_multiByteReads.take(sequenceNumber);
+
+    if (!msg->isComplete()) {
+        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial,
+                             multiByte ? entry.addresses.first() : requestToken, QString());
+        return;
+    }
+
+    const QString replySerial = msg->getSerialNumber();
+    if (!multiByte) {
+        emitSignalReadReply(sequenceNumber, requestIp, replySerial, msg->getAddress(), msg->getValue());
+        return;
+    }
+
+    // The reply must carry the byte that this request asked for.
+    const quint16 firstAddress = entry.addresses.first();
+    if (entry.position < 0 || entry.position >= entry.addresses.size()
+        || entry.addresses.at(entry.position) != msg->getAddress()) {
+        qCWarning(lcDeviceAccess).noquote()
+            << QStringLiteral("[ERROR][NW-PKT] %1, memory read answered for address %2")
+                   .arg(sequenceNumber).arg(msg->getAddress());
+        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, firstAddress, QString());
+        return;
+    }
+
+    entry.value = entry.value * 256 + (toUInt32(msg->getValue()) & 0xFF);
+    if (entry.position + 1 < entry.addresses.size()) {
+        ++entry.position;
+        const quint32 next = nextSequenceNumber();
+        const quint64 serial = ZQUtilities::serialNumberToInt(requestSerial);
+        const QByteArray request = VexaMessageProcessor::createEEReadPacket(
+            next, static_cast<quint32>(serial & 0xFFFFFFFFu), entry.addresses.at(entry.position));
+        m_multiByteReads.insert(next, entry);
+        sendPacketToDevice(requestIp, request);
+        startRequestTimer(requestIp, next, request, replySerial, firstAddress, READ_INTERVAL_MS,
+                          READ_RETRIES, false);
+        return;
+    }
+    emitSignalReadReply(sequenceNumber, requestIp, replySerial, firstAddress,
+                        QString::number(entry.value));
+}
+
+void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, quint16)
+{
+    const quint32 sequenceNumber = msg->getSequenceNumber();
+    QString requestIp;
+    QString serialText;
+    quint16 requestToken = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
+        // A reply nobody waits for (late, duplicated or forged) is dropped:
+        // its number may already stand for another result at the receiver.
+        if (!timer)
+            return;
+        if (!isSameHost(timer->getIpAddress(), senderIp)) {
+            qCWarning(lcDeviceAccess).noquote()
+                << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
+                       .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
+            return;
+        }
+        m_requestTimers.remove(sequenceNumber);
+        requestIp = timer->getIpAddress();
+        serialText = timer->getSerialNumber();
+        requestToken = timer->getPropertyToken();
+        releaseTimer(timer);
+    }
+    if (!msg->isComplete()) {
+        emitSignalReadFailed(sequenceNumber, requestIp, serialText, requestToken, QString());
+        return;
+    }
+    emitSignalReadReply(sequenceNumber, requestIp, serialText, msg->getAddress(), msg->getValue());
+}
+
+void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderIp, quint16)
+{
+    const quint32 sequenceNumber = msg->getSequenceNumber();
+    QMutexLocker locker(&m_mutex);
+    VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
+    if (!timer)
+        return;
+    if (!isSameHost(timer->getIpAddress(), senderIp)) {
+        qCWarning(lcDeviceAccess).noquote()
+            << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
+                   .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
+        return;
+    }
+    if (msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0)
+        return;
+
+    const QString requestIp = timer->getIpAddress();
+    const QString requestSerial = timer->getSerialNumber();
+    const quint16 requestToken = timer->getPropertyToken();
+
+    if (!msg->isComplete() || !msg->isValid()) {
+        m_requestTimers.remove(sequenceNumber);
+        releaseTimer(timer);
+        qCWarning(lcDeviceAccess).noquote()
+            << QStringLiteral("[ERROR][NW-PKT] %1, unusable RDM reply").arg(sequenceNumber);
+        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
+        return;
+    }
+    if (msg->isAckMsg()) {
+        m_requestTimers.remove(sequenceNumber);
+        releaseTimer(timer);
+        emitSignalReadReply(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
+                            msg->toUserFormat());
+        return;
+    }
+    if (msg->isNAckMsg()) {
+        m_requestTimers.remove(sequenceNumber);
+        releaseTimer(timer);
+        emitSignalReadFailed(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
+                             QString());
+        return;
+    }
+
+    // ACK_TIMER and other responses: ask again with the same timer.
+    if (timer->hasRetries()) {
+        qCInfo(lcDeviceAccess).noquote()
+            << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2, %3, %4, Retries Left: %5")
+                   .arg(sequenceNumber)
+                   .arg(requestIp, requestSerial)
+                   .arg(requestToken)
+                   .arg(timer->getRetriesLeft());
+        if (sendPacketToDevice(requestIp, timer->getMessage())) {
+            timer->decrementRetries();
+            timer->start();
+            return;
+        }
+    }
+    m_requestTimers.remove(sequenceNumber);
+    releaseTimer(timer);
+    emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
+}
+
+void VexaReadInterface::handleReadTimeout(quint32 seqNum)
+{
+    QMutexLocker locker(&m_mutex);
+    VexaTimer *timer = m_requestTimers.take(seqNum);
+    if (!timer)
+        return;
+
+    if (timer->hasRetries()) {
+        qCInfo(lcDeviceAccess).noquote()
+            << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2 Retries Left: %3")
+                   .arg(seqNum)
+                   .arg(timer->getIpAddress())
+                   .arg(timer->getRetriesLeft());
+        if (sendPacketToDevice(timer->getIpAddress(), timer->getMessage())) {
+            timer->decrementRetries();
+            startRequestTimer(timer->getIpAddress(), seqNum, timer->getMessage(),
+                              timer->getSerialNumber(), timer->getPropertyToken(),
+                              READ_INTERVAL_MS, timer->getRetriesLeft(), false);
+            releaseTimer(timer);
+            return;
+        }
+    }
+
+    m_multiByteReads.remove(seqNum);
+    emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(),
+                         timer->getPropertyToken(), QString());
+    releaseTimer(timer);
+}
+
+void VexaReadInterface::handlePendingReadPropertyTimeout(quint32 seqNum)
+{
+    QMutexLocker locker(&m_mutex);
+    VexaTimer *timer = m_pendingPropertyTimers.take(seqNum);
+    if (!timer)
+        return;
+    if (m_pendingPropertyReads.contains(seqNum)) {
+        const QString token = m_pendingPropertyReads.take(seqNum);
+        emit signalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(),
+                              m_propertyMapper->getPropertyName(token), QString(), QString());
+    }
+    releaseTimer(timer);
+}
+
+void VexaReadInterface::emitSignalReadFailed(quint32 sequenceNumber, const QString &ipAddress,
+                                             QString serialNumber, quint16 address,
+                                             const QString &value)
+{
+    const QString token = m_deviceDictionary->getTokenNameWithReadAddresses(
+        ZQUtilities::serialNumberToInt(serialNumber), address);
+    const QString name = m_propertyMapper->getPropertyName(token);
+    qCWarning(lcDeviceAccess).noquote()
+        << QStringLiteral("[ERROR][NW-PKT] %1, Read failed, %2, %3, %4")
+               .arg(sequenceNumber)
+               .arg(ipAddress, serialNumber, name);
+    emit signalReadFailed(sequenceNumber, ipAddress, serialNumber, name, QString::number(address),
+                          value);
+}
+
+void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QString &ipAddress,
+                                            QString serialNumber, quint16 address, QString value)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    emit signalRawReadReply(sequenceNumber, ipAddress, serialNumber, QString::number(address), value);
+
+    QString name;
+    const QString token = m_deviceDictionary->getTokenNameWithReadAddresses(serial, address);
+    if (token != UNKNOWN_TOKEN) {
+        name = m_propertyMapper->getPropertyName(token);
+        value = m_propertyMapper->toTokenUserFormat(token, value);
+        const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
+
+        if (name == QLatin1String("Startup Colors")) {
+            const quint32 colors = toUInt32(value);
+            for (int channel = 1; channel <= 4; ++channel) {
+                const quint32 byte = (colors >> (8 * (4 - channel))) & 0xFF;
+                emit signalReadReply(0, ipAddress, serialNumber,
+                                     QStringLiteral("Startup Channel %1").arg(channel), QString(),
+                                     QString::number(byte));
+            }
+        }
+        if (name.contains(QLatin1String("Startup Channel "), Qt::CaseInsensitive)
+            && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"),
+                                                                  Qt::CaseInsensitive) == 0) {
+            const quint32 max = toUInt32(m_propertyMapper->getTokenValues(token).value(QStringLiteral("max")));
+            if (max != 255 && max != 0) {
+                const double scaled = value.toDouble() / double(max) * 255.0;
+                value = QString::number(static_cast<qint64>(scaled));
+            }
+        }
+        if (name == QLatin1String("Device Info")
+            && (DeviceKind::isRVRDevice(type) || DeviceKind::isRDMFixture(type))) {
+            const QString model = m_deviceDictionary->getDeviceName(serial, value);
+            if (DeviceKind::isRDMFixture(type)
+                && model.contains(QLatin1String("Norro"), Qt::CaseInsensitive)) {
+                const QStringList parts = value.split(QStringLiteral("F."));
+                const quint32 footprint = parts.size() > 1 ? toUInt32(parts.at(1)) : 0;
+                emit signalReadReply(0, ipAddress, serialNumber, QStringLiteral("LED Chemistry"),
+                                     QString(),
+                                     m_propertyMapper->toTokenUserFormat(
+                                         QStringLiteral("RDM_DMX_FOOTPRINT"),
+                                         QString::number(footprint)));
+            }
+            emit signalReadReply(0, ipAddress, serialNumber,
+                                 QStringLiteral("Device Model Description"), QString(), model);
+        }
+        if (name == QLatin1String("Firmware Version") && DeviceKind::isFixture(type)) {
+            const quint32 fileNumber = m_deviceDictionary->getFirmwareFileNumber(serial, QString());
+            const QString number = fileNumber == 0
+                ? QStringLiteral("XXXXXX")
+                : QStringLiteral("%1").arg(fileNumber, 6, 10, QLatin1Char('0'));
+            value = QStringLiteral("SFT-%1-00 V%2").arg(number, value);
+        }
+    }
+
+    emit signalReadReply(sequenceNumber, ipAddress, serialNumber, name, QString::number(address), value);
+
+    QMutexLocker locker(&m_mutex);
+    const auto ping = m_pendingPings.constFind(sequenceNumber);
+    if (ping != m_pendingPings.constEnd()
+        && ping->serialNumber.compare(serialNumber, Qt::CaseInsensitive) == 0) {
+        m_pendingPings.erase(ping);
+        emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
+    }
+}
+
+// --------------------------------------------------------- property lists
+
+QList<QString> VexaReadInterface::filterByKey(QList<QString> names, int key)
+{
+    QMutexLocker locker(&m_mutex);
+    const auto list = m_propertyLists.constFind(key);
+    if (list == m_propertyLists.constEnd())
+        return names;
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const QString &name) { return !list->contains(name); }),
+                names.end());
+    return names;
+}
+
+QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, int key)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (serial == 0)
+        return {};
+    QList<QString> names;
+    const QList<QString> tokens =
+        m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getStaticTokenList(serial);
+    for (const QString &token : tokens)
+        names.append(m_propertyMapper->getPropertyName(token));
+    return filterByKey(names, key);
+}
+
+QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, QString productCode,
+                                                        int key)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (serial == 0)
+        return {};
+    QList<QString> names;
+    for (const QString &token : m_deviceDictionary->getSecondaryTokenList(serial, productCode)) {
+        const QString name = m_propertyMapper->getPropertyName(token);
+        if (name.contains(UNSUPPORTED_TOKEN)) {
+            qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
+            continue;
+        }
+        names.append(name);
+    }
+    return filterByKey(names, key);
+}
+
+QList<QString> VexaReadInterface::getDeviceSecondaryPropertyList(QString serialNumber,
+                                                                 QString modelId, int key)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (serial == 0)
+        return {};
+    QList<QString> names;
+    for (const QString &token : m_deviceDictionary->getSecondaryTokenListByModelID(serial, modelId)) {
+        const QString name = m_propertyMapper->getPropertyName(token);
+        if (name.contains(UNSUPPORTED_TOKEN)) {
+            qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
+            continue;
+        }
+        names.append(name);
+    }
+    return filterByKey(names, key);
+}
+
+QList<QString> VexaReadInterface::getDevicePropertyListByCategory(QString serialNumber,
+                                                                  const QString &category, int key)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (serial == 0)
+        return {};
+    QList<QString> names;
+    const QList<QString> tokens =
+        m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getStaticTokenList(serial);
+    for (const QString &token : tokens) {
+        const QString name = m_propertyMapper->getPropertyName(token);
+        bool taken = category.isEmpty();
+        if (!taken) {
+            QList<QString> categories = m_deviceDictionary->getCategories(serial, token);
+            if (categories.isEmpty())
+                categories = m_propertyMapper->getPropertyValueCategory(name);
+            taken = categories.contains(category);
+        }
+        if (taken && !names.contains(name))
+            names.append(name);
+    }
+    return filterByKey(names, key);
+}
+
+QHash<QString, QString> VexaReadInterface::getDevicePropertyOptions(QString serialNumber,
+                                                                    QString propertyName)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (serial == 0)
+        return {};
+    const QString token = m_propertyMapper->getTokenFromPropertyName(
+        propertyName, m_deviceDictionary->getTokenList(serial));
+    return m_propertyMapper->getTokenValues(token);
+}
+
+void VexaReadInterface::setPropertyList(int key, QList<QString> names)
+{
+    QMutexLocker locker(&m_mutex);
+    m_propertyLists.insert(key, names);
+}
+
+void VexaReadInterface::setPortOutPriotityFlag(bool flag)
+{
+    m_portOutPriorityFlag = flag;
+}
+
+bool VexaReadInterface::getPortOutPriotityFlag()
+{
+    return m_portOutPriorityFlag;
+}
