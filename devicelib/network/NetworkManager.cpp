@@ -250,6 +250,26 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
     }
 }
 
+bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol,
+                                quint16 port)
+{
+    if (protocol != Protocol::TFTP)
+        return sendpacket(destination, datagram, protocol);
+    TFTPSocket *tftp = nullptr;
+    QString selected;
+    {
+        QMutexLocker lock(&m_mutex);
+        selected = m_selectedNic;
+        tftp = lookup(m_tftpSockets, selected);
+    }
+    if (destination.isEmpty() || destination == selected
+        || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0
+        || !addressInSubnet(destination))
+        return false;
+    const QByteArray address = destination.toLatin1();
+    return onSocketThread(tftp, [tftp, address, datagram, port] { return tftp->sendPacket(address, datagram, port); });
+}
+
 bool NetworkManager::sendbroadcastpacket(const QString &interfaceAddress, const QByteArray &datagram,
                                          Protocol protocol)
 {

@@ -53,6 +53,10 @@ public:
     // True when the socket wrote the datagram. Blocks until the socket's
     // thread has written it.
     bool sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol);
+    // Protocol::TFTP to a given port of a unicast destination: a TFTP peer
+    // answers from a transfer port of its own, where the rest of the transfer
+    // goes. Other protocols send as above and ignore the port.
+    bool sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol, quint16 port);
     // MBW discovery broadcast through the named interface only.
     bool sendbroadcastpacket(const QString &interfaceAddress, const QByteArray &datagram, Protocol protocol);
     bool addressInSubnet(const QString &address);

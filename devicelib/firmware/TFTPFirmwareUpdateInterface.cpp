@@ -1,0 +1,517 @@
+#include "firmware/TFTPFirmwareUpdateInterface.h"
+
+#include "access/VexaReadInterface.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/TimeScale.h"
+#include "dictionary/ZQUtilities.h"
+#include "firmware/FirmwareLogging.h"
+#include "firmware/IntelHex.h"
+#include "firmware/TFTPDataPacket.h"
+#include "firmware/TFTPHeader.h"
+#include "firmware/TFTPWriteRequest.h"
+#include "network/NetworkManager.h"
+
+#include <QFile>
+#include <QFinalState>
+#include <QState>
+#include <QStateMachine>
+#include <QThread>
+
+namespace {
+
+const QString PORTFEED_PLUS_NAME = QStringLiteral("Portfeed Plus");
+
+} // namespace
+
+TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface()
+    : m_stateTimer(this)
+{
+    registerMetaTypes();
+    m_readInterface = VexaReadInterface::getInstance();
+    m_networkManager = NetworkManager::getInstance();
+    m_deviceDictionary = DeviceDictionary::getInstance();
+
+    connect(m_networkManager, &NetworkManager::tftpMessageReceived, this,
+            &TFTPFirmwareUpdateInterface::handleMessageReceived);
+
+    m_stateMachine = new QStateMachine(this);
+    m_discoverState = new QState(m_stateMachine);
+    m_inputSanitizationState = new QState(m_stateMachine);
+    m_writeRequestState = new QState(m_stateMachine);
+    m_sendDataState = new QState(m_stateMachine);
+    m_finalState = new QFinalState(m_stateMachine);
+
+    m_inputSanitizationState->addTransition(this, &TFTPFirmwareUpdateInterface::signalStartWriteReqState,
+                                            m_writeRequestState);
+    m_inputSanitizationState->addTransition(this, &TFTPFirmwareUpdateInterface::terminateFirmwareUpdate,
+                                            m_finalState);
+    m_writeRequestState->addTransition(this, &TFTPFirmwareUpdateInterface::signalStartSendDataState,
+                                       m_sendDataState);
+    m_writeRequestState->addTransition(this, &TFTPFirmwareUpdateInterface::signalCheckNextDevice,
+                                       m_inputSanitizationState);
+    m_sendDataState->addTransition(this, &TFTPFirmwareUpdateInterface::signalStartDiscoverState,
+                                   m_discoverState);
+    m_sendDataState->addTransition(this, &TFTPFirmwareUpdateInterface::signalCheckNextDevice,
+                                   m_inputSanitizationState);
+    m_discoverState->addTransition(this, &TFTPFirmwareUpdateInterface::signalCheckNextDevice,
+                                   m_inputSanitizationState);
+
+    connect(m_inputSanitizationState, &QState::entered, this,
+            &TFTPFirmwareUpdateInterface::startInputSanitization);
+    connect(m_writeRequestState, &QState::entered, this, &TFTPFirmwareUpdateInterface::startWriteReqState);
+    connect(m_sendDataState, &QState::entered, this, &TFTPFirmwareUpdateInterface::startSendDataState);
+    connect(m_discoverState, &QState::entered, this, &TFTPFirmwareUpdateInterface::discoverDevicesState);
+    connect(m_finalState, &QFinalState::entered, this,
+            &TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary);
+
+    m_stateTimer.setSingleShot(true);
+    connect(&m_stateTimer, &QTimer::timeout, this, &TFTPFirmwareUpdateInterface::handleStateTimeout);
+}
+
+TFTPFirmwareUpdateInterface::~TFTPFirmwareUpdateInterface()
+{
+    disconnectDiscoverReplies();
+}
+
+void TFTPFirmwareUpdateInterface::updateFirmware(const QString& address, const QStringList& serialNumbers,
+                                                 const QString&, const QString& fileName)
+{
+    m_deviceQueue.append({address, serialNumbers.isEmpty() ? QString() : serialNumbers.first()});
+    m_filePath = fileName;
+    startUpdateProcess();
+}
+
+void TFTPFirmwareUpdateInterface::updateFirmware(const QString& address, bool, const QString& fileName)
+{
+    m_deviceQueue.append({address, QString()});
+    m_filePath = fileName;
+    startUpdateProcess();
+}
+
+void TFTPFirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPair>& targets,
+                                                      const QString& fileName)
+{
+    m_deviceQueue = targets;
+    m_filePath = fileName;
+    startUpdateProcess();
+}
+
+void TFTPFirmwareUpdateInterface::abort()
+{
+}
+
+void TFTPFirmwareUpdateInterface::startUpdateProcess()
+{
+    if (m_stateMachine->isRunning()) {
+        // The queue has grown; the running machine takes the new targets up.
+        return;
+    }
+    m_retryCount = 0;
+    m_targetCount = 0;
+    m_notDiscoveredDevices.clear();
+    m_failedDevices.clear();
+    m_updatedDevices.clear();
+    m_stateMachine->setInitialState(m_inputSanitizationState);
+    m_stateMachine->start();
+}
+
+void TFTPFirmwareUpdateInterface::emitStatus(const QString& status)
+{
+    m_status = status;
+    emit signalFirmwareUpdateStatus(m_status);
+}
+
+void TFTPFirmwareUpdateInterface::failDevice(const QString& status, bool nextDeviceBySignal)
+{
+    m_stateTimer.stop();
+    emitStatus(status);
+    m_failedDevices.append(m_currentDevice);
+    if (nextDeviceBySignal)
+        emit signalCheckNextDevice();
+}
+
+bool TFTPFirmwareUpdateInterface::sendToDevice(const QByteArray& datagram, quint16 port)
+{
+    if (datagram.isEmpty())
+        return false;
+    return m_networkManager->sendpacket(m_currentDevice.ipAddress, datagram, Protocol::TFTP, port);
+}
+
+// --- Input sanitisation ----------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::startInputSanitization()
+{
+    // A device that fails here is recorded and the next one taken up at once.
+    while (!m_deviceQueue.isEmpty()) {
+        const AddressSerialPair target = m_deviceQueue.takeFirst();
+        m_currentDevice = TFTPFirmwareUpdateRecord();
+        m_currentDevice.ipAddress = target.first;
+        m_currentDevice.serialNumber = target.second;
+        ++m_targetCount;
+        // Every device starts with the full retry budget.
+        m_retryCount = 0;
+        emit signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, {m_currentDevice.serialNumber});
+        emitStatus(QStringLiteral("Status: Start, State: Input sanitization, Details - Starting input "
+                                  "sanitization for IP:%1 Serial:%2")
+                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        if (sanitizeCurrentDevice())
+            return;
+    }
+    emit terminateFirmwareUpdate();
+}
+
+bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
+{
+    TFTPFirmwareUpdateRecord& device = m_currentDevice;
+    const QString& ip = device.ipAddress;
+    const QString& serial = device.serialNumber;
+
+    device.serialNumberValue = ZQUtilities::serialNumberToInt(serial);
+    device.deviceType = m_deviceDictionary->getDeviceType(device.serialNumberValue);
+    device.deviceName = m_deviceDictionary->getDeviceName(device.serialNumberValue);
+
+    const quint64 sn = device.serialNumberValue;
+    const quint32 wordSize = m_deviceDictionary->getFirmwareFileWordSize(sn);
+    const quint32 wordCount = m_deviceDictionary->getFirmwareFileWordCount(sn);
+    const quint32 pageSize = m_deviceDictionary->getFirmwareFilePageSize(sn);
+    m_hexFile = std::make_unique<IntelHex>(m_filePath, wordSize, wordCount,
+                                           pageSize == 0 ? DEFAULT_PAGE_SIZE : pageSize);
+
+    if (!m_hexFile->isValid()) {
+        failDevice(QStringLiteral("Status: Failed, State: Input sanitization State, Details - Bad hex file "
+                                  "for IP:%1 Serial:%2")
+                       .arg(ip, serial),
+                   false);
+        return false;
+    }
+
+    const auto type = device.deviceType;
+    if (type != DeviceEntryTypes::HXU && type != DeviceEntryTypes::ETHERNET
+        && type != DeviceEntryTypes::ETHERNET_FIXTURE && type != DeviceEntryTypes::KEYPAD) {
+        failDevice(QStringLiteral("Status: Failed, State: Input sanitization, Details -Bad type of IP:%1 "
+                                  "Serial:%2")
+                       .arg(ip, serial),
+                   false);
+        return false;
+    }
+
+    const quint32 magic = m_hexFile->getUint32AtAddress(m_deviceDictionary->getFirmwareFileMagicLocation(sn));
+    if (magic != m_deviceDictionary->getFirmwareFileMagicFlag(sn)) {
+        failDevice(QStringLiteral("Status: Failed, State: Input sanitization State, Details - MagicValue fail "
+                                  "for IP:%1 Serial:%2")
+                       .arg(ip, serial),
+                   false);
+        return false;
+    }
+
+    device.firmwareVersion =
+        m_hexFile->getUint32AtAddress(m_deviceDictionary->getFirmwareFileVersionLocation(sn));
+
+    if (device.deviceName == PORTFEED_PLUS_NAME) {
+        emit signalStartWriteReqState();
+        return true;
+    }
+
+    const quint16 major = m_deviceDictionary->getFirmwareFileFirmwareMajorVersion(sn);
+    if (((device.firmwareVersion >> 16) & 0xFF) == major) {
+        emitStatus(QStringLiteral("Status: Success, State: Input sanitization State, Details - Input "
+                                  "sanitization done for IP:%1 Serial:%2")
+                       .arg(ip, serial));
+        emit signalStartWriteReqState();
+        return true;
+    }
+
+    failDevice(QStringLiteral("Status: Failed, State: Input sanitization State, Details - firmware Major "
+                              "Version fail for IP:%1 Serial:%2")
+                   .arg(ip, serial),
+               false);
+    return false;
+}
+
+// --- Write request -----------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::startWriteReqState()
+{
+    emitStatus(QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet "
+                              "to IP:%1 Serial:%2")
+                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+    m_transferPort = TFTP_PORT;
+    m_stateTimer.start(STATE_TIMEOUT_MS);
+    TFTPWriteRequest request;
+    if (!sendToDevice(request.serialize(), TFTP_PORT)) {
+        // Not a failure by itself: the time-out repeats the request.
+        emitStatus(QStringLiteral("Status: Failed, State: Start Write Request State, Details - Send packet to "
+                                  "device IP:%1 Serial:%2")
+                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+    }
+}
+
+// --- Replies -----------------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, const QString& senderIp,
+                                                        quint16 senderPort)
+{
+    if (!m_stateMachine->isRunning() || senderIp != m_currentDevice.ipAddress)
+        return;
+    const TFTPHeader header(datagram);
+
+    if (m_writeRequestState->active()) {
+        if (header.getOpCode() != TFTPHeader::OPCODE_ACK)
+            return;
+        m_stateTimer.stop();
+        m_retryCount = 0;
+        // RFC 1350: the rest of the transfer goes to the port the answer came from.
+        m_transferPort = senderPort;
+        emit signalStartSendDataState();
+        return;
+    }
+
+    if (m_sendDataState->active()) {
+        m_stateTimer.stop();
+        if (header.getOpCode() == TFTPHeader::OPCODE_ACK && datagram.size() >= 4) {
+            const quint16 block = static_cast<quint16>((static_cast<quint8>(datagram.at(2)) << 8)
+                                                       | static_cast<quint8>(datagram.at(3)));
+            // Block numbers are 16 bits wide and wrap after 65535.
+            if (block == static_cast<quint16>(m_ackedPackets + 1)) {
+                m_retryCount = 0;
+                ++m_ackedPackets;
+                sendFirmwareFileChunk();
+                return;
+            }
+        }
+        retrySendFileChunk();
+    }
+}
+
+// --- Send data -------------------------------------------------------------
+
+QList<QByteArray> TFTPFirmwareUpdateInterface::buildDataPackets(const QByteArray& file)
+{
+    QList<QByteArray> packets;
+    quint16 block = 1;
+    qsizetype offset = 0;
+    do {
+        const QByteArray piece = file.mid(offset, BLOCK_SIZE);
+        TFTPDataPacket packet(block, piece);
+        packets.append(packet.serialize());
+        offset += BLOCK_SIZE;
+        ++block;
+        // Ends with a block shorter than 512 bytes, empty when the length is a multiple of 512.
+        if (piece.size() < BLOCK_SIZE)
+            break;
+    } while (true);
+    return packets;
+}
+
+void TFTPFirmwareUpdateInterface::startSendDataState()
+{
+    emitStatus(QStringLiteral("Status: Success, State: Send Data, Details: Entering state for IP:%1 Serial:%2")
+                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+    m_dataPackets.clear();
+
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failDevice(QStringLiteral("Status: Failed, State: Send Data, Details - Failed to open Hex file for "
+                                  "IP:%1  Serial:%2")
+                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty() || bytes.size() != file.size()) {
+        failDevice(QStringLiteral("Status: Failed, State: Send Data, Details - Intel Hex file is empty IP:%1  "
+                                  "Serial:%2")
+                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        return;
+    }
+    m_dataPackets = buildDataPackets(bytes);
+    m_packetCount = static_cast<qint32>(m_dataPackets.size());
+    m_ackedPackets = 0;
+    sendFirmwareFileChunk();
+}
+
+void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk()
+{
+    m_stateTimer.start(STATE_TIMEOUT_MS);
+    const qint32 i = m_ackedPackets;
+    if (i < m_packetCount) {
+        const QByteArray& packet = m_dataPackets.at(i);
+        if (packet.isEmpty()) {
+            failDevice(QStringLiteral("Status: Failed, State: Send Data, Details - Tried to send an invalid or "
+                                      "empty message with index %1 to %2")
+                           .arg(i)
+                           .arg(m_currentDevice.serialNumber));
+            return;
+        }
+        if (sendToDevice(packet, m_transferPort)) {
+            emitStatus(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
+                           .arg(i + 1)
+                           .arg(m_packetCount)
+                           .arg(m_currentDevice.serialNumber));
+        } else {
+            failDevice(QStringLiteral("Status: Failed, State: Send Data, Details - Send packet failed for %1")
+                           .arg(m_currentDevice.serialNumber));
+        }
+        return;
+    }
+    m_stateTimer.stop();
+    emitStatus(QStringLiteral("Status: Success, State: Send Data State, Details - Firmware update completed - "
+                              "100% for %1 : %2")
+                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+    emit signalStartDiscoverState();
+}
+
+void TFTPFirmwareUpdateInterface::retrySendFileChunk()
+{
+    if (m_retryCount <= MAX_RETRIES) {
+        ++m_retryCount;
+        sendFirmwareFileChunk();
+        return;
+    }
+    failDevice(QStringLiteral("Status: Failed, State: Send Data, Details - Packet %1 of %2 unable to send to %3")
+                   .arg(m_ackedPackets + 1)
+                   .arg(m_packetCount)
+                   .arg(m_currentDevice.serialNumber));
+}
+
+// --- Time-outs ---------------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::handleStateTimeout()
+{
+    if (!m_stateMachine->isRunning())
+        return;
+    if (m_writeRequestState->active()) {
+        if (m_retryCount <= MAX_RETRIES) {
+            ++m_retryCount;
+            startWriteReqState();
+            return;
+        }
+        failDevice(QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number of "
+                                  "retries for %1 : %2")
+                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        return;
+    }
+    if (m_sendDataState->active()) {
+        retrySendFileChunk();
+        return;
+    }
+    if (m_discoverState->active()) {
+        disconnectDiscoverReplies();
+        emitStatus(QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2")
+                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        m_notDiscoveredDevices.append(m_currentDevice);
+        emit signalCheckNextDevice();
+    }
+}
+
+// --- Rediscovery -------------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::connectDiscoverReplies()
+{
+    if (m_discoverConnected)
+        return;
+    connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+            &TFTPFirmwareUpdateInterface::handleDiscoverReply);
+    m_discoverConnected = true;
+}
+
+void TFTPFirmwareUpdateInterface::disconnectDiscoverReplies()
+{
+    if (!m_discoverConnected)
+        return;
+    disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+               &TFTPFirmwareUpdateInterface::handleDiscoverReply);
+    m_discoverConnected = false;
+}
+
+void TFTPFirmwareUpdateInterface::discoverDevicesState()
+{
+    emitStatus(QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1")
+                   .arg(m_currentDevice.serialNumber));
+    // The device restarts with its new firmware.
+    QThread::msleep(static_cast<unsigned long>(TimeScale::scaled(REBOOT_WAIT_MS)));
+
+    connectDiscoverReplies();
+    m_stateTimer.start(STATE_TIMEOUT_MS);
+    if (m_readInterface->discoverDevices(m_currentDevice.ipAddress, true) == 0) {
+        m_stateTimer.stop();
+        emitStatus(QStringLiteral("Status: Failed, State: Discover Devices State, Details - Unable to send "
+                                  "discover command to IP:%1")
+                       .arg(m_currentDevice.ipAddress));
+        m_notDiscoveredDevices.append(m_currentDevice);
+        disconnectDiscoverReplies();
+        emit signalCheckNextDevice();
+    }
+}
+
+bool TFTPFirmwareUpdateInterface::isSameSerial(const QString& reported) const
+{
+    const quint64 value = ZQUtilities::serialNumberToInt(reported);
+    if (value != 0 && m_currentDevice.serialNumberValue != 0)
+        return value == m_currentDevice.serialNumberValue;
+    return reported.compare(m_currentDevice.serialNumber, Qt::CaseInsensitive) == 0;
+}
+
+void TFTPFirmwareUpdateInterface::handleDiscoverReply(quint32, const QString& ipAddress,
+                                                      const QString& serialNumber, QString, QString, QString,
+                                                      const QString& versionString, const QString&)
+{
+    if (!m_stateMachine->isRunning() || !m_discoverState->active())
+        return;
+    if (ipAddress.compare(m_currentDevice.ipAddress, Qt::CaseInsensitive) != 0 || !isSameSerial(serialNumber))
+        return;
+
+    m_stateTimer.stop();
+    disconnectDiscoverReplies();
+    emitStatus(QStringLiteral("Status: Success, State: Discover device, Details: Device discovered, IP:%1 "
+                              "Serial:%2")
+                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+
+    QString reported;
+    const QStringList lines = versionString.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (!line.startsWith(QLatin1Char('V'), Qt::CaseInsensitive))
+            continue;
+        reported = line.mid(1).trimmed();
+        bool ok = false;
+        const quint32 version = reported.toUInt(&ok, 10);
+        if (ok && version == m_currentDevice.firmwareVersion) {
+            m_updatedDevices.append(m_currentDevice);
+            emit signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, {m_currentDevice.serialNumber});
+            emit signalCheckNextDevice();
+            return;
+        }
+    }
+    failDevice(QStringLiteral("Status: Failed, State: Discover device, Details: Version checked fail for "
+                              "Serial:%1, file version: %2 - device version %3")
+                   .arg(m_currentDevice.serialNumber)
+                   .arg(m_currentDevice.firmwareVersion)
+                   .arg(reported));
+}
+
+// --- Summary -------------------------------------------------------------------
+
+void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
+{
+    m_stateTimer.stop();
+    disconnectDiscoverReplies();
+    emitStatus(QStringLiteral("Status: Success, State: FINISH SUMMARY"));
+
+    auto listLine = [](const QString& head, const QList<TFTPFirmwareUpdateRecord>& devices) {
+        QString line = head;
+        for (const TFTPFirmwareUpdateRecord& device : devices)
+            line += device.serialNumber + QStringLiteral("  ");
+        return line;
+    };
+    if (!m_notDiscoveredDevices.isEmpty())
+        emitStatus(listLine(QStringLiteral("Status: Failed, Not Discovered devices:"), m_notDiscoveredDevices));
+    if (!m_failedDevices.isEmpty())
+        emitStatus(listLine(QStringLiteral("Status: Failed, Devices with errors:"), m_failedDevices));
+    if (!m_updatedDevices.isEmpty())
+        emitStatus(listLine(QStringLiteral("Status: Success, Devices with success updates: "), m_updatedDevices));
+    emitStatus(QStringLiteral("Status: Finish, State: End, Details - Update Finish"));
+
+    // True only when every device taken up was updated.
+    const bool success = m_notDiscoveredDevices.isEmpty() && m_failedDevices.isEmpty()
+                         && m_updatedDevices.size() == m_targetCount;
+    emit signalFirmwareUpdateComplete(success);
+}

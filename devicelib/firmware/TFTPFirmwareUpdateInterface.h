@@ -1,0 +1,111 @@
+#pragma once
+
+#include "firmware/TFTPFirmwareUpdateRecord.h"
+#include "firmware/VexaFirmwareUpdateInterface.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class DeviceDictionary;
+class IntelHex;
+class NetworkManager;
+class QFinalState;
+class QState;
+class QStateMachine;
+class VexaReadInterface;
+
+// Firmware update by TFTP (RFC 1350) for supplies, Ethernet devices,
+// Ethernet fixtures and keypads. For each queued device: check the Intel HEX
+// file against the model, write it as "firmware" in 512-byte blocks, wait
+// for the restart, rediscover the device and compare its version.
+class TFTPFirmwareUpdateInterface : public VexaFirmwareUpdateInterface
+{
+    Q_OBJECT
+
+public:
+    static constexpr int STATE_TIMEOUT_MS = 2000;
+    static constexpr int MAX_RETRIES = 4;            // a packet goes out at most 6 times
+    static constexpr int REBOOT_WAIT_MS = 10000;     // scaled by TimeScale
+    static constexpr int BLOCK_SIZE = 512;
+    static constexpr quint16 TFTP_PORT = 69;
+    static constexpr unsigned int DEFAULT_PAGE_SIZE = 16;
+
+    TFTPFirmwareUpdateInterface();
+    ~TFTPFirmwareUpdateInterface() override;
+
+    void updateFirmware(const QString& address, const QStringList& serialNumbers,
+                        const QString& secondaryDevice, const QString& fileName) override;
+    void updateFirmware(const QString& address, bool discover, const QString& fileName) override;
+    void updateFirmwareMulti(const QList<AddressSerialPair>& targets, const QString& fileName) override;
+    // A TFTP run always goes to its end.
+    void abort() override;
+
+    // The file's bytes as serialised data packets, blocks numbered from 1;
+    // a file whose length is a multiple of 512 ends with an empty block.
+    static QList<QByteArray> buildDataPackets(const QByteArray& file);
+
+signals:
+    void terminateFirmwareUpdate();
+    void signalStartDiscoverState();
+    void signalCheckNextDevice();
+    void signalStartWriteReqState();
+    void signalStartSendDataState();
+
+public slots:
+    void handleMessageReceived(QByteArray datagram, const QString& senderIp, quint16 senderPort);
+    void handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber,
+                             QString macAddress, QString vexaVersion, QString universe,
+                             const QString& versionString, const QString& idString);
+    void handleStateTimeout();
+    void startInputSanitization();
+    void discoverDevicesState();
+    void startWriteReqState();
+    void startSendDataState();
+    void startFirmwareUpdateSummary();
+
+private:
+    void startUpdateProcess();
+    // True when the device passed; false when it failed (already recorded).
+    bool sanitizeCurrentDevice();
+    void sendFirmwareFileChunk();
+    void retrySendFileChunk();
+    void failDevice(const QString& status, bool nextDeviceBySignal = true);
+    void emitStatus(const QString& status);
+    void connectDiscoverReplies();
+    void disconnectDiscoverReplies();
+    bool sendToDevice(const QByteArray& datagram, quint16 port);
+    bool isSameSerial(const QString& reported) const;
+
+    VexaReadInterface* m_readInterface = nullptr;
+    NetworkManager* m_networkManager = nullptr;
+    DeviceDictionary* m_deviceDictionary = nullptr;
+    QStateMachine* m_stateMachine = nullptr;
+    QState* m_discoverState = nullptr;
+    QState* m_inputSanitizationState = nullptr;
+    QState* m_writeRequestState = nullptr;
+    QState* m_sendDataState = nullptr;
+    QFinalState* m_finalState = nullptr;
+    QTimer m_stateTimer;
+    QString m_status;
+    TFTPFirmwareUpdateRecord m_currentDevice;
+    QString m_filePath;
+    QList<AddressSerialPair> m_deviceQueue;
+    QList<TFTPFirmwareUpdateRecord> m_notDiscoveredDevices;
+    QList<TFTPFirmwareUpdateRecord> m_failedDevices;
+    QList<TFTPFirmwareUpdateRecord> m_updatedDevices;
+    std::unique_ptr<IntelHex> m_hexFile;
+    qint32 m_packetCount = 0;
+    qint32 m_ackedPackets = 0;
+    QList<QByteArray> m_dataPackets;
+    qint32 m_retryCount = 0;
+    // Port the device answered the write request from (its transfer id):
+    // data blocks go there.
+    quint16 m_transferPort = TFTP_PORT;
+    // Devices taken up in this run.
+    qint32 m_targetCount = 0;
+    bool m_discoverConnected = false;
+};

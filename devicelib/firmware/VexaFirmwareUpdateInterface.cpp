@@ -1,0 +1,37 @@
+#include "firmware/VexaFirmwareUpdateInterface.h"
+
+#include "firmware/FirmwareLogging.h"
+#include "firmware/TFTPFirmwareUpdateInterface.h"
+
+#include <QMetaType>
+
+VexaFirmwareUpdateInterface::VexaFirmwareUpdateInterface(QObject* parent)
+    : QObject(parent)
+{
+    registerMetaTypes();
+}
+
+VexaFirmwareUpdateInterface::~VexaFirmwareUpdateInterface() = default;
+
+void VexaFirmwareUpdateInterface::registerMetaTypes()
+{
+    qRegisterMetaType<VexaFirmwareUpdateInterface::FirmwareUpdateState>();
+    qRegisterMetaType<QStringList>();
+}
+
+std::unique_ptr<VexaFirmwareUpdateInterface> VexaFirmwareUpdateInterface::create(FirmwareUpdateType type)
+{
+    switch (type) {
+    case FirmwareUpdateType::TFTP:
+        return std::make_unique<TFTPFirmwareUpdateInterface>();
+    case FirmwareUpdateType::NONE:
+        qCWarning(lcFirmwareUpdate) << "Unsupported type.";
+        return nullptr;
+    case FirmwareUpdateType::ZQDMX:
+    case FirmwareUpdateType::PATHWAY2:
+    case FirmwareUpdateType::RVR:
+        break;
+    }
+    qCWarning(lcFirmwareUpdate) << "Unsupported type." << static_cast<int>(type);
+    return nullptr;
+}
