@@ -114,7 +114,7 @@ void DeviceDictionary::loadJsonData(const QString &folder)
             const auto existing = m_serialRanges.constFind(range);
             if (existing != m_serialRanges.constEnd()) {
                 const QString holder = existing.value() ? existing.value()->getDeviceName() : QString();
-                qCDebug(lcDeviceDictionary).nospace()
+                qCDebug(lcDeviceDictionary).noquote().nospace()
                     << "DeviceDictionary - Duplicated sn range " << Qt::hex << range.first << "-"
                     << range.second << Qt::dec << " " << holder << " is duplicated by "
                     << model->getDeviceName();
