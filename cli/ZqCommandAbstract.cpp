@@ -11,7 +11,6 @@
 
 #include "ZqDataParser.h"
 
-Q_LOGGING_CATEGORY(lcCliCommand, "vexacli.command")
 
 ZqCommandAbstract::ZqCommandAbstract()
     : m_readInterface(VexaReadInterface::getInstance())
@@ -156,17 +155,17 @@ QString ZqCommandAbstract::quotedWord() const
 
 void ZqCommandAbstract::logRefusal(const QString &tail) const
 {
-    qCCritical(lcCliCommand).noquote() << "[ERROR] Command" << quotedWord() << tail;
+    qCritical().noquote() << "[ERROR] Command" << quotedWord() << tail;
 }
 
 void ZqCommandAbstract::logWarning(const QString &tail) const
 {
-    qCWarning(lcCliCommand).noquote() << "Command" << quotedWord() << tail;
+    qWarning().noquote() << "Command" << quotedWord() << tail;
 }
 
 void ZqCommandAbstract::logInfo(const QString &tail) const
 {
-    qCInfo(lcCliCommand).noquote() << "Command" << quotedWord() << tail;
+    qInfo().noquote() << "Command" << quotedWord() << tail;
 }
 
 QString ZqCommandAbstract::format(const zq_device_t &device) const

@@ -2,7 +2,6 @@
 
 #include "ZqTypes.h"
 
-#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -15,7 +14,6 @@ class VexaLightDataInterface;
 class VexaReadInterface;
 class VexaWriteInterface;
 
-Q_DECLARE_LOGGING_CATEGORY(lcCliCommand)
 
 // Base of every VexaCLI command. A command is created in its worker thread by
 // the executor from its command word, validated, run, and ends with

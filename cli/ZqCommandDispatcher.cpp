@@ -9,14 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QThread>
 #include <QUuid>
 
 #include <cstdio>
 
-Q_LOGGING_CATEGORY(lcCliDispatcher, "vexacli.dispatcher")
 
 const QString ZqCommandDispatcher::DEFAULT_INTERFACE_NAME = QStringLiteral("eth0");
 
@@ -25,7 +23,7 @@ ZqCommandDispatcher::ZqCommandDispatcher(QObject *parent, const zq_app_args_t &a
     , m_machineId(QUuid::createUuid().toString(QUuid::WithBraces))
     , m_args(args)
 {
-    qCInfo(lcCliDispatcher).noquote() << m_prefix + QStringLiteral("Starting with machine id: ") + m_machineId;
+    qInfo().noquote() << m_prefix + QStringLiteral("Starting with machine id: ") + m_machineId;
     m_networkManager = NetworkManager::getInstance();
     m_readInterface = VexaReadInterface::getInstance();
     m_writeInterface = VexaWriteInterface::getInstance();
@@ -36,13 +34,13 @@ ZqCommandDispatcher::~ZqCommandDispatcher() = default;
 
 void ZqCommandDispatcher::start()
 {
-    qCInfo(lcCliDispatcher).noquote() << QString::number(QDateTime::currentMSecsSinceEpoch()) + m_prefix + QStringLiteral("Started");
+    qInfo().noquote() << QString::number(QDateTime::currentMSecsSinceEpoch()) + m_prefix + QStringLiteral("Started");
     if (!setNetworkInterface()) {
-        qCCritical(lcCliDispatcher).noquote() << "[ERROR] Network interface not selected";
+        qCritical().noquote() << "[ERROR] Network interface not selected";
         endProcess(1);
         return;
     }
-    qCInfo(lcCliDispatcher).noquote() << "[INFO] Selected interface:" << m_networkManager->getSelectedNicIp();
+    qInfo().noquote() << "[INFO] Selected interface:" << m_networkManager->getSelectedNicIp();
 
     if (!m_args.interactive) {
         zq_command_worker_t worker;
@@ -84,7 +82,7 @@ QString ZqCommandDispatcher::labelOf(const zq_command_t &command)
 void ZqCommandDispatcher::executeCommand(const zq_command_worker_t &worker)
 {
     const QString label = labelOf(worker.command);
-    qCDebug(lcCliDispatcher).noquote() << m_prefix + QStringLiteral("execute command in seperate thread id: '") + label
+    qDebug().noquote() << m_prefix + QStringLiteral("execute command in seperate thread id: '") + label
                                               + QStringLiteral("', name: '") + worker.id + QStringLiteral("'");
 
     auto *executor = new ZqCommandExecutor(label, worker.command);
@@ -109,7 +107,7 @@ void ZqCommandDispatcher::commandPublish(QString id, QString output)
     const QByteArray bytes = output.toUtf8() + '\n';
     const size_t written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     if (written != static_cast<size_t>(bytes.size()))
-        qCWarning(lcCliDispatcher) << "Could not write the whole output line";
+        qWarning() << "Could not write the whole output line";
     std::fflush(stdout);
 }
 
@@ -133,7 +131,7 @@ void ZqCommandDispatcher::commandFinished(QString id, int exitStatus)
         if (!worker.command.target.serialNumber.isEmpty())
             line += QStringLiteral(", serial: '") + worker.command.target.serialNumber + QStringLiteral("'");
         line += QStringLiteral(" finished.");
-        qCInfo(lcCliDispatcher).noquote() << line;
+        qInfo().noquote() << line;
         m_runningWorkers.remove(id);
     }
     if (!m_args.interactive)

@@ -3,6 +3,8 @@
 #include "ZqCommandAbstract.h"
 #include "ZqCommandRegistry.h"
 
+#include <QDebug>
+
 ZqCommandExecutor::ZqCommandExecutor(const QString &id, const zq_command_t &command)
     : m_id(id)
     , m_command(command)
@@ -15,7 +17,7 @@ void ZqCommandExecutor::run()
 {
     m_commandObject = ZqCommandRegistry::create(m_command.commandName);
     if (!m_commandObject) {
-        qCCritical(lcCliCommand).noquote() << "[ERROR] Unknown command" << QLatin1Char('"') + m_command.commandName + QLatin1Char('"');
+        qCritical().noquote() << "[ERROR] Unknown command" << QLatin1Char('"') + m_command.commandName + QLatin1Char('"');
         emit finished(m_id, ZqCommandAbstract::EXIT_REFUSED);
         return;
     }
@@ -32,7 +34,7 @@ void ZqCommandExecutor::run()
     }
     if (m_commandObject->run())
         return;
-    qCWarning(lcCliCommand).noquote() << "Command" << QLatin1Char('"') + m_command.commandName + QLatin1Char('"') << "failed.";
+    qWarning().noquote() << "Command" << QLatin1Char('"') + m_command.commandName + QLatin1Char('"') << "failed.";
     if (!m_active)
         return; // the command has already ended inside run()
     m_active = false;
