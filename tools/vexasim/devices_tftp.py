@@ -89,7 +89,7 @@ def with_version(text, version):
     for i in range(len(lines) - 1, -1, -1):
         if lines[i][:1] in ("V", "v"):
             end = "\r" if lines[i].endswith("\r") else ""
-            lines[i] = "V%d%s" % (version, end)
+            lines[i] = "%s%d%s" % (lines[i][0], version, end)
             return "\n".join(lines)
     return text + "\r\nV%d" % version
 

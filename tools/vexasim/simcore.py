@@ -32,6 +32,17 @@ HEADER = struct.Struct("<IHHI")   # magic, version, message type, sequence numbe
 DEFAULT_PORTS = (6038, 5568, 6454, 38007, 6775, 69, 5353)
 MULTICAST_GROUPS = {38007: "239.192.38.7", 5353: "224.0.0.251"}
 
+# Unlock values the device firmware expects: the placeholder defaults of
+# devicelib/protocol/README-device-keys.md, in wire order. Handlers compare
+# against these; a test may change one with the control command "set_key".
+DEVICE_KEYS = {
+    "guard_word": bytes.fromhex("DEC0515A"),             # u32 0x5A51C0DE little-endian
+    "advanced_mode_key": bytes.fromhex("A55AC33C"),
+    "rvr_bootload_entry_word": bytes.fromhex("B0074A51"),
+    "pathway2_unlock_code": bytes.fromhex("A5"),
+    "zqdmx_bootloader_request": bytes.fromhex("5AB1"),
+}
+
 IP_PKTINFO = getattr(socket, "IP_PKTINFO", 8)
 ETH_P_ALL = 0x0003
 PACKET_OUTGOING = 4
@@ -819,6 +830,14 @@ def _cmd_device_set(sim, msg):
         else:
             dev.state[key] = value
     return {"device": dev.to_json()}
+
+
+@control_command("set_key")
+def _cmd_set_key(sim, msg):
+    if msg["name"] not in DEVICE_KEYS:
+        return {"ok": False, "error": "unknown key %r" % msg["name"]}
+    DEVICE_KEYS[msg["name"]] = bytes.fromhex(msg["value"])
+    return {}
 
 
 @control_command("quit")

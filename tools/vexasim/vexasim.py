@@ -29,6 +29,43 @@ def load_handlers():
         importlib.import_module(os.path.splitext(os.path.basename(path))[0])
 
 
+MODEL_DIR = os.path.normpath(os.path.join(HERE, "..", "..", "resources", "DeviceConfigFiles"))
+DEFAULT_MODEL = "PDS-150e"
+DEFAULT_RANGE = 1   # its 32-bit range: discovery answers with the 32-bit reply
+
+
+def load_models():
+    models = {}
+    for path in glob.glob(os.path.join(MODEL_DIR, "*.json")):
+        try:
+            with open(path, encoding="utf-8") as f:
+                d = json.load(f)
+        except (OSError, ValueError):
+            continue
+        if isinstance(d, dict) and "DeviceName" in d:
+            models[d["DeviceName"]] = d
+    return models
+
+
+def apply_model(spec, index, models, default_model):
+    """Fills serial, device type and version text from a description file."""
+    explicit = "model" in spec
+    name = spec.get("model", default_model)
+    model = models.get(name)
+    if model is None:
+        return spec
+    spec.setdefault("model", name)
+    spec.setdefault("device_type", model.get("DeviceType", "HXU"))
+    ranges = model.get("SerialNumberRanges", [])
+    pick = int(spec.pop("range", DEFAULT_RANGE if (name == DEFAULT_MODEL and not explicit) else 0))
+    if "serial" not in spec and ranges:
+        r = ranges[min(pick, len(ranges) - 1)]
+        spec["serial"] = int(r["start"], 16) + 1 + index
+    sft = (model.get("SFTNumbers") or ["SFT-0"])[0]
+    spec.setdefault("version_text", "M:Orvane\r\nD:%s\r\n#:%s\r\nV:1.0.%d" % (name, sft, index))
+    return spec
+
+
 def build_devices(args):
     specs = []
     if args.config:
@@ -39,10 +76,12 @@ def build_devices(args):
         specs.append(json.loads(text))
     count = max(args.devices, len(specs)) if (args.devices or specs) else 1
     first = ipaddress.ip_address(args.first_ip)
+    models = load_models()
     devices = []
     used = set()
     for i in range(count):
         spec = dict(specs[i]) if i < len(specs) else {}
+        spec = apply_model(spec, i, models, args.model)
         ip = spec.pop("ip", None)
         if ip is None:
             n = 0
@@ -66,6 +105,8 @@ def main():
     p.add_argument("--config", help="JSON file {\"devices\": [ {...}, ... ]}")
     p.add_argument("--device", action="append", default=[],
                    help="one device as inline JSON (repeatable)")
+    p.add_argument("--model", default=DEFAULT_MODEL,
+                   help="description-file model of devices without one (DeviceName)")
     p.add_argument("--ports", default=",".join(str(x) for x in simcore.DEFAULT_PORTS))
     p.add_argument("-v", "--verbose", action="store_true")
     args = p.parse_args()
