@@ -42,6 +42,8 @@ void ArtNetSocket::initialize()
 
 void ArtNetSocket::cleanup()
 {
+    if (m_socket)
+        m_socket->disconnect(this);
     m_socket.reset();
     m_broadcastSocket.reset();
 }
@@ -55,8 +57,12 @@ bool ArtNetSocket::sendPacket(const QByteArray &address, const QByteArray &datag
 {
     if (!m_socket)
         return false;
-    const qint64 written = m_socket->writeDatagram(datagram, SocketSupport::addressFromBytes(address),
-                                                   NetworkPorts::ARTNET);
+    const QHostAddress destination = SocketSupport::addressFromBytes(address);
+    if (destination.isNull()) {
+        qCDebug(lcNetwork) << "ArtNet Socket write error: invalid destination address";
+        return false;
+    }
+    const qint64 written = m_socket->writeDatagram(datagram, destination, NetworkPorts::ARTNET);
     if (written != datagram.size()) {
         qCDebug(lcNetwork).noquote() << QStringLiteral("ArtNet Socket write error: ") + SocketSupport::errorText(*m_socket);
         return false;

@@ -83,7 +83,12 @@ bool PharosSocket::sendPacket(const QByteArray &address, const QByteArray &datag
 {
     if (!m_sendSocket)
         return false;
-    if (m_sendSocket->writeDatagram(datagram, SocketSupport::addressFromBytes(address, true), port) < 0) {
+    const QHostAddress destination = SocketSupport::addressFromBytes(address, true);
+    if (destination.isNull()) {
+        qCDebug(lcNetwork).noquote() << QStringLiteral("Pharos Socket write error: invalid destination address");
+        return false;
+    }
+    if (m_sendSocket->writeDatagram(datagram, destination, port) < 0) {
         qCDebug(lcNetwork).noquote() << QStringLiteral("Pharos Socket write error: ") + SocketSupport::errorText(*m_sendSocket);
         return false;
     }

@@ -33,6 +33,7 @@ void TFTPSocket::initialize()
 void TFTPSocket::cleanup()
 {
     if (m_socket) {
+        m_socket->disconnect(this);
         m_socket->close();
         m_socket.reset();
     }
@@ -47,7 +48,13 @@ bool TFTPSocket::sendPacket(const QByteArray &address, const QByteArray &datagra
 {
     if (!m_socket)
         return false;
-    const qint64 written = m_socket->writeDatagram(datagram, SocketSupport::addressFromBytes(address), port);
+    const QHostAddress destination = SocketSupport::addressFromBytes(address);
+    if (destination.isNull()) {
+        // A null address would make the system send to this host.
+        qCDebug(lcNetwork).noquote() << "TFTPSocket write error: invalid destination address";
+        return false;
+    }
+    const qint64 written = m_socket->writeDatagram(datagram, destination, port);
     if (written < 0) {
         qCDebug(lcNetwork).noquote() << QStringLiteral("TFTPSocket write error: ") + SocketSupport::errorText(*m_socket);
         return false;

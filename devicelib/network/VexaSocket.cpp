@@ -35,6 +35,7 @@ void VexaSocket::initialize()
 void VexaSocket::cleanup()
 {
     if (m_socket) {
+        m_socket->disconnect(this);
         m_socket->close();
         m_socket.reset();
     }
@@ -49,7 +50,13 @@ bool VexaSocket::sendPacket(const QByteArray &address, const QByteArray &datagra
 {
     if (!m_socket)
         return false;
-    const qint64 written = m_socket->writeDatagram(datagram, SocketSupport::addressFromBytes(address), port);
+    const QHostAddress destination = SocketSupport::addressFromBytes(address);
+    if (destination.isNull()) {
+        // A null address would make the system send to this host.
+        qCDebug(lcNetwork).noquote() << "VexaSocket write error: invalid destination address";
+        return false;
+    }
+    const qint64 written = m_socket->writeDatagram(datagram, destination, port);
     if (written < 0) {
         qCDebug(lcNetwork).noquote() << QStringLiteral("VexaSocket write error: ") + SocketSupport::errorText(*m_socket);
         return false;

@@ -84,7 +84,12 @@ bool mDNSSocket::sendPacket(const QByteArray &address, const QByteArray &datagra
 {
     if (!m_sendSocket)
         return false;
-    if (m_sendSocket->writeDatagram(datagram, SocketSupport::addressFromBytes(address, true), port) < 0) {
+    const QHostAddress destination = SocketSupport::addressFromBytes(address, true);
+    if (destination.isNull()) {
+        qCDebug(lcNetwork).noquote() << QStringLiteral("mDNSSocket  write error: invalid destination address");
+        return false;
+    }
+    if (m_sendSocket->writeDatagram(datagram, destination, port) < 0) {
         qCDebug(lcNetwork).noquote() << QStringLiteral("mDNSSocket  write error: ") + SocketSupport::errorText(*m_sendSocket);
         return false;
     }
