@@ -1,0 +1,448 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the VexaCLI program.
+
+Runs the real binary as a process inside the private test network, against
+the device simulator loaded with cli_installation.json, and checks standard
+output, standard error and the exit status. The output is read back with
+Python's own json and csv modules.
+
+    run-in-testnet.sh --sim vexasim.py --config cli_installation.json -- \
+        python3 test_cli.py <path to VexaCLI>
+"""
+
+import csv
+import io
+import json
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+
+LOCAL_IP = os.environ.get("VEXA_TESTNET_LOCAL_IP", "198.51.100.1")
+SIM_IPS = os.environ.get("VEXA_TESTNET_SIM_IPS", "198.51.100.2").split(",")
+SUPPLY_IP = SIM_IPS[0]                       # PDS-150e "Lobby, left", protocol 2
+SWITCH_IP = SIM_IPS[1] if len(SIM_IPS) > 1 else ""   # answers as a Luminex switch
+STAGE_IP = SIM_IPS[2] if len(SIM_IPS) > 2 else ""    # protocol 1 supply
+SUPPLY_SERIAL = "5A5101000001"
+FIXTURE_SERIAL = "00120001"                  # DMX_OFFSET 9 -> "DMX Address" 10
+SILENT_FIXTURE_SERIAL = "00120002"           # no memory: every read times out
+UNUSED_IP = "198.51.100.77"                  # no device has it
+SECRET = "Tr0ub4dorAndHorse123"
+
+MSG_SET = 0x0103
+MSG_PORT_OUT = 0x0108
+MSG_DMX_OUT = 0x0101
+
+
+class Simulator:
+    """Client of the simulator's control channel (JSON lines)."""
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(path)
+        self.reader = self.sock.makefile("r", encoding="utf-8")
+
+    def call(self, **message):
+        self.sock.sendall((json.dumps(message) + "\n").encode("utf-8"))
+        answer = json.loads(self.reader.readline())
+        if not answer.get("ok"):
+            raise RuntimeError("simulator: %s" % answer.get("error"))
+        return answer
+
+    def mark(self):
+        return self.call(cmd="mark")["recv_next"]
+
+    def received(self, since, **filters):
+        return self.call(cmd="log", since=since, **filters)["records"]
+
+
+def json_records(text):
+    """Every JSON object of the output, in order."""
+    decoder = json.JSONDecoder()
+    records, pos = [], 0
+    while True:
+        while pos < len(text) and text[pos].isspace():
+            pos += 1
+        if pos >= len(text):
+            return records
+        record, pos = decoder.raw_decode(text, pos)
+        records.append(record)
+
+
+def csv_rows(text):
+    """CSV lines as lists of fields (the separator is a comma and a blank)."""
+    return [row for row in csv.reader(io.StringIO(text), skipinitialspace=True) if row]
+
+
+def props(record):
+    return {p.get("name"): p.get("value") for p in record.get("properties", [])}
+
+
+class CliTestCase(unittest.TestCase):
+    sim = None
+    config_dir = None
+
+    @classmethod
+    def setUpClass(cls):
+        if CLI is None or not os.path.exists(CLI):
+            raise unittest.SkipTest("no VexaCLI binary given")
+        if os.environ.get("VEXA_TESTNET") != "1":
+            raise unittest.SkipTest("not inside the test network")
+        cls.sim = Simulator(os.environ["VEXA_SIM_CONTROL"])
+        # A settings folder of our own holds the set-opcode access code.
+        cls.config_dir = tempfile.TemporaryDirectory()
+        os.makedirs(os.path.join(cls.config_dir.name, "Orvane"))
+        with open(os.path.join(cls.config_dir.name, "Orvane", "VexaCli.conf"), "w") as f:
+            f.write("[cli]\nsetOpcodeSecret=%s\n" % SECRET)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.config_dir:
+            cls.config_dir.cleanup()
+
+    def run_cli(self, *args, nic=True, env=None, stdin=None, timeout=60):
+        command = [CLI] + list(args)
+        if nic:
+            command += ["--nic", LOCAL_IP]
+        environment = dict(os.environ)
+        environment.pop("VEXACLI_SECRET", None)
+        environment["VEXA_TIME_SCALE"] = "0.2"
+        environment["XDG_CONFIG_HOME"] = self.config_dir.name
+        environment.update(env or {})
+        done = subprocess.run(command, input=stdin, capture_output=True, text=True,
+                              env=environment, timeout=timeout)
+        return done.returncode, done.stdout, done.stderr
+
+    def assertRefused(self, result, message):
+        rc, out, err = result
+        self.assertNotEqual(rc, 0, err)
+        self.assertEqual(out, "")
+        self.assertIn("[ERROR] " + message, err)
+        self.assertTrue(any(line.startswith("[ERROR] ") for line in err.splitlines()), err)
+
+
+class CommandLineTests(CliTestCase):
+    def test_usage_errors_end_with_status_1(self):
+        rc, out, err = self.run_cli(nic=False)
+        self.assertEqual(rc, 1)
+        self.assertIn("discover-supplies", out)        # the help lists the words
+        self.assertNotIn("discover-ports", out)        # hidden words stay hidden
+        rc, _, err = self.run_cli("get", "ping")
+        self.assertEqual(rc, 1)
+        rc, _, err = self.run_cli("--version", nic=False)
+        self.assertEqual(rc, 1)
+        self.assertIn("version", err)
+        rc, _, err = self.run_cli("get", "--bogus")
+        self.assertEqual(rc, 1)
+        rc, _, _ = self.run_cli("get", "-i", nic=False)
+        self.assertEqual(rc, 1)
+
+    def test_help_ends_with_status_0(self):
+        rc, out, _ = self.run_cli("--help", nic=False)
+        self.assertEqual(rc, 0)
+        self.assertIn("Mandatory: --nic, -i, -s, -p", out)
+        self.assertIn('1. Decimal Byte Array (ex:"[10, 11]")', out)
+
+    def test_interface_must_exist(self):
+        rc, out, err = self.run_cli("discover-supplies", "--nic", "203.0.113.9", nic=False)
+        self.assertEqual(rc, 1)
+        self.assertEqual(out, "")
+        self.assertIn("[ERROR] Network interface not selected", err)
+
+    def test_unknown_and_unavailable_words(self):
+        self.assertRefused(self.run_cli("frobnicate"), 'Unknown command "frobnicate"')
+        # A class name of the program is no command word either.
+        self.assertRefused(self.run_cli("ZqCommandGet"), 'Unknown command "ZqCommandGet"')
+        for word in ("discover-controllers", "firmware-update", "read-controller",
+                     "ping-controller", "broadcast-mode"):
+            with self.subTest(word=word):
+                self.assertRefused(self.run_cli(word), 'Command "%s" is not available in this build.' % word)
+
+    def test_refused_arguments(self):
+        cases = [
+            (("discover-lights",), 'Command "discover-lights" accepts following options: --ipAddress.'),
+            (("get", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL),
+             'Command "get" accepts following options: --ipAddress, --serialNumber, --propertyName.'),
+            (("set", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", "DMX Address"),
+             'Command "set" accepts following options: --ipAddress, --serialNumber, --propertyName, --value.'),
+            (("get-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-o", "0x10000"),
+             'Command "get-opcode" accepts following options: --ipAddress, --serialNumber, --opcode.'),
+            (("get-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-o", "abc"),
+             'Command "get-opcode" accepts following options'),
+            (("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", "DMX Address"),
+             'Command "ping" accepts following options: --ipAddress, --serialNumber.'),
+            (("send-lightdata", "--frame", "[1,2]"), 'Command "send-lightdata" accepts following options'),
+            (("load-map",), 'Command "load-map" requires the option --fileName.'),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertRefused(self.run_cli(*args), message)
+
+
+class DiscoveryTests(CliTestCase):
+    def test_discover_supplies_json(self):
+        rc, out, err = self.run_cli("discover-supplies")
+        self.assertEqual(rc, 0, err)
+        records = json_records(out)
+        by_address = {r["address"]: r for r in records}
+        self.assertIn(SUPPLY_IP, by_address)
+        self.assertNotIn(SWITCH_IP, by_address)        # the Luminex switch is dropped
+        supply = by_address[SUPPLY_IP]
+        self.assertEqual(supply["serial"], SUPPLY_SERIAL)
+        self.assertEqual(supply["name"], "Lobby, left")
+        self.assertEqual(supply["type"], "supply")
+        self.assertEqual(supply["status"], 2)
+        self.assertEqual(supply["statusDescription"], "ONLINE")
+        self.assertEqual([p["name"] for p in supply["properties"]],
+                         ["mac", "vexa-version", "universe", "manufacturer", "type", "firmware-version"])
+        self.assertEqual(props(supply)["universe"], "3")
+        self.assertEqual(props(supply)["firmware-version"], "2.1 V7")
+        self.assertTrue(all(p["access"] == 0 for p in supply["properties"]))
+        self.assertIn("Command: 'discover-supplies' finished.", err)
+
+    def test_discover_supplies_csv(self):
+        rc, out, err = self.run_cli("discover-supplies", "--format", "csv")
+        self.assertEqual(rc, 0, err)
+        lines = [line for line in out.splitlines() if line]
+        rows = {row[0]: row for row in csv_rows(out)}
+        # A name holding a comma is quoted, so a CSV reader gets it back whole.
+        self.assertEqual(rows[SUPPLY_IP][:3], [SUPPLY_IP, SUPPLY_SERIAL, "Lobby, left"])
+        self.assertEqual(rows[SUPPLY_IP][3:9], ["mac", rows[SUPPLY_IP][4], "vexa-version", "2", "universe", "3"])
+        # An ordinary row is written without any quotes.
+        stage = [line for line in lines if line.startswith(" %s," % STAGE_IP)]
+        self.assertEqual(len(stage), 1)
+        self.assertRegex(stage[0], r"^ %s, 5A5101000003, Stage, mac, [0-9a-fA-F:]+, vexa-version, 1, universe, 2, "
+                                   r"manufacturer, Orvane, type, PDS-150e, firmware-version, 2\.0$" % re.escape(STAGE_IP))
+
+    def test_discover_supplies_translate_off(self):
+        rc, out, _ = self.run_cli("discover-supplies", "-i", SUPPLY_IP, "--translate", "OFF")
+        self.assertEqual(rc, 0)
+        records = json_records(out)
+        self.assertEqual(len(records), 1)
+        self.assertEqual(props(records[0])["device-string"], "Orvane :PDS-150e :2.1 :7")
+        self.assertNotIn("manufacturer", props(records[0]))
+
+    def test_discover_supplies_offline_address(self):
+        rc, out, _ = self.run_cli("discover-supplies", "-i", UNUSED_IP)
+        self.assertEqual(rc, 0)
+        self.assertEqual(json_records(out), [{"address": UNUSED_IP, "status": 0, "statusDescription": "OFFLINE"}])
+
+    def test_discover_ports(self):
+        rc, out, _ = self.run_cli("discover-ports", "-i", SUPPLY_IP)
+        self.assertEqual(rc, 0)
+        records = json_records(out)
+        self.assertEqual([props(r)["Port Number"] for r in records], ["1", "2"])
+        self.assertEqual([p["name"] for p in records[0]["properties"]], ["Port Type", "Port Number"])
+        self.assertTrue(all(r["address"] == SUPPLY_IP and "serial" not in r for r in records))
+
+    def test_discover_lights(self):
+        rc, out, err = self.run_cli("discover-lights", "-i", SUPPLY_IP)
+        self.assertEqual(rc, 0, err)
+        records = json_records(out)
+        serials = [r["serial"] for r in records]
+        # Nodes without serial numbers are named after the supply, port and node.
+        self.assertIn(SUPPLY_SERIAL + "-02-01", serials)
+        self.assertIn(SUPPLY_SERIAL + "-02-02", serials)
+        node = records[serials.index(SUPPLY_SERIAL + "-02-01")]
+        self.assertEqual(props(node), {"portIndex": "2", "nodeCount": "1"})
+        self.assertEqual(node["type"], "fixture")
+        fixtures = [r for r in records if "-" not in r["serial"]]
+        self.assertEqual(len(fixtures), 2)
+        with_address = [r for r in fixtures if "DMX Address" in props(r)]
+        self.assertEqual(len(with_address), 1)
+        self.assertEqual(props(with_address[0])["DMX Address"], "10")
+        # The fixture whose read failed is printed without a DMX address, after the other.
+        self.assertNotIn("properties", fixtures[1])
+        self.assertEqual(fixtures[1]["address"], SUPPLY_IP)
+
+    def test_discover_lights_publishes_queue_at_time_out(self):
+        # A protocol 1 supply never reports the end of its fixture discovery:
+        # its fixture is printed, without DMX address, when the time runs out.
+        rc, out, err = self.run_cli("discover-lights", "-i", STAGE_IP, "--format", "csv")
+        self.assertEqual(rc, 0, err)
+        rows = csv_rows(out)
+        self.assertEqual(len(rows), 1, out)
+        self.assertEqual(rows[0][0], STAGE_IP)
+        self.assertEqual(len(rows[0]), 3)
+
+    def test_ping(self):
+        rc, out, _ = self.run_cli("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL)
+        self.assertEqual(rc, 0)
+        self.assertEqual(json_records(out), [{"address": SUPPLY_IP, "serial": SUPPLY_SERIAL, "type": "supply",
+                                              "status": 2, "statusDescription": "ONLINE"}])
+        rc, out, _ = self.run_cli("ping", "-i", UNUSED_IP, "-s", SUPPLY_SERIAL)
+        self.assertEqual(rc, 0)
+        self.assertEqual(json_records(out), [{"address": UNUSED_IP, "serial": SUPPLY_SERIAL, "type": "supply",
+                                              "status": 0, "statusDescription": "OFFLINE"}])
+
+
+class PropertyTests(CliTestCase):
+    def test_get_supply_property(self):
+        rc, out, err = self.run_cli("get", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", "DMX Address")
+        self.assertEqual(rc, 0, err)
+        records = json_records(out)
+        self.assertEqual(len(records), 1)
+        record = records[0]
+        self.assertEqual(record["status"], 2)
+        prop = record["properties"][0]
+        self.assertEqual((prop["name"], prop["value"], prop["type"]), ("DMX Address", "12", "Range"))
+        self.assertEqual(prop["validValues"], [{"max": "512"}, {"min": "1"}])
+
+    def test_get_fixture_property_csv(self):
+        rc, out, _ = self.run_cli("get", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address",
+                                  "--format", "csv")
+        self.assertEqual(rc, 0)
+        rows = csv_rows(out)
+        self.assertEqual(len(rows), 1)
+        self.assertEqual(rows[0][0], SUPPLY_IP)
+        self.assertEqual(rows[0][3:], ["DMX Address", "10"])
+
+    def test_get_unanswered_read_is_offline(self):
+        rc, out, _ = self.run_cli("get", "-i", SUPPLY_IP, "-s", SILENT_FIXTURE_SERIAL, "-p", "DMX Address")
+        self.assertEqual(rc, 0)
+        records = json_records(out)
+        self.assertEqual(len(records), 1)
+        self.assertEqual(records[0]["status"], 0)
+        self.assertNotIn("properties", records[0])
+
+    def test_set_writes_and_reads_back_as_json(self):
+        since = self.sim.mark()
+        rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", "DMX Break Length",
+                                    "-v", "200", "--format", "csv")
+        self.assertEqual(rc, 0, err)
+        records = json_records(out)                   # JSON whatever --format says
+        self.assertEqual(len(records), 1)
+        self.assertEqual(records[0]["address"], SUPPLY_IP)
+        self.assertEqual(props(records[0])["DMX Break Length"], "200")
+        self.assertEqual(len(self.sim.received(since, type=MSG_SET, dst=SUPPLY_IP)), 1)
+
+    def test_set_refuses_values_it_cannot_convert(self):
+        cases = [("DMX Break Length", "abc"), ("DMX Break Length", "5000"), ("DMX Break Length", "-1"),
+                 ("Use DHCP", "Banana"), ("DMX Address", "0")]
+        for name, value in cases:
+            with self.subTest(name=name, value=value):
+                since = self.sim.mark()
+                self.assertRefused(self.run_cli("set", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", name, "-v", value),
+                                   'Command "set" cannot convert the value "%s"' % value)
+                self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
+
+    def test_set_list_label(self):
+        rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", "Use DHCP", "-v", "static")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(props(json_records(out)[0])["Use DHCP"], "Static")
+
+
+class OpcodeTests(CliTestCase):
+    def test_get_opcode_prints_opcode_as_typed(self):
+        for opcode in ("0x2D", "45", "0x1002D"):
+            with self.subTest(opcode=opcode):
+                rc, out, _ = self.run_cli("get-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-o", opcode)
+                self.assertEqual(rc, 0)
+                records = json_records(out)
+                self.assertEqual(len(records), 1)
+                self.assertEqual(records[0]["properties"], [{"access": 0, "name": opcode, "value": "12"}])
+
+    def test_get_opcode_several_serials(self):
+        rc, out, _ = self.run_cli("get-opcode", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL + "," + SILENT_FIXTURE_SERIAL
+                                  + ",", "-o", "65", "--translate", "off", "--format", "csv")
+        self.assertEqual(rc, 0)
+        rows = csv_rows(out)
+        self.assertEqual(len(rows), 1)                 # the silent one and the empty one print nothing
+        self.assertEqual(rows[0][3:], ["65", "9"])
+
+    def test_set_opcode_needs_the_access_code(self):
+        args = ("set-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-o", "47", "-v", "300")
+        wrong = "Tr0ub4dorAndHorse124"
+        for extra, env in ((), {}), (("--secret", wrong), {}), ((), {"VEXACLI_SECRET": wrong}):
+            with self.subTest(extra=extra, env=env):
+                since = self.sim.mark()
+                result = self.run_cli(*(args + extra), env=env)
+                self.assertRefused(result, 'Command "set-opcode" requires shared secret')
+                self.assertNotIn(wrong, result[1] + result[2])
+                self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
+
+    def test_set_opcode_secret_sources(self):
+        args = ("set-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-o", "47", "-v", "0x12C")
+        for extra, env, stdin in ((("--secret", SECRET), {}, None),
+                                  ((), {"VEXACLI_SECRET": SECRET}, None),
+                                  (("--secret", "-"), {}, SECRET + "\n")):
+            with self.subTest(extra=extra, env=env):
+                since = self.sim.mark()
+                rc, out, err = self.run_cli(*(args + extra), env=env, stdin=stdin)
+                self.assertEqual(rc, 0, err)
+                self.assertIn('Command "set-opcode" finished successfully.', err)
+                self.assertNotIn(SECRET, out + err)
+                sets = self.sim.received(since, type=MSG_SET, dst=SUPPLY_IP)
+                self.assertEqual(len(sets), 1)
+        rc, out, _ = self.run_cli("get-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-o", "47")
+        self.assertEqual(props(json_records(out)[0])["47"], "300")
+
+    def test_set_opcode_refuses_values_it_cannot_convert(self):
+        cases = [(SUPPLY_SERIAL, "[1, 2]"), (SUPPLY_SERIAL, "abc"), (SUPPLY_SERIAL, "0x100000000"),
+                 (FIXTURE_SERIAL, "0x0A"), (FIXTURE_SERIAL, "300")]
+        for serial, value in cases:
+            with self.subTest(serial=serial, value=value):
+                since = self.sim.mark()
+                self.assertRefused(self.run_cli("set-opcode", "-i", SUPPLY_IP, "-s", serial, "-o", "70", "-v", value,
+                                                "--secret", SECRET),
+                                   'Command "set-opcode" cannot convert the value "%s"' % value)
+                self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
+
+
+class LightDataAndMapTests(CliTestCase):
+    def test_send_lightdata(self):
+        since = self.sim.mark()
+        rc, _, err = self.run_cli("send-lightdata", "-i", SUPPLY_IP, "--frame", "[255, 0, 0x1FF, 010, 300]")
+        self.assertEqual(rc, 0, err)
+        self.assertIn('Command "send-lightdata" finished successfully.', err)
+        sent = self.sim.received(since, type=MSG_PORT_OUT, dst=SUPPLY_IP)
+        self.assertEqual(len(sent), 1)
+        data = bytes.fromhex(sent[0]["data"])
+        frame = data[-512:]
+        self.assertEqual(frame[:5], bytes([255, 0, 255, 8, 44]))
+        self.assertEqual(frame[5:], bytes(507))
+        self.assertEqual(len(data), 24 + 512)
+        self.assertEqual(data[12:24], bytes([
+            0xFF, 0xFF, 0xFF, 0xFF,   # universe 0xFFFFFFFF (little-endian)
+            0x01,                     # port 1
+            0x00,                     # pad
+            0x10, 0x00,               # flags 0x0010
+            0x00, 0x02,               # length 512
+            0x00, 0x00]))             # start code 0
+
+    def test_load_map(self):
+        map_text = ("<map><version>2</version>"
+                    "<c><n>Supply A</n><sn>5A5101000001</sn><ip>10.0.0.5</ip><mac>00:11:22:33:44:55</mac>"
+                    "<vs>Orvane :PDS-150e :2.1 :7</vs></c>"
+                    "<l><n>Spot</n><sn>1179649</sn><c>5A5101000001</c>"
+                    "<properties><DMX_OFFSET>9</DMX_OFFSET></properties></l>"
+                    "<l><n>Orphan</n><sn>1179650</sn><c>NOSUCHSUPPLY</c></l>"
+                    "</map>")
+        with tempfile.NamedTemporaryFile("w", suffix=".xml", delete=False) as f:
+            f.write(map_text)
+            path = f.name
+        try:
+            rc, out, err = self.run_cli("load-map", "-f", path)
+        finally:
+            os.unlink(path)
+        self.assertEqual(rc, 0, err)
+        records = json_records(out)
+        self.assertEqual([(r["type"], r["serial"], r["address"]) for r in records],
+                         [("supply", "5A5101000001", "10.0.0.5"), ("fixture", "00120001", "10.0.0.5")])
+        self.assertTrue(all(r["statusDescription"] == "OFFLINE" for r in records))
+        dmx = records[1]["properties"][0]
+        self.assertEqual((dmx["name"], dmx["value"]), ("DMX Address", "10"))
+
+    def test_load_map_missing_file_prints_nothing(self):
+        rc, out, _ = self.run_cli("load-map", "-f", "/nonexistent/map.xml")
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, "")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
