@@ -1,0 +1,135 @@
+#pragma once
+
+// Shared parts of the TFTP update tests: the test device models, the test
+// network's interface, Intel HEX firmware files and one recorded run.
+
+#include "FirmwareTestHelpers.h"
+
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/TimeScale.h"
+#include "firmware/TFTPFirmwareUpdateInterface.h"
+#include "network/NetworkManager.h"
+#include "testnet/SimulatorClient.h"
+
+#include <QList>
+#include <QPair>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace fwtest {
+
+// Model facts of tests/firmware/data/DeviceConfigFiles (all four alike).
+constexpr quint32 MAGIC_FLAG = 0xA5C35A3C;   // at byte 0x10
+constexpr quint32 MAJOR_VERSION = 2;         // bits 16..23 of the word at byte 0x14
+constexpr quint32 FILE_VERSION = 0x00020305; // 131845
+constexpr double TIME_SCALE = 0.05;          // the 10 s restart wait becomes 500 ms
+
+inline QString dataDir()
+{
+    return qEnvironmentVariable("VEXA_SOURCE_DIR") + QStringLiteral("/tests/firmware/data");
+}
+
+// The n-th address of the simulator (devices of data/sim-tftp.json in order).
+inline QString simIp(int index)
+{
+    return testnet::simIps().value(index, QStringLiteral("198.51.100.%1").arg(2 + index));
+}
+
+inline bool prepare(QString* why)
+{
+    if (!testnet::available()) {
+        *why = QStringLiteral("not inside the test network");
+        return false;
+    }
+    TimeScale::setFactor(TIME_SCALE);
+    DeviceDictionary::getInstance()->loadJsonData(dataDir() + QStringLiteral("/DeviceConfigFiles"));
+    NetworkManager* manager = NetworkManager::getInstance();
+    manager->getinterfaceList();
+    manager->selectNic(testnet::localIp());
+    if (manager->getSelectedNicIp() != testnet::localIp()) {
+        *why = QStringLiteral("test interface not selected");
+        return false;
+    }
+    return true;
+}
+
+// An Intel HEX file of `records` 16-byte data records and an end record:
+// 44 bytes a record (":10AAAA00" + 32 digits + checksum + LF) and 12 for
+// the end, so 23 records give exactly 1024 bytes. The magic word lies at
+// byte 0x10 and the version word at 0x14 of the image.
+inline QByteArray hexFile(int records, quint32 version = FILE_VERSION, quint32 magic = MAGIC_FLAG)
+{
+    QByteArray image(records * 16, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 13 + 1);
+    for (int i = 0; i < 4; ++i) {
+        image[0x10 + i] = static_cast<char>((magic >> (8 * i)) & 0xFF);
+        image[0x14 + i] = static_cast<char>((version >> (8 * i)) & 0xFF);
+    }
+    QByteArray file;
+    for (int r = 0; r < records; ++r)
+        file += FirmwareTest::hexRecord(0, static_cast<quint16>(r * 16), image.mid(r * 16, 16)) + '\n';
+    file += ":00000001FF\n";
+    return file;
+}
+
+// Everything one update run reported.
+struct RunResult
+{
+    QStringList statuses;
+    QList<bool> completions;
+    QList<QPair<int, QStringList>> states;
+    int completionsWithoutArgument = 0;
+};
+
+// Creates a TFTP update object, lets `start` begin the run and waits for
+// its completion (or the time-out).
+inline RunResult runUpdate(const std::function<void(TFTPFirmwareUpdateInterface&)>& start,
+                           int timeoutMs = 30000)
+{
+    RunResult result;
+    TFTPFirmwareUpdateInterface method;
+    QObject receiver;
+    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &receiver,
+                     [&](const QString& status) { result.statuses.append(status); });
+    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &receiver,
+                     [&](bool success) { result.completions.append(success); });
+    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &receiver,
+                     [&] { ++result.completionsWithoutArgument; });
+    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalUpdateFirmwareState, &receiver,
+                     [&](VexaFirmwareUpdateInterface::FirmwareUpdateState state, const QStringList& serials) {
+                         result.states.append({static_cast<int>(state), serials});
+                     });
+    start(method);
+    if (!QTest::qWaitFor([&] { return !result.completions.isEmpty(); }, timeoutMs))
+        qWarning("update run did not complete in time");
+    // Nothing may follow the completion.
+    QTest::qWait(50);
+    return result;
+}
+
+// The simulator's record of the TFTP transfers to one device.
+inline QJsonObject tftpState(testnet::SimulatorClient& sim, const QString& serial)
+{
+    const QJsonObject answer = sim.call({{QStringLiteral("cmd"), QStringLiteral("tftp_state")},
+                                         {QStringLiteral("device"), serial}});
+    return answer.value(QStringLiteral("tftp")).toObject().value(serial).toObject();
+}
+
+// TFTP datagrams the simulator received since `since` for one address.
+inline QList<testnet::SimRecord> tftpReceived(testnet::SimulatorClient& sim, qint64 since, const QString& dst)
+{
+    QList<testnet::SimRecord> out;
+    const QList<testnet::SimRecord> all = sim.log({{QStringLiteral("since"), since}, {QStringLiteral("dst"), dst}});
+    for (const testnet::SimRecord& record : all) {
+        if (record.dport != 6038)
+            out.append(record);
+    }
+    return out;
+}
+
+} // namespace fwtest
