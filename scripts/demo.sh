@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# VexaCLI's main job against the bundled device simulator: discovers the
+# supplies of a small simulated installation, lists the fixtures behind one
+# of them and reads one property, all inside a private test network made
+# for this run (network namespaces; run as root). Nothing is sent on the
+# machine's own interfaces.
+#
+# With real devices run VexaCLI directly on your own network, e.g.
+#   VexaCLI discover-supplies --nic <address of your interface>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${VEXA_BUILD_DIR:-build}
+cli="$build/cli/VexaCLI"
+if [ ! -x "$cli" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" --target VexaCLI
+fi
+cli=$(cd "$(dirname "$cli")" && pwd)/VexaCLI
+
+supply='{"serial":"0x5A5101000001","name":"Lobby","version_text":"Orvane :PDS-150e :2.1 :7","protocol_version":2,"universe":1,
+ "tokens":{"45":1,"47":176},
+ "ports":[{"port":1,"type":1,"fixtures":[{"kind":"serial","serial":"0x00120001","memory":{"64":0,"65":0}},
+                                         {"kind":"serial","serial":"0x00120002","memory":{"64":0,"65":3}}]},
+          {"port":2,"type":1,"fixtures":[{"kind":"kt","count":2}]}]}'
+node='{"serial":"0x5A5103000007","name":"Stage node","version_text":"Orvane :Vexa Node 4 :1.4 :2","protocol_version":2,"universe":5}'
+
+exec tests/testnet/run-in-testnet.sh --sim tools/vexasim/vexasim.py --device "$supply" --device "$node" -- \
+    env CLI="$cli" bash -c '
+        set -e
+        run() {
+            printf "\$ VexaCLI"; printf " %q" "$@"; echo
+            "$CLI" "$@" --nic "$VEXA_TESTNET_LOCAL_IP" 2>/dev/null
+            echo
+        }
+        run discover-supplies --format csv
+        run discover-lights -i "$VEXA_TESTNET_SIM_IP" --format csv
+        run get -i "$VEXA_TESTNET_SIM_IP" -s 5A5101000001 -p "DMX Break Length"
+    '
