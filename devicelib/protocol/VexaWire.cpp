@@ -86,11 +86,15 @@ QString hexLower(quint64 value)
 
 QString hexBytesSpaced(const QByteArray &bytes)
 {
-    QString text;
+    static constexpr char digits[] = "0123456789abcdef";
+    QByteArray text;
     text.reserve(bytes.size() * 3);
-    for (const char byte : bytes)
-        text += QStringLiteral("%1 ").arg(quint8(byte), 2, 16, QLatin1Char('0'));
-    return text;
+    for (const char byte : bytes) {
+        text += digits[quint8(byte) >> 4];
+        text += digits[quint8(byte) & 0x0F];
+        text += ' ';
+    }
+    return QString::fromLatin1(text);
 }
 
 QByteArray zeroTerminated(const QByteArray &bytes, qsizetype offset, qsizetype maxLength,
