@@ -1,6 +1,7 @@
 #include "FirmwareTestHelpers.h"
 
 #include "firmware/TFTPDataPacket.h"
+#include "firmware/TFTPFirmwareUpdateInterface.h"
 #include "firmware/TFTPHeader.h"
 #include "firmware/TFTPWriteRequest.h"
 
@@ -17,6 +18,8 @@ private slots:
     void receivedHeader_data();
     void receivedHeader();
     void dump();
+    void fileToPackets_data();
+    void fileToPackets();
 };
 
 void TestTFTPMessages::writeRequest()
@@ -94,6 +97,39 @@ void TestTFTPMessages::dump()
     QCOMPARE(ack.dump(), QStringLiteral("Op Code: 4\r\n"));
     QCOMPARE(ack.toJsonData(), QJsonObject());
     QCOMPARE(ack.getPacketLength(), 2);
+}
+
+void TestTFTPMessages::fileToPackets_data()
+{
+    QTest::addColumn<int>("fileLength");
+    QTest::addColumn<QList<int>>("dataLengths");
+
+    QTest::newRow("1300 bytes") << 1300 << QList<int>{512, 512, 276};
+    QTest::newRow("1024 bytes end with an empty block") << 1024 << QList<int>{512, 512, 0};
+    QTest::newRow("512 bytes") << 512 << QList<int>{512, 0};
+    QTest::newRow("511 bytes") << 511 << QList<int>{511};
+    QTest::newRow("1 byte") << 1 << QList<int>{1};
+}
+
+void TestTFTPMessages::fileToPackets()
+{
+    QFETCH(int, fileLength);
+    QFETCH(QList<int>, dataLengths);
+
+    QByteArray file(fileLength, '\0');
+    for (int i = 0; i < file.size(); ++i)
+        file[i] = static_cast<char>(i % 253);
+    const QList<QByteArray> packets = TFTPFirmwareUpdateInterface::buildDataPackets(file);
+    QCOMPARE(packets.size(), dataLengths.size());
+    QByteArray joined;
+    for (int i = 0; i < packets.size(); ++i) {
+        const QByteArray& packet = packets.at(i);
+        QCOMPARE(packet.size(), qsizetype(4 + dataLengths.at(i)));
+        // opcode DATA, block numbers from 1
+        FW_COMPARE_BYTES(packet.left(4), QByteArray::fromHex("0003") + char(0) + char(i + 1));
+        joined += packet.mid(4);
+    }
+    FW_COMPARE_BYTES(joined, file);
 }
 
 QTEST_GUILESS_MAIN(TestTFTPMessages)
