@@ -1,0 +1,601 @@
+#include "access/ScanEngineV2.h"
+
+#include "access/AccessLogging.h"
+#include "access/VexaEthernetTask.h"
+#include "access/VexaReadInterface.h"
+#include "access/VexaTimer.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/DeviceEntry.h"
+#include "dictionary/TimeScale.h"
+#include "dictionary/ZQUtilities.h"
+
+#include <QFinalState>
+#include <QMetaMethod>
+#include <QMetaType>
+#include <QSignalTransition>
+#include <QState>
+#include <QStateMachine>
+#include <QThread>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString PROTOCOL_VERSION = QStringLiteral("Protocol Version");
+const QString NO_SERIAL = QStringLiteral("00000000");
+const char TRIGGER_SLOT[] =
+    "triggerDiscoverLights(quint32,QString,QString,QString,QString,QString,QString,QString)";
+
+quint32 toUInt32(const QString &text)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    if (!ok || value > 0xFFFFFFFFull)
+        return 0;
+    return static_cast<quint32>(value);
+}
+
+bool isEthernetType(DeviceEntryTypes::DeviceType type)
+{
+    return type == DeviceEntryTypes::ETHERNET_FIXTURE || type == DeviceEntryTypes::HXU
+        || type == DeviceEntryTypes::ETHERNET || type == DeviceEntryTypes::RDM_HXU
+        || type == DeviceEntryTypes::KEYPAD;
+}
+
+bool isLightType(DeviceEntryTypes::DeviceType type)
+{
+    return type == DeviceEntryTypes::FIXTURE || type == DeviceEntryTypes::RDM_FIXTURE
+        || type == DeviceEntryTypes::RVR_DEVICE;
+}
+
+bool hasPorts(DeviceEntryTypes::DeviceType type)
+{
+    return type == DeviceEntryTypes::ETHERNET_FIXTURE || type == DeviceEntryTypes::HXU
+        || type == DeviceEntryTypes::RDM_HXU || type == DeviceEntryTypes::RVR_DEVICE;
+}
+
+} // namespace
+
+ScanEngineV2 *ScanEngineV2::s_instance = nullptr;
+
+QStringList ScanEngineV2::defaultCategories()
+{
+    return {QStringLiteral("address"), QStringLiteral("output"), QStringLiteral("settings"),
+            QStringLiteral("information"), QStringLiteral("statistics")};
+}
+
+ScanEngineV2 *ScanEngineV2::getInstance()
+{
+    if (!s_instance)
+        s_instance = new ScanEngineV2(true);
+    return s_instance;
+}
+
+ScanEngineV2::ScanEngineV2(bool limitedBroadcast)
+    : QObject(nullptr)
+    , m_limitedBroadcast(limitedBroadcast)
+{
+    qRegisterMetaType<IntToStringMap>("QMap<quint8,QString>");
+
+    m_readInterface = VexaReadInterface::getInstance();
+    connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+            &ScanEngineV2::handleDiscoverReply);
+    connect(m_readInterface,
+            qOverload<quint32, QString, IntToStringMap>(&VexaReadInterface::signalDiscoverPortsReply),
+            this, &ScanEngineV2::handleDiscoverPortsReply);
+    connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
+            &ScanEngineV2::handleDiscoverLightsReply);
+    connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
+            &ScanEngineV2::handleDiscoverLightsComplete);
+
+    m_deviceDictionary = DeviceDictionary::getInstance();
+    m_discoveryTimeoutMs = DISCOVERY_TIMEOUT_MS;
+    m_lightDiscoveryTimeoutMs = LIGHT_DISCOVERY_TIMEOUT_MS;
+
+    m_stateMachine = new QStateMachine(this);
+    m_ethernetDevicesDiscoveryState = new QState();
+    m_lightsDiscoveryState = new QState();
+    m_readPropertiesState = new QState();
+    m_scanSummaryState = new QFinalState();
+    connect(m_ethernetDevicesDiscoveryState, &QState::entered, this,
+            &ScanEngineV2::startEthernetDevicesDiscovery);
+    connect(m_lightsDiscoveryState, &QState::entered, this, &ScanEngineV2::startLightsDiscovery);
+    connect(m_readPropertiesState, &QState::entered, this, &ScanEngineV2::startReadProperties);
+    connect(m_scanSummaryState, &QFinalState::entered, this, &ScanEngineV2::startScanSummary);
+    m_stateMachine->addState(m_ethernetDevicesDiscoveryState);
+    m_stateMachine->addState(m_lightsDiscoveryState);
+    m_stateMachine->addState(m_readPropertiesState);
+    m_stateMachine->addState(m_scanSummaryState);
+}
+
+ScanEngineV2::~ScanEngineV2()
+{
+    for (VexaTimer *timer : std::as_const(m_discoveryTimers)) {
+        timer->stop();
+        delete timer;
+    }
+    for (VexaTimer *timer : std::as_const(m_lightDiscoveryTimers)) {
+        timer->stop();
+        delete timer;
+    }
+    releaseLightTrigger();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void ScanEngineV2::setScanId(const QString &scanId)
+{
+    m_scanId = scanId;
+}
+
+// ------------------------------------------------------------- operations
+
+void ScanEngineV2::beginScan(const QStringList &categories, int propertyListID)
+{
+    m_categories = categories;
+    m_propertyListId = propertyListID;
+    m_ethernetDevices.clear();
+    m_scanActive = true;
+}
+
+void ScanEngineV2::startMachine(QAbstractState *initial)
+{
+    m_stateMachine->setInitialState(initial);
+    if (m_stateMachine->isRunning()) {
+        // The previous scan's stop is still being processed.
+        connect(
+            m_stateMachine, &QStateMachine::runningChanged, this,
+            [this](bool running) {
+                if (!running)
+                    m_stateMachine->start();
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    m_stateMachine->start();
+}
+
+void ScanEngineV2::scan(const QStringList &categories, int propertyListID)
+{
+    beginScan(categories, propertyListID);
+    m_ethernetDevicesDiscoveryState->addTransition(
+        this, &ScanEngineV2::signalDiscoverEthernetDevicesEnd, m_lightsDiscoveryState);
+    startMachine(m_ethernetDevicesDiscoveryState);
+}
+
+void ScanEngineV2::scanEthernetDevices(const QStringList &categories, int propertyListID)
+{
+    beginScan(categories, propertyListID);
+    m_ethernetDevicesDiscoveryState->addTransition(
+        this, &ScanEngineV2::signalDiscoverEthernetDevicesEnd, m_readPropertiesState);
+    startMachine(m_ethernetDevicesDiscoveryState);
+}
+
+void ScanEngineV2::scanLights(QStringList ipAddressList, const QStringList &listOfcategory,
+                              int propertyListID)
+{
+    beginScan(listOfcategory, propertyListID);
+    for (const QString &address : std::as_const(ipAddressList)) {
+        if (!discoverDevices(address))
+            return;
+    }
+    // Replies wait in the event queue and are handled before the machine
+    // starts, which is queued behind them.
+    QThread::msleep(ulong(TimeScale::scaled(m_discoveryTimeoutMs + SCAN_LIGHTS_EXTRA_WAIT_MS)));
+    startMachine(m_lightsDiscoveryState);
+}
+
+void ScanEngineV2::readDevices(QList<std::pair<QString, QString>> devices,
+                               const QStringList &categories, int propertyListID)
+{
+    beginScan(categories, propertyListID);
+    for (const auto &[address, serialText] : std::as_const(devices)) {
+        const DeviceEntryTypes::DeviceType type =
+            m_deviceDictionary->getDeviceType(ZQUtilities::serialNumberToInt(serialText));
+        if (isEthernetType(type))
+            m_ethernetDevices.insert(address, ScanDeviceRecord{serialText, {}});
+        else if (isLightType(type))
+            m_lights[address].append(ScanDeviceRecord{serialText, {}});
+    }
+    startMachine(m_readPropertiesState);
+}
+
+void ScanEngineV2::abort()
+{
+    // A scan ends once: after its end there is nothing left to fail.
+    if (m_scanActive)
+        terminateScan();
+}
+
+void ScanEngineV2::pause(QStringList ipAddressList)
+{
+    if (ipAddressList.isEmpty())
+        ipAddressList = m_taskThreads.keys();
+    emit signalPause(ipAddressList);
+}
+
+void ScanEngineV2::resume(QStringList ipAddressList)
+{
+    if (ipAddressList.isEmpty())
+        ipAddressList = m_taskThreads.keys();
+    emit signalResume(ipAddressList);
+}
+
+// -------------------------------------------------------------- discovery
+
+VexaTimer *ScanEngineV2::makeTimer(const QString &target, quint32 sequenceNumber, int intervalMs)
+{
+    return new VexaTimer(target, sequenceNumber, QByteArray(), NO_SERIAL, 0,
+                         quint32(TimeScale::scaled(intervalMs)), 0, false, nullptr);
+}
+
+void ScanEngineV2::dropTimer(VexaTimer *timer)
+{
+    if (!timer)
+        return;
+    timer->stop();
+    QObject::disconnect(timer, nullptr, nullptr, nullptr);
+    timer->deleteLater();
+}
+
+bool ScanEngineV2::isActive(QAbstractState *state) const
+{
+    return m_stateMachine->isRunning() && m_stateMachine->configuration().contains(state);
+}
+
+void ScanEngineV2::emitQueued(void (ScanEngineV2::*signal)())
+{
+    QMetaObject::invokeMethod(this, [this, signal] { (this->*signal)(); }, Qt::QueuedConnection);
+}
+
+bool ScanEngineV2::discoverDevices(const QString &target)
+{
+    emit signalLog(QStringLiteral("[INTERNAL] Discovering Ethernet Devices"));
+    const quint32 sequenceNumber = m_readInterface->discoverDevices(target, m_limitedBroadcast);
+    if (sequenceNumber == 0) {
+        terminateScan();
+        return false;
+    }
+    VexaTimer *timer = makeTimer(target, sequenceNumber, m_discoveryTimeoutMs);
+    m_discoveryTimers.insert(sequenceNumber, timer);
+    connect(timer, &VexaTimer::timeout, this, &ScanEngineV2::handleDiscoverEthernetDevicesTimeout);
+    timer->start();
+    return true;
+}
+
+void ScanEngineV2::startEthernetDevicesDiscovery()
+{
+    discoverDevices(QString());
+}
+
+void ScanEngineV2::handleDiscoverReply(quint32 sequenceNumber, QString ipAddress,
+                                       QString serialNumber, QString, QString vexaVersion,
+                                       QString, QString, QString idString)
+{
+    if (sequenceNumber != 0 && !m_discoveryTimers.contains(sequenceNumber))
+        return;
+
+    ScanDeviceRecord record{serialNumber, {}};
+    record.properties.insert(PROTOCOL_VERSION, vexaVersion);
+    m_ethernetDevices.insert(ipAddress, record);
+
+    bool ok = false;
+    const quint64 serial = serialNumber.toULongLong(&ok, 16);
+    const DeviceEntryTypes::DeviceType type =
+        m_deviceDictionary->getDeviceType(ok ? serial : 0);
+    if (isActive(m_ethernetDevicesDiscoveryState) && hasPorts(type))
+        discoverPorts(ipAddress);
+
+    emit signalLog(QStringLiteral("[NW-PKT] %1, Discovered, %2, %3, %4, %5")
+                       .arg(sequenceNumber)
+                       .arg(ipAddress, serialNumber, DeviceEntry::getDeviceTypeName(type),
+                            idString));
+}
+
+void ScanEngineV2::handleDiscoverEthernetDevicesTimeout(quint32 sequenceNumber)
+{
+    if (m_discoveryTimers.contains(sequenceNumber))
+        dropTimer(m_discoveryTimers.take(sequenceNumber));
+    if (m_discoveryTimers.isEmpty() && isActive(m_ethernetDevicesDiscoveryState))
+        emit signalDiscoverEthernetDevicesEnd();
+}
+
+void ScanEngineV2::discoverPorts(QString ipAddress)
+{
+    emit signalLog(QStringLiteral("[INTERNAL] Discovering Ports on Ethernet Device %1").arg(ipAddress));
+    if (m_readInterface->discoverPorts(ipAddress) == 0) {
+        emit signalLog(QStringLiteral("[INTERNAL][WARNING] Failed to discover ports on Ethernet Device %1")
+                           .arg(ipAddress));
+    }
+}
+
+void ScanEngineV2::handleDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress,
+                                            IntToStringMap portTypes)
+{
+    QString ports;
+    for (auto it = portTypes.cbegin(); it != portTypes.cend(); ++it) {
+        ports += QStringLiteral(" (") + QString::number(it.key()) + QLatin1Char('-') + it.value()
+            + QStringLiteral(") ");
+    }
+    emit signalLog(QStringLiteral("[NW-PKT] %1, Discovered Ports, %2, Ports: %3")
+                       .arg(sequenceNumber)
+                       .arg(ipAddress, ports));
+}
+
+void ScanEngineV2::startLightsDiscovery()
+{
+    if (m_ethernetDevices.isEmpty()) {
+        completeScan();
+        return;
+    }
+    m_lightsDiscoveryState->addTransition(this, &ScanEngineV2::signalDiscoverLightsEnd,
+                                          m_readPropertiesState);
+    const QStringList addresses = m_ethernetDevices.keys();
+    for (const QString &address : addresses) {
+        discoverLights(address);
+        QThread::msleep(LIGHT_DISCOVERY_PAUSE_MS);
+    }
+    if (m_lightDiscoveryTimers.isEmpty())
+        emitQueued(&ScanEngineV2::signalDiscoverLightsEnd);
+}
+
+void ScanEngineV2::discoverLights(QString ipAddress)
+{
+    emit signalLog(QStringLiteral("[INTERNAL] Discovering Lights on Ethernet Device %1").arg(ipAddress));
+    const quint16 version = static_cast<quint16>(
+        toUInt32(m_ethernetDevices.value(ipAddress).properties.value(PROTOCOL_VERSION)) & 0xFFFF);
+    quint32 sequenceNumber = 0;
+    if (version != 0) {
+        sequenceNumber = m_readInterface->discoverLights(ipAddress, version, 0);
+    } else {
+        sequenceNumber = m_readInterface->discoverLights(ipAddress);
+        if (sequenceNumber != 0)
+            m_lightTriggerMade = true;
+    }
+    if (sequenceNumber == 0) {
+        emit signalLog(QStringLiteral("[INTERNAL][WARNING] Failed to discover lights on Ethernet Device %1")
+                           .arg(ipAddress));
+        return;
+    }
+    VexaTimer *timer = makeTimer(ipAddress, sequenceNumber, m_lightDiscoveryTimeoutMs);
+    m_lightDiscoveryTimers.insert(sequenceNumber, timer);
+    connect(timer, &VexaTimer::timeout, this, &ScanEngineV2::handleDiscoverLightsTimeout);
+    timer->start();
+}
+
+void ScanEngineV2::handleDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port,
+                                             quint32 count, QString serialNumber,
+                                             QString deviceName)
+{
+    VexaTimer *timer = m_lightDiscoveryTimers.value(sequenceNumber, nullptr);
+    if (!timer)
+        return;
+    timer->stop();
+
+    // A light reported twice (a repeated datagram or page) is read once.
+    QList<ScanDeviceRecord> &lights = m_lights[ipAddress];
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    const bool known = serial != 0
+        && std::any_of(lights.cbegin(), lights.cend(), [serial](const ScanDeviceRecord &r) {
+               return ZQUtilities::serialNumberToInt(r.serialNumber) == serial;
+           });
+    if (!known)
+        lights.append(ScanDeviceRecord{serialNumber, {}});
+
+    emit signalLog(QStringLiteral("[NW-PKT] %1, Discovered Lights, %2, %3, Port: %4, Count: %5, %6")
+                       .arg(sequenceNumber)
+                       .arg(ipAddress, serialNumber)
+                       .arg(port)
+                       .arg(count)
+                       .arg(deviceName));
+    timer->start();
+}
+
+void ScanEngineV2::handleDiscoverLightsComplete(quint32 sequenceNumber, QString ipAddress)
+{
+    if (!m_lightDiscoveryTimers.contains(sequenceNumber))
+        return;
+    dropTimer(m_lightDiscoveryTimers.take(sequenceNumber));
+    if (m_lightDiscoveryTimers.isEmpty() && isActive(m_lightsDiscoveryState)) {
+        emit signalDiscoverLightsEnd();
+        releaseLightTrigger();
+    }
+    emit signalLog(QStringLiteral("[NW-PKT] %1, Discovered Lights, %2, Count: %3, Status: Complete")
+                       .arg(sequenceNumber)
+                       .arg(ipAddress)
+                       .arg(m_lights.value(ipAddress).size()));
+}
+
+void ScanEngineV2::handleDiscoverLightsTimeout(quint32 sequenceNumber)
+{
+    if (m_lightDiscoveryTimers.contains(sequenceNumber))
+        dropTimer(m_lightDiscoveryTimers.take(sequenceNumber));
+    if (m_lightDiscoveryTimers.isEmpty() && isActive(m_lightsDiscoveryState)) {
+        // Also when the phase ends by time-out: later discovery replies must
+        // not start light discoveries.
+        releaseLightTrigger();
+        emit signalDiscoverLightsEnd();
+    }
+}
+
+void ScanEngineV2::releaseLightTrigger()
+{
+    if (!m_lightTriggerMade)
+        return;
+    m_lightTriggerMade = false;
+    const QMetaObject &meta = VexaReadInterface::staticMetaObject;
+    const int index = meta.indexOfSlot(TRIGGER_SLOT);
+    if (index < 0) {
+        qCWarning(lcDeviceAccess) << "Light discovery trigger slot not found";
+        return;
+    }
+    const QMetaMethod signal = QMetaMethod::fromSignal(&VexaReadInterface::signalDiscoverReply);
+    const QMetaMethod slot = meta.method(index);
+    while (QObject::disconnect(m_readInterface, signal, m_readInterface, slot)) {
+    }
+}
+
+// ------------------------------------------------------------- read phase
+
+void ScanEngineV2::startReadProperties()
+{
+    emit signalReadPropertiesStarted();
+    if (m_readPropertiesState->transitions().isEmpty())
+        m_readPropertiesState->addTransition(this, &ScanEngineV2::signalReadPropertiesEnd,
+                                             m_scanSummaryState);
+    m_runningTasks = 0;
+
+    for (auto it = m_ethernetDevices.cbegin(); it != m_ethernetDevices.cend(); ++it) {
+        m_pendingTasks[it.key()].append(it.value().serialNumber);
+        m_remainingDevices[it.key()] += 1;
+    }
+    for (auto it = m_lights.cbegin(); it != m_lights.cend(); ++it) {
+        m_remainingDevices[it.key()] += int(it.value().size());
+        QStringList &serials = m_pendingTasks[it.key()];
+        for (const ScanDeviceRecord &light : it.value())
+            serials.append(light.serialNumber);
+    }
+
+    if (m_pendingTasks.isEmpty()) {
+        emitQueued(&ScanEngineV2::signalReadPropertiesEnd);
+        return;
+    }
+
+    // Starting a task takes its address out of the pending table, so the
+    // walk goes over a copy of the addresses.
+    const QStringList addresses = m_pendingTasks.keys();
+    for (const QString &address : addresses) {
+        m_ethernetDevices.remove(address);
+        m_lights.remove(address);
+        if (m_runningTasks < MAX_RUNNING_TASKS)
+            processVexaEthernetTasks(address, m_pendingTasks.value(address));
+    }
+    m_totalDevices = 0;
+    for (int count : std::as_const(m_remainingDevices))
+        m_totalDevices += count;
+}
+
+void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress,
+                                            const QStringList &serialNumbers)
+{
+    if (m_runningTasks >= MAX_RUNNING_TASKS)
+        return;
+    ++m_runningTasks;
+    m_peakRunningTasks = std::max(m_peakRunningTasks, m_runningTasks);
+
+    auto *thread = new QThread();
+    m_taskThreads.insert(ipAddress, thread);
+    auto *task = new VexaEthernetTask(ipAddress, serialNumbers, m_categories, m_propertyListId);
+    m_totalProperties += task->TotalProperties();
+    m_pendingTasks.remove(ipAddress);
+    task->moveToThread(thread);
+
+    connect(thread, &QThread::started, task, &VexaEthernetTask::start);
+    connect(this, &ScanEngineV2::signalPause, task, &VexaEthernetTask::pause);
+    connect(this, &ScanEngineV2::signalResume, task, &VexaEthernetTask::resume);
+    connect(this, &ScanEngineV2::signalCancelTasks, task, &VexaEthernetTask::cancel,
+            Qt::BlockingQueuedConnection);
+    connect(task, &VexaEthernetTask::signalLog, this, &ScanEngineV2::signalLog);
+    connect(task, &VexaEthernetTask::signalMetrics, this, &ScanEngineV2::handleTaskMetrics);
+    connect(task, &VexaEthernetTask::signalReadDeviceEnd, this, &ScanEngineV2::signalReadDeviceEnd);
+    connect(task, &VexaEthernetTask::signalEnd, this, &ScanEngineV2::handleTaskEnd);
+    connect(task, &VexaEthernetTask::signalEnd, thread, &QThread::quit);
+    connect(task, &VexaEthernetTask::signalEnd, task, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+
+    m_taskStates.insert(ipAddress, ScanTaskState::Running);
+    thread->start();
+}
+
+void ScanEngineV2::handleTaskEnd(QString ipAddress)
+{
+    if (m_runningTasks > 0)
+        --m_runningTasks;
+    // A task that ends after the scan was cleared (cancelled) changes nothing.
+    if (!m_taskStates.contains(ipAddress))
+        return;
+    m_taskStates.insert(ipAddress, ScanTaskState::Ended);
+
+    if (!m_pendingTasks.isEmpty()) {
+        const QString next = m_pendingTasks.cbegin().key();
+        const QStringList serialNumbers = m_pendingTasks.value(next);
+        processVexaEthernetTasks(next, serialNumbers);
+    }
+
+    const bool allEnded = std::all_of(m_taskStates.cbegin(), m_taskStates.cend(),
+                                      [](ScanTaskState s) { return s == ScanTaskState::Ended; });
+    if (allEnded)
+        emit signalReadPropertiesEnd();
+}
+
+void ScanEngineV2::handleTaskMetrics(QString ipAddress, int taskDevices, int taskProperties)
+{
+    m_remainingDevices.insert(ipAddress, taskDevices);
+    m_remainingProperties.insert(ipAddress, taskProperties);
+    int remainingDevices = 0;
+    for (int count : std::as_const(m_remainingDevices))
+        remainingDevices += count;
+    int remainingProperties = 0;
+    for (int count : std::as_const(m_remainingProperties))
+        remainingProperties += count;
+    emit signalMetrics(m_totalDevices, remainingDevices, m_totalProperties, remainingProperties);
+}
+
+// ---------------------------------------------------------------- the end
+
+void ScanEngineV2::startScanSummary()
+{
+    completeScan();
+}
+
+void ScanEngineV2::completeScan()
+{
+    emit signalLog(QStringLiteral("Scan Completed"));
+    m_scanActive = false;
+    clearScanEngine();
+    if (!m_scanId.isEmpty())
+        emit signalScanComplete(m_scanId);
+    else
+        emit signalScanComplete();
+}
+
+void ScanEngineV2::terminateScan()
+{
+    QString text = QStringLiteral("Scan Failed");
+    if (!m_scanId.isEmpty())
+        text += QStringLiteral(" scanId=") + m_scanId;
+    emit signalLog(text);
+    m_scanActive = false;
+    emit signalCancelTasks();
+    clearScanEngine();
+    if (!m_scanId.isEmpty())
+        emit signalScanFailed(m_scanId);
+    else
+        emit signalScanFailed();
+}
+
+void ScanEngineV2::clearScanEngine()
+{
+    // Tables are swapped out before their timers are released.
+    const QHash<quint32, VexaTimer *> discoveryTimers = std::exchange(m_discoveryTimers, {});
+    for (VexaTimer *timer : discoveryTimers)
+        dropTimer(timer);
+    const QHash<quint32, VexaTimer *> lightTimers = std::exchange(m_lightDiscoveryTimers, {});
+    for (VexaTimer *timer : lightTimers)
+        dropTimer(timer);
+    releaseLightTrigger();
+
+    for (QState *state : {m_ethernetDevicesDiscoveryState, m_lightsDiscoveryState,
+                          m_readPropertiesState}) {
+        const QList<QAbstractTransition *> transitions = state->transitions();
+        for (QAbstractTransition *transition : transitions) {
+            state->removeTransition(transition);
+            transition->deleteLater();
+        }
+    }
+    m_stateMachine->stop();
+    m_taskStates.clear();
+    m_pendingTasks.clear();
+    m_taskThreads.clear();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class PropertyMapper;
+class VexaReadInterface;
+
+// One device in one property category: the names still to read.
+struct VexaEthernetTaskRecord
+{
+    QString serialNumber;
+    QStringList properties;
+    QString category;
+};
+
+// The property read in hand.
+struct VexaEthernetTaskEntry
+{
+    quint32 sequenceNumber = 0;
+    QString ipAddress;
+    QString serialNumber;
+    QString propertyName;
+};
+
+// Reads the chosen property categories of every device reached through one
+// Ethernet device address (the device itself and the fixtures behind it),
+// one property at a time, category by category. Lives in a worker thread of
+// its own; every slot runs there.
+class VexaEthernetTask : public QObject
+{
+    Q_OBJECT
+
+public:
+    VexaEthernetTask(const QString &ipAddress, QStringList serialNumbers,
+                     const QStringList &categories, int propertyListID);
+
+    int TotalProperties() const { return m_totalProperties; }
+
+signals:
+    void signalEnd(QString ipAddress);
+    void signalReadDeviceEnd(QString serialNumber);
+    void signalLog(QString text);
+    void signalMetrics(QString ipAddress, int remainingDevices, int remainingProperties);
+
+public slots:
+    void start();
+    void pause(QStringList ipAddressList);
+    void resume(QStringList ipAddressList);
+    void cancel();
+
+private slots:
+    void handleReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
+                         QString propertyName, QString propertyAddress, QString propertyValue);
+    void handleReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
+                          QString propertyName, QString propertyAddress, QString propertyValue);
+
+private:
+    void processNextDevice();
+    void scanDevice();
+    // Requests the name in hand; false when nothing was sent.
+    bool queryProperty();
+    void extractAdditionalPropertiesFromSecondaryProfiles(const QString &ipAddress,
+                                                          const QString &serialNumber,
+                                                          const QString &value);
+    void extractAdditionalPropertiesFromSecondaryProfilesByModelID(const QString &ipAddress,
+                                                                   const QString &serialNumber,
+                                                                   const QString &value);
+    void appendSecondaryRecords(const QString &serialNumber, QStringList names);
+    void emitMetrics();
+    static bool sameSerial(const QString &a, const QString &b);
+
+    QString m_ipAddress;
+    PropertyMapper *m_propertyMapper = nullptr;
+    QSet<QString> m_categorySet;
+    QList<VexaEthernetTaskRecord> m_records;
+    int m_totalProperties = 0;
+    VexaEthernetTaskRecord m_current;
+    VexaEthernetTaskEntry m_request;
+    QStringList m_categories;
+    int m_propertyListId = 0;
+    VexaReadInterface *m_readInterface = nullptr;
+    bool m_paused = false;
+    bool m_cancelled = false;
+    bool m_ended = false;
+    QMetaObject::Connection m_replyConnection;
+    QMetaObject::Connection m_failedConnection;
+};
