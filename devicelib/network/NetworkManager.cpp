@@ -55,6 +55,14 @@ void joinOnSocketThread(Socket *socket)
 }
 
 template <typename Socket>
+bool unicast(Socket *socket, const QByteArray &address, const QByteArray &datagram, quint16 port)
+{
+    return onSocketThread(socket, [socket, address, datagram, port] {
+        return socket->sendPacket(address, datagram, port);
+    });
+}
+
+template <typename Socket>
 Socket *lookup(const QMap<QString, Socket *> &table, const QString &address)
 {
     return table.value(address, nullptr);
@@ -184,35 +192,30 @@ void NetworkManager::setLimitedBroadcastMode(bool limited)
 bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol)
 {
     QString selected;
-    VexaSocket *vexa = nullptr;
-    ArtNetSocket *artNet = nullptr;
-    SACNSocket *sacn = nullptr;
-    PharosSocket *pharos = nullptr;
-    TFTPSocket *tftp = nullptr;
-    mDNSSocket *mdns = nullptr;
     {
         QMutexLocker lock(&m_mutex);
         selected = m_selectedNic;
-        vexa = lookup(m_vexaSockets, selected);
-        artNet = lookup(m_artNetSockets, selected);
-        sacn = lookup(m_sacnSockets, selected);
-        pharos = lookup(m_pharosSockets, selected);
-        tftp = lookup(m_tftpSockets, selected);
-        mdns = lookup(m_mdnsSockets, selected);
     }
-
     const bool broadcast = destination.isEmpty() || destination == selected
         || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0;
     if (broadcast) {
         switch (protocol) {
-        case Protocol::VEXA:
-            return onSocketThread(vexa, [vexa, datagram] { return vexa->sendBroadcastPacket(datagram); });
-        case Protocol::ARTNET:
-            return onSocketThread(artNet, [artNet, datagram] { return artNet->sendBroadcastPacket(datagram); });
-        case Protocol::PHAROS:
-            return onSocketThread(pharos, [pharos, datagram] { return pharos->sendBroadcastPacket(datagram); });
-        case Protocol::MDNS:
-            return onSocketThread(mdns, [mdns, datagram] { return mdns->sendBroadcastPacket(datagram); });
+        case Protocol::VEXA: {
+            VexaSocket *socket = selectedSocket(m_vexaSockets);
+            return onSocketThread(socket, [socket, datagram] { return socket->sendBroadcastPacket(datagram); });
+        }
+        case Protocol::ARTNET: {
+            ArtNetSocket *socket = selectedSocket(m_artNetSockets);
+            return onSocketThread(socket, [socket, datagram] { return socket->sendBroadcastPacket(datagram); });
+        }
+        case Protocol::PHAROS: {
+            PharosSocket *socket = selectedSocket(m_pharosSockets);
+            return onSocketThread(socket, [socket, datagram] { return socket->sendBroadcastPacket(datagram); });
+        }
+        case Protocol::MDNS: {
+            mDNSSocket *socket = selectedSocket(m_mdnsSockets);
+            return onSocketThread(socket, [socket, datagram] { return socket->sendBroadcastPacket(datagram); });
+        }
         default:
             return false;
         }
@@ -224,50 +227,29 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
     const QByteArray address = destination.toLatin1();
     switch (protocol) {
     case Protocol::VEXA:
-        return onSocketThread(vexa, [vexa, address, datagram] {
-            return vexa->sendPacket(address, datagram, NetworkPorts::VEXA);
-        });
+        return unicast(selectedSocket(m_vexaSockets), address, datagram, NetworkPorts::VEXA);
     case Protocol::SACN:
-        return onSocketThread(sacn, [sacn, address, datagram] {
-            return sacn->sendPacket(address, datagram, NetworkPorts::SACN);
-        });
-    case Protocol::ARTNET:
-        return onSocketThread(artNet, [artNet, address, datagram] { return artNet->sendPacket(address, datagram); });
+        return unicast(selectedSocket(m_sacnSockets), address, datagram, NetworkPorts::SACN);
+    case Protocol::ARTNET: {
+        ArtNetSocket *socket = selectedSocket(m_artNetSockets);
+        return onSocketThread(socket, [socket, address, datagram] { return socket->sendPacket(address, datagram); });
+    }
     case Protocol::PHAROS:
-        return onSocketThread(pharos, [pharos, address, datagram] {
-            return pharos->sendPacket(address, datagram, NetworkPorts::PHAROS);
-        });
+        return unicast(selectedSocket(m_pharosSockets), address, datagram, NetworkPorts::PHAROS);
     case Protocol::TFTP:
-        return onSocketThread(tftp, [tftp, address, datagram] {
-            return tftp->sendPacket(address, datagram, NetworkPorts::TFTP);
-        });
+        return unicast(selectedSocket(m_tftpSockets), address, datagram, NetworkPorts::TFTP);
     case Protocol::MDNS:
-        return onSocketThread(mdns, [mdns, address, datagram] {
-            return mdns->sendPacket(address, datagram, NetworkPorts::MDNS);
-        });
+        return unicast(selectedSocket(m_mdnsSockets), address, datagram, NetworkPorts::MDNS);
     default:
         return false;
     }
 }
 
-bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol,
-                                quint16 port)
+template <typename Socket>
+Socket *NetworkManager::selectedSocket(const QMap<QString, Socket *> &table) const
 {
-    if (protocol != Protocol::TFTP)
-        return sendpacket(destination, datagram, protocol);
-    TFTPSocket *tftp = nullptr;
-    QString selected;
-    {
-        QMutexLocker lock(&m_mutex);
-        selected = m_selectedNic;
-        tftp = lookup(m_tftpSockets, selected);
-    }
-    if (destination.isEmpty() || destination == selected
-        || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0
-        || !addressInSubnet(destination))
-        return false;
-    const QByteArray address = destination.toLatin1();
-    return onSocketThread(tftp, [tftp, address, datagram, port] { return tftp->sendPacket(address, datagram, port); });
+    QMutexLocker lock(&m_mutex);
+    return table.value(m_selectedNic, nullptr);
 }
 
 bool NetworkManager::sendbroadcastpacket(const QString &interfaceAddress, const QByteArray &datagram,

@@ -84,7 +84,7 @@ private:
     };
 
     template <typename Socket>
-    Socket *selectedSocket(const QMap<QString, Socket *> &table, QString *selected = nullptr) const;
+    Socket *selectedSocket(const QMap<QString, Socket *> &table) const;
 
     static NetworkManager *s_instance;
 

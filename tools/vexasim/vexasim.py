@@ -108,6 +108,8 @@ def main():
     p.add_argument("--model", default=DEFAULT_MODEL,
                    help="description-file model of devices without one (DeviceName)")
     p.add_argument("--ports", default=",".join(str(x) for x in simcore.DEFAULT_PORTS))
+    p.add_argument("--no-wire", action="store_true",
+                   help="no packet socket (wire log stays empty); for benchmarks")
     p.add_argument("-v", "--verbose", action="store_true")
     args = p.parse_args()
 
@@ -121,7 +123,7 @@ def main():
                               args.prefix_len, args.first_ip)
     ports = [int(x) for x in args.ports.split(",") if x]
     sim = simcore.Simulator(args.control, args.ready_file, devices, ports, stranger,
-                            iface=iface, prefix_len=args.prefix_len, verbose=args.verbose)
+                            iface=None if args.no_wire else iface, prefix_len=args.prefix_len, verbose=args.verbose)
 
     def on_term(signum, frame):
         sim.running = False
