@@ -74,6 +74,55 @@ bool ZqCommandDispatcher::setNetworkInterface()
     return m_networkManager->getSelectedNicIp() == address;
 }
 
+bool ZqCommandDispatcher::mayStart(const QStringList &runningLabels, const QString &label)
+{
+    if (runningLabels.size() >= MAX_WORKERS || runningLabels.contains(QStringLiteral("broadcast")))
+        return false;
+    if (label == QLatin1String("broadcast"))
+        return runningLabels.isEmpty();
+    return !runningLabels.contains(label);
+}
+
+QString ZqCommandDispatcher::targetText(const zq_command_t &command)
+{
+    QString text;
+    if (!command.target.ipAddress.isEmpty())
+        text += QStringLiteral(", address: '") + command.target.ipAddress + QStringLiteral("'");
+    if (!command.target.serialNumber.isEmpty())
+        text += QStringLiteral(", serial: '") + command.target.serialNumber + QStringLiteral("'");
+    return text;
+}
+
+void ZqCommandDispatcher::hubCommandReceived(QString commandName, bool hasRealtion, QList<zq_command_t> cmds)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        for (const zq_command_t &command : cmds) {
+            qDebug().noquote() << m_prefix + QStringLiteral("Hub command received: '") + command.commandName
+                                      + QStringLiteral("'") + targetText(command);
+            zq_command_worker_t worker;
+            worker.id = commandName;
+            worker.hasRelation = hasRealtion;
+            worker.command = command;
+            m_queuedWorkers.append(worker);
+        }
+    }
+    updateWorkersQueue();
+}
+
+void ZqCommandDispatcher::updateWorkersQueue()
+{
+    QMutexLocker locker(&m_lock);
+    for (int i = 0; i < m_queuedWorkers.size();) {
+        const QString label = labelOf(m_queuedWorkers.at(i).command);
+        if (!mayStart(m_runningWorkers.keys(), label)) {
+            ++i;
+            continue;
+        }
+        executeCommand(m_queuedWorkers.takeAt(i));
+    }
+}
+
 QString ZqCommandDispatcher::labelOf(const zq_command_t &command)
 {
     return command.target.ipAddress.isEmpty() ? QStringLiteral("broadcast") : command.target.ipAddress;
@@ -124,18 +173,18 @@ void ZqCommandDispatcher::commandFinished(QString id, int exitStatus)
             delete worker.thread;
             worker.thread = nullptr;
         }
-        QString line = QString::number(QDateTime::currentMSecsSinceEpoch()) + m_prefix + QStringLiteral("Command: '")
-                       + worker.command.commandName + QStringLiteral("'");
-        if (!worker.command.target.ipAddress.isEmpty())
-            line += QStringLiteral(", address: '") + worker.command.target.ipAddress + QStringLiteral("'");
-        if (!worker.command.target.serialNumber.isEmpty())
-            line += QStringLiteral(", serial: '") + worker.command.target.serialNumber + QStringLiteral("'");
-        line += QStringLiteral(" finished.");
-        qInfo().noquote() << line;
+        qInfo().noquote() << QString::number(QDateTime::currentMSecsSinceEpoch()) + m_prefix + QStringLiteral("Command: '")
+                                 + worker.command.commandName + QStringLiteral("'") + targetText(worker.command)
+                                 + QStringLiteral(" finished.");
         m_runningWorkers.remove(id);
     }
-    if (!m_args.interactive)
+    if (!m_args.interactive) {
         endProcess(exitStatus);
+        return;
+    }
+    // Hub mode: a finished worker may let queued ones start.
+    locker.unlock();
+    updateWorkersQueue();
 }
 
 void ZqCommandDispatcher::endProcess(int status)

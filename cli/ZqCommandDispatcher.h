@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class NetworkManager;
 class QThread;
@@ -43,13 +44,19 @@ public:
     // interface list (address -> attributes), or an empty text.
     static QString chooseInterface(const QMap<QString, QMap<QString, QString>> &interfaces,
                                    const QString &nicIpAddress);
+    // Whether a worker under `label` may start beside the running ones.
+    static bool mayStart(const QStringList &runningLabels, const QString &label);
 
 public slots:
+    // Hub entry: queues the commands and starts those that may run.
+    void hubCommandReceived(QString commandName, bool hasRealtion, QList<zq_command_t> cmds);
     void commandFinished(QString id, int exitStatus);
     void commandPublish(QString id, QString output);
+    void updateWorkersQueue();
 
 private:
     static QString labelOf(const zq_command_t &command);
+    static QString targetText(const zq_command_t &command);
     void endProcess(int status);
 
     const QString m_prefix = QStringLiteral("ZqCommandDispatcher:: ");
@@ -63,5 +70,6 @@ private:
     NetworkManager *m_networkManager = nullptr;
     zq_app_args_t m_args;
     QMap<QString, zq_command_worker_t> m_runningWorkers;
+    QList<zq_command_worker_t> m_queuedWorkers;
     QMutex m_lock;
 };
