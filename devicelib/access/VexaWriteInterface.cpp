@@ -181,8 +181,8 @@ bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNu
 
         if (propertyName.contains(QLatin1String("Startup Channel "), Qt::CaseInsensitive)
             && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"), Qt::CaseInsensitive) == 0) {
-            // Startup channels are given on a 0..255 scale; other ranges are
-            // scaled to their maximum.
+            // A startup channel is given on a 0..255 scale and scaled to
+            // the maximum of the property's range.
             bool maxOk = false;
             quint32 max = m_propertyMapper->getTokenValues(token).value(QStringLiteral("max")).toUInt(&maxOk, 10);
             if (!maxOk)

@@ -271,6 +271,7 @@ private slots:
     void setDMXAddressFixtures();
     void setDMXAddressFailureStillResets();
     void writeFromWorkerThread();
+    void refusedSends();
     void deviceKeysNeverLogged();
     void fixtureWriteReadsBack();
 
@@ -933,6 +934,40 @@ void tst_VexaWriteInterface::writeFromWorkerThread()
     const QList<SimRecord> sent = waitSent(1);
     QCOMPARE(sent.size(), 1);
     COMPARE_BYTES(sent.first().data, vSet(sent.first().seq, 64, 4660));
+}
+
+// The network manager refuses every datagram to a destination that is no
+// address of the selected network: each operation reports the failure.
+void tst_VexaWriteInterface::refusedSends()
+{
+    const QString nowhere = QStringLiteral("no-such-device");
+    const Properties mode{{QStringLiteral("WT Fixture Mode"), QStringLiteral("On")}};
+
+    QVERIFY(!m_writer->write(nowhere, FIXTURE_1, QStringLiteral("WT Fixture Mode"), QStringLiteral("On")));
+    QVERIFY(!m_writer->write(nowhere, SUPPLY_1, QStringLiteral("WT Supply Level"), QStringLiteral("1")));
+    QVERIFY(!m_writer->write(nowhere, RVR_NODE, QStringLiteral("WT RDM Address"), QStringLiteral("1")));
+    QVERIFY(!m_writer->write(nowhere, SUPPLY_1, QStringLiteral("Device Name"), QStringLiteral("x")));
+    QVERIFY(!m_writer->writeToAddress(nowhere, FIXTURE_1, 70, QStringLiteral("1")));
+    QVERIFY(!m_writer->writeToAddress(nowhere, SUPPLY_1, 70, QStringLiteral("1")));
+    QVERIFY(!m_writer->enterAdvancedMode(nowhere, 0));
+    QVERIFY(!m_writer->exitAdvancedMode(nowhere, 0));
+    QCOMPARE(m_writer->setName(nowhere, QStringLiteral("x")), 0u);
+    QCOMPARE(m_writer->setDMXUniverse(nowhere, QStringLiteral("1")), 0u);
+    QCOMPARE(m_writer->setIpAddress(nowhere, QStringLiteral("10.0.0.5"), QStringLiteral("02:00:00:00:00:01")), 0u);
+    QCOMPARE(m_writer->multiWrite({{nowhere, {FIXTURE_1}}}, mode),
+             QStringLiteral("Failed with Error <Unable to enter advanced mode>") + nowhere);
+    QCOMPARE(m_writer->setDMXAddress(nowhere, {{FIXTURE_1, QStringLiteral("1")}}),
+             QStringLiteral("Failed with Error <Unable to enter advanced mode>") + nowhere);
+    QCOMPARE(m_writer->multiWrite({{nowhere, {SUPPLY_1}}}, {{QStringLiteral("WT Supply Level"), QStringLiteral("1")}}),
+             QStringLiteral("Failed with Error < %1, %2, WT Supply Level, 1 >").arg(nowhere, SUPPLY_1));
+    verifyNothingSent();
+
+    // The discovery of the discovery-driven form is refused as well (the read
+    // interface's broadcast sync frames before it are its own affair).
+    m_mark = m_sim.mark();
+    QCOMPARE(m_writer->setIpAddress(nowhere, QStringLiteral("10.0.0.5")), 0u);
+    QTest::qWait(100);
+    QCOMPARE(since({{QStringLiteral("type"), QJsonArray{0x0001, T_SET_IP}}}).size(), 0);
 }
 
 namespace {
