@@ -100,6 +100,19 @@ bool isSupplyLike(DeviceEntryTypes::DeviceType type)
         || DeviceKind::isEthernetDevice(type) || DeviceKind::isKeypad(type);
 }
 
+// A reply cut short reads its missing fields as zeros; such a reply is
+// dropped rather than turned into devices, ports or lights that do not exist.
+bool dropIncomplete(const VexaHeader &msg, const char *kind)
+{
+    if (msg.isComplete())
+        return false;
+    qCWarning(lcDeviceAccess).noquote()
+        << QStringLiteral("[NW-PKT] %1, incomplete %2 reply dropped")
+               .arg(msg.getSequenceNumber())
+               .arg(QLatin1String(kind));
+    return true;
+}
+
 } // namespace
 
 VexaReadInterface *VexaReadInterface::s_instance = nullptr;
@@ -310,6 +323,8 @@ quint32 VexaReadInterface::ping(QString ipAddress, QString serialNumber)
 
 void VexaReadInterface::handleDiscoverReply(VexaDiscoveryReply *msg, QString senderIp, quint16)
 {
+    if (dropIncomplete(*msg, "discovery"))
+        return;
     if (ZQUtilities::serialNumberToInt(msg->getSerialNumber()) == 0) {
         qCWarning(lcDeviceAccess) << "Invalid serial number received in discovery reply";
         return;
@@ -322,6 +337,8 @@ void VexaReadInterface::handleDiscoverReply(VexaDiscoveryReply *msg, QString sen
 
 void VexaReadInterface::handleDiscoverReplyV3(VexaDiscoveryReplyV3 *msg, QString senderIp, quint16)
 {
+    if (dropIncomplete(*msg, "discovery"))
+        return;
     if (ZQUtilities::serialNumberToInt(msg->getSerialNumberString()) == 0) {
         qCWarning(lcDeviceAccess) << "Invalid serial number received in discovery reply";
         return;
@@ -365,6 +382,8 @@ void VexaReadInterface::handleDiscoveryReplyFields(quint32 sequenceNumber, const
 void VexaReadInterface::handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QString senderIp,
                                                  quint16)
 {
+    if (dropIncomplete(*msg, "port discovery"))
+        return;
     const quint32 sequenceNumber = msg->getSequenceNumber();
     const IntToStringMap names = msg->getPortTypesString();
     const QMap<quint8, quint8> codes = msg->getPortTypes();
@@ -374,6 +393,8 @@ void VexaReadInterface::handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QS
 
 void VexaReadInterface::handleBlinkScanSNReply(VexaBlinkScanSNReply *msg, QString senderIp, quint16)
 {
+    if (dropIncomplete(*msg, "blink scan"))
+        return;
     const QString serialText = msg->getSerialNumber();
     const quint64 serial = ZQUtilities::serialNumberToInt(serialText);
     if (serial == 0) {
@@ -386,6 +407,8 @@ void VexaReadInterface::handleBlinkScanSNReply(VexaBlinkScanSNReply *msg, QStrin
 
 void VexaReadInterface::handleBlinkScanCAReply(VexaBlinkScanKTReply *msg, QString senderIp, quint16)
 {
+    if (dropIncomplete(*msg, "blink scan"))
+        return;
     // A version-1 controller drives one output: port index 0, and the node
     // group serial by which callers recognise chains without serial numbers.
     const quint32 count = quint32(msg->getCount1()) + quint32(msg->getCount2());
@@ -395,6 +418,8 @@ void VexaReadInterface::handleBlinkScanCAReply(VexaBlinkScanKTReply *msg, QStrin
 
 void VexaReadInterface::handleBlinkScan2Reply(VexaBlinkScan2Reply *msg, QString senderIp, quint16)
 {
+    if (dropIncomplete(*msg, "blink scan"))
+        return;
     const quint32 sequenceNumber = msg->getSequenceNumber();
     const auto entries = msg->getEntries();
     for (const auto &entry : entries) {

@@ -54,6 +54,7 @@ private slots:
     void lightsOfVersion2SupplyInPages();
     void lightsOfVersion1Supply();
     void lightsWithInvalidVersion();
+    void truncatedLightAndPortReplies();
     void priorityFrameOnlyBeforeItsRequests();
     void pings_data();
     void pings();
@@ -62,6 +63,9 @@ private slots:
     void pingWithUnreadableSerialSendsNothing();
     void lightsByAddressFollowTheDiscoveryReply();
     void nodeGroupPing();
+    void eachLightDiscoveryByAddressAddsOneTrigger();
+    void refusedRequests_data();
+    void refusedRequests();
 
 private:
     VexaReadInterface *m_read = nullptr;
@@ -285,6 +289,34 @@ void tst_ReadDiscovery::lightsWithInvalidVersion()
     QVERIFY(m_sim.log({{QStringLiteral("since"), m_since}, {QStringLiteral("port"), 6038}}).isEmpty());
 }
 
+void tst_ReadDiscovery::truncatedLightAndPortReplies()
+{
+    // Every reply cut to 24 bytes: the page of two fixtures loses its second
+    // serial number, the RDM and RVR pages lose parts of theirs; only the
+    // node-chain page (header, one entry header, one count) is whole.
+    QVERIFY(m_sim.addFault(rule(QStringLiteral("truncate"),
+                                {{QStringLiteral("type"), MSG_BLINK_SCAN2}, {QStringLiteral("device"), supplyAIp()},
+                                 {QStringLiteral("length"), 24}})) > 0);
+    QVERIFY(m_sim.addFault(rule(QStringLiteral("truncate"),
+                                {{QStringLiteral("type"), MSG_DISCOVER_PORTS}, {QStringLiteral("device"), controllerIp()},
+                                 {QStringLiteral("length"), 24}})) > 0);
+    QSignalSpy lights(m_read, &VexaReadInterface::signalDiscoverLightsReply);
+    QSignalSpy complete(m_read, &VexaReadInterface::signalDiscoverLightsComplete);
+    QSignalSpy ports(m_read, qOverload<quint32, QString, QMap<quint8, quint8>>(&VexaReadInterface::signalDiscoverPortsReply));
+    const quint32 sequence = m_read->discoverLights(supplyAIp(), 2, 0);
+    const quint32 portSequence = m_read->discoverPorts(controllerIp());
+    QVERIFY(sequence != 0 && portSequence != 0);
+    QVERIFY(QTest::qWaitFor([&] { return !lightRows(lights, sequence).isEmpty(); }, 5000));
+    QTest::qWait(500);
+
+    const QList<LightRow> rows = lightRows(lights, sequence);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().serial, QStringLiteral("00000000"));
+    QCOMPARE(rows.first().count, 5u);
+    QVERIFY(rowsFor(complete, sequence).isEmpty());
+    QVERIFY(rowsFor(ports, portSequence).isEmpty());
+}
+
 void tst_ReadDiscovery::priorityFrameOnlyBeforeItsRequests()
 {
     m_read->setPortOutPriotityFlag(true);
@@ -440,6 +472,73 @@ void tst_ReadDiscovery::nodeGroupPing()
     // The light discovery by address stays connected until its caller ends it.
     QVERIFY(QObject::disconnect(m_read, SIGNAL(signalDiscoverReply(quint32,QString,QString,QString,QString,QString,QString,QString)),
                                 m_read, SLOT(triggerDiscoverLights(quint32,QString,QString,QString,QString,QString,QString,QString))));
+}
+
+void tst_ReadDiscovery::eachLightDiscoveryByAddressAddsOneTrigger()
+{
+    const quint32 first = m_read->discoverLights(controllerIp());
+    const quint32 second = m_read->discoverLights(controllerIp());
+    QVERIFY(first != 0 && second != 0);
+    // Each discovery reply starts one blink scan per call made so far.
+    QVERIFY(QTest::qWaitFor([&] { return received(m_sim, m_since, MSG_BLINK_SCAN2).size() >= 4; }, 5000));
+    QTest::qWait(300);
+    const auto scans = received(m_sim, m_since, MSG_BLINK_SCAN2, controllerIp());
+    QCOMPARE(scans.size(), 4);
+    int underFirst = 0;
+    for (const auto &scan : scans)
+        underFirst += scan.seq == first ? 1 : 0;
+    QCOMPARE(underFirst, 2);
+
+    // Removing the trigger by its signature removes every one of them.
+    QVERIFY(QObject::disconnect(m_read, SIGNAL(signalDiscoverReply(quint32,QString,QString,QString,QString,QString,QString,QString)),
+                                m_read, SLOT(triggerDiscoverLights(quint32,QString,QString,QString,QString,QString,QString,QString))));
+    const qint64 since = m_sim.mark();
+    QSignalSpy replies(m_read, &VexaReadInterface::signalDiscoverReply);
+    const quint32 plain = m_read->discoverDevices(controllerIp(), true);
+    QVERIFY(waitForSequence(replies, plain));
+    QTest::qWait(300);
+    QVERIFY(received(m_sim, since, MSG_BLINK_SCAN2).isEmpty());
+}
+
+void tst_ReadDiscovery::refusedRequests_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("discover ports") << QStringLiteral("ports");
+    QTest::newRow("discover lights") << QStringLiteral("lights");
+    QTest::newRow("discover lights by address") << QStringLiteral("lightsByAddress");
+    QTest::newRow("discover devices") << QStringLiteral("devices");
+    QTest::newRow("fixture ping") << QStringLiteral("ping");
+}
+
+void tst_ReadDiscovery::refusedRequests()
+{
+    QFETCH(QString, operation);
+    // Outside the selected interface's subnet: the network manager sends nothing.
+    const QString outside = QStringLiteral("10.0.0.5");
+    QSignalSpy errors(m_read, &VexaReadInterface::signalErrorNetwork);
+    QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
+    quint32 result = 1;
+    if (operation == QLatin1String("ports"))
+        result = m_read->discoverPorts(outside);
+    else if (operation == QLatin1String("lights"))
+        result = m_read->discoverLights(outside, 2, 0);
+    else if (operation == QLatin1String("lightsByAddress"))
+        result = m_read->discoverLights(outside);
+    else if (operation == QLatin1String("devices"))
+        result = m_read->discoverDevices(outside, true);
+    else
+        result = m_read->ping(outside, FIXTURE_1);
+
+    if (operation == QLatin1String("ping"))
+        QVERIFY(result != 0);   // a ping returns its number even when not sent
+    else
+        QCOMPARE(result, 0u);
+    QVERIFY(!errors.isEmpty());
+    QCOMPARE(errors.last().at(0).toString(), outside);
+    // Nothing was left waiting for a reply.
+    QTest::qWait(600);
+    QVERIFY(failed.isEmpty());
+    QVERIFY(received(m_sim, m_since, MSG_DISCOVERY, outside).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_ReadDiscovery)

@@ -54,6 +54,8 @@ private slots:
     void readFromAddress();
     void readFromAddressWithUnreadableSerial();
     void propertyLists();
+    void refusedReadLeavesNothingBehind_data();
+    void refusedReadLeavesNothingBehind();
 
 private:
     VexaReadInterface *m_read = nullptr;
@@ -398,6 +400,30 @@ void tst_ReadProperties::propertyLists()
     QCOMPARE(m_read->getDevicePropertyList(RDM_FIXTURE, QStringLiteral("D.0026-P.0101-F.0004"), 1001),
              QList<QString>{QStringLiteral("Device Info")});
     QVERIFY(m_read->getDevicePropertyList(QStringLiteral("0"), 1001).isEmpty());
+}
+
+void tst_ReadProperties::refusedReadLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::newRow("multi-byte fixture property") << FIXTURE_1 << QStringLiteral("Test DMX Offset");
+    QTest::newRow("supply property") << SUPPLY_A << QStringLiteral("Test Port Count");
+    QTest::newRow("RDM property") << RDM_FIXTURE << QStringLiteral("Test RDM Address");
+}
+
+void tst_ReadProperties::refusedReadLeavesNothingBehind()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    const QString outside = QStringLiteral("10.0.0.5");   // not in the interface's subnet
+    QSignalSpy errors(m_read, &VexaReadInterface::signalErrorNetwork);
+    QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
+    QCOMPARE(m_read->read(outside, serial, property), 0u);
+    QCOMPARE(m_read->readFromAddress(outside, serial, 80, QByteArray()), 0u);
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors.first().at(0).toString(), outside);
+    QTest::qWait(1300);
+    QVERIFY(failed.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_ReadProperties)
