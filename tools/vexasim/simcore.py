@@ -232,8 +232,6 @@ class FaultRule:
         return self.spec.get(key, default)
 
     def try_match(self, req):
-        if self.count >= 0 and self.applied >= self.count:
-            return False
         if self.types is not None and req.type not in self.types:
             return False
         if self.port is not None and parse_int(self.port) != req.local_port:
@@ -243,6 +241,8 @@ class FaultRule:
         if self.device is not None and not req.device.matches(self.device):
             return False
         self.seen += 1
+        if self.count >= 0 and self.applied >= self.count:
+            return False
         if self.seen <= self.skip:
             return False
         self.applied += 1
@@ -644,6 +644,8 @@ class Simulator:
             types = [parse_int(t) for t in types]
         for rec in records[start:]:
             if "port" in msg and rec["dport"] != int(msg["port"]):
+                continue
+            if "dport" in msg and rec["dport"] != int(msg["dport"]):
                 continue
             if "sport" in msg and rec["sport"] != int(msg["sport"]):
                 continue
