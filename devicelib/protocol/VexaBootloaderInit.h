@@ -34,6 +34,5 @@ private:
     quint8 m_startCode = 0x66;
     quint32 m_serialNumber = 0;
     quint8 m_command = 1;
-    quint16 m_pageNumber = 0;
     QByteArray m_payload;
 };
