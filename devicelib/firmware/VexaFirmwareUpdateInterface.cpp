@@ -19,6 +19,12 @@ void VexaFirmwareUpdateInterface::registerMetaTypes()
     qRegisterMetaType<QStringList>();
 }
 
+QString VexaFirmwareUpdateInterface::statusLine(const QString& status, const QString& step, const QString& details)
+{
+    return QStringLiteral("Status: ") + status + QStringLiteral(", State: ") + step + QStringLiteral(", Details - ")
+           + details;
+}
+
 std::unique_ptr<VexaFirmwareUpdateInterface> VexaFirmwareUpdateInterface::create(FirmwareUpdateType type)
 {
     switch (type) {

@@ -40,6 +40,10 @@ public:
     // "Unsupported type.") for NONE and for a method this library lacks.
     static std::unique_ptr<VexaFirmwareUpdateInterface> create(FirmwareUpdateType type);
 
+    // A standard status line: "Status: " + status + ", State: " + step +
+    // ", Details - " + details (for example "Failed", "Write Request", "IP:... Serial:...").
+    static QString statusLine(const QString& status, const QString& step, const QString& details);
+
     // Registers FirmwareUpdateState for queued connections; done by every constructor.
     static void registerMetaTypes();
 

@@ -3,6 +3,7 @@
 #include "firmware/FirmwareLogging.h"
 
 #include <QJsonArray>
+#include <QMetaEnum>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -338,6 +339,15 @@ void TestTFTPUpdate::factoryByUpdateType()
 
     QTest::ignoreMessage(QtWarningMsg, "Unsupported type.");
     QVERIFY(VexaFirmwareUpdateInterface::create(FirmwareUpdateType::NONE) == nullptr);
+
+    // The standard line of every method.
+    QCOMPARE(VexaFirmwareUpdateInterface::statusLine(QStringLiteral("Failed"), QStringLiteral("Write Request"),
+                                                     QStringLiteral("IP:%1 Serial:%2").arg(simIp(0), PLAIN)),
+             QStringLiteral("Status: Failed, State: Write Request, Details - IP:198.51.100.2 Serial:7F100001"));
+    // The state enumeration crosses queued connections.
+    QVERIFY(QMetaType::fromType<VexaFirmwareUpdateInterface::FirmwareUpdateState>().isRegistered());
+    QCOMPARE(QMetaEnum::fromType<VexaFirmwareUpdateInterface::FirmwareUpdateState>().valueToKey(1),
+             "FIRMWARE_UPDATE_FINISHED");
 }
 
 QTEST_GUILESS_MAIN(TestTFTPUpdate)
