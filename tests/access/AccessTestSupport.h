@@ -31,10 +31,12 @@ inline const QString FIXTURE_2 = QStringLiteral("7E200002");
 inline const QString FIXTURE_B = QStringLiteral("7E200003");    // behind supply B
 inline const QString RDM_FIXTURE = QStringLiteral("7E5100000001"); // supply A, port 2
 inline const QString RVR_NODE = QStringLiteral("7E6100000001");    // supply A, port 2
+inline const QString RDM_SUPPLY = QStringLiteral("7E7100000001");  // RDM_HXU, protocol 3, .5
 
 inline QString supplyAIp() { return testnet::simIps().value(0, QStringLiteral("198.51.100.2")); }
 inline QString supplyBIp() { return testnet::simIps().value(1, QStringLiteral("198.51.100.3")); }
 inline QString controllerIp() { return testnet::simIps().value(2, QStringLiteral("198.51.100.4")); }
+inline QString rdmSupplyIp() { return testnet::simIps().value(3, QStringLiteral("198.51.100.5")); }
 
 inline QString dataDir()
 {

@@ -120,7 +120,7 @@ void tst_ReadDiscovery::discoverBroadcast()
     QSignalSpy replies(m_read, &VexaReadInterface::signalDiscoverReply);
     const quint32 sequence = m_read->discoverDevices(QString(), limited);
     QVERIFY(sequence != 0);
-    QVERIFY(QTest::qWaitFor([&] { return rowsFor(replies, sequence).size() >= 3; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return rowsFor(replies, sequence).size() >= 4; }, 5000));
 
     // Five syncs, then one discovery request, all under one number, broadcast.
     const auto syncs = received(m_sim, m_since, MSG_PORT_OUT_SYNC);
@@ -140,7 +140,7 @@ void tst_ReadDiscovery::discoverBroadcast()
     QMap<QString, QList<QVariant>> bySerial;
     for (const auto &row : rowsFor(replies, sequence))
         bySerial.insert(row.at(2).toString(), row);
-    QCOMPARE(bySerial.size(), 3);
+    QCOMPARE(bySerial.size(), 4);
     QCOMPARE(bySerial.value(SUPPLY_A).at(1).toString(), supplyAIp());
     QCOMPARE(bySerial.value(SUPPLY_A).at(4).toString(), QStringLiteral("2"));
     QCOMPARE(bySerial.value(SUPPLY_A).at(7).toString(), QStringLiteral("Supply A"));
@@ -148,6 +148,7 @@ void tst_ReadDiscovery::discoverBroadcast()
     // The controller answers with the 64-bit reply.
     QCOMPARE(bySerial.value(CONTROLLER).at(1).toString(), controllerIp());
     QCOMPARE(bySerial.value(CONTROLLER).at(4).toString(), QStringLiteral("3"));
+    QCOMPARE(bySerial.value(RDM_SUPPLY).at(1).toString(), rdmSupplyIp());
 }
 
 void tst_ReadDiscovery::discoverOneAddress()
@@ -363,6 +364,7 @@ void tst_ReadDiscovery::pings_data()
     QTest::newRow("fixture: memory read of address 6") << supplyAIp() << FIXTURE_1 << MSG_EE_READ;
     QTest::newRow("supply: discovery") << supplyBIp() << SUPPLY_B << MSG_DISCOVERY;
     QTest::newRow("controller: discovery") << controllerIp() << CONTROLLER << MSG_DISCOVERY;
+    QTest::newRow("RDM supply: discovery") << rdmSupplyIp() << RDM_SUPPLY << MSG_DISCOVERY;
     QTest::newRow("RDM fixture: device info") << supplyAIp() << RDM_FIXTURE << MSG_RDM_GET;
     QTest::newRow("RVR node: device info") << supplyAIp() << RVR_NODE << MSG_RDM_GET;
     QTest::newRow("lower-case serial") << supplyAIp() << FIXTURE_2.toLower() << MSG_EE_READ;

@@ -42,6 +42,8 @@ private slots:
     void initTestCase();
     void init();
     void supplyReadAsksTheHighestTokenId();
+    void requestByDeviceType_data();
+    void requestByDeviceType();
     void multiByteFixtureRead();
     void userForms_data();
     void userForms();
@@ -103,6 +105,56 @@ void tst_ReadProperties::supplyReadAsksTheHighestTokenId()
     QCOMPARE(row.at(3).toString(), QStringLiteral("Test Supply Mode"));
     QCOMPARE(row.at(4).toString(), QStringLiteral("64"));
     QCOMPARE(row.at(5).toString(), QStringLiteral("On"));   // 4660 in user form
+}
+
+void tst_ReadProperties::requestByDeviceType_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<int>("requestType");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("supply: get") << supplyAIp() << SUPPLY_A << QStringLiteral("Test Port Count") << MSG_GET
+                                 << QStringLiteral("2");
+    QTest::newRow("Ethernet device: get") << controllerIp() << CONTROLLER << QStringLiteral("Test Port Count")
+                                          << MSG_GET << QStringLiteral("4");
+    QTest::newRow("fixture: memory read") << supplyAIp() << FIXTURE_2 << QStringLiteral("Firmware Version")
+                                          << MSG_EE_READ << QStringLiteral("SFT-000242-00 V5");
+    QTest::newRow("RDM fixture: RDM get") << supplyAIp() << RDM_FIXTURE << QStringLiteral("Test RDM Address")
+                                          << MSG_RDM_GET << QStringLiteral("1");
+    QTest::newRow("RVR node: RDM get") << supplyAIp() << RVR_NODE << QStringLiteral("Test SKU") << MSG_RDM_GET
+                                       << QStringLiteral("SKU-1");
+    QTest::newRow("RDM supply, protocol token: get") << rdmSupplyIp() << RDM_SUPPLY
+                                                     << QStringLiteral("Test Port Count") << MSG_GET
+                                                     << QStringLiteral("6");
+    QTest::newRow("RDM supply, RDM token: RDM get") << rdmSupplyIp() << RDM_SUPPLY
+                                                    << QStringLiteral("Test RDM Address") << MSG_RDM_GET
+                                                    << QStringLiteral("2");
+}
+
+void tst_ReadProperties::requestByDeviceType()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(int, requestType);
+    QFETCH(QString, value);
+
+    QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
+    const quint32 sequence = m_read->read(address, serial, property);
+    QVERIFY(sequence != 0);
+    QVERIFY(waitForSequence(replies, sequence));
+    const auto row = rowsFor(replies, sequence).first();
+    QCOMPARE(row.at(1).toString(), address);
+    QCOMPARE(row.at(2).toString(), serial);
+    QCOMPARE(row.at(3).toString(), property);
+    QCOMPARE(row.at(5).toString(), value);
+    const auto requests = m_sim.log({{QStringLiteral("since"), m_since}, {QStringLiteral("port"), 6038},
+                                     {QStringLiteral("dst"), address}});
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().type, requestType);
+    QCOMPARE(requests.first().seq, sequence);
 }
 
 void tst_ReadProperties::multiByteFixtureRead()

@@ -260,6 +260,7 @@ private slots:
     void setIpAddressDirect_data();
     void setIpAddressDirect();
     void setIpAddressByDiscovery();
+    void nameAndAddressProperties();
     void setIpAddressByDiscoveryRefused_data();
     void setIpAddressByDiscoveryRefused();
     void pendingIpChangeMatchesReplyAddress();
@@ -759,6 +760,27 @@ void tst_VexaWriteInterface::setIpAddressByDiscovery()
     QVERIFY(again != 0);
     QTest::qWait(500);
     QCOMPARE(since({{QStringLiteral("type"), T_SET_IP}}).size(), 1);
+}
+
+// Name and IP address of a supply have no write address: write() sends them
+// through their own requests.
+void tst_VexaWriteInterface::nameAndAddressProperties()
+{
+    QVERIFY(m_writer->write(ip2(), SUPPLY_2, QStringLiteral("Device Name"), QStringLiteral("Lobby")));
+    QList<SimRecord> names = waitSent(1, {{QStringLiteral("type"), T_SET_ID_STRING}});
+    QCOMPARE(names.size(), 1);
+    QByteArray name = QByteArray("Lobby") + QByteArray(512 - 5, '\0');
+    COMPARE_BYTES(names.first().data, header(1, T_SET_ID_STRING, names.first().seq)
+                                          + le32(VexaDeviceKeys::guardWord()) + name);
+
+    QVERIFY(m_writer->write(ip2(), SUPPLY_2, QStringLiteral("IP Address"), QStringLiteral("10.2.3.4")));
+    QList<SimRecord> changes;
+    QVERIFY(QTest::qWaitFor([&] {
+        changes = since({{QStringLiteral("type"), T_SET_IP}});
+        return !changes.isEmpty();
+    }, 5000));
+    QCOMPARE(changes.size(), 1);
+    COMPARE_BYTES(changes.first().data, setIp(changes.first().seq, QStringLiteral("10.2.3.4"), simMac(ip2())));
 }
 
 void tst_VexaWriteInterface::setIpAddressByDiscoveryRefused_data()
