@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QMetaEnum>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace fwtest;
@@ -21,6 +22,8 @@ const QString OLD_VERSION = QStringLiteral("7F100004");    // .6, keeps its vers
 const QString GONE = QStringLiteral("7F100005");           // .7, silent after restart
 const QString STALE = QStringLiteral("7F100006");          // .8, stale ACK at 2, ERROR at 3
 const QString ONE_LOST = QStringLiteral("7F130001");       // .9, loses the first request
+const QString OTHER_SERIAL = QStringLiteral("7F100007");  // .10
+const QString WORKER = QStringLiteral("7F100008");        // .11
 const QString FIXTURE = QStringLiteral("7F120001");        // a FIXTURE model, not simulated
 
 QStringList runLines(const QString& ip, const QString& serial, int packets)
@@ -63,6 +66,8 @@ private slots:
     void inputChecks();
     void versionMismatchFailsTheDevice();
     void undiscoveredDeviceFailsTheRun();
+    void replyUnderAnotherSerialIsIgnored();
+    void runsInAWorkerThread();
     void emptyQueue();
     void factoryByUpdateType();
 
@@ -318,6 +323,66 @@ void TestTFTPUpdate::undiscoveredDeviceFailsTheRun()
                           SUMMARY_START, QStringLiteral("Status: Failed, Not Discovered devices:7F100005  "),
                           SUMMARY_END}));
     QCOMPARE(run.completions, QList<bool>{false});
+}
+
+void TestTFTPUpdate::replyUnderAnotherSerialIsIgnored()
+{
+    // The device at the right address answers the rediscovery with another
+    // serial number (and the right version): the time-out decides.
+    const QString ip = simIp(8);
+    QVERIFY(m_sim.setDevice(OTHER_SERIAL, {{QStringLiteral("serial"), QStringLiteral("0x7F1000AA")}}));
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+        method.updateFirmware(ip, QStringList{OTHER_SERIAL}, QString(), writeFirmware(hexFile(5)));
+    });
+    QVERIFY(!m_sim.waitFor({{QStringLiteral("since"), m_since}, {QStringLiteral("dst"), ip},
+                            {QStringLiteral("type"), 1}}, 1, 100).isEmpty());   // the discovery was sent
+    QVERIFY(!run.statuses.join('\n').contains(QStringLiteral("Device discovered")));
+    QCOMPARE(run.statuses.value(run.statuses.size() - 4),
+             QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2").arg(ip, OTHER_SERIAL));
+    QCOMPARE(run.completions, QList<bool>{false});
+}
+
+void TestTFTPUpdate::runsInAWorkerThread()
+{
+    // As the command-line tool runs it: created and driven in a thread of its
+    // own, its signals reaching the main thread as queued calls.
+    const QString ip = simIp(9);
+    const QString path = writeFirmware(hexFile(29));
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+
+    QStringList statuses;
+    QList<bool> completions;
+    QList<int> states;
+    std::unique_ptr<TFTPFirmwareUpdateInterface> method;
+    QThread* methodThread = nullptr;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            method = std::make_unique<TFTPFirmwareUpdateInterface>();
+            methodThread = QThread::currentThread();
+            connect(method.get(), &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
+                    [&](const QString& status) { statuses.append(status); }, Qt::QueuedConnection);
+            connect(method.get(), &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, this,
+                    [&](bool success) { completions.append(success); }, Qt::QueuedConnection);
+            connect(method.get(), &VexaFirmwareUpdateInterface::signalUpdateFirmwareState, this,
+                    [&](VexaFirmwareUpdateInterface::FirmwareUpdateState state, const QStringList&) {
+                        states.append(state);
+                    },
+                    Qt::QueuedConnection);
+            method->updateFirmware(ip, QStringList{WORKER}, QString(), path);
+        },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(QTest::qWaitFor([&] { return !completions.isEmpty(); }, 30000));
+    QCOMPARE(methodThread, &worker);
+    QCOMPARE(completions, QList<bool>{true});
+    QCOMPARE(states, (QList<int>{State::FIRMWARE_UPDATE_STARTED, State::FIRMWARE_UPDATE_FINISHED}));
+    QCOMPARE(statuses.count(QStringLiteral("Status: Success, State: Send Data, Details - Packet 3 of 3 sent to 7F100008")), 1);
+    QMetaObject::invokeMethod(&context, [&] { method.reset(); }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    QVERIFY(worker.wait(5000));
 }
 
 void TestTFTPUpdate::emptyQueue()
