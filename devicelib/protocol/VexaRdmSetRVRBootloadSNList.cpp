@@ -22,9 +22,11 @@ QByteArray parameterData(quint8 packetIndex, quint8 serialCount, const QList<QSt
 }
 } // namespace
 
-VexaRdmSetRVRBootloadSNList::VexaRdmSetRVRBootloadSNList(quint32 sequenceNumber, const QString &destinationUid, quint8 packetIndex, quint8 serialCount, const QList<QString> &serialNumbers)
+VexaRdmSetRVRBootloadSNList::VexaRdmSetRVRBootloadSNList(quint32 sequenceNumber, const QString &destinationUid,
+                                                         quint8 packetIndex, quint8 serialCount, const QList<QString> &serialNumbers)
     : VexaRdmMessage(VexaMessageType::RDM_SET, sequenceNumber, RDM_SOURCE_UID_TEXT, destinationUid,
-                     RDMMsg::SET_COMMAND, PARAMETER_ID, parameterData(packetIndex, serialCount, serialNumbers), 0)
+                     RDMMsg::SET_COMMAND, PARAMETER_ID,
+                     parameterData(packetIndex, serialCount, serialNumbers), 0)
 {
 }
 
