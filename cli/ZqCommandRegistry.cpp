@@ -9,6 +9,7 @@
 #include "ZqCommandLoadMap.h"
 #include "ZqCommandNotAvailable.h"
 #include "ZqCommandPing.h"
+#include "ZqCommandScan.h"
 #include "ZqCommandSendLightData.h"
 #include "ZqCommandSet.h"
 #include "ZqCommandSetOpcode.h"
@@ -68,7 +69,7 @@ void setupCommands()
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-controllers"), notAvailable);
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-lights"), &ZqCommandDiscoverFixtures::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-ports"), &ZqCommandDiscoverPorts::staticMetaObject);
-    ZqCommandRegistry::registerCommand(QStringLiteral("scan"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("scan"), &ZqCommandScan::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("get"), &ZqCommandGet::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("get-opcode"), &ZqCommandGetOpcode::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("set"), &ZqCommandSet::staticMetaObject);
@@ -78,8 +79,8 @@ void setupCommands()
     ZqCommandRegistry::registerCommand(QStringLiteral("ping"), &ZqCommandPing::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("read-controller"), notAvailable);
     ZqCommandRegistry::registerCommand(QStringLiteral("ping-controller"), notAvailable);
-    ZqCommandRegistry::registerCommand(QStringLiteral("read-supplies"), notAvailable);
-    ZqCommandRegistry::registerCommand(QStringLiteral("read-fixtures"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("read-supplies"), &ZqCommandScan::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("read-fixtures"), &ZqCommandScan::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("load-map"), &ZqCommandLoadMap::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("broadcast-mode"), notAvailable);
 }

@@ -394,6 +394,55 @@ class OpcodeTests(CliTestCase):
                 self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
 
 
+class ScanTests(CliTestCase):
+    def test_scan_whole_network(self):
+        rc, out, err = self.run_cli("scan", "--category", "address", timeout=120)
+        self.assertEqual(rc, 0, err)
+        records = json_records(out)
+        by_serial = {r["serial"]: r for r in records}
+        self.assertEqual(len(by_serial), len(records))  # every device once
+        self.assertNotIn("5A5101000002", by_serial)     # the Luminex switch
+        supply = by_serial[SUPPLY_SERIAL]
+        self.assertEqual((supply["type"], supply["name"], supply["address"]), ("supply", "Lobby, left", SUPPLY_IP))
+        self.assertEqual(props(supply)["DMX Address"], "12")
+        self.assertTrue(all("address" in p["category"].split(",") for p in supply["properties"]))
+        fixture = by_serial["120001"]
+        self.assertEqual((fixture["type"], props(fixture)["DMX Address"]), ("fixture", "10"))
+        self.assertEqual(props(by_serial[SUPPLY_SERIAL + "-02-01"]), {"portIndex": "2", "nodeCount": "1"})
+        # Order: nodes at once, fixtures at their read end, supplies at the scan end.
+        serials = [r["serial"] for r in records]
+        self.assertLess(serials.index(SUPPLY_SERIAL + "-02-02"), serials.index(SUPPLY_SERIAL))
+        self.assertLess(serials.index("120001"), serials.index(SUPPLY_SERIAL))
+        # The other command words run the same command.
+        rc, again, _ = self.run_cli("read-supplies", "--category", "address", timeout=120)
+        self.assertEqual(rc, 0)
+        self.assertEqual(sorted(r["serial"] for r in json_records(again)), sorted(serials))
+
+    def test_scan_serial_filter(self):
+        rc, out, err = self.run_cli("read-fixtures", "-s", SUPPLY_SERIAL, "--category", "address",
+                                    "--format", "csv", timeout=120)
+        self.assertEqual(rc, 0, err)
+        rows = csv_rows(out)
+        self.assertEqual([row[1] for row in rows], [SUPPLY_SERIAL])   # no nodes, no other device
+        self.assertEqual(rows[0][:3], [SUPPLY_IP, SUPPLY_SERIAL, "Lobby, left"])
+
+    def test_scan_single_device(self):
+        rc, out, err = self.run_cli("scan", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "--category", "address",
+                                    timeout=120)
+        self.assertEqual(rc, 0, err)
+        records = json_records(out)
+        self.assertEqual(len(records), 1)
+        self.assertEqual((records[0]["serial"], records[0]["type"]), (SUPPLY_SERIAL, "supply"))
+        self.assertIn(records[0]["status"], (2, 3))
+        self.assertEqual(props(records[0])["DMX Address"], "12")
+
+    def test_scan_single_device_that_does_not_answer(self):
+        rc, out, err = self.run_cli("scan", "-i", UNUSED_IP, "-s", SUPPLY_SERIAL, timeout=120)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(json_records(out), [{"address": UNUSED_IP, "serial": SUPPLY_SERIAL, "type": "supply",
+                                              "status": 0, "statusDescription": "OFFLINE"}])
+
+
 class LightDataAndMapTests(CliTestCase):
     def test_send_lightdata(self):
         since = self.sim.mark()

@@ -1,0 +1,268 @@
+#include "ZqCommandScan.h"
+
+#include "ZqAlertEngine.h"
+#include "ZqCommandDiscoverFixtures.h"
+#include "ZqDataParser.h"
+
+#include "access/ScanEngineV2.h"
+#include "access/VexaReadInterface.h"
+
+#include <QDebug>
+
+namespace {
+
+using PortsReplySignal = void (VexaReadInterface::*)(quint32, QString, IntToStringMap);
+using LightsReplySignal = void (VexaReadInterface::*)(quint32, QString, quint8, quint32, QString, QString, quint32);
+
+zq_device_property_t label(const QString &name, const QString &value)
+{
+    zq_device_property_t property;
+    property.name = name;
+    property.value = value;
+    return property;
+}
+
+} // namespace
+
+ZqCommandScan::ZqCommandScan() = default;
+ZqCommandScan::~ZqCommandScan() = default;
+
+bool ZqCommandScan::run()
+{
+    m_scanEngine = std::make_unique<ScanEngineV2>(true);
+
+    connect(m_readInterface, &VexaReadInterface::signalPingReply, this, &ZqCommandScan::handlePingReply);
+    connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this, &ZqCommandScan::handleDiscoverReply);
+    connect(m_readInterface, static_cast<PortsReplySignal>(&VexaReadInterface::signalDiscoverPortsReply), this,
+            &ZqCommandScan::handleDiscoverPortsReply);
+    connect(m_readInterface, static_cast<LightsReplySignal>(&VexaReadInterface::signalDiscoverLightsReply), this,
+            [this](quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count, QString serialNumber,
+                   QString deviceName, quint32) {
+                handleDiscoverLightsReply(sequenceNumber, ipAddress, port, count, serialNumber, deviceName);
+            });
+    connect(m_readInterface, &VexaReadInterface::signalReadReply, this, &ZqCommandScan::handleReadReply);
+    connect(m_readInterface, &VexaReadInterface::signalReadFailed, this, &ZqCommandScan::handleReadFailed);
+    connect(m_scanEngine.get(), &ScanEngineV2::signalReadDeviceEnd, this, &ZqCommandScan::handleReadDeviceEnd,
+            Qt::QueuedConnection);
+    connect(m_scanEngine.get(), qOverload<QString>(&ScanEngineV2::signalScanComplete), this,
+            &ZqCommandScan::handleScanEnd, Qt::QueuedConnection);
+    connect(m_scanEngine.get(), qOverload<QString>(&ScanEngineV2::signalScanFailed), this,
+            &ZqCommandScan::handleScanFailed, Qt::QueuedConnection);
+    connect(m_scanEngine.get(), &ScanEngineV2::signalLog, this, &ZqCommandScan::handleLog, Qt::QueuedConnection);
+
+    startExecuteTimer(EXECUTE_TIMEOUT_MS);
+
+    const zq_args_record_t &target = m_command.target;
+    if (target.serialNumber.isEmpty() || target.ipAddress.isEmpty()) {
+        m_scanEngine->setScanId(QStringLiteral("all"));
+        m_scanEngine->scan(m_command.options.categories, 0);
+        return true;
+    }
+
+    m_scanEngine->setScanId(target.ipAddress);
+    zq_device_t start;
+    start.address = target.ipAddress;
+    start.serial = target.serialNumber;
+    ZqAlertEngine::setOffline(&start);
+    ZqAlertEngine::validate(&start);
+    m_pending.insert(target.serialNumber, start);
+    if (m_readInterface->ping(target.ipAddress, target.serialNumber) != 0)
+        return true;
+
+    stopExecuteTimer();
+    for (zq_device_t device : qAsConst(m_pending)) {
+        device.type = getDeviceType(device.serial);
+        emit publish(format(device));
+    }
+    return false;
+}
+
+void ZqCommandScan::onCleanup()
+{
+    m_pending.clear();
+    m_supplySerials.clear();
+    disconnect(m_readInterface, nullptr, this, nullptr);
+    if (m_scanEngine) {
+        disconnect(m_scanEngine.get(), nullptr, this, nullptr);
+        m_scanEngine.reset();
+    }
+}
+
+void ZqCommandScan::onExecuteTimerNotify()
+{
+    printPending();
+}
+
+bool ZqCommandScan::isFilteredOut(const QString &serial) const
+{
+    const QString &wanted = m_command.target.serialNumber;
+    return !wanted.isEmpty() && wanted != serial;
+}
+
+void ZqCommandScan::printRecord(zq_device_t device)
+{
+    if (device.type.isEmpty())
+        device.type = getDeviceType(device.serial);
+    ZqAlertEngine::validate(&device);
+    emit publish(format(device));
+}
+
+void ZqCommandScan::printPending()
+{
+    for (const zq_device_t &device : qAsConst(m_pending))
+        printRecord(device);
+}
+
+void ZqCommandScan::handlePingReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber)
+{
+    Q_UNUSED(sequenceNumber);
+    resetExecuteTimer();
+    if (m_pending.isEmpty())
+        return;
+    zq_device_t device = m_pending.first();
+    if (ipAddress != device.address || serialNumber != device.serial)
+        return;
+    ZqAlertEngine::setOnline(&device);
+    m_supplySerials.insert(device.address, device.serial);
+    m_pending.insert(device.serial, device);
+    QStringList categories = m_command.options.categories;
+    if (categories.isEmpty())
+        categories.append(QString());
+    m_scanEngine->readDevices({std::make_pair(m_command.target.ipAddress, m_command.target.serialNumber)}, categories,
+                              0);
+}
+
+void ZqCommandScan::handleDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
+                                        QString macAddress, QString vexaVersion, QString universe,
+                                        QString versionString, QString idString)
+{
+    Q_UNUSED(sequenceNumber);
+    Q_UNUSED(macAddress);
+    Q_UNUSED(vexaVersion);
+    Q_UNUSED(universe);
+    resetExecuteTimer();
+    if (isFilteredOut(serialNumber) || ZqDataParser::checkIsLuminexFromVersionString(versionString))
+        return;
+    zq_device_t device;
+    device.name = idString;
+    device.address = ipAddress;
+    device.serial = serialNumber;
+    device.type = QStringLiteral("supply");
+    ZqAlertEngine::setOnline(&device);
+    m_supplySerials.insert(ipAddress, serialNumber);
+    if (!m_pending.contains(serialNumber))
+        m_pending.insert(serialNumber, device);
+}
+
+void ZqCommandScan::handleDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, IntToStringMap portTypes)
+{
+    Q_UNUSED(sequenceNumber);
+    Q_UNUSED(ipAddress);
+    Q_UNUSED(portTypes);
+    resetExecuteTimer();
+}
+
+void ZqCommandScan::handleDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,
+                                              QString serialNumber, QString deviceName)
+{
+    Q_UNUSED(sequenceNumber);
+    resetExecuteTimer();
+    if (isFilteredOut(serialNumber))
+        return;
+    if (serialNumber == QLatin1String("00000000") && m_supplySerials.contains(ipAddress)) {
+        const int portIndex = port + 1;
+        for (quint32 node = 1; node <= count && node != 0; ++node) {
+            zq_device_t device;
+            device.name = deviceName;
+            device.address = ipAddress;
+            device.type = QStringLiteral("fixture");
+            device.serial = ZqCommandDiscoverFixtures::nodeSerial(m_supplySerials.value(ipAddress), portIndex, node);
+            device.properties = {label(QStringLiteral("portIndex"), QString::number(portIndex)),
+                                 label(QStringLiteral("nodeCount"), QStringLiteral("1"))};
+            ZqAlertEngine::setOnline(&device);
+            printRecord(device);
+        }
+        return;
+    }
+    zq_device_t device;
+    device.name = deviceName;
+    device.address = ipAddress;
+    device.serial = serialNumber;
+    device.type = QStringLiteral("fixture");
+    ZqAlertEngine::setOnline(&device);
+    ZqAlertEngine::validate(&device);
+    m_pending.insert(serialNumber, device);
+}
+
+void ZqCommandScan::handleReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
+                                    QString propertyName, QString fifth, QString value)
+{
+    Q_UNUSED(sequenceNumber);
+    Q_UNUSED(ipAddress);
+    Q_UNUSED(fifth);
+    resetExecuteTimer();
+    auto it = m_pending.find(serialNumber);
+    if (it == m_pending.end() || propertyName.isEmpty())
+        return;
+    if (it->name.isEmpty() && propertyName.compare(QLatin1String("Device Model Description"), Qt::CaseInsensitive) == 0)
+        it->name = value;
+    for (const zq_device_property_t &property : qAsConst(it->properties)) {
+        if (property.name == propertyName)
+            return; // the first value read wins
+    }
+    it->properties.append(getDevicePropertyObject(serialNumber, propertyName, value));
+}
+
+void ZqCommandScan::handleReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
+                                     QString propertyName, QString fifth, QString sixth)
+{
+    Q_UNUSED(sequenceNumber);
+    Q_UNUSED(ipAddress);
+    Q_UNUSED(serialNumber);
+    Q_UNUSED(propertyName);
+    Q_UNUSED(fifth);
+    Q_UNUSED(sixth);
+    resetExecuteTimer();
+}
+
+void ZqCommandScan::handleReadDeviceEnd(QString serial)
+{
+    resetExecuteTimer();
+    const auto it = m_pending.constFind(serial);
+    if (it == m_pending.constEnd())
+        return;
+    zq_device_t device = *it;
+    if (device.type.isEmpty())
+        device.type = getDeviceType(device.serial);
+    if (device.type != QLatin1String("fixture"))
+        return;
+    m_pending.remove(serial);
+    printRecord(device);
+}
+
+void ZqCommandScan::handleScanEnd(QString scanId)
+{
+    Q_UNUSED(scanId);
+    resetExecuteTimer();
+    printPending();
+    m_pending.clear();
+    // This build carries no building-control gateway lookup: the scan ends here.
+    stopExecuteTimer();
+    emit finished();
+}
+
+void ZqCommandScan::handleScanFailed(QString scanId)
+{
+    resetExecuteTimer();
+    const zq_args_record_t &target = m_command.target;
+    if ((!target.ipAddress.isEmpty() && scanId == target.ipAddress)
+        || (target.ipAddress.isEmpty() && target.serialNumber.isEmpty())) {
+        stopExecuteTimer();
+        emit finished();
+    }
+}
+
+void ZqCommandScan::handleLog(QString text)
+{
+    qDebug().noquote() << "Scan engine:" << text;
+}
