@@ -72,6 +72,7 @@ private slots:
     void emptyDatagramIsDelivered();
     void tftpBindRefused();
     void mbwBindRefused();
+    void artNetWriteChecksTheLength();
     void artNetBindRefused();
     void multicastSetUp();
 
@@ -178,6 +179,20 @@ void tst_ProtocolSockets::mbwBindRefused()
     QCOMPARE(used, testnet::broadcast());
     QTest::qWait(200);
     QCOMPARE(m_sim.log({{"port", 6775}}).size(), 1); // only the first socket's
+}
+
+void tst_ProtocolSockets::artNetWriteChecksTheLength()
+{
+    ArtNetSocket socket(&m_entry);
+    socket.initialize();
+    QVERIFY(socket.isBound());
+    QVERIFY(socket.sendPacket(testnet::simIp().toLatin1(), "ArtPoll"));
+    QCOMPARE(m_sim.waitFor({{"port", 6454}}, 1).value(0).sport, quint16(6454));
+    // More than a UDP datagram can carry: nothing written.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ArtNet Socket write error: \\d+ .+"));
+    QVERIFY(!socket.sendPacket(testnet::simIp().toLatin1(), QByteArray(70000, 'x')));
+    QVERIFY(socket.sendBroadcastPacket("ArtPoll"));
+    QCOMPARE(m_sim.waitFor({{"port", 6454}, {"dst", testnet::broadcast()}}, 1).size(), 1);
 }
 
 void tst_ProtocolSockets::artNetBindRefused()

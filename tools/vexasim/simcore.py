@@ -430,6 +430,16 @@ class Simulator:
         s.setblocking(False)
         self.sel.register(s, selectors.EVENT_READ, ("listen",))
 
+    def is_group_address(self, ip):
+        try:
+            addr = ipaddress.ip_address(ip)
+        except ValueError:
+            return False
+        if addr.is_multicast or ip == "255.255.255.255":
+            return True
+        return any(ip == str(ipaddress.ip_network("%s/%d" % (d.ip, self.prefix_len), strict=False).broadcast_address)
+                   for d in self.devices)
+
     def device_by_ip(self, ip):
         for d in self.devices:
             if d.ip == ip:
@@ -504,8 +514,12 @@ class Simulator:
 
     def dispatch_vexa(self, data, src, dst_ip, bound_ip, rec):
         if bound_ip == "0.0.0.0":
-            # Broadcast or multicast: every device sees it.
-            targets = list(self.devices)
+            if self.is_group_address(dst_ip):
+                # Broadcast or multicast: every device sees it.
+                targets = list(self.devices)
+            else:
+                dev = self.device_by_ip(dst_ip)
+                targets = [dev] if dev else []
         else:
             dev = self.device_by_ip(bound_ip)
             targets = [dev] if dev else []
