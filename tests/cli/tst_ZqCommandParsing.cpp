@@ -1,0 +1,181 @@
+#include "ZqCommandDiscoverFixtures.h"
+#include "ZqCommandDiscoverSupplies.h"
+#include "ZqCommandGetOpcode.h"
+#include "ZqCommandSendLightData.h"
+#include "ZqCommandSetOpcode.h"
+
+#include <QtTest>
+
+// The option texts the commands turn into requests: serial lists, parameter
+// data, DMX frames, version texts, node serials and set-opcode values.
+class tst_ZqCommandParsing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void serialList_data();
+    void serialList();
+    void parameterData_data();
+    void parameterData();
+    void lightDataFrame_data();
+    void lightDataFrame();
+    void versionProperties_data();
+    void versionProperties();
+    void nodeSerial_data();
+    void nodeSerial();
+    void setOpcodeValue_data();
+    void setOpcodeValue();
+};
+
+void tst_ZqCommandParsing::serialList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("serials");
+    QTest::newRow("one") << "5A5101000001" << QStringList{"5A5101000001"};
+    QTest::newRow("two") << "00120001,00120002" << QStringList{"00120001", "00120002"};
+    QTest::newRow("trailing comma") << "00120001," << QStringList{"00120001", ""};
+    QTest::newRow("leading comma") << ",00120001" << QStringList{"", "00120001"};
+}
+
+void tst_ZqCommandParsing::serialList()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, serials);
+    QCOMPARE(ZqCommandGetOpcode::serialList(text), serials);
+}
+
+void tst_ZqCommandParsing::parameterData_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("none") << "" << QByteArray();
+    QTest::newRow("decimal list") << "[1, 2]" << QByteArray::fromHex("0102");
+    QTest::newRow("hexadecimal list") << "[0x0A, 0x0B]" << QByteArray::fromHex("0a0b");
+    QTest::newRow("low 8 bits") << "300" << QByteArray::fromHex("2c");
+    QTest::newRow("empty and unparsable give 0") << "[1,,x,7]" << QByteArray::fromHex("01000007");
+    QTest::newRow("octal") << "010" << QByteArray::fromHex("08");
+}
+
+void tst_ZqCommandParsing::parameterData()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, data);
+    QCOMPARE(ZqCommandGetOpcode::parameterData(value), data);
+}
+
+void tst_ZqCommandParsing::lightDataFrame_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("size");
+    QTest::newRow("brackets") << "[255, 0, 128]" << QByteArray::fromHex("ff0080") << 512;
+    QTest::newRow("no brackets") << "255,0,128" << QByteArray::fromHex("ff0080") << 512;
+    QTest::newRow("empty") << "" << QByteArray(1, '\0') << 512;
+    QTest::newRow("bases and wrap") << "0x1FF,010,300" << QByteArray::fromHex("ff082c") << 512;
+    QString long513 = QStringLiteral("1");
+    for (int i = 1; i < 513; ++i)
+        long513 += QStringLiteral(",1");
+    QTest::newRow("513 pieces kept") << long513 << QByteArray(513, '\1') << 513;
+}
+
+void tst_ZqCommandParsing::lightDataFrame()
+{
+    QFETCH(QString, frame);
+    QFETCH(QByteArray, head);
+    QFETCH(int, size);
+    const QByteArray data = ZqCommandSendLightData::buildFrame(frame);
+    QCOMPARE(data.size(), size);
+    QCOMPARE(data.left(head.size()), head);
+    QCOMPARE(data.mid(head.size()), QByteArray(size - head.size(), '\0'));
+}
+
+void tst_ZqCommandParsing::versionProperties_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("translate");
+    QTest::addColumn<QStringList>("expected"); // name, value, ...
+    QTest::newRow("four parts") << "Orvane :PDS-150e :2.1 :7" << ""
+                                << QStringList{"manufacturer", "Orvane", "type", "PDS-150e", "firmware-version", "2.1 V7"};
+    QTest::newRow("blanks around colons") << "Orvane  :  PDS  :  2.1" << "on"
+                                          << QStringList{"manufacturer", "Orvane", "type", "PDS", "firmware-version", "2.1"};
+    QTest::newRow("line breaks") << "Orvane\r\n:PDS\t:2.1" << ""
+                                 << QStringList{"manufacturer", "Orvane", "type", "PDS", "firmware-version", "2.1"};
+    QTest::newRow("one part") << "Orvane" << "" << QStringList{"manufacturer", "Orvane"};
+    QTest::newRow("five parts") << "A :B :C :D :E" << ""
+                                << QStringList{"manufacturer", "A", "type", "B", "firmware-version", "C VD"};
+    QTest::newRow("translate off") << "  Orvane :PDS\n :2.1 " << "OFF" << QStringList{"device-string", "Orvane :PDS :2.1"};
+    QTest::newRow("translate Off") << "A :B" << "Off" << QStringList{"device-string", "A :B"};
+}
+
+void tst_ZqCommandParsing::versionProperties()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, translate);
+    QFETCH(QStringList, expected);
+    QStringList actual;
+    for (const zq_device_property_t &property : ZqCommandDiscoverSupplies::versionProperties(text, translate)) {
+        actual << property.name << property.value;
+        QCOMPARE(property.access, 0);
+        QVERIFY(property.type.isEmpty());
+    }
+    QCOMPARE(actual, expected);
+}
+
+void tst_ZqCommandParsing::nodeSerial_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<quint32>("node");
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("first") << 1 << 1u << "5A51000A0B0C-01-01";
+    QTest::newRow("third") << 1 << 3u << "5A51000A0B0C-01-03";
+    QTest::newRow("wide port") << 256 << 2u << "5A51000A0B0C-256-02";
+    QTest::newRow("wide node") << 2 << 100u << "5A51000A0B0C-02-100";
+}
+
+void tst_ZqCommandParsing::nodeSerial()
+{
+    QFETCH(int, port);
+    QFETCH(quint32, node);
+    QFETCH(QString, serial);
+    QCOMPARE(ZqCommandDiscoverFixtures::nodeSerial(QStringLiteral("5A51000A0B0C"), port, node), serial);
+}
+
+void tst_ZqCommandParsing::setOpcodeValue_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("convertible");
+    const int rdm = DeviceEntryTypes::RDM_FIXTURE;
+    const int supply = DeviceEntryTypes::HXU;
+    const int fixture = DeviceEntryTypes::FIXTURE;
+    QTest::newRow("rdm decimal list") << rdm << "[10, 11]" << true;
+    QTest::newRow("rdm hexadecimal list") << rdm << "[0x0A, 0x0B]" << true;
+    QTest::newRow("rdm single decimal") << rdm << "10" << true;
+    QTest::newRow("rdm single hexadecimal") << rdm << "0x0A" << true;
+    QTest::newRow("rdm element above a byte") << rdm << "[1, 256]" << false;
+    QTest::newRow("rdm empty element") << rdm << "[1,,2]" << false;
+    QTest::newRow("rdm letters") << rdm << "[1, x]" << false;
+    QTest::newRow("rdm missing bracket") << rdm << "[1, 2" << false;
+    QTest::newRow("rvr single above a byte") << int(DeviceEntryTypes::RVR_DEVICE) << "300" << false;
+    QTest::newRow("supply 32-bit number") << supply << "0xFFFFFFFF" << true;
+    QTest::newRow("supply octal") << supply << "017" << true;
+    QTest::newRow("supply too wide") << supply << "0x100000000" << false;
+    QTest::newRow("supply list") << supply << "[1, 2]" << false;
+    QTest::newRow("keypad letters") << int(DeviceEntryTypes::KEYPAD) << "on" << false;
+    QTest::newRow("fixture decimal byte") << fixture << "255" << true;
+    QTest::newRow("fixture above a byte") << fixture << "256" << false;
+    QTest::newRow("fixture hexadecimal") << fixture << "0x0A" << false;
+    QTest::newRow("no write path") << int(DeviceEntryTypes::UNKNOWN) << "anything" << true;
+}
+
+void tst_ZqCommandParsing::setOpcodeValue()
+{
+    QFETCH(int, type);
+    QFETCH(QString, value);
+    QFETCH(bool, convertible);
+    QCOMPARE(ZqCommandSetOpcode::isValueConvertible(static_cast<DeviceEntryTypes::DeviceType>(type), value),
+             convertible);
+}
+
+QTEST_GUILESS_MAIN(tst_ZqCommandParsing)
+#include "tst_ZqCommandParsing.moc"
