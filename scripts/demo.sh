@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # VexaCLI's main job against the bundled device simulator: discovers the
 # supplies of a small simulated installation, lists the fixtures behind one
-# of them and reads one property, all inside a private test network made
-# for this run (network namespaces; run as root). Nothing is sent on the
-# machine's own interfaces.
+# of them, scans the whole network and reads one property, all inside a
+# private test network made for this run (network namespaces; run as root).
+# Nothing is sent on the machine's own interfaces.
 #
 # With real devices run VexaCLI directly on your own network, e.g.
 #   VexaCLI discover-supplies --nic <address of your interface>
@@ -35,5 +35,6 @@ exec tests/testnet/run-in-testnet.sh --sim tools/vexasim/vexasim.py --device "$s
         }
         run discover-supplies --format csv
         run discover-lights -i "$VEXA_TESTNET_SIM_IP" --format csv
+        run scan --category address --format csv
         run get -i "$VEXA_TESTNET_SIM_IP" -s 5A5101000001 -p "DMX Break Length"
     '
