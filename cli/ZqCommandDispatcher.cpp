@@ -41,6 +41,8 @@ void ZqCommandDispatcher::start()
         return;
     }
     qInfo().noquote() << "[INFO] Selected interface:" << m_networkManager->getSelectedNicIp();
+    if (m_args.restPublish)
+        qWarning().noquote() << "[WARNING] Publishing to the asset service is not available in this build.";
 
     if (!m_args.interactive) {
         zq_command_worker_t worker;
