@@ -211,6 +211,16 @@ public:
                    {QLatin1String("fields"), fields}});
     }
 
+    // Tracebacks of simulator handlers that raised; empty when all went well.
+    QStringList errors()
+    {
+        QStringList out;
+        const QJsonArray list = call({{QLatin1String("cmd"), QLatin1String("errors")}}).value(QLatin1String("errors")).toArray();
+        for (const QJsonValue &v : list)
+            out << v.toString();
+        return out;
+    }
+
 private:
     QJsonObject failure(const QString &text)
     {

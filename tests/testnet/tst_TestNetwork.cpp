@@ -243,6 +243,7 @@ void tst_TestNetwork::recordsOfUnicastAndBroadcast()
     const QList<testnet::SimRecord> wire = m_sim.waitFor({{"log", "wire"}, {"dport", int(m_socket.localPort())}}, 3);
     QCOMPARE(wire.size(), 3);
     QCOMPARE(wire[0].dir, QStringLiteral("out"));
+    QCOMPARE(m_sim.errors(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_TestNetwork)

@@ -22,6 +22,7 @@ import struct
 import subprocess
 import sys
 import time
+import traceback
 
 VEXA_PORT = 6038
 VEXA_MAGIC = 0x4ADC0104
@@ -365,12 +366,18 @@ class Simulator:
         self.waits = []         # deferred control replies: (conn, msg, deadline)
         self.sockets = {}       # (ip, port) -> socket
         self.running = True
+        self.errors = []        # tracebacks of handlers that raised
         self.parent = os.getppid()
 
     # ---- logging
     def debug(self, *args):
         if self.verbose:
             print("[vexasim]", *args, file=sys.stderr, flush=True)
+
+    def handler_error(self, what):
+        text = "%s: %s" % (what, traceback.format_exc())
+        self.errors.append(text)
+        print("[vexasim] handler error", text, file=sys.stderr, flush=True)
 
     # ---- timers
     def call_later(self, delay_s, fn):
@@ -508,8 +515,11 @@ class Simulator:
         if port == VEXA_PORT:
             self.dispatch_vexa(data, src, dst_ip, bound_ip, rec)
         elif port in PORT_HANDLERS:
-            PORT_HANDLERS[port](self, {"data": data, "src": src, "dst": dst_ip,
-                                        "local": bound_ip, "port": port, "record": rec})
+            try:
+                PORT_HANDLERS[port](self, {"data": data, "src": src, "dst": dst_ip,
+                                            "local": bound_ip, "port": port, "record": rec})
+            except Exception:
+                self.handler_error("port %d" % port)
         self.check_waits()
 
     def dispatch_vexa(self, data, src, dst_ip, bound_ip, rec):
@@ -533,12 +543,16 @@ class Simulator:
             handler = VEXA_HANDLERS.get(req.type)
             if handler is None:
                 continue
-            handler(self, req)
-            replies = req.replies
-            for rule in req.faults:
-                fn = FAULT_ACTIONS.get(rule.action)
-                if fn is not None and rule.action != "silence":
-                    replies = fn(self, req, rule, replies)
+            try:
+                handler(self, req)
+                replies = req.replies
+                for rule in req.faults:
+                    fn = FAULT_ACTIONS.get(rule.action)
+                    if fn is not None and rule.action != "silence":
+                        replies = fn(self, req, rule, replies)
+            except Exception:   # a faulty handler must not end the simulator
+                self.handler_error("type 0x%04X" % req.type)
+                continue
             for r in replies:
                 self.schedule_reply(r)
 
@@ -854,6 +868,11 @@ def _cmd_set_key(sim, msg):
         return {"ok": False, "error": "unknown key %r" % msg["name"]}
     DEVICE_KEYS[msg["name"]] = bytes.fromhex(msg["value"])
     return {}
+
+
+@control_command("errors")
+def _cmd_errors(sim, msg):
+    return {"errors": list(sim.errors)}
 
 
 @control_command("quit")
