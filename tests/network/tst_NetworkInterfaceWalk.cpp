@@ -230,26 +230,26 @@ void tst_NetworkInterfaceWalk::subnet()
 
 void tst_NetworkInterfaceWalk::broadcastOfUnboundInterface()
 {
-    // 192.168.1.20/24 is not an address of the namespace, so its Vexa socket
+    // 192.0.2.20/24 (a documentation range) is not an address of the namespace, so its Vexa socket
     // stays unbound and the system picks the source; the destination is what
     // the routing chose.
-    Fixture f({iface("eth0", {entry("192.168.1.20", "255.255.255.0", "192.168.1.255")})});
+    Fixture f({iface("eth0", {entry("192.0.2.20", "255.255.255.0", "192.0.2.255")})});
     QVERIFY(m_sim.clear());
     const QByteArray datagram("directed");
     QVERIFY(f.manager->sendpacket(QString(), datagram, Protocol::VEXA));
     QList<testnet::SimRecord> got = m_sim.waitFor({{"log", "wire"}, {"dport", 6038}}, 1);
-    QCOMPARE(got.value(0).dst, QStringLiteral("192.168.1.255"));
+    QCOMPARE(got.value(0).dst, QStringLiteral("192.0.2.255"));
     QCOMPARE(got.value(0).data, datagram);
 
     f.manager->setLimitedBroadcastMode(true);
     QVERIFY(m_sim.clear());
-    QVERIFY(f.manager->sendpacket(QStringLiteral("192.168.1.20"), "limited", Protocol::VEXA));
+    QVERIFY(f.manager->sendpacket(QStringLiteral("192.0.2.20"), "limited", Protocol::VEXA));
     got = m_sim.waitFor({{"log", "wire"}, {"dport", 6038}}, 1);
     QCOMPARE(got.value(0).dst, QStringLiteral("255.255.255.255"));
 
     QVERIFY(!f.manager->sendpacket(QStringLiteral("10.0.0.5"), "off", Protocol::VEXA));
-    QVERIFY(f.manager->sendpacket(QStringLiteral("192.168.1.0"), "net", Protocol::VEXA));
-    got = m_sim.waitFor({{"log", "wire"}, {"dst", "192.168.1.0"}}, 1);
+    QVERIFY(f.manager->sendpacket(QStringLiteral("192.0.2.0"), "net", Protocol::VEXA));
+    got = m_sim.waitFor({{"log", "wire"}, {"dst", "192.0.2.0"}}, 1);
     QCOMPARE(got.value(0).data, QByteArray("net"));
     QVERIFY(m_sim.log({{"log", "wire"}, {"dst", "10.0.0.5"}}).isEmpty());
 }
