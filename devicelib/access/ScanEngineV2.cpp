@@ -266,6 +266,10 @@ bool ScanEngineV2::discoverDevices(const QString &target)
 
 void ScanEngineV2::startEthernetDevicesDiscovery()
 {
+    // A machine stopped before its queued start still enters its initial
+    // state once; an ended scan sends nothing more.
+    if (!m_scanActive)
+        return;
     discoverDevices(QString());
 }
 
@@ -325,6 +329,8 @@ void ScanEngineV2::handleDiscoverPortsReply(quint32 sequenceNumber, QString ipAd
 
 void ScanEngineV2::startLightsDiscovery()
 {
+    if (!m_scanActive)
+        return;
     if (m_ethernetDevices.isEmpty()) {
         completeScan();
         return;
@@ -440,6 +446,8 @@ void ScanEngineV2::releaseLightTrigger()
 
 void ScanEngineV2::startReadProperties()
 {
+    if (!m_scanActive)
+        return;
     emit signalReadPropertiesStarted();
     if (m_readPropertiesState->transitions().isEmpty())
         m_readPropertiesState->addTransition(this, &ScanEngineV2::signalReadPropertiesEnd,
@@ -546,7 +554,8 @@ void ScanEngineV2::handleTaskMetrics(QString ipAddress, int taskDevices, int tas
 
 void ScanEngineV2::startScanSummary()
 {
-    completeScan();
+    if (m_scanActive)
+        completeScan();
 }
 
 void ScanEngineV2::completeScan()
