@@ -42,7 +42,7 @@ void ZqCommandDispatcher::start()
     }
     qInfo().noquote() << "[INFO] Selected interface:" << m_networkManager->getSelectedNicIp();
     if (m_args.restPublish)
-        qWarning().noquote() << "[WARNING] Publishing to the asset service is not available in this build.";
+        qWarning().noquote() << "[WARNING]" << tr("Publishing to the asset service is not available in this build.");
 
     if (!m_args.interactive) {
         zq_command_worker_t worker;

@@ -9,7 +9,7 @@ bool ZqCommandLoadMap::validate()
 {
     if (!m_command.options.fileName.isEmpty())
         return true;
-    logRefusal(QStringLiteral("requires the option --fileName."));
+    logRefusal(tr("requires the option --fileName."));
     return false;
 }
 

@@ -2,6 +2,6 @@
 
 bool ZqCommandNotAvailable::validate()
 {
-    logRefusal(QStringLiteral("is not available in this build."));
+    logRefusal(tr("is not available in this build."));
     return false;
 }

@@ -43,7 +43,7 @@ bool ZqCommandSet::validate()
         return false;
     }
     if (!isValueConvertible(propertyToken())) {
-        logRefusal(QStringLiteral("cannot convert the value \"%1\" of property \"%2\"; nothing was sent.")
+        logRefusal(tr("cannot convert the value \"%1\" of property \"%2\"; nothing was sent.")
                        .arg(m_command.options.value, m_command.options.propertyName));
         return false;
     }

@@ -80,7 +80,7 @@ bool ZqCommandSetOpcode::validate()
         if (serialNumber == 0)
             continue;
         if (!isValueConvertible(m_deviceDictionary->getDeviceType(serialNumber), options.value)) {
-            logRefusal(QStringLiteral("cannot convert the value \"%1\" for device %2; nothing was sent.")
+            logRefusal(tr("cannot convert the value \"%1\" for device %2; nothing was sent.")
                            .arg(options.value, serial));
             return false;
         }
