@@ -310,6 +310,25 @@ class PropertyTests(CliTestCase):
         self.assertEqual(records[0]["status"], 0)
         self.assertNotIn("properties", records[0])
 
+    def test_priority_sends_port_out_before_the_read(self):
+        for extra, expected in (((), 0), (("--priority", "high"), 1)):
+            with self.subTest(extra=extra):
+                since = self.sim.mark()
+                rc, out, _ = self.run_cli("get", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address", *extra)
+                self.assertEqual(rc, 0)
+                self.assertEqual(props(json_records(out)[0])["DMX Address"], "10")
+                self.assertGreaterEqual(len(self.sim.received(since, type=MSG_PORT_OUT, dst=SUPPLY_IP)), expected)
+                if not expected:
+                    self.assertEqual(self.sim.received(since, type=MSG_PORT_OUT, dst=SUPPLY_IP), [])
+
+    def test_unused_options_and_all_switch_change_nothing(self):
+        plain = self.run_cli("get", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", "DMX Address")
+        extra = self.run_cli("get", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", "DMX Address", "-a",
+                             "--frame", "[1]", "-o", "7", "--translate", "off")
+        self.assertEqual(plain[0], 0)
+        self.assertEqual(extra[0], 0)
+        self.assertEqual(plain[1], extra[1])
+
     def test_set_writes_and_reads_back_as_json(self):
         since = self.sim.mark()
         rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", "DMX Break Length",
