@@ -245,6 +245,24 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
     }
 }
 
+bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol,
+                                quint16 port)
+{
+    if (protocol != Protocol::TFTP)
+        return sendpacket(destination, datagram, protocol);
+    QString selected;
+    {
+        QMutexLocker lock(&m_mutex);
+        selected = m_selectedNic;
+    }
+    // A TFTP transfer port belongs to one peer: no broadcast.
+    if (destination.isEmpty() || destination == selected
+        || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0
+        || !addressInSubnet(destination))
+        return false;
+    return unicast(selectedSocket(m_tftpSockets), destination.toLatin1(), datagram, port);
+}
+
 template <typename Socket>
 Socket *NetworkManager::selectedSocket(const QMap<QString, Socket *> &table) const
 {
