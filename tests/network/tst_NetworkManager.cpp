@@ -56,7 +56,6 @@ private slots:
 
 private:
     quint16 vexaPort();
-    QList<SimRecord> wireTo(const QString &dst, quint16 dport, qint64 since);
 
     NetworkManager *m_manager = nullptr;
     testnet::SimulatorClient m_sim;
@@ -81,11 +80,6 @@ quint16 tst_NetworkManager::vexaPort()
 {
     VexaSocket *socket = m_manager->m_vexaSockets.value(testnet::localIp());
     return socket ? nettest::onThreadOf(socket, [socket] { return socket->localPort(); }) : 0;
-}
-
-QList<SimRecord> tst_NetworkManager::wireTo(const QString &dst, quint16 dport, qint64 since)
-{
-    return m_sim.log({{"log", "wire"}, {"dst", dst}, {"dport", int(dport)}, {"since", double(since)}});
 }
 
 void tst_NetworkManager::listsTheNamespaceInterface()
@@ -340,13 +334,13 @@ void tst_NetworkManager::multicastGroupsAfterSelection()
     QVERIFY(m_manager->sendpacket(QString(), "pharos query", Protocol::PHAROS));
     QVERIFY(m_manager->sendpacket(QString(), "mdns query", Protocol::MDNS));
     bool timedOut = true;
-    QList<SimRecord> got = m_sim.waitFor({{"log", "wire"}, {"dst", "239.192.38.7"}, {"since", double(since)}}, 1, 3000, &timedOut);
+    QList<SimRecord> got = m_sim.waitFor({{"log", "wire"}, {"dir", "in"}, {"dst", "239.192.38.7"}, {"since", double(since)}}, 1, 3000, &timedOut);
     QVERIFY(!timedOut);
     QCOMPARE(got[0].src, testnet::localIp());
     QCOMPARE(got[0].sport, quint16(38007));
     QCOMPARE(got[0].dport, quint16(38007));
     QCOMPARE(got[0].data, QByteArray("pharos query"));
-    got = m_sim.waitFor({{"log", "wire"}, {"dst", "224.0.0.251"}, {"since", double(since)}}, 1, 3000, &timedOut);
+    got = m_sim.waitFor({{"log", "wire"}, {"dir", "in"}, {"dst", "224.0.0.251"}, {"since", double(since)}}, 1, 3000, &timedOut);
     QVERIFY(!timedOut);
     QCOMPARE(got[0].sport, quint16(5353));
     QCOMPARE(got[0].data, QByteArray("mdns query"));

@@ -242,7 +242,7 @@ void tst_ProtocolSockets::multicastSetUp()
     mdns.initializeSocket();
     QCOMPARE(mdns.writeSocketCount(), 1);
     QVERIFY(mdns.sendBroadcastPacket("question"));
-    got = m_sim.waitFor({{"log", "wire"}, {"dst", "224.0.0.251"}}, 1);
+    got = m_sim.waitFor({{"log", "wire"}, {"dir", "in"}, {"dst", "224.0.0.251"}}, 1);
     QCOMPARE(got.value(0).sport, quint16(5353));
 }
 
