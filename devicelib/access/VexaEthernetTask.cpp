@@ -6,6 +6,10 @@
 #include "dictionary/ZQUtilities.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <atomic>
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +20,23 @@ const QString DEVICE_INFO = QStringLiteral("Device Info");
 const QString MODEL_ID = QStringLiteral("Model ID");
 
 } // namespace
+
+struct VexaEthernetTask::ReplyFilter
+{
+    QString ipAddress;
+    QSet<QString> serials;
+    std::atomic<quint32> sequenceNumber{0};
+    QMutex mutex;
+    VexaEthernetTask *receiver = nullptr;
+
+    // A reply or failure the task could act on: its read in hand, its
+    // address, or one of its devices. Everything else it ignores anyway.
+    bool concerns(quint32 sequence, const QString &ip, const QString &serial) const
+    {
+        return (sequence != 0 && sequence == sequenceNumber.load())
+            || ip.compare(ipAddress, Qt::CaseInsensitive) == 0 || serials.contains(serial);
+    }
+};
 
 VexaEthernetTask::VexaEthernetTask(const QString &ipAddress, QStringList serialNumbers,
                                    const QStringList &categories, int propertyListID)
@@ -36,12 +57,73 @@ VexaEthernetTask::VexaEthernetTask(const QString &ipAddress, QStringList serialN
         m_categorySet.insert(category);
     }
 
-    // Queued also when a read answers at once from the calling thread, so a
-    // reply never re-enters the task from inside its own request.
-    m_replyConnection = connect(m_readInterface, &VexaReadInterface::signalReadReply, this,
-                                &VexaEthernetTask::handleReadReply, Qt::QueuedConnection);
-    m_failedConnection = connect(m_readInterface, &VexaReadInterface::signalReadFailed, this,
-                                 &VexaEthernetTask::handleReadFailed, Qt::QueuedConnection);
+    m_filter = std::make_shared<ReplyFilter>();
+    m_filter->ipAddress = m_ipAddress;
+    for (const QString &serialNumber : std::as_const(serialNumbers))
+        m_filter->serials.insert(serialNumber);
+    m_filter->receiver = this;
+    connectReadInterface();
+}
+
+VexaEthernetTask::~VexaEthernetTask()
+{
+    disconnectReadInterface();
+}
+
+// Every task would otherwise receive every reply of the process as a queued
+// call and drop nearly all of them; with up to 21 tasks that wake-up traffic
+// limits the whole scan. The filter runs in the emitting thread and queues
+// to the task only what may concern it; the task then matches as before.
+// The delivery is always queued, also when a read answers at once from the
+// task's own thread, so a reply never re-enters the task from inside its
+// own request.
+void VexaEthernetTask::connectReadInterface()
+{
+    const std::shared_ptr<ReplyFilter> filter = m_filter;
+    m_replyConnection = connect(
+        m_readInterface, &VexaReadInterface::signalReadReply, m_readInterface,
+        [filter](quint32 sequence, const QString &ip, const QString &serial, const QString &name,
+                 const QString &address, const QString &value) {
+            if (!filter->concerns(sequence, ip, serial))
+                return;
+            QMutexLocker locker(&filter->mutex);
+            if (VexaEthernetTask *task = filter->receiver) {
+                QMetaObject::invokeMethod(
+                    task,
+                    [task, sequence, ip, serial, name, address, value] {
+                        task->handleReadReply(sequence, ip, serial, name, address, value);
+                    },
+                    Qt::QueuedConnection);
+            }
+        },
+        Qt::DirectConnection);
+    m_failedConnection = connect(
+        m_readInterface, &VexaReadInterface::signalReadFailed, m_readInterface,
+        [filter](quint32 sequence, const QString &ip, const QString &serial, const QString &name,
+                 const QString &address, const QString &value) {
+            if (!filter->concerns(sequence, ip, serial))
+                return;
+            QMutexLocker locker(&filter->mutex);
+            if (VexaEthernetTask *task = filter->receiver) {
+                QMetaObject::invokeMethod(
+                    task,
+                    [task, sequence, ip, serial, name, address, value] {
+                        task->handleReadFailed(sequence, ip, serial, name, address, value);
+                    },
+                    Qt::QueuedConnection);
+            }
+        },
+        Qt::DirectConnection);
+}
+
+void VexaEthernetTask::disconnectReadInterface()
+{
+    disconnect(m_replyConnection);
+    disconnect(m_failedConnection);
+    // After this no call is queued to the task any more; calls queued
+    // before are dropped with the task.
+    QMutexLocker locker(&m_filter->mutex);
+    m_filter->receiver = nullptr;
 }
 
 void VexaEthernetTask::start()
@@ -54,8 +136,7 @@ void VexaEthernetTask::processNextDevice()
     if (m_ended)
         return;
     if (m_records.isEmpty() || m_cancelled) {
-        disconnect(m_replyConnection);
-        disconnect(m_failedConnection);
+        disconnectReadInterface();
         m_ended = true;
         if (!m_current.serialNumber.isEmpty())
             emit signalReadDeviceEnd(m_current.serialNumber);
@@ -110,6 +191,7 @@ bool VexaEthernetTask::queryProperty()
         return false;
     m_request.sequenceNumber =
         m_readInterface->read(m_request.ipAddress, m_request.serialNumber, m_request.propertyName);
+    m_filter->sequenceNumber.store(m_request.sequenceNumber);
     return m_request.sequenceNumber != 0;
 }
 

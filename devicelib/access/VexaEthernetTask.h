@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class PropertyMapper;
 class VexaReadInterface;
 
@@ -38,6 +40,7 @@ class VexaEthernetTask : public QObject
 public:
     VexaEthernetTask(const QString &ipAddress, QStringList serialNumbers,
                      const QStringList &categories, int propertyListID);
+    ~VexaEthernetTask() override;
 
     int TotalProperties() const { return m_totalProperties; }
 
@@ -73,6 +76,12 @@ private:
     void appendSecondaryRecords(const QString &serialNumber, QStringList names);
     void emitMetrics();
     static bool sameSerial(const QString &a, const QString &b);
+    void connectReadInterface();
+    void disconnectReadInterface();
+
+    // What the read interface's thread needs to pass on only the replies
+    // that can concern this task (see connectReadInterface).
+    struct ReplyFilter;
 
     QString m_ipAddress;
     PropertyMapper *m_propertyMapper = nullptr;
@@ -87,6 +96,7 @@ private:
     bool m_paused = false;
     bool m_cancelled = false;
     bool m_ended = false;
+    std::shared_ptr<ReplyFilter> m_filter;
     QMetaObject::Connection m_replyConnection;
     QMetaObject::Connection m_failedConnection;
 };
