@@ -1,0 +1,96 @@
+#pragma once
+
+#include "network/TavixDriverRecord.h"
+#include "network/TavixGatewayRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QTimer>
+
+class QFinalState;
+class QState;
+class QStateMachine;
+
+// One lookup of the Tavix building-control gateways of the selected network:
+// an mDNS question, a TCP connection per gateway that answers with a serial
+// number, then (when asked) the DALI drivers of every gateway with their
+// serial numbers and status. A state machine with a 2000 ms silence time-out
+// in every stage; one lookup per object. Lives in the creating thread, which
+// must run an event loop; doConnect blocks it up to 2000 ms per gateway.
+class TavixInterface : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int STAGE_TIMEOUT_MS = 2000;
+    static constexpr quint8 DEVICE_CODE = 100;
+    static constexpr quint8 LAST_CHANNEL = 198;
+
+    explicit TavixInterface(QObject *parent = nullptr);
+    ~TavixInterface() override;
+
+    // Gateways, then with discoverDrivers true their drivers, serial numbers
+    // and status.
+    void startLookup(bool discoverDrivers);
+    // Only the gateway at `address`, with its drivers.
+    void discoverDrivers(const QString &address, const QString &label);
+    // Only the gateway at `address`, reported without drivers.
+    void readFromGXRN(const QString &address, const QString &label);
+    // One driver channel of a known gateway, without mDNS.
+    void readFromDriver(const QString &label, const QString &address, const QString &port,
+                        const QString &boxNumber, const QString &channel);
+
+    QList<TavixDriverRecord> drivers() const { return m_drivers; }
+
+signals:
+    void signalDiscoveredDaliDevice(QString ip, QString port, QString name, QString serial,
+                                    QMap<QString, QString> properties);
+    void signalDriverDiscovered(QString ip, QString name, quint8 shortAddress, QString sn);
+    void signalStartDriverDiscovery();
+    void signalReadDriversSerialNumber();
+    void signalReadFromDrivers();
+    void signalReadDriverStatus(QString ip, QString serial, QMap<QString, QString> properties);
+    void signalReadFailed(QString ip, QString serial, quint8 shortAddr);
+    void signalTerminate();
+    void finished();
+
+private slots:
+    void handleDNSMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    void handleTimeout();
+    void handleEnterDiscoverDeviceState();
+    void handleEnterDiscoverDriversState();
+    void handleEnterReadSerialNumberDriversState();
+    void handleEnterReadDriversState();
+    void handleTCPReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    void handleFinishState();
+
+private:
+    void start(QState *initial);
+    void restartTimer();
+    bool sendSerialNumberRequest();
+    bool sendStatusRequest();
+    // Moves to the next driver of a reading stage; false after the last one.
+    bool advanceDriver();
+    static quint16 boxNumberOf(const TavixRecord &record);
+
+    QStateMachine *m_stateMachine;
+    QState *m_discoverDeviceState;
+    QState *m_discoverDriversState;
+    QState *m_readSerialNumberDriversState;
+    QState *m_readDriversState;
+    QFinalState *m_finishState;
+    QTimer *m_timer;
+    QMap<QString, TavixGatewayRecord> m_gateways;
+    QList<TavixDriverRecord> m_drivers;
+    quint16 m_driverIndex = 0;
+    bool m_discoverDrivers = false;
+    quint8 m_firstChannel = 1;
+    quint8 m_lastChannel = 64;
+    QRecursiveMutex m_mutex;
+    QString m_targetAddress;
+    QString m_label;
+};
