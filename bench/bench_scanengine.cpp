@@ -202,6 +202,13 @@ int main(int argc, char *argv[])
                  .arg(fixtureReads).arg(rttEEMs, 0, 'f', 3)
                  .arg(ScanEngineV2::MAX_RUNNING_TASKS).arg(boundMs, 0, 'f', 0);
     out() << QStringLiteral("  wall / bound: %1 (goal <= 1.2)\n").arg(endMs / boundMs, 0, 'f', 2);
+    // The bound leaves out the protocol's fixed pacing: the five syncs
+    // before a discovery request and the pause between light discoveries.
+    const double pacingMs = VexaReadInterface::DISCOVERY_SYNC_COUNT * VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS
+        + double(supplies) * ScanEngineV2::LIGHT_DISCOVERY_PAUSE_MS;
+    out() << QStringLiteral("  with the pacing (%1 ms): bound %2 ms, wall / bound %3\n")
+                 .arg(pacingMs, 0, 'f', 0).arg(boundMs + pacingMs, 0, 'f', 0)
+                 .arg(endMs / (boundMs + pacingMs), 0, 'f', 2);
     out() << QStringLiteral("  property reads: %1 answered, %2 failed, %3 expected; peak tasks %4\n")
                  .arg(readLines).arg(failedLines).arg(supplyReads + fixtureReads).arg(peak);
     out() << QStringLiteral("  requests: %1 gets + %2 memory reads = %3; per property read %4 (goal 1)\n")

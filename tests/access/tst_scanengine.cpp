@@ -58,6 +58,8 @@ private slots:
     void nobodyAnswersDiscovery();
     void silentLightDiscoveryEndsByTimeout();
     void rdmNackSkipsOneProperty();
+    void serialTextInAnotherFormStillEnds_data();
+    void serialTextInAnotherFormStillEnds();
     void repeatedLightRepliesReadOnce();
     void lightPhaseEndLeavesNoTrigger_data();
     void lightPhaseEndLeavesNoTrigger();
@@ -452,6 +454,41 @@ void tst_ScanEngine::rdmNackSkipsOneProperty()
     QVERIFY(values.contains({RDM, QStringLiteral("Device Info")}));
     QVERIFY(values.contains({RDM, QStringLiteral("Scan Extra C")}));
     QCOMPARE(recorder.deviceEnds, QStringList{RDM});
+}
+
+void tst_ScanEngine::serialTextInAnotherFormStillEnds_data()
+{
+    QTest::addColumn<QString>("serialText");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<bool>("nack");
+    // A two-byte value arrives under its last byte's number, named by the
+    // serial text of the reply ("7E800001"), not by the text the task holds.
+    QTest::newRow("fixture, two-byte value") << QStringLiteral("07e800001")
+                                              << QStringLiteral("Scan DMX Address") << false;
+    QTest::newRow("fixture, lower case") << QStringLiteral("7e800001")
+                                         << QStringLiteral("Scan DMX Address") << false;
+    QTest::newRow("RDM fixture, NACK") << QStringLiteral("7e9100000001")
+                                       << QStringLiteral("Scan RDM Address") << true;
+}
+
+void tst_ScanEngine::serialTextInAnotherFormStillEnds()
+{
+    QFETCH(QString, serialText);
+    QFETCH(QString, property);
+    QFETCH(bool, nack);
+    if (nack)
+        QVERIFY(m_sim.addFault(rule(QStringLiteral("nack"), {{QStringLiteral("pid"), 240}})) >= 0);
+    ScanRecorder recorder;
+    auto engine = newEngine(recorder);
+    engine->readDevices({{ipOf(0), serialText}}, {QStringLiteral("address")});
+    QVERIFY2(recorder.waitForEnd(20000), qPrintable(recorder.logs.join('\n')));
+    QCOMPARE(recorder.completed.size(), 1);
+    QCOMPARE(recorder.deviceEnds, QStringList{serialText});
+    const QStringList lines = recorder.logs.filter(property + QStringLiteral(": "));
+    QVERIFY2(lines.size() == 1, qPrintable(recorder.logs.join('\n')));
+    QCOMPARE(lines.first().startsWith(QStringLiteral("[ERROR]")), nack);
+    if (!nack)
+        QVERIFY2(lines.first().endsWith(QStringLiteral(": 17")), qPrintable(lines.first()));
 }
 
 void tst_ScanEngine::repeatedLightRepliesReadOnce()
