@@ -1,0 +1,933 @@
+#include "firmware/RVRFirmwareUpdateInterface.h"
+
+#include "access/VexaReadInterface.h"
+#include "access/VexaTimer.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/DeviceEntry.h"
+#include "dictionary/RvrBootloadConstants.h"
+#include "dictionary/TimeScale.h"
+#include "dictionary/ZQUtilities.h"
+#include "firmware/FirmwareLogging.h"
+#include "firmware/IntelHex.h"
+#include "firmware/UUFile.h"
+#include "network/NetworkManager.h"
+#include "protocol/VexaMessageProcessor.h"
+#include "protocol/VexaRdmGetReply.h"
+#include "protocol/VexaRdmSetReply.h"
+
+#include <QFileInfo>
+#include <QFinalState>
+#include <QState>
+#include <QStateMachine>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const QString RVR_TYPE_NAME = QStringLiteral("RVR_DEVICE");
+const QString TN410_MODEL = QStringLiteral("TN-410 KT gen2 / HXU-35 KT");
+const QString VEILPANEL_GEN2_MODEL = QStringLiteral("Veilpanel gen2");
+const QString NO_SERIAL = QStringLiteral("00000000");
+
+constexpr unsigned int HEX_WORD_SIZE = 1;
+constexpr unsigned int HEX_WORD_COUNT = 0x100000;
+constexpr unsigned int HEX_PAGE_SIZE = 512;
+
+quint16 be16(const QByteArray& data, int offset)
+{
+    return static_cast<quint16>((static_cast<quint8>(data.at(offset)) << 8) | static_cast<quint8>(data.at(offset + 1)));
+}
+
+quint32 be32(const QByteArray& data, int offset)
+{
+    return (quint32(be16(data, offset)) << 16) | be16(data, offset + 2);
+}
+
+void pause(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+RVRFirmwareUpdateInterface::RVRFirmwareUpdateInterface()
+    : m_modeTimer(this)
+    , m_sanitationTimer(this)
+    , m_stepTimer(this)
+    , m_progressTimer(this)
+    , m_summaryTimer(this)
+{
+    registerMetaTypes();
+    m_dictionary = DeviceDictionary::getInstance();
+    m_readInterface = VexaReadInterface::getInstance();
+    m_networkManager = NetworkManager::getInstance();
+    m_processor = std::make_unique<VexaMessageProcessor>();
+    connect(m_networkManager, &NetworkManager::messageReceived, m_processor.get(),
+            &VexaMessageProcessor::messageReceived);
+    connect(m_processor.get(), &VexaMessageProcessor::signalVRdmSetReply, this,
+            &RVRFirmwareUpdateInterface::handleBootloadResponse);
+    m_status = QStringLiteral("Not Started");
+
+    for (QTimer* timer : {&m_modeTimer, &m_sanitationTimer, &m_stepTimer, &m_progressTimer, &m_summaryTimer})
+        timer->setSingleShot(true);
+    connect(&m_modeTimer, &QTimer::timeout, this, &RVRFirmwareUpdateInterface::deviceModeResponseTimeout);
+    connect(&m_sanitationTimer, &QTimer::timeout, this, &RVRFirmwareUpdateInterface::inputSanitationTimeout);
+    connect(&m_stepTimer, &QTimer::timeout, this, &RVRFirmwareUpdateInterface::handleStepReplyTimeout);
+    connect(&m_progressTimer, &QTimer::timeout, this, &RVRFirmwareUpdateInterface::handleProgressReplyTimeout);
+    connect(&m_summaryTimer, &QTimer::timeout, this, &RVRFirmwareUpdateInterface::handleSummaryTimeout);
+
+    m_stateMachine = new QStateMachine(this);
+    m_inputSanitationState = new QState(m_stateMachine);
+    m_bootloadEntryState = new QState(m_stateMachine);
+    m_targetListState = new QState(m_stateMachine);
+    m_imageInfoState = new QState(m_stateMachine);
+    m_imageFileState = new QState(m_stateMachine);
+    m_firmwareUpdateState = new QState(m_stateMachine);
+    m_firmwareUpdateStatusState = new QState(m_stateMachine);
+    m_summaryState = new QFinalState(m_stateMachine);
+
+    using Self = RVRFirmwareUpdateInterface;
+    m_inputSanitationState->addTransition(this, &Self::signalInputSanitationComplete, m_bootloadEntryState);
+    m_bootloadEntryState->addTransition(this, &Self::signalBootloadEntryComplete, m_targetListState);
+    m_targetListState->addTransition(this, &Self::signalBootloadSNListComplete, m_imageInfoState);
+    m_imageInfoState->addTransition(this, &Self::signalBootloadImageInfoComplete, m_imageFileState);
+    m_imageFileState->addTransition(this, &Self::signalBootloadImageFileComplete, m_firmwareUpdateState);
+    m_firmwareUpdateState->addTransition(this, &Self::signalDeviceFirmwareUpdateComplete,
+                                         m_firmwareUpdateStatusState);
+    m_firmwareUpdateStatusState->addTransition(this, &Self::signalDeviceFirmwareUpdateComplete, m_summaryState);
+    for (QState* state : {m_inputSanitationState, m_bootloadEntryState, m_targetListState, m_imageInfoState,
+                          m_imageFileState, m_firmwareUpdateState, m_firmwareUpdateStatusState})
+        state->addTransition(this, &Self::terminateFirmwareUpdate, m_summaryState);
+
+    connect(m_inputSanitationState, &QState::entered, this, &Self::startInputSanitation);
+    connect(m_bootloadEntryState, &QState::entered, this, &Self::startBootloadEntry);
+    connect(m_targetListState, &QState::entered, this, &Self::startBootloadTargetSNList);
+    connect(m_imageInfoState, &QState::entered, this, &Self::startBootloadImageInfo);
+    connect(m_imageFileState, &QState::entered, this, &Self::startBootloadImageFile);
+    connect(m_firmwareUpdateState, &QState::entered, this, &Self::startDeviceFirmwareUpdate);
+    connect(m_firmwareUpdateStatusState, &QState::entered, this, &Self::startDeviceFirmwareUpdateStatus);
+    connect(m_summaryState, &QFinalState::entered, this, &Self::startFirmwareUpdateSummary);
+
+    // A part that is done sends the next part without a change of state.
+    connect(this, &Self::signalBootloadSNListPartComplete, this, &Self::startBootloadTargetSNList);
+    connect(this, &Self::signalBootloadImageFilePartComplete, this, &Self::startBootloadImageFile);
+}
+
+RVRFirmwareUpdateInterface::~RVRFirmwareUpdateInterface()
+{
+    connectDiscoverReply(false);
+    connectDiscoverLights(false);
+}
+
+// --- Helpers -------------------------------------------------------------------
+
+int RVRFirmwareUpdateInterface::longestSilentWaitMs()
+{
+    // Between two status lines: the discovery window, the update-begin wait,
+    // or one progress cycle (pause after the reply, pause before the next
+    // request, its reply time-out).
+    const int progressCycle = TimeScale::scaled(PROGRESS_NEXT_PAUSE_MS) + TimeScale::scaled(PROGRESS_POLL_PAUSE_MS)
+                              + PROGRESS_REPLY_TIMEOUT_MS;
+    const int modeCycle = TimeScale::scaled(MODE_BUSY_PAUSE_MS) + MODE_REPLY_TIMEOUT_MS;
+    const int stepCycle = STEP_REPLY_TIMEOUT_MS + static_cast<int>(MAX_HOLD_TIME_MS);
+    const int summary = 255 * SUMMARY_SEND_PAUSE_MS + SUMMARY_REPLY_TIMEOUT_MS;
+    return std::max({TimeScale::scaled(LIGHTS_DISCOVERY_WINDOW_MS), TimeScale::scaled(MAX_BEGIN_WAIT_MS),
+                     TimeScale::scaled(INPUT_SANITATION_TIMEOUT_MS, 1000) + 1000, progressCycle, modeCycle,
+                     stepCycle, summary});
+}
+
+quint32 RVRFirmwareUpdateInterface::cappedHoldTimeMs(quint32 holdTime)
+{
+    return std::min(holdTime, MAX_HOLD_TIME_MS);
+}
+
+int RVRFirmwareUpdateInterface::beginWaitMs(quint16 waitValue)
+{
+    if (waitValue == BEGIN_WAIT_NONE)
+        return 0;
+    return std::min(int(waitValue) * 100, MAX_BEGIN_WAIT_MS);
+}
+
+QString RVRFirmwareUpdateInterface::firmwareText(quint16 sftNumber, quint8 version, quint8 build)
+{
+    return QStringLiteral("SFT-%1-%2 V%3")
+        .arg(sftNumber, 6, 10, QLatin1Char('0'))
+        .arg(version, 2, 10, QLatin1Char('0'))
+        .arg(build, 2, 10, QLatin1Char('0'));
+}
+
+int RVRFirmwareUpdateInterface::newlyAccepted(quint8 count, quint8 partIndex, int waiting)
+{
+    const int accepted = (int(count) - SN_PART_SIZE * int(partIndex)) & 0xFF;
+    return std::min(accepted, waiting);
+}
+
+void RVRFirmwareUpdateInterface::report(const QString& status)
+{
+    m_status = status;
+    emit signalFirmwareUpdateStatus(m_status);
+}
+
+void RVRFirmwareUpdateInterface::fail(const QString& status)
+{
+    report(status);
+    m_runFailed = true;
+    emit terminateFirmwareUpdate();
+}
+
+void RVRFirmwareUpdateInterface::finishRun()
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    m_summaryTimer.stop();
+    bool allPassed = !m_runTargets.isEmpty();
+    for (const QString& serial : std::as_const(m_runTargets)) {
+        if (!m_passedSerials.contains(ZQUtilities::serialNumberToInt(serial)))
+            allPassed = false;
+    }
+    emit signalFirmwareUpdateComplete(!m_runFailed && allPassed);
+}
+
+QString RVRFirmwareUpdateInterface::deviceDetails() const
+{
+    return QStringLiteral("IP:%1 Serial:%2").arg(m_ipAddress, m_deviceSerial);
+}
+
+bool RVRFirmwareUpdateInterface::sendPacketToDevice(const QString& address, const QByteArray& datagram,
+                                                    bool stopModeTimer)
+{
+    const bool sent = !datagram.isEmpty() && m_networkManager->sendpacket(address, datagram, Protocol::VEXA);
+    if (!sent && stopModeTimer)
+        m_modeTimer.stop();
+    return sent;
+}
+
+void RVRFirmwareUpdateInterface::connectDiscoverReply(bool on)
+{
+    if (on == m_discoverConnected)
+        return;
+    m_discoverConnected = on;
+    if (on)
+        connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+                &RVRFirmwareUpdateInterface::handleDiscoverReply);
+    else
+        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+                   &RVRFirmwareUpdateInterface::handleDiscoverReply);
+}
+
+void RVRFirmwareUpdateInterface::connectDiscoverLights(bool on)
+{
+    if (on == m_lightsConnected)
+        return;
+    m_lightsConnected = on;
+    if (on) {
+        connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
+                &RVRFirmwareUpdateInterface::handleDiscoverLightsReply);
+        connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
+                &RVRFirmwareUpdateInterface::handleDiscoverLightsComplete);
+    } else {
+        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
+                   &RVRFirmwareUpdateInterface::handleDiscoverLightsReply);
+        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
+                   &RVRFirmwareUpdateInterface::handleDiscoverLightsComplete);
+    }
+}
+
+// --- Starting ------------------------------------------------------------------
+
+void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, bool discover, const QString& fileName)
+{
+    if (m_stateMachine->isRunning() || !m_discoveryTimers.isEmpty())
+        return;
+    m_ipAddress = address;
+    m_firmwareFile = fileName;
+    m_targetSerials.clear();
+    m_runTargets.clear();
+    m_completed = false;
+    m_runFailed = false;
+    const QString noDevices = QStringLiteral("Status: Failed, State: Discover Devices, Details - No devices "
+                                             "specified for firmware update at IP:%1")
+                                  .arg(m_ipAddress);
+    if (!discover) {
+        report(noDevices);
+        m_runFailed = true;
+        finishRun();
+        return;
+    }
+    report(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
+                          "firmware update at IP:%1")
+               .arg(m_ipAddress));
+    connectDiscoverLights(true);
+    const quint32 sequence = m_readInterface->discoverLights(m_ipAddress, 3, 0);
+    if (sequence == 0) {
+        report(noDevices);
+        connectDiscoverLights(false);
+        m_runFailed = true;
+        finishRun();
+        return;
+    }
+    auto* timer = new VexaTimer(m_ipAddress, sequence, QByteArray(), NO_SERIAL, 0,
+                                static_cast<quint32>(TimeScale::scaled(LIGHTS_DISCOVERY_WINDOW_MS)), 0, false, this);
+    m_discoveryTimers.insert(sequence, timer);
+    connect(timer, &VexaTimer::timeout, this, &RVRFirmwareUpdateInterface::handleDiscoverLightsTimeout);
+    timer->setInterval(TimeScale::scaled(LIGHTS_DISCOVERY_WINDOW_MS));
+    timer->start();
+}
+
+void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, const QStringList& serialNumbers,
+                                                const QString&, const QString& fileName)
+{
+    if (m_stateMachine->isRunning())
+        return;
+    emit signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, serialNumbers);
+    resetUpdateData();
+    m_ipAddress = address;
+    m_firmwareFile = fileName;
+    m_targetSerials = serialNumbers;
+    m_modeRetries = 0;
+    m_progressPolls = 0;
+    m_busyModeReplies = 0;
+    m_runTargets = serialNumbers;
+    m_passedSerials.clear();
+    m_summaryPending.clear();
+    m_runFailed = false;
+    m_completed = false;
+
+    // A second run on the same object takes the SET replies again.
+    disconnect(m_processor.get(), nullptr, this, nullptr);
+    connect(m_processor.get(), &VexaMessageProcessor::signalVRdmSetReply, this,
+            &RVRFirmwareUpdateInterface::handleBootloadResponse);
+
+    m_stateMachine->setInitialState(m_inputSanitationState);
+    m_stateMachine->start();
+}
+
+void RVRFirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPair>&, const QString&)
+{
+}
+
+void RVRFirmwareUpdateInterface::abort()
+{
+    if (m_stateMachine->isRunning())
+        m_runFailed = true;
+    emit terminateFirmwareUpdate();
+}
+
+// --- Lights discovery ----------------------------------------------------------
+
+void RVRFirmwareUpdateInterface::dropDiscoveryTimer(quint32 sequenceNumber)
+{
+    VexaTimer* timer = m_discoveryTimers.take(sequenceNumber);
+    if (!timer)
+        return;
+    timer->stop();
+    disconnect(timer, nullptr, this, nullptr);
+    timer->deleteLater();
+}
+
+void RVRFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 sequenceNumber, const QString& ipAddress,
+                                                           quint8, quint32, const QString& serialNumber,
+                                                           const QString&)
+{
+    // Only the node that was asked, answering that request, names targets.
+    VexaTimer* timer = m_discoveryTimers.value(sequenceNumber, nullptr);
+    if (!timer || ipAddress != m_ipAddress)
+        return;
+    timer->stop();
+    m_targetSerials.append(serialNumber);
+    report(QStringLiteral("Status: In Progress, State: Discover Devices, Details - Lights discovered at IP:%1 %2")
+               .arg(m_ipAddress, serialNumber));
+    timer->start();
+}
+
+void RVRFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNumber, const QString& ipAddress)
+{
+    if (!m_discoveryTimers.contains(sequenceNumber) || ipAddress != m_ipAddress)
+        return;
+    dropDiscoveryTimer(sequenceNumber);
+    report(QStringLiteral("Status: Complete, State: Discover Devices, Details - Lights discovery complete"));
+    if (!m_discoveryTimers.isEmpty())
+        return;
+    connectDiscoverLights(false);
+    updateFirmware(m_ipAddress, m_targetSerials, QString(), m_firmwareFile);
+}
+
+void RVRFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNumber)
+{
+    dropDiscoveryTimer(sequenceNumber);
+    if (!m_discoveryTimers.isEmpty())
+        return;
+    connectDiscoverLights(false);
+    report(QStringLiteral("Status: Failed, State: Discover Devices, Details - Lights discovery timed out at IP:%1")
+               .arg(m_ipAddress));
+    m_runFailed = true;
+    finishRun();
+}
+
+// --- Input sanitation ----------------------------------------------------------
+
+void RVRFirmwareUpdateInterface::startInputSanitation()
+{
+    bool failed = false;
+    connectDiscoverReply(true);
+    m_sanitationSequence = m_readInterface->discoverDevices(m_ipAddress, true);
+    if (m_sanitationSequence == 0) {
+        report(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Unable to send discover command "
+                              "to IP:%1")
+                   .arg(m_ipAddress));
+        failed = true;
+    }
+
+    for (const QString& serial : std::as_const(m_targetSerials)) {
+        const quint64 value = ZQUtilities::serialNumberToInt(serial);
+        const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(value);
+        if (type == DeviceEntryTypes::HXU && !sameName(m_dictionary->getDeviceName(value), TN410_MODEL)) {
+            fail(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Serial number list contains "
+                                "different type of device (%1-%2)")
+                     .arg(serial, DeviceEntry::getDeviceTypeName(type)));
+            return;
+        }
+    }
+    report(QStringLiteral("Status: In Progress, State: Input Sanitation, Details - Serial number list contains "
+                          "supported devices. Type: %1")
+               .arg(RVR_TYPE_NAME));
+
+    const QString suffix = QFileInfo(m_firmwareFile).suffix();
+    m_imageReader.reset();
+    if (sameName(suffix, QStringLiteral("hex"))) {
+        qCDebug(lcFirmwareUpdate) << "File type .hex using IntelHex object";
+        m_imageReader = std::make_unique<IntelHex>(m_firmwareFile, HEX_WORD_SIZE, HEX_WORD_COUNT, HEX_PAGE_SIZE);
+    } else if (sameName(suffix, QStringLiteral("uu"))) {
+        qCDebug(lcFirmwareUpdate) << "File type .uu using UUFile object";
+        m_imageReader = std::make_unique<UUFile>(m_firmwareFile);
+    } else {
+        report(QStringLiteral("Status: Failed, State: Input Sanitation, Details - File format is unsupported "
+                              "File: %1")
+                   .arg(m_firmwareFile));
+        failed = true;
+    }
+
+    if (m_imageReader && !failed && m_imageReader->isValid()) {
+        report(QStringLiteral("Status: In Progress, State: Input Sanitization, Details - File integrity check "
+                              "passed, File: %1")
+                   .arg(m_firmwareFile));
+        m_sanitationTimer.start(TimeScale::scaled(INPUT_SANITATION_TIMEOUT_MS, 1000));
+        return;
+    }
+    fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - File integrity check failed, "
+                        "File: %1")
+             .arg(m_firmwareFile));
+}
+
+void RVRFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress,
+                                                     const QString& serialNumber, const QString&, const QString&,
+                                                     const QString&, const QString&, const QString&)
+{
+    if (!m_inputSanitationState->active() || !m_deviceSerial.isEmpty())
+        return;
+    // The answer of the device asked, to the request sent.
+    if (ipAddress != m_ipAddress || sequenceNumber != m_sanitationSequence)
+        return;
+    const quint64 value = ZQUtilities::serialNumberToInt(serialNumber);
+    const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(value);
+    const QString model = m_dictionary->getDeviceName(value);
+    const bool valid = type == DeviceEntryTypes::RVR_DEVICE || type == DeviceEntryTypes::RDM_HXU
+                       || (type == DeviceEntryTypes::HXU && sameName(model, TN410_MODEL))
+                       || (type == DeviceEntryTypes::ETHERNET_FIXTURE && sameName(model, VEILPANEL_GEN2_MODEL));
+    m_sanitationTimer.stop();
+    if (!valid) {
+        fail(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Incompatible device discovered at "
+                            "IP:%1 (%2-%3)")
+                 .arg(m_ipAddress, serialNumber, DeviceEntry::getDeviceTypeName(type)));
+        return;
+    }
+    m_deviceSerial = serialNumber;
+    report(QStringLiteral("Status: Complete, State: Input Sanitation, Details - Valid device discovered at IP:%1 "
+                          "Serial:%2 Type:%3")
+               .arg(m_ipAddress, serialNumber, RVR_TYPE_NAME));
+    emit signalInputSanitationComplete();
+}
+
+void RVRFirmwareUpdateInterface::inputSanitationTimeout()
+{
+    m_modeTimer.stop();
+    if (!m_deviceSerial.isEmpty() || !m_inputSanitationState->active())
+        return;
+    fail(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Cannot discover device at IP:%1")
+             .arg(m_ipAddress));
+}
+
+// --- Bootload sequence ---------------------------------------------------------
+
+bool RVRFirmwareUpdateInterface::sendStep(const QByteArray& packet)
+{
+    if (!sendPacketToDevice(m_ipAddress, packet, true))
+        return false;
+    m_stepTimer.start(STEP_REPLY_TIMEOUT_MS);
+    return true;
+}
+
+void RVRFirmwareUpdateInterface::startBootloadEntry()
+{
+    connectDiscoverReply(false);
+    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    const QByteArray packet =
+        VexaMessageProcessor::createVRdmSetRVRBootloadEntryPacket(m_expectedSequence, m_deviceSerial);
+    if (!sendStep(packet))
+        fail(QStringLiteral("Status: Failed, State: Bootload Entry, Details - Unable to send bootload entry command "
+                            "to IP:%1 Serial:%2")
+                 .arg(m_ipAddress, m_deviceSerial));
+}
+
+void RVRFirmwareUpdateInterface::startBootloadTargetSNList()
+{
+    if (m_targetSerials.isEmpty()) {
+        report(QStringLiteral("Status: Complete, State: Bootload SNList, Details - IP:%1 Packet Index:%2 SN Count:%3")
+                   .arg(m_ipAddress)
+                   .arg(static_cast<int>(m_snPartIndex) - 1)
+                   .arg(m_acceptedSerials.size()));
+        emit signalBootloadSNListComplete();
+        return;
+    }
+    const QStringList part = m_targetSerials.mid(0, SN_PART_SIZE);
+    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    const QByteArray packet = VexaMessageProcessor::createVRdmSetRVRBootloadSNListPacket(
+        m_expectedSequence, m_deviceSerial, m_snPartIndex, static_cast<quint8>(part.size()), part);
+    if (!sendStep(packet))
+        fail(QStringLiteral("Status: Failed, State: Bootload SNList, Details - Unable to send bootload SNList "
+                            "command to IP:%1 Serial:%2")
+                 .arg(m_ipAddress, m_deviceSerial));
+}
+
+void RVRFirmwareUpdateInterface::startBootloadImageInfo()
+{
+    if (!m_imageReader || !m_imageReader->isValid())
+        return;
+    m_image = m_imageReader->getFirmwareImage();
+    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    const QByteArray packet = VexaMessageProcessor::createVRdmSetRVRBootloadImageInfoPacket(
+        m_expectedSequence, m_deviceSerial, static_cast<quint64>(m_image.size()), m_imageReader->getCRC(),
+        m_imageReader->getBuildNumber(), m_imageReader->getSFTNumber());
+    if (!sendStep(packet))
+        fail(QStringLiteral("Status: Failed, State: Bootload Image Info, Details - Unable to send bootload Image "
+                            "Info command to IP:%1 Serial:%2")
+                 .arg(m_ipAddress, m_deviceSerial));
+}
+
+void RVRFirmwareUpdateInterface::startBootloadImageFile()
+{
+    const quint64 size = static_cast<quint64>(m_image.size());
+    if (m_bytesSent >= size) {
+        emit signalBootloadImageFileComplete();
+        return;
+    }
+    // No packet crosses a flash-block boundary.
+    const quint64 length = std::min<quint64>({m_blockBytesLeft, quint64(IMAGE_PACKET_DATA), size - m_bytesSent});
+    const QByteArray data = m_image.mid(static_cast<qsizetype>(m_bytesSent), static_cast<qsizetype>(length));
+    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    const QByteArray packet = VexaMessageProcessor::createVRdmSetRVRBootloadFileTransferPacket(
+        m_expectedSequence, m_deviceSerial, m_imagePacketIndex, static_cast<quint8>(length), data);
+    m_bytesSent += length;
+    if (length == 0 || !sendStep(packet))
+        fail(QStringLiteral("Status: Failed, State: Bootload Image File, Details - Unable to send bootload image "
+                            "file command to IP:%1 Serial:%2")
+                 .arg(m_ipAddress, m_deviceSerial));
+}
+
+void RVRFirmwareUpdateInterface::startDeviceFirmwareUpdate()
+{
+    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    const QByteArray packet =
+        VexaMessageProcessor::createVRdmSetRVRFirmwareUpdateBeginPacket(m_expectedSequence, m_deviceSerial);
+    if (!sendStep(packet))
+        fail(QStringLiteral("Status: Failed, State: Firmware Update Begin, Details - Unable to send firmware update "
+                            "begin command to IP:%1 Serial:%2")
+                 .arg(m_ipAddress, m_deviceSerial));
+}
+
+QString RVRFirmwareUpdateInterface::activeStepName() const
+{
+    if (m_bootloadEntryState->active())
+        return QStringLiteral("Bootload Entry");
+    if (m_targetListState->active())
+        return QStringLiteral("Bootload SNList");
+    if (m_imageInfoState->active())
+        return QStringLiteral("Bootload Image Info");
+    if (m_imageFileState->active())
+        return QStringLiteral("Bootload Image File");
+    if (m_firmwareUpdateState->active())
+        return QStringLiteral("Device Firmware Update Begin");
+    return QString();
+}
+
+void RVRFirmwareUpdateInterface::handleStepReplyTimeout()
+{
+    const QString step = activeStepName();
+    if (step.isEmpty())
+        return;
+    fail(QStringLiteral("Status: Failed, State: %1, Details - No reply from %2").arg(step, deviceDetails()));
+}
+
+void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, const QString& senderIp, quint16)
+{
+    if (!m_stateMachine->isRunning() || m_completed)
+        return;
+    if (senderIp != m_ipAddress || !reply || reply->getSequenceNumber() != m_expectedSequence)
+        return;
+    const QString step = activeStepName();
+    if (step.isEmpty())
+        return;
+    const auto invalid = [this] {
+        m_stepTimer.stop();
+        fail(QStringLiteral("Status: Failed, State: Bootload Process, Details - Invalid Set Response from IP:%1")
+                 .arg(m_ipAddress));
+    };
+    if (!reply->isValid()) {
+        invalid();
+        return;
+    }
+
+    const quint16 pid = reply->getParameterId();
+    const QHash<quint16, QString>* reasons = nullptr;
+    int needed = 0;
+    if (pid == PID_BOOTLOAD_ENTRY && m_bootloadEntryState->active()) {
+        reasons = &RVR_BOOTLOAD_ENTRY_NACK_REASONS;
+    } else if (pid == PID_BOOTLOAD_SN_LIST && m_targetListState->active()) {
+        reasons = &RVR_SN_LIST_NACK_REASONS;
+        needed = 1;
+    } else if (pid == PID_BOOTLOAD_IMAGE_INFO && m_imageInfoState->active()) {
+        reasons = &RVR_IMAGE_INFO_NACK_REASONS;
+        needed = 2;
+    } else if (pid == PID_BOOTLOAD_IMAGE_FILE && m_imageFileState->active()) {
+        reasons = &RVR_FILE_TRANSFER_NACK_REASONS;
+        needed = 6;
+    } else if (pid == PID_FIRMWARE_UPDATE_BEGIN && m_firmwareUpdateState->active()) {
+        reasons = &RVR_FIRMWARE_UPDATE_BEGIN_NACK_REASONS;
+        needed = 2;
+    } else {
+        return;
+    }
+
+    const QByteArray data = reply->getValue();
+    if (!reply->isAckMsg()) {
+        m_stepTimer.stop();
+        const quint16 code = data.size() >= 2 ? be16(data, 0) : 0;
+        fail(QStringLiteral("Status: Failed, State: %1, Details - IP:%2 Error:%3 Message:%4")
+                 .arg(step, m_ipAddress, QString::number(code), reasons->value(code)));
+        return;
+    }
+    if (data.size() < needed) {
+        invalid();
+        return;
+    }
+
+    switch (pid) {
+    case PID_BOOTLOAD_ENTRY:
+        m_stepTimer.stop();
+        report(QStringLiteral("Status: Complete, State: Bootload Entry, Details - %1").arg(deviceDetails()));
+        emit signalBootloadEntryComplete();
+        break;
+    case PID_BOOTLOAD_SN_LIST: {
+        m_stepTimer.stop();
+        const quint8 count = static_cast<quint8>(data.at(0));
+        report(QStringLiteral("Status: Part Complete, State: Bootload SNList, Details - IP:%1 Packet Index:%2 SN "
+                              "Count:%3")
+                   .arg(m_ipAddress)
+                   .arg(m_snPartIndex)
+                   .arg(count));
+        const int moved = newlyAccepted(count, m_snPartIndex, static_cast<int>(m_targetSerials.size()));
+        for (int i = 0; i < moved; ++i)
+            m_acceptedSerials.append(m_targetSerials.takeFirst());
+        ++m_snPartIndex;
+        emit signalBootloadSNListPartComplete();
+        break;
+    }
+    case PID_BOOTLOAD_IMAGE_INFO:
+        m_stepTimer.stop();
+        m_flashBlockSize = be16(data, 0);
+        m_blockBytesLeft = m_flashBlockSize;
+        report(QStringLiteral("Status: Complete, State: Bootload Image Info, Details - %1 Flash Block Size:%2")
+                   .arg(deviceDetails())
+                   .arg(m_flashBlockSize));
+        if (m_flashBlockSize == 0) {
+            // No packet could carry data.
+            fail(QStringLiteral("Status: Failed, State: Bootload Image Info, Details - %1 Flash Block Size:0")
+                     .arg(deviceDetails()));
+            return;
+        }
+        emit signalBootloadImageInfoComplete();
+        break;
+    case PID_BOOTLOAD_IMAGE_FILE: {
+        const quint16 index = be16(data, 0);
+        const quint32 hold = be32(data, 2);
+        pause(static_cast<int>(cappedHoldTimeMs(hold)));
+        if (index != m_imagePacketIndex)
+            return;   // the step's time-out ends a run that stalls here
+        m_stepTimer.stop();
+        ++m_imagePacketIndex;
+        m_holdTime = hold;
+        if (m_blockBytesLeft < IMAGE_PACKET_DATA + 1)
+            m_blockBytesLeft = m_flashBlockSize;
+        else
+            m_blockBytesLeft = static_cast<quint16>(m_blockBytesLeft - IMAGE_PACKET_DATA);
+        report(QStringLiteral("Status: Part Complete, State: Bootload Image File, Details - IP:%1 Packet Index:%2 "
+                              "Hold Time:%3 Bytes Transferred: %4")
+                   .arg(m_ipAddress)
+                   .arg(index)
+                   .arg(hold)
+                   .arg(m_bytesSent));
+        emit signalBootloadImageFilePartComplete();
+        break;
+    }
+    case PID_FIRMWARE_UPDATE_BEGIN:
+        m_stepTimer.stop();
+        pause(TimeScale::scaled(beginWaitMs(be16(data, 0)), 0));
+        report(QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1")
+                   .arg(m_ipAddress));
+        connect(m_processor.get(), &VexaMessageProcessor::signalVRdmGetReply, this,
+                &RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply, Qt::UniqueConnection);
+        emit signalDeviceFirmwareUpdateComplete();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Progress and device mode --------------------------------------------------
+
+void RVRFirmwareUpdateInterface::startDeviceFirmwareUpdateStatus()
+{
+    pause(TimeScale::scaled(PROGRESS_POLL_PAUSE_MS));
+    if (++m_progressPolls > MAX_PROGRESS_POLLS) {
+        fail(QStringLiteral("Status: Failed, State: Firmware Update Status, Details - Device has not finished the "
+                            "update at %1")
+                 .arg(deviceDetails()));
+        return;
+    }
+    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    const QByteArray packet = VexaMessageProcessor::createVRdmGetPacket(m_expectedSequence, m_deviceSerial,
+                                                                        PID_FIRMWARE_UPDATE_STATUS, QByteArray());
+    if (!sendPacketToDevice(m_ipAddress, packet, true)) {
+        fail(QStringLiteral("Status: Failed, State: Firmware Update Status, Details - Unable to send firmware update "
+                            "status command to IP:%1 Serial:%2")
+                 .arg(m_ipAddress, m_deviceSerial));
+        return;
+    }
+    m_progressTimer.start(PROGRESS_REPLY_TIMEOUT_MS);
+}
+
+void RVRFirmwareUpdateInterface::handleProgressReplyTimeout()
+{
+    if (!m_firmwareUpdateStatusState->active())
+        return;
+    fail(QStringLiteral("Status: Failed, State: Firmware Update Status, Details - No reply from %1")
+             .arg(deviceDetails()));
+}
+
+void RVRFirmwareUpdateInterface::startDeviceModeStatus()
+{
+    if (!m_firmwareUpdateStatusState->active())
+        return;
+    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    const QByteArray packet =
+        VexaMessageProcessor::createVRdmGetPacket(m_expectedSequence, m_deviceSerial, PID_DEVICE_MODE, QByteArray());
+    if (!sendPacketToDevice(m_ipAddress, packet, true)) {
+        fail(QStringLiteral("Status: Failed, State: Get Device Mode, Details - Unable to send get device mode command "
+                            "to IP:%1 Serial:%2")
+                 .arg(m_ipAddress, m_deviceSerial));
+        return;
+    }
+    m_modeTimer.start(MODE_REPLY_TIMEOUT_MS);
+}
+
+void RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(VexaRdmGetReply* reply,
+                                                                       const QString& senderIp, quint16)
+{
+    if (!reply || senderIp != m_ipAddress || !m_firmwareUpdateStatusState->active() || m_completed)
+        return;
+    if (reply->getSequenceNumber() != m_expectedSequence || !reply->isValid())
+        return;
+    const QByteArray data = reply->getValue();
+    const bool ack = reply->isAckMsg();
+    const bool nack = reply->isNAckMsg();
+    if (!ack && !nack)
+        return;   // ACK_TIMER and the like: the request's time-out still runs
+
+    if (reply->getParameterId() == PID_DEVICE_MODE) {
+        if (ack && data.isEmpty())
+            return;
+        m_modeTimer.stop();
+        if (nack) {
+            report(QStringLiteral("Status: Completed, State: Firmware Update Summary, Details - IP:%1").arg(m_ipAddress));
+            emit signalDeviceFirmwareUpdateComplete();
+            return;
+        }
+        const quint8 mode = static_cast<quint8>(data.at(0));
+        report(QStringLiteral("Device - IP:%1, is in Mode %2.").arg(m_ipAddress).arg(mode));
+        if (mode == 0 || mode == 2) {
+            emit signalDeviceFirmwareUpdateComplete();
+            return;
+        }
+        if (++m_busyModeReplies > MAX_BUSY_MODE_REPLIES) {
+            fail(QStringLiteral("Status: Failed, State: Get Device Mode, Details - Device stays in Mode %1 at %2")
+                     .arg(mode)
+                     .arg(deviceDetails()));
+            return;
+        }
+        pause(TimeScale::scaled(MODE_BUSY_PAUSE_MS));
+        startDeviceModeStatus();
+        return;
+    }
+
+    if (reply->getParameterId() == PID_FIRMWARE_UPDATE_STATUS) {
+        if (ack && data.size() < 11)
+            return;
+        m_progressTimer.stop();
+        if (nack) {
+            report(QStringLiteral("Status: Completed, State: Firmware Update Summary, Details - IP:%1").arg(m_ipAddress));
+            startDeviceModeStatus();
+            return;
+        }
+        const quint8 count = static_cast<quint8>(data.at(0));
+        const quint8 number = static_cast<quint8>(data.at(1));
+        const quint8 status = static_cast<quint8>(data.at(10));
+        report(QStringLiteral("Firmware Update Summary IP:%1 Firmware Update Device :%2 / %3  Status : %4")
+                   .arg(m_ipAddress)
+                   .arg(number)
+                   .arg(count)
+                   .arg(status));
+        if (status == 2 && number == count) {
+            pause(TimeScale::scaled(PROGRESS_DONE_PAUSE_MS));
+            startDeviceModeStatus();
+        } else {
+            pause(TimeScale::scaled(PROGRESS_NEXT_PAUSE_MS));
+            startDeviceFirmwareUpdateStatus();
+        }
+    }
+}
+
+void RVRFirmwareUpdateInterface::deviceModeResponseTimeout()
+{
+    m_modeTimer.stop();
+    if (m_firmwareUpdateStatusState->active() && m_modeRetries <= MODE_MAX_RESENDS) {
+        ++m_modeRetries;
+        report(QStringLiteral("Status: In Progress, State: Device Mode Query, Details - IP:%1").arg(m_ipAddress));
+        startDeviceModeStatus();
+        return;
+    }
+    if (!m_stateMachine->isRunning() || m_completed)
+        return;
+    fail(QStringLiteral("Status: Timeout, State: Device Mode Query, Details - IP:%1").arg(m_ipAddress));
+}
+
+// --- Summary -------------------------------------------------------------------
+
+void RVRFirmwareUpdateInterface::resetUpdateData()
+{
+    m_deviceSerial.clear();
+    m_targetSerials.clear();
+    m_acceptedSerials.clear();
+    m_firmwareFile.clear();
+    m_status.clear();
+    m_flashBlockSize = 0;
+    m_blockBytesLeft = 0;
+    m_bytesSent = 0;
+    m_holdTime = 0;
+    m_expectedSequence = 0;
+    m_snPartIndex = 0;
+    m_imagePacketIndex = 0;
+}
+
+void RVRFirmwareUpdateInterface::sendSummaryQueries(const QStringList& serials)
+{
+    for (const QString& serial : serials) {
+        m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+        const QByteArray packet = VexaMessageProcessor::createVRdmGetPacket(m_expectedSequence, serial,
+                                                                            PID_CURRENT_FIRMWARE, QByteArray());
+        if (!packet.isEmpty() && m_networkManager->sendpacket(m_ipAddress, packet, Protocol::VEXA))
+            m_summaryPending.insert(m_expectedSequence, serial);
+        else
+            report(QStringLiteral("Status: Failed, State: Firmware Update Summary, Details - Unable to send get SFT "
+                                  "command to IP:%1 Serial:%2")
+                       .arg(m_ipAddress, m_deviceSerial));
+        pause(SUMMARY_SEND_PAUSE_MS);
+    }
+}
+
+void RVRFirmwareUpdateInterface::startFirmwareUpdateSummary()
+{
+    for (QTimer* timer : {&m_modeTimer, &m_sanitationTimer, &m_stepTimer, &m_progressTimer})
+        timer->stop();
+    connectDiscoverReply(false);
+    disconnect(m_processor.get(), nullptr, this, nullptr);
+    connect(m_processor.get(), &VexaMessageProcessor::signalVRdmGetReply, this,
+            &RVRFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply);
+
+    m_summaryPending.clear();
+    sendSummaryQueries(m_acceptedSerials);
+    if (m_flashBlockSize != 0)
+        sendSummaryQueries(m_targetSerials);
+
+    const QString ip = m_ipAddress;
+    resetUpdateData();
+    m_ipAddress = ip;
+
+    if (m_summaryPending.isEmpty())
+        finishRun();
+    else
+        m_summaryTimer.start(SUMMARY_REPLY_TIMEOUT_MS);
+}
+
+void RVRFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply(VexaRdmGetReply* reply, const QString& senderIp,
+                                                                  quint16)
+{
+    if (!reply || senderIp != m_ipAddress || reply->getParameterId() != PID_CURRENT_FIRMWARE || !reply->isValid())
+        return;
+    // The answer to one of the queries, from the sub-device it asked.
+    const auto pending = m_summaryPending.constFind(reply->getSequenceNumber());
+    if (pending == m_summaryPending.constEnd())
+        return;
+    const QString uid = reply->getSourceUid();
+    if (ZQUtilities::serialNumberToInt(uid) != ZQUtilities::serialNumberToInt(pending.value()))
+        return;
+    const QByteArray data = reply->getValue();
+    if (reply->isAckMsg() && data.size() >= 4) {
+        const quint16 sft = be16(data, 0);
+        const quint8 version = static_cast<quint8>(data.at(2));
+        const quint8 build = static_cast<quint8>(data.at(3));
+        m_status = QStringLiteral("Current Firmware on IP:%1 Serial:%2 is %3")
+                       .arg(m_ipAddress, uid, firmwareText(sft, version, build));
+        if (m_imageReader && sft == m_imageReader->getSFTNumber() && build == m_imageReader->getBuildNumber()) {
+            m_passedSerials.insert(ZQUtilities::serialNumberToInt(uid));
+            emit signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, QStringList{uid});
+            m_status += QStringLiteral(". Firmware Update Status: Passed");
+        } else {
+            m_status += QStringLiteral(". Firmware Update Status: Failed");
+        }
+        emit signalFirmwareUpdateStatus(m_status);
+    } else if (reply->isNAckMsg() || reply->isAckMsg()) {
+        report(QStringLiteral("Status: Failed, State: Current Firmware, Details - IP:%1 Serial:%2").arg(m_ipAddress, uid));
+    } else {
+        return;   // ACK_TIMER: the summary's time-out decides
+    }
+    m_summaryPending.remove(reply->getSequenceNumber());
+    if (m_summaryPending.isEmpty())
+        finishRun();
+}
+
+void RVRFirmwareUpdateInterface::handleSummaryTimeout()
+{
+    for (auto it = m_summaryPending.cbegin(); it != m_summaryPending.cend(); ++it)
+        report(QStringLiteral("Status: Failed, State: Current Firmware, Details - No reply from IP:%1 Serial:%2")
+                   .arg(m_ipAddress, it.value()));
+    m_summaryPending.clear();
+    finishRun();
+}
