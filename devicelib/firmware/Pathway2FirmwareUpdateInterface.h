@@ -1,0 +1,277 @@
+#pragma once
+
+#include "firmware/VexaFirmwareUpdateInterface.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class AbstractFileParser;
+class DeviceDictionary;
+class NetworkManager;
+class QFinalState;
+class QState;
+class QStateMachine;
+class VexaMessageProcessor;
+class VexaRdmGetReply;
+class VexaRdmSetReply;
+class VexaReadInterface;
+class VexaTimer;
+
+// Firmware update of the RDM fixtures behind one power/data supply. Every
+// request is an RDM GET or SET inside a Vexa RDM message, sent to the
+// supply's address and addressed to the fixture's UID (its serial number).
+//
+// A run: check the supply and the image, discover the lights behind the
+// supply, read every light's DEVICE_INFO, check ports and models, then per
+// target: version label, page size, unlock, erase, page count, the pages
+// (polling QUEUED_MESSAGE while the fixture answers ACK_TIMER), checksum,
+// reset and the new version label. Progress is reported as status texts;
+// signalFirmwareUpdateComplete(true) only when every target was updated.
+//
+// The object must live in a thread with an event loop. Its pauses (50 ms to
+// 35 s, the long ones scaled by TimeScale) block that thread.
+class Pathway2FirmwareUpdateInterface : public VexaFirmwareUpdateInterface
+{
+    Q_OBJECT
+
+public:
+    // The record kept per discovered light.
+    struct DeviceInfo
+    {
+        quint8 port = 0;
+        quint16 deviceModelID = 0;
+        quint32 softwareVersionID = 0;
+    };
+
+    static constexpr quint16 PID_QUEUED_MESSAGE = 0x0020;
+    static constexpr quint16 PID_DEVICE_INFO = 0x0060;
+    static constexpr quint16 PID_SOFTWARE_VERSION_LABEL = 0x00C0;
+    static constexpr quint16 PID_DEVICE_UNLOCK = 0xA000;
+    static constexpr quint16 PID_UPLOAD_PARAMETER = 0xA00C;
+    static constexpr quint16 PID_FIRMWARE_PAGE = 0xA00D;
+
+    // Commands of the upload parameter (0xA00C).
+    static constexpr quint8 UPLOAD_RESET = 0;
+    static constexpr quint8 UPLOAD_READ_CHECKSUM = 1;
+    static constexpr quint8 UPLOAD_READ_PAGE_SIZE = 2;
+    static constexpr quint8 UPLOAD_ERASE = 3;
+    static constexpr quint8 UPLOAD_NUMBER_OF_PAGES = 4;
+
+    static constexpr quint8 STATUS_TYPE_ERROR = 0x04;
+
+    static constexpr int INPUT_SANITIZATION_TIMEOUT_MS = 2000;
+    static constexpr int LIGHT_DISCOVERY_WINDOW_MS = 30000;   // scaled
+    static constexpr int REQUEST_TIMEOUT_MS = 1000;
+    static constexpr int ACK_TIMER_REQUEST_TIMEOUT_MS = 50;
+    static constexpr int STEP_PAUSE_MS = 50;
+    static constexpr int UNLOCK_PAUSE_MS = 250;
+    static constexpr int ERASE_PAUSE_MS = 2000;               // scaled
+    static constexpr int RESET_WAIT_MS = 35000;               // scaled
+    static constexpr int ACK_TIMER_UNIT_MS = 100;
+    // A fixture's ACK_TIMER estimate is waited at most this long at a time.
+    static constexpr int MAX_ACK_TIMER_WAIT_MS = 10000;
+    // A request goes out at most this many times.
+    static constexpr quint16 MAX_TRIES = 5;
+    static constexpr quint8 DEFAULT_PAGE_SIZE = 64;
+
+    Pathway2FirmwareUpdateInterface();
+    ~Pathway2FirmwareUpdateInterface() override;
+
+    // `secondaryDevice` is not used. A run already in progress refuses a new one.
+    void updateFirmware(const QString& address, const QStringList& serialNumbers,
+                        const QString& secondaryDevice, const QString& fileName) override;
+    // Every light found behind the supply becomes a target; `discover` is not used.
+    void updateFirmware(const QString& address, bool discover, const QString& fileName) override;
+    // Does nothing for this method.
+    void updateFirmwareMulti(const QList<AddressSerialPair>& targets, const QString& fileName) override;
+    // Ends a running update through the summary; no effect otherwise.
+    void abort() override;
+
+    void updateFirmwareInternal(const QString& address, const QString& filePath,
+                                const QStringList& serialNumbers);
+
+    // Last status text; "Not Started" after construction.
+    QString status() const { return m_status; }
+
+signals:
+    void terminateFirmwareUpdate();
+    void signalInputSanitizationComplete();
+    void signalLightDiscoveryComplete();
+    void signalDeviceInfoInitComplete();
+    void signalDeviceConfigVerifyComplete();
+    void signalDeviceInfoComplete();
+    void signalDeviceInfoRetry();
+    void signalDeviceFirmwareUpdateInitComplete();
+    void signalAllDevicesComplete();
+    void signalSoftwareVersionComplete();
+    void signalSoftwareVersionRetry();
+    void signalFirmwarePageSizeComplete();
+    void signalFirmwarePageSizeRetry();
+    void signalDeviceUnlockComplete();
+    void signalDeviceUnlockRetry();
+    void signalDeviceEraseComplete();
+    void signalDeviceEraseRetry();
+    void signalSendNumberOfFirmwarePagesComplete();
+    void signalSendNumberOfFirmwarePagesRetry();
+    void signalWriteFirmwareSinglePageComplete();
+    void signalWriteFirmwareSinglePageRetry();
+    void signalWriteFirmwarePagesComplete();
+    void signalVerifyChecksumComplete();
+    void signalVerifyChecksumRetry();
+    void signalDeviceResetComplete();
+    void signalVerifySoftwareVersionComplete();
+    void signalVerifySoftwareVersionRetry();
+    void signalToAckTimer();
+    void endOfAckTimer();
+    void signalStartAckTimer();
+
+public slots:
+    void handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber,
+                             const QString& macAddress, const QString& protocolVersion, const QString& universe,
+                             const QString& versionText, const QString& idText);
+    void handleDiscoverLightsReply(quint32 sequenceNumber, const QString& ipAddress, quint8 port, quint32 count,
+                                   const QString& serialNumber, const QString& deviceName);
+    void handleDiscoverLightsComplete(quint32 sequenceNumber, const QString& ipAddress);
+    void handleDiscoverLightsTimeout(quint32 sequenceNumber);
+    void handleFirmwareUpdateGetResponse(VexaRdmGetReply* reply, const QString& senderIp, quint16 senderPort);
+    void handleFirmwareUpdateSetResponse(VexaRdmSetReply* reply, const QString& senderIp, quint16 senderPort);
+    void handleStateTimeout();
+    void handleInvalidGetResponse();
+    void handleInvalidSetResponse();
+
+    void startInputSanitization();
+    void startLightDiscovery();
+    void startDeviceConfigVerify();
+    void startDeviceInfo();
+    void startDeviceFirmwareUpdateInit();
+    void startSoftwareVersion();
+    void startFirmwarePageSize();
+    void startDeviceUnlock();
+    void startDeviceErase();
+    void startSendNumberOfFirmwarePages();
+    void startWriteFirmwarePages();
+    void startAckTimer();
+    void startVerifyChecksum();
+    void startDeviceReset();
+    void startVerifySoftwareVersion();
+    void startFirmwareUpdateSummary();
+
+    void eventAckTimer(const QString& statusMessage, quint16 ackTimer);
+    void eventWriteFirmwarePageComplete(const QString& statusMessage);
+    // True exactly for page 0, whose exhausted tries skip the page.
+    bool applyHackToFirmwarePage(quint16 firmwarePage);
+    void eventFirmwarePageCompleteNorroLK27Hack(const QString& statusMessage);
+
+    bool devicePortConfigurationIsValid();
+    bool allTargetDeviceModelIDsMatch();
+    // Models 0x0061 and 0x0062 must be alone on their supply port.
+    bool deviceHasSingleDevicePerPortIssue(quint16 deviceModelID);
+
+public:
+    // Hands the datagram to the network manager for the supply; an empty
+    // datagram (a request the factory refused) counts as a failed send.
+    bool sendPacketToDevice(const QString& ipAddress, const QByteArray& packet, bool stopTimerOnFailure);
+
+private:
+    enum class Step {
+        Idle,
+        InputSanitization,
+        LightDiscovery,
+        DeviceConfigVerify,
+        DeviceInfo,
+        DeviceFirmwareUpdateInit,
+        SoftwareVersion,
+        FirmwarePageSize,
+        DeviceUnlock,
+        DeviceErase,
+        SendNumberOfFirmwarePages,
+        WriteFirmwarePages,
+        AckTimer,
+        VerifyChecksum,
+        DeviceReset,
+        VerifySoftwareVersion,
+        Summary,
+    };
+    enum class Failure { Nack, Timeout, Invalid };
+
+    void buildStateMachine();
+    void setStatus(const QString& text);
+    // Sets and emits the text, then ends the run as failed.
+    void endRun(const QString& text);
+    // One request of a step: new sequence number, the packet built for it,
+    // the response timer, the send; a failed send ends the run.
+    bool sendRequest(const std::function<QByteArray(quint32)>& build, int timeoutMs, const QString& failureText);
+    // A NACK, time-out or invalid response of the current step.
+    void failedTry(Failure failure, quint16 error = 0);
+    void retryCurrentStep();
+    void disconnectDiscovery();
+    void disconnectLightDiscovery();
+    void clearDiscoveryTimers();
+    void pause(int ms);
+    QString ipSerial() const;
+    quint32 imageChecksum() const;
+    bool isRequestStep(Step step) const;
+    bool isGetStep(Step step) const;
+    static QString stepLabel(Step step);
+    static QString hex32(quint32 value);
+    static quint16 leadingU16(const QByteArray& data);
+
+    QString m_ipAddress;
+    QString m_serialNumber;
+    quint8 m_port = 0;
+    QStringList m_serialNumberList;
+    QMap<QString, quint8> m_lightPortMap;
+    QMap<QString, DeviceInfo> m_deviceInfoMap;
+    QMap<QString, QString> m_firmwareVersionMap;
+    QString m_filePath;
+    quint8 m_pageSize = DEFAULT_PAGE_SIZE;
+    quint16 m_pageCount = 0;
+    quint16 m_pageIndex = 0;
+    QHash<quint32, VexaTimer*> m_discoveryTimers;   // children of this object
+    QTimer m_stateTimer;
+    quint32 m_sequenceNumber = 0;
+    std::unique_ptr<AbstractFileParser> m_fileParser;
+    QString m_status;
+    quint16 m_tries = 0;
+    VexaReadInterface* m_readInterface = nullptr;
+    std::unique_ptr<VexaMessageProcessor> m_messageProcessor;
+    DeviceDictionary* m_deviceDictionary = nullptr;
+    NetworkManager* m_networkManager = nullptr;
+    QStateMachine* m_stateMachine = nullptr;
+
+    QState* m_lightDiscoveryState = nullptr;
+    QState* m_inputSanitizationState = nullptr;
+    QState* m_deviceConfigVerifyState = nullptr;
+    QState* m_deviceFirmwareUpdateInitState = nullptr;
+    QState* m_deviceInfoState = nullptr;
+    QState* m_softwareVersionState = nullptr;
+    QState* m_firmwarePageSizeState = nullptr;
+    QState* m_deviceUnlockState = nullptr;
+    QState* m_deviceEraseState = nullptr;
+    QState* m_sendNumberOfFirmwarePagesState = nullptr;
+    QState* m_writeFirmwarePagesState = nullptr;
+    QState* m_verifyChecksumState = nullptr;
+    QState* m_ackTimerState = nullptr;
+    QState* m_deviceResetState = nullptr;
+    QState* m_verifySoftwareVersionState = nullptr;
+    QFinalState* m_summaryState = nullptr;
+
+    Step m_step = Step::Idle;
+    // Sequence numbers of the supply discovery and of the light discovery:
+    // only their replies count.
+    quint32 m_discoverySequence = 0;
+    quint32 m_lightDiscoverySequence = 0;
+    QMetaObject::Connection m_discoverReplyConnection;
+    QMetaObject::Connection m_lightsReplyConnection;
+    QMetaObject::Connection m_lightsCompleteConnection;
+    bool m_failed = false;
+};
+
+using Pathway2DeviceInfo = Pathway2FirmwareUpdateInterface::DeviceInfo;
