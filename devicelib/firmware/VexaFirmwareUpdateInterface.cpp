@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareLogging.h"
 #include "firmware/TFTPFirmwareUpdateInterface.h"
+#include "firmware/ZQDMXSecureFirmwareUpdateInterface.h"
 
 #include <QMetaType>
 
@@ -34,6 +35,7 @@ std::unique_ptr<VexaFirmwareUpdateInterface> VexaFirmwareUpdateInterface::create
         qCWarning(lcFirmwareUpdate) << "Unsupported type.";
         return nullptr;
     case FirmwareUpdateType::ZQDMX:
+        return std::make_unique<ZQDMXSecureFirmwareUpdateInterface>();
     case FirmwareUpdateType::PATHWAY2:
     case FirmwareUpdateType::RVR:
         break;
