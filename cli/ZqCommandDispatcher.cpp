@@ -1,6 +1,7 @@
 #include "ZqCommandDispatcher.h"
 
 #include "ZqCommandExecutor.h"
+#include "ZqRestClient.h"
 
 #include "access/VexaReadInterface.h"
 #include "access/VexaWriteInterface.h"
@@ -41,12 +42,17 @@ void ZqCommandDispatcher::start()
         return;
     }
     qInfo().noquote() << "[INFO] Selected interface:" << m_networkManager->getSelectedNicIp();
-    if (m_args.restPublish)
-        qWarning().noquote() << "[WARNING]" << tr("Publishing to the asset service is not available in this build.");
+    if (m_args.restPublish) {
+        m_restClient = new ZqRestClient(this, m_machineId);
+        connect(m_restClient, &ZqRestClient::signalPublishEnd, this, &ZqCommandDispatcher::onRestPublishEnd);
+        connect(m_restClient, &ZqRestClient::signalPublishFailed, this, &ZqCommandDispatcher::onRestPublishFailed);
+    }
 
     if (!m_args.interactive) {
         zq_command_worker_t worker;
         worker.command = m_args.command;
+        // The command line's records go to the asset service with their relations.
+        worker.hasRelation = m_args.restPublish;
         executeCommand(worker);
     }
 }
@@ -154,12 +160,13 @@ void ZqCommandDispatcher::executeCommand(const zq_command_worker_t &worker)
 
 void ZqCommandDispatcher::commandPublish(QString id, QString output)
 {
-    Q_UNUSED(id);
     const QByteArray bytes = output.toUtf8() + '\n';
     const size_t written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     if (written != static_cast<size_t>(bytes.size()))
         qWarning() << "Could not write the whole output line";
     std::fflush(stdout);
+    if (m_restClient)
+        m_restClient->add(id, m_runningWorkers.value(id).hasRelation, output);
 }
 
 void ZqCommandDispatcher::commandFinished(QString id, int exitStatus)
@@ -167,6 +174,13 @@ void ZqCommandDispatcher::commandFinished(QString id, int exitStatus)
     QMutexLocker locker(&m_lock);
     if (m_runningWorkers.contains(id)) {
         zq_command_worker_t &worker = m_runningWorkers[id];
+        if (m_restClient) {
+            QString key = QString::number(QDateTime::currentMSecsSinceEpoch());
+            while (m_pendingPublishes.contains(key))
+                key += QLatin1Char('+');
+            m_pendingPublishes.insert(key, worker.command.commandName);
+            m_restClient->publish(id, key);
+        }
         if (worker.thread) {
             if (worker.thread->isRunning()) {
                 worker.thread->quit();
@@ -181,12 +195,30 @@ void ZqCommandDispatcher::commandFinished(QString id, int exitStatus)
         m_runningWorkers.remove(id);
     }
     if (!m_args.interactive) {
-        endProcess(exitStatus);
+        // With the asset service, the process ends when the publish has ended.
+        m_commandExitStatus = exitStatus;
+        if (!m_restClient || !m_restClient->isBusy()) {
+            m_pendingPublishes.clear();
+            endProcess(m_publishFailed ? EXIT_PUBLISH_FAILED : exitStatus);
+        }
         return;
     }
     // Hub mode: a finished worker may let queued ones start.
     locker.unlock();
     updateWorkersQueue();
+}
+
+void ZqCommandDispatcher::onRestPublishEnd(QString ts)
+{
+    m_pendingPublishes.remove(ts);
+    if (!m_args.interactive && m_pendingPublishes.isEmpty() && m_runningWorkers.isEmpty())
+        endProcess(m_publishFailed ? EXIT_PUBLISH_FAILED : m_commandExitStatus);
+}
+
+void ZqCommandDispatcher::onRestPublishFailed(QString ts)
+{
+    m_publishFailed = true;
+    onRestPublishEnd(ts);
 }
 
 void ZqCommandDispatcher::endProcess(int status)

@@ -13,6 +13,7 @@ class QThread;
 class VexaLightDataInterface;
 class VexaReadInterface;
 class VexaWriteInterface;
+class ZqRestClient;
 
 // The main-thread object of VexaCLI: selects the network interface, runs the
 // command of the command line in a worker thread of its own, prints every
@@ -32,6 +33,8 @@ public:
     };
 
     static constexpr int MAX_WORKERS = 50;
+    // Exit status when the records could not be published to the asset service.
+    static constexpr int EXIT_PUBLISH_FAILED = 3;
 
     ZqCommandDispatcher(QObject *parent, const zq_app_args_t &args);
     ~ZqCommandDispatcher() override;
@@ -53,6 +56,8 @@ public slots:
     void commandFinished(QString id, int exitStatus);
     void commandPublish(QString id, QString output);
     void updateWorkersQueue();
+    void onRestPublishEnd(QString ts);
+    void onRestPublishFailed(QString ts);
 
 private:
     static QString labelOf(const zq_command_t &command);
@@ -69,6 +74,10 @@ private:
     VexaLightDataInterface *m_lightDataInterface = nullptr;
     NetworkManager *m_networkManager = nullptr;
     zq_app_args_t m_args;
+    ZqRestClient *m_restClient = nullptr;
+    QMap<QString, QString> m_pendingPublishes;
+    int m_commandExitStatus = 0;
+    bool m_publishFailed = false;
     QMap<QString, zq_command_worker_t> m_runningWorkers;
     QList<zq_command_worker_t> m_queuedWorkers;
     QMutex m_lock;

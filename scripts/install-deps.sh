@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-intelhex tftpd-hpa
   avahi-daemon avahi-utils
+  openssl
 )
 
 missing=()
