@@ -5,7 +5,8 @@
 
 JSON: {"controllers": [ {"ip": "198.51.100.20",
                          "udp_text": "(serial=123),(type=LPC)",  # discover reply text, or null: no reply
-                         "reply_to": "sender" | "group",        # where the UDP reply goes (default sender)
+                         "reply_to": "sender" | "group",        # where the UDP reply goes (default sender:
+                                                                # the request's source address and port)
                          "system": {...} | "raw text",            # body of GET /api/system (absent: 404)
                          "controller": {...} | "raw text",        # body of GET /api/controller
                          "status": 200,                           # HTTP status of both
@@ -37,6 +38,8 @@ def reply_datagram(text):
 def udp_loop(sock, controllers, senders):
     while True:
         data, src = sock.recvfrom(2048)
+        if src[0] in senders:
+            continue  # our own answers to the group, looped back
         pc.emit("pharos_request", src=src[0], sport=src[1], data=data.hex())
         if data[:2] != b"\x01\x01":
             continue
@@ -73,6 +76,11 @@ def make_handler(controller):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
     daemon_threads = True
+
+    def server_bind(self):
+        # HTTPServer.server_bind looks the host name up; there is no resolver here.
+        socketserver.TCPServer.server_bind(self)
+        self.server_name, self.server_port = self.server_address[:2]
 
 
 def main():
