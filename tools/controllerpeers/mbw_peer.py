@@ -19,6 +19,7 @@ import socket
 import peercommon as pc
 
 PORT = 6775
+IP_PKTINFO = getattr(socket, "IP_PKTINFO", 8)  # Linux value
 
 
 def main():
@@ -30,7 +31,7 @@ def main():
         pc.add_address(c["ip"])
     senders = {c["ip"]: pc.udp_socket(c["ip"], 0) for c in controllers}
     listener = pc.udp_socket("0.0.0.0", PORT)
-    listener.setsockopt(socket.IPPROTO_IP, socket.IP_PKTINFO, 1)
+    listener.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
     pc.emit("ready")
 
     def loop():
@@ -38,7 +39,7 @@ def main():
             data, anc, _flags, src = listener.recvmsg(2048, socket.CMSG_SPACE(12))
             dst = ""
             for level, kind, value in anc:
-                if level == socket.IPPROTO_IP and kind == socket.IP_PKTINFO:
+                if level == socket.IPPROTO_IP and kind == IP_PKTINFO:
                     dst = socket.inet_ntoa(value[8:12])
             pc.emit("mbw_request", src=src[0], sport=src[1], dst=dst, data=data.hex())
             fields = data.decode("latin-1").rstrip("\n").split(":")
