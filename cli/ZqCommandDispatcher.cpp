@@ -6,6 +6,7 @@
 #include "access/VexaReadInterface.h"
 #include "access/VexaWriteInterface.h"
 #include "network/NetworkManager.h"
+#include "network/PharosInterface.h"
 #include "network/VexaLightDataInterface.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,8 @@ ZqCommandDispatcher::ZqCommandDispatcher(QObject *parent, const zq_app_args_t &a
     , m_args(args)
 {
     qInfo().noquote() << m_prefix + QStringLiteral("Starting with machine id: ") + m_machineId;
+    // The Pharos discovery lives in the main thread, beside the network manager.
+    PharosInterface::getInstance();
     m_networkManager = NetworkManager::getInstance();
     m_readInterface = VexaReadInterface::getInstance();
     m_writeInterface = VexaWriteInterface::getInstance();

@@ -1,6 +1,7 @@
 #include "ZqCommandRegistry.h"
 
 #include "ZqCommandAbstract.h"
+#include "ZqCommandDiscoverControllers.h"
 #include "ZqCommandDiscoverFixtures.h"
 #include "ZqCommandDiscoverPorts.h"
 #include "ZqCommandDiscoverSupplies.h"
@@ -9,9 +10,11 @@
 #include "ZqCommandLoadMap.h"
 #include "ZqCommandNotAvailable.h"
 #include "ZqCommandPing.h"
+#include "ZqCommandReadControllers.h"
 #include "ZqCommandScan.h"
 #include "ZqCommandSendLightData.h"
 #include "ZqCommandSet.h"
+#include "ZqCommandSetLimitedMode.h"
 #include "ZqCommandSetOpcode.h"
 
 #include <QMetaObject>
@@ -66,7 +69,7 @@ void setupCommands()
     const QMetaObject *notAvailable = &ZqCommandNotAvailable::staticMetaObject;
 
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-supplies"), &ZqCommandDiscoverSupplies::staticMetaObject);
-    ZqCommandRegistry::registerCommand(QStringLiteral("discover-controllers"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("discover-controllers"), &ZqCommandDiscoverControllers::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-lights"), &ZqCommandDiscoverFixtures::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-ports"), &ZqCommandDiscoverPorts::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("scan"), &ZqCommandScan::staticMetaObject);
@@ -77,10 +80,10 @@ void setupCommands()
     ZqCommandRegistry::registerCommand(QStringLiteral("send-lightdata"), &ZqCommandSendLightData::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("firmware-update"), notAvailable);
     ZqCommandRegistry::registerCommand(QStringLiteral("ping"), &ZqCommandPing::staticMetaObject);
-    ZqCommandRegistry::registerCommand(QStringLiteral("read-controller"), notAvailable);
-    ZqCommandRegistry::registerCommand(QStringLiteral("ping-controller"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("read-controller"), &ZqCommandReadControllers::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("ping-controller"), &ZqCommandReadControllers::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("read-supplies"), &ZqCommandScan::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("read-fixtures"), &ZqCommandScan::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("load-map"), &ZqCommandLoadMap::staticMetaObject);
-    ZqCommandRegistry::registerCommand(QStringLiteral("broadcast-mode"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("broadcast-mode"), &ZqCommandSetLimitedMode::staticMetaObject);
 }

@@ -6,6 +6,7 @@
 
 #include "access/ScanEngineV2.h"
 #include "access/VexaReadInterface.h"
+#include "network/TavixInterface.h"
 
 #include <QDebug>
 
@@ -22,6 +23,16 @@ zq_device_property_t label(const QString &name, const QString &value)
     return property;
 }
 
+// A key of a gateway or of a driver's status: read-only information.
+zq_device_property_t gatewayKey(const QString &name, const QString &value)
+{
+    zq_device_property_t property = label(name, value);
+    property.access = 444;
+    property.category = QStringLiteral("information");
+    property.type = QStringLiteral("None");
+    return property;
+}
+
 } // namespace
 
 ZqCommandScan::ZqCommandScan() = default;
@@ -30,6 +41,7 @@ ZqCommandScan::~ZqCommandScan() = default;
 bool ZqCommandScan::run()
 {
     m_scanEngine = std::make_unique<ScanEngineV2>(true);
+    m_tavix = new TavixInterface(this);
 
     connect(m_readInterface, &VexaReadInterface::signalPingReply, this, &ZqCommandScan::handlePingReply);
     connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this, &ZqCommandScan::handleDiscoverReply);
@@ -49,6 +61,10 @@ bool ZqCommandScan::run()
     connect(m_scanEngine.get(), qOverload<QString>(&ScanEngineV2::signalScanFailed), this,
             &ZqCommandScan::handleScanFailed, Qt::QueuedConnection);
     connect(m_scanEngine.get(), &ScanEngineV2::signalLog, this, &ZqCommandScan::handleLog, Qt::QueuedConnection);
+    connect(m_tavix, &TavixInterface::signalDiscoveredDaliDevice, this, &ZqCommandScan::handleDiscoveredDaliDevice);
+    connect(m_tavix, &TavixInterface::signalDriverDiscovered, this, &ZqCommandScan::handleDriverDiscovered);
+    connect(m_tavix, &TavixInterface::signalReadDriverStatus, this, &ZqCommandScan::handleDriverStatus);
+    connect(m_tavix, &TavixInterface::finished, this, &ZqCommandScan::handleTavixFinished);
 
     startExecuteTimer(EXECUTE_TIMEOUT_MS);
 
@@ -86,6 +102,8 @@ void ZqCommandScan::onCleanup()
         disconnect(m_scanEngine.get(), nullptr, this, nullptr);
         m_scanEngine.reset();
     }
+    if (m_tavix)
+        disconnect(m_tavix, nullptr, this, nullptr);
 }
 
 void ZqCommandScan::onExecuteTimerNotify()
@@ -246,7 +264,62 @@ void ZqCommandScan::handleScanEnd(QString scanId)
     resetExecuteTimer();
     printPending();
     m_pending.clear();
-    // This build carries no building-control gateway lookup: the scan ends here.
+    qDebug().noquote() << "Discovering tavix....";
+    m_tavix->startLookup(true);
+}
+
+void ZqCommandScan::handleDiscoveredDaliDevice(QString ipAddress, QString port, QString name, QString serial,
+                                               QMap<QString, QString> properties)
+{
+    Q_UNUSED(port);
+    resetExecuteTimer();
+    qDebug().noquote() << "handleDiscoveredDaliDevice" << ipAddress << serial;
+    if (isFilteredOut(serial))
+        return;
+    zq_device_t device;
+    device.name = name;
+    device.address = ipAddress;
+    device.serial = serial;
+    device.type = QStringLiteral("supply");
+    ZqAlertEngine::setOnline(&device);
+    device.properties.append(label(QStringLiteral("type"), QStringLiteral("DALI")));
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        device.properties.append(gatewayKey(it.key(), it.value()));
+    m_supplySerials.insert(ipAddress, serial);
+    m_pending.insert(serial, device);
+}
+
+void ZqCommandScan::handleDriverDiscovered(QString ipAddress, QString name, quint8 shortAddress, QString serial)
+{
+    Q_UNUSED(shortAddress);
+    resetExecuteTimer();
+    qDebug().noquote() << "handleDriverDiscovered" << ipAddress << name << serial;
+    if (isFilteredOut(serial))
+        return;
+    zq_device_t device;
+    device.name = name;
+    device.address = ipAddress;
+    device.serial = serial;
+    device.type = QStringLiteral("fixture");
+    ZqAlertEngine::setOnline(&device);
+    m_pending.insert(serial, device);
+}
+
+void ZqCommandScan::handleDriverStatus(QString ipAddress, QString serial, QMap<QString, QString> properties)
+{
+    resetExecuteTimer();
+    qDebug().noquote() << "handleDriverStatus" << ipAddress << serial;
+    const auto it = m_pending.find(serial);
+    if (it == m_pending.end())
+        return;
+    for (auto key = properties.cbegin(); key != properties.cend(); ++key)
+        it->properties.append(gatewayKey(key.key(), key.value()));
+}
+
+void ZqCommandScan::handleTavixFinished()
+{
+    qDebug().noquote() << "handleTavixFinished....";
+    printPending();
     stopExecuteTimer();
     emit finished();
 }

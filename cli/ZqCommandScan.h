@@ -9,6 +9,7 @@
 #include <memory>
 
 class ScanEngineV2;
+class TavixInterface;
 
 // "scan", "read-supplies" and "read-fixtures": finds the devices of the
 // selected network (or pings the one device given by -i and -s), reads their
@@ -40,6 +41,11 @@ public slots:
     void handleReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
                           QString fifth, QString sixth);
     void handleReadDeviceEnd(QString serial);
+    void handleDiscoveredDaliDevice(QString ipAddress, QString port, QString name, QString serial,
+                                    QMap<QString, QString> properties);
+    void handleDriverDiscovered(QString ipAddress, QString name, quint8 shortAddress, QString serial);
+    void handleDriverStatus(QString ipAddress, QString serial, QMap<QString, QString> properties);
+    void handleTavixFinished();
     void handleScanEnd(QString scanId);
     void handleScanFailed(QString scanId);
     void handleLog(QString text);
@@ -52,4 +58,5 @@ private:
     QMap<QString, zq_device_t> m_pending;
     QMap<QString, QString> m_supplySerials;
     std::unique_ptr<ScanEngineV2> m_scanEngine;
+    TavixInterface *m_tavix = nullptr; // child of the command
 };

@@ -158,8 +158,7 @@ class CommandLineTests(CliTestCase):
         self.assertRefused(self.run_cli("frobnicate"), 'Unknown command "frobnicate"')
         # A class name of the program is no command word either.
         self.assertRefused(self.run_cli("ZqCommandGet"), 'Unknown command "ZqCommandGet"')
-        for word in ("discover-controllers", "firmware-update", "read-controller",
-                     "ping-controller", "broadcast-mode"):
+        for word in ("firmware-update",):
             with self.subTest(word=word):
                 self.assertRefused(self.run_cli(word), 'Command "%s" is not available in this build.' % word)
 

@@ -1,0 +1,86 @@
+#include "ZqCommandReadControllers.h"
+
+#include "ZqAssetService.h"
+
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+const QString ZqCommandReadControllers::CONTROLLER_PATH = QStringLiteral("/api/device-control/scan/controller/");
+
+ZqCommandReadControllers::ZqCommandReadControllers() = default;
+ZqCommandReadControllers::~ZqCommandReadControllers() = default;
+
+bool ZqCommandReadControllers::validate()
+{
+    if (!m_command.target.ipAddress.isEmpty() && !m_command.target.serialNumber.isEmpty())
+        return true;
+    logRefusal(tr("requires the options --ipAddress and --serialNumber."));
+    return false;
+}
+
+bool ZqCommandReadControllers::run()
+{
+    const QString problem = ZqAssetService::configurationProblem();
+    if (!problem.isEmpty()) {
+        qCritical().noquote() << "[ERROR]" << problem;
+        return false;
+    }
+    m_manager = std::make_unique<QNetworkAccessManager>();
+    getBearerToken();
+    return true;
+}
+
+void ZqCommandReadControllers::onCleanup()
+{
+    m_manager.reset();
+}
+
+void ZqCommandReadControllers::getBearerToken()
+{
+    QNetworkReply *reply = ZqAssetService::requestToken(m_manager.get());
+    connect(reply, &QNetworkReply::finished, this, &ZqCommandReadControllers::onBearerToken);
+}
+
+void ZqCommandReadControllers::onBearerToken()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply) {
+        emit finished();
+        return;
+    }
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        qWarning().noquote() << "[ERROR] Read controller failed to get access bearer token";
+        emit finished();
+        return;
+    }
+    if (reply->bytesAvailable() <= 0) {
+        emit finished();
+        return;
+    }
+    const QString token = ZqAssetService::tokenFromBody(reply->readAll());
+    if (token.isEmpty()) {
+        emit finished();
+        return;
+    }
+    m_token = token;
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(m_command.target.serialNumber));
+    QNetworkReply *device =
+        m_manager->get(ZqAssetService::bearerRequest(ZqAssetService::url(CONTROLLER_PATH + segment), m_token));
+    connect(device, &QNetworkReply::finished, this, &ZqCommandReadControllers::onDeviceResponse);
+}
+
+void ZqCommandReadControllers::onDeviceResponse()
+{
+    if (auto *reply = qobject_cast<QNetworkReply *>(sender())) {
+        if (reply->error() != QNetworkReply::NoError) {
+            qWarning().noquote() << "[ERROR] Read controller failed to get device";
+        } else if (reply->bytesAvailable() > 0) {
+            emit publish(QString::fromUtf8(reply->readAll()));
+        }
+        reply->deleteLater();
+    }
+    emit finished();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ZqCommandAbstract.h"
+
+// "broadcast-mode": -p broadcastType -v LIMITED sends the process's Vexa
+// broadcasts to 255.255.255.255, -v DIRECT to the interface's directed
+// broadcast address. Any other pair changes nothing.
+class ZqCommandSetLimitedMode : public ZqCommandAbstract
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE ZqCommandSetLimitedMode();
+    ~ZqCommandSetLimitedMode() override;
+
+    bool validate() override { return true; }
+    bool run() override;
+    void onCleanup() override {}
+    void onExecuteTimerNotify() override {}
+};
