@@ -1,0 +1,325 @@
+// Tavix gateway lookup against the gateway peer of the test network: mDNS
+// answer, TCP connection, driver lists, serial numbers and status.
+
+#include "ControllerPeer.h"
+#include "dictionary/TimeScale.h"
+#include "network/DNSPayload.h"
+#include "network/DiscoverDrivers.h"
+#include "network/NetworkManager.h"
+#include "network/TCPSocket.h"
+#include "network/TavixInterface.h"
+#include "testnet/SimulatorClient.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+using Properties = QMap<QString, QString>;
+
+namespace {
+
+QJsonObject driver(int channel, int shortAddress, qint64 serial, int status, QJsonObject extra = {})
+{
+    extra.insert("channel", channel);
+    extra.insert("short", shortAddress);
+    extra.insert("serial", serial);
+    extra.insert("status", status);
+    return extra;
+}
+
+QJsonObject gateway(const QString &ip, const QJsonArray &drivers, QJsonObject extra = {})
+{
+    extra.insert("ip", ip);
+    extra.insert("port", 5000);
+    if (!extra.contains("name"))
+        extra.insert("name", "GXRN-" + ip.section('.', 3));
+    if (!extra.contains("txt"))
+        extra.insert("txt", QJsonArray{"SN=4000", "DC=100", "BN=12"});
+    extra.insert("drivers", drivers);
+    return extra;
+}
+
+QJsonObject config(const QJsonArray &gateways)
+{
+    return QJsonObject{{"gateways", gateways}};
+}
+
+bool isEvent(const QJsonObject &e, const char *name)
+{
+    return e.value(QLatin1String("event")).toString() == QLatin1String(name);
+}
+
+// (first, last) of every request of one operation and sub-operation, in order.
+QList<QPair<int, int>> ranges(nettest::ControllerPeer &peer, int op, int sub)
+{
+    QList<QPair<int, int>> out;
+    for (const QJsonObject &e : peer.events("tcp_request"))
+        if (e.value("op").toInt() == op && (op == 0x82 || e.value("sub").toInt() == sub))
+            out << qMakePair(e.value("first").toInt(), e.value("last").toInt());
+    return out;
+}
+
+// Runs the event loop until the lookup says it is over.
+bool waitFinished(QSignalSpy &finished, int timeoutMs = 20000)
+{
+    return finished.count() > 0 || finished.wait(timeoutMs);
+}
+
+} // namespace
+
+class tst_TavixInterface : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void fullLookup();
+    void gatewaysOnly();
+    void lastSerialTimeoutStillReadsStatus();
+    void lateSerialReplySkipsNoDriver();
+    void statusTimeouts();
+    void readFromDriver();
+    void noGateway();
+    void tcpSocket();
+};
+
+void tst_TavixInterface::initTestCase()
+{
+    if (!testnet::available())
+        QSKIP("needs the test network");
+    NetworkManager *manager = NetworkManager::getInstance();
+    manager->selectNic(testnet::localIp());
+    QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
+    TimeScale::setFactor(0.25);
+}
+
+void tst_TavixInterface::cleanup()
+{
+    TimeScale::setFactor(0.25);
+}
+
+void tst_TavixInterface::fullLookup()
+{
+    // One good gateway, answering twice; four whose answers must be ignored.
+    nettest::ControllerPeer peer;
+    const QJsonArray drivers{driver(7, 5, -1, 0x06), driver(70, 9, 1234, 0x01), driver(130, 0, 99, 0x04),
+                             driver(195, 63, 0x7FFFFFFFFFFFFFFF, 0x00)};
+    QVERIFY2(peer.start("tavix_peer.py", config({
+        gateway("198.51.100.40", drivers, {{"copies", 2}}),
+        gateway("198.51.100.41", drivers, {{"flags", 0x8000}, {"txt", QJsonArray{"SN=4100"}}}),
+        gateway("198.51.100.42", drivers, {{"ancount", 3}, {"txt", QJsonArray{"SN=4200"}}}),
+        gateway("198.51.100.43", drivers, {{"qdcount", 1}, {"txt", QJsonArray{"SN=4300"}}}),
+        gateway("198.51.100.44", drivers, {{"txt", QJsonArray{"DC=100", "BN=3"}}}),
+    })), qPrintable(peer.errors()));
+
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy serials(&lookup, &TavixInterface::signalDriverDiscovered);
+    QSignalSpy status(&lookup, &TavixInterface::signalReadDriverStatus);
+    QSignalSpy failed(&lookup, &TavixInterface::signalReadFailed);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(true);
+    QVERIFY(waitFinished(finished));
+
+    QCOMPARE(gateways.count(), 1);
+    const QList<QVariant> g = gateways.at(0);
+    QCOMPARE(g.at(0).toString(), QStringLiteral("198.51.100.40"));
+    QCOMPARE(g.at(1).toString(), QStringLiteral("5000"));
+    QCOMPARE(g.at(2).toString(), QStringLiteral("GXRN-40"));
+    QCOMPARE(g.at(3).toString(), QStringLiteral("4000"));
+    QCOMPARE(g.at(4).value<Properties>(),
+             (Properties{{"Port", "5000"}, {"Box Number", "12"}, {"Device code", DNSPayload::deviceCodeName(100)}}));
+
+    const QList<QJsonObject> connects = peer.events("tcp_connect");
+    QCOMPARE(connects.size(), 1);
+    QCOMPARE(connects.first().value("ip").toString(), QStringLiteral("198.51.100.40"));
+
+    // The driver lists, range by range, each after the previous was answered.
+    QCOMPARE(ranges(peer, 0x84, 4),
+             (QList<QPair<int, int>>{{1, 64}, {65, 128}, {129, 192}, {193, 198}}));
+    for (const QJsonObject &e : peer.events("tcp_request"))
+        QVERIFY2(e.value("checksum_ok").toBool(), qPrintable(e.value("data").toString()));
+
+    QCOMPARE(serials.count(), 4);
+    QCOMPARE(failed.count(), 0);
+    QMap<QString, QList<QVariant>> byName;
+    for (const QList<QVariant> &s : serials)
+        byName.insert(s.at(1).toString(), s);
+    // Unknown serial number: box number, short address and channel.
+    QCOMPARE(byName.value("DALI Ballast 7").at(3).toString(), QStringLiteral("1257"));
+    QCOMPARE(byName.value("DALI Ballast 7").at(2).value<quint8>(), quint8(5));
+    QCOMPARE(byName.value("DALI Ballast 70").at(3).toString(), QStringLiteral("1234"));
+    QCOMPARE(byName.value("DALI Ballast 195").at(3).toString(), QStringLiteral("9223372036854775807"));
+    QCOMPARE(byName.value("DALI Ballast 130").at(0).toString(), QStringLiteral("198.51.100.40"));
+    // Serial numbers and status are asked one driver at a time, in list order.
+    const QList<QPair<int, int>> serialAsks = ranges(peer, 0x84, 11);
+    QCOMPARE(serialAsks.size(), 4);
+    QCOMPARE(ranges(peer, 0x82, 0), serialAsks);
+
+    QCOMPARE(status.count(), 4);
+    QMap<QString, Properties> statusBySerial;
+    for (const QList<QVariant> &s : status) {
+        QCOMPARE(s.at(0).toString(), QStringLiteral("198.51.100.40"));
+        statusBySerial.insert(s.at(1).toString(), s.at(2).value<Properties>());
+    }
+    QCOMPARE(statusBySerial.value("1257"),
+             (Properties{{"Ballast Status", "OK"}, {"Lamp Failure", "YES"}, {"Lamp Status", "ON"},
+                         {"DALI address", "5"}, {"DMX Address", "5"}, {"Channel number", "7"}}));
+    QCOMPARE(statusBySerial.value("1234"),
+             (Properties{{"Ballast Status", "BAD"}, {"Lamp Failure", "NO"}, {"Lamp Status", "OFF"},
+                         {"DALI address", "9"}, {"DMX Address", "9"}, {"Channel number", "70"}}));
+    QCOMPARE(finished.count(), 1);
+}
+
+void tst_TavixInterface::gatewaysOnly()
+{
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.45", {driver(3, 1, 5, 0)})})),
+             qPrintable(peer.errors()));
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(false);
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(gateways.count(), 1);
+    QCOMPARE(peer.events("tcp_connect").size(), 1); // connected, but never asked anything
+    QCOMPARE(peer.events("tcp_request").size(), 0);
+    QCOMPARE(peer.events("mdns_query").size(), 1);  // one question per lookup
+}
+
+void tst_TavixInterface::lastSerialTimeoutStillReadsStatus()
+{
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.46", {
+        driver(3, 1, 3003, 0x04), driver(70, 9, 0, 0x02, {{"silent_serial", true}})})})),
+             qPrintable(peer.errors()));
+    TavixInterface lookup;
+    QSignalSpy serials(&lookup, &TavixInterface::signalDriverDiscovered);
+    QSignalSpy failed(&lookup, &TavixInterface::signalReadFailed);
+    QSignalSpy status(&lookup, &TavixInterface::signalReadDriverStatus);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(true);
+    QVERIFY(waitFinished(finished));
+
+    QCOMPARE(serials.count(), 1);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("198.51.100.46"));
+    QCOMPARE(failed.at(0).at(1).toString(), QString()); // never read
+    QCOMPARE(failed.at(0).at(2).value<quint8>(), quint8(9));
+    // The last driver's silence does not end the lookup: both get their status.
+    QCOMPARE(ranges(peer, 0x82, 0), (QList<QPair<int, int>>{{3, 3}, {70, 70}}));
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(status.at(0).at(1).toString(), QStringLiteral("3003"));
+    QCOMPARE(status.at(1).at(1).toString(), QString());
+    QCOMPARE(status.at(1).at(2).value<Properties>().value("Lamp Failure"), QStringLiteral("YES"));
+}
+
+void tst_TavixInterface::lateSerialReplySkipsNoDriver()
+{
+    // Stage window 1000 ms: channel 3 answers after 1300 ms (after its
+    // time-out, while channel 70 is being read), channel 70 after 700 ms.
+    TimeScale::setFactor(0.5);
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.47", {
+        driver(3, 1, 3003, 0, {{"serial_delay_ms", 1300}}),
+        driver(70, 2, 7070, 0, {{"serial_delay_ms", 700}}),
+        driver(100, 3, 1100, 0)})})), qPrintable(peer.errors()));
+    TavixInterface lookup;
+    QSignalSpy serials(&lookup, &TavixInterface::signalDriverDiscovered);
+    QSignalSpy failed(&lookup, &TavixInterface::signalReadFailed);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(true);
+    QVERIFY(waitFinished(finished, 30000));
+
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(2).value<quint8>(), quint8(1));
+    QStringList read;
+    for (const QList<QVariant> &s : serials)
+        read << s.at(1).toString() + "=" + s.at(3).toString();
+    QCOMPARE(read, (QStringList{"DALI Ballast 70=7070", "DALI Ballast 100=1100"}));
+    QCOMPARE(ranges(peer, 0x84, 11), (QList<QPair<int, int>>{{3, 3}, {70, 70}, {100, 100}}));
+    QStringList recorded;
+    for (const TavixDriverRecord &d : lookup.drivers())
+        recorded << d.serialNumber;
+    QCOMPARE(recorded, (QStringList{QString(), "7070", "1100"}));
+}
+
+void tst_TavixInterface::statusTimeouts()
+{
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.48", {
+        driver(3, 1, 3003, 0, {{"silent_status", true}}), driver(70, 2, 7070, 0x01)})})),
+             qPrintable(peer.errors()));
+    TavixInterface lookup;
+    QSignalSpy failed(&lookup, &TavixInterface::signalReadFailed);
+    QSignalSpy status(&lookup, &TavixInterface::signalReadDriverStatus);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(true);
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("3003"));
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(1).toString(), QStringLiteral("7070"));
+    QCOMPARE(status.at(0).at(2).value<Properties>().value("Ballast Status"), QStringLiteral("BAD"));
+}
+
+void tst_TavixInterface::readFromDriver()
+{
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.49", {
+        driver(17, 4, 1717, 0x04), driver(18, 5, 1818, 0x04)})})), qPrintable(peer.errors()));
+    TavixInterface lookup;
+    QSignalSpy serials(&lookup, &TavixInterface::signalDriverDiscovered);
+    QSignalSpy status(&lookup, &TavixInterface::signalReadDriverStatus);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.readFromDriver("label", "198.51.100.49", "5000", "12", "17");
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(ranges(peer, 0x84, 4), (QList<QPair<int, int>>{{17, 17}})); // no further range
+    QCOMPARE(ranges(peer, 0x84, 11), (QList<QPair<int, int>>{{17, 17}}));
+    QCOMPARE(ranges(peer, 0x82, 0), (QList<QPair<int, int>>{{17, 17}}));
+    QCOMPARE(peer.events("mdns_query").size(), 0);
+    QCOMPARE(serials.count(), 1);
+    QCOMPARE(serials.at(0).at(3).toString(), QStringLiteral("1717"));
+    QCOMPARE(status.count(), 1);
+}
+
+void tst_TavixInterface::noGateway()
+{
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(true);
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(gateways.count(), 0);
+    QCOMPARE(finished.count(), 1);
+}
+
+void tst_TavixInterface::tcpSocket()
+{
+    // Nothing listens on the simulator's port 9: refused at once.
+    TCPSocket refused;
+    refused.doConnect(testnet::simIp(), 9);
+    QVERIFY(!refused.isConnected());
+    QVERIFY(!refused.sendPacket(QByteArray("x")));
+
+    TCPSocket unused;
+    QVERIFY(!unused.sendPacket(QByteArray("x"))); // never connected
+
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.50", {driver(1, 1, 1, 0)})})),
+             qPrintable(peer.errors()));
+    TCPSocket socket;
+    QSignalSpy received(&socket, &TCPSocket::messageReceived);
+    socket.doConnect("198.51.100.50", 5000 + 65536); // low 16 bits used
+    QVERIFY(socket.isConnected());
+    QVERIFY(socket.sendPacket(DiscoverDrivers(100, 12, 1, 1, 4).serialize()));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+    // The reply as the gateway sent it: header, reply code 2, channel 1 -> short address 1.
+    QCOMPARE(received.at(0).at(0).toByteArray().toHex(), QByteArray("ac0486da000164000c02170400010001" "01" "06a1"));
+    QCOMPARE(received.at(0).at(1).toString(), QStringLiteral("198.51.100.50"));
+    QCOMPARE(received.at(0).at(2).value<quint16>(), quint16(5000));
+}
+
+QTEST_GUILESS_MAIN(tst_TavixInterface)
+#include "tst_TavixInterface.moc"
