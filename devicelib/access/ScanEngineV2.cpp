@@ -210,16 +210,39 @@ void ScanEngineV2::abort()
 
 void ScanEngineV2::pause(QStringList ipAddressList)
 {
-    if (ipAddressList.isEmpty())
+    if (ipAddressList.isEmpty()) {
+        m_pausedAll = true;
+        m_resumedAddresses.clear();
         ipAddressList = m_taskThreads.keys();
+    } else {
+        for (const QString &address : std::as_const(ipAddressList)) {
+            m_pausedAddresses.insert(address);
+            m_resumedAddresses.remove(address);
+        }
+    }
     emit signalPause(ipAddressList);
 }
 
 void ScanEngineV2::resume(QStringList ipAddressList)
 {
-    if (ipAddressList.isEmpty())
+    if (ipAddressList.isEmpty()) {
+        m_pausedAll = false;
+        m_pausedAddresses.clear();
+        m_resumedAddresses.clear();
         ipAddressList = m_taskThreads.keys();
+    } else {
+        for (const QString &address : std::as_const(ipAddressList)) {
+            m_pausedAddresses.remove(address);
+            m_resumedAddresses.insert(address);
+        }
+    }
     emit signalResume(ipAddressList);
+}
+
+bool ScanEngineV2::isPaused(const QString &ipAddress) const
+{
+    return (m_pausedAll && !m_resumedAddresses.contains(ipAddress))
+        || m_pausedAddresses.contains(ipAddress);
 }
 
 // -------------------------------------------------------------- discovery
@@ -497,6 +520,9 @@ void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress,
     auto *task = new VexaEthernetTask(ipAddress, serialNumbers, m_categories, m_propertyListId);
     m_totalProperties += task->TotalProperties();
     m_pendingTasks.remove(ipAddress);
+    // A task that starts while its address is paused starts paused.
+    if (isPaused(ipAddress))
+        task->pause({ipAddress});
     task->moveToThread(thread);
 
     connect(thread, &QThread::started, task, &VexaEthernetTask::start);
@@ -604,6 +630,9 @@ void ScanEngineV2::clearScanEngine()
         }
     }
     m_stateMachine->stop();
+    m_pausedAll = false;
+    m_pausedAddresses.clear();
+    m_resumedAddresses.clear();
     m_taskStates.clear();
     m_pendingTasks.clear();
     m_taskThreads.clear();

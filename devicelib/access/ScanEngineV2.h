@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -125,6 +126,7 @@ private:
     // Removes the read interface's connection that turns every discovery
     // reply into a light discovery, when this scan made it.
     void releaseLightTrigger();
+    bool isPaused(const QString &ipAddress) const;
 
     static ScanEngineV2 *s_instance;
 
@@ -156,4 +158,9 @@ private:
     int m_peakRunningTasks = 0;
     bool m_lightTriggerMade = false;
     bool m_scanActive = false;
+    // Pauses also reach tasks that start later: every address but those
+    // resumed since, or the addresses paused by name.
+    bool m_pausedAll = false;
+    QSet<QString> m_pausedAddresses;
+    QSet<QString> m_resumedAddresses;
 };

@@ -5,6 +5,8 @@
 #include "ScanTestSupport.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ class tst_ScanEngineMany : public QObject
 private slots:
     void initTestCase();
     void twentyFiveAddressesAtMostTwentyOneTasks();
+    void pauseReachesTasksThatStartLater();
 
 private:
     testnet::SimulatorClient m_sim;
@@ -88,6 +91,49 @@ void tst_ScanEngineMany::twentyFiveAddressesAtMostTwentyOneTasks()
     std::sort(lasts.begin(), lasts.end());
     // The 22nd address to start did so after the first address was done.
     QVERIFY(firsts.at(ScanEngineV2::MAX_RUNNING_TASKS) >= lasts.first());
+}
+
+void tst_ScanEngineMany::pauseReachesTasksThatStartLater()
+{
+    // One property per supply: tasks end quickly and the waiting addresses
+    // start while the scan is paused.
+    QList<std::pair<QString, QString>> devices;
+    for (const QJsonValue &d : m_sim.devices()) {
+        const QJsonObject device = d.toObject();
+        devices.append({device.value(QStringLiteral("ip")).toString(),
+                        device.value(QStringLiteral("serial_hex")).toString()});
+    }
+    QCOMPARE(devices.size(), 25);
+
+    ScanRecorder recorder;
+    ScanEngineV2 engine(true);
+    recorder.attach(&engine);
+    const qint64 since = m_sim.mark();
+    // Paused before the read phase: no task has started yet.
+    engine.readDevices(devices, {QStringLiteral("output")});
+    engine.pause();
+    QTest::qWait(1500);
+    QCOMPARE(engine.peakRunningTaskCount(), ScanEngineV2::MAX_RUNNING_TASKS);
+    QCOMPARE(requests(m_sim, since, {MSG_GET}).size(), 0);
+    QVERIFY(!recorder.ended());
+
+    // Resumed by name, 24 addresses go on, those whose task waited as well;
+    // the last one stays paused, running or waiting.
+    QStringList resumed;
+    for (int i = 0; i + 1 < devices.size(); ++i)
+        resumed << devices.at(i).first;
+    engine.resume(resumed);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.deviceEnds.size(), 24, 20000);
+    QVERIFY(!recorder.deviceEnds.contains(devices.last().second));
+    QTest::qWait(500);
+    QCOMPARE(recorder.deviceEnds.size(), 24);
+    QVERIFY(!recorder.ended());
+
+    engine.resume();
+    QVERIFY2(recorder.waitForEnd(), qPrintable(recorder.logs.join('\n')));
+    QCOMPARE(recorder.completed.size(), 1);
+    QCOMPARE(recorder.deviceEnds.size(), 25);
+    QCOMPARE(requests(m_sim, since, {MSG_GET}).size(), 25);
 }
 
 QTEST_GUILESS_MAIN(tst_ScanEngineMany)
