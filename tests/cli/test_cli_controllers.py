@@ -130,21 +130,22 @@ class DiscoverControllersTests(ControllerTestCase):
         listed = lambda serial, name: {"controllers": [{"serial": serial, "name": name}]}
         cls.pharos = cls.start_peer("pharos_peer.py", {"controllers": [
             # The "ip" of the reply text is not where the check goes: the sender is.
-            {"ip": NAMED_IP, "udp_text": "(serial=PH-0002),(type=LPC),(ip=203.0.113.5),(model=prototype)",
+            {"ip": NAMED_IP, "udp_text": "(serial=PH-0002),(type=LPC),(ip=203.0.113.5),(model=prototype)", "reply_to": "group",
              "controller": listed("PH-0002", "Lobby LPC"),
              "system": {"ip_address": NAMED_IP, "serial_number": "PH-0002", "subnet_mask": "255.255.255.0",
                         "hardware_type": "LPC X", "firmware_version": "2.9.1"}},
             # Answers after 400 ms: past the 100 ms bound. Its address text
             # begins with the one above.
-            {"ip": SLOW_IP, "udp_text": "(serial=PH-0005)", "controller": listed("PH-0005", "Slow"),
+            {"ip": SLOW_IP, "udp_text": "(serial=PH-0005)", "reply_to": "group", "controller": listed("PH-0005", "Slow"),
              "delay_ms": 400},
-            {"ip": GARBLED_IP, "udp_text": "(serial=PH-0003)", "controller": "this is no JSON"},
+            {"ip": GARBLED_IP, "udp_text": "(serial=PH-0003)", "reply_to": "group", "controller": "this is no JSON"},
             # Names another controller, not itself.
-            {"ip": OTHER_LIST_IP, "udp_text": "(serial=PH-0004)", "controller": listed("PH-0002", "Lobby LPC")},
+            {"ip": OTHER_LIST_IP, "udp_text": "(serial=PH-0004)", "reply_to": "group", "controller": listed("PH-0002", "Lobby LPC")},
         ]})
         cls.mbw = cls.start_peer("mbw_peer.py", {"controllers": [{"ip": MBW_IP}]})
 
     def test_discovery_of_every_controller_kind(self):
+        before = len(self.pharos.named("http_request"))
         rc, out, err = self.run_cli("discover-controllers")
         self.assertEqual(rc, 0, err)
         records = json_records(out)
@@ -161,6 +162,7 @@ class DiscoverControllersTests(ControllerTestCase):
         for r in records:
             if r["address"] != MBW_IP:
                 by_serial.setdefault(r["serial"], []).append(r)
+        self.assertIn("PH-0002", by_serial, out + err)
         named = by_serial["PH-0002"]
         self.assertTrue(all(r["statusDescription"] == "ONLINE" and r["name"] == "Lobby LPC" for r in named),
                         named)  # never marked offline by another controller's failure
@@ -170,7 +172,7 @@ class DiscoverControllersTests(ControllerTestCase):
             with self.subTest(serial=serial):
                 self.assertEqual([r["statusDescription"] for r in by_serial[serial]], ["OFFLINE"])
         # Each check went to the controller that answered, and only there.
-        paths = sorted((e["ip"], e["path"], e["src"]) for e in self.pharos.named("http_request"))
+        paths = sorted((e["ip"], e["path"], e["src"]) for e in self.pharos.named("http_request")[before:])
         self.assertEqual(paths, sorted((ip, "/api/controller", LOCAL_IP)
                                        for ip in (NAMED_IP, SLOW_IP, GARBLED_IP, OTHER_LIST_IP)))
 
