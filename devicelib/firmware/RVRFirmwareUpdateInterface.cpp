@@ -282,11 +282,15 @@ void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, bool dis
     timer->start();
 }
 
-void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, const QStringList& serialNumbers,
-                                                const QString&, const QString& fileName)
+void RVRFirmwareUpdateInterface::updateFirmware(const QString& addressIn, const QStringList& serialNumbersIn,
+                                                const QString&, const QString& fileNameIn)
 {
     if (m_stateMachine->isRunning())
         return;
+    // Copies: the discovery passes this object's own members.
+    const QString address = addressIn;
+    const QStringList serialNumbers = serialNumbersIn;
+    const QString fileName = fileNameIn;
     emit signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, serialNumbers);
     resetUpdateData();
     m_ipAddress = address;
