@@ -60,6 +60,7 @@ private slots:
     void rdmNackSkipsOneProperty();
     void serialTextInAnotherFormStillEnds_data();
     void serialTextInAnotherFormStillEnds();
+    void unsendableReadsArePassedOver();
     void repeatedLightRepliesReadOnce();
     void lightPhaseEndLeavesNoTrigger_data();
     void lightPhaseEndLeavesNoTrigger();
@@ -364,7 +365,9 @@ void tst_ScanEngine::abortBeforeMachineRuns()
     engine->abort();
     QVERIFY(recorder.waitForEnd());
     QTest::qWait(1500);
-    QCOMPARE(recorder.failed.size(), 1);
+    // Without a scan id: the plain signal and the plain log line.
+    QCOMPARE(recorder.failed, QStringList{QString()});
+    QCOMPARE(recorder.logs.filter(QStringLiteral("Scan Failed")), QStringList{QStringLiteral("Scan Failed")});
     QVERIFY(recorder.completed.isEmpty());
     QCOMPARE(recorder.readStarted, 0);
     QCOMPARE(engine->peakRunningTaskCount(), 0);
@@ -489,6 +492,25 @@ void tst_ScanEngine::serialTextInAnotherFormStillEnds()
     QCOMPARE(lines.first().startsWith(QStringLiteral("[ERROR]")), nack);
     if (!nack)
         QVERIFY2(lines.first().endsWith(QStringLiteral(": 17")), qPrintable(lines.first()));
+}
+
+void tst_ScanEngine::unsendableReadsArePassedOver()
+{
+    // Thirteen digits make no RDM UID: the read interface sends nothing for
+    // any property, and the task passes each over without a line.
+    const QString serialText = QStringLiteral("07E9100000001");
+    ScanRecorder recorder;
+    auto engine = newEngine(recorder);
+    engine->readDevices({{ipOf(0), serialText}, {ipOf(1), S2}}, {QStringLiteral("address"),
+                                                                  QStringLiteral("settings")});
+    QVERIFY2(recorder.waitForEnd(20000), qPrintable(recorder.logs.join('\n')));
+    QCOMPARE(recorder.completed.size(), 1);
+    QStringList ends = recorder.deviceEnds;
+    ends.sort();
+    QCOMPARE(ends, (QStringList{serialText, S2}));
+    QCOMPARE(recorder.logs.filter(serialText).size(), 0);
+    QCOMPARE(requestCount(m_since, {MSG_RDM_GET}), 0);
+    QCOMPARE(recorder.values().value({S2, QStringLiteral("Scan Mode")}), QStringLiteral("2"));
 }
 
 void tst_ScanEngine::repeatedLightRepliesReadOnce()
