@@ -95,6 +95,7 @@ class AssetService:
         self._lock = threading.Lock()
         self.handshake_failures = 0
         self.connections = 0
+        self.on_request = None                # called with each Request
 
         service = self
 
@@ -170,8 +171,11 @@ class AssetService:
         length = int(handler.headers.get("Content-Length") or 0)
         body = handler.rfile.read(length) if length else b""
         path = handler.path
+        request = Request(method, path, dict(handler.headers.items()), body)
+        if self.on_request:
+            self.on_request(request)
         with self._lock:
-            self.requests.append(Request(method, path, dict(handler.headers.items()), body))
+            self.requests.append(request)
             count = sum(1 for r in self.requests if r.path == path)
             fault = self.faults.get((path, count))
             self._parallel[path] = self._parallel.get(path, 0) + 1
@@ -220,3 +224,32 @@ class AssetService:
             self._reply(handler, 201, b'{"status": "created"}')
             return
         self._reply(handler, 404, b"")
+
+
+def main(argv):
+    """Standalone for tests in other languages: python3 asset_service.py <folder>
+
+    Prints {"event": "ready", "port", "ca", "client_id", "client_secret"},
+    then one {"event": "request", "method", "path", "authorization", "body"}
+    line per request; ends when stdin closes."""
+    import sys
+    certs = make_certificates(argv[1])
+    service = AssetService(*certs["server"])
+    lock = threading.Lock()
+
+    def emit(**fields):
+        with lock:
+            sys.stdout.write(json.dumps(fields) + "\n")
+            sys.stdout.flush()
+
+    service.on_request = lambda r: emit(event="request", method=r.method, path=r.path,
+                                        authorization=r.headers.get("Authorization", ""),
+                                        body=r.body.decode("utf-8", "replace"))
+    emit(event="ready", port=service.port, ca=certs["ca"], client_id=CLIENT_ID, client_secret=CLIENT_SECRET)
+    sys.stdin.read()
+    service.stop()
+
+
+if __name__ == "__main__":
+    import sys
+    main(sys.argv)
