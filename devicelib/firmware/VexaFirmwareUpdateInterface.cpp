@@ -1,6 +1,7 @@
 #include "firmware/VexaFirmwareUpdateInterface.h"
 
 #include "firmware/FirmwareLogging.h"
+#include "firmware/Pathway2FirmwareUpdateInterface.h"
 #include "firmware/TFTPFirmwareUpdateInterface.h"
 #include "firmware/ZQDMXSecureFirmwareUpdateInterface.h"
 
@@ -37,6 +38,7 @@ std::unique_ptr<VexaFirmwareUpdateInterface> VexaFirmwareUpdateInterface::create
     case FirmwareUpdateType::ZQDMX:
         return std::make_unique<ZQDMXSecureFirmwareUpdateInterface>();
     case FirmwareUpdateType::PATHWAY2:
+        return std::make_unique<Pathway2FirmwareUpdateInterface>();
     case FirmwareUpdateType::RVR:
         break;
     }
