@@ -3,6 +3,7 @@
 #include "ZqCommandAbstract.h"
 #include "ZqCommandDiscoverControllers.h"
 #include "ZqCommandDiscoverFixtures.h"
+#include "ZqCommandFirmwareUpdate.h"
 #include "ZqCommandDiscoverPorts.h"
 #include "ZqCommandDiscoverSupplies.h"
 #include "ZqCommandGet.h"
@@ -64,10 +65,6 @@ QStringList ZqCommandRegistry::words()
 
 void setupCommands()
 {
-    // Words of commands that this build does not carry still answer, with an
-    // error line of their own.
-    const QMetaObject *notAvailable = &ZqCommandNotAvailable::staticMetaObject;
-
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-supplies"), &ZqCommandDiscoverSupplies::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-controllers"), &ZqCommandDiscoverControllers::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-lights"), &ZqCommandDiscoverFixtures::staticMetaObject);
@@ -78,7 +75,7 @@ void setupCommands()
     ZqCommandRegistry::registerCommand(QStringLiteral("set"), &ZqCommandSet::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("set-opcode"), &ZqCommandSetOpcode::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("send-lightdata"), &ZqCommandSendLightData::staticMetaObject);
-    ZqCommandRegistry::registerCommand(QStringLiteral("firmware-update"), notAvailable);
+    ZqCommandRegistry::registerCommand(QStringLiteral("firmware-update"), &ZqCommandFirmwareUpdate::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("ping"), &ZqCommandPing::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("read-controller"), &ZqCommandReadControllers::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("ping-controller"), &ZqCommandReadControllers::staticMetaObject);

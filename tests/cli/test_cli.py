@@ -158,9 +158,6 @@ class CommandLineTests(CliTestCase):
         self.assertRefused(self.run_cli("frobnicate"), 'Unknown command "frobnicate"')
         # A class name of the program is no command word either.
         self.assertRefused(self.run_cli("ZqCommandGet"), 'Unknown command "ZqCommandGet"')
-        for word in ("firmware-update",):
-            with self.subTest(word=word):
-                self.assertRefused(self.run_cli(word), 'Command "%s" is not available in this build.' % word)
 
     def test_refused_arguments(self):
         cases = [

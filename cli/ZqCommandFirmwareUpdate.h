@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ZqCommandAbstract.h"
+
+#include <memory>
+
+class VexaFirmwareUpdateInterface;
+
+// "firmware-update": updates the devices named by -s, reached through the
+// device at -i, with the image file -f, by the method that the device
+// dictionary assigns to the first serial number. Every status line of the
+// method is logged; the command ends with the method's completion, or when
+// the method has been silent for longer than its longest wait.
+class ZqCommandFirmwareUpdate : public ZqCommandAbstract
+{
+    Q_OBJECT
+
+public:
+    static constexpr int EXECUTE_TIMEOUT_MS = 10000;
+    static constexpr int STATUS_TIMEOUT_MS = 15000;
+    // Added to the method's longest silent wait.
+    static constexpr int SILENCE_MARGIN_MS = 5000;
+
+    Q_INVOKABLE ZqCommandFirmwareUpdate();
+    ~ZqCommandFirmwareUpdate() override;
+
+    bool validate() override;
+    bool run() override;
+    void onCleanup() override {}
+    void onExecuteTimerNotify() override {}
+
+public slots:
+    void handleFirmwareUpdateEnd(bool success);
+    void handleFirmwareUpdateStatus(QString message);
+
+private:
+    // A command time-out (before scaling) that is at least `commandMs` and
+    // outlasts the method's longest silent wait.
+    int inactivityTimeout(int commandMs) const;
+
+    std::unique_ptr<VexaFirmwareUpdateInterface> m_updater;
+    int m_methodSilenceMs = 0;
+    bool m_ended = false;
+};

@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""End-to-end tests of "VexaCLI firmware-update".
+
+Runs the real binary inside the private test network against the device
+simulator loaded with cli_firmware.json: an RVR supply with two fixtures at
+the first address, a Vexa Node 4 (TFTP) at the second, and an RVR supply one
+of whose fixtures keeps its old firmware at the third.
+
+    run-in-testnet.sh --sim vexasim.py --config cli_firmware.json -- \
+        python3 test_cli_firmware.py <path to VexaCLI>
+"""
+
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+
+LOCAL_IP = os.environ.get("VEXA_TESTNET_LOCAL_IP", "198.51.100.1")
+SIM_IPS = os.environ.get("VEXA_TESTNET_SIM_IPS", "198.51.100.2").split(",")
+RVR_IP = SIM_IPS[0]
+NODE_IP = SIM_IPS[1] if len(SIM_IPS) > 1 else ""
+KEEPS_IP = SIM_IPS[2] if len(SIM_IPS) > 2 else ""
+RVR_SUPPLY = "5A5108000001"
+RVR_FIXTURES = ["5A5107000001", "5A5107000002"]
+KEEPS_FIXTURES = ["5A5107000011", "5A5107000012"]
+NODE_SERIAL = "5A5103000001"
+
+IMAGE_SFT = 700
+IMAGE_BUILD = 5
+
+
+class Simulator:
+    """Client of the simulator's control channel (JSON lines)."""
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(path)
+        self.reader = self.sock.makefile("r", encoding="utf-8")
+
+    def call(self, **message):
+        self.sock.sendall((json.dumps(message) + "\n").encode("utf-8"))
+        answer = json.loads(self.reader.readline())
+        if not answer.get("ok"):
+            raise RuntimeError("simulator: %s" % answer.get("error"))
+        return answer
+
+
+def uu_image(sft=IMAGE_SFT, build=IMAGE_BUILD, body=700):
+    """A ".uu" image: the tagged header (SFT at 64, PU length at 163, software
+    version at 193 whose low 16 bits are the build, image size at 202), then data."""
+    data = bytearray(207 + body)
+    data[64] = 0x06
+    struct.pack_into(">IHH", data, 65, 4, 0, sft)
+    data[163] = 0x20
+    struct.pack_into(">II", data, 164, 4, body)
+    data[193] = 0x24
+    struct.pack_into(">II", data, 194, 4, (1 << 16) | build)
+    data[202] = 0x2F
+    struct.pack_into(">I", data, 203, body)
+    for i in range(body):
+        data[207 + i] = (i * 11 + 1) & 0xFF
+    return bytes(data)
+
+
+def hex_file(image):
+    lines = []
+    for offset in range(0, len(image), 16):
+        chunk = image[offset:offset + 16]
+        record = bytes([len(chunk), offset >> 8, offset & 0xFF, 0]) + chunk
+        lines.append(":" + (record + bytes([(-sum(record)) & 0xFF])).hex().upper())
+    return "\n".join(lines + [":00000001FF"]) + "\n"
+
+
+def status_lines(err):
+    """The method's status lines as logged (each in double quotes)."""
+    return [line[1:-1] for line in err.splitlines() if line.startswith('"') and line.endswith('"')]
+
+
+class FirmwareUpdateTests(unittest.TestCase):
+    sim = None
+    work = None
+
+    @classmethod
+    def setUpClass(cls):
+        if CLI is None or not os.path.exists(CLI):
+            raise unittest.SkipTest("no VexaCLI binary given")
+        if os.environ.get("VEXA_TESTNET") != "1":
+            raise unittest.SkipTest("not inside the test network")
+        cls.sim = Simulator(os.environ["VEXA_SIM_CONTROL"])
+        cls.work = tempfile.TemporaryDirectory()
+        os.makedirs(os.path.join(cls.work.name, "Orvane"))
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.work:
+            cls.work.cleanup()
+
+    def setUp(self):
+        self.sim.call(cmd="fault_clear")
+        self.sim.call(cmd="rvr_reset")
+
+    def write(self, name, data):
+        path = os.path.join(self.work.name, name)
+        with open(path, "wb" if isinstance(data, bytes) else "w") as f:
+            f.write(data)
+        return path
+
+    def run_cli(self, *args, timeout=120):
+        command = [CLI, "firmware-update"] + list(args) + ["--nic", LOCAL_IP]
+        environment = dict(os.environ)
+        environment["VEXA_TIME_SCALE"] = "0.2"
+        environment["XDG_CONFIG_HOME"] = self.work.name
+        done = subprocess.run(command, capture_output=True, text=True, env=environment, timeout=timeout)
+        return done.returncode, done.stdout, done.stderr
+
+    def assertEndsOnce(self, err, success):
+        lines = err.splitlines()
+        self.assertEqual(lines.count("Firmware Update End"), 1, err)
+        end = lines.index("Firmware Update End")
+        result = "Firmware update succeeded." if success else "[ERROR] Firmware update failed."
+        self.assertEqual(lines[end + 1], result, err)
+        return end
+
+    def test_rvr_update_of_two_fixtures(self):
+        path = self.write("rvr.uu", uu_image())
+        rc, out, err = self.run_cli("-i", RVR_IP, "-s", ",".join(RVR_FIXTURES), "-f", path)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out, "")            # progress goes to the log only
+        self.assertIn("Detected a RVR type, creating a RVRFirmwareUpdateInterface object.", err)
+        statuses = status_lines(err)
+        self.assertIn("Status: Complete, State: Input Sanitation, Details - Valid device discovered at IP:%s "
+                      "Serial:%s Type:RVR_DEVICE" % (RVR_IP, RVR_SUPPLY), statuses)
+        self.assertIn("Status: Complete, State: Bootload Image Info, Details - IP:%s Serial:%s Flash Block "
+                      "Size:1000" % (RVR_IP, RVR_SUPPLY), statuses)
+        passed = ["Current Firmware on IP:%s Serial:%s is SFT-000700-01 V05. Firmware Update Status: Passed"
+                  % (RVR_IP, serial) for serial in RVR_FIXTURES]
+        self.assertEqual(statuses[-2:], passed)
+        # The verification lines come before the end, which comes once.
+        end = self.assertEndsOnce(err, True)
+        lines = err.splitlines()
+        self.assertLess(lines.index('"%s"' % passed[1]), end)
+        state = self.sim.call(cmd="rvr_state", device=RVR_IP)["rvr"][RVR_SUPPLY]
+        self.assertEqual(state["received"], len(uu_image()))   # a .uu image goes whole
+        self.assertEqual(state["accepted"], RVR_FIXTURES)
+        # The bootload-entry key never reaches the log.
+        self.assertNotIn("b0074a51", err.lower())
+
+    def test_rvr_fixture_left_behind_fails_the_run(self):
+        path = self.write("keeps.uu", uu_image())
+        rc, _, err = self.run_cli("-i", KEEPS_IP, "-s", ",".join(KEEPS_FIXTURES), "-f", path)
+        self.assertEqual(rc, 0, err)
+        statuses = status_lines(err)
+        self.assertEqual(statuses[-1], "Current Firmware on IP:%s Serial:%s is SFT-000700-01 V01. Firmware Update "
+                                       "Status: Failed" % (KEEPS_IP, KEEPS_FIXTURES[1]))
+        self.assertEndsOnce(err, False)
+
+    def test_waits_of_the_method_outlast_the_command(self):
+        # The device never answers the image information: the method's own
+        # 5 s reply time-out must report before the command gives up (its
+        # status time-out is 15 s scaled to 3 s here).
+        self.sim.call(cmd="fault_add", rule={"action": "rvr_silent", "type": 0x0305, "pid": 0xF003,
+                                             "device": RVR_IP})
+        path = self.write("silent.uu", uu_image())
+        rc, _, err = self.run_cli("-i", RVR_IP, "-s", ",".join(RVR_FIXTURES), "-f", path)
+        self.assertEqual(rc, 0, err)
+        statuses = status_lines(err)
+        self.assertIn("Status: Failed, State: Bootload Image Info, Details - No reply from IP:%s Serial:%s"
+                      % (RVR_IP, RVR_SUPPLY), statuses)
+        # The accepted fixtures are still asked for their firmware.
+        self.assertEqual(len([s for s in statuses if s.endswith("Firmware Update Status: Failed")]), 2)
+        self.assertEndsOnce(err, False)
+
+    def test_tftp_device_takes_the_tftp_method(self):
+        # The compiled-in Vexa Node 4 names no image size, so the file check
+        # fails; the run still reports its summary and ends once.
+        path = self.write("node.hex", hex_file(bytes(64)))
+        rc, out, err = self.run_cli("-i", NODE_IP, "-s", NODE_SERIAL + ",5A5103000002", "-f", path)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out, "")
+        self.assertIn("Detected a TFTP type, creating a TFTPFirmwareUpdate object.", err)
+        statuses = status_lines(err)
+        self.assertEqual(statuses[0], "Status: Start, State: Input sanitization, Details - Starting input "
+                                      "sanitization for IP:%s Serial:%s" % (NODE_IP, NODE_SERIAL))
+        self.assertEqual(statuses[-1], "Status: Finish, State: End, Details - Update Finish")
+        self.assertEqual([s for s in statuses if "5A5103000002" in s], [])   # only the first serial is used
+        self.assertEndsOnce(err, False)
+
+    def test_refusals(self):
+        path = self.write("any.uu", uu_image())
+        options = 'Command "firmware-update" accepts following options: --ipAddress, --fileName and --serialNumber.'
+        cases = [
+            (("-i", RVR_IP, "-f", path), options),                       # no -s: nothing to choose a method by
+            (("-i", RVR_IP, "-s", RVR_FIXTURES[0]), options),
+            (("-s", RVR_FIXTURES[0], "-f", path), options),
+            (("-i", RVR_IP, "-s", "," + RVR_FIXTURES[0], "-f", path), 'Command "firmware-update" Unsupported type.'),
+            (("-i", RVR_IP, "-s", "00999999", "-f", path), 'Command "firmware-update" Unsupported type.'),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                rc, out, err = self.run_cli(*args)
+                self.assertNotEqual(rc, 0, err)
+                self.assertEqual(out, "")
+                self.assertIn("[ERROR] " + message, err)
+                self.assertNotIn("Firmware Update End", err)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[1:])
