@@ -3,6 +3,7 @@
 #include "ZqAssetService.h"
 #include "ZqDataParser.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,6 +34,14 @@ ZqRestClient::ZqRestClient(QObject *parent, const QString &machineId)
     , m_machineId(machineId)
     , m_manager(new QNetworkAccessManager(this))
 {
+    // Requests still running are abandoned with the event loop; the manager
+    // goes while the TLS backend is still there.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this]() {
+            delete m_manager;
+            m_manager = nullptr;
+        });
+    }
 }
 
 ZqRestClient::~ZqRestClient() = default;
@@ -131,6 +140,8 @@ void ZqRestClient::process()
             appendChildren(&m_cycle.controllerRelations, taken.controllerRelations);
         }
         if (m_labelsInFlight.isEmpty())
+            return;
+        if (!m_manager)
             return;
         m_manager->clearAccessCache();
         m_manager->clearConnectionCache();

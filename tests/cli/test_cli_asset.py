@@ -131,6 +131,7 @@ class PublishTests(AssetTestCase):
         rc, out, err = self.load_map(120, {1: 10, 2: 5})
         self.assertEqual(rc, 0, err)
         self.assertNoSecrets(out, err)
+        self.assertNotIn("No TLS backend", err)       # the client goes before the TLS backend
         printed = json_records(out)
         self.assertEqual(len(printed), 135)
         machine_id = re.search(r"Starting with machine id: (\{[0-9a-f-]+\})", err).group(1)
