@@ -11,6 +11,7 @@
 #include "FirmwareTestHelpers.h"
 
 #include "dictionary/DeviceDictionary.h"
+#include "access/VexaReadInterface.h"
 #include "dictionary/TimeScale.h"
 #include "firmware/Pathway2FirmwareUpdateInterface.h"
 #include "network/NetworkManager.h"
@@ -121,6 +122,8 @@ inline bool prepare(testnet::SimulatorClient& sim, const QTemporaryDir& dir, QSt
 
     NetworkManager* manager = NetworkManager::getInstance();
     manager->getinterfaceList();
+    // The read interface lives in the main thread, as in the programs.
+    VexaReadInterface::getInstance();
     manager->selectNic(testnet::localIp());
     if (manager->getSelectedNicIp() != testnet::localIp()) {
         *why = QStringLiteral("test interface not selected");

@@ -1,6 +1,9 @@
 #include "tst_pathway2support.h"
 
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 using namespace p2test;
 
@@ -59,6 +62,7 @@ private slots:
     void strangerLightNeverBecomesTarget();
     void unlockValueFromSettings();
     void oneObjectRunsTwice();
+    void runsInAWorkerThread();
     void nothingWithoutARun();
 
 private:
@@ -467,8 +471,47 @@ void TestPathway2Update::oneObjectRunsTwice()
     QCOMPARE(second.states.value(1), (QPair<int, QStringList>{State::FIRMWARE_UPDATE_FINISHED, {LIGHT_A}}));
 }
 
+void TestPathway2Update::runsInAWorkerThread()
+{
+    // As the command-line tool runs it: the object in a worker thread, the
+    // read interface and the sockets in theirs, signals queued to this thread.
+    const QString file = writeImage(QStringLiteral("worker.bin"), image());
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+    QObject receiver;
+    QStringList statuses;
+    QList<bool> completions;
+    std::unique_ptr<Pathway2FirmwareUpdateInterface> method;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            method = std::make_unique<Pathway2FirmwareUpdateInterface>();
+            connect(method.get(), &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &receiver,
+                    [&](const QString& text) { statuses << text; });
+            connect(method.get(), &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &receiver,
+                    [&](bool success) { completions << success; });
+            method->updateFirmware(supplyIp(), {LIGHT_B}, QString(), file);
+        },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(QTest::qWaitFor([&] { return !completions.isEmpty(); }, 60000));
+    QMetaObject::invokeMethod(&context, [&] { method.reset(); }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    QVERIFY(worker.wait(5000));
+
+    QCOMPARE(completions, QList<bool>{true});
+    QCOMPARE(statuses.last(), QStringLiteral("Serial: %1, Firmware Version: 2.0.1").arg(LIGHT_B));
+    QVERIFY(fixtureState(m_sim, LIGHT_B).value("updated").toBool());
+    QVERIFY(!fixtureState(m_sim, LIGHT_A).value("updated").toBool());
+}
+
 void TestPathway2Update::nothingWithoutARun()
 {
+    const std::unique_ptr<VexaFirmwareUpdateInterface> made =
+        VexaFirmwareUpdateInterface::create(FirmwareUpdateType::PATHWAY2);
+    QVERIFY(qobject_cast<Pathway2FirmwareUpdateInterface*>(made.get()));
+
     Pathway2FirmwareUpdateInterface method;
     QSignalSpy status(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus);
     QSignalSpy complete(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete);
