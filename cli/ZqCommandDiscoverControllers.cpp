@@ -65,7 +65,12 @@ void ZqCommandDiscoverControllers::onCleanup()
     disconnect(m_mbwInterface, &MBWInterface::signalDiscoveredController, this,
                &ZqCommandDiscoverControllers::handleMBWDiscoveredControllers);
     // Checks still running are not published.
-    m_http.reset();
+    if (m_http) {
+        const QList<QNetworkReply *> running = m_http->findChildren<QNetworkReply *>();
+        for (QNetworkReply *reply : running)
+            disconnect(reply, nullptr, this, nullptr);
+        m_http.reset();
+    }
 }
 
 void ZqCommandDiscoverControllers::publishRecord(zq_device_t device)

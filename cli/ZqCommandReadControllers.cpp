@@ -34,7 +34,14 @@ bool ZqCommandReadControllers::run()
 
 void ZqCommandReadControllers::onCleanup()
 {
-    m_manager.reset();
+    if (!m_manager)
+        return;
+    const QList<QNetworkReply *> running = m_manager->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : running)
+        disconnect(reply, nullptr, this, nullptr);
+    // The command ends from inside a reply's finished(): the manager and the
+    // reply go once that has returned.
+    m_manager.release()->deleteLater();
 }
 
 void ZqCommandReadControllers::getBearerToken()
