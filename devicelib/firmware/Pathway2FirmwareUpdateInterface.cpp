@@ -17,7 +17,6 @@
 
 #include <QFileInfo>
 #include <QFinalState>
-#include <QMultiMap>
 #include <QState>
 #include <QStateMachine>
 #include <QThread>

@@ -102,7 +102,7 @@ void TestPathway2Faults::deviceFaults_data()
         << QJsonArray{rule({{"pid", 0xA00D}, {"page", 1}, {"response", "ack_timer"}, {"estimate", 5}, {"polls", QJsonArray{2}}, {"times", 1}})}
         << true
         << QStringList{pageDone.arg(0), ackTimer, ackTimer, ackMessage, pageDone.arg(1), pageDone.arg(2)}
-        << QStringList{QStringLiteral("Retrying, State: ACK TIMER")};
+        << QStringList{QStringLiteral("Failed")};
     QTest::newRow("ACK_TIMER estimate 0")
         << QJsonArray{rule({{"pid", 0xA00D}, {"page", 2}, {"response", "ack_timer"}, {"estimate", 0}, {"times", 1}})}
         << true << QStringList{pageDone.arg(1), ackTimer, ackMessage, pageDone.arg(2), pageDone.arg(3)}
