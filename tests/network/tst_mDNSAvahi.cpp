@@ -167,28 +167,29 @@ void tst_mDNSAvahi::answerToTheQuestion()
             QTest::qWait(50);
     }
     QTest::qWait(300);
-    QVERIFY(!answers.isEmpty());
+    m_avahiOutput += m_avahi.readAll();
+    QVERIFY2(!answers.isEmpty(), m_avahiOutput.constData());
 
-    const Answer &answer = answers.first();
-    QDataStream stream(answer.datagram);
-    stream.setByteOrder(QDataStream::BigEndian);
-    const DNSHeader header(stream);
-    const DNSPayload payload(stream);
-    qInfo().noquote() << "avahi answer from" << answer.sender << "flags" << Qt::hex << header.flags() << Qt::dec
-                      << "questions" << header.questions() << "answers" << header.answerRR()
-                      << "additional" << header.additionalRR() << "bytes" << answer.datagram.toHex();
-    qInfo() << "read as a gateway answer:" << payload.properties();
+    for (const Answer &answer : std::as_const(answers)) {
+        QDataStream stream(answer.datagram);
+        stream.setByteOrder(QDataStream::BigEndian);
+        const DNSHeader header(stream);
+        const DNSPayload payload(stream);
+        qInfo().noquote() << "avahi answer from" << answer.sender << "flags" << Qt::hex << header.flags()
+                          << Qt::dec << "questions" << header.questions() << "answers" << header.answerRR()
+                          << "additional" << header.additionalRR() << "bytes" << answer.datagram.toHex();
+        qInfo() << "read as a gateway answer:" << payload.properties();
 
-    // A real responder answers with flags 0x8400 and no question, as a gateway does...
-    QCOMPARE(header.flags(), quint16(0x8400));
-    QCOMPARE(header.questions(), quint16(0));
-    // ...but with every record of the service in the answer section (PTR,
-    // TXT, SRV and the host's addresses), not the gateway's four, in
-    // another order: the lookup drops it on the count alone, and the
-    // fixed-order reader would not find the text record's serial number.
-    QVERIFY(header.answerRR() != 4);
-    QVERIFY(!payload.properties().contains(QStringLiteral("Serial number")));
-    QVERIFY(payload.properties().value(QStringLiteral("Port")) != QStringLiteral("5000"));
+        // A real responder answers with flags 0x8400 and no question, as a
+        // gateway does, but puts every record of the service in the answer
+        // section (PTR, TXT, SRV and the host's addresses) instead of the
+        // gateway's four: the lookup drops it on the count alone. (What the
+        // fixed-order reader makes of it depends on the responder's record
+        // order, so it is only logged.)
+        QCOMPARE(header.flags(), quint16(0x8400));
+        QCOMPARE(header.questions(), quint16(0));
+        QVERIFY(header.answerRR() != 4);
+    }
 }
 
 void tst_mDNSAvahi::lookupAgainstAvahi()

@@ -133,13 +133,17 @@ class Gateway:
                     send()
 
     def listen(self):
+        """Binds now; accepts on a thread of its own."""
         srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         srv.bind((self.g["ip"], self.g["port"]))
         srv.listen(8)
-        while True:
-            conn, src = srv.accept()
-            pc.start_thread(self.serve, conn, src)
+
+        def accept():
+            while True:
+                conn, src = srv.accept()
+                pc.start_thread(self.serve, conn, src)
+        pc.start_thread(accept)
 
 
 def main():
@@ -152,7 +156,7 @@ def main():
     senders = {}
     for gw in gateways:
         senders[gw.g["ip"]] = pc.udp_socket(gw.g["ip"], MDNS_PORT, local_ip=gw.g["ip"])
-        pc.start_thread(gw.listen)
+        gw.listen()
     first = gateways[0].g["ip"] if gateways else "0.0.0.0"
     listener = pc.udp_socket("0.0.0.0", MDNS_PORT, group=GROUP, local_ip=first)
     pc.emit("ready")
