@@ -22,6 +22,7 @@ private:
     testnet::SimulatorClient m_sim;
     QTemporaryDir m_dir;
     QString m_file;
+    qint64 m_since = 0;
 };
 
 void TestPathway2Faults::initTestCase()
@@ -37,6 +38,7 @@ void TestPathway2Faults::initTestCase()
 void TestPathway2Faults::init()
 {
     QVERIFY(resetSimulator(m_sim));
+    m_since = m_sim.mark();
 }
 
 void TestPathway2Faults::deviceFaults_data()
@@ -247,6 +249,13 @@ void TestPathway2Faults::deviceFaults()
         QCOMPARE(result.states.value(1), (QPair<int, QStringList>{State::FIRMWARE_UPDATE_FINISHED, {LIGHT_A}}));
     } else {
         QCOMPARE(result.states.size(), 1);   // started only
+    }
+    // Every queued-message poll: a GET with the one status-type byte STATUS_ERROR.
+    for (const RdmRequest& request : rdmRequests(m_sim, m_since, ip)) {
+        if (request.pid != 0x0020)
+            continue;
+        QCOMPARE(request.vexaType, 0x0303);
+        FW_COMPARE_BYTES(request.data, QByteArray::fromHex("04"));
     }
     QVERIFY2(m_sim.errors().isEmpty(), qPrintable(m_sim.errors().join('\n')));
 }

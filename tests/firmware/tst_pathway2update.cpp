@@ -55,6 +55,7 @@ private slots:
     void init();
     void updatesEveryTarget();
     void discoveredLightsBecomeTargets();
+    void secondTargetFailsTheRun();
     void inputAndDiscoveryChecks_data();
     void inputAndDiscoveryChecks();
     void portAndModelChecks_data();
@@ -199,6 +200,30 @@ void TestPathway2Update::discoveredLightsBecomeTargets()
     QCOMPARE(result.completions, QList<bool>{true});
     QCOMPARE(result.states.at(0), (QPair<int, QStringList>{State::FIRMWARE_UPDATE_STARTED, {}}));
     QCOMPARE(result.states.at(1), (QPair<int, QStringList>{State::FIRMWARE_UPDATE_FINISHED, {LIGHT_A, LIGHT_B}}));
+}
+
+void TestPathway2Update::secondTargetFailsTheRun()
+{
+    // Light B reports a wrong checksum: A stays updated and is summed up,
+    // but the run is no success.
+    QVERIFY(m_sim.addFault(fault({{"pid", 0xA00C}, {"command", 1}, {"serial", "0x" + LIGHT_B}, {"data", "00000000"}})) >= 0);
+    const QString file = writeImage(QStringLiteral("second.bin"), image());
+    const QString ip = supplyIp();
+    const RunResult result = run([&](Pathway2FirmwareUpdateInterface& method) {
+        method.updateFirmware(ip, {LIGHT_A, LIGHT_B}, QString(), file);
+    });
+    const QStringList tail{
+        QStringLiteral("Status: Failed, State: Verify Checksum, Details - IP:%1 Serial:%2 Received Checksum:0x00000000 "
+                       "Expected Checksum:%3").arg(ip, LIGHT_B, IMAGE_CHECKSUM),
+        QStringLiteral("Status: All Devices Complete"),
+        QStringLiteral("\nSummary:"),
+        QStringLiteral("Serial: %1, Firmware Version: 2.0.0").arg(LIGHT_A),
+    };
+    QCOMPARE(result.statuses.mid(result.statuses.size() - tail.size()), tail);
+    QCOMPARE(result.states.value(1), (QPair<int, QStringList>{State::FIRMWARE_UPDATE_FINISHED, {LIGHT_A}}));
+    QCOMPARE(result.completions, QList<bool>{false});
+    QVERIFY(fixtureState(m_sim, LIGHT_A).value("updated").toBool());
+    QCOMPARE(fixtureState(m_sim, LIGHT_B).value("resets").toInt(), 0);   // not reset after a wrong checksum
 }
 
 void TestPathway2Update::inputAndDiscoveryChecks_data()
