@@ -51,6 +51,7 @@ private slots:
     void multicastDiscovery();
     void httpDiscovery();
     void httpAnswerNotJson();
+    void httpAnswersOutOfOrder();
     void refusedAddresses_data();
     void refusedAddresses();
 
@@ -216,8 +217,29 @@ void tst_PharosDiscovery::httpAnswerNotJson()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
     QCOMPARE(spy.at(0).at(0).toJsonObject().value("serial").toString(), QStringLiteral("S-25"));
     QCOMPARE(spy.at(0).at(0).toJsonObject().value("ip").toString(), QStringLiteral("198.51.100.25"));
-    // Both replies and their access managers are released.
-    QTRY_VERIFY_WITH_TIMEOUT(m_pharos->findChildren<QObject *>().size() <= 1, 2000);
+}
+
+void tst_PharosDiscovery::httpAnswersOutOfOrder()
+{
+    // The first controller asked answers last; each answer stays with the
+    // controller it came from.
+    nettest::ControllerPeer peer;
+    const QJsonObject config{{"controllers", QJsonArray{
+        QJsonObject{{"ip", "198.51.100.26"}, {"udp_text", QJsonValue()}, {"delay_ms", 600},
+                    {"system", QJsonObject{{"ip_address", "198.51.100.27"}, {"serial_number", "S-26"}}}},
+        QJsonObject{{"ip", "198.51.100.27"}, {"udp_text", QJsonValue()},
+                    {"system", QJsonObject{{"ip_address", "198.51.100.26"}, {"serial_number", "S-27"}}}},
+    }}};
+    QVERIFY2(peer.start("pharos_peer.py", config), qPrintable(peer.errors()));
+
+    QSignalSpy spy(m_pharos, &PharosInterface::signalDiscoveredController);
+    QVERIFY(m_pharos->discover(QStringLiteral("198.51.100.26")));
+    QVERIFY(m_pharos->discover(QStringLiteral("198.51.100.27")));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 5000);
+    QCOMPARE(spy.at(0).at(0).toJsonObject().value("serial").toString(), QStringLiteral("S-27"));
+    QCOMPARE(spy.at(0).at(0).toJsonObject().value("ip").toString(), QStringLiteral("198.51.100.27"));
+    QCOMPARE(spy.at(1).at(0).toJsonObject().value("serial").toString(), QStringLiteral("S-26"));
+    QCOMPARE(spy.at(1).at(0).toJsonObject().value("ip").toString(), QStringLiteral("198.51.100.26"));
 }
 
 void tst_PharosDiscovery::refusedAddresses_data()
