@@ -63,8 +63,16 @@ bool PharosInterface::discover(const QString &address)
         return false;
     }
 
+    // The access manager and its reply belong to the calling thread: the body
+    // is read there, and only the bytes travel to this object's thread.
     auto *access = new QNetworkAccessManager();
-    connect(access, &QNetworkAccessManager::finished, this, &PharosInterface::handleNetworkReply);
+    connect(access, &QNetworkAccessManager::finished, access, [this, access](QNetworkReply *reply) {
+        const QByteArray body = reply->readAll();
+        const QString asked = reply->request().attribute(kAskedAddress).toString();
+        reply->deleteLater();
+        access->deleteLater();
+        QMetaObject::invokeMethod(this, [this, body, asked] { reportSystemDescription(body, asked); });
+    });
     const QUrl url(QStringLiteral("http://%1/api/system").arg(address), QUrl::TolerantMode);
     qCDebug(lcNetwork) << "[PharosInterface::discover] Sending GET request to:" << url;
     QNetworkRequest request(url);
@@ -80,34 +88,38 @@ void PharosInterface::handleNetworkReply(QNetworkReply *reply)
 {
     if (!reply)
         return;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
-    qCDebug(lcNetwork) << "[PharosInterface] handleNetworkReply - error:" << error.errorString()
-                       << "doc:" << doc.toJson(QJsonDocument::Compact);
-
-    if (error.error == QJsonParseError::NoError) {
-        const QJsonObject system = doc.object();
-        // "ip" is the controller that answered, never an address its text
-        // names: callers send further requests to it.
-        const QString asked = reply->request().attribute(kAskedAddress).toString();
-        QJsonObject controller;
-        controller.insert(QStringLiteral("dhcp"), QStringLiteral("no"));
-        controller.insert(QStringLiteral("ip"), asked);
-        controller.insert(QStringLiteral("ipv4"), textOf(system, QStringLiteral("ip_address")));
-        controller.insert(QStringLiteral("port"), QStringLiteral("38008"));
-        controller.insert(QStringLiteral("revision"), QStringLiteral("1"));
-        controller.insert(QStringLiteral("serial"), textOf(system, QStringLiteral("serial_number")));
-        controller.insert(QStringLiteral("subnet"), prefixLengthText(textOf(system, QStringLiteral("subnet_mask"))));
-        controller.insert(QStringLiteral("type"), QStringLiteral("Pharos"));
-        controller.insert(QStringLiteral("variant"), textOf(system, QStringLiteral("hardware_type")));
-        controller.insert(QStringLiteral("version"), textOf(system, QStringLiteral("firmware_version")));
-        controller.insert(QStringLiteral("web"), QStringLiteral("80/443"));
-        qCDebug(lcNetwork) << "discoveredController:" << QJsonDocument(controller).toJson(QJsonDocument::Compact);
-        emit signalDiscoveredController(controller);
-    }
+    reportSystemDescription(reply->readAll(), reply->request().attribute(kAskedAddress).toString());
     if (QNetworkAccessManager *access = reply->manager())
         access->deleteLater();
     reply->deleteLater();
+}
+
+void PharosInterface::reportSystemDescription(const QByteArray &body, const QString &askedAddress)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    qCDebug(lcNetwork) << "[PharosInterface] handleNetworkReply - error:" << error.errorString()
+                       << "doc:" << doc.toJson(QJsonDocument::Compact);
+    if (error.error != QJsonParseError::NoError)
+        return;
+
+    const QJsonObject system = doc.object();
+    // "ip" is the controller that answered, never an address its text
+    // names: callers send further requests to it.
+    QJsonObject controller;
+    controller.insert(QStringLiteral("dhcp"), QStringLiteral("no"));
+    controller.insert(QStringLiteral("ip"), askedAddress);
+    controller.insert(QStringLiteral("ipv4"), textOf(system, QStringLiteral("ip_address")));
+    controller.insert(QStringLiteral("port"), QStringLiteral("38008"));
+    controller.insert(QStringLiteral("revision"), QStringLiteral("1"));
+    controller.insert(QStringLiteral("serial"), textOf(system, QStringLiteral("serial_number")));
+    controller.insert(QStringLiteral("subnet"), prefixLengthText(textOf(system, QStringLiteral("subnet_mask"))));
+    controller.insert(QStringLiteral("type"), QStringLiteral("Pharos"));
+    controller.insert(QStringLiteral("variant"), textOf(system, QStringLiteral("hardware_type")));
+    controller.insert(QStringLiteral("version"), textOf(system, QStringLiteral("firmware_version")));
+    controller.insert(QStringLiteral("web"), QStringLiteral("80/443"));
+    qCDebug(lcNetwork) << "discoveredController:" << QJsonDocument(controller).toJson(QJsonDocument::Compact);
+    emit signalDiscoveredController(controller);
 }
 
 void PharosInterface::handleDiscoverReply(PharosDiscoverReply *pdr, QString senderIp, quint16 senderPort)

@@ -39,6 +39,9 @@ public slots:
 
 private:
     PharosInterface();
+    // Builds and reports the controller of one system description, on the
+    // interface's thread.
+    void reportSystemDescription(const QByteArray &body, const QString &askedAddress);
 
     static PharosInterface *s_instance;
     static NetworkManager *m_networkManager;

@@ -52,6 +52,7 @@ private slots:
     void httpDiscovery();
     void httpAnswerNotJson();
     void httpAnswersOutOfOrder();
+    void httpFromWorkerThread();
     void refusedAddresses_data();
     void refusedAddresses();
 
@@ -240,6 +241,35 @@ void tst_PharosDiscovery::httpAnswersOutOfOrder()
     QCOMPARE(spy.at(0).at(0).toJsonObject().value("ip").toString(), QStringLiteral("198.51.100.27"));
     QCOMPARE(spy.at(1).at(0).toJsonObject().value("serial").toString(), QStringLiteral("S-26"));
     QCOMPARE(spy.at(1).at(0).toJsonObject().value("ip").toString(), QStringLiteral("198.51.100.26"));
+}
+
+void tst_PharosDiscovery::httpFromWorkerThread()
+{
+    // As a command does: ask from a worker thread with an event loop; the
+    // controller is reported on the interface's thread.
+    nettest::ControllerPeer peer;
+    const QJsonObject config{{"controllers", QJsonArray{QJsonObject{
+        {"ip", "198.51.100.28"}, {"udp_text", QJsonValue()}, {"system", QJsonObject{{"serial_number", "S-28"}}}}}}};
+    QVERIFY2(peer.start("pharos_peer.py", config), qPrintable(peer.errors()));
+
+    QThread worker;
+    QObject context;
+    context.moveToThread(&worker);
+    worker.start();
+    QThread *emittedOn = nullptr;
+    QObject receiver;
+    connect(m_pharos, &PharosInterface::signalDiscoveredController, &receiver,
+            [&](const QJsonObject &) { emittedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    QSignalSpy spy(m_pharos, &PharosInterface::signalDiscoveredController);
+    bool started = false;
+    QMetaObject::invokeMethod(&context, [&] { started = m_pharos->discover(QStringLiteral("198.51.100.28")); },
+                              Qt::BlockingQueuedConnection);
+    QVERIFY(started);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+    QCOMPARE(spy.at(0).at(0).toJsonObject().value("serial").toString(), QStringLiteral("S-28"));
+    QCOMPARE(emittedOn, m_pharos->thread());
+    worker.quit();
+    QVERIFY(worker.wait(5000));
 }
 
 void tst_PharosDiscovery::refusedAddresses_data()
