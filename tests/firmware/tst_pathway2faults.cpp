@@ -158,6 +158,16 @@ void TestPathway2Faults::deviceFaults_data()
         << QStringList{QStringLiteral("Status: Invalid Get Response - Retrying, State: Firmware Page Size, Details - %S Tries:4"),
                        QStringLiteral("Status: Failed - Invalid Get Response (Max Tries Reached), State: Firmware Page Size, Details - %S Tries:5")}
         << QStringList{QStringLiteral("Device Unlock")};
+    QTest::newRow("short device info is an invalid answer")
+        << QJsonArray{rule({{"pid", 0x0060}, {"data", "01000038"}, {"times", 1}})} << true
+        << QStringList{QStringLiteral("Status: Invalid Get Response - Retrying, State: Device Info, Details - %S Tries:1"),
+                       QStringLiteral("Status: In Progress, State: Device Info, Details - %S Port:0 DeviceID: 56 SoftwareID: 0x01000000")}
+        << QStringList{QStringLiteral("Tries:2")};
+    QTest::newRow("short checksum is an invalid answer")
+        << QJsonArray{rule({{"pid", 0xA00C}, {"command", 1}, {"data", "5f7c"}, {"times", 1}})} << true
+        << QStringList{QStringLiteral("Status: Invalid Get Response - Retrying, State: Verify Checksum, Details - %S Tries:1"),
+                       QStringLiteral("Status: Complete, State: Verify Checksum, Details - %S Received Checksum:%CK Expected Checksum:%CK")}
+        << QStringList{QStringLiteral("Tries:2")};
     QTest::newRow("wrong checksum is not retried")
         << QJsonArray{rule({{"pid", 0xA00C}, {"command", 1}, {"data", "00000ff0"}})} << false
         << QStringList{pageDone.arg(3),

@@ -56,6 +56,8 @@ private slots:
     void updatesEveryTarget();
     void discoveredLightsBecomeTargets();
     void secondTargetFailsTheRun();
+    void transfersThatCannotBeSent_data();
+    void transfersThatCannotBeSent();
     void inputAndDiscoveryChecks_data();
     void inputAndDiscoveryChecks();
     void portAndModelChecks_data();
@@ -224,6 +226,41 @@ void TestPathway2Update::secondTargetFailsTheRun()
     QCOMPARE(result.completions, QList<bool>{false});
     QVERIFY(fixtureState(m_sim, LIGHT_A).value("updated").toBool());
     QCOMPARE(fixtureState(m_sim, LIGHT_B).value("resets").toInt(), 0);   // not reset after a wrong checksum
+}
+
+void TestPathway2Update::transfersThatCannotBeSent_data()
+{
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<QString>("pageSize");   // the fixture's answer, hex
+    QTest::addColumn<QString>("failure");
+
+    // 65536 pages of one byte do not fit the 16-bit page count.
+    QTest::newRow("page count beyond 16 bits")
+        << 65536 << "01"
+        << "Status: Failed, State: Send Number of Firmware Pages, Details - Image has too many pages for IP:%IP "
+           "Serial:%A Pages:65536";
+    // 2 + 240 bytes of parameter data exceed the 231 an RDM message can carry.
+    QTest::newRow("page larger than an RDM message")
+        << 300 << "F0"
+        << "Status: Failed, State: Write Firmware Pages, Details - Unable to send Write Firmware Page command to "
+           "IP:%IP Serial:%A Page:0";
+}
+
+void TestPathway2Update::transfersThatCannotBeSent()
+{
+    QFETCH(int, imageSize);
+    QFETCH(QString, pageSize);
+    QFETCH(QString, failure);
+
+    QVERIFY(m_sim.addFault(fault({{"pid", 0xA00C}, {"command", 2}, {"serial", "0x" + LIGHT_A}, {"data", pageSize}})) >= 0);
+    const QString file = writeImage(QStringLiteral("large%1.bin").arg(imageSize), image(imageSize));
+    const RunResult result = run([&](Pathway2FirmwareUpdateInterface& method) {
+        method.updateFirmware(supplyIp(), {LIGHT_A}, QString(), file);
+    });
+    QVERIFY2(!result.statuses.isEmpty(), "no status");
+    QCOMPARE(result.statuses.last(), expand(failure, supplyIp()));
+    QCOMPARE(result.completions, QList<bool>{false});
+    QCOMPARE(fixtureState(m_sim, LIGHT_A).value("page_writes").toInt(), 0);
 }
 
 void TestPathway2Update::inputAndDiscoveryChecks_data()
