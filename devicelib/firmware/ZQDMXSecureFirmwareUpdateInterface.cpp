@@ -237,8 +237,6 @@ void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress
         m_preparingSerials.clear();
         m_bootloaderSerials.clear();
         m_stateTimer.setSingleShot(true);
-        if (m_stateTimer.thread() != m_stateMachine->thread())
-            m_stateTimer.moveToThread(m_stateMachine->thread());
         if (!m_timerConnected) {
             connect(&m_stateTimer, &QTimer::timeout, this,
                     &ZQDMXSecureFirmwareUpdateInterface::handleStateTimeout);
@@ -393,8 +391,10 @@ void ZQDMXSecureFirmwareUpdateInterface::startInputSanitization()
                 &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply);
         m_discoverConnected = true;
     }
-    m_stateTimer.start(TimeScale::scaled(NODE_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS));
+    // The window opens once the request is out (the call itself takes about
+    // 500 ms); the reply is handled here only after this slot returns.
     m_nodeDiscoverySequence = m_readInterface->discoverDevices(m_ipAddress, true);
+    m_stateTimer.start(TimeScale::scaled(NODE_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS));
     if (m_nodeDiscoverySequence == 0) {
         m_stateTimer.stop();
         report(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Unable to send discover command "

@@ -151,7 +151,8 @@ private:
     QString m_status;
     QString m_currentSerial;
     quint64 m_currentSerialNumber = 0;
-    QTimer m_stateTimer;
+    // A child, so that it follows the object into another thread.
+    QTimer m_stateTimer{this};
     QHash<quint32, VexaTimer*> m_discoveryTimers;
     QMap<QString, quint8> m_discoveredLights;
     QStringList m_updateSerials;

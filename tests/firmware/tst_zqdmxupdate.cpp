@@ -7,6 +7,7 @@
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/TimeScale.h"
 #include "firmware/ZQDMXSecureFirmwareUpdateInterface.h"
+#include "access/VexaReadInterface.h"
 #include "network/NetworkManager.h"
 #include "protocol/VexaDeviceKeys.h"
 #include "testnet/SimulatorClient.h"
@@ -323,6 +324,7 @@ private slots:
     void bootloaderRequestComesFromSettings();
     void abortEndsTheRun();
     void sameObjectRunsAgain();
+    void runsInAWorkerThread_data();
     void runsInAWorkerThread();
     void versionAndIdentityTexts_data();
     void versionAndIdentityTexts();
@@ -364,6 +366,8 @@ void TestZQDMXUpdate::initTestCase()
     manager->getinterfaceList();
     manager->selectNic(testnet::localIp());
     QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
+    // The library's singletons live in the main thread, as in the programs.
+    VexaReadInterface::getInstance();
     QVERIFY2(m_sim.connectToSim(), qPrintable(m_sim.lastError()));
 
     m_hexImage = hexImage(1000, HEX_SFT, NEW_BUILD);
@@ -822,27 +826,50 @@ void TestZQDMXUpdate::sameObjectRunsAgain()
     QCOMPARE(method.status(), endLine(HXU_IP));
 }
 
+void TestZQDMXUpdate::runsInAWorkerThread_data()
+{
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QJsonArray>("rules");
+    // As the command-line tool runs it: created in its worker thread.
+    QTest::newRow("created there") << false << QJsonArray();
+    // Created here and moved: its state timer must follow, or the SFT
+    // query's window could never end.
+    QTest::newRow("moved there, SFT read unanswered")
+        << true << QJsonArray{QJsonObject{{"action", "silence"}, {"type", 0x0203}, {"device", HXU_IP}, {"count", 1}}};
+}
+
 void TestZQDMXUpdate::runsInAWorkerThread()
 {
-    // As the command-line tool runs it: created and driven in a worker
-    // thread, its signals reaching the main thread queued.
+    QFETCH(bool, moved);
+    QFETCH(QJsonArray, rules);
+    for (const QJsonValue& rule : std::as_const(rules))
+        QVERIFY(m_sim.addFault(rule.toObject()) >= 0);
+
     QThread worker;
     worker.start();
     QObject context;
     context.moveToThread(&worker);
     std::unique_ptr<ZQDMXSecureFirmwareUpdateInterface> method;
     Run run;
+    if (moved) {
+        method = std::make_unique<ZQDMXSecureFirmwareUpdateInterface>();
+        record(*method, run, this);
+        method->moveToThread(&worker);
+    }
     QMetaObject::invokeMethod(
         &context,
         [&] {
-            method = std::make_unique<ZQDMXSecureFirmwareUpdateInterface>();
-            record(*method, run, this);
+            if (!method) {
+                method = std::make_unique<ZQDMXSecureFirmwareUpdateInterface>();
+                record(*method, run, this);
+            }
             method->updateFirmware(HXU_IP, QStringList{HEX_A}, QString(), m_hexFile);
         },
         Qt::BlockingQueuedConnection);
     QVERIFY(QTest::qWaitFor([&] { return !run.completions().isEmpty(); }, 30000));
-    QCOMPARE(run.completions(), QList<bool>{true});
+    QVERIFY2(run.completions() == QList<bool>{true}, qPrintable(run.statuses().join('\n')));
     QCOMPARE(run.finished(), QStringList{HEX_A});
+    QCOMPARE(run.hasLineStartingWith(QStringLiteral("Status: Timeout, State: Query device SFT")), !rules.isEmpty());
     QMetaObject::invokeMethod(&context, [&] { method.reset(); }, Qt::BlockingQueuedConnection);
     worker.quit();
     QVERIFY(worker.wait(5000));
