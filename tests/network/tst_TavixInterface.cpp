@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 using Properties = QMap<QString, QString>;
 
 namespace {
@@ -174,18 +176,35 @@ void tst_TavixInterface::fullLookup()
 
 void tst_TavixInterface::gatewaysOnly()
 {
+    // Run as the scan command runs it: in a worker thread of its own, the
+    // results queued to this thread.
     nettest::ControllerPeer peer;
     QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.45", {driver(3, 1, 5, 0)})})),
              qPrintable(peer.errors()));
-    TavixInterface lookup;
-    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
-    QSignalSpy finished(&lookup, &TavixInterface::finished);
-    lookup.startLookup(false);
-    QVERIFY(waitFinished(finished));
-    QCOMPARE(gateways.count(), 1);
+    QThread worker;
+    QObject context;
+    context.moveToThread(&worker);
+    worker.start();
+    std::unique_ptr<TavixInterface> lookup;
+    QMetaObject::invokeMethod(&context, [&] { lookup = std::make_unique<TavixInterface>(); },
+                              Qt::BlockingQueuedConnection);
+    QVERIFY(lookup);
+    QObject receiver;
+    QList<Properties> reported;
+    bool ended = false;
+    connect(lookup.get(), &TavixInterface::signalDiscoveredDaliDevice, &receiver,
+            [&](QString, QString, QString, QString, Properties properties) { reported << properties; });
+    connect(lookup.get(), &TavixInterface::finished, &receiver, [&] { ended = true; });
+    QMetaObject::invokeMethod(lookup.get(), [&] { lookup->startLookup(false); });
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(reported.first().value("Box Number"), QStringLiteral("12"));
     QCOMPARE(peer.events("tcp_connect").size(), 1); // connected, but never asked anything
     QCOMPARE(peer.events("tcp_request").size(), 0);
     QCOMPARE(peer.events("mdns_query").size(), 1);  // one question per lookup
+    QMetaObject::invokeMethod(lookup.get(), [&] { lookup.reset(); }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    QVERIFY(worker.wait(5000));
 }
 
 void tst_TavixInterface::lastSerialTimeoutStillReadsStatus()
