@@ -82,6 +82,7 @@ private slots:
     void lateSerialReplySkipsNoDriver();
     void statusTimeouts();
     void readFromDriver();
+    void targetGateway();
     void noGateway();
     void tcpSocket();
 };
@@ -301,6 +302,28 @@ void tst_TavixInterface::readFromDriver()
     QCOMPARE(serials.count(), 1);
     QCOMPARE(serials.at(0).at(3).toString(), QStringLiteral("1717"));
     QCOMPARE(status.count(), 1);
+}
+
+void tst_TavixInterface::targetGateway()
+{
+    // Two gateways answer; only the one asked for is taken and read.
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py", config({
+        gateway("198.51.100.51", {driver(3, 1, 5151, 0)}, {{"txt", QJsonArray{"SN=5100", "BN=1"}}}),
+        gateway("198.51.100.52", {driver(4, 2, 5252, 0)}, {{"txt", QJsonArray{"SN=5200", "BN=2"}}})})),
+             qPrintable(peer.errors()));
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy serials(&lookup, &TavixInterface::signalDriverDiscovered);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.discoverDrivers(QStringLiteral("198.51.100.52"), QStringLiteral("label"));
+    QVERIFY(waitFinished(finished));
+    QCOMPARE(gateways.count(), 1);
+    QCOMPARE(gateways.at(0).at(0).toString(), QStringLiteral("198.51.100.52"));
+    QCOMPARE(serials.count(), 1);
+    QCOMPARE(serials.at(0).at(3).toString(), QStringLiteral("5252"));
+    for (const QJsonObject &e : peer.events("tcp_connect"))
+        QCOMPARE(e.value("ip").toString(), QStringLiteral("198.51.100.52"));
 }
 
 void tst_TavixInterface::noGateway()
