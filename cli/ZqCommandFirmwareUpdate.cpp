@@ -5,9 +5,11 @@
 #include "dictionary/FirmwareTypes.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
+#include "firmware/Pathway2FirmwareUpdateInterface.h"
 #include "firmware/RVRFirmwareUpdateInterface.h"
 #include "firmware/TFTPFirmwareUpdateInterface.h"
 #include "firmware/VexaFirmwareUpdateInterface.h"
+#include "firmware/ZQDMXSecureFirmwareUpdateInterface.h"
 
 #include <QDebug>
 
@@ -49,11 +51,23 @@ bool ZqCommandFirmwareUpdate::validate()
                             + TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS;
         return true;
     case FirmwareUpdateType::PATHWAY2:
-        logRefusal(tr("cannot update RDM fixtures: the Pathway2 method is not available in this build."));
-        return false;
+        qDebug().noquote() << "Detected RDM type, creating a Pathway2FirmwareUpdateInterface object.";
+        m_updater = std::make_unique<Pathway2FirmwareUpdateInterface>();
+        // The fixtures' reset wait, the lights discovery, an ACK_TIMER wait and its request.
+        m_methodSilenceMs = std::max({TimeScale::scaled(Pathway2FirmwareUpdateInterface::RESET_WAIT_MS),
+                                      TimeScale::scaled(Pathway2FirmwareUpdateInterface::LIGHT_DISCOVERY_WINDOW_MS),
+                                      Pathway2FirmwareUpdateInterface::MAX_ACK_TIMER_WAIT_MS
+                                          + Pathway2FirmwareUpdateInterface::REQUEST_TIMEOUT_MS});
+        return true;
     case FirmwareUpdateType::ZQDMX:
-        logRefusal(tr("cannot update DMX fixtures: the ZQDMX method is not available in this build."));
-        return false;
+        qDebug().noquote() << "Detected Fixture type, using ZQDMXSecureFirmwareUpdateInterface";
+        m_updater = std::make_unique<ZQDMXSecureFirmwareUpdateInterface>();
+        // The restart wait of a .uu image, the lights discovery and the SFT query.
+        m_methodSilenceMs = std::max({TimeScale::scaled(ZQDMXSecureFirmwareUpdateInterface::UU_RESTART_WAIT_MS),
+                                      TimeScale::scaled(ZQDMXSecureFirmwareUpdateInterface::LIGHT_DISCOVERY_TIMEOUT_MS),
+                                      TimeScale::scaled(ZQDMXSecureFirmwareUpdateInterface::SFT_QUERY_TIMEOUT_MS),
+                                      ZQDMXSecureFirmwareUpdateInterface::NODE_DISCOVERY_TIMEOUT_MS});
+        return true;
     case FirmwareUpdateType::NONE:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareLogging.h"
 #include "firmware/Pathway2FirmwareUpdateInterface.h"
+#include "firmware/RVRFirmwareUpdateInterface.h"
 #include "firmware/TFTPFirmwareUpdateInterface.h"
 #include "firmware/ZQDMXSecureFirmwareUpdateInterface.h"
 
@@ -40,7 +41,7 @@ std::unique_ptr<VexaFirmwareUpdateInterface> VexaFirmwareUpdateInterface::create
     case FirmwareUpdateType::PATHWAY2:
         return std::make_unique<Pathway2FirmwareUpdateInterface>();
     case FirmwareUpdateType::RVR:
-        break;
+        return std::make_unique<RVRFirmwareUpdateInterface>();
     }
     qCWarning(lcFirmwareUpdate) << "Unsupported type." << static_cast<int>(type);
     return nullptr;

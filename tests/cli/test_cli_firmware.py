@@ -3,8 +3,9 @@
 
 Runs the real binary inside the private test network against the device
 simulator loaded with cli_firmware.json: an RVR supply with two fixtures at
-the first address, a Vexa Node 4 (TFTP) at the second, and an RVR supply one
-of whose fixtures keeps its old firmware at the third.
+the first address, a Vexa Node 4 (TFTP) at the second, an RVR supply one of
+whose fixtures keeps its old firmware at the third, a supply with a Pathway2
+RDM fixture at the fourth and one with a ZQDMX fixture at the fifth.
 
     run-in-testnet.sh --sim vexasim.py --config cli_firmware.json -- \
         python3 test_cli_firmware.py <path to VexaCLI>
@@ -30,6 +31,10 @@ RVR_SUPPLY = "5A5108000001"
 RVR_FIXTURES = ["5A5107000001", "5A5107000002"]
 KEEPS_FIXTURES = ["5A5107000011", "5A5107000012"]
 NODE_SERIAL = "5A5103000001"
+P2_IP = SIM_IPS[3] if len(SIM_IPS) > 3 else ""
+P2_FIXTURE = "5A5106000001"                 # Arclight RDM Wash
+ZQ_IP = SIM_IPS[4] if len(SIM_IPS) > 4 else ""
+ZQ_FIXTURE = "120001"                       # Lumatrace 12 RGB
 
 IMAGE_SFT = 700
 IMAGE_BUILD = 5
@@ -104,6 +109,8 @@ class FirmwareUpdateTests(unittest.TestCase):
     def setUp(self):
         self.sim.call(cmd="fault_clear")
         self.sim.call(cmd="rvr_reset")
+        self.sim.call(cmd="p2_reset")
+        self.sim.call(cmd="zqdmx_reset")
 
     def write(self, name, data):
         path = os.path.join(self.work.name, name)
@@ -190,6 +197,31 @@ class FirmwareUpdateTests(unittest.TestCase):
         self.assertEqual(statuses[-1], "Status: Finish, State: End, Details - Update Finish")
         self.assertEqual([s for s in statuses if "5A5103000002" in s], [])   # only the first serial is used
         self.assertEndsOnce(err, False)
+
+    def test_pathway2_fixture(self):
+        path = self.write("p2.bin", bytes((i * 7 + 3) & 0xFF for i in range(200)))
+        rc, out, err = self.run_cli("-i", P2_IP, "-s", P2_FIXTURE, "-f", path)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out, "")
+        self.assertIn("Detected RDM type, creating a Pathway2FirmwareUpdateInterface object.", err)
+        statuses = status_lines(err)
+        self.assertEqual(statuses[-1], "Serial: %s, Firmware Version: 2.0.0" % P2_FIXTURE)
+        self.assertIn("Status: Page Write Complete, State: Write Firmware Pages, Details - IP:%s Serial:%s Page:3"
+                      % (P2_IP, P2_FIXTURE), statuses)
+        self.assertEndsOnce(err, True)
+
+    def test_zqdmx_fixture(self):
+        path = self.write("zq.hex", hex_file(bytes(64)))
+        rc, out, err = self.run_cli("-i", ZQ_IP, "-s", ZQ_FIXTURE, "-f", path)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out, "")
+        self.assertIn("Detected Fixture type, using ZQDMXSecureFirmwareUpdateInterface", err)
+        statuses = status_lines(err)
+        self.assertIn("Status: Success, State: Post update verification, Details - SFT version check completed "
+                      "successfully SN: %s" % ZQ_FIXTURE, statuses)
+        self.assertEqual(statuses[-1], "Status: Finished or Terminated, State: End state, Details - Update "
+                                       "finished for HXU: %s" % ZQ_IP)
+        self.assertEndsOnce(err, True)
 
     def test_refusals(self):
         path = self.write("any.uu", uu_image())
