@@ -22,7 +22,9 @@
 #include <QStateMachine>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -31,8 +33,9 @@ const QString HXU_TYPE_TEXT = QStringLiteral("HXU");
 constexpr quint16 ADV_SAVE_HEADER_VERSION = 2;
 constexpr quint16 BOOTLOADER_HEADER_VERSION = 1;
 constexpr quint16 LIGHT_DISCOVERY_VEXA_VERSION = 2;
-// Reply windows never shrink below this, whatever the time scale.
-constexpr int MIN_REPLY_WINDOW_MS = 1000;
+// What discoverDevices spends sending before its request goes out.
+constexpr int NODE_DISCOVERY_SEND_MS =
+    VexaReadInterface::DISCOVERY_SYNC_COUNT * VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS;
 
 quint32 nextSequenceNumber()
 {
@@ -208,7 +211,6 @@ void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress
     m_verifiedSerials.clear();
     m_nodeDiscoverySequence = 0;
     m_imageReader.reset();
-    m_imageType.clear();
 
     QString failure;
     if (dictionaryType != FirmwareFileType::NONE && dictionaryType != suffixType) {
@@ -227,7 +229,6 @@ void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress
     }
 
     if (m_imageReader && m_imageReader->isValid()) {
-        m_imageType = suffixType == FirmwareFileType::HEX ? QStringLiteral("hex") : QStringLiteral("uu");
         m_imageBuildNumber = QString::number(m_imageReader->getBuildNumber());
         m_currentSerial.clear();
         m_currentSerialNumber = 0;
@@ -360,6 +361,20 @@ void ZQDMXSecureFirmwareUpdateInterface::releaseDiscoveryTimer(quint32 sequenceN
     timer->stop();
     disconnect(timer, nullptr, this, nullptr);
     timer->deleteLater();
+}
+
+int ZQDMXSecureFirmwareUpdateInterface::longestSilentWaitMs()
+{
+    const int waits[] = {
+        NODE_DISCOVERY_SEND_MS + TimeScale::scaled(NODE_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS),
+        TimeScale::scaled(LIGHT_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS),
+        TimeScale::scaled(SFT_QUERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS),
+        SAVE_PAUSE_MS + TimeScale::scaled(RESET_WAIT_MS),
+        TimeScale::scaled(BOOTLOADER_INIT_WAIT_MS),
+        PAGE_PAUSE_MS + TimeScale::scaled(qMax(UU_RESTART_WAIT_MS, HEX_RESTART_WAIT_MS)),
+        VERSION_READ_TIMEOUT_MS,
+    };
+    return *std::max_element(std::begin(waits), std::end(waits));
 }
 
 QString ZQDMXSecureFirmwareUpdateInterface::detectedVersion(const QString& value)
@@ -826,7 +841,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloadWriteMode()
 {
     const QByteArray image = m_imageReader->getFirmwareImage();
     const qint64 imageSize = m_imageReader->getFirmwareFileSize();
-    const quint32 pageSize = m_imageType == QLatin1String("hex") ? m_imageReader->getPageSize()
+    const quint32 pageSize = m_imageReader->getFileType() == QLatin1String("hex") ? m_imageReader->getPageSize()
                                                                  : static_cast<quint32>(UU_WRITE_PAGE_SIZE);
     int parts = 0;
     if (pageSize > 0) {
@@ -865,7 +880,8 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloaderDoneMode()
                               "to IP: %1 Serial: %2")
                    .arg(m_ipAddress, m_currentSerial));
     }
-    pause(TimeScale::scaled(m_imageType == QLatin1String("uu") ? UU_RESTART_WAIT_MS : HEX_RESTART_WAIT_MS));
+    const bool uu = m_imageReader && m_imageReader->getFileType() == QLatin1String("uu");
+    pause(TimeScale::scaled(uu ? UU_RESTART_WAIT_MS : HEX_RESTART_WAIT_MS));
     report(QStringLiteral("Status: Success, State: Bootloader Done Mode for serial: %1").arg(m_currentSerial));
     emit signalEnterPostUpdateVerification();
 }

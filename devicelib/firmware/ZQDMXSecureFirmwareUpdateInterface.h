@@ -52,6 +52,8 @@ public:
     static constexpr int UU_RESTART_WAIT_MS = 35000;           // scaled
     static constexpr int HEX_RESTART_WAIT_MS = 5000;           // scaled
     static constexpr int UU_WRITE_PAGE_SIZE = 256;
+    // Reply windows never shrink below this, whatever the time scale.
+    static constexpr int MIN_REPLY_WINDOW_MS = 1000;
     // SFT identity cells of a fixture's memory.
     static constexpr quint16 SFT_NUMBER_ADDRESS = 2;
     static constexpr quint16 SFT_VARIANT_ADDRESS = 3;
@@ -74,6 +76,10 @@ public:
 
     // Last status text; "Not Started" after construction.
     QString status() const { return m_status; }
+
+    // The longest time a run can go without a status line (time scale
+    // applied): callers that watch for silence wait at least this long.
+    static int longestSilentWaitMs();
 
     // Version number after the first "V" of a firmware-version text, in
     // decimal; empty when the text has no "V".
@@ -163,7 +169,6 @@ private:
     quint16 m_deviceSft = 0;
     QString m_imageBuildNumber;
     std::unique_ptr<AbstractUUandHexParser> m_imageReader;
-    QString m_imageType;
 
     // Outcome of the run: targets taken up and fixtures verified.
     QStringList m_runTargets;

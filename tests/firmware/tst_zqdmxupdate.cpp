@@ -329,6 +329,7 @@ private slots:
     void versionAndIdentityTexts_data();
     void versionAndIdentityTexts();
     void multiDoesNothing();
+    void longestSilentWait();
 
 private:
     void setFixtures(const QString& node, const QJsonArray& fixtures);
@@ -915,6 +916,18 @@ void TestZQDMXUpdate::multiDoesNothing()
     // The factory makes this method for its update type.
     const std::unique_ptr<VexaFirmwareUpdateInterface> made = VexaFirmwareUpdateInterface::create(FirmwareUpdateType::ZQDMX);
     QVERIFY(dynamic_cast<ZQDMXSecureFirmwareUpdateInterface*>(made.get()) != nullptr);
+}
+
+void TestZQDMXUpdate::longestSilentWait()
+{
+    // At full scale the 35 s restart wait after a UU image (with the last
+    // page's pause) is the longest; scaled down, the 2000 ms version read,
+    // which does not scale, and the 1 s floor of the reply windows count.
+    TimeScale::setFactor(1.0);
+    QCOMPARE(ZQDMXSecureFirmwareUpdateInterface::longestSilentWaitMs(), 35250);
+    TimeScale::setFactor(0.001);
+    QCOMPARE(ZQDMXSecureFirmwareUpdateInterface::longestSilentWaitMs(), 2000);
+    TimeScale::setFactor(TIME_SCALE);
 }
 
 QTEST_MAIN(TestZQDMXUpdate)
