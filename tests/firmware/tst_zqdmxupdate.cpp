@@ -485,6 +485,8 @@ void TestZQDMXUpdate::updatesOneFixture()
 
 void TestZQDMXUpdate::updatesTwoTargetsInTurn()
 {
+    // A third fixture on the node is not a target: it is found and dropped.
+    setFixtures(HXU_IP, {fixture(HEX_A, 1, 1), fixture(HEX_B, 1, 1), fixture(HEX_C, 1, 1)});
     const Run run = runUpdate([&](ZQDMXSecureFirmwareUpdateInterface& m) {
         m.updateFirmware(HXU_IP, QStringList{HEX_B, HEX_A}, QString(), m_hexFile);
     });
@@ -504,6 +506,9 @@ void TestZQDMXUpdate::updatesTwoTargetsInTurn()
     QCOMPARE(startCodes(framesTo(HXU_IP)), expectedStartCodes(2, 4));
     QCOMPARE(simState(HEX_A).value("build").toInt(), int(NEW_BUILD));
     QCOMPARE(simState(HEX_B).value("build").toInt(), int(NEW_BUILD));
+    QVERIFY(statuses.contains(lightsLine(HXU_IP, HEX_C, QStringLiteral("ZQ Test Fixture"))));
+    QVERIFY(!statuses.contains(QStringLiteral("Status: Success, State: SFT query, Details - SFT values collected for Serial: %1").arg(HEX_C)));
+    QCOMPARE(simState(HEX_C).value("inits").toInt(), 0);
 }
 
 void TestZQDMXUpdate::updatesEveryFixtureFoundWithUU()
@@ -631,6 +636,12 @@ void TestZQDMXUpdate::faults_data()
     QTest::newRow("SFT read unanswered, profile decides")
         << HXU_IP << QStringList{HEX_A} << QJsonArray()
         << QJsonArray{QJsonObject{{"action", "silence"}, {"type", 0x0203}, {"count", 1}}} << "hex"
+        << QStringList{timeoutSft.arg(HXU_IP, HEX_A), profileMatch.arg(HEX_A.toLower(), path),
+                       updateLines(HEX_A, 4).last()}
+        << QStringList{HEX_A} << 1;
+    QTest::newRow("SFT reply names another serial, profile decides")
+        << HXU_IP << QStringList{HEX_A} << QJsonArray()
+        << QJsonArray{QJsonObject{{"action", "ee_wrong_serial"}, {"type", 0x0203}, {"count", 1}}} << "hex"
         << QStringList{timeoutSft.arg(HXU_IP, HEX_A), profileMatch.arg(HEX_A.toLower(), path),
                        updateLines(HEX_A, 4).last()}
         << QStringList{HEX_A} << 1;
@@ -814,10 +825,16 @@ void TestZQDMXUpdate::sameObjectRunsAgain()
     // A failed run, then a good one with the same object: the second starts
     // with empty lists and a stopped timer, and each run completes once.
     ZQDMXSecureFirmwareUpdateInterface method;
+    // A second start while the run is going is refused: one run, one completion.
     const Run first = runUpdate(
-        [&](ZQDMXSecureFirmwareUpdateInterface& m) { m.updateFirmware(HXU_IP, QStringList{HEX_MISSING}, QString(), m_hexFile); },
+        [&](ZQDMXSecureFirmwareUpdateInterface& m) {
+            m.updateFirmware(HXU_IP, QStringList{HEX_MISSING}, QString(), m_hexFile);
+            m.updateFirmware(HXU_IP, QStringList{HEX_A}, QString(), m_hexFile);
+        },
         30000, &method);
     QCOMPARE(first.completions(), QList<bool>{false});
+    QCOMPARE(first.events.first().text, HEX_MISSING);
+    QCOMPARE(first.indexOf(Event::Started, HEX_A), -1);
     const Run second = runUpdate(
         [&](ZQDMXSecureFirmwareUpdateInterface& m) { m.updateFirmware(HXU_IP, QStringList{HEX_B}, QString(), m_hexFile); },
         30000, &method);
