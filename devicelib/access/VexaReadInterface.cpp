@@ -476,29 +476,11 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
 
     if (supported && !addresses.isEmpty()) {
         const quint32 sequenceNumber = nextSequenceNumber();
-        QMutexLocker locker(&m_mutex);
         const bool fixture = DeviceKind::isFixture(type);
         if (fixture)
             std::sort(addresses.begin(), addresses.end());
         else
             std::sort(addresses.begin(), addresses.end(), std::greater<quint16>());
-
-        bool madeEntry = false;
-        if (fixture) {
-            if (addresses.size() > 1) {
-                if (m_multiByteReads.contains(sequenceNumber)) {
-                    qCWarning(lcDeviceAccess)
-                        << "This sequence number already has a multi-byte token read entry";
-                } else {
-                    MultiByteReadEntry entry;
-                    entry.addresses = addresses;
-                    m_multiByteReads.insert(sequenceNumber, entry);
-                    madeEntry = true;
-                }
-            }
-            if (m_portOutPriorityFlag)
-                sendPriorityFrame(ipAddress);
-        }
 
         QByteArray request;
         const quint16 first = addresses.first();
@@ -517,13 +499,45 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
         case RequestKind::None:
             break;
         }
-        if (request.isEmpty() || !sendPacketToDevice(ipAddress, request)) {
+        if (request.isEmpty())
+            return 0;
+
+        // The record (multi-address entry and timer) is stored before the
+        // request goes out, so a reply always finds it; the send itself,
+        // which waits for the socket thread, runs without the lock.
+        VexaTimer *timer = newRequestTimer(ipAddress, sequenceNumber, request, serialNumber, first,
+                                           READ_INTERVAL_MS, READ_RETRIES);
+        bool madeEntry = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (fixture && addresses.size() > 1) {
+                if (m_multiByteReads.contains(sequenceNumber)) {
+                    qCWarning(lcDeviceAccess)
+                        << "This sequence number already has a multi-byte token read entry";
+                } else {
+                    MultiByteReadEntry entry;
+                    entry.addresses = addresses;
+                    m_multiByteReads.insert(sequenceNumber, entry);
+                    madeEntry = true;
+                }
+            }
+            m_requestTimers.insert(sequenceNumber, timer);
+        }
+        if (fixture && m_portOutPriorityFlag)
+            sendPriorityFrame(ipAddress);
+        if (!sendPacketToDevice(ipAddress, request)) {
+            QMutexLocker locker(&m_mutex);
             if (madeEntry)
                 m_multiByteReads.remove(sequenceNumber);
+            // Released only when still stored: a (forged) reply may have
+            // ended the record meanwhile.
+            if (m_requestTimers.value(sequenceNumber) == timer) {
+                m_requestTimers.remove(sequenceNumber);
+                releaseTimer(timer);
+            }
             return 0;
         }
-        startRequestTimer(ipAddress, sequenceNumber, request, serialNumber, first,
-                          READ_INTERVAL_MS, READ_RETRIES, false);
+        armRequestTimer(sequenceNumber, timer);
         return sequenceNumber;
     }
 
@@ -623,28 +637,40 @@ VexaTimer *VexaReadInterface::startRequestTimer(const QString &ipAddress, quint3
     return timer;
 }
 
+VexaTimer *VexaReadInterface::newRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
+                                              const QByteArray &message,
+                                              const QString &serialNumber, quint16 token,
+                                              quint32 intervalMs, quint8 retries,
+                                              bool pendingProperty)
+{
+    auto *timer = new VexaTimer(ipAddress, sequenceNumber, message, serialNumber, token, intervalMs,
+                                0, false, nullptr);
+    timer->setRetriesLeft(retries);
+    if (pendingProperty)
+        connect(timer, &VexaTimer::timeout, this,
+                &VexaReadInterface::handlePendingReadPropertyTimeout);
+    else
+        connect(timer, &VexaTimer::timeout, this, &VexaReadInterface::handleReadTimeout);
+    // Timers run in this object's thread, where every reply and time-out is
+    // handled, so that they expire whether or not the caller's thread runs
+    // an event loop, and are restarted and deleted in one thread only.
+    if (QThread::currentThread() != thread())
+        timer->moveToThread(thread());
+    return timer;
+}
+
 VexaTimer *VexaReadInterface::makeRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
                                                const QByteArray &message,
                                                const QString &serialNumber, quint16 token,
                                                quint32 intervalMs, quint8 retries,
                                                bool pendingProperty)
 {
-    auto *timer = new VexaTimer(ipAddress, sequenceNumber, message, serialNumber, token, intervalMs,
-                                0, false, nullptr);
-    timer->setRetriesLeft(retries);
-    if (pendingProperty) {
-        connect(timer, &VexaTimer::timeout, this,
-                &VexaReadInterface::handlePendingReadPropertyTimeout);
+    VexaTimer *timer = newRequestTimer(ipAddress, sequenceNumber, message, serialNumber, token,
+                                       intervalMs, retries, pendingProperty);
+    if (pendingProperty)
         m_pendingPropertyTimers.insert(sequenceNumber, timer);
-    } else {
-        connect(timer, &VexaTimer::timeout, this, &VexaReadInterface::handleReadTimeout);
+    else
         m_requestTimers.insert(sequenceNumber, timer);
-    }
-    // Timers run in this object's thread, where every reply and time-out is
-    // handled, so that they expire whether or not the caller's thread runs
-    // an event loop, and are restarted and deleted in one thread only.
-    if (QThread::currentThread() != thread())
-        timer->moveToThread(thread());
     return timer;
 }
 
@@ -654,6 +680,44 @@ void VexaReadInterface::armTimer(VexaTimer *timer)
         timer->start();
     else
         QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection);
+}
+
+void VexaReadInterface::armRequestTimer(quint32 sequenceNumber, VexaTimer *timer)
+{
+    // On this object's thread no reply can have ended the record since it
+    // was stored.
+    if (QThread::currentThread() == thread()) {
+        timer->start();
+        return;
+    }
+    // From other threads the timers are started in batches: one queued call
+    // starts every timer stored since the last one.
+    bool post = false;
+    {
+        QMutexLocker locker(&m_armMutex);
+        m_timersToArm.append({sequenceNumber, timer});
+        post = !m_armPosted;
+        m_armPosted = true;
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, &VexaReadInterface::armPendingTimers, Qt::QueuedConnection);
+}
+
+void VexaReadInterface::armPendingTimers()
+{
+    QList<std::pair<quint32, VexaTimer *>> batch;
+    {
+        QMutexLocker locker(&m_armMutex);
+        batch.swap(m_timersToArm);
+        m_armPosted = false;
+    }
+    // A timer whose record has ended (its reply came first) is no longer
+    // stored and may be gone: only stored timers are started.
+    QMutexLocker locker(&m_mutex);
+    for (const auto &[sequenceNumber, timer] : std::as_const(batch)) {
+        if (m_requestTimers.value(sequenceNumber, nullptr) == timer)
+            timer->start();
+    }
 }
 
 void VexaReadInterface::disconnectTimer(VexaTimer *timer)
@@ -671,6 +735,12 @@ void VexaReadInterface::releaseTimer(VexaTimer *timer)
         timer->deleteLater();
 }
 
+void VexaReadInterface::destroyTimer(VexaTimer *timer)
+{
+    // Deleting disconnects it, stops it and drops a start still queued.
+    delete timer;
+}
+
 bool VexaReadInterface::isSameHost(const QString &requestAddress, const QString &senderAddress)
 {
     const QHostAddress request(requestAddress);
@@ -682,6 +752,9 @@ bool VexaReadInterface::isSameHost(const QString &requestAddress, const QString 
 
 void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp, quint16)
 {
+    // The tables are read and advanced under the lock in one step, so no
+    // read in another thread sees a multi-address entry half-advanced; the
+    // signals and the further byte's send run after it.
     QMutexLocker locker(&m_mutex);
     const quint32 sequenceNumber = msg->getSequenceNumber();
     VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
@@ -697,12 +770,18 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
     const QString requestIp = timer->getIpAddress();
     const QString requestSerial = timer->getSerialNumber();
     const quint16 requestToken = timer->getPropertyToken();
-    releaseTimer(timer);
+    destroyTimer(timer);
 
-    const bool multiByte = m_multiByteReads.contains(sequenceNumber);
-    MultiByteReadEntry entry = m_multiByteReads.take(sequenceNumber);
+    const auto found = m_multiByteReads.find(sequenceNumber);
+    const bool multiByte = found != m_multiByteReads.end();
+    MultiByteReadEntry entry;
+    if (multiByte) {
+        entry = std::move(found.value());
+        m_multiByteReads.erase(found);
+    }
 
     if (!msg->isComplete()) {
+        locker.unlock();
         emitSignalReadFailed(sequenceNumber, requestIp, requestSerial,
                              multiByte ? entry.addresses.first() : requestToken, QString());
         return;
@@ -710,6 +789,7 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
 
     const QString replySerial = msg->getSerialNumber();
     if (!multiByte) {
+        locker.unlock();
         emitSignalReadReply(sequenceNumber, requestIp, replySerial, msg->getAddress(), msg->getValue());
         return;
     }
@@ -718,6 +798,7 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
     const quint16 firstAddress = entry.addresses.first();
     if (entry.position < 0 || entry.position >= entry.addresses.size()
         || entry.addresses.at(entry.position) != msg->getAddress()) {
+        locker.unlock();
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, memory read answered for address %2")
                    .arg(sequenceNumber).arg(msg->getAddress());
@@ -732,12 +813,17 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
         const quint64 serial = ZQUtilities::serialNumberToInt(requestSerial);
         const QByteArray request = VexaMessageProcessor::createEEReadPacket(
             next, static_cast<quint32>(serial & 0xFFFFFFFFu), entry.addresses.at(entry.position));
-        m_multiByteReads.insert(next, entry);
+        VexaTimer *nextTimer = newRequestTimer(requestIp, next, request, replySerial, firstAddress,
+                                               READ_INTERVAL_MS, READ_RETRIES);
+        m_multiByteReads.insert(next, std::move(entry));
+        m_requestTimers.insert(next, nextTimer);
+        locker.unlock();
+        // A refused send is left to the timer's retries.
         sendPacketToDevice(requestIp, request);
-        startRequestTimer(requestIp, next, request, replySerial, firstAddress, READ_INTERVAL_MS,
-                          READ_RETRIES, false);
+        nextTimer->start();
         return;
     }
+    locker.unlock();
     emitSignalReadReply(sequenceNumber, requestIp, replySerial, firstAddress,
                         QString::number(entry.value));
 }
@@ -765,7 +851,7 @@ void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, qui
         requestIp = timer->getIpAddress();
         serialText = timer->getSerialNumber();
         requestToken = timer->getPropertyToken();
-        releaseTimer(timer);
+        destroyTimer(timer);
     }
     if (!msg->isComplete()) {
         emitSignalReadFailed(sequenceNumber, requestIp, serialText, requestToken, QString());
@@ -796,7 +882,7 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
 
     if (!msg->isComplete() || !msg->isValid()) {
         m_requestTimers.remove(sequenceNumber);
-        releaseTimer(timer);
+        destroyTimer(timer);
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, unusable RDM reply").arg(sequenceNumber);
         emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
@@ -804,14 +890,14 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
     }
     if (msg->isAckMsg()) {
         m_requestTimers.remove(sequenceNumber);
-        releaseTimer(timer);
+        destroyTimer(timer);
         emitSignalReadReply(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
                             msg->toUserFormat());
         return;
     }
     if (msg->isNAckMsg()) {
         m_requestTimers.remove(sequenceNumber);
-        releaseTimer(timer);
+        destroyTimer(timer);
         emitSignalReadFailed(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
                              QString());
         return;
@@ -832,7 +918,7 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
         }
     }
     m_requestTimers.remove(sequenceNumber);
-    releaseTimer(timer);
+    destroyTimer(timer);
     emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
 }
 

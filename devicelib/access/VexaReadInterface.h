@@ -5,11 +5,13 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
 
 #include <atomic>
+#include <utility>
 
 #include "protocol/IntToStringMap.h"
 
@@ -169,8 +171,22 @@ private:
                                 const QByteArray &message, const QString &serialNumber,
                                 quint16 token, quint32 intervalMs, quint8 retries,
                                 bool pendingProperty);
+    // A request timer made without storing it; stored by the caller.
+    VexaTimer *newRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
+                               const QByteArray &message, const QString &serialNumber,
+                               quint16 token, quint32 intervalMs, quint8 retries,
+                               bool pendingProperty = false);
     void armTimer(VexaTimer *timer);
+    // Starts a timer stored in m_requestTimers after its request was sent.
+    // Call without m_mutex held.
+    void armRequestTimer(quint32 sequenceNumber, VexaTimer *timer);
+    void armPendingTimers();
+    // Disconnects the timer and deletes it later (from any thread, or from
+    // inside the timer's own time-out).
     void releaseTimer(VexaTimer *timer);
+    // Disconnects and deletes at once; only on this object's thread and not
+    // from inside the timer's own time-out.
+    void destroyTimer(VexaTimer *timer);
     // A reply to a unicast request must come from the address it went to.
     static bool isSameHost(const QString &requestAddress, const QString &senderAddress);
     void handleDiscoveryReplyFields(quint32 sequenceNumber, const QString &senderIp,
@@ -194,4 +210,8 @@ private:
     QHash<quint32, VexaTimer *> m_pendingPropertyTimers;
     QHash<quint32, QString> m_pendingPropertyReads;
     QMap<int, QList<QString>> m_propertyLists;
+    // Timers stored by other threads, to be started on this object's thread.
+    QMutex m_armMutex;
+    QList<std::pair<quint32, VexaTimer *>> m_timersToArm;
+    bool m_armPosted = false;
 };
