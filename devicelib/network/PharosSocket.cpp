@@ -42,6 +42,9 @@ void PharosSocket::initialize()
             qCDebug(lcNetwork).noquote() << "Read Socket failed to bind to port:" << readSocket->errorString();
         if (address == own)
             m_sendSocket = writeSocket.get();
+        // A controller answering the request's source (this address, the
+        // Pharos port) reaches the write socket, the most specific bind.
+        connect(writeSocket.get(), &QUdpSocket::readyRead, this, &PharosSocket::handleReadReady);
         m_writeSockets[address] = std::move(writeSocket);
         m_readSockets[address] = std::move(readSocket);
     });
@@ -110,11 +113,13 @@ QNetworkInterface PharosSocket::getNetworkInterfaceByAddress(const QString &addr
 
 void PharosSocket::handleReadReady()
 {
-    for (auto &[address, socket] : m_readSockets) {
-        SocketSupport::drainDatagrams(*socket, [this](const QByteArray &datagram, const QString &sender, quint16 port) {
-            emit messageReceived(datagram, sender, port);
-        });
-    }
+    const auto deliver = [this](const QByteArray &datagram, const QString &sender, quint16 port) {
+        emit messageReceived(datagram, sender, port);
+    };
+    for (auto &[address, socket] : m_readSockets)
+        SocketSupport::drainDatagrams(*socket, deliver);
+    for (auto &[address, socket] : m_writeSockets)
+        SocketSupport::drainDatagrams(*socket, deliver);
 }
 
 void PharosSocket::handleDisconnected()

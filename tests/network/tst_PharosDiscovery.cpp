@@ -136,12 +136,12 @@ void tst_PharosDiscovery::dispatch()
 void tst_PharosDiscovery::multicastDiscovery()
 {
     // Two controllers; the second's text names another address under "ip".
-    // Both answer to the group: a unicast answer to the request's source
-    // port would reach the interface's write socket, which is never read.
+    // The first answers the request's source (it lands on the interface's
+    // write socket), the second answers to the group.
     nettest::ControllerPeer peer;
     const QJsonObject config{{"controllers", QJsonArray{
         QJsonObject{{"ip", "198.51.100.20"}, {"udp_text", "(serial=1001),(type=LPC X),(variant=rev2)"},
-                    {"reply_to", "group"}},
+                    {"reply_to", "sender"}},
         QJsonObject{{"ip", "198.51.100.21"}, {"udp_text", "(serial=1002),(ip=203.0.113.7)"}, {"reply_to", "group"}},
     }}};
     QVERIFY2(peer.start("pharos_peer.py", config), qPrintable(peer.errors()));
@@ -153,7 +153,7 @@ void tst_PharosDiscovery::multicastDiscovery()
     QCOMPARE(request.value("data").toString(), QStringLiteral("0101000600f8"));
     QCOMPARE(request.value("src").toString(), testnet::localIp());
 
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 5000);
     QMap<QString, QJsonObject> bySerial;
     for (const QJsonObject &c : controllersOf(spy))
         bySerial.insert(c.value("serial").toString(), c);
