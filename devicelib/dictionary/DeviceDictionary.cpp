@@ -475,6 +475,16 @@ QList<quint16> DeviceDictionary::getTokenWriteAddresses(quint64 serial, const QS
 
 QString DeviceDictionary::getTokenNameWithReadAddresses(quint64 serial, quint16 address) const
 {
+    // Without secondary models the model's own address index gives the
+    // same first token as the walk over its tokens below.
+    const QList<DeviceEntry *> secondary = findSecondaryDevice(serial);
+    if (secondary.isEmpty()) {
+        const DeviceEntry *model = findDevice(serial);
+        QString token;
+        if (model && model->findTokenReadingAddress(address, &token))
+            return token;
+        return UNKNOWN_TOKEN;
+    }
     const QStringList candidates = getTokenList(serial) + getSecondaryTokenList(serial);
     for (const QString &token : candidates) {
         if (getTokenReadAddresses(serial, token).contains(address))

@@ -132,6 +132,7 @@ DeviceEntry::DeviceEntry(const QString &name, DeviceEntryTypes::DeviceType type,
         if (it.value())
             m_memoryMap[it.key()].reset(it.value());
     }
+    rebuildTokenIndex();
 }
 
 DeviceEntry::~DeviceEntry() = default;
@@ -182,6 +183,7 @@ bool DeviceEntry::parseFromJsonFile(const QString &path)
             m_memoryMap[token] = std::move(record);
         }
     }
+    rebuildTokenIndex();
 
     const QJsonValue verification = json.value(DE_KEY_FILE_VERIFICATION);
     if (verification.isArray()) {
@@ -353,12 +355,26 @@ QString DeviceEntry::capitalisedTypeName(DeviceEntryTypes::DeviceType type)
     return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
-QStringList DeviceEntry::getDeviceTokenNames() const
+bool DeviceEntry::findTokenReadingAddress(quint16 address, QString *token) const
 {
-    QStringList names;
-    for (const auto &entry : m_memoryMap)
-        names << entry.first;
-    return names;
+    const auto it = m_readTokens.constFind(address);
+    if (it == m_readTokens.constEnd())
+        return false;
+    *token = it.value();
+    return true;
+}
+
+void DeviceEntry::rebuildTokenIndex()
+{
+    m_tokenNames.clear();
+    m_readTokens.clear();
+    for (const auto &[token, entry] : m_memoryMap) {
+        m_tokenNames << token;
+        for (const quint16 address : entry->getReadAddresses()) {
+            if (!m_readTokens.contains(address))
+                m_readTokens.insert(address, token);
+        }
+    }
 }
 
 QStringList DeviceEntry::getStaticTokenNames() const
@@ -573,6 +589,7 @@ void DeviceEntry::addMemoryMapEntry(const QString &token, bool userConfigurable,
         return;
     m_memoryMap[token] = std::make_unique<MemoryMapEntry>(token, userConfigurable, readOnly,
                                                           QList<unsigned short>{address});
+    rebuildTokenIndex();
 }
 
 void DeviceEntry::updateTokenName(const QString &oldToken, const QString &newToken)
@@ -584,6 +601,7 @@ void DeviceEntry::updateTokenName(const QString &oldToken, const QString &newTok
     m_memoryMap.erase(it);
     record->updateTokenName(oldToken, newToken);
     m_memoryMap[newToken] = std::move(record);
+    rebuildTokenIndex();
 }
 
 QJsonObject DeviceEntry::getJsonBlob() const

@@ -58,7 +58,10 @@ public:
     QString getDeviceName() const { return m_deviceName; }
     QList<SerialRange> getSerialNumberRanges() const { return m_serialNumberRanges; }
     QList<SecondarySerialRange> getSecondarySerialNumberRanges() const { return m_secondarySerialNumberRanges; }
-    QStringList getDeviceTokenNames() const;
+    QStringList getDeviceTokenNames() const { return m_tokenNames; }
+    // The first token (in name order) whose read addresses hold `address`;
+    // false when none does.
+    bool findTokenReadingAddress(quint16 address, QString *token) const;
     QStringList getStaticTokenNames() const;
     bool hasStaticValue(const QString &name) const;
     quint16 getStaticValue(const QString &name) const;
@@ -124,11 +127,16 @@ private:
     quint32 readBootloaderHex(const QString &key) const;
     quint32 readBootloaderDecimal(const QString &key) const;
     quint16 staticFallback(const QString &name) const;
+    // Rebuilds the lookups derived from the memory map; called after every
+    // change of it.
+    void rebuildTokenIndex();
 
     QString m_jsonFileName;
     QString m_deviceName;
     DeviceEntryTypes::DeviceType m_deviceType = DeviceEntryTypes::UNKNOWN;
     std::map<QString, std::unique_ptr<MemoryMapEntry>> m_memoryMap;
+    QStringList m_tokenNames;              // keys of m_memoryMap, in order
+    QHash<quint16, QString> m_readTokens;  // read address -> first token reading it
     QHash<QString, quint16> m_staticValues;
     QList<SerialRange> m_serialNumberRanges;
     QList<SecondarySerialRange> m_secondarySerialNumberRanges;

@@ -115,6 +115,8 @@ void tst_DeviceDictionaryEditing::updateTokenNames()
     QCOMPARE(m_dictionary->getTokenList(0x1000), QStringList({"KEEP", "NEW_TOKEN"}));
     QCOMPARE(m_dictionary->getTokenList(0x8000), QStringList({"KEEP", "NEW_TOKEN"})); // same model
     QCOMPARE(m_dictionary->getTokenReadAddresses(0x1000, "NEW_TOKEN"), QList<quint16>{5});
+    // The lookup by address follows the rename too.
+    QCOMPARE(m_dictionary->getTokenNameWithReadAddresses(0x1000, 5), QStringLiteral("NEW_TOKEN"));
     QCOMPARE(m_dictionary->getTokenList(0x2000), QStringList{"NEW_TOKEN"});
     // Models reached only through secondary ranges keep their tokens.
     QCOMPARE(m_dictionary->getSecondaryTokenList(0x3000), QStringList{"OLD_TOKEN"});

@@ -306,11 +306,20 @@ void tst_DeviceEntry::tokenChanges()
     QCOMPARE(entry->getDeviceTokenNames(), QStringList{"NEW"});
     QCOMPARE(entry->getReadAddressForToken("NEW"), QList<quint16>{1});
     QCOMPARE(entry->getEntry("NEW")->getTokenName(), QStringLiteral("NEW"));
+    // The lookup by address follows every change of the map.
+    QString token;
+    QVERIFY(entry->findTokenReadingAddress(1, &token));
+    QCOMPARE(token, QStringLiteral("NEW"));
+    QVERIFY(!entry->findTokenReadingAddress(2, &token));
 
     entry->addMemoryMapEntry("NEW", true, true, 7);
     QCOMPARE(entry->getReadAddressForToken("NEW"), QList<quint16>{1});
+    QVERIFY(!entry->findTokenReadingAddress(7, &token));
     entry->addMemoryMapEntry("ADDED", true, false, 7);
     QCOMPARE(entry->getReadAddressForToken("ADDED"), QList<quint16>{7});
+    QVERIFY(entry->findTokenReadingAddress(7, &token));
+    QCOMPARE(token, QStringLiteral("ADDED"));
+    QCOMPARE(entry->getDeviceTokenNames(), QStringList({"ADDED", "NEW"}));
     QCOMPARE(entry->getWriteAddressForToken("ADDED"), QList<quint16>{7});
     QCOMPARE(entry->getAccessForToken("ADDED"), QStringLiteral("w"));
 }
