@@ -475,6 +475,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startLightDiscovery()
                                 static_cast<quint32>(
                                     TimeScale::scaled(LIGHT_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS)),
                                 0, false, nullptr);
+    m_lightDiscoveryClock.start();
     m_discoveryTimers.insert(sequenceNumber, timer);
     connect(timer, &VexaTimer::timeout, this, &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsTimeout);
     timer->start();
@@ -496,7 +497,11 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 seque
                .arg(m_ipAddress, serialNumber)
                .arg(port)
                .arg(deviceName));
-    timer->start();
+    // A node that keeps answering cannot hold the discovery open for ever.
+    const qint64 left = TimeScale::scaled(LIGHT_DISCOVERY_LIMIT_MS, MIN_REPLY_WINDOW_MS)
+                        - m_lightDiscoveryClock.elapsed();
+    const int window = TimeScale::scaled(LIGHT_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS);
+    timer->start(static_cast<int>(qBound(qint64(0), left, qint64(window))));
 }
 
 void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNumber,

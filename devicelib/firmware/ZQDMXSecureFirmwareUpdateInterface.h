@@ -3,6 +3,7 @@
 #include "firmware/VexaFirmwareUpdateInterface.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -39,6 +40,8 @@ public:
     // Reply windows.
     static constexpr int NODE_DISCOVERY_TIMEOUT_MS = 3000;
     static constexpr int LIGHT_DISCOVERY_TIMEOUT_MS = 30000;   // scaled
+    // Replies restart the lights window, but never beyond this from its start.
+    static constexpr int LIGHT_DISCOVERY_LIMIT_MS = 120000;    // scaled
     static constexpr int SFT_QUERY_TIMEOUT_MS = 30000;         // scaled
     static constexpr int VERSION_READ_TIMEOUT_MS = 2000;
     // Pauses between frames.
@@ -160,6 +163,7 @@ private:
     // A child, so that it follows the object into another thread.
     QTimer m_stateTimer{this};
     QHash<quint32, VexaTimer*> m_discoveryTimers;
+    QElapsedTimer m_lightDiscoveryClock;
     QMap<QString, quint8> m_discoveredLights;
     QStringList m_updateSerials;
     QStringList m_preparingSerials;

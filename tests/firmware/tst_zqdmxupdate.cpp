@@ -621,6 +621,14 @@ void TestZQDMXUpdate::faults_data()
         << QJsonArray{QJsonObject{{"action", "wrong_seq"}, {"type", 0x0207}}} << "hex"
         << QStringList{QStringLiteral("Status: Failed, State: Device Discovery, Details - Lights discovery timed out at IP: %1").arg(HXU_IP)}
         << QStringList() << 0;
+    // Each page restarts the window; a node that never sends its last page
+    // is cut off at the limit instead of holding the run for ever.
+    QTest::newRow("lights never end")
+        << HXU_IP << QStringList{HEX_A} << QJsonArray()
+        << QJsonArray{QJsonObject{{"action", "zq_lights_flood"}, {"type", 0x0207}, {"duration_ms", 120000}}} << "hex"
+        << QStringList{lightsLine(HXU_IP, HEX_A, QStringLiteral("ZQ Test Fixture")),
+                       QStringLiteral("Status: Failed, State: Device Discovery, Details - Lights discovery timed out at IP: %1").arg(HXU_IP)}
+        << QStringList() << 0;
     QTest::newRow("no fixtures behind the node")
         << HXU_IP << QStringList{HEX_A} << QJsonArray{"none"} << QJsonArray() << "hex"
         << QStringList{QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices discovered")}

@@ -41,6 +41,9 @@ Fault action (fault_add, matched on the blink scan 2, type 0x0207):
                        (default 0x7F1400EE) from "from" ("stranger" or an address;
                        default "stranger") with the request's sequence number plus
                        "seq_delta" (0); "last": true clears its more-replies flag
+  "zq_lights_flood"    the node never ends its answer: every "interval_ms" (200) for
+                       "duration_ms" (20000) a page of its first fixture with the
+                       more-replies flag set, and no last page
 
 Control commands:
   "zqdmx_state" {"device": serial hex or address of the supply (optional)}:
@@ -301,6 +304,30 @@ def _fault_forged_lights(sim, req, rule, replies):
     ip = sim.stranger_ip if src == "stranger" else src
     forged = Reply(simcore.vexa_header(MSG_BLINK_SCAN2_REPLY, seq) + body, req.src, ip, req.local_port)
     return [forged] + list(replies)
+
+
+@fault_action("zq_lights_flood")
+def _fault_lights_flood(sim, req, rule, replies):
+    """Instead of its pages the node sends one page of its first fixture, with
+    the more-replies flag set, every interval_ms for duration_ms or until the
+    rule is cleared."""
+    if req.type != MSG_BLINK_SCAN2:
+        return replies
+    fixtures = [f for _, f in fixtures_of(req.device)]
+    serial = fixture_serial(fixtures[0]) & 0xFFFFFFFF if fixtures else 0x7F1400EE
+    body = struct.pack("<BBH", 1, 1, 0) + struct.pack("<BBBB", 1, 1, 4, 0) + struct.pack("<I", serial)
+    data = simcore.vexa_header(MSG_BLINK_SCAN2_REPLY, req.seq) + body
+    interval = parse_int(rule.param("interval_ms", 200)) / 1000.0
+    end = simcore.now() + parse_int(rule.param("duration_ms", 20000)) / 1000.0
+    src_ip, src_port, dst = req.device.ip, req.local_port, req.src
+
+    def tick():
+        if simcore.now() >= end or not sim.running or rule not in sim.faults:
+            return
+        sim.send_udp(src_ip, src_port, dst, data)
+        sim.call_later(interval, tick)
+    tick()
+    return []
 
 
 def _record_json(fixture, rec):
