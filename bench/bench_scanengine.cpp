@@ -12,7 +12,9 @@
 #include "dictionary/PropertyEntryTypes.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/TimeScale.h"
+#include "dictionary/ZQUtilities.h"
 #include "network/NetworkManager.h"
+#include "protocol/VexaMessageProcessor.h"
 #include "testnet/SimulatorClient.h"
 
 #include <QCoreApplication>
@@ -23,12 +25,16 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QUdpSocket>
+#include <QNetworkDatagram>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 constexpr int kRttSamples = 200;
+constexpr int kServiceSamples = 3000;
 constexpr int kMessageGet = 0x0105;
 constexpr int kMessageEERead = 0x0203;
 
@@ -70,6 +76,45 @@ double meanReadMs(VexaReadInterface *read, const QString &ip, const QString &ser
             ++*lost;
     }
     return total / samples;
+}
+
+// Service time of the simulated network alone: `total` requests from a
+// plain socket, `window` outstanding at a time as the scan's tasks keep
+// them, no library in between. The simulator answers one request after the
+// other, so this is the least time per read any client can reach.
+double simulatorServiceMs(const QString &ip, const std::function<QByteArray(quint32)> &makeRequest,
+                          int total, int window, int *lost)
+{
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress(testnet::localIp()), 0)) {
+        *lost = total;
+        return 0;
+    }
+    quint32 sequence = 0x7F000000u;
+    int sent = 0;
+    int answered = 0;
+    const auto sendOne = [&] {
+        const QByteArray request = makeRequest(++sequence);
+        if (socket.writeDatagram(request, QHostAddress(ip), 6038) == request.size())
+            ++sent;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (sent < window && sent < total)
+        sendOne();
+    while (answered < sent) {
+        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(1000))
+            break;
+        while (socket.hasPendingDatagrams()) {
+            if (socket.receiveDatagram().isValid()) {
+                ++answered;
+                if (sent < total)
+                    sendOne();
+            }
+        }
+    }
+    *lost = total - answered;
+    return answered ? double(clock.nsecsElapsed()) / 1e6 / answered : 0;
 }
 
 int countRequests(testnet::SimulatorClient &sim, qint64 since, int type)
@@ -132,6 +177,35 @@ int main(int argc, char *argv[])
                                        kRttSamples, &lost);
     const double rttEEMs = meanReadMs(read, firstIp, fixtureSerial, QStringLiteral("Bench Fixture Value 01"),
                                       kRttSamples, &lost);
+
+    const quint64 fixtureSerialNumber = ZQUtilities::serialNumberToInt(fixtureSerial);
+    const QList<quint16> fixtureAddresses = DeviceDictionary::getInstance()->getTokenReadAddresses(
+        fixtureSerialNumber,
+        PropertyMapper::getInstance()->getTokenFromPropertyName(
+            QStringLiteral("Bench Fixture Value 01"),
+            DeviceDictionary::getInstance()->getTokenList(fixtureSerialNumber)));
+    const quint64 supplySerialNumber = ZQUtilities::serialNumberToInt(firstSerial);
+    const QList<quint16> supplyTokens = DeviceDictionary::getInstance()->getTokenReadAddresses(
+        supplySerialNumber,
+        PropertyMapper::getInstance()->getTokenFromPropertyName(
+            QStringLiteral("Bench Supply Value 01"),
+            DeviceDictionary::getInstance()->getTokenList(supplySerialNumber)));
+    int simLost = 0;
+    double serviceGetMs = 0;
+    double serviceEEMs = 0;
+    if (!fixtureAddresses.isEmpty() && !supplyTokens.isEmpty()) {
+        const quint16 address = fixtureAddresses.first();
+        const quint16 token = supplyTokens.first();
+        const quint32 serial32 = quint32(fixtureSerialNumber & 0xFFFFFFFFu);
+        serviceEEMs = simulatorServiceMs(
+            firstIp, [&](quint32 s) { return VexaMessageProcessor::createEEReadPacket(s, serial32, address); },
+            kServiceSamples, ScanEngineV2::MAX_RUNNING_TASKS, &simLost);
+        int lostGets = 0;
+        serviceGetMs = simulatorServiceMs(
+            firstIp, [&](quint32 s) { return VexaMessageProcessor::createVGetPacket(s, token); },
+            kServiceSamples, ScanEngineV2::MAX_RUNNING_TASKS, &lostGets);
+        simLost += lostGets;
+    }
 
     // The scan, with the engine in a thread of its own as a command runs it.
     const qint64 since = sim.mark();
@@ -209,6 +283,16 @@ int main(int argc, char *argv[])
     out() << QStringLiteral("  with the pacing (%1 ms): bound %2 ms, wall / bound %3\n")
                  .arg(pacingMs, 0, 'f', 0).arg(boundMs + pacingMs, 0, 'f', 0)
                  .arg(endMs / (boundMs + pacingMs), 0, 'f', 2);
+    // The floor the simulated network sets: it serves one request at a time.
+    const double floorMs = windowMs + pacingMs + supplyReads * serviceGetMs + fixtureReads * serviceEEMs;
+    out() << QStringLiteral("  simulator alone (%1 requests of each kind, %2 outstanding, %3 lost): get %4 ms, "
+                            "memory read %5 ms per request\n")
+                 .arg(kServiceSamples).arg(ScanEngineV2::MAX_RUNNING_TASKS).arg(simLost)
+                 .arg(serviceGetMs, 0, 'f', 3).arg(serviceEEMs, 0, 'f', 3);
+    out() << QStringLiteral("  simulator floor: pacing and window %1 ms + %2 gets + %3 memory reads served "
+                            "one at a time = %4 ms, wall / floor %5\n")
+                 .arg(windowMs + pacingMs, 0, 'f', 0).arg(supplyReads).arg(fixtureReads)
+                 .arg(floorMs, 0, 'f', 0).arg(floorMs > 0 ? endMs / floorMs : 0.0, 0, 'f', 2);
     out() << QStringLiteral("  property reads: %1 answered, %2 failed, %3 expected; peak tasks %4\n")
                  .arg(readLines).arg(failedLines).arg(supplyReads + fixtureReads).arg(peak);
     out() << QStringLiteral("  requests: %1 gets + %2 memory reads = %3; per property read %4 (goal 1)\n")
