@@ -53,7 +53,7 @@ public:
     static constexpr int MODE_REPLY_TIMEOUT_MS = 2000;
     static constexpr int SUMMARY_REPLY_TIMEOUT_MS = 3000;
     static constexpr int SUMMARY_SEND_PAUSE_MS = 20;
-    static constexpr quint8 MODE_MAX_RESENDS = 24;        // 25 mode requests in all
+    static constexpr quint8 MODE_MAX_RESENDS = 24;        // re-sent while the count is at most this: 25 re-sends
     static constexpr int MAX_PROGRESS_POLLS = 900;
     static constexpr int MAX_BUSY_MODE_REPLIES = 100;
     static constexpr quint32 MAX_HOLD_TIME_MS = 1000;

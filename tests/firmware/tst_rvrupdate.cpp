@@ -122,6 +122,7 @@ private slots:
     void negativeReplies();
     void silentDevice_data();
     void silentDevice();
+    void modeQueryGivesUp();
     void strayRepliesAreIgnored();
     void inputChecks_data();
     void inputChecks();
@@ -129,6 +130,7 @@ private slots:
     void lightsDiscoveryFailures();
     void deviceSuppliedWaitsAreCapped();
     void abortAndMulti();
+    void factory();
 
 private:
     QString writeImage(const QByteArray& bytes, const QString& suffix = QStringLiteral("hex"));
@@ -469,6 +471,29 @@ void TestRVRUpdate::silentDevice()
     QCOMPARE(run.statusesAfterCompletion, 0);
 }
 
+void TestRVRUpdate::modeQueryGivesUp()
+{
+    // The device never answers the mode query: 25 re-sends 2000 ms apart
+    // (26 requests), then the Timeout text and the summary.
+    const QString ip = simIp(PLAIN);
+    QVERIFY(fault({{"action", "rvr_silent"}, {"type", 0x0303}, {"pid", 0x8204}, {"device", ip}}) > 0);
+    const QString path = writeImage(hexImage(300));
+
+    const Run run = runRvr([&](RVRFirmwareUpdateInterface& method) {
+        method.updateFirmware(ip, PLAIN_FIXTURES, QString(), path);
+    }, 120000);
+
+    const QString again = QStringLiteral("Status: In Progress, State: Device Mode Query, Details - IP:%1").arg(ip);
+    QCOMPARE(run.statuses.count(again), 25);
+    const int timeout = run.statuses.indexOf(QStringLiteral("Status: Timeout, State: Device Mode Query, Details - IP:%1").arg(ip));
+    QVERIFY(timeout > run.statuses.lastIndexOf(again));
+    // The fixtures were updated by then; the run still failed.
+    QCOMPARE(run.statuses.mid(timeout + 1).size(), 2);
+    QCOMPARE(matching(run.statuses, "Firmware Update Status: Passed").size(), 2);
+    QCOMPARE(run.completions, QList<bool>{false});
+    QCOMPARE(rvrState(PLAIN).value("mode_queries").toInt(), 26);
+}
+
 void TestRVRUpdate::strayRepliesAreIgnored()
 {
     // Every reply of the run comes after two NACKs: one from the stranger
@@ -621,6 +646,17 @@ void TestRVRUpdate::abortAndMulti()
     // Both fixtures had been accepted: both are asked, both still run the old firmware.
     QCOMPARE(matching(run.statuses, "Firmware Update Status: Failed").size(), 2);
     QCOMPARE(run.completions, QList<bool>{false});
+}
+
+void TestRVRUpdate::factory()
+{
+    const std::unique_ptr<VexaFirmwareUpdateInterface> method = VexaFirmwareUpdateInterface::create(FirmwareUpdateType::RVR);
+    QVERIFY(dynamic_cast<RVRFirmwareUpdateInterface*>(method.get()) != nullptr);
+    // Both RVR platforms are updated by this method.
+    DeviceDictionary* dictionary = DeviceDictionary::getInstance();
+    QCOMPARE(dictionary->getFirmwareUpdateType(0x5A5108000001), FirmwareUpdateType::RVR);   // RVR Supply 8
+    QCOMPARE(dictionary->getFirmwareUpdateType(0x5A5107000001), FirmwareUpdateType::RVR);   // RVR Linear Node
+    QCOMPARE(dictionary->getFirmwareUpdateType(0x5A5101100001), FirmwareUpdateType::RVR);   // TN-410 KT gen2
 }
 
 QTEST_MAIN(TestRVRUpdate)
