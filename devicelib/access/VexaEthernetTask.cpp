@@ -9,7 +9,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <QVarLengthArray>
+
 #include <atomic>
+#include <mutex>
 
 #include <algorithm>
 #include <functional>
@@ -26,16 +29,73 @@ struct VexaEthernetTask::ReplyFilter
     QString ipAddress;
     QSet<QString> serials;
     std::atomic<quint32> sequenceNumber{0};
-    QMutex mutex;
     VexaEthernetTask *receiver = nullptr;
+};
 
-    // A reply or failure the task could act on: its read in hand, its
-    // address, or one of its devices. Everything else it ignores anyway.
-    bool concerns(quint32 sequence, const QString &ip, const QString &serial) const
+// Passes the read interface's replies and failures on to the tasks they may
+// concern: a task's read in hand (by number), its address, or one of its
+// devices; everything else a task ignores anyway. One direct connection per
+// signal serves all tasks, and the tasks are found by table look-ups rather
+// than each task testing every reply in the emitting thread.
+class VexaEthernetTask::ReplyRouter
+{
+public:
+    using Filter = VexaEthernetTask::ReplyFilter;
+
+    static ReplyRouter &instance()
     {
-        return (sequence != 0 && sequence == sequenceNumber.load())
-            || ip.compare(ipAddress, Qt::CaseInsensitive) == 0 || serials.contains(serial);
+        static ReplyRouter router;
+        return router;
     }
+
+    void add(Filter *filter, const QString &ipAddress, const QSet<QString> &serials)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_filters.append(filter);
+        m_byIp.insert(ipAddress.toLower(), filter);
+        for (const QString &serial : serials)
+            m_bySerial.insert(serial, filter);
+    }
+
+    void remove(Filter *filter, const QString &ipAddress, const QSet<QString> &serials)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_filters.removeAll(filter);
+        m_byIp.remove(ipAddress.toLower(), filter);
+        for (const QString &serial : serials)
+            m_bySerial.remove(serial, filter);
+    }
+
+    // Calls `deliver` for every concerned task, under the lock: a task that
+    // has removed itself gets nothing more.
+    template<typename Deliver>
+    void route(quint32 sequence, const QString &ip, const QString &serial, Deliver deliver)
+    {
+        QVarLengthArray<Filter *, 8> targets;
+        const auto take = [&targets](Filter *filter) {
+            if (!targets.contains(filter))
+                targets.append(filter);
+        };
+        QMutexLocker locker(&m_mutex);
+        if (sequence != 0) {
+            for (Filter *filter : std::as_const(m_filters)) {
+                if (filter->sequenceNumber.load() == sequence)
+                    take(filter);
+            }
+        }
+        for (auto [it, end] = m_byIp.equal_range(ip.toLower()); it != end; ++it)
+            take(it.value());
+        for (auto [it, end] = m_bySerial.equal_range(serial); it != end; ++it)
+            take(it.value());
+        for (Filter *filter : targets)
+            deliver(filter->receiver);
+    }
+
+private:
+    QMutex m_mutex;
+    QList<Filter *> m_filters;
+    QMultiHash<QString, Filter *> m_byIp;
+    QMultiHash<QString, Filter *> m_bySerial;
 };
 
 VexaEthernetTask::VexaEthernetTask(const QString &ipAddress, QStringList serialNumbers,
@@ -72,58 +132,57 @@ VexaEthernetTask::~VexaEthernetTask()
 
 // Every task would otherwise receive every reply of the process as a queued
 // call and drop nearly all of them; with up to 21 tasks that wake-up traffic
-// limits the whole scan. The filter runs in the emitting thread and queues
-// to the task only what may concern it; the task then matches as before.
+// limits the whole scan. The router runs in the emitting thread and queues
+// to a task only what may concern it; the task then matches as before.
 // The delivery is always queued, also when a read answers at once from the
 // task's own thread, so a reply never re-enters the task from inside its
 // own request.
 void VexaEthernetTask::connectReadInterface()
 {
-    const std::shared_ptr<ReplyFilter> filter = m_filter;
-    m_replyConnection = connect(
-        m_readInterface, &VexaReadInterface::signalReadReply, m_readInterface,
-        [filter](quint32 sequence, const QString &ip, const QString &serial, const QString &name,
-                 const QString &address, const QString &value) {
-            if (!filter->concerns(sequence, ip, serial))
-                return;
-            QMutexLocker locker(&filter->mutex);
-            if (VexaEthernetTask *task = filter->receiver) {
-                QMetaObject::invokeMethod(
-                    task,
-                    [task, sequence, ip, serial, name, address, value] {
-                        task->handleReadReply(sequence, ip, serial, name, address, value);
-                    },
-                    Qt::QueuedConnection);
-            }
-        },
-        Qt::DirectConnection);
-    m_failedConnection = connect(
-        m_readInterface, &VexaReadInterface::signalReadFailed, m_readInterface,
-        [filter](quint32 sequence, const QString &ip, const QString &serial, const QString &name,
-                 const QString &address, const QString &value) {
-            if (!filter->concerns(sequence, ip, serial))
-                return;
-            QMutexLocker locker(&filter->mutex);
-            if (VexaEthernetTask *task = filter->receiver) {
-                QMetaObject::invokeMethod(
-                    task,
-                    [task, sequence, ip, serial, name, address, value] {
-                        task->handleReadFailed(sequence, ip, serial, name, address, value);
-                    },
-                    Qt::QueuedConnection);
-            }
-        },
-        Qt::DirectConnection);
+    static std::once_flag connected;
+    VexaReadInterface *readInterface = m_readInterface;
+    std::call_once(connected, [readInterface] {
+        connect(
+            readInterface, &VexaReadInterface::signalReadReply, readInterface,
+            [](quint32 sequence, const QString &ip, const QString &serial, const QString &name,
+               const QString &address, const QString &value) {
+                ReplyRouter::instance().route(sequence, ip, serial, [&](VexaEthernetTask *task) {
+                    QMetaObject::invokeMethod(
+                        task,
+                        [task, sequence, ip, serial, name, address, value] {
+                            task->handleReadReply(sequence, ip, serial, name, address, value);
+                        },
+                        Qt::QueuedConnection);
+                });
+            },
+            Qt::DirectConnection);
+        connect(
+            readInterface, &VexaReadInterface::signalReadFailed, readInterface,
+            [](quint32 sequence, const QString &ip, const QString &serial, const QString &name,
+               const QString &address, const QString &value) {
+                ReplyRouter::instance().route(sequence, ip, serial, [&](VexaEthernetTask *task) {
+                    QMetaObject::invokeMethod(
+                        task,
+                        [task, sequence, ip, serial, name, address, value] {
+                            task->handleReadFailed(sequence, ip, serial, name, address, value);
+                        },
+                        Qt::QueuedConnection);
+                });
+            },
+            Qt::DirectConnection);
+    });
+    ReplyRouter::instance().add(m_filter.get(), m_filter->ipAddress, m_filter->serials);
+    m_routed = true;
 }
 
 void VexaEthernetTask::disconnectReadInterface()
 {
-    disconnect(m_replyConnection);
-    disconnect(m_failedConnection);
     // After this no call is queued to the task any more; calls queued
     // before are dropped with the task.
-    QMutexLocker locker(&m_filter->mutex);
-    m_filter->receiver = nullptr;
+    if (!m_routed)
+        return;
+    m_routed = false;
+    ReplyRouter::instance().remove(m_filter.get(), m_filter->ipAddress, m_filter->serials);
 }
 
 void VexaEthernetTask::start()

@@ -80,8 +80,10 @@ private:
     void disconnectReadInterface();
 
     // What the read interface's thread needs to pass on only the replies
-    // that can concern this task (see connectReadInterface).
+    // that can concern this task, and the table of all tasks' filters (see
+    // connectReadInterface).
     struct ReplyFilter;
+    class ReplyRouter;
 
     QString m_ipAddress;
     PropertyMapper *m_propertyMapper = nullptr;
@@ -97,6 +99,5 @@ private:
     bool m_cancelled = false;
     bool m_ended = false;
     std::shared_ptr<ReplyFilter> m_filter;
-    QMetaObject::Connection m_replyConnection;
-    QMetaObject::Connection m_failedConnection;
+    bool m_routed = false;
 };
