@@ -75,6 +75,13 @@ bool ZqCommandFirmwareUpdate::validate()
     return false;
 }
 
+void ZqCommandFirmwareUpdate::onCleanup()
+{
+    m_ended = true;
+    if (m_updater)
+        disconnect(m_updater.get(), nullptr, this, nullptr);
+}
+
 int ZqCommandFirmwareUpdate::inactivityTimeout(int commandMs) const
 {
     // The execute timer scales what it is given; the method's wait is real time.

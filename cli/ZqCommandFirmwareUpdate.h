@@ -26,7 +26,8 @@ public:
 
     bool validate() override;
     bool run() override;
-    void onCleanup() override {}
+    // The update object lives on (a timed-out run is not stopped) but reports no more.
+    void onCleanup() override;
     void onExecuteTimerNotify() override {}
 
 public slots:
