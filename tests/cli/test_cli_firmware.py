@@ -82,6 +82,18 @@ def hex_file(image):
     return "\n".join(lines + [":00000001FF"]) + "\n"
 
 
+# Vexa Node 4 images (compiled-in facts): 4-byte words, the version word at
+# word 0x100 (byte 0x400), the magic flag 0x5A51F304 at word 0x101 (byte
+# 0x404); bits 16 to 23 of the version hold the major version 2.
+NODE_VERSION = 0x00020107
+
+
+def node_image(version=NODE_VERSION, magic=0x5A51F304):
+    image = bytearray((i * 13 + 1) & 0xFF for i in range(0x410))
+    struct.pack_into("<II", image, 0x400, version, magic)
+    return bytes(image)
+
+
 def status_lines(err):
     """The method's status lines as logged (each in double quotes)."""
     return [line[1:-1] for line in err.splitlines() if line.startswith('"') and line.endswith('"')]
@@ -184,19 +196,54 @@ class FirmwareUpdateTests(unittest.TestCase):
         self.assertEndsOnce(err, False)
 
     def test_tftp_device_takes_the_tftp_method(self):
-        # The compiled-in Vexa Node 4 names no image size, so the file check
-        # fails; the run still reports its summary and ends once.
-        path = self.write("node.hex", hex_file(bytes(64)))
+        # The file check uses the compiled-in Vexa Node 4 facts; a good image
+        # goes over TFTP and the restarted device reports its version word.
+        failures = [
+            ("wrong magic", node_image(magic=0x12345678),
+             "Status: Failed, State: Input sanitization State, Details - MagicValue fail for IP:%s Serial:%s"),
+            ("image of another major version", node_image(version=0x00030107),
+             "Status: Failed, State: Input sanitization State, Details - firmware Major Version fail for IP:%s "
+             "Serial:%s"),
+        ]
+        for name, image, failure in failures:
+            with self.subTest(name):
+                before = self.sim.call(cmd="tftp_state", device=NODE_IP)["tftp"][NODE_SERIAL]["wrq"]
+                path = self.write("node-bad.hex", hex_file(image))
+                rc, out, err = self.run_cli("-i", NODE_IP, "-s", NODE_SERIAL, "-f", path)
+                self.assertEqual(rc, 0, err)
+                statuses = status_lines(err)
+                self.assertIn(failure % (NODE_IP, NODE_SERIAL), statuses)
+                self.assertIn("Status: Failed, Devices with errors:%s  " % NODE_SERIAL, statuses)
+                self.assertEndsOnce(err, False)
+                after = self.sim.call(cmd="tftp_state", device=NODE_IP)["tftp"][NODE_SERIAL]["wrq"]
+                self.assertEqual(after, before)          # a refused file is never sent
+
+        text = hex_file(node_image())
+        path = self.write("node.hex", text)
         rc, out, err = self.run_cli("-i", NODE_IP, "-s", NODE_SERIAL + ",5A5103000002", "-f", path)
         self.assertEqual(rc, 0, err)
         self.assertEqual(out, "")
         self.assertIn("Detected a TFTP type, creating a TFTPFirmwareUpdate object.", err)
         statuses = status_lines(err)
+        packets = (len(text) + 511) // 512
         self.assertEqual(statuses[0], "Status: Start, State: Input sanitization, Details - Starting input "
                                       "sanitization for IP:%s Serial:%s" % (NODE_IP, NODE_SERIAL))
-        self.assertEqual(statuses[-1], "Status: Finish, State: End, Details - Update Finish")
+        self.assertIn("Status: Success, State: Input sanitization State, Details - Input sanitization done for "
+                      "IP:%s Serial:%s" % (NODE_IP, NODE_SERIAL), statuses)
+        self.assertIn("Status: Success, State: Send Data, Details - Packet %d of %d sent to %s"
+                      % (packets, packets, NODE_SERIAL), statuses)
+        self.assertIn("Status: Success, State: Discover device, Details: Device discovered, IP:%s Serial:%s"
+                      % (NODE_IP, NODE_SERIAL), statuses)
+        self.assertEqual(statuses[-3:], ["Status: Success, State: FINISH SUMMARY",
+                                         "Status: Success, Devices with success updates: %s  " % NODE_SERIAL,
+                                         "Status: Finish, State: End, Details - Update Finish"])
         self.assertEqual([s for s in statuses if "5A5103000002" in s], [])   # only the first serial is used
-        self.assertEndsOnce(err, False)
+        self.assertEndsOnce(err, True)
+        state = self.sim.call(cmd="tftp_state", device=NODE_IP)["tftp"][NODE_SERIAL]
+        self.assertEqual((state["filename"], state["mode"]), ("firmware", "netascii"))
+        self.assertTrue(state["complete"])
+        self.assertEqual(bytes.fromhex(state["file"]).decode("latin-1"), text)   # sent as stored
+        self.assertTrue(state["version_text"].endswith("V%d\r\n" % NODE_VERSION), state["version_text"])
 
     def test_pathway2_fixture(self):
         path = self.write("p2.bin", bytes((i * 7 + 3) & 0xFF for i in range(200)))
