@@ -51,6 +51,22 @@ bool sameAddress(const QString& a, const QString& b)
     return !left.isNull() && !right.isNull() && left.isEqual(right, QHostAddress::TolerantConversion);
 }
 
+// The discovered light that a target serial names: the read interface gives
+// fixture serials without leading zeros, so the serials compare as numbers.
+QString discoveredSerialOf(const QMap<QString, quint8>& lights, const QString& target)
+{
+    if (lights.contains(target))
+        return target;
+    const quint64 value = ZQUtilities::serialNumberToInt(target);
+    if (value == 0)
+        return QString();
+    for (auto it = lights.cbegin(); it != lights.cend(); ++it) {
+        if (ZQUtilities::serialNumberToInt(it.key()) == value)
+            return it.key();
+    }
+    return QString();
+}
+
 } // namespace
 
 ZQDMXSecureFirmwareUpdateInterface::ZQDMXSecureFirmwareUpdateInterface()
@@ -531,7 +547,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
             endUpdate();
             return;
         }
-        if (!m_discoveredLights.contains(target)) {
+        if (discoveredSerialOf(m_discoveredLights, target).isEmpty()) {
             report(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Target device not "
                                   "discovered: %1")
                        .arg(target));
@@ -541,17 +557,20 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
     }
 
     if (m_targetSerials.size() == 1) {
-        const QString only = m_targetSerials.first();
+        const QString only = discoveredSerialOf(m_discoveredLights, m_targetSerials.first());
         const quint8 port = m_discoveredLights.value(only);
         m_discoveredLights.clear();
         m_discoveredLights.insert(only, port);
         m_currentSerial = only;
     } else {
+        QSet<QString> targets;
+        for (const QString& target : std::as_const(m_targetSerials))
+            targets.insert(discoveredSerialOf(m_discoveredLights, target));
         for (auto it = m_discoveredLights.begin(); it != m_discoveredLights.end();) {
             const bool keep = m_targetSerials.isEmpty()
                                   ? m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(it.key()))
                                         == DeviceEntryTypes::FIXTURE
-                                  : m_targetSerials.contains(it.key());
+                                  : targets.contains(it.key());
             it = keep ? std::next(it) : m_discoveredLights.erase(it);
         }
         if (m_discoveredLights.isEmpty()) {

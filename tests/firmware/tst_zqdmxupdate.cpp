@@ -637,6 +637,20 @@ void TestZQDMXUpdate::faults_data()
         << HXU_IP << QStringList{HEX_A, HEX_MISSING} << QJsonArray() << QJsonArray() << "hex"
         << QStringList{QStringLiteral("Status: In Progress, State: Device Discovery, Details - Target device not discovered: %1").arg(HEX_MISSING)}
         << QStringList() << 0;
+    QTest::newRow("target not discovered, given with leading zeros")
+        << HXU_IP << QStringList{HEX_A, QStringLiteral("007F140009")} << QJsonArray() << QJsonArray() << "hex"
+        << QStringList{QStringLiteral("Status: In Progress, State: Device Discovery, Details - Target device not discovered: 007F140009")}
+        << QStringList() << 0;
+    // Lights are reported without leading zeros; a target matches by value
+    // and the run goes on under the serial as discovered.
+    QTest::newRow("target with leading zeros")
+        << HXU_IP << QStringList{QStringLiteral("007F140001")} << QJsonArray() << QJsonArray() << "hex"
+        << (fixtureLines(HEX_A, path, HEX_SFT) + updateLines(HEX_A, 4))
+        << QStringList{HEX_A} << 1;
+    QTest::newRow("two targets, leading zeros and lower case")
+        << HXU_IP << QStringList{QStringLiteral("007f140002"), HEX_A} << QJsonArray() << QJsonArray() << "hex"
+        << QStringList{updateLines(HEX_A, 4).last(), updateLines(HEX_B, 4).last()}
+        << QStringList{HEX_A, HEX_B} << 2;
     QTest::newRow("supply in the serial list")
         << HXU_IP << QStringList{HEX_A, SUPPLY} << QJsonArray() << QJsonArray() << "hex"
         << QStringList{QStringLiteral("Status: Failed, State: Light Discovery, Details - Serial number list contains different type of device (%1-1)").arg(SUPPLY)}
