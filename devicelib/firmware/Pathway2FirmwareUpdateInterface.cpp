@@ -38,6 +38,22 @@ QByteArray u16BigEndian(quint16 value)
     return bytes;
 }
 
+// The discovered light that a target serial names: the serials compare as
+// numbers, so a target typed with leading zeros still finds its light.
+QString discoveredSerialOf(const QMap<QString, quint8>& lights, const QString& target)
+{
+    if (lights.contains(target))
+        return target;
+    const quint64 value = ZQUtilities::serialNumberToInt(target);
+    if (value == 0)
+        return QString();
+    for (auto it = lights.cbegin(); it != lights.cend(); ++it) {
+        if (ZQUtilities::serialNumberToInt(it.key()) == value)
+            return it.key();
+    }
+    return QString();
+}
+
 } // namespace
 
 Pathway2FirmwareUpdateInterface::Pathway2FirmwareUpdateInterface()
@@ -358,18 +374,23 @@ void Pathway2FirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 seque
         return;
     }
     bool missing = false;
+    QStringList discovered;
     for (const QString& target : std::as_const(m_serialNumberList)) {
-        if (!m_lightPortMap.contains(target)) {
+        const QString serial = discoveredSerialOf(m_lightPortMap, target);
+        if (serial.isEmpty()) {
             missing = true;
             setStatus(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Target device not "
                                      "discovered: %1").arg(target));
         }
+        discovered.append(serial);
     }
     if (missing) {
         endRun(QStringLiteral("Status: Failed, State: Device Discovery, Details - Not all target devices were "
                               "discovered"));
         return;
     }
+    // From here on the targets go under the serials the lights report.
+    m_serialNumberList = discovered;
     setStatus(QStringLiteral("Status: Complete, State: Device Discovery, Details - Lights discovery complete"));
     emit signalLightDiscoveryComplete();
 }

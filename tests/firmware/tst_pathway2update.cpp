@@ -56,6 +56,8 @@ private slots:
     void updatesEveryTarget();
     void discoveredLightsBecomeTargets();
     void secondTargetFailsTheRun();
+    void targetsMatchLightsByValue_data();
+    void targetsMatchLightsByValue();
     void transfersThatCannotBeSent_data();
     void transfersThatCannotBeSent();
     void inputAndDiscoveryChecks_data();
@@ -226,6 +228,48 @@ void TestPathway2Update::secondTargetFailsTheRun()
     QCOMPARE(result.completions, QList<bool>{false});
     QVERIFY(fixtureState(m_sim, LIGHT_A).value("updated").toBool());
     QCOMPARE(fixtureState(m_sim, LIGHT_B).value("resets").toInt(), 0);   // not reset after a wrong checksum
+}
+
+void TestPathway2Update::targetsMatchLightsByValue_data()
+{
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QStringList>("updated");   // in update order
+
+    QTest::newRow("leading zeros") << QStringList{QStringLiteral("007E2000000001")} << QStringList{LIGHT_A};
+    QTest::newRow("lower case, and leading zeros after a colon")
+        << QStringList{QStringLiteral("7e2000000002"), QStringLiteral("007E20:00000001")}
+        << QStringList{LIGHT_B, LIGHT_A};
+}
+
+void TestPathway2Update::targetsMatchLightsByValue()
+{
+    // The lights report their serials in their own form; a target names a
+    // light by its value and the update then goes under the light's serial.
+    QFETCH(QStringList, targets);
+    QFETCH(QStringList, updated);
+    const QString file = writeImage(QStringLiteral("by-value.bin"), image());
+    const QString ip = supplyIp();
+    const RunResult result = run([&](Pathway2FirmwareUpdateInterface& method) {
+        method.updateFirmware(ip, targets, QString(), file);
+    });
+    QStringList expected{QStringLiteral("Status: Complete, State: Device Discovery, Details - Lights discovery complete")};
+    for (const QString& serial : updated)
+        expected << QStringLiteral("Status: Starting Firmware Update for Device ") + serial
+                 << QStringLiteral("Status: Firmware Update Complete for Device %1, Remaining Devices: %2")
+                        .arg(serial)
+                        .arg(updated.size() - 1 - int(updated.indexOf(serial)));
+    expected << QStringLiteral("Status: All Devices Complete");
+    QString missing;
+    QVERIFY2(inOrder(result.statuses, expected, &missing), qPrintable(missing + dump(result.statuses)));
+    for (const QString& line : result.statuses)
+        QVERIFY2(!line.contains(QLatin1String("not discovered")), qPrintable(line));
+    QCOMPARE(result.completions, QList<bool>{true});
+    QCOMPARE(result.states.value(0), (QPair<int, QStringList>{State::FIRMWARE_UPDATE_STARTED, targets}));
+    QStringList finished = updated;
+    finished.sort();
+    QCOMPARE(result.states.value(1), (QPair<int, QStringList>{State::FIRMWARE_UPDATE_FINISHED, finished}));
+    for (const QString& serial : updated)
+        QVERIFY(fixtureState(m_sim, serial).value("updated").toBool());
 }
 
 void TestPathway2Update::transfersThatCannotBeSent_data()
