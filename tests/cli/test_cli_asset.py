@@ -215,6 +215,15 @@ class PublishTests(AssetTestCase):
                 self.assertEqual(len(json_records(result[1])), 63)   # the output itself is complete
 
 
+def hosts_file_names(name):
+    """True when /etc/hosts maps the name, so resolving it asks no server."""
+    try:
+        with open("/etc/hosts", encoding="utf-8", errors="replace") as hosts:
+            return any(name in line.split("#")[0].split()[1:] for line in hosts)
+    except OSError:
+        return False
+
+
 class ConnectionTests(AssetTestCase):
     def test_peer_certificate_is_verified(self):
         stranger = asset_service.AssetService(*self.certs["stranger"])
@@ -238,7 +247,10 @@ class ConnectionTests(AssetTestCase):
         finally:
             for service in (stranger, wrong_host, tls13):
                 service.stop()
-        # The same service by a name its certificate carries is trusted.
+        # The same service by a name its certificate carries is trusted
+        # (where the machine resolves that name without a network).
+        if not hosts_file_names("localhost"):
+            self.skipTest("no /etc/hosts entry for localhost (the name would go to DNS)")
         rc, _, err = self.load_map(2, {}, base_url=self.service.base_url("localhost"))
         self.assertEqual(rc, 0, err)
 
