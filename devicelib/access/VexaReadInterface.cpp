@@ -1061,6 +1061,20 @@ QList<QString> VexaReadInterface::filterByKey(QList<QString> names, int key)
     return names;
 }
 
+QList<QString> VexaReadInterface::namesWithMetaData(const QList<QString> &tokens)
+{
+    QList<QString> names;
+    for (const QString &token : tokens) {
+        const QString name = m_propertyMapper->getPropertyName(token);
+        if (name.contains(UNSUPPORTED_TOKEN)) {
+            qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
+            continue;
+        }
+        names.append(name);
+    }
+    return names;
+}
+
 QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, int key)
 {
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
@@ -1080,16 +1094,7 @@ QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, QS
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     if (serial == 0)
         return {};
-    QList<QString> names;
-    for (const QString &token : m_deviceDictionary->getSecondaryTokenList(serial, productCode)) {
-        const QString name = m_propertyMapper->getPropertyName(token);
-        if (name.contains(UNSUPPORTED_TOKEN)) {
-            qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
-            continue;
-        }
-        names.append(name);
-    }
-    return filterByKey(names, key);
+    return filterByKey(namesWithMetaData(m_deviceDictionary->getSecondaryTokenList(serial, productCode)), key);
 }
 
 QList<QString> VexaReadInterface::getDeviceSecondaryPropertyList(QString serialNumber,
@@ -1098,16 +1103,7 @@ QList<QString> VexaReadInterface::getDeviceSecondaryPropertyList(QString serialN
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     if (serial == 0)
         return {};
-    QList<QString> names;
-    for (const QString &token : m_deviceDictionary->getSecondaryTokenListByModelID(serial, modelId)) {
-        const QString name = m_propertyMapper->getPropertyName(token);
-        if (name.contains(UNSUPPORTED_TOKEN)) {
-            qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
-            continue;
-        }
-        names.append(name);
-    }
-    return filterByKey(names, key);
+    return filterByKey(namesWithMetaData(m_deviceDictionary->getSecondaryTokenListByModelID(serial, modelId)), key);
 }
 
 QList<QString> VexaReadInterface::getDevicePropertyListByCategory(QString serialNumber,

@@ -195,6 +195,8 @@ private:
                                     const QString &universe, const QString &versionString,
                                     const QString &idString);
     QList<QString> filterByKey(QList<QString> names, int key);
+    // The property names of the tokens, leaving out (and logging) tokens without meta data.
+    QList<QString> namesWithMetaData(const QList<QString> &tokens);
 
     static VexaReadInterface *s_instance;
 
