@@ -54,6 +54,22 @@ QString discoveredSerialOf(const QMap<QString, quint8>& lights, const QString& t
     return QString();
 }
 
+// Whether a reply answers the request under way: its sequence number, from
+// the light asked.
+template <typename Reply>
+bool answersRequest(const Reply& reply, quint32 sequenceNumber, const QString& serialNumber)
+{
+    return sequenceNumber != 0 && reply.getSequenceNumber() == sequenceNumber
+           && reply.getSourceUid().compare(ZQUtilities::sanitizeSerialNumber(serialNumber), Qt::CaseInsensitive) == 0;
+}
+
+void releaseTimer(VexaTimer* timer, QObject* receiver)
+{
+    timer->stop();
+    timer->disconnect(receiver);
+    timer->deleteLater();
+}
+
 } // namespace
 
 Pathway2FirmwareUpdateInterface::Pathway2FirmwareUpdateInterface()
@@ -360,14 +376,8 @@ void Pathway2FirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 seque
 {
     if (m_step != Step::LightDiscovery || ipAddress != m_ipAddress)
         return;
-    if (VexaTimer* timer = m_discoveryTimers.take(sequenceNumber)) {
-        timer->stop();
-        timer->disconnect(this);
-        timer->deleteLater();
-    }
-    if (!m_discoveryTimers.isEmpty())
+    if (!finishLightDiscoveryTimer(sequenceNumber))
         return;
-    disconnectLightDiscovery();
 
     if (m_lightPortMap.isEmpty()) {
         endRun(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices discovered"));
@@ -397,16 +407,18 @@ void Pathway2FirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 seque
 
 void Pathway2FirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNumber)
 {
-    if (VexaTimer* timer = m_discoveryTimers.take(sequenceNumber)) {
-        timer->stop();
-        timer->disconnect(this);
-        timer->deleteLater();
-    }
-    if (!m_discoveryTimers.isEmpty())
-        return;
-    disconnectLightDiscovery();
-    if (m_step == Step::LightDiscovery)
+    if (finishLightDiscoveryTimer(sequenceNumber) && m_step == Step::LightDiscovery)
         endRun(QString());
+}
+
+bool Pathway2FirmwareUpdateInterface::finishLightDiscoveryTimer(quint32 sequenceNumber)
+{
+    if (VexaTimer* timer = m_discoveryTimers.take(sequenceNumber))
+        releaseTimer(timer, this);
+    if (!m_discoveryTimers.isEmpty())
+        return false;
+    disconnectLightDiscovery();
+    return true;
 }
 
 // ------------------------------------------------------ configuration check
@@ -519,6 +531,27 @@ bool Pathway2FirmwareUpdateInterface::sendRequest(const std::function<QByteArray
     return false;
 }
 
+bool Pathway2FirmwareUpdateInterface::sendUploadParamGet(quint8 selector, const QString& failureText)
+{
+    return sendRequest(
+        [this, selector](quint32 sequence) {
+            return VexaMessageProcessor::createVexaRdmGetManufacturerUploadParamPacket(sequence, m_serialNumber,
+                                                                                      selector, 0);
+        },
+        REQUEST_TIMEOUT_MS, failureText);
+}
+
+bool Pathway2FirmwareUpdateInterface::sendUploadParamSet(quint8 selector, quint16 value, int timeoutMs,
+                                                         const QString& failureText)
+{
+    return sendRequest(
+        [this, selector, value](quint32 sequence) {
+            return VexaMessageProcessor::createVexaRdmSetManufacturerUploadParamPacket(sequence, m_serialNumber,
+                                                                                      selector, value);
+        },
+        timeoutMs, failureText);
+}
+
 void Pathway2FirmwareUpdateInterface::startDeviceInfo()
 {
     m_step = Step::DeviceInfo;
@@ -562,12 +595,8 @@ void Pathway2FirmwareUpdateInterface::startSoftwareVersion()
 void Pathway2FirmwareUpdateInterface::startFirmwarePageSize()
 {
     m_step = Step::FirmwarePageSize;
-    sendRequest(
-        [this](quint32 sequence) {
-            return VexaMessageProcessor::createVexaRdmGetManufacturerUploadParamPacket(sequence, m_serialNumber,
-                                                                                      UPLOAD_READ_PAGE_SIZE, 0);
-        },
-        REQUEST_TIMEOUT_MS,
+    sendUploadParamGet(
+        UPLOAD_READ_PAGE_SIZE,
         QStringLiteral("Status: Failed, State: Firmware Page Size, Details - Unable to send Get Page Size command to "
                        "IP:%1 Serial:%2").arg(m_ipAddress, m_serialNumber));
 }
@@ -588,12 +617,8 @@ void Pathway2FirmwareUpdateInterface::startDeviceUnlock()
 void Pathway2FirmwareUpdateInterface::startDeviceErase()
 {
     m_step = Step::DeviceErase;
-    sendRequest(
-        [this](quint32 sequence) {
-            return VexaMessageProcessor::createVexaRdmSetManufacturerUploadParamPacket(sequence, m_serialNumber,
-                                                                                      UPLOAD_ERASE, 0);
-        },
-        REQUEST_TIMEOUT_MS,
+    sendUploadParamSet(
+        UPLOAD_ERASE, 0, REQUEST_TIMEOUT_MS,
         QStringLiteral("Status: Failed, State: Device Setup, Details - Unable to send Device Erase command to IP:%1 "
                        "Serial:%2").arg(m_ipAddress, m_serialNumber));
 }
@@ -609,12 +634,8 @@ void Pathway2FirmwareUpdateInterface::startSendNumberOfFirmwarePages()
         return;
     }
     m_pageCount = static_cast<quint16>(pages);
-    sendRequest(
-        [this](quint32 sequence) {
-            return VexaMessageProcessor::createVexaRdmSetManufacturerUploadParamPacket(
-                sequence, m_serialNumber, UPLOAD_NUMBER_OF_PAGES, m_pageCount);
-        },
-        REQUEST_TIMEOUT_MS,
+    sendUploadParamSet(
+        UPLOAD_NUMBER_OF_PAGES, m_pageCount, REQUEST_TIMEOUT_MS,
         QStringLiteral("Status: Failed, State: Send Number of Firmware Pages, Details - Unable to send Number of "
                        "Pages command to IP:%1 Serial:%2").arg(m_ipAddress, m_serialNumber));
 }
@@ -652,12 +673,8 @@ void Pathway2FirmwareUpdateInterface::startAckTimer()
 void Pathway2FirmwareUpdateInterface::startVerifyChecksum()
 {
     m_step = Step::VerifyChecksum;
-    sendRequest(
-        [this](quint32 sequence) {
-            return VexaMessageProcessor::createVexaRdmGetManufacturerUploadParamPacket(sequence, m_serialNumber,
-                                                                                      UPLOAD_READ_CHECKSUM, 0);
-        },
-        REQUEST_TIMEOUT_MS,
+    sendUploadParamGet(
+        UPLOAD_READ_CHECKSUM,
         QStringLiteral("Status: Failed, State: Verify Checksum, Details - Unable to send Get Checksum command to "
                        "IP:%1 Serial:%2").arg(m_ipAddress, m_serialNumber));
 }
@@ -665,12 +682,8 @@ void Pathway2FirmwareUpdateInterface::startVerifyChecksum()
 void Pathway2FirmwareUpdateInterface::startDeviceReset()
 {
     m_step = Step::DeviceReset;
-    sendRequest(
-        [this](quint32 sequence) {
-            return VexaMessageProcessor::createVexaRdmSetManufacturerUploadParamPacket(sequence, m_serialNumber,
-                                                                                      UPLOAD_RESET, 0);
-        },
-        0,
+    sendUploadParamSet(
+        UPLOAD_RESET, 0, 0,
         QStringLiteral("Status: Failed, State: Device Reset, Details - Unable to send Device Reset command to IP:%1 "
                        "Serial:%2").arg(m_ipAddress, m_serialNumber));
     pause(TimeScale::scaled(RESET_WAIT_MS));
@@ -701,9 +714,7 @@ void Pathway2FirmwareUpdateInterface::handleFirmwareUpdateGetResponse(VexaRdmGet
         handleInvalidGetResponse();
         return;
     }
-    if (m_sequenceNumber == 0 || reply->getSequenceNumber() != m_sequenceNumber)
-        return;
-    if (reply->getSourceUid().compare(ZQUtilities::sanitizeSerialNumber(m_serialNumber), Qt::CaseInsensitive) != 0)
+    if (!answersRequest(*reply, m_sequenceNumber, m_serialNumber))
         return;
     if (!reply->isValid()) {
         handleInvalidGetResponse();
@@ -733,9 +744,7 @@ void Pathway2FirmwareUpdateInterface::handleFirmwareUpdateGetResponse(VexaRdmGet
             ++m_pageIndex;
             emit endOfAckTimer();
         } else if (reply->isAckTimer()) {
-            m_status = QStringLiteral("Status: ACK Timer Received - Retrying, State: Write Firmware Pages, Details - "
-                                      "%1 Tries:%2").arg(ipSerial()).arg(m_tries);
-            eventAckTimer(m_status, leadingU16(data));
+            retryAfterAckTimer(leadingU16(data));
         } else {
             endRun(QStringLiteral("Status: Failed, State: ACK TIMER, Details - %1 Page:%2 Queued response was "
                                   "neither ACK nor ACK_TIMER (type %3)")
@@ -844,9 +853,7 @@ void Pathway2FirmwareUpdateInterface::handleFirmwareUpdateSetResponse(VexaRdmSet
         handleInvalidSetResponse();
         return;
     }
-    if (m_sequenceNumber == 0 || reply->getSequenceNumber() != m_sequenceNumber)
-        return;
-    if (reply->getSourceUid().compare(ZQUtilities::sanitizeSerialNumber(m_serialNumber), Qt::CaseInsensitive) != 0)
+    if (!answersRequest(*reply, m_sequenceNumber, m_serialNumber))
         return;
     if (!reply->isValid() && !reply->isAckTimerMsg()) {
         handleInvalidSetResponse();
@@ -870,9 +877,7 @@ void Pathway2FirmwareUpdateInterface::handleFirmwareUpdateSetResponse(VexaRdmSet
                            .arg(m_pageIndex);
             eventWriteFirmwarePageComplete(m_status);
         } else if (reply->isAckTimerMsg()) {
-            m_status = QStringLiteral("Status: ACK Timer Received - Retrying, State: Write Firmware Pages, Details - "
-                                      "%1 Tries:%2").arg(ipSerial()).arg(m_tries);
-            eventAckTimer(m_status, leadingU16(data));
+            retryAfterAckTimer(leadingU16(data));
         } else {
             failedTry(Failure::Nack, leadingU16(data));
         }
@@ -1049,6 +1054,13 @@ void Pathway2FirmwareUpdateInterface::eventAckTimer(const QString& statusMessage
     emit signalStartAckTimer();
 }
 
+void Pathway2FirmwareUpdateInterface::retryAfterAckTimer(quint16 ackTimer)
+{
+    m_status = QStringLiteral("Status: ACK Timer Received - Retrying, State: Write Firmware Pages, Details - "
+                              "%1 Tries:%2").arg(ipSerial()).arg(m_tries);
+    eventAckTimer(m_status, ackTimer);
+}
+
 void Pathway2FirmwareUpdateInterface::eventWriteFirmwarePageComplete(const QString& statusMessage)
 {
     setStatus(QString(statusMessage));
@@ -1129,11 +1141,8 @@ void Pathway2FirmwareUpdateInterface::disconnectLightDiscovery()
 
 void Pathway2FirmwareUpdateInterface::clearDiscoveryTimers()
 {
-    for (VexaTimer* timer : std::as_const(m_discoveryTimers)) {
-        timer->stop();
-        timer->disconnect(this);
-        timer->deleteLater();
-    }
+    for (VexaTimer* timer : std::as_const(m_discoveryTimers))
+        releaseTimer(timer, this);
     m_discoveryTimers.clear();
 }
 

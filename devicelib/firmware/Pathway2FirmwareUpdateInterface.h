@@ -164,6 +164,8 @@ public slots:
     void startFirmwareUpdateSummary();
 
     void eventAckTimer(const QString& statusMessage, quint16 ackTimer);
+    // The ACK_TIMER status of a page write, then eventAckTimer.
+    void retryAfterAckTimer(quint16 ackTimer);
     void eventWriteFirmwarePageComplete(const QString& statusMessage);
     // True exactly for page 0, whose exhausted tries skip the page.
     bool applyHackToFirmwarePage(quint16 firmwarePage);
@@ -208,11 +210,18 @@ private:
     // One request of a step: new sequence number, the packet built for it,
     // the response timer, the send; a failed send ends the run.
     bool sendRequest(const std::function<QByteArray(quint32)>& build, int timeoutMs, const QString& failureText);
+    // sendRequest for a manufacturer upload parameter: a GET of the selector,
+    // or a SET of the selector to the value.
+    bool sendUploadParamGet(quint8 selector, const QString& failureText);
+    bool sendUploadParamSet(quint8 selector, quint16 value, int timeoutMs, const QString& failureText);
     // A NACK, time-out or invalid response of the current step.
     void failedTry(Failure failure, quint16 error = 0);
     void retryCurrentStep();
     void disconnectDiscovery();
     void disconnectLightDiscovery();
+    // Drops the discovery timer of the sequence; true (and light discovery
+    // disconnected) once no discovery timer is left.
+    bool finishLightDiscoveryTimer(quint32 sequenceNumber);
     void clearDiscoveryTimers();
     void pause(int ms);
     QString ipSerial() const;
