@@ -38,22 +38,6 @@ QByteArray u16BigEndian(quint16 value)
     return bytes;
 }
 
-// The discovered light that a target serial names: the serials compare as
-// numbers, so a target typed with leading zeros still finds its light.
-QString discoveredSerialOf(const QMap<QString, quint8>& lights, const QString& target)
-{
-    if (lights.contains(target))
-        return target;
-    const quint64 value = ZQUtilities::serialNumberToInt(target);
-    if (value == 0)
-        return QString();
-    for (auto it = lights.cbegin(); it != lights.cend(); ++it) {
-        if (ZQUtilities::serialNumberToInt(it.key()) == value)
-            return it.key();
-    }
-    return QString();
-}
-
 // Whether a reply answers the request under way: its sequence number, from
 // the light asked.
 template <typename Reply>

@@ -1,5 +1,6 @@
 #include "firmware/VexaFirmwareUpdateInterface.h"
 
+#include "dictionary/ZQUtilities.h"
 #include "firmware/FirmwareLogging.h"
 #include "firmware/Pathway2FirmwareUpdateInterface.h"
 #include "firmware/RVRFirmwareUpdateInterface.h"
@@ -26,6 +27,20 @@ QString VexaFirmwareUpdateInterface::statusLine(const QString& status, const QSt
 {
     return QStringLiteral("Status: ") + status + QStringLiteral(", State: ") + step + QStringLiteral(", Details - ")
            + details;
+}
+
+QString VexaFirmwareUpdateInterface::discoveredSerialOf(const QMap<QString, quint8>& lights, const QString& target)
+{
+    if (lights.contains(target))
+        return target;
+    const quint64 value = ZQUtilities::serialNumberToInt(target);
+    if (value == 0)
+        return QString();
+    for (auto it = lights.cbegin(); it != lights.cend(); ++it) {
+        if (ZQUtilities::serialNumberToInt(it.key()) == value)
+            return it.key();
+    }
+    return QString();
 }
 
 std::unique_ptr<VexaFirmwareUpdateInterface> VexaFirmwareUpdateInterface::create(FirmwareUpdateType type)

@@ -3,6 +3,7 @@
 #include "dictionary/FirmwareTypes.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,12 @@ public:
 
     // Registers FirmwareUpdateState for queued connections; done by every constructor.
     static void registerMetaTypes();
+
+protected:
+    // The key of the discovered light that a target serial names, or empty:
+    // the serials compare as numbers, so a target with or without leading
+    // zeros finds its light.
+    static QString discoveredSerialOf(const QMap<QString, quint8>& lights, const QString& target);
 
 signals:
     void signalFirmwareUpdateStatus(QString currentStatus);

@@ -51,22 +51,6 @@ bool sameAddress(const QString& a, const QString& b)
     return !left.isNull() && !right.isNull() && left.isEqual(right, QHostAddress::TolerantConversion);
 }
 
-// The discovered light that a target serial names: the read interface gives
-// fixture serials without leading zeros, so the serials compare as numbers.
-QString discoveredSerialOf(const QMap<QString, quint8>& lights, const QString& target)
-{
-    if (lights.contains(target))
-        return target;
-    const quint64 value = ZQUtilities::serialNumberToInt(target);
-    if (value == 0)
-        return QString();
-    for (auto it = lights.cbegin(); it != lights.cend(); ++it) {
-        if (ZQUtilities::serialNumberToInt(it.key()) == value)
-            return it.key();
-    }
-    return QString();
-}
-
 } // namespace
 
 ZQDMXSecureFirmwareUpdateInterface::ZQDMXSecureFirmwareUpdateInterface()
