@@ -1,8 +1,7 @@
 #pragma once
 
+#include "protocol/VexaDiscoveryReplyFields.h"
 #include "protocol/VexaHeader.h"
-
-#include <array>
 
 // Discovery reply (type 0x000F) with a 64-bit serial number: address
 // (first octet first), MAC, protocol version, serial number, universe, then
@@ -37,13 +36,6 @@ public:
     QString getFirmwareVersion() const;
 
 private:
-    static constexpr int TEXT_FIELD_SIZE = 512;
-
-    quint32 m_ipAddress = 0; // first octet in the most significant byte
-    std::array<quint8, 6> m_macAddress{};
-    quint16 m_vexaVersion = 0;
+    VexaDiscoveryReplyFields m_fields;
     quint64 m_serialNumber = 0;
-    quint32 m_universe = 0;
-    QByteArray m_versionString; // at most 511 bytes, no terminator
-    QByteArray m_userDefinedName; // at most 511 bytes, no terminator
 };
