@@ -1,23 +1,18 @@
 #pragma once
 
-#include "protocol/VexaHeader.h"
+#include "protocol/VexaBootloaderCommandFrame.h"
 
 // Bootloader end-of-transfer frame (type 0x0101, start code 0x66, command 3): the
 // DMX-out fields with port 1, then a 265-byte payload: serial number
 // (big-endian), command, 258 zero bytes, checksum. Only sent.
-class VexaBootloaderDone : public VexaHeader
+class VexaBootloaderDone : public VexaBootloaderCommandFrame
 {
 public:
     VexaBootloaderDone(quint32 sequenceNumber, quint32 serialNumber, quint16 version);
 
     QJsonObject toJsonData() const override;
-    void serializeBody(QDataStream &stream) const override;
-    void deserializeBody(QDataStream &stream) override;
     quint32 getBodyLength() const override;
     QString dumpBody() const override;
-
-    // Recomputes the checksum over the payload, stores and returns it.
-    quint16 calculateCheckSum();
 
     quint32 getSerialNumber() const { return m_serialNumber; }
     quint8 startCode() const { return m_startCode; }
@@ -25,15 +20,5 @@ public:
     QByteArray payload() const { return m_payload; }
 
 private:
-    static constexpr int PAYLOAD_SIZE = 265;
-
-    quint8 m_port = 1;
-    quint8 m_flags = 0;
-    quint16 m_timerVal = 0;
-    quint32 m_universe = 0xFFFFFFFFu;
-    quint8 m_startCode = 0x66;
-    quint32 m_serialNumber = 0;
-    quint8 m_command = 3;
     quint16 m_pageNumber = 0;
-    QByteArray m_payload;
 };
