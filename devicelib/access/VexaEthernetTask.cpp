@@ -142,34 +142,25 @@ void VexaEthernetTask::connectReadInterface()
     static std::once_flag connected;
     VexaReadInterface *readInterface = m_readInterface;
     std::call_once(connected, [readInterface] {
-        connect(
-            readInterface, &VexaReadInterface::signalReadReply, readInterface,
-            [](quint32 sequence, const QString &ip, const QString &serial, const QString &name,
-               const QString &address, const QString &value) {
-                ReplyRouter::instance().route(sequence, ip, serial, [&](VexaEthernetTask *task) {
-                    QMetaObject::invokeMethod(
-                        task,
-                        [task, sequence, ip, serial, name, address, value] {
-                            task->handleReadReply(sequence, ip, serial, name, address, value);
-                        },
-                        Qt::QueuedConnection);
-                });
-            },
-            Qt::DirectConnection);
-        connect(
-            readInterface, &VexaReadInterface::signalReadFailed, readInterface,
-            [](quint32 sequence, const QString &ip, const QString &serial, const QString &name,
-               const QString &address, const QString &value) {
-                ReplyRouter::instance().route(sequence, ip, serial, [&](VexaEthernetTask *task) {
-                    QMetaObject::invokeMethod(
-                        task,
-                        [task, sequence, ip, serial, name, address, value] {
-                            task->handleReadFailed(sequence, ip, serial, name, address, value);
-                        },
-                        Qt::QueuedConnection);
-                });
-            },
-            Qt::DirectConnection);
+        // A reply or failure goes, queued, to the handler of the task it is routed to.
+        const auto routeTo = [readInterface](auto signal, auto handler) {
+            connect(
+                readInterface, signal, readInterface,
+                [handler](quint32 sequence, const QString &ip, const QString &serial, const QString &name,
+                          const QString &address, const QString &value) {
+                    ReplyRouter::instance().route(sequence, ip, serial, [&](VexaEthernetTask *task) {
+                        QMetaObject::invokeMethod(
+                            task,
+                            [task, handler, sequence, ip, serial, name, address, value] {
+                                (task->*handler)(sequence, ip, serial, name, address, value);
+                            },
+                            Qt::QueuedConnection);
+                    });
+                },
+                Qt::DirectConnection);
+        };
+        routeTo(&VexaReadInterface::signalReadReply, &VexaEthernetTask::handleReadReply);
+        routeTo(&VexaReadInterface::signalReadFailed, &VexaEthernetTask::handleReadFailed);
     });
     ReplyRouter::instance().add(m_filter.get(), m_filter->ipAddress, m_filter->serials);
     m_routed = true;
