@@ -1,12 +1,7 @@
 #include "protocol/VexaResetFixture.h"
 
-#include "protocol/VexaMessageTypes.h"
-#include "protocol/VexaWire.h"
-
 VexaResetFixture::VexaResetFixture(quint32 sequenceNumber)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DMX_OUT, sequenceNumber),
-      m_universe(0xFFFFFFFFu),
-      m_startCode(0x82)
+    : VexaStartCodeFrame(sequenceNumber, 0x82)
 {
     m_payload.append(char(0x00));
     m_payload.append(char(0xAA));
@@ -24,25 +19,6 @@ QJsonObject VexaResetFixture::toJsonData() const
     object.insert(QStringLiteral("DMX Uni : "), getUni());
     object.insert(QStringLiteral("Start Code : "), int(m_startCode));
     return object;
-}
-
-void VexaResetFixture::serializeBody(QDataStream &stream) const
-{
-    stream << m_tempIp << m_universe << m_startCode;
-    if (stream.writeRawData(m_payload.constData(), int(m_payload.size())) != m_payload.size())
-        stream.setStatus(QDataStream::WriteFailed);
-}
-
-void VexaResetFixture::deserializeBody(QDataStream &stream)
-{
-    stream >> m_tempIp >> m_universe >> m_startCode;
-    const qsizetype payloadStart = getHeaderLength() + 9;
-    m_payload = getRawBytes().mid(payloadStart);
-}
-
-quint32 VexaResetFixture::getBodyLength() const
-{
-    return 9 + quint32(m_payload.size());
 }
 
 QString VexaResetFixture::dumpBody() const
