@@ -1,11 +1,9 @@
 #include "protocol/VexaGetReply.h"
 
 #include "protocol/VexaMessageTypes.h"
-#include "protocol/VexaWire.h"
 
 VexaGetReply::VexaGetReply(quint32 sequenceNumber, quint16 address, quint32 value)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::GET_REPLY, sequenceNumber),
-      m_address(address), m_value(value)
+    : VexaPropertyFrame(VexaMessageType::GET_REPLY, sequenceNumber, address, value)
 {
 }
 
@@ -20,21 +18,6 @@ QJsonObject VexaGetReply::toJsonData() const
     object.insert(QStringLiteral("Property Address"), int(m_address));
     object.insert(QStringLiteral("Property Value"), getValue());
     return object;
-}
-
-void VexaGetReply::serializeBody(QDataStream &stream) const
-{
-    stream << m_address << m_pad << m_value;
-}
-
-void VexaGetReply::deserializeBody(QDataStream &stream)
-{
-    stream >> m_address >> m_pad >> m_value;
-}
-
-quint32 VexaGetReply::getBodyLength() const
-{
-    return 8;
 }
 
 QString VexaGetReply::dumpBody() const

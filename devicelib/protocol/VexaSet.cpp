@@ -1,11 +1,9 @@
 #include "protocol/VexaSet.h"
 
 #include "protocol/VexaMessageTypes.h"
-#include "protocol/VexaWire.h"
 
 VexaSet::VexaSet(quint32 sequenceNumber, quint16 address, quint32 value)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::SET, sequenceNumber),
-      m_address(address), m_value(value)
+    : VexaPropertyFrame(VexaMessageType::SET, sequenceNumber, address, value)
 {
 }
 
@@ -20,21 +18,6 @@ QJsonObject VexaSet::toJsonData() const
     object.insert(QStringLiteral("Property Name"), QString::number(m_address));
     object.insert(QStringLiteral("Property Value"), getValueString());
     return object;
-}
-
-void VexaSet::serializeBody(QDataStream &stream) const
-{
-    stream << m_address << m_pad << m_value;
-}
-
-void VexaSet::deserializeBody(QDataStream &stream)
-{
-    stream >> m_address >> m_pad >> m_value;
-}
-
-quint32 VexaSet::getBodyLength() const
-{
-    return 8;
 }
 
 QString VexaSet::dumpBody() const
