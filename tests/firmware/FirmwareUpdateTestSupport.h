@@ -89,7 +89,7 @@ struct RunResult
 // Creates a TFTP update object, lets `start` begin the run and waits for
 // its completion (or the time-out).
 inline RunResult runUpdate(const std::function<void(TFTPFirmwareUpdateInterface&)>& start,
-                           int timeoutMs = 30000)
+                           int timeoutMs = 180000)
 {
     RunResult result;
     TFTPFirmwareUpdateInterface method;

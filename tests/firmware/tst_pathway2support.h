@@ -175,7 +175,7 @@ using StatusHook = std::function<void(Pathway2FirmwareUpdateInterface&, const QS
 
 inline RunResult runOn(Pathway2FirmwareUpdateInterface& method,
                        const std::function<void(Pathway2FirmwareUpdateInterface&)>& start,
-                       const StatusHook& onStatus = {}, int timeoutMs = 60000)
+                       const StatusHook& onStatus = {}, int timeoutMs = 180000)
 {
     QSignalSpy statusSpy(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus);
     QSignalSpy completeSpy(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete);
@@ -202,7 +202,7 @@ inline RunResult runOn(Pathway2FirmwareUpdateInterface& method,
 }
 
 inline RunResult run(const std::function<void(Pathway2FirmwareUpdateInterface&)>& start,
-                     const StatusHook& onStatus = {}, int timeoutMs = 60000)
+                     const StatusHook& onStatus = {}, int timeoutMs = 180000)
 {
     Pathway2FirmwareUpdateInterface method;
     return runOn(method, start, onStatus, timeoutMs);

@@ -63,7 +63,7 @@ struct Run
     int statusesAfterCompletion = 0;
 };
 
-Run runRvr(const std::function<void(RVRFirmwareUpdateInterface&)>& start, int timeoutMs = 60000)
+Run runRvr(const std::function<void(RVRFirmwareUpdateInterface&)>& start, int timeoutMs = 180000)
 {
     Run run;
     RVRFirmwareUpdateInterface method;

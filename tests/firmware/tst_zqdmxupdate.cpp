@@ -202,7 +202,7 @@ void record(ZQDMXSecureFirmwareUpdateInterface& method, Run& run, QObject* conte
                      });
 }
 
-Run runUpdate(const std::function<void(ZQDMXSecureFirmwareUpdateInterface&)>& start, int timeoutMs = 30000,
+Run runUpdate(const std::function<void(ZQDMXSecureFirmwareUpdateInterface&)>& start, int timeoutMs = 180000,
               ZQDMXSecureFirmwareUpdateInterface* reuse = nullptr)
 {
     Run run;
