@@ -97,19 +97,36 @@ void ZqCommandDiscoverFixtures::handleDiscoverLightsReply(quint32 sequenceNumber
     resetExecuteTimer();
     if (serialNumber == QLatin1String("00000000") && m_supplies.contains(ipAddress)) {
         const int portIndex = port + 1;
-        for (quint32 node = 1; node <= count && node != 0; ++node) {
-            zq_device_t device;
-            device.name = deviceName;
-            device.address = ipAddress;
-            device.type = QStringLiteral("fixture");
-            device.serial = nodeSerial(m_supplies.value(ipAddress), portIndex, node);
-            device.properties = {label(QStringLiteral("portIndex"), QString::number(portIndex)),
-                                 label(QStringLiteral("nodeCount"), QStringLiteral("1"))};
-            ZqAlertEngine::setOnline(&device);
+        const QList<zq_device_t> nodes =
+            nodeRecords(m_supplies.value(ipAddress), ipAddress, deviceName, portIndex, count);
+        for (const zq_device_t &device : nodes)
             publishRecord(device);
-        }
         return;
     }
+    m_fixtureQueue.append(fixtureRecord(ipAddress, serialNumber, deviceName));
+}
+
+QList<zq_device_t> ZqCommandDiscoverFixtures::nodeRecords(const QString &supplySerial, const QString &ipAddress,
+                                                          const QString &deviceName, int portIndex, quint32 count)
+{
+    QList<zq_device_t> records;
+    for (quint32 node = 1; node <= count && node != 0; ++node) {
+        zq_device_t device;
+        device.name = deviceName;
+        device.address = ipAddress;
+        device.type = QStringLiteral("fixture");
+        device.serial = nodeSerial(supplySerial, portIndex, node);
+        device.properties = {label(QStringLiteral("portIndex"), QString::number(portIndex)),
+                             label(QStringLiteral("nodeCount"), QStringLiteral("1"))};
+        ZqAlertEngine::setOnline(&device);
+        records.append(device);
+    }
+    return records;
+}
+
+zq_device_t ZqCommandDiscoverFixtures::fixtureRecord(const QString &ipAddress, const QString &serialNumber,
+                                                     const QString &deviceName)
+{
     zq_device_t device;
     device.name = deviceName;
     device.address = ipAddress;
@@ -117,7 +134,7 @@ void ZqCommandDiscoverFixtures::handleDiscoverLightsReply(quint32 sequenceNumber
     device.type = QStringLiteral("fixture");
     ZqAlertEngine::setOnline(&device);
     ZqAlertEngine::validate(&device);
-    m_fixtureQueue.append(device);
+    return device;
 }
 
 void ZqCommandDiscoverFixtures::handleDiscoverLightsComplete(quint32 sequenceNumber, QString ipAddress)

@@ -24,6 +24,12 @@ public:
 
     // "<supply serial>-<port index>-<node>", both numbers at least two digits.
     static QString nodeSerial(const QString &supplySerial, int portIndex, quint32 node);
+    // The online records of the `count` serial-less nodes on one port.
+    static QList<zq_device_t> nodeRecords(const QString &supplySerial, const QString &ipAddress,
+                                          const QString &deviceName, int portIndex, quint32 count);
+    // The validated online record of a fixture with a serial number of its own.
+    static zq_device_t fixtureRecord(const QString &ipAddress, const QString &serialNumber,
+                                     const QString &deviceName);
 
 public slots:
     void handleDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,

@@ -189,27 +189,13 @@ void ZqCommandScan::handleDiscoverLightsReply(quint32 sequenceNumber, QString ip
         return;
     if (serialNumber == QLatin1String("00000000") && m_supplySerials.contains(ipAddress)) {
         const int portIndex = port + 1;
-        for (quint32 node = 1; node <= count && node != 0; ++node) {
-            zq_device_t device;
-            device.name = deviceName;
-            device.address = ipAddress;
-            device.type = QStringLiteral("fixture");
-            device.serial = ZqCommandDiscoverFixtures::nodeSerial(m_supplySerials.value(ipAddress), portIndex, node);
-            device.properties = {label(QStringLiteral("portIndex"), QString::number(portIndex)),
-                                 label(QStringLiteral("nodeCount"), QStringLiteral("1"))};
-            ZqAlertEngine::setOnline(&device);
+        const QList<zq_device_t> nodes = ZqCommandDiscoverFixtures::nodeRecords(
+            m_supplySerials.value(ipAddress), ipAddress, deviceName, portIndex, count);
+        for (const zq_device_t &device : nodes)
             printRecord(device);
-        }
         return;
     }
-    zq_device_t device;
-    device.name = deviceName;
-    device.address = ipAddress;
-    device.serial = serialNumber;
-    device.type = QStringLiteral("fixture");
-    ZqAlertEngine::setOnline(&device);
-    ZqAlertEngine::validate(&device);
-    m_pending.insert(serialNumber, device);
+    m_pending.insert(serialNumber, ZqCommandDiscoverFixtures::fixtureRecord(ipAddress, serialNumber, deviceName));
 }
 
 void ZqCommandScan::handleReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
