@@ -15,11 +15,13 @@ import io
 import json
 import os
 import re
-import socket
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from simclient import Simulator  # noqa: E402
 
 CLI = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 
@@ -39,26 +41,7 @@ MSG_PORT_OUT = 0x0108
 MSG_DMX_OUT = 0x0101
 
 
-class Simulator:
-    """Client of the simulator's control channel (JSON lines)."""
 
-    def __init__(self, path):
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.connect(path)
-        self.reader = self.sock.makefile("r", encoding="utf-8")
-
-    def call(self, **message):
-        self.sock.sendall((json.dumps(message) + "\n").encode("utf-8"))
-        answer = json.loads(self.reader.readline())
-        if not answer.get("ok"):
-            raise RuntimeError("simulator: %s" % answer.get("error"))
-        return answer
-
-    def mark(self):
-        return self.call(cmd="mark")["recv_next"]
-
-    def received(self, since, **filters):
-        return self.call(cmd="log", since=since, **filters)["records"]
 
 
 def json_records(text):

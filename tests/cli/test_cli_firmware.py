@@ -11,14 +11,15 @@ RDM fixture at the fourth and one with a ZQDMX fixture at the fifth.
         python3 test_cli_firmware.py <path to VexaCLI>
 """
 
-import json
 import os
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from simclient import Simulator  # noqa: E402
 
 CLI = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 
@@ -40,20 +41,7 @@ IMAGE_SFT = 700
 IMAGE_BUILD = 5
 
 
-class Simulator:
-    """Client of the simulator's control channel (JSON lines)."""
 
-    def __init__(self, path):
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.connect(path)
-        self.reader = self.sock.makefile("r", encoding="utf-8")
-
-    def call(self, **message):
-        self.sock.sendall((json.dumps(message) + "\n").encode("utf-8"))
-        answer = json.loads(self.reader.readline())
-        if not answer.get("ok"):
-            raise RuntimeError("simulator: %s" % answer.get("error"))
-        return answer
 
 
 def uu_image(sft=IMAGE_SFT, build=IMAGE_BUILD, body=700):
