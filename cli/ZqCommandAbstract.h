@@ -25,8 +25,14 @@ class ZqCommandAbstract : public QObject
 public:
     static constexpr int DEFAULT_EXECUTE_TIMEOUT_MS = 5000;
 
-    // Exit status of a command that refused its arguments.
+    // Exit statuses: 0 the command ran and printed its records (an OFFLINE
+    // record is data), 1 wrong command line or no interface, 2 arguments
+    // refused, 3 publish failed (dispatcher), 4 the command's own operation
+    // failed (write not confirmed, update failed, no acknowledgement, map
+    // file not readable).
+    static constexpr int EXIT_OK = 0;
     static constexpr int EXIT_REFUSED = 2;
+    static constexpr int EXIT_OPERATION_FAILED = 4;
 
     ZqCommandAbstract();
     ~ZqCommandAbstract() override;
@@ -40,6 +46,12 @@ public:
     virtual void onExecuteTimerNotify() = 0;
 
     void cleanup();
+
+    // Marks the command's own operation as failed: the run ends with
+    // EXIT_OPERATION_FAILED. Call before finished().
+    void markOperationFailed() { m_operationFailed = true; }
+    bool operationFailed() const { return m_operationFailed; }
+    int exitStatus() const { return m_operationFailed ? EXIT_OPERATION_FAILED : EXIT_OK; }
 
     void startExecuteTimer(int ms);
     void resetExecuteTimer();
@@ -78,6 +90,7 @@ protected:
     DeviceDictionary *m_deviceDictionary = nullptr;
 
     zq_command_t m_command;
+    bool m_operationFailed = false;
     QStringList m_workList;
 
 private:

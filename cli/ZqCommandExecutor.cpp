@@ -40,7 +40,7 @@ void ZqCommandExecutor::run()
     m_active = false;
     disconnect(m_commandObject.get(), nullptr, this, nullptr);
     m_commandObject->cleanup();
-    emit finished(m_id, 0);
+    emit finished(m_id, m_commandObject->exitStatus());
 }
 
 void ZqCommandExecutor::end()
@@ -50,7 +50,7 @@ void ZqCommandExecutor::end()
     m_active = false;
     disconnect(m_commandObject.get(), &ZqCommandAbstract::publish, this, &ZqCommandExecutor::commandPublish);
     m_commandObject->cleanup();
-    emit finished(m_id, 0);
+    emit finished(m_id, m_commandObject->exitStatus());
 }
 
 void ZqCommandExecutor::commandPublish(QString output)
