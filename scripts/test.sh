@@ -10,6 +10,9 @@ jobs=$(nproc)
 
 bash scripts/install-deps.sh
 
+echo "== include layers"
+python3 scripts/check-layers.py
+
 sanitizer_args=(-DVEXA_SANITIZE=ON -DVEXA_BUILD_PROGRAMS=OFF -DVEXA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
 if command -v clang++ >/dev/null 2>&1; then
   sanitizer_args+=(-DCMAKE_CXX_COMPILER=clang++ -DVEXA_FUZZ=ON)
