@@ -352,11 +352,14 @@ class SetConfirmationTests(CliTestCase):
 
     def test_set_matches_the_serial_in_any_text_form(self):
         self.restore_fixture_address()
-        # The memory-read reply names the fixture "120001" whatever -s says.
-        for number, form in enumerate(("00120001", "0x120001", "0120001", "120001", "0X00120001")):
+        # The memory-read reply names the fixture "120001" whatever -s says,
+        # and the property by the catalogue's spelling.
+        cases = [("00120001", "DMX Address"), ("0x120001", "DMX Address"), ("0120001", "DMX Address"),
+                 ("120001", "DMX Address"), ("0X00120001", "DMX Address"), ("00120001", "dmx address")]
+        for number, (form, name) in enumerate(cases):
             value = str(70 + number)
-            with self.subTest(serial=form):
-                rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", form, "-p", "DMX Address", "-v", value,
+            with self.subTest(serial=form, name=name):
+                rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", form, "-p", name, "-v", value,
                                             timeout=30)
                 self.assertEqual(rc, 0, err)
                 records = json_records(out)
