@@ -3,6 +3,7 @@
 #include "access/VexaReadInterface.h"
 #include "access/VexaWriteInterface.h"
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyCatalogueConstants.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
@@ -112,6 +113,7 @@ zq_device_property_t ZqCommandAbstract::getDevicePropertyObject(const QString &s
     tokens += m_deviceDictionary->getSecondaryTokenList(serialNumber);
     tokens += m_deviceDictionary->getStaticTokenList(serialNumber);
     const QString token = m_propertyMapper->getTokenFromPropertyName(propertyName, tokens);
+    const bool tokenFound = tokens.contains(token);
 
     const QStringList categories = m_deviceDictionary->getCategories(serialNumber, token);
     if (!categories.isEmpty())
@@ -128,7 +130,54 @@ zq_device_property_t ZqCommandAbstract::getDevicePropertyObject(const QString &s
         for (auto it = modelValues.cbegin(); it != modelValues.cend(); ++it)
             property.validValues.insert(it.key(), it.value());
     }
+
+    // Values are shown in the user form (a node's DMX address counts from 1
+    // while it is stored from 0): the bounds of a range go the same way.
+    if (tokenFound && property.type == QLatin1String("Range") && property.validValues.size() == 2) {
+        for (const QString &key : {QStringLiteral("min"), QStringLiteral("max")}) {
+            const auto bound = property.validValues.find(key);
+            if (bound == property.validValues.end())
+                continue;
+            bool ok = false;
+            const QString userBound = m_propertyMapper->toTokenUserFormat(token, bound.value(), &ok);
+            if (ok)
+                bound.value() = userBound;
+        }
+    }
     return property;
+}
+
+bool ZqCommandAbstract::sameSerialNumber(const QString &a, const QString &b)
+{
+    const quint64 first = ZQUtilities::serialNumberToInt(a);
+    const quint64 second = ZQUtilities::serialNumberToInt(b);
+    if (first != 0 || second != 0)
+        return first == second;
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+QString ZqCommandAbstract::devicePropertyToken(const QString &serial, const QString &propertyName) const
+{
+    const quint64 serialNumber = ZQUtilities::serialNumberToInt(serial);
+    if (serialNumber == 0 || !m_propertyMapper)
+        return QString();
+    QList<QString> tokens = m_deviceDictionary->getTokenList(serialNumber);
+    tokens += m_deviceDictionary->getSecondaryTokenList(serialNumber);
+    tokens += m_deviceDictionary->getStaticTokenList(serialNumber);
+    if (tokens.isEmpty())
+        return QString();
+    return m_propertyMapper->getTokenFromPropertyName(propertyName, tokens);
+}
+
+bool ZqCommandAbstract::checkPropertyKnown() const
+{
+    const QString &serial = m_command.target.serialNumber;
+    const QString token = devicePropertyToken(serial, m_command.options.propertyName);
+    if (!token.contains(UNSUPPORTED_PROPERTY))
+        return true;
+    logRefusal(tr("has no property \"%1\" for device %2; nothing was sent.")
+                   .arg(m_command.options.propertyName, serial));
+    return false;
 }
 
 QString ZqCommandAbstract::getDeviceType(const QString &serial) const

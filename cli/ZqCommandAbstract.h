@@ -62,6 +62,11 @@ public:
                                                  const QString &value);
     QString getDeviceType(const QString &serial) const;
 
+    // Whether two serial-number texts name one device: 00120001, 0x120001,
+    // 0120001 and 120001 do. Texts that are no serial number (or zero)
+    // compare as texts, ignoring case and surrounding blanks.
+    static bool sameSerialNumber(const QString &a, const QString &b);
+
     // Logs "[ERROR] Command "<word>" <tail>" at critical level.
     void logRefusal(const QString &tail) const;
     // Logs "Command "<word>" <tail>" at warning and info level.
@@ -81,6 +86,13 @@ protected:
     // Scales a long command time-out by the library's time factor.
     static int scaledTimeout(int ms);
     QString quotedWord() const;
+    // The device's token of a property name, looked up as a read does (its
+    // tokens, secondary tokens and static tokens); empty when the serial does
+    // not parse or names no model the dictionary holds.
+    QString devicePropertyToken(const QString &serial, const QString &propertyName) const;
+    // Refuses (logs and returns false) a property name that the device's model
+    // does not have; a serial of no known model is left to the request.
+    bool checkPropertyKnown() const;
 
     VexaReadInterface *m_readInterface = nullptr;
     VexaWriteInterface *m_writeInterface = nullptr;

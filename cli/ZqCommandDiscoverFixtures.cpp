@@ -166,7 +166,7 @@ void ZqCommandDiscoverFixtures::takeReadResult(const QString &ipAddress, const Q
     resetExecuteTimer();
     for (int i = 0; i < m_fixtureQueue.size(); ++i) {
         const zq_device_t &device = m_fixtureQueue.at(i);
-        if (device.address == ipAddress && device.serial == serialNumber) {
+        if (device.address == ipAddress && sameSerialNumber(device.serial, serialNumber)) {
             zq_device_t taken = m_fixtureQueue.takeAt(i);
             if (property)
                 taken.properties.append(*property);

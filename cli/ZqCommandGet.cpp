@@ -6,11 +6,12 @@
 
 bool ZqCommandGet::validate()
 {
-    if (!m_command.target.ipAddress.isEmpty() && !m_command.target.serialNumber.isEmpty()
-        && !m_command.options.propertyName.isEmpty())
-        return true;
-    logRefusal(QStringLiteral("accepts following options: --ipAddress, --serialNumber, --propertyName."));
-    return false;
+    if (m_command.target.ipAddress.isEmpty() || m_command.target.serialNumber.isEmpty()
+        || m_command.options.propertyName.isEmpty()) {
+        logRefusal(QStringLiteral("accepts following options: --ipAddress, --serialNumber, --propertyName."));
+        return false;
+    }
+    return checkPropertyKnown();
 }
 
 bool ZqCommandGet::run()

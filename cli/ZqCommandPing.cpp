@@ -29,7 +29,7 @@ void ZqCommandPing::onCleanup()
 void ZqCommandPing::handlePingReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber)
 {
     Q_UNUSED(sequenceNumber);
-    if (serialNumber != m_pendingSerial || !isExecuteTimerActive())
+    if (!sameSerialNumber(serialNumber, m_pendingSerial) || !isExecuteTimerActive())
         return;
     m_pendingAddress.clear();
     m_device = zq_device_t();

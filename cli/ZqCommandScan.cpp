@@ -114,7 +114,7 @@ void ZqCommandScan::onExecuteTimerNotify()
 bool ZqCommandScan::isFilteredOut(const QString &serial) const
 {
     const QString &wanted = m_command.target.serialNumber;
-    return !wanted.isEmpty() && wanted != serial;
+    return !wanted.isEmpty() && !sameSerialNumber(wanted, serial);
 }
 
 void ZqCommandScan::printRecord(zq_device_t device)
@@ -138,7 +138,7 @@ void ZqCommandScan::handlePingReply(quint32 sequenceNumber, QString ipAddress, Q
     if (m_pending.isEmpty())
         return;
     zq_device_t device = m_pending.first();
-    if (ipAddress != device.address || serialNumber != device.serial)
+    if (ipAddress != device.address || !sameSerialNumber(serialNumber, device.serial))
         return;
     ZqAlertEngine::setOnline(&device);
     m_supplySerials.insert(device.address, device.serial);

@@ -42,12 +42,48 @@ bool ZqCommandSet::validate()
         logRefusal(QStringLiteral("accepts following options: --ipAddress, --serialNumber, --propertyName, --value."));
         return false;
     }
+    if (!checkPropertyKnown())
+        return false;
     if (!isValueConvertible(propertyToken())) {
         logRefusal(tr("cannot convert the value \"%1\" of property \"%2\"; nothing was sent.")
                        .arg(m_command.options.value, m_command.options.propertyName));
         return false;
     }
     return true;
+}
+
+// The value read back stands for the value asked when both give the same
+// device value; name and address are compared as texts.
+bool ZqCommandSet::isValueReadBack(const QString &token, const QString &value) const
+{
+    const QString &asked = m_command.options.value;
+    if (token == DEVICE_NAME_TOKEN)
+        return value == asked;
+    if (token == IPV4_IP_ADDRESS_TOKEN)
+        return value.trimmed() == asked.trimmed();
+    bool askedOk = false;
+    bool readOk = false;
+    const qint64 askedNumber = m_propertyMapper->toTokenDeviceFormat(token, asked, &askedOk);
+    const qint64 readNumber = m_propertyMapper->toTokenDeviceFormat(token, value, &readOk);
+    if (!askedOk || !readOk)
+        return value.trimmed().compare(asked.trimmed(), Qt::CaseInsensitive) == 0;
+    // A startup channel is written and read on a 0..255 scale of a wider
+    // range, both cut toward zero: one step may be lost on the way.
+    const bool scaledChannel =
+        m_command.options.propertyName.contains(QLatin1String("Startup Channel "), Qt::CaseInsensitive)
+        && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"), Qt::CaseInsensitive) == 0;
+    if (scaledChannel)
+        return qAbs(askedNumber - readNumber) <= 1;
+    return askedNumber == readNumber;
+}
+
+void ZqCommandSet::failWrite(const QString &reason)
+{
+    m_done = true;
+    stopExecuteTimer();
+    logRefusal(reason);
+    markOperationFailed();
+    emit finished();
 }
 
 bool ZqCommandSet::run()
@@ -59,16 +95,18 @@ bool ZqCommandSet::run()
     const zq_command_options_t &options = m_command.options;
     if (!m_writeInterface->write(target.ipAddress, target.serialNumber, options.propertyName, options.value)) {
         logWarning(QStringLiteral("failed."));
-        m_done = true;
-        emit finished();
+        failWrite(tr("could not send the value \"%1\" of property \"%2\".")
+                      .arg(options.value, options.propertyName));
         return false;
     }
 
+    // The write itself is done; the read-back must come in bounded time.
+    startExecuteTimer(EXECUTE_TIMEOUT_MS);
     const QString readBackAddress = propertyToken() == IPV4_IP_ADDRESS_TOKEN ? options.value : target.ipAddress;
     if (m_readInterface->read(readBackAddress, target.serialNumber, options.propertyName) == 0 && !m_done) {
         logWarning(QStringLiteral("failed."));
-        m_done = true;
-        emit finished();
+        failWrite(tr("could not read back property \"%1\"; the value \"%2\" is not confirmed.")
+                      .arg(options.propertyName, options.value));
     }
     return true;
 }
@@ -79,15 +117,29 @@ void ZqCommandSet::onCleanup()
     disconnect(m_readInterface, &VexaReadInterface::signalReadFailed, this, &ZqCommandSet::handleReadFailed);
 }
 
+void ZqCommandSet::onExecuteTimerNotify()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    logRefusal(tr("got no read-back of property \"%1\"; the value \"%2\" is not confirmed.")
+                   .arg(m_command.options.propertyName, m_command.options.value));
+    markOperationFailed();
+}
+
 void ZqCommandSet::handleReadReply(quint32 sequence, QString address, QString serial, QString property, QString fifth,
                                    QString value)
 {
     Q_UNUSED(sequence);
     Q_UNUSED(address);
     Q_UNUSED(fifth);
-    if (m_done || serial != m_command.target.serialNumber || property != m_command.options.propertyName)
+    // The device reports its serial number in its own form, and the
+    // catalogue's spelling of the name, which -p may write in other case.
+    if (m_done || !sameSerialNumber(serial, m_command.target.serialNumber)
+        || property.compare(m_command.options.propertyName, Qt::CaseInsensitive) != 0)
         return;
     m_done = true;
+    stopExecuteTimer();
     zq_device_t device;
     device.address = m_command.target.ipAddress;
     device.serial = m_command.target.serialNumber;
@@ -95,6 +147,11 @@ void ZqCommandSet::handleReadReply(quint32 sequence, QString address, QString se
     ZqAlertEngine::setOnline(&device);
     ZqAlertEngine::validate(&device);
     emit publish(ZqDataParser::deviceToString(QStringLiteral("json"), &device));
+    if (!isValueReadBack(propertyToken(), value)) {
+        logRefusal(tr("property \"%1\" was set to \"%2\" but reads back \"%3\"; the write was not confirmed.")
+                       .arg(property, m_command.options.value, value));
+        markOperationFailed();
+    }
     emit finished();
 }
 
@@ -109,7 +166,7 @@ void ZqCommandSet::handleReadFailed(quint32 sequence, QString address, QString s
     Q_UNUSED(sixth);
     if (m_done)
         return;
-    m_done = true;
     logWarning(QStringLiteral("failed."));
-    emit finished();
+    failWrite(tr("could not read back property \"%1\"; the value \"%2\" is not confirmed.")
+                  .arg(m_command.options.propertyName, m_command.options.value));
 }

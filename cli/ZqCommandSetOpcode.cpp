@@ -8,7 +8,7 @@
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/ZQUtilities.h"
 
-#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -91,15 +91,55 @@ bool ZqCommandSetOpcode::validate()
 
 bool ZqCommandSetOpcode::run()
 {
-    const quint16 opcode = static_cast<quint16>(ZqDataParser::parseUnsigned(m_command.options.opcode) & 0xFFFFu);
-    bool result = false;
-    while (!m_workList.isEmpty()) {
-        const QString serial = m_workList.takeFirst();
-        result = m_writeInterface->writeToAddress(m_command.target.ipAddress, serial, opcode, m_command.options.value);
-        if (result)
-            logInfo(QStringLiteral("finished successfully."));
-        QThread::msleep(PAUSE_BETWEEN_WRITES_MS);
+    m_opcode = static_cast<quint16>(ZqDataParser::parseUnsigned(m_command.options.opcode) & 0xFFFFu);
+    m_pauseTimer = new QTimer(this);
+    m_pauseTimer->setSingleShot(true);
+    m_pauseTimer->setInterval(PAUSE_BETWEEN_WRITES_MS);
+    connect(m_pauseTimer, &QTimer::timeout, this, &ZqCommandSetOpcode::writeNext);
+    startExecuteTimer(EXECUTE_TIMEOUT_MS);
+    writeNext();
+    return true;
+}
+
+// One write per call; the next one follows the pause, and the command ends
+// after the pause of the last.
+void ZqCommandSetOpcode::writeNext()
+{
+    if (m_done)
+        return;
+    if (m_workList.isEmpty()) {
+        m_done = true;
+        stopExecuteTimer();
+        emit finished();
+        return;
     }
-    emit finished();
-    return result;
+    const QString serial = m_workList.takeFirst();
+    if (m_writeInterface->writeToAddress(m_command.target.ipAddress, serial, m_opcode, m_command.options.value)) {
+        logInfo(QStringLiteral("finished successfully."));
+    } else {
+        logRefusal(tr("could not write opcode %1 of device \"%2\".").arg(m_command.options.opcode, serial));
+        markOperationFailed();
+    }
+    resetExecuteTimer();
+    m_pauseTimer->start();
+}
+
+void ZqCommandSetOpcode::onExecuteTimerNotify()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_pauseTimer)
+        m_pauseTimer->stop();
+    if (!m_workList.isEmpty()) {
+        logRefusal(tr("ran out of time; not written: %1.").arg(m_workList.join(QLatin1String(", "))));
+        markOperationFailed();
+    }
+}
+
+void ZqCommandSetOpcode::onCleanup()
+{
+    m_done = true;
+    if (m_pauseTimer)
+        m_pauseTimer->stop();
 }

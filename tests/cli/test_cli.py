@@ -335,6 +335,113 @@ class PropertyTests(CliTestCase):
         self.assertEqual(props(json_records(out)[0])["Use DHCP"], "Static")
 
 
+class SetConfirmationTests(CliTestCase):
+    """A set ends in bounded time, and only a value read back as asked is a success."""
+
+    def fault(self, **rule):
+        fault_id = self.sim.call(cmd="fault_add", rule=rule)["id"]
+        self.addCleanup(self.sim.call, cmd="fault_clear", id=fault_id)
+
+    def restore_fixture_address(self):
+        self.addCleanup(self.run_cli, "set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address", "-v", "10")
+
+    def value_of(self, serial, name):
+        rc, out, err = self.run_cli("get", "-i", SUPPLY_IP, "-s", serial, "-p", name)
+        self.assertEqual(rc, 0, err)
+        return props(json_records(out)[0])[name]
+
+    def test_set_matches_the_serial_in_any_text_form(self):
+        self.restore_fixture_address()
+        # The memory-read reply names the fixture "120001" whatever -s says,
+        # and the property by the catalogue's spelling.
+        cases = [("00120001", "DMX Address"), ("0x120001", "DMX Address"), ("0120001", "DMX Address"),
+                 ("120001", "DMX Address"), ("0X00120001", "DMX Address"), ("00120001", "dmx address")]
+        for number, (form, name) in enumerate(cases):
+            value = str(70 + number)
+            with self.subTest(serial=form, name=name):
+                rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", form, "-p", name, "-v", value,
+                                            timeout=30)
+                self.assertEqual(rc, 0, err)
+                records = json_records(out)
+                self.assertEqual(len(records), 1)
+                self.assertEqual((records[0]["serial"], records[0]["statusDescription"]), (form, "ONLINE"))
+                self.assertEqual(props(records[0])["DMX Address"], value)
+
+    def test_lost_write_is_an_error(self):
+        # The device drops the SET, or the frames of a fixture's memory write.
+        cases = [(SUPPLY_SERIAL, "DMX Break Length", "164", MSG_SET),
+                 (FIXTURE_SERIAL, "DMX Address", "77", MSG_DMX_OUT)]
+        for serial, name, asked, dropped in cases:
+            with self.subTest(name=name):
+                before = self.value_of(serial, name)
+                self.assertNotEqual(before, asked)
+                fault_id = self.sim.call(cmd="fault_add", rule={"action": "silence", "type": dropped,
+                                                                "device": SUPPLY_IP})["id"]
+                try:
+                    since = self.sim.mark()
+                    rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", serial, "-p", name, "-v", asked,
+                                                timeout=30)
+                finally:
+                    self.sim.call(cmd="fault_clear", id=fault_id)
+                self.assertEqual(rc, 4, err)
+                self.assertTrue(self.sim.received(since, type=dropped, dst=SUPPLY_IP))
+                self.assertIn('[ERROR] Command "set" property "%s" was set to "%s" but reads back "%s"'
+                              % (name, asked, before), err)
+                self.assertEqual(props(json_records(out)[0])[name], before)   # what the device holds
+                self.assertEqual(self.value_of(serial, name), before)
+
+    def test_set_ends_when_no_read_back_matches(self):
+        # The reply of the second memory byte names another fixture: no reply
+        # ever matches, and the execute time-out ends the command.
+        self.restore_fixture_address()
+        self.fault(action="ee_wrong_serial", device=SUPPLY_IP, address=65)
+        rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address", "-v", "88",
+                                    timeout=30)
+        self.assertEqual(rc, 4, err)
+        self.assertEqual(out, "")
+        self.assertIn('[ERROR] Command "set"', err)
+        self.assertIn('"DMX Address"', err)
+
+    def test_unknown_property_is_refused_before_any_traffic(self):
+        cases = [("get", SUPPLY_SERIAL, ()), ("get", FIXTURE_SERIAL, ()), ("set", FIXTURE_SERIAL, ("-v", "7"))]
+        for word, serial, extra in cases:
+            with self.subTest(word=word, serial=serial):
+                since = self.sim.mark()
+                result = self.run_cli(word, "-i", SUPPLY_IP, "-s", serial, "-p", "DMX Adress", *extra)
+                self.assertRefused(result, 'Command "%s" has no property "DMX Adress" for device %s'
+                                   % (word, serial))
+                self.assertEqual(result[0], 2)
+                self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
+
+    def test_node_address_range_is_shown_and_checked_as_typed(self):
+        self.restore_fixture_address()
+        rc, out, err = self.run_cli("get", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address")
+        self.assertEqual(rc, 0, err)
+        prop = json_records(out)[0]["properties"][0]
+        self.assertEqual((prop["value"], prop["type"]), ("10", "Range"))
+        self.assertEqual(sorted(prop["validValues"], key=str), [{"max": "512"}, {"min": "1"}])
+        for value in ("512", "1"):
+            with self.subTest(value=value):
+                rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address",
+                                            "-v", value, timeout=30)
+                self.assertEqual(rc, 0, err)
+                record = json_records(out)[0]
+                self.assertEqual(props(record)["DMX Address"], value)
+                self.assertEqual(record["statusDescription"], "ONLINE")
+        self.assertRefused(self.run_cli("set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address",
+                                        "-v", "513"), 'Command "set" cannot convert the value "513"')
+
+    def test_set_opcode_without_acknowledgement_is_an_error(self):
+        # The empty serial after the comma cannot be written.
+        since = self.sim.mark()
+        rc, _, err = self.run_cli("set-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL + ",", "-o", "47", "-v", "176",
+                                  "--secret", SECRET, timeout=30)
+        self.assertEqual(rc, 4, err)
+        self.assertIn('Command "set-opcode" finished successfully.', err)
+        self.assertIn('[ERROR] Command "set-opcode" could not write opcode 47 of device ""', err)
+        self.assertEqual(len(self.sim.received(since, type=MSG_SET, dst=SUPPLY_IP)), 1)
+
+
 class OpcodeTests(CliTestCase):
     def test_get_opcode_prints_opcode_as_typed(self):
         for opcode in ("0x2D", "45", "0x1002D"):

@@ -7,7 +7,8 @@
 #include <QtTest>
 
 // The option texts the commands turn into requests: serial lists, parameter
-// data, DMX frames, version texts, node serials and set-opcode values.
+// data, DMX frames, version texts, node serials, set-opcode values, and the
+// serial-number texts by which a reply is matched to its request.
 class tst_ZqCommandParsing : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ private slots:
     void nodeSerial();
     void setOpcodeValue_data();
     void setOpcodeValue();
+    void sameSerialNumber_data();
+    void sameSerialNumber();
 };
 
 void tst_ZqCommandParsing::serialList_data()
@@ -175,6 +178,37 @@ void tst_ZqCommandParsing::setOpcodeValue()
     QFETCH(bool, convertible);
     QCOMPARE(ZqCommandSetOpcode::isValueConvertible(static_cast<DeviceEntryTypes::DeviceType>(type), value),
              convertible);
+}
+
+void tst_ZqCommandParsing::sameSerialNumber_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("replied");
+    QTest::addColumn<bool>("same");
+    // A memory-read reply names the fixture as "120001".
+    QTest::newRow("eight digits") << "00120001" << "120001" << true;
+    QTest::newRow("hex prefix") << "0x120001" << "120001" << true;
+    QTest::newRow("hex prefix in capitals") << "0X00120001" << "120001" << true;
+    QTest::newRow("one leading zero") << "0120001" << "120001" << true;
+    QTest::newRow("as replied") << "120001" << "120001" << true;
+    QTest::newRow("lower-case digits") << "5a5101000001" << "5A5101000001" << true;
+    QTest::newRow("colons and blanks") << " 5A:51:01:00:00:01 " << "5A5101000001" << true;
+    QTest::newRow("other device") << "00120001" << "120002" << false;
+    QTest::newRow("digits in other order") << "00120001" << "100120" << false;
+    QTest::newRow("zero against a device") << "0" << "120001" << false;
+    QTest::newRow("empty against a device") << "" << "120001" << false;
+    QTest::newRow("not a number against its value") << "12G001" << "120001" << false;
+    QTest::newRow("node names compare as texts") << "5A5101000001-02-01" << "5a5101000001-02-01" << true;
+    QTest::newRow("other node") << "5A5101000001-02-01" << "5A5101000001-02-02" << false;
+}
+
+void tst_ZqCommandParsing::sameSerialNumber()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, replied);
+    QFETCH(bool, same);
+    QCOMPARE(ZqCommandAbstract::sameSerialNumber(asked, replied), same);
+    QCOMPARE(ZqCommandAbstract::sameSerialNumber(replied, asked), same);
 }
 
 QTEST_GUILESS_MAIN(tst_ZqCommandParsing)
