@@ -9,10 +9,134 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QDomProcessingInstruction>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
+
+// Markup scan over bytes (ASCII-compatible encodings) or UTF-16 units.
+template <typename Unit>
+class DepthScan
+{
+public:
+    DepthScan(const Unit *text, qsizetype size)
+        : m_text(text)
+        , m_size(size)
+    {
+    }
+
+    int run(int limit)
+    {
+        int depth = 0;
+        int deepest = 0;
+        qsizetype i = 0;
+        while (i < m_size) {
+            if (at(i) != '<') {
+                ++i;
+                continue;
+            }
+            qsizetype end = -1;
+            if (startsWith(i, "<!--")) {
+                end = find(i + 4, "-->");
+            } else if (startsWith(i, "<![CDATA[")) {
+                end = find(i + 9, "]]>");
+            } else if (startsWith(i, "<?")) {
+                end = find(i + 2, "?>");
+            } else if (startsWith(i, "<!")) {
+                end = declarationEnd(i + 2);
+            } else if (startsWith(i, "</")) {
+                end = tagEnd(i + 2);
+                depth = std::max(0, depth - 1);
+            } else {
+                end = tagEnd(i + 1);
+                if (end >= 0) {
+                    const bool empty = at(end - 1) == '/';
+                    if (depth + 1 > limit)
+                        return limit + 1;
+                    deepest = std::max(deepest, depth + 1);
+                    if (!empty)
+                        ++depth;
+                }
+            }
+            if (end < 0)
+                break; // unterminated markup: the parser refuses the text
+            i = end + 1;
+        }
+        return deepest;
+    }
+
+private:
+    char32_t at(qsizetype i) const { return i < m_size ? char32_t(m_text[i]) : 0; }
+
+    bool startsWith(qsizetype i, const char *literal) const
+    {
+        for (; *literal; ++literal, ++i) {
+            if (at(i) != char32_t(*literal))
+                return false;
+        }
+        return true;
+    }
+
+    // The index of the last unit of `literal` found from `from`, or -1.
+    qsizetype find(qsizetype from, const char *literal) const
+    {
+        const qsizetype length = qsizetype(qstrlen(literal));
+        for (qsizetype i = from; i + length <= m_size; ++i) {
+            if (startsWith(i, literal))
+                return i + length - 1;
+        }
+        return -1;
+    }
+
+    // The closing '>' of a tag, outside quoted attribute values, or -1.
+    qsizetype tagEnd(qsizetype from) const
+    {
+        char32_t quote = 0;
+        for (qsizetype i = from; i < m_size; ++i) {
+            const char32_t c = at(i);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // The closing '>' of a declaration such as DOCTYPE, past its internal subset.
+    qsizetype declarationEnd(qsizetype from) const
+    {
+        char32_t quote = 0;
+        int brackets = 0;
+        for (qsizetype i = from; i < m_size; ++i) {
+            const char32_t c = at(i);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                ++brackets;
+            } else if (c == ']') {
+                --brackets;
+            } else if (c == '>' && brackets <= 0) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    const Unit *m_text;
+    qsizetype m_size;
+};
 
 void appendProperty(zq_device_t *dev, const QString &name, const QString &value)
 {
@@ -49,36 +173,82 @@ ZqMapProcessor::ZqMapProcessor()
     m_recordTypes.insert(QStringLiteral("l"), QStringLiteral("fixture"));
 }
 
+int ZqMapProcessor::nestingDepth(const QByteArray &data, int limit)
+{
+    const auto encoding = QStringConverter::encodingForData(data, u'<');
+    if (encoding && *encoding != QStringConverter::Utf8 && *encoding != QStringConverter::Latin1) {
+        // UTF-16 or UTF-32: scan the decoded text.
+        QStringDecoder decoder(*encoding);
+        const QString text = decoder.decode(data);
+        return DepthScan<char16_t>(reinterpret_cast<const char16_t *>(text.utf16()), text.size()).run(limit);
+    }
+    return DepthScan<uchar>(reinterpret_cast<const uchar *>(data.constData()), data.size()).run(limit);
+}
+
+bool ZqMapProcessor::fail(const QString &reason)
+{
+    m_errorString = reason;
+    emit finished(false);
+    return false;
+}
+
 bool ZqMapProcessor::loadFile(const QString &path)
 {
     emit started(true);
-    QDomDocument doc(QStringLiteral("mydocument"));
+    m_errorString.clear();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("it does not exist"));
+    if (info.isDir())
+        return fail(QStringLiteral("it is a folder"));
+    if (!info.isFile())
+        return fail(QStringLiteral("it is not a regular file"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        emit finished(false);
-        return false;
-    }
-    if (!doc.setContent(&file)) {
-        file.close();
-        emit finished(false);
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
     file.close();
+    return read(data);
+}
+
+bool ZqMapProcessor::loadData(const QByteArray &data)
+{
+    emit started(true);
+    m_errorString.clear();
+    return read(data);
+}
+
+bool ZqMapProcessor::read(const QByteArray &data)
+{
+    if (nestingDepth(data, MAX_NESTING_DEPTH) > MAX_NESTING_DEPTH)
+        return fail(QStringLiteral("its elements nest deeper than %1 levels").arg(MAX_NESTING_DEPTH));
+    QDomDocument doc(QStringLiteral("mydocument"));
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(data, &message, &line, &column))
+        return fail(QStringLiteral("it is not well-formed XML (line %1, column %2: %3)").arg(line).arg(column).arg(message));
     return process(&doc);
 }
 
 bool ZqMapProcessor::process(QDomDocument *doc)
 {
-    const QDomNodeList children = doc->childNodes();
-    if (children.count() != 1 || !children.at(0).isElement()) {
-        emit finished(false);
-        return false;
+    // The XML declaration is no content; a comment or another processing
+    // instruction beside the root is.
+    QList<QDomNode> topLevel;
+    for (QDomNode node = doc->firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isProcessingInstruction() && node.toProcessingInstruction().target() == QLatin1String("xml"))
+            continue;
+        topLevel.append(node);
     }
-    const QDomElement root = children.at(0).toElement();
-    if (root.tagName() != QLatin1String("map")) {
-        emit finished(false);
-        return false;
-    }
+    if (topLevel.size() != 1 || !topLevel.first().isElement())
+        return fail(QStringLiteral("its root is not one element \"map\""));
+    const QDomElement root = topLevel.first().toElement();
+    if (root.tagName() != QLatin1String("map"))
+        return fail(QStringLiteral("its root element is \"%1\", not \"map\"").arg(root.tagName()));
+    m_errorString.clear();
 
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())
