@@ -231,6 +231,8 @@ class FormatAndGatewayTests(AssetTestCase):
             ("discover-supplies", "-i", SUPPLY_IP),
             ("get", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address"),
         ]
+        self.addCleanup(sim.sock.close)
+        self.addCleanup(sim.reader.close)
         for args in commands:
             with self.subTest(args[0]):
                 self.service.reset()
