@@ -11,6 +11,7 @@ file must end with an "[ERROR] " line and exit status 4.
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -130,12 +131,12 @@ class MapFileTests(unittest.TestCase):
     def tearDownClass(cls):
         cls.work.cleanup()
 
-    def run_cli(self, path, timeout=60):
+    def run_cli(self, path, timeout=60, prefix=()):
         environment = dict(os.environ)
         environment["VEXA_TIME_SCALE"] = "0.2"
         environment["XDG_CONFIG_HOME"] = self.work.name
-        done = subprocess.run([CLI, "load-map", "-f", path, "--nic", LOCAL_IP], capture_output=True, text=True,
-                              env=environment, timeout=timeout)
+        done = subprocess.run(list(prefix) + [CLI, "load-map", "-f", path, "--nic", LOCAL_IP], capture_output=True,
+                              text=True, env=environment, timeout=timeout)
         return done.returncode, done.stdout, done.stderr
 
     def write(self, name, data):
@@ -158,15 +159,28 @@ class MapFileTests(unittest.TestCase):
     def test_refused_files_end_with_an_error(self):
         folder = os.path.join(self.work.name, "a folder.xml")
         os.makedirs(folder, exist_ok=True)
-        cases = [(name, self.write(name, data), reason) for name, data, reason in REFUSED]
-        cases += [("missing", os.path.join(self.work.name, "missing.xml"), "it does not exist."),
-                  ("folder", folder, "it is a folder.")]
-        for name, path, reason in cases:
+        cases = [(name, self.write(name, data), reason, ()) for name, data, reason in REFUSED]
+        cases += [("missing", os.path.join(self.work.name, "missing.xml"), "it does not exist.", ()),
+                  ("folder", folder, "it is a folder.", ())]
+        # A file its reader may not open: root reads everything, so the
+        # program runs as "nobody" for this one.
+        nobody = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
+        if os.geteuid() == 0 and shutil.which("setpriv") and subprocess.run(
+                list(nobody) + ["test", "-x", CLI]).returncode == 0:
+            shared = tempfile.mkdtemp()
+            self.addCleanup(shutil.rmtree, shared)
+            os.chmod(shared, 0o755)
+            locked = os.path.join(shared, "locked.xml")
+            with open(locked, "wb") as f:
+                f.write(ACCEPTED[0][1])
+            os.chmod(locked, 0)
+            cases.append(("unreadable", locked, "it cannot be read (Permission denied).", nobody))
+        for name, path, reason, prefix in cases:
             with self.subTest(name):
-                if os.path.isfile(path):
+                if os.path.isfile(path) and not prefix:
                     with open(path, "rb") as f:
                         self.assertIsNone(python_records(f.read()), "python reads the test file as a map")
-                rc, out, err = self.run_cli(path)
+                rc, out, err = self.run_cli(path, prefix=prefix)
                 self.assertEqual(rc, EXIT_OPERATION_FAILED, err)
                 self.assertEqual(out, "")
                 self.assertIn('[ERROR] Command "load-map" cannot read the map file "%s": %s' % (path, reason), err)
