@@ -1,6 +1,7 @@
 #include "CliSettings.h"
 
 #include <QSettings>
+#include <QUuid>
 
 QString CliSettings::setOpcodeSecret()
 {
@@ -36,4 +37,20 @@ QString CliSettings::assetClientSecret()
 QString CliSettings::assetCaFile()
 {
     return readText(KEY_ASSET_CA_FILE);
+}
+
+QString CliSettings::machineId(bool *stored)
+{
+    QSettings settings(ORGANISATION, APPLICATION);
+    const QUuid existing(settings.value(KEY_ASSET_MACHINE_ID).toString());
+    if (stored)
+        *stored = true;
+    if (!existing.isNull())
+        return existing.toString(QUuid::WithBraces);
+    const QString id = QUuid::createUuid().toString(QUuid::WithBraces);
+    settings.setValue(KEY_ASSET_MACHINE_ID, id);
+    settings.sync();
+    if (settings.status() != QSettings::NoError && stored)
+        *stored = false;
+    return id;
 }

@@ -23,9 +23,18 @@ inline const QString KEY_ASSET_CLIENT_ID = QStringLiteral("asset/clientId");
 inline const QString KEY_ASSET_CLIENT_SECRET = QStringLiteral("asset/clientSecret");
 inline const QString KEY_ASSET_CA_FILE = QStringLiteral("asset/caFile");
 
+// The gateway's id in the asset service: a UUID in braces, made on the first
+// run that publishes and kept in the settings, so that every run files its
+// devices under the same gateway.
+inline const QString KEY_ASSET_MACHINE_ID = QStringLiteral("asset/machineId");
+
 QString assetBaseUrl();
 QString assetClientId();
 QString assetClientSecret();
 QString assetCaFile();
+// The stored machine id; a new one is made and stored when none is stored
+// or the stored text is no UUID. When it cannot be stored, the new id serves
+// this run only and *stored is false.
+QString machineId(bool *stored = nullptr);
 
 } // namespace CliSettings

@@ -1,6 +1,9 @@
 #include "ZqCommandDispatcher.h"
 
+#include "CliSettings.h"
+#include "ZqCommandAbstract.h"
 #include "ZqCommandExecutor.h"
+#include "ZqDataParser.h"
 #include "ZqRestClient.h"
 
 #include "access/VexaReadInterface.h"
@@ -13,7 +16,6 @@
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QThread>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -22,7 +24,7 @@ const QString ZqCommandDispatcher::DEFAULT_INTERFACE_NAME = QStringLiteral("eth0
 
 ZqCommandDispatcher::ZqCommandDispatcher(QObject *parent, const zq_app_args_t &args)
     : QObject(parent)
-    , m_machineId(QUuid::createUuid().toString(QUuid::WithBraces))
+    , m_machineId(CliSettings::machineId(&m_machineIdStored))
     , m_args(args)
 {
     qInfo().noquote() << m_prefix + QStringLiteral("Starting with machine id: ") + m_machineId;
@@ -39,6 +41,12 @@ ZqCommandDispatcher::~ZqCommandDispatcher() = default;
 void ZqCommandDispatcher::start()
 {
     qInfo().noquote() << QString::number(QDateTime::currentMSecsSinceEpoch()) + m_prefix + QStringLiteral("Started");
+    if (refusesPublishFormat(m_args)) {
+        qCritical().noquote() << "[ERROR] --format csv cannot be combined with --enableRestPublish: the asset "
+                                 "service takes the JSON records. Publish without --format csv.";
+        endProcess(ZqCommandAbstract::EXIT_REFUSED);
+        return;
+    }
     if (!setNetworkInterface()) {
         qCritical().noquote() << "[ERROR] Network interface not selected";
         endProcess(1);
@@ -46,6 +54,9 @@ void ZqCommandDispatcher::start()
     }
     qInfo().noquote() << "[INFO] Selected interface:" << m_networkManager->getSelectedNicIp();
     if (m_args.restPublish) {
+        if (!m_machineIdStored)
+            qWarning().noquote() << "The machine id could not be stored in the settings: this run's devices go to "
+                                    "the asset service under a gateway of their own.";
         m_restClient = new ZqRestClient(this, m_machineId);
         connect(m_restClient, &ZqRestClient::signalPublishEnd, this, &ZqCommandDispatcher::onRestPublishEnd);
         connect(m_restClient, &ZqRestClient::signalPublishFailed, this, &ZqCommandDispatcher::onRestPublishFailed);
@@ -74,6 +85,11 @@ QString ZqCommandDispatcher::chooseInterface(const QMap<QString, QMap<QString, Q
             return it.key();
     }
     return QString();
+}
+
+bool ZqCommandDispatcher::refusesPublishFormat(const zq_app_args_t &args)
+{
+    return args.restPublish && args.command.options.format == ZqDataParser::STR_OUTPUT_OPTION_CSV;
 }
 
 bool ZqCommandDispatcher::setNetworkInterface()

@@ -47,6 +47,9 @@ public:
     // interface list (address -> attributes), or an empty text.
     static QString chooseInterface(const QMap<QString, QMap<QString, QString>> &interfaces,
                                    const QString &nicIpAddress);
+    // The asset service takes JSON records only: a publishing run that asks
+    // for CSV output is refused before any device traffic.
+    static bool refusesPublishFormat(const zq_app_args_t &args);
     // Whether a worker under `label` may start beside the running ones.
     static bool mayStart(const QStringList &runningLabels, const QString &label);
 
@@ -68,6 +71,7 @@ private:
     const QString m_broadcastLabel = QStringLiteral("broadcast");
     static const QString DEFAULT_INTERFACE_NAME;
 
+    bool m_machineIdStored = true;
     QString m_machineId;
     VexaReadInterface *m_readInterface = nullptr;
     VexaWriteInterface *m_writeInterface = nullptr;

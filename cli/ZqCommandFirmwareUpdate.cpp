@@ -1,5 +1,7 @@
 #include "ZqCommandFirmwareUpdate.h"
 
+#include "ZqInterruptWatcher.h"
+
 #include "access/VexaReadInterface.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/FirmwareTypes.h"
@@ -12,6 +14,9 @@
 #include "firmware/ZQDMXSecureFirmwareUpdateInterface.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -78,8 +83,40 @@ bool ZqCommandFirmwareUpdate::validate()
 void ZqCommandFirmwareUpdate::onCleanup()
 {
     m_ended = true;
+    // From here on an interrupt ends the process as it would without us. Later:
+    // the watcher may be the sender of the running slot.
+    if (m_interruptWatcher) {
+        m_interruptWatcher->stop();
+        disconnect(m_interruptWatcher.get(), nullptr, this, nullptr);
+        m_interruptWatcher.release()->deleteLater();
+    }
     if (m_updater)
         disconnect(m_updater.get(), nullptr, this, nullptr);
+}
+
+QString ZqCommandFirmwareUpdate::imageFileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("does not exist");
+    if (info.isDir())
+        return QStringLiteral("is a folder");
+    if (!info.isFile())
+        return QStringLiteral("is not a regular file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    char byte = 0;
+    if (file.read(&byte, 1) < 0)
+        return QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    return QString();
+}
+
+QString ZqCommandFirmwareUpdate::stepOf(const QString &statusLine)
+{
+    static const QRegularExpression state(QStringLiteral("State: ([^,]+)"));
+    const QRegularExpressionMatch match = state.match(statusLine);
+    return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
 
 int ZqCommandFirmwareUpdate::inactivityTimeout(int commandMs) const
@@ -97,6 +134,16 @@ bool ZqCommandFirmwareUpdate::run()
     connect(m_updater.get(), &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, this,
             &ZqCommandFirmwareUpdate::handleFirmwareUpdateEnd);
     qDebug().noquote() << "Sending a scan command";
+    m_interruptWatcher = std::make_unique<ZqInterruptWatcher>();
+    connect(m_interruptWatcher.get(), &ZqInterruptWatcher::interrupted, this,
+            &ZqCommandFirmwareUpdate::handleInterrupt);
+    const QString problem = imageFileProblem(m_command.options.fileName);
+    if (!problem.isEmpty()) {
+        // The method reports the file in its own words as well.
+        qCritical().noquote() << QStringLiteral("[ERROR] Firmware image file \"%1\" %2.")
+                                     .arg(m_command.options.fileName, problem);
+        markOperationFailed();
+    }
     // Started first: a method may end its run inside updateFirmware.
     startExecuteTimer(inactivityTimeout(EXECUTE_TIMEOUT_MS));
     m_updater->updateFirmware(m_command.target.ipAddress, m_workList, QString(), m_command.options.fileName);
@@ -106,7 +153,11 @@ bool ZqCommandFirmwareUpdate::run()
 void ZqCommandFirmwareUpdate::handleFirmwareUpdateStatus(QString message)
 {
     qInfo() << message;
-    if (!m_ended)
+    const QString step = stepOf(message);
+    if (!step.isEmpty())
+        m_step = step;
+    // After an interrupt only the abort wait runs.
+    if (!m_ended && !m_interrupted)
         startExecuteTimer(inactivityTimeout(STATUS_TIMEOUT_MS));
 }
 
@@ -117,9 +168,53 @@ void ZqCommandFirmwareUpdate::handleFirmwareUpdateEnd(bool success)
     m_ended = true;
     stopExecuteTimer();
     qInfo().noquote() << "Firmware Update End";
-    if (success)
+    if (success && !m_interrupted && !operationFailed()) {
         qInfo().noquote() << "Firmware update succeeded.";
-    else
+    } else {
         qCritical().noquote() << "[ERROR] Firmware update failed.";
+        markOperationFailed();
+    }
+    emit finished();
+}
+
+void ZqCommandFirmwareUpdate::handleInterrupt(int signalNumber)
+{
+    if (m_ended)
+        return;
+    const QString name = ZqInterruptWatcher::signalName(signalNumber);
+    if (m_interrupted) {
+        qCritical().noquote() << QStringLiteral("[ERROR] %1 again: ending without waiting for the abort.").arg(name);
+        endNow();
+        return;
+    }
+    m_interrupted = true;
+    const QString where = m_step.isEmpty() ? QStringLiteral("before its first step")
+                                           : QStringLiteral("at step \"%1\"").arg(m_step);
+    qCritical().noquote() << QStringLiteral("[ERROR] Firmware update interrupted by %1 %2; aborting the update.")
+                                 .arg(name, where);
+    markOperationFailed();
+    // The method may end inside abort(); the wait is armed before.
+    startExecuteTimer(ABORT_WAIT_MS);
+    m_updater->abort();
+}
+
+void ZqCommandFirmwareUpdate::onExecuteTimerNotify()
+{
+    // The base ends the command after this.
+    m_ended = true;
+    markOperationFailed();
+    if (m_interrupted)
+        qCritical().noquote() << "[ERROR] The update method did not end after the abort; the update state of the "
+                                 "devices is unknown.";
+    else
+        qCritical().noquote() << "[ERROR] Firmware update timed out: the method reported nothing in time; the update "
+                                 "state of the devices is unknown.";
+}
+
+void ZqCommandFirmwareUpdate::endNow()
+{
+    m_ended = true;
+    markOperationFailed();
+    stopExecuteTimer();
     emit finished();
 }

@@ -17,7 +17,11 @@ bool ZqCommandLoadMap::run()
 {
     m_processor = std::make_unique<ZqMapProcessor>();
     connect(m_processor.get(), &ZqMapProcessor::publish, this, &ZqCommandAbstract::publish);
-    m_processor->loadFile(m_command.options.fileName);
+    if (!m_processor->loadFile(m_command.options.fileName)) {
+        logRefusal(QStringLiteral("cannot read the map file \"%1\": %2.")
+                       .arg(m_command.options.fileName, m_processor->errorString()));
+        markOperationFailed();
+    }
     startExecuteTimer(EXECUTE_TIMEOUT_MS);
     return true;
 }

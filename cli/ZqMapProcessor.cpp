@@ -2,6 +2,7 @@
 
 #include "ZqAlertEngine.h"
 #include "ZqDataParser.h"
+#include "ZqXmlDepthScan.h"
 
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
@@ -9,8 +10,11 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QDomProcessingInstruction>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace {
 
@@ -49,36 +53,82 @@ ZqMapProcessor::ZqMapProcessor()
     m_recordTypes.insert(QStringLiteral("l"), QStringLiteral("fixture"));
 }
 
+int ZqMapProcessor::nestingDepth(const QByteArray &data, int limit)
+{
+    const auto encoding = QStringConverter::encodingForData(data, u'<');
+    if (encoding && *encoding != QStringConverter::Utf8 && *encoding != QStringConverter::Latin1) {
+        // UTF-16 or UTF-32: scan the decoded text.
+        QStringDecoder decoder(*encoding);
+        const QString text = decoder.decode(data);
+        return ZqXmlDepthScan<char16_t>(reinterpret_cast<const char16_t *>(text.utf16()), text.size()).run(limit);
+    }
+    return ZqXmlDepthScan<uchar>(reinterpret_cast<const uchar *>(data.constData()), data.size()).run(limit);
+}
+
+bool ZqMapProcessor::fail(const QString &reason)
+{
+    m_errorString = reason;
+    emit finished(false);
+    return false;
+}
+
 bool ZqMapProcessor::loadFile(const QString &path)
 {
     emit started(true);
-    QDomDocument doc(QStringLiteral("mydocument"));
+    m_errorString.clear();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("it does not exist"));
+    if (info.isDir())
+        return fail(QStringLiteral("it is a folder"));
+    if (!info.isFile())
+        return fail(QStringLiteral("it is not a regular file"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        emit finished(false);
-        return false;
-    }
-    if (!doc.setContent(&file)) {
-        file.close();
-        emit finished(false);
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
     file.close();
+    return read(data);
+}
+
+bool ZqMapProcessor::loadData(const QByteArray &data)
+{
+    emit started(true);
+    m_errorString.clear();
+    return read(data);
+}
+
+bool ZqMapProcessor::read(const QByteArray &data)
+{
+    if (nestingDepth(data, MAX_NESTING_DEPTH) > MAX_NESTING_DEPTH)
+        return fail(QStringLiteral("its elements nest deeper than %1 levels").arg(MAX_NESTING_DEPTH));
+    QDomDocument doc(QStringLiteral("mydocument"));
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(data, &message, &line, &column))
+        return fail(QStringLiteral("it is not well-formed XML (line %1, column %2: %3)").arg(line).arg(column).arg(message));
     return process(&doc);
 }
 
 bool ZqMapProcessor::process(QDomDocument *doc)
 {
-    const QDomNodeList children = doc->childNodes();
-    if (children.count() != 1 || !children.at(0).isElement()) {
-        emit finished(false);
-        return false;
+    // The XML declaration is no content; a comment or another processing
+    // instruction beside the root is.
+    QList<QDomNode> topLevel;
+    for (QDomNode node = doc->firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isProcessingInstruction() && node.toProcessingInstruction().target() == QLatin1String("xml"))
+            continue;
+        topLevel.append(node);
     }
-    const QDomElement root = children.at(0).toElement();
-    if (root.tagName() != QLatin1String("map")) {
-        emit finished(false);
-        return false;
-    }
+    if (topLevel.size() != 1 || !topLevel.first().isElement())
+        return fail(QStringLiteral("its root is not one element \"map\""));
+    const QDomElement root = topLevel.first().toElement();
+    if (root.tagName() != QLatin1String("map"))
+        return fail(QStringLiteral("its root element is \"%1\", not \"map\"").arg(root.tagName()));
+    m_errorString.clear();
 
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())

@@ -2,6 +2,7 @@
 
 #include "ZqTypes.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -14,7 +15,10 @@ class QDomDocument;
 class QDomElement;
 
 // Reads a map file and publishes one offline JSON record per supply ("c")
-// and per fixture ("l") that has a serial number and an address.
+// and per fixture ("l") that has a serial number and an address. A file that
+// cannot be read, is not well-formed, nests deeper than MAX_NESTING_DEPTH
+// elements or whose root is not one element "map" publishes nothing;
+// errorString() then tells why.
 class ZqMapProcessor : public QObject
 {
     Q_OBJECT
@@ -23,10 +27,23 @@ public:
     using SupplyAddresses = QHash<QString, QString>;
     using FieldOperation = std::function<void(ZqMapProcessor *, const QDomElement &, zq_device_t *, SupplyAddresses *)>;
 
+    // A map nests four elements deep; the DOM parser's time grows steeply
+    // with depth, so deeper documents are refused before it sees them.
+    static constexpr int MAX_NESTING_DEPTH = 256;
+
     ZqMapProcessor();
 
     bool loadFile(const QString &path);
+    // The same for the file's bytes.
+    bool loadData(const QByteArray &data);
     bool process(QDomDocument *doc);
+    // Why the last load failed, e.g. "it does not exist"; empty after a success.
+    QString errorString() const { return m_errorString; }
+
+    // The deepest element nesting of an XML text, counted by a scan of its
+    // markup (comments, CDATA, declarations and quoted attribute values
+    // skipped); the scan stops once `limit` is exceeded and returns limit + 1.
+    static int nestingDepth(const QByteArray &data, int limit);
     void loadPropertiesMetadata(zq_device_t *dev);
 
     void setName(const QDomElement &element, zq_device_t *dev, SupplyAddresses *supplies);
@@ -45,9 +62,13 @@ signals:
     void publish(QString dev);
 
 private:
+    bool read(const QByteArray &data);
+    bool fail(const QString &reason);
+
     QHash<QString, QHash<QString, FieldOperation>> m_elements;
     QHash<QString, QString> m_recordTypes;
     PropertyMapper *m_propertyMapper = nullptr;
     DeviceDictionary *m_deviceDictionary = nullptr;
     SupplyAddresses m_supplyAddresses;
+    QString m_errorString;
 };

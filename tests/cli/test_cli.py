@@ -593,9 +593,11 @@ class LightDataAndMapTests(CliTestCase):
         self.assertEqual((dmx["name"], dmx["value"]), ("DMX Address", "10"))
 
     def test_load_map_missing_file_prints_nothing(self):
-        rc, out, _ = self.run_cli("load-map", "-f", "/nonexistent/map.xml")
-        self.assertEqual(rc, 0)
+        rc, out, err = self.run_cli("load-map", "-f", "/nonexistent/map.xml")
+        self.assertEqual(rc, 4, err)        # the command's own operation failed
         self.assertEqual(out, "")
+        self.assertIn('[ERROR] Command "load-map" cannot read the map file "/nonexistent/map.xml": '
+                      'it does not exist.', err)
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import asset_service  # noqa: E402
 from asset_service import CLIENT_ID, CLIENT_SECRET, TOKEN  # noqa: E402
+from simclient import Simulator  # noqa: E402
 
 CLI = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 LOCAL_IP = os.environ.get("VEXA_TESTNET_LOCAL_IP", "198.51.100.1")
@@ -35,6 +36,7 @@ FIXTURES = "/assets-api/site/0/assets/fixtures"
 CONTROLLERS = "/assets-api/site/0/assets/controllers"
 RELATIONS = "/assets-api/site/0/assets/devicerelations"
 TOKEN_PATH = "/auth/oauth/token"
+EXIT_REFUSED = 2
 EXIT_PUBLISH_FAILED = 3
 
 
@@ -96,16 +98,22 @@ class AssetTestCase(unittest.TestCase):
         self.service.reset()
 
     def run_cli(self, *args, base_url=None, ca_file="default", client_id=CLIENT_ID,
-                client_secret=CLIENT_SECRET, timeout=60):
+                client_secret=CLIENT_SECRET, timeout=60, config=None):
+        """Runs the program with fresh settings, or with the settings folder `config` as it is."""
+        if config is not None:
+            return self.run_with_settings(config, args, timeout)
         with tempfile.TemporaryDirectory() as config:
             asset_service.write_settings(
                 config, base_url or self.service.base_url(),
                 self.certs["ca"] if ca_file == "default" else ca_file, client_id, client_secret)
-            environment = dict(os.environ)
-            environment["VEXA_TIME_SCALE"] = "0.2"
-            environment["XDG_CONFIG_HOME"] = config
-            done = subprocess.run([CLI, "--enableRestPublish", "--nic", LOCAL_IP] + list(args),
-                                  capture_output=True, text=True, env=environment, timeout=timeout)
+            return self.run_with_settings(config, args, timeout)
+
+    def run_with_settings(self, config, args, timeout):
+        environment = dict(os.environ)
+        environment["VEXA_TIME_SCALE"] = "0.2"
+        environment["XDG_CONFIG_HOME"] = config
+        done = subprocess.run([CLI, "--enableRestPublish", "--nic", LOCAL_IP] + list(args),
+                              capture_output=True, text=True, env=environment, timeout=timeout)
         return done.returncode, done.stdout, done.stderr
 
     def load_map(self, supplies, fixtures, **settings):
@@ -213,6 +221,48 @@ class PublishTests(AssetTestCase):
                 self.assertEqual(paths[:len(expected)], expected)
                 self.assertEqual(paths[len(expected):], [SUPPLIES] * (len(paths) - len(expected)))
                 self.assertEqual(len(json_records(result[1])), 63)   # the output itself is complete
+
+
+class FormatAndGatewayTests(AssetTestCase):
+    def test_csv_output_is_refused_before_any_traffic(self):
+        # The service takes JSON records: a CSV run would publish nothing.
+        sim = Simulator(os.environ["VEXA_SIM_CONTROL"])
+        commands = [
+            ("discover-supplies", "-i", SUPPLY_IP),
+            ("get", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address"),
+        ]
+        self.addCleanup(sim.sock.close)
+        self.addCleanup(sim.reader.close)
+        for args in commands:
+            with self.subTest(args[0]):
+                self.service.reset()
+                since = sim.mark()
+                rc, out, err = self.run_cli("--format", "csv", *args)
+                self.assertEqual(rc, EXIT_REFUSED, err)
+                self.assertEqual(out, "")
+                self.assertIn("[ERROR] --format csv cannot be combined with --enableRestPublish", err)
+                self.assertEqual(sim.received(since), [])
+                self.assertEqual(self.service.requests, [])
+
+    def test_machine_id_is_kept_between_runs(self):
+        # The gateway that parents the supplies is the same on every run.
+        with tempfile.TemporaryDirectory() as config, tempfile.TemporaryDirectory() as folder:
+            asset_service.write_settings(config, self.service.base_url(), self.certs["ca"])
+            path = map_file(folder, 2, {})
+            ids, parents = [], []
+            for _ in range(2):
+                self.service.reset()
+                rc, _, err = self.run_cli("load-map", "-f", path, config=config)
+                self.assertEqual(rc, 0, err)
+                ids.append(re.search(r"Starting with machine id: (\{[0-9a-f-]+\})", err).group(1))
+                gateway = [o for r in self.service.posts(RELATIONS) for o in r.json() if o["type"] == 2]
+                parents += [o["parent"] for o in gateway]
+            self.assertEqual(ids[0], ids[1])
+            self.assertEqual(parents, ids)
+            with open(os.path.join(config, "Orvane", "VexaCli.conf")) as f:
+                settings = f.read()
+            self.assertIn(ids[0], settings)
+            self.assertIn(CLIENT_ID, settings)          # the other settings stay
 
 
 def hosts_file_names(name):

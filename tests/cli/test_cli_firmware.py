@@ -12,6 +12,7 @@ RDM fixture at the fourth and one with a ZQDMX fixture at the fifth.
 """
 
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -39,6 +40,7 @@ ZQ_FIXTURE = "120001"                       # Lumatrace 12 RGB
 
 IMAGE_SFT = 700
 IMAGE_BUILD = 5
+EXIT_OPERATION_FAILED = 4
 
 
 
@@ -118,13 +120,37 @@ class FirmwareUpdateTests(unittest.TestCase):
             f.write(data)
         return path
 
-    def run_cli(self, *args, timeout=120):
+    def command(self, *args):
         command = [CLI, "firmware-update"] + list(args) + ["--nic", LOCAL_IP]
         environment = dict(os.environ)
         environment["VEXA_TIME_SCALE"] = "0.2"
         environment["XDG_CONFIG_HOME"] = self.work.name
+        return command, environment
+
+    def run_cli(self, *args, timeout=120):
+        command, environment = self.command(*args)
         done = subprocess.run(command, capture_output=True, text=True, env=environment, timeout=timeout)
         return done.returncode, done.stdout, done.stderr
+
+    def interrupt_cli(self, signal_number, after, *args, timeout=60):
+        """Runs the command, sends it the signal once a standard-error line
+        contains `after`, and returns its status, output and standard error."""
+        command, environment = self.command(*args)
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   env=environment)
+        err = []
+        try:
+            for line in process.stderr:
+                err.append(line)
+                if after in line:
+                    process.send_signal(signal_number)
+                    break
+            rest_out, rest_err = process.communicate(timeout=timeout)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        return process.returncode, rest_out, "".join(err) + rest_err
 
     def assertEndsOnce(self, err, success):
         lines = err.splitlines()
@@ -161,7 +187,7 @@ class FirmwareUpdateTests(unittest.TestCase):
     def test_rvr_fixture_left_behind_fails_the_run(self):
         path = self.write("keeps.uu", uu_image())
         rc, _, err = self.run_cli("-i", KEEPS_IP, "-s", ",".join(KEEPS_FIXTURES), "-f", path)
-        self.assertEqual(rc, 0, err)
+        self.assertEqual(rc, EXIT_OPERATION_FAILED, err)
         statuses = status_lines(err)
         self.assertEqual(statuses[-1], "Current Firmware on IP:%s Serial:%s is SFT-000700-01 V01. Firmware Update "
                                        "Status: Failed" % (KEEPS_IP, KEEPS_FIXTURES[1]))
@@ -175,7 +201,7 @@ class FirmwareUpdateTests(unittest.TestCase):
                                              "device": RVR_IP})
         path = self.write("silent.uu", uu_image())
         rc, _, err = self.run_cli("-i", RVR_IP, "-s", ",".join(RVR_FIXTURES), "-f", path)
-        self.assertEqual(rc, 0, err)
+        self.assertEqual(rc, EXIT_OPERATION_FAILED, err)
         statuses = status_lines(err)
         self.assertIn("Status: Failed, State: Bootload Image Info, Details - No reply from IP:%s Serial:%s"
                       % (RVR_IP, RVR_SUPPLY), statuses)
@@ -198,7 +224,7 @@ class FirmwareUpdateTests(unittest.TestCase):
                 before = self.sim.call(cmd="tftp_state", device=NODE_IP)["tftp"][NODE_SERIAL]["wrq"]
                 path = self.write("node-bad.hex", hex_file(image))
                 rc, out, err = self.run_cli("-i", NODE_IP, "-s", NODE_SERIAL, "-f", path)
-                self.assertEqual(rc, 0, err)
+                self.assertEqual(rc, EXIT_OPERATION_FAILED, err)
                 statuses = status_lines(err)
                 self.assertIn(failure % (NODE_IP, NODE_SERIAL), statuses)
                 self.assertIn("Status: Failed, Devices with errors:%s  " % NODE_SERIAL, statuses)
@@ -257,6 +283,66 @@ class FirmwareUpdateTests(unittest.TestCase):
         self.assertEqual(statuses[-1], "Status: Finished or Terminated, State: End state, Details - Update "
                                        "finished for HXU: %s" % ZQ_IP)
         self.assertEndsOnce(err, True)
+
+    def test_unusable_image_file_is_named(self):
+        folder = os.path.join(self.work.name, "images")
+        os.makedirs(folder, exist_ok=True)
+        cases = [
+            # name, address, serial, file, problem
+            ("missing .uu for RVR", RVR_IP, ",".join(RVR_FIXTURES), os.path.join(folder, "none.uu"),
+             "does not exist"),
+            ("folder for Pathway2", P2_IP, P2_FIXTURE, folder, "is a folder"),
+            ("missing .hex for TFTP", NODE_IP, NODE_SERIAL, os.path.join(folder, "none.hex"), "does not exist"),
+            ("missing .hex for ZQDMX", ZQ_IP, ZQ_FIXTURE, os.path.join(folder, "none.hex"), "does not exist"),
+        ]
+        for name, address, serial, path, problem in cases:
+            with self.subTest(name):
+                rc, out, err = self.run_cli("-i", address, "-s", serial, "-f", path)
+                self.assertEqual(rc, EXIT_OPERATION_FAILED, err)
+                self.assertEqual(out, "")
+                self.assertIn('[ERROR] Firmware image file "%s" %s.' % (path, problem), err)
+                # The method's own status line reports the failure beside it.
+                self.assertTrue([s for s in status_lines(err) if "Fail" in s], err)
+                self.assertEndsOnce(err, False)
+
+    def test_interrupt_aborts_the_update(self):
+        image = self.write("p2-large.bin", bytes((i * 7 + 3) & 0xFF for i in range(64 * 400)))
+        tftp_image = self.write("node-interrupt.hex", hex_file(node_image()))
+        cases = [
+            # name, signal, line to wait for, arguments, the method ends after abort()
+            ("SIGINT during the page transfer", signal.SIGINT, "Page Write Complete",
+             ("-i", P2_IP, "-s", P2_FIXTURE, "-f", image), True),
+            ("SIGTERM during the TFTP transfer, whose abort does nothing", signal.SIGTERM, "State: Send Data",
+             ("-i", NODE_IP, "-s", NODE_SERIAL, "-f", tftp_image), False),
+        ]
+        for name, signal_number, after, args, aborts in cases:
+            with self.subTest(name):
+                self.sim.call(cmd="p2_reset")
+                rc, out, err = self.interrupt_cli(signal_number, after, *args)
+                self.assertEqual(rc, EXIT_OPERATION_FAILED, err)
+                self.assertEqual(out, "")
+                lines = err.splitlines()
+                signal_name = signal.Signals(signal_number).name
+                interrupted = [i for i, line in enumerate(lines)
+                               if line.startswith("[ERROR] Firmware update interrupted by %s " % signal_name)]
+                self.assertEqual(len(interrupted), 1, err)
+                # It names the step of the last status line before it.
+                steps = [s.split("State: ", 1)[1].split(",", 1)[0] for s in status_lines("\n".join(
+                    lines[:interrupted[0]])) if "State: " in s]
+                self.assertTrue(steps, err)
+                self.assertEqual(lines[interrupted[0]], '[ERROR] Firmware update interrupted by %s at step "%s"; '
+                                                        'aborting the update.' % (signal_name, steps[-1]))
+                self.assertNotIn("Firmware update succeeded.", err)
+                if aborts:
+                    self.assertEndsOnce(err, False)
+                    state = self.sim.call(cmd="p2_state")["fixtures"][P2_FIXTURE]
+                    self.assertLess(len(state["pages"]), 400)       # the transfer stopped
+                    self.assertEqual(state["label"], "1.0.0")       # and the fixture was not restarted on it
+                else:
+                    # Either the method ends by itself or the bounded wait ends the command.
+                    self.assertTrue("Firmware Update End" in lines
+                                    or "[ERROR] The update method did not end after the abort; the update state "
+                                       "of the devices is unknown." in lines, err)
 
     def test_refusals(self):
         path = self.write("any.uu", uu_image())

@@ -15,8 +15,13 @@ class tst_ZqMapProcessor : public QObject
 private slots:
     void initTestCase();
     void suppliesAndFixtures();
+    void acceptedDocuments_data();
+    void acceptedDocuments();
     void refusedFiles_data();
     void refusedFiles();
+    void unreadablePaths();
+    void nestingDepth_data();
+    void nestingDepth();
     void fixtureSerialForms_data();
     void fixtureSerialForms();
     void versionText_data();
@@ -24,7 +29,10 @@ private slots:
 
 private:
     // Loads the text as a map file; returns the published records.
-    QList<QJsonObject> load(const QString &text, bool *result = nullptr, bool *finishedStatus = nullptr);
+    QList<QJsonObject> load(const QString &text, bool *result = nullptr, bool *finishedStatus = nullptr,
+                            QString *error = nullptr);
+    QList<QJsonObject> load(const QByteArray &bytes, bool *result = nullptr, bool *finishedStatus = nullptr,
+                            QString *error = nullptr);
 
     QTemporaryDir m_dir;
     int m_files = 0;
@@ -35,13 +43,18 @@ void tst_ZqMapProcessor::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-QList<QJsonObject> tst_ZqMapProcessor::load(const QString &text, bool *result, bool *finishedStatus)
+QList<QJsonObject> tst_ZqMapProcessor::load(const QString &text, bool *result, bool *finishedStatus, QString *error)
+{
+    return load(text.toUtf8(), result, finishedStatus, error);
+}
+
+QList<QJsonObject> tst_ZqMapProcessor::load(const QByteArray &bytes, bool *result, bool *finishedStatus,
+                                            QString *error)
 {
     const QString path = m_dir.filePath(QStringLiteral("map%1.xml").arg(++m_files));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size())
         return {};
     file.close();
@@ -54,6 +67,8 @@ QList<QJsonObject> tst_ZqMapProcessor::load(const QString &text, bool *result, b
         *result = ok;
     if (finishedStatus)
         *finishedStatus = finished.size() == 1 && finished.first().first().toBool();
+    if (error)
+        *error = processor.errorString();
     QList<QJsonObject> records;
     for (const QList<QVariant> &arguments : published)
         records.append(QJsonDocument::fromJson(arguments.first().toString().toUtf8()).object());
@@ -121,24 +136,171 @@ void tst_ZqMapProcessor::suppliesAndFixtures()
     QCOMPARE(wash.value(QStringLiteral("serial")).toString(), QStringLiteral("000100000000"));
 }
 
-void tst_ZqMapProcessor::refusedFiles_data()
+namespace {
+
+QByteArray nested(int depth, const QByteArray &inner = QByteArray())
 {
-    QTest::addColumn<QString>("text");
-    QTest::newRow("comment before root") << QStringLiteral("<!-- saved --><map><c><sn>1</sn><ip>10.0.0.5</ip></c></map>");
-    QTest::newRow("other root") << QStringLiteral("<mapfile><c><sn>1</sn><ip>10.0.0.5</ip></c></mapfile>");
-    QTest::newRow("root in capitals") << QStringLiteral("<MAP><c><sn>1</sn><ip>10.0.0.5</ip></c></MAP>");
-    QTest::newRow("not well formed") << QStringLiteral("<map><c><sn>1</sn>");
-    QTest::newRow("empty file") << QString();
+    return QByteArray("<x>").repeated(depth) + inner + QByteArray("</x>").repeated(depth);
 }
 
+QByteArray utf16(const QString &text, QSysInfo::Endian order, bool bom)
+{
+    QByteArray bytes;
+    if (bom)
+        bytes += order == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += order == QSysInfo::LittleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1}
+                                                 : QByteArray{&high, 1} + QByteArray{&low, 1};
+    }
+    return bytes;
+}
+
+const QString ONE_SUPPLY = QStringLiteral("<map><c><n>S \u00e9</n><sn>5A5101000001</sn><ip>10.0.0.5</ip></c></map>");
+
+} // namespace
+
+// Files that XML tools write: the declaration (with or without encoding and
+// standalone), a byte-order mark, UTF-16, a deep but legal nesting inside the
+// map, and markup-like text in comments that the depth scan must not count.
+void tst_ZqMapProcessor::acceptedDocuments_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("records");
+    const QByteArray supply = ONE_SUPPLY.toUtf8();
+    QTest::newRow("declaration") << QByteArray("<?xml version=\"1.0\"?>") + supply << 1;
+    QTest::newRow("declaration, encoding, standalone, line break")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") + supply << 1;
+    QTest::newRow("byte-order mark and declaration")
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>") + supply << 1;
+    QTest::newRow("latin-1 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + ONE_SUPPLY.toLatin1() << 1;
+    QTest::newRow("UTF-16LE with mark")
+        << utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + ONE_SUPPLY, QSysInfo::LittleEndian,
+                 true)
+        << 1;
+    QTest::newRow("UTF-16BE with mark")
+        << utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + ONE_SUPPLY, QSysInfo::BigEndian,
+                 true)
+        << 1;
+    QTest::newRow("deepest allowed")
+        << QByteArray("<map><c><sn>1</sn><ip>10.0.0.5</ip></c>") + nested(ZqMapProcessor::MAX_NESTING_DEPTH - 1)
+               + "</map>"
+        << 1;
+    QTest::newRow("tags inside a comment, CDATA and attribute values")
+        << QByteArray("<map><!--") + nested(1000) + "--><c a=\"" + QByteArray("&lt;x>").repeated(10) + "\">"
+               + "<n><![CDATA[" + QByteArray("<x>").repeated(1000) + "]]></n><sn>1</sn><ip>10.0.0.5</ip></c></map>"
+        << 1;
+}
+
+void tst_ZqMapProcessor::acceptedDocuments()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, records);
+    bool ok = false;
+    bool finished = false;
+    QString error;
+    const QList<QJsonObject> published = load(bytes, &ok, &finished, &error);
+    QVERIFY2(ok, qPrintable(error));
+    QVERIFY(finished);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(published.size(), records);
+}
+
+void tst_ZqMapProcessor::refusedFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("reason");
+    const QString notOne = QStringLiteral("its root is not one element \"map\"");
+    QTest::newRow("comment before root") << QByteArray("<!-- saved --><map><c><sn>1</sn><ip>10.0.0.5</ip></c></map>")
+                                         << notOne;
+    QTest::newRow("declaration, then a comment")
+        << QByteArray("<?xml version=\"1.0\"?><!-- saved --><map><c><sn>1</sn><ip>10.0.0.5</ip></c></map>") << notOne;
+    QTest::newRow("other processing instruction")
+        << QByteArray("<?xml-stylesheet href=\"a.xsl\"?><map><c><sn>1</sn><ip>10.0.0.5</ip></c></map>") << notOne;
+    QTest::newRow("other root") << QByteArray("<mapfile><c><sn>1</sn><ip>10.0.0.5</ip></c></mapfile>")
+                                << QStringLiteral("its root element is \"mapfile\", not \"map\"");
+    QTest::newRow("root in capitals") << QByteArray("<MAP><c><sn>1</sn><ip>10.0.0.5</ip></c></MAP>")
+                                      << QStringLiteral("its root element is \"MAP\", not \"map\"");
+    QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\"?>")
+                                      << QStringLiteral("it is not well-formed XML");
+    QTest::newRow("not well formed") << QByteArray("<map><c><sn>1</sn>") << QStringLiteral("it is not well-formed XML");
+    QTest::newRow("two roots") << QByteArray("<map/><map/>") << QStringLiteral("it is not well-formed XML");
+    QTest::newRow("empty file") << QByteArray() << QStringLiteral("it is not well-formed XML");
+    const QString tooDeep = QStringLiteral("its elements nest deeper than 256 levels");
+    QTest::newRow("one level too deep")
+        << QByteArray("<map>") + nested(ZqMapProcessor::MAX_NESTING_DEPTH) + "</map>" << tooDeep;
+    // Refused by the scan before the parser sees it (the parser alone needs
+    // minutes for this).
+    QTest::newRow("100 000 levels") << nested(100000) << tooDeep;
+    QTest::newRow("deep and never closed") << QByteArray("<map>") + QByteArray("<x>").repeated(100000) << tooDeep;
+}
+
+// Nothing is published, and the reason is one the command can print.
 void tst_ZqMapProcessor::refusedFiles()
 {
-    QFETCH(QString, text);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, reason);
     bool ok = true;
     bool finished = true;
-    QVERIFY(load(text, &ok, &finished).isEmpty());
+    QString error;
+    QVERIFY(load(text, &ok, &finished, &error).isEmpty());
     QVERIFY(!ok);
     QVERIFY(!finished);
+    QVERIFY2(error.startsWith(reason), qPrintable(error));
+}
+
+void tst_ZqMapProcessor::unreadablePaths()
+{
+    const struct
+    {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {m_dir.filePath(QStringLiteral("missing.xml")), QStringLiteral("it does not exist")},
+        {m_dir.path(), QStringLiteral("it is a folder")},
+        {QStringLiteral("/dev/null"), QStringLiteral("it is not a regular file")},
+    };
+    for (const auto &c : cases) {
+        ZqMapProcessor processor;
+        QSignalSpy finished(&processor, &ZqMapProcessor::finished);
+        QSignalSpy published(&processor, &ZqMapProcessor::publish);
+        QVERIFY(!processor.loadFile(c.path));
+        QCOMPARE(processor.errorString(), c.reason);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(published.size(), 0);
+    }
+}
+
+void tst_ZqMapProcessor::nestingDepth_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("depth");
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("empty element") << QByteArray("<a/>") << 1;
+    QTest::newRow("map") << QByteArray("<map><c><properties><DMX_OFFSET>1</DMX_OFFSET></properties></c></map>") << 4;
+    QTest::newRow("siblings") << QByteArray("<a><b></b><b><c/></b></a>") << 3;
+    QTest::newRow("quoted > and />") << QByteArray("<a x='>' y=\"/>\"><b z=\"'\"></b></a>") << 2;
+    QTest::newRow("comment, CDATA, instruction")
+        << QByteArray("<?p <x><x>?><a><!-- <x><x> --><![CDATA[<x><x>]]></a>") << 1;
+    QTest::newRow("doctype with internal subset")
+        << QByteArray("<!DOCTYPE a [<!ELEMENT a ANY><!ENTITY e \"<x>\">]><a><b/></a>") << 2;
+    QTest::newRow("UTF-16LE without mark")
+        << utf16(QStringLiteral("<a><b><c/></b></a>"), QSysInfo::LittleEndian, false) << 3;
+    QTest::newRow("UTF-16BE with mark") << utf16(QStringLiteral("<a><b><c/></b></a>"), QSysInfo::BigEndian, true)
+                                        << 3;
+    QTest::newRow("stops past the limit") << nested(1000) << 11;
+    QTest::newRow("unterminated comment") << QByteArray("<a><!-- <x><x>") << 1;
+    QTest::newRow("more closing than opening") << QByteArray("</a></a><b><c/></b>") << 2;
+}
+
+void tst_ZqMapProcessor::nestingDepth()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, depth);
+    QCOMPARE(ZqMapProcessor::nestingDepth(text, 10), depth);
 }
 
 void tst_ZqMapProcessor::fixtureSerialForms_data()

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+// The deepest element nesting of an XML text, found by a scan of its markup
+// over bytes (ASCII-compatible encodings) or UTF-16 units: comments, CDATA,
+// processing instructions, declarations and quoted attribute values are
+// skipped, and the scan stops once the limit is exceeded.
+template <typename Unit>
+class ZqXmlDepthScan
+{
+public:
+    ZqXmlDepthScan(const Unit *text, qsizetype size)
+        : m_text(text)
+        , m_size(size)
+    {
+    }
+
+    // The deepest nesting, or limit + 1 as soon as it exceeds the limit.
+    int run(int limit)
+    {
+        int depth = 0;
+        int deepest = 0;
+        qsizetype i = 0;
+        while (i < m_size) {
+            if (at(i) != '<') {
+                ++i;
+                continue;
+            }
+            qsizetype end = -1;
+            if (startsWith(i, "<!--")) {
+                end = find(i + 4, "-->");
+            } else if (startsWith(i, "<![CDATA[")) {
+                end = find(i + 9, "]]>");
+            } else if (startsWith(i, "<?")) {
+                end = find(i + 2, "?>");
+            } else if (startsWith(i, "<!")) {
+                end = declarationEnd(i + 2);
+            } else if (startsWith(i, "</")) {
+                end = tagEnd(i + 2);
+                depth = std::max(0, depth - 1);
+            } else {
+                end = tagEnd(i + 1);
+                if (end >= 0) {
+                    const bool empty = at(end - 1) == '/';
+                    if (depth + 1 > limit)
+                        return limit + 1;
+                    deepest = std::max(deepest, depth + 1);
+                    if (!empty)
+                        ++depth;
+                }
+            }
+            if (end < 0)
+                break; // unterminated markup: the parser refuses the text
+            i = end + 1;
+        }
+        return deepest;
+    }
+
+private:
+    char32_t at(qsizetype i) const { return i < m_size ? char32_t(m_text[i]) : 0; }
+
+    bool startsWith(qsizetype i, const char *literal) const
+    {
+        for (; *literal; ++literal, ++i) {
+            if (at(i) != char32_t(*literal))
+                return false;
+        }
+        return true;
+    }
+
+    // The index of the last unit of `literal` found from `from`, or -1.
+    qsizetype find(qsizetype from, const char *literal) const
+    {
+        const qsizetype length = qsizetype(qstrlen(literal));
+        for (qsizetype i = from; i + length <= m_size; ++i) {
+            if (startsWith(i, literal))
+                return i + length - 1;
+        }
+        return -1;
+    }
+
+    // The closing '>' of a tag, outside quoted attribute values, or -1.
+    qsizetype tagEnd(qsizetype from) const
+    {
+        char32_t quote = 0;
+        for (qsizetype i = from; i < m_size; ++i) {
+            const char32_t c = at(i);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // The closing '>' of a declaration such as DOCTYPE, past its internal subset.
+    qsizetype declarationEnd(qsizetype from) const
+    {
+        char32_t quote = 0;
+        int brackets = 0;
+        for (qsizetype i = from; i < m_size; ++i) {
+            const char32_t c = at(i);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                ++brackets;
+            } else if (c == ']') {
+                --brackets;
+            } else if (c == '>' && brackets <= 0) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    const Unit *m_text;
+    qsizetype m_size;
+};
