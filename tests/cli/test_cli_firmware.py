@@ -15,6 +15,7 @@ import os
 import signal
 import struct
 import subprocess
+import threading
 import sys
 import tempfile
 import unittest
@@ -139,18 +140,25 @@ class FirmwareUpdateTests(unittest.TestCase):
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                    env=environment)
         err = []
+        # The rest is read from the same file object: its read-ahead buffer
+        # may already hold the lines after the one waited for.
+        watchdog = threading.Timer(timeout, process.kill)
+        watchdog.start()
         try:
             for line in process.stderr:
                 err.append(line)
                 if after in line:
                     process.send_signal(signal_number)
                     break
-            rest_out, rest_err = process.communicate(timeout=timeout)
+            err.append(process.stderr.read())
+            rest_out = process.stdout.read()
+            process.wait()
         finally:
+            watchdog.cancel()
             if process.poll() is None:
                 process.kill()
                 process.wait()
-        return process.returncode, rest_out, "".join(err) + rest_err
+        return process.returncode, rest_out, "".join(err)
 
     def assertEndsOnce(self, err, success):
         lines = err.splitlines()
