@@ -40,7 +40,9 @@ void ZqCommandDispatcher::start()
 {
     qInfo().noquote() << QString::number(QDateTime::currentMSecsSinceEpoch()) + m_prefix + QStringLiteral("Started");
     if (!setNetworkInterface()) {
-        qCritical().noquote() << "[ERROR] Network interface not selected";
+        const QStringList lines = QStringList{QStringLiteral("[ERROR] Network interface not selected")}
+                                  + interfaceChoices(m_networkManager->getinterfaceList());
+        qCritical().noquote() << lines.join(QLatin1Char('\n'));
         endProcess(1);
         return;
     }
@@ -74,6 +76,16 @@ QString ZqCommandDispatcher::chooseInterface(const QMap<QString, QMap<QString, Q
             return it.key();
     }
     return QString();
+}
+
+QStringList ZqCommandDispatcher::interfaceChoices(const QMap<QString, QMap<QString, QString>> &interfaces)
+{
+    if (interfaces.isEmpty())
+        return {QStringLiteral("No network interface with an IPv4 address is up.")};
+    QStringList lines{QStringLiteral("Choose one of these with --nic <address>:")};
+    for (auto it = interfaces.cbegin(); it != interfaces.cend(); ++it)
+        lines.append(QStringLiteral("  %1  %2").arg(it.value().value(QStringLiteral("name")), it.key()));
+    return lines;
 }
 
 bool ZqCommandDispatcher::setNetworkInterface()

@@ -47,6 +47,9 @@ public:
     // interface list (address -> attributes), or an empty text.
     static QString chooseInterface(const QMap<QString, QMap<QString, QString>> &interfaces,
                                    const QString &nicIpAddress);
+    // The lines that follow "Network interface not selected": the names and
+    // IPv4 addresses that --nic can choose, one interface a line.
+    static QStringList interfaceChoices(const QMap<QString, QMap<QString, QString>> &interfaces);
     // Whether a worker under `label` may start beside the running ones.
     static bool mayStart(const QStringList &runningLabels, const QString &label);
 
