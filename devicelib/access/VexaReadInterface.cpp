@@ -111,9 +111,11 @@ AskedFor askedFor(const QByteArray &request)
         break;
     case VexaMessageType::RDM_GET: {
         // Read in place: parsing the request would take a transaction number.
-        // After the Vexa header: start codes, length, two UIDs, transaction
-        // number, port, message count, sub-device and command class.
-        constexpr int PARAMETER_ID_OFFSET = 12 + 21;
+        // The RDM message follows the 12-byte Vexa header; its parameter id
+        // comes after start codes, length, two UIDs, transaction number, port,
+        // message count, sub-device and command class (21 bytes).
+        constexpr int VEXA_HEADER_SIZE = 12;
+        constexpr int PARAMETER_ID_OFFSET = VEXA_HEADER_SIZE + 21;
         QDataStream stream(request);
         stream.setByteOrder(QDataStream::BigEndian);
         if (stream.skipRawData(PARAMETER_ID_OFFSET) == PARAMETER_ID_OFFSET)
