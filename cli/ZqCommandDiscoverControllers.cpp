@@ -73,8 +73,10 @@ void ZqCommandDiscoverControllers::onCleanup()
     }
 }
 
-void ZqCommandDiscoverControllers::publishRecord(zq_device_t device)
+void ZqCommandDiscoverControllers::publishRecord(zq_device_t device, const QString &key)
 {
+    if (!m_listed.add(key))
+        return;
     ZqAlertEngine::validate(&device);
     emit publish(format(device));
 }
@@ -88,7 +90,7 @@ void ZqCommandDiscoverControllers::handleMBWDiscoveredControllers(QString adrr, 
     device.type = QStringLiteral("controller");
     device.properties.append(label(QStringLiteral("type"), QStringLiteral("MBW")));
     ZqAlertEngine::setOnline(&device);
-    publishRecord(device);
+    publishRecord(device, QStringLiteral("MBW ") + adrr + QLatin1Char(':') + device.serial);
 }
 
 bool ZqCommandDiscoverControllers::isFilteredOut(const QString &address, const QString &serial) const
@@ -107,6 +109,9 @@ void ZqCommandDiscoverControllers::handlePharosDiscoveredControllers(QJsonObject
     if (isFilteredOut(address, serial))
         return;
     resetExecuteTimer();
+    // A controller answering more than once is checked and listed once.
+    if (m_listed.contains(serial) || m_pendingControllers.contains(serial))
+        return;
 
     zq_device_t device;
     device.address = address;
@@ -124,7 +129,7 @@ void ZqCommandDiscoverControllers::handlePharosDiscoveredControllers(QJsonObject
 
     if (!isIpv4Literal(address)) {
         ZqAlertEngine::setOffline(&device);
-        publishRecord(device);
+        publishRecord(device, serial);
         return;
     }
     m_pendingControllers.insert(serial, device);
@@ -162,7 +167,7 @@ void ZqCommandDiscoverControllers::handleControllerReply()
         return;
     zq_device_t device = *it;
     ZqAlertEngine::setOffline(&device);
-    publishRecord(device);
+    publishRecord(device, serial);
     --m_pendingCount;
 }
 
@@ -183,7 +188,7 @@ bool ZqCommandDiscoverControllers::checkReadPharosResponse(const QByteArray &bod
             continue;
         zq_device_t device = *it;
         device.name = element.value(QLatin1String("name")).toString();
-        publishRecord(device);
+        publishRecord(device, elementSerial);
         if (elementSerial == serial)
             named = true;
     }

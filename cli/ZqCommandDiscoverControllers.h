@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListedDevices.h"
 #include "ZqCommandAbstract.h"
 
 #include <QJsonObject>
@@ -40,7 +41,8 @@ public slots:
 
 private:
     bool isFilteredOut(const QString &address, const QString &serial) const;
-    void publishRecord(zq_device_t device);
+    // Publishes the first record of a controller (`key`) only.
+    void publishRecord(zq_device_t device, const QString &key);
     void handleControllerReply();
 
     PharosInterface *m_pharosInterface = nullptr;
@@ -48,4 +50,5 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_http;
     int m_pendingCount = 0;
     QMap<QString, zq_device_t> m_pendingControllers;
+    ListedDevices m_listed;
 };

@@ -99,11 +99,14 @@ void ZqCommandDiscoverFixtures::handleDiscoverLightsReply(quint32 sequenceNumber
         const int portIndex = port + 1;
         const QList<zq_device_t> nodes =
             nodeRecords(m_supplies.value(ipAddress), ipAddress, deviceName, portIndex, count);
-        for (const zq_device_t &device : nodes)
-            publishRecord(device);
+        for (const zq_device_t &device : nodes) {
+            if (m_listed.add(device.serial))
+                publishRecord(device);
+        }
         return;
     }
-    m_fixtureQueue.append(fixtureRecord(ipAddress, serialNumber, deviceName));
+    if (m_listed.add(serialNumber))
+        m_fixtureQueue.append(fixtureRecord(ipAddress, serialNumber, deviceName));
 }
 
 QList<zq_device_t> ZqCommandDiscoverFixtures::nodeRecords(const QString &supplySerial, const QString &ipAddress,

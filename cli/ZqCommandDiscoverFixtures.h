@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListedDevices.h"
 #include "ZqCommandAbstract.h"
 
 #include <QMap>
@@ -51,4 +52,6 @@ private:
     QList<zq_device_t> m_fixtureQueue;
     QMap<QString, QString> m_supplies;
     bool m_discoveryComplete = false;
+    // Nodes and fixtures listed or queued: one record per device.
+    ListedDevices m_listed;
 };

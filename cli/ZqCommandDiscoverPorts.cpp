@@ -30,6 +30,9 @@ void ZqCommandDiscoverPorts::handleDiscoverPortsReply(quint32 sequenceNumber, QS
     Q_UNUSED(sequenceNumber);
     resetExecuteTimer();
     for (auto it = portTypes.cbegin(); it != portTypes.cend(); ++it) {
+        // One record per port of a supply, however often the reply arrives.
+        if (!m_listed.add(ipAddress + QLatin1Char('/') + QString::number(it.key())))
+            continue;
         zq_device_t device;
         device.address = ipAddress;
         zq_device_property_t type;

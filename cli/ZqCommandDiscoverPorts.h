@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListedDevices.h"
 #include "ZqCommandAbstract.h"
 
 #include <QMap>
@@ -26,4 +27,5 @@ public slots:
 private:
     const QString m_portNumberLabel = QStringLiteral("Port Number");
     const QString m_portTypeLabel = QStringLiteral("Port Type");
+    ListedDevices m_listed;
 };

@@ -81,6 +81,9 @@ void ZqCommandDiscoverSupplies::handleDiscoverReply(quint32 sequenceNumber, QStr
     Q_UNUSED(sequenceNumber);
     if (ZqDataParser::checkIsLuminexFromVersionString(versionString))
         return;
+    // One record per supply, however often its reply arrives.
+    if (!m_listed.add(serialNumber.isEmpty() ? ipAddress : serialNumber))
+        return;
     resetExecuteTimer();
     m_pendingAddress.clear();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListedDevices.h"
 #include "ZqCommandAbstract.h"
 
 // "discover-supplies": one discovery request, to -i or broadcast, and one
@@ -27,4 +28,5 @@ public slots:
 
 private:
     QString m_pendingAddress;
+    ListedDevices m_listed;
 };

@@ -48,7 +48,9 @@ void ZqCommandDispatcher::start()
         return;
     }
     if (!setNetworkInterface()) {
-        qCritical().noquote() << "[ERROR] Network interface not selected";
+        const QStringList lines = QStringList{QStringLiteral("[ERROR] Network interface not selected")}
+                                  + interfaceChoices(m_networkManager->getinterfaceList());
+        qCritical().noquote() << lines.join(QLatin1Char('\n'));
         endProcess(1);
         return;
     }
@@ -90,6 +92,16 @@ QString ZqCommandDispatcher::chooseInterface(const QMap<QString, QMap<QString, Q
 bool ZqCommandDispatcher::refusesPublishFormat(const zq_app_args_t &args)
 {
     return args.restPublish && args.command.options.format == ZqDataParser::STR_OUTPUT_OPTION_CSV;
+}
+
+QStringList ZqCommandDispatcher::interfaceChoices(const QMap<QString, QMap<QString, QString>> &interfaces)
+{
+    if (interfaces.isEmpty())
+        return {QStringLiteral("No network interface with an IPv4 address is up.")};
+    QStringList lines{QStringLiteral("Choose one of these with --nic <address>:")};
+    for (auto it = interfaces.cbegin(); it != interfaces.cend(); ++it)
+        lines.append(QStringLiteral("  %1  %2").arg(it.value().value(QStringLiteral("name")), it.key()));
+    return lines;
 }
 
 bool ZqCommandDispatcher::setNetworkInterface()

@@ -50,6 +50,9 @@ public:
     // The asset service takes JSON records only: a publishing run that asks
     // for CSV output is refused before any device traffic.
     static bool refusesPublishFormat(const zq_app_args_t &args);
+    // The lines that follow "Network interface not selected": the names and
+    // IPv4 addresses that --nic can choose, one interface a line.
+    static QStringList interfaceChoices(const QMap<QString, QMap<QString, QString>> &interfaces);
     // Whether a worker under `label` may start beside the running ones.
     static bool mayStart(const QStringList &runningLabels, const QString &label);
 

@@ -119,6 +119,9 @@ bool ZqCommandScan::isFilteredOut(const QString &serial) const
 
 void ZqCommandScan::printRecord(zq_device_t device)
 {
+    // One record per device, however often its replies arrive.
+    if (!m_listed.add(device.serial.isEmpty() ? device.address : device.serial))
+        return;
     if (device.type.isEmpty())
         device.type = getDeviceType(device.serial);
     ZqAlertEngine::validate(&device);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListedDevices.h"
 #include "ZqCommandAbstract.h"
 
 #include "protocol/IntToStringMap.h"
@@ -57,6 +58,7 @@ private:
 
     QMap<QString, zq_device_t> m_pending;
     QMap<QString, QString> m_supplySerials;
+    ListedDevices m_listed;
     std::unique_ptr<ScanEngineV2> m_scanEngine;
     TavixInterface *m_tavix = nullptr; // child of the command
 };

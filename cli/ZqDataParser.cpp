@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 const QString ZqDataParser::STR_NAME_CONST = QStringLiteral("name");
 const QString ZqDataParser::STR_ADDRESS_CONST = QStringLiteral("address");
@@ -208,6 +209,24 @@ QString resolveSecret(const QString &given)
     return qEnvironmentVariable(ZqDataParser::SECRET_ENVIRONMENT_VARIABLE);
 }
 
+// Follows the parser's own help text.
+const char *const EXIT_STATUS_HELP =
+    "\nExit status:\n"
+    "  0  the command ran and printed its records (an OFFLINE record is data)\n"
+    "  1  not exactly one command word, an unknown option, or no network interface\n"
+    "  2  the command refused its arguments (an \"[ERROR] \" line names the reason)\n"
+    "  3  the records could not be published to the asset service\n"
+    "  4  the command's own operation failed: a write not confirmed, a firmware update\n"
+    "     that failed, a set-opcode without acknowledgement, a map file not readable\n";
+
+[[noreturn]] void showHelp(const QCommandLineParser &parser, int status)
+{
+    const QByteArray text = parser.helpText().toLocal8Bit() + EXIT_STATUS_HELP;
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+    std::exit(status);
+}
+
 } // namespace
 
 zq_app_args_t ZqDataParser::parseCliArguments(const QCoreApplication &application)
@@ -217,7 +236,7 @@ zq_app_args_t ZqDataParser::parseCliArguments(const QCoreApplication &applicatio
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString());
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
 
     const QString setOpcodeHelp = QStringLiteral(
         "Mandatory: --nic, -i, -s, -o, -v \nOptional: --format\nNote: Property Value can be in any of four formats. \n"
@@ -262,11 +281,15 @@ zq_app_args_t ZqDataParser::parseCliArguments(const QCoreApplication &applicatio
     parser.addOptions({restPublish, nic, ip, serial, property, opcode, value, fileName, frame, format, translate,
                        all, category, secret, priority});
 
+    // The help is shown here, with the exit statuses after it; every other
+    // outcome of the arguments is the parser's own.
+    if (parser.parse(application.arguments()) && parser.isSet(help))
+        showHelp(parser, 0);
     parser.process(application);
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
-        parser.showHelp(1);
+        showHelp(parser, 1);
 
     args.interactive = false;
     args.command.commandName = positional.first();

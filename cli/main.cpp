@@ -23,6 +23,8 @@ void cleanup()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // One settings store for the program and the library.
+    QCoreApplication::setOrganizationName(CliSettings::ORGANISATION);
     QCoreApplication::setApplicationName(CliSettings::APPLICATION);
     QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(1).arg(0).arg(0));
 

@@ -12,11 +12,16 @@
 #include "protocol/VexaDiscoverPortsReply.h"
 #include "protocol/VexaDiscoveryReply.h"
 #include "protocol/VexaDiscoveryReplyV3.h"
+#include "protocol/VexaEERead.h"
 #include "protocol/VexaEEReadReply.h"
+#include "protocol/VexaGet.h"
 #include "protocol/VexaGetReply.h"
+#include "protocol/VexaHeader.h"
 #include "protocol/VexaMessageProcessor.h"
+#include "protocol/VexaMessageTypes.h"
 #include "protocol/VexaRdmGetReply.h"
 
+#include <QDataStream>
 #include <QHostAddress>
 #include <QMetaMethod>
 #include <QMutexLocker>
@@ -79,6 +84,56 @@ bool isRDMPowerDataSupply(DeviceType t) { return t == DeviceEntryTypes::RDM_HXU;
 } // namespace DeviceKind
 
 enum class RequestKind { None, MemoryRead, Get, RdmGet };
+
+// What a request asked for, read back from the bytes it went out as: a reply
+// counts only when it is of the request's kind and names its address (token
+// id, parameter id) and, for a memory read, its serial number.
+struct AskedFor
+{
+    quint16 type = 0;
+    quint16 address = 0;
+    quint32 serial = 0;
+};
+
+AskedFor askedFor(const QByteArray &request)
+{
+    AskedFor asked;
+    asked.type = VexaHeader(request).getMsgType();
+    switch (asked.type) {
+    case VexaMessageType::EE_READ: {
+        const VexaEERead read(request);
+        asked.address = read.getAddress();
+        asked.serial = read.getSerialNumber();
+        break;
+    }
+    case VexaMessageType::GET:
+        asked.address = VexaGet(request).getAddress();
+        break;
+    case VexaMessageType::RDM_GET: {
+        // Read in place: parsing the request would take a transaction number.
+        // The RDM message follows the 12-byte Vexa header; its parameter id
+        // comes after start codes, length, two UIDs, transaction number, port,
+        // message count, sub-device and command class (21 bytes).
+        constexpr int VEXA_HEADER_SIZE = 12;
+        constexpr int PARAMETER_ID_OFFSET = VEXA_HEADER_SIZE + 21;
+        QDataStream stream(request);
+        stream.setByteOrder(QDataStream::BigEndian);
+        if (stream.skipRawData(PARAMETER_ID_OFFSET) == PARAMETER_ID_OFFSET)
+            stream >> asked.address;
+        break;
+    }
+    default:
+        break;
+    }
+    return asked;
+}
+
+void logOtherKind(quint32 sequenceNumber, const char *reply)
+{
+    qCWarning(lcDeviceAccess).noquote()
+        << QStringLiteral("[NW-PKT] %1, %2 ignored, it answers no request of that kind")
+               .arg(sequenceNumber).arg(QLatin1String(reply));
+}
 
 RequestKind requestKindFor(DeviceEntryTypes::DeviceType type, bool rdmToken)
 {
@@ -766,6 +821,11 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
                    .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
         return;
     }
+    const AskedFor asked = askedFor(timer->getMessage());
+    if (asked.type != VexaMessageType::EE_READ) {
+        logOtherKind(sequenceNumber, "memory-read reply");
+        return;
+    }
     m_requestTimers.remove(sequenceNumber);
     const QString requestIp = timer->getIpAddress();
     const QString requestSerial = timer->getSerialNumber();
@@ -782,6 +842,17 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
 
     if (!msg->isComplete()) {
         locker.unlock();
+        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial,
+                             multiByte ? entry.addresses.first() : requestToken, QString());
+        return;
+    }
+
+    // A byte of another address or another fixture is no answer to this read.
+    if (msg->getAddress() != asked.address || msg->getRawSerialNumber() != asked.serial) {
+        locker.unlock();
+        qCWarning(lcDeviceAccess).noquote()
+            << QStringLiteral("[ERROR][NW-PKT] %1, memory read of address %2 answered for address %3 of serial %4")
+                   .arg(sequenceNumber).arg(asked.address).arg(msg->getAddress()).arg(msg->getSerialNumber());
         emitSignalReadFailed(sequenceNumber, requestIp, requestSerial,
                              multiByte ? entry.addresses.first() : requestToken, QString());
         return;
@@ -834,6 +905,7 @@ void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, qui
     QString requestIp;
     QString serialText;
     quint16 requestToken = 0;
+    AskedFor asked;
     {
         QMutexLocker locker(&m_mutex);
         VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
@@ -847,6 +919,11 @@ void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, qui
                        .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
             return;
         }
+        asked = askedFor(timer->getMessage());
+        if (asked.type != VexaMessageType::GET) {
+            logOtherKind(sequenceNumber, "get reply");
+            return;
+        }
         m_requestTimers.remove(sequenceNumber);
         requestIp = timer->getIpAddress();
         serialText = timer->getSerialNumber();
@@ -854,6 +931,14 @@ void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, qui
         destroyTimer(timer);
     }
     if (!msg->isComplete()) {
+        emitSignalReadFailed(sequenceNumber, requestIp, serialText, requestToken, QString());
+        return;
+    }
+    // The value of another token is no answer to this read.
+    if (msg->getAddress() != asked.address) {
+        qCWarning(lcDeviceAccess).noquote()
+            << QStringLiteral("[ERROR][NW-PKT] %1, get of token %2 answered for token %3")
+                   .arg(sequenceNumber).arg(asked.address).arg(msg->getAddress());
         emitSignalReadFailed(sequenceNumber, requestIp, serialText, requestToken, QString());
         return;
     }
@@ -875,6 +960,11 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
     }
     if (msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0)
         return;
+    const AskedFor asked = askedFor(timer->getMessage());
+    if (asked.type != VexaMessageType::RDM_GET) {
+        logOtherKind(sequenceNumber, "RDM-get reply");
+        return;
+    }
 
     const QString requestIp = timer->getIpAddress();
     const QString requestSerial = timer->getSerialNumber();
@@ -885,6 +975,16 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
         destroyTimer(timer);
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, unusable RDM reply").arg(sequenceNumber);
+        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
+        return;
+    }
+    // A response about another parameter is no answer to this read.
+    if (msg->getParameterId() != asked.address) {
+        m_requestTimers.remove(sequenceNumber);
+        destroyTimer(timer);
+        qCWarning(lcDeviceAccess).noquote()
+            << QStringLiteral("[ERROR][NW-PKT] %1, RDM get of parameter %2 answered for parameter %3")
+                   .arg(sequenceNumber).arg(asked.address).arg(msg->getParameterId());
         emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
         return;
     }

@@ -4,6 +4,7 @@
 #include "dictionary/DeviceDictionaryLogging.h"
 #include "dictionary/DeviceModelConstants.h"
 #include "dictionary/JsonNumbers.h"
+#include "dictionary/SettingsStore.h"
 #include "dictionary/ZQUtilities.h"
 
 #include <QDir>
@@ -830,7 +831,7 @@ QString DeviceDictionary::editedFilesFolder() const
         return m_editedFilesFolder;
     const QString fallback = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                              + QStringLiteral("/DeviceConfigFiles");
-    return QSettings().value(DD_SETTING_EDITED_FILES_FOLDER, fallback).toString();
+    return SettingsStore::open()->value(DD_SETTING_EDITED_FILES_FOLDER, fallback).toString();
 }
 
 void DeviceDictionary::setEditedFilesFolder(const QString &folder)

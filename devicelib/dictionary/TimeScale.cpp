@@ -1,5 +1,7 @@
 #include "dictionary/TimeScale.h"
 
+#include "dictionary/SettingsStore.h"
+
 #include <QSettings>
 #include <QtGlobal>
 
@@ -17,7 +19,7 @@ double readFactor()
     const double fromEnv = qEnvironmentVariable("VEXA_TIME_SCALE").toDouble(&ok);
     if (ok && fromEnv > 0.0 && std::isfinite(fromEnv))
         return fromEnv;
-    const double fromSettings = QSettings().value("testing/time_scale", 1.0).toDouble(&ok);
+    const double fromSettings = SettingsStore::open()->value("testing/time_scale", 1.0).toDouble(&ok);
     if (ok && fromSettings > 0.0 && std::isfinite(fromSettings))
         return fromSettings;
     return 1.0;

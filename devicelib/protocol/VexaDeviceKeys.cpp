@@ -1,5 +1,6 @@
 #include "protocol/VexaDeviceKeys.h"
 
+#include "dictionary/SettingsStore.h"
 #include "protocol/ProtocolLogging.h"
 
 #include <QSettings>
@@ -11,11 +12,11 @@ namespace {
 // is absent or malformed; the warning never shows the value.
 QByteArray readKeyBytes(const QString &key, const QByteArray &fallback)
 {
-    QSettings settings;
-    settings.beginGroup(VexaDeviceKeys::SETTINGS_GROUP);
+    const std::unique_ptr<QSettings> settings = SettingsStore::open();
+    settings->beginGroup(VexaDeviceKeys::SETTINGS_GROUP);
     const QString defaultText = QString::fromLatin1(fallback.toHex()).toUpper();
-    QString text = settings.value(key, defaultText).toString();
-    settings.endGroup();
+    QString text = settings->value(key, defaultText).toString();
+    settings->endGroup();
 
     text.remove(QLatin1Char(' ')).remove(QLatin1Char(':'));
     if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))

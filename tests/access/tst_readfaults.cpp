@@ -51,6 +51,8 @@ private slots:
     void rdmResponses();
     void truncatedReplies_data();
     void truncatedReplies();
+    void replyToAnotherRequest_data();
+    void replyToAnotherRequest();
     void replyWithWrongSequenceNumber();
     void replyFromAnotherHost_data();
     void replyFromAnotherHost();
@@ -181,6 +183,7 @@ void tst_ReadFaults::rdmResponses_data()
     QTest::newRow("reply from UID 0 does not end the request")
         << rule(QStringLiteral("zero_uid"), {{QStringLiteral("count"), 1}}) << 2 << true;
     QTest::newRow("bad checksum fails") << rule(QStringLiteral("bad_checksum")) << 1 << false;
+    QTest::newRow("reply about another parameter fails") << rule(QStringLiteral("rdm_wrong_pid")) << 1 << false;
     QTest::newRow("reply without its RDM message fails")
         << rule(QStringLiteral("truncate"), {{QStringLiteral("length"), 30}}) << 1 << false;
 }
@@ -212,6 +215,69 @@ void tst_ReadFaults::rdmResponses()
     QCOMPARE(sent.size(), requests);
     for (const auto &request : sent)
         QCOMPARE(request.seq, sequence);
+}
+
+void tst_ReadFaults::replyToAnotherRequest_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("value"); // empty: the read fails
+
+    QTest::newRow("get answered for another token fails")
+        << MSG_GET << rule(QStringLiteral("get_wrong_token")) << SUPPLY_A << QStringLiteral("Test Port Count")
+        << 1 << QString();
+    // A memory-read reply under the get's number is no answer: the retry gets one.
+    QTest::newRow("memory-read reply to a get is ignored")
+        << MSG_GET << rule(QStringLiteral("wrong_type"), {{QStringLiteral("msg_type"), 0x0204}, {QStringLiteral("count"), 1}})
+        << SUPPLY_A << QStringLiteral("Test Port Count") << 2 << QStringLiteral("2");
+    QTest::newRow("get reply to a memory read is ignored")
+        << MSG_EE_READ << rule(QStringLiteral("wrong_type"), {{QStringLiteral("msg_type"), 0x0106}, {QStringLiteral("count"), 1}})
+        << FIXTURE_1 << QStringLiteral("Test DMX Offset") << 3 << QStringLiteral("4660");
+    QTest::newRow("memory read answered for another fixture fails")
+        << MSG_EE_READ << rule(QStringLiteral("ee_wrong_serial")) << FIXTURE_1 << QStringLiteral("Test DMX Offset")
+        << 1 << QString();
+}
+
+void tst_ReadFaults::replyToAnotherRequest()
+{
+    QFETCH(int, type);
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(int, requests);
+    QFETCH(QString, value);
+
+    fault.insert(QStringLiteral("type"), type);
+    fault.insert(QStringLiteral("device"), supplyAIp());
+    QVERIFY(m_sim.addFault(fault) > 0);
+    QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
+    QSignalSpy raw(m_read, &VexaReadInterface::signalRawReadReply);
+    QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
+    QVERIFY(m_read->read(supplyAIp(), serial, property) != 0);
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const auto &row : replies)
+            if (row.at(3).toString() == property)
+                return true;
+        return !failed.isEmpty();
+    }, 5000));
+    QTest::qWait(300);
+
+    QStringList named;
+    for (const auto &row : replies)
+        named << row.at(3).toString() + QLatin1Char('=') + row.at(5).toString();
+    if (value.isEmpty()) {
+        QCOMPARE(named, QStringList());
+        QCOMPARE(raw.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(3).toString(), property);
+    } else {
+        QCOMPARE(named, QStringList{property + QLatin1Char('=') + value});
+        QVERIFY(failed.isEmpty());
+    }
+    QCOMPARE(received(m_sim, m_since, type, supplyAIp()).size(), requests);
 }
 
 void tst_ReadFaults::truncatedReplies_data()

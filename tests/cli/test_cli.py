@@ -36,9 +36,16 @@ SILENT_FIXTURE_SERIAL = "00120002"           # no memory: every read times out
 UNUSED_IP = "198.51.100.77"                  # no device has it
 SECRET = "Tr0ub4dorAndHorse123"
 
+MSG_DISCOVERY = 0x0001
+MSG_DISCOVER_PORTS = 0x000A
 MSG_SET = 0x0103
+MSG_GET = 0x0105
 MSG_PORT_OUT = 0x0108
 MSG_DMX_OUT = 0x0101
+MSG_EE_READ = 0x0203
+MSG_EE_READ_REPLY = 0x0204
+MSG_BLINK_SCAN2 = 0x0207
+START_ADVANCED_MODE = 0x7A
 
 
 
@@ -60,6 +67,16 @@ def json_records(text):
 def csv_rows(text):
     """CSV lines as lists of fields (the separator is a comma and a blank)."""
     return [row for row in csv.reader(io.StringIO(text), skipinitialspace=True) if row]
+
+
+def status_table(text):
+    """The rows "<status>  <meaning>" of an exit-status table, by status."""
+    rows = {}
+    for line in text.splitlines():
+        match = re.match(r"^\|? *([0-9]) *(?:\||  )", line)
+        if match:
+            rows[int(match.group(1))] = line
+    return rows
 
 
 def props(record):
@@ -136,6 +153,34 @@ class CommandLineTests(CliTestCase):
         self.assertEqual(rc, 1)
         self.assertEqual(out, "")
         self.assertIn("[ERROR] Network interface not selected", err)
+        # The interfaces that --nic could name are listed with their addresses.
+        iface = os.environ.get("VEXA_TESTNET_IFACE", "vexa0")
+        self.assertRegex(err, r"(?m)^  %s  %s$" % (re.escape(iface), re.escape(LOCAL_IP)))
+        self.assertNotIn("127.0.0.1", err)
+
+    def test_exit_statuses_are_as_documented(self):
+        rc, out, _ = self.run_cli("--help", nic=False)
+        self.assertEqual(rc, 0)
+        documented = status_table(out.partition("Exit status:")[2])
+        self.assertEqual(sorted(documented), [0, 1, 2, 3, 4])
+        source = os.environ.get("VEXA_SOURCE_DIR")
+        if source:
+            with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+                readme = f.read().partition("## Exit status")[2].partition("\n## ")[0]
+            self.assertEqual(sorted(status_table(readme)), sorted(documented))
+        cases = [
+            (0, ("discover-supplies", "-i", UNUSED_IP), True),       # an OFFLINE record
+            (1, (), False),                                          # no command word
+            (1, ("get", "set"), True),                               # two command words
+            (1, ("get", "--no-such-option"), True),
+            (1, ("discover-supplies", "--nic", "203.0.113.9"), False),
+            (2, ("discover-lights",), True),                         # a refused argument
+            (2, ("frobnicate",), True),                              # an unknown word
+        ]
+        for status, args, nic in cases:
+            with self.subTest(args=args):
+                rc, _, err = self.run_cli(*args, nic=nic)
+                self.assertEqual(rc, status, err)
 
     def test_unknown_and_unavailable_words(self):
         self.assertRefused(self.run_cli("frobnicate"), 'Unknown command "frobnicate"')
@@ -249,6 +294,29 @@ class DiscoveryTests(CliTestCase):
         self.assertEqual(rows[0][0], STAGE_IP)
         self.assertEqual(len(rows[0]), 3)
 
+    def test_duplicated_replies_list_each_device_once(self):
+        cases = [
+            ("supplies", ("discover-supplies",), [MSG_DISCOVERY],
+             lambda r: r["serial"], {SUPPLY_SERIAL, "5A5101000003"}),
+            ("lights", ("discover-lights", "-i", SUPPLY_IP), [MSG_DISCOVERY, MSG_BLINK_SCAN2],
+             lambda r: r["serial"].lstrip("0"), {SUPPLY_SERIAL + "-02-01", SUPPLY_SERIAL + "-02-02", "120001", "120002"}),
+            ("ports", ("discover-ports", "-i", SUPPLY_IP), [MSG_DISCOVER_PORTS],
+             lambda r: props(r)["Port Number"], {"1", "2"}),
+            ("scan", ("scan", "--category", "address"), [MSG_DISCOVERY, MSG_BLINK_SCAN2],
+             lambda r: r["serial"], {SUPPLY_SERIAL, SUPPLY_SERIAL + "-02-01", "120001"}),
+        ]
+        for name, args, types, key, expected in cases:
+            with self.subTest(name):
+                self.sim.call(cmd="fault_add", rule={"action": "duplicate", "copies": 3, "type": types})
+                try:
+                    rc, out, err = self.run_cli(*args, timeout=120)
+                finally:
+                    self.sim.call(cmd="fault_clear")
+                self.assertEqual(rc, 0, err)
+                keys = [key(r) for r in json_records(out)]
+                self.assertEqual(sorted(keys), sorted(set(keys)), out)     # each device once
+                self.assertLessEqual(expected, set(keys), out)
+
     def test_ping(self):
         rc, out, _ = self.run_cli("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL)
         self.assertEqual(rc, 0)
@@ -288,6 +356,37 @@ class PropertyTests(CliTestCase):
         self.assertEqual(len(records), 1)
         self.assertEqual(records[0]["status"], 0)
         self.assertNotIn("properties", records[0])
+
+    def test_only_the_reply_to_the_request_counts(self):
+        cases = [
+            # The supply answers the get of "DMX Address" (token 45) for token 46.
+            ("get reply for another token", SUPPLY_SERIAL, {"action": "get_wrong_token", "type": MSG_GET}, None),
+            # The first answer is a memory-read reply under the get's number;
+            # the retry is answered properly.
+            ("memory-read reply under a get's number", SUPPLY_SERIAL,
+             {"action": "wrong_type", "msg_type": MSG_EE_READ_REPLY, "type": MSG_GET, "count": 1}, "12"),
+            ("memory-read reply for another fixture", FIXTURE_SERIAL,
+             {"action": "ee_wrong_serial", "type": MSG_EE_READ}, None),
+            ("memory-read reply for another address", FIXTURE_SERIAL,
+             {"action": "ee_wrong_address", "type": MSG_EE_READ, "address": 64, "reply_address": 65}, None),
+        ]
+        for name, serial, rule, expected in cases:
+            with self.subTest(name):
+                self.sim.call(cmd="fault_add", rule=dict(rule, device=SUPPLY_IP))
+                try:
+                    rc, out, err = self.run_cli("get", "-i", SUPPLY_IP, "-s", serial, "-p", "DMX Address")
+                finally:
+                    self.sim.call(cmd="fault_clear")
+                self.assertEqual(rc, 0, err)
+                records = json_records(out)
+                self.assertEqual(len(records), 1, out)
+                self.assertEqual(records[0]["serial"], serial)
+                if expected is None:
+                    # Answered wrongly is not answered: an OFFLINE record.
+                    self.assertEqual(records[0]["status"], 0, out)
+                    self.assertNotIn("properties", records[0])
+                else:
+                    self.assertEqual(props(records[0]), {"DMX Address": expected})
 
     def test_priority_sends_port_out_before_the_read(self):
         for extra, expected in (((), 0), (("--priority", "high"), 1)):
@@ -440,6 +539,25 @@ class SetConfirmationTests(CliTestCase):
         self.assertIn('Command "set-opcode" finished successfully.', err)
         self.assertIn('[ERROR] Command "set-opcode" could not write opcode 47 of device ""', err)
         self.assertEqual(len(self.sim.received(since, type=MSG_SET, dst=SUPPLY_IP)), 1)
+
+
+class SettingsTests(CliTestCase):
+    def test_device_key_set_where_the_readme_says_is_used(self):
+        key = bytes.fromhex("11223344")
+        with tempfile.TemporaryDirectory() as home:
+            os.makedirs(os.path.join(home, "Orvane"))
+            with open(os.path.join(home, "Orvane", "VexaCli.conf"), "w") as f:
+                f.write("[device_keys]\nadvanced_mode_key=11 22 33 44\n")
+            since = self.sim.mark()
+            # Writes the value the fixture already has.
+            rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", "120001", "-p", "DMX Address", "-v", "10",
+                                        env={"XDG_CONFIG_HOME": home})
+        self.assertEqual(rc, 0, err)
+        frames = [bytes.fromhex(r["data"]) for r in self.sim.received(since, type=MSG_DMX_OUT, dst=SUPPLY_IP)]
+        advanced = [f for f in frames if len(f) > 25 and f[20] == START_ADVANCED_MODE]
+        self.assertTrue(advanced, "no advanced-mode frame was sent")
+        for frame in advanced:
+            self.assertEqual(frame[22:26], key)
 
 
 class OpcodeTests(CliTestCase):

@@ -130,7 +130,9 @@ class DiscoverControllersTests(ControllerTestCase):
         listed = lambda serial, name: {"controllers": [{"serial": serial, "name": name}]}
         cls.pharos = cls.start_peer("pharos_peer.py", {"controllers": [
             # The "ip" of the reply text is not where the check goes: the sender is.
+            # It answers three times.
             {"ip": NAMED_IP, "udp_text": "(serial=PH-0002),(type=LPC),(ip=203.0.113.5),(model=prototype)", "reply_to": "group",
+             "copies": 3,
              "controller": listed("PH-0002", "Lobby LPC"),
              "system": {"ip_address": NAMED_IP, "serial_number": "PH-0002", "subnet_mask": "255.255.255.0",
                         "hardware_type": "LPC X", "firmware_version": "2.9.1"}},
@@ -142,7 +144,7 @@ class DiscoverControllersTests(ControllerTestCase):
             # Names another controller, not itself.
             {"ip": OTHER_LIST_IP, "udp_text": "(serial=PH-0004)", "reply_to": "group", "controller": listed("PH-0002", "Lobby LPC")},
         ]})
-        cls.mbw = cls.start_peer("mbw_peer.py", {"controllers": [{"ip": MBW_IP}]})
+        cls.mbw = cls.start_peer("mbw_peer.py", {"controllers": [{"ip": MBW_IP, "copies": 3}]})
 
     def test_discovery_of_every_controller_kind(self):
         before = len(self.pharos.named("http_request"))
@@ -164,6 +166,9 @@ class DiscoverControllersTests(ControllerTestCase):
                 by_serial.setdefault(r["serial"], []).append(r)
         self.assertIn("PH-0002", by_serial, out + err)
         named = by_serial["PH-0002"]
+        # One record per controller: not one per reply, nor one more for
+        # being named in another controller's list.
+        self.assertEqual(len(named), 1, named)
         self.assertTrue(all(r["statusDescription"] == "ONLINE" and r["name"] == "Lobby LPC" for r in named),
                         named)  # never marked offline by another controller's failure
         self.assertEqual(named[0]["address"], NAMED_IP)

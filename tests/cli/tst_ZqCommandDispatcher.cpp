@@ -11,6 +11,8 @@ class tst_ZqCommandDispatcher : public QObject
 private slots:
     void chooseInterface_data();
     void chooseInterface();
+    void interfaceChoices_data();
+    void interfaceChoices();
     void admission_data();
     void admission();
 };
@@ -51,6 +53,27 @@ void tst_ZqCommandDispatcher::chooseInterface()
     QFETCH(QString, nic);
     QFETCH(QString, selected);
     QCOMPARE(ZqCommandDispatcher::chooseInterface(interfaces(list), nic), selected);
+}
+
+void tst_ZqCommandDispatcher::interfaceChoices_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("two, in address order")
+        << QStringList{"192.168.1.9", "eth0", "10.0.0.2", "wlan0"}
+        << QStringList{"Choose one of these with --nic <address>:", "  wlan0  10.0.0.2", "  eth0  192.168.1.9"};
+    QTest::newRow("two addresses of one interface")
+        << QStringList{"10.0.0.2", "eth1", "10.0.0.3", "eth1"}
+        << QStringList{"Choose one of these with --nic <address>:", "  eth1  10.0.0.2", "  eth1  10.0.0.3"};
+    QTest::newRow("none") << QStringList() << QStringList{"No network interface with an IPv4 address is up."};
+}
+
+void tst_ZqCommandDispatcher::interfaceChoices()
+{
+    QFETCH(QStringList, list);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ZqCommandDispatcher::interfaceChoices(interfaces(list)), lines);
 }
 
 void tst_ZqCommandDispatcher::admission_data()

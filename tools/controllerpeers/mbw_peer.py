@@ -4,7 +4,8 @@
   mbw_peer.py --config JSON
 
 JSON: {"controllers": [ {"ip": "198.51.100.30",
-                         "answer": "x:y:{ip}:8081\\n"} ]}   # answer text; {ip} is the controller's address
+                         "answer": "x:y:{ip}:8081\\n",     # answer text; {ip} is the controller's address
+                         "copies": 1} ]}                     # the answer sent this many times
 
 A discover request "3166485691:1:<address>:<port>\\n" broadcast to port 6775
 is answered by every controller with its answer text, sent from its address
@@ -51,7 +52,8 @@ def main():
                 continue
             for c in controllers:
                 answer = c.get("answer", "1:1:{ip}:8081\n").replace("{ip}", c["ip"])
-                senders[c["ip"]].sendto(answer.encode("utf-8"), target)
+                for _ in range(int(c.get("copies", 1))):
+                    senders[c["ip"]].sendto(answer.encode("utf-8"), target)
     pc.start_thread(loop)
     pc.run_until_stopped()
 

@@ -7,6 +7,7 @@ JSON: {"controllers": [ {"ip": "198.51.100.20",
                          "udp_text": "(serial=123),(type=LPC)",  # discover reply text, or null: no reply
                          "reply_to": "sender" | "group",        # where the UDP reply goes (default sender:
                                                                 # the request's source address and port)
+                         "copies": 1,                             # the UDP reply sent this many times
                          "system": {...} | "raw text",            # body of GET /api/system (absent: 404)
                          "controller": {...} | "raw text",        # body of GET /api/controller
                          "status": 200,                           # HTTP status of both
@@ -48,7 +49,8 @@ def udp_loop(sock, controllers, senders):
             if text is None:
                 continue
             dst = (GROUP, PORT) if c.get("reply_to") == "group" else src
-            senders[c["ip"]].sendto(reply_datagram(text), dst)
+            for _ in range(int(c.get("copies", 1))):
+                senders[c["ip"]].sendto(reply_datagram(text), dst)
 
 
 def make_handler(controller):

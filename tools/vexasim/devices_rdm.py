@@ -11,6 +11,9 @@ or "serial" (the responder's UID) when given:
   "ack_timer"  ACK_TIMER with an estimate of "estimate" x 100 ms (default 1)
   "zero_uid"   the reply's source UID is 000000000000
   "bad_checksum"  the reply's RDM checksum is off by one
+  "rdm_wrong_pid" the reply names another parameter ("reply_pid"; default the
+                  asked one + 1), with that parameter's data when the responder
+                  has it
 """
 
 import struct
@@ -32,7 +35,7 @@ NR_UNKNOWN_PID = 0
 
 RDM_HEADER = struct.Struct(">BBBHIHIBBBHBHB")   # offsets 0 to 23
 
-simcore.KNOWN_HANDLER_FAULTS.update({"nack", "ack_timer", "zero_uid", "bad_checksum"})
+simcore.KNOWN_HANDLER_FAULTS.update({"nack", "ack_timer", "zero_uid", "bad_checksum", "rdm_wrong_pid"})
 
 
 def split_uid(uid):
@@ -102,6 +105,13 @@ def handle_rdm_get(sim, req):
     else:
         response, data = NACK_REASON, struct.pack(">H", NR_UNKNOWN_PID)
 
+    reply_pid = pid
+    wrong_pid = applicable(req, "rdm_wrong_pid", pid, uid)
+    if wrong_pid is not None:
+        reply_pid = simcore.parse_int(wrong_pid.param("reply_pid", pid + 1)) & 0xFFFF
+        if reply_pid in pids:
+            response, data = ACK, bytes.fromhex(str(pids[reply_pid]))
+
     body = rdm_message(GET_COMMAND_RESPONSE, msg["src"], source, msg["transaction"], response,
-                       pid, data, checksum_delta)
+                       reply_pid, data, checksum_delta)
     req.reply_message(MSG_RDM_GET_REPLY, body, version=3)

@@ -6,6 +6,9 @@ Handler-specific faults (fault_add with "action"):
   "ee_wrong_address"  the memory-read reply names another address
                       ("address": the one to name; default the asked one + 1)
   "ee_wrong_serial"   the memory-read reply names another serial ("serial")
+  "get_wrong_token"   the get reply names another token ("reply_token"; default
+                      the asked one + 1) with that token's value, or the asked
+                      token's value when the device has no such token
 Rules may be narrowed by "address" (memory reads) or "token" (gets).
 """
 
@@ -31,7 +34,7 @@ MSG_BLINK_SCAN2_REPLY = 0x0208
 
 DEFAULT_PAGE_SIZE = 8
 
-simcore.KNOWN_HANDLER_FAULTS.update({"ee_wrong_address", "ee_wrong_serial"})
+simcore.KNOWN_HANDLER_FAULTS.update({"ee_wrong_address", "ee_wrong_serial", "get_wrong_token"})
 
 
 @vexa_handler(MSG_GET)
@@ -44,7 +47,12 @@ def handle_get(sim, req):
     if token not in tokens:
         return
     value = parse_int(tokens[token]) & 0xFFFFFFFF
-    req.reply_message(MSG_GET_REPLY, struct.pack("<HHI", token, 0, value))
+    reply_token = token
+    rule = req.take_fault("get_wrong_token")
+    if rule is not None and rule_applies(rule, token=token):
+        reply_token = parse_int(rule.param("reply_token", token + 1)) & 0xFFFF
+        value = parse_int(tokens.get(reply_token, value)) & 0xFFFFFFFF
+    req.reply_message(MSG_GET_REPLY, struct.pack("<HHI", reply_token, 0, value))
 
 
 @vexa_handler(MSG_DISCOVER_PORTS)
