@@ -261,6 +261,8 @@ private:
     void storeNChannelF(const double* levels, int count, ColorUtils::ChannelConfiguration configuration,
                         ColorUtils::TintlockProfileID profile, bool tintLockEnabled);
     void storeRgbWords(quint32 r, quint32 g, quint32 b, quint32 a);
+    void setRgbComponent(int index, quint32 word, int bits);
+    void setYxyComponent(int index, double value);
     bool setNamedColorTagged(const QString& text);
     void setNamedColorHex(QStringView digits);
     ZQColor toWhiteChannels(ColorUtils::ChannelConfiguration configuration, ColorUtils::TintlockProfileID profile) const;
