@@ -28,5 +28,6 @@ private:
     QList<QList<double>> m_channelTriples;
     QList<QList<double>> m_xnTriples;
     QList<QString> m_channelNames;
+    bool m_inProfile = false;
     bool m_profileValid = true;
 };
