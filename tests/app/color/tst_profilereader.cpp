@@ -25,7 +25,7 @@ QByteArray channel(int index, double marker, bool xn = true, const char* extra =
         c += QStringLiteral(" Xn=\"%1\" Yn=\"%2\" Zn=\"%3\"")
                  .arg(marker + 1)
                  .arg(120 + index * 450)
-                 .arg(60 + index * 30 + 7 * index * index)
+                 .arg(60 + index * 30 + 7.0 * index * index)
                  .toUtf8();
     }
     return c + extra + "/>";
