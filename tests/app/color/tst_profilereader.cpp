@@ -1,5 +1,6 @@
 #include "ColorUtils.h"
 #include "ProfileHandler.h"
+#include "ZQColor.h"
 #include "Tristimulus.h"
 #include "TristimulusFactory.h"
 
@@ -75,6 +76,7 @@ private slots:
     void documents_data();
     void documents();
     void bothTrianglesFromValuesInForce();
+    void shortProfileStillConverts();
     void arbitraryBytesNeverCrash();
 };
 
@@ -183,6 +185,28 @@ void TestProfileReader::bothTrianglesFromValuesInForce()
         QCOMPARE(s0->vertices()[i], expected);
         QCOMPARE(s1->vertices()[i], expected);
     }
+}
+
+void TestProfileReader::shortProfileStillConverts()
+{
+    // Profile 44 is RGBA; a file may give it only three channels.
+    QVERIFY(parse(doc(profile(44, 3, 44000))));
+    QCOMPARE(set(44, 0)->getX().size(), 3);
+    const auto id = CU::TintlockProfileID(44);
+    const ZQColor amber = ZQColor::fromNChannelF({1.0, 0.0, 0.0, 0.0, 1.0}, CU::RGBA, id, true);
+    double yxy[3];
+    CU::convertZQColorToYxy(amber, yxy);
+    QCOMPARE(yxy[0], 1.0); // its peak level; the missing channel adds no light
+    const double target[3] = {0.5, 0.3, 0.3};
+    QList<double> levels(4);
+    CU::convertYxyToNChannel(target, &levels, CU::RGBA, id, 0, true, {1.0, 3});
+    QCOMPARE(levels.size(), 4);
+    QCOMPARE(levels[3], 0.0);
+    unsigned char out[8];
+    CU::convertZQColorToDMX(amber.toNChannel16(CU::RGBA, id, 0), out, 2, 0);
+    QList<double> shortList;
+    CU::convertYxyToNChannel(target, &shortList, CU::RGBA, id, 0, false, {0.0, 0});
+    QCOMPARE(shortList.size(), 4);
 }
 
 void TestProfileReader::arbitraryBytesNeverCrash()
