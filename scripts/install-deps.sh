@@ -9,6 +9,7 @@ packages=(
   python3 iproute2 procps
   clang libclang-rt-14-dev
   python3-intelhex tftpd-hpa
+  python3-webcolors libxml2-utils
   avahi-daemon avahi-utils
   openssl
 )

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Curve.h"
+
+// The near-square-law "normal" curve.
+class GammaCurveZQNormal : public Curve
+{
+public:
+    GammaCurveZQNormal();
+    void createLut() override;
+
+    static const unsigned short* points();
+};
