@@ -110,6 +110,8 @@ def main():
     p.add_argument("--ports", default=",".join(str(x) for x in simcore.DEFAULT_PORTS))
     p.add_argument("--no-wire", action="store_true",
                    help="no packet socket (wire log stays empty); for benchmarks")
+    p.add_argument("--workers", type=int, default=0,
+                   help="serve the devices' own addresses from this many processes; for benchmarks")
     p.add_argument("-v", "--verbose", action="store_true")
     args = p.parse_args()
 
@@ -129,7 +131,7 @@ def main():
         sim.running = False
     signal.signal(signal.SIGTERM, on_term)
     signal.signal(signal.SIGINT, on_term)
-    sim.start()
+    sim.start(args.workers)
     sim.run()
     return 0
 
