@@ -281,6 +281,8 @@ int main(int argc, char *argv[])
             least = leastByName.insert(key, leastRequests(serial, key.second));
         (fixture ? leastMemoryReads : leastGets) += least.value();
     });
+    int deviceEnds = 0;
+    QObject::connect(engine, &ScanEngineV2::signalReadDeviceEnd, &app, [&] { ++deviceEnds; });
     QObject::connect(engine, &ScanEngineV2::signalDiscoverEthernetDevicesEnd, &app,
                      [&] { discoveryEndMs = double(wall.nsecsElapsed()) / 1e6; });
     QObject::connect(engine, &ScanEngineV2::signalReadPropertiesStarted, &app,
@@ -345,8 +347,8 @@ int main(int argc, char *argv[])
                  .arg(kServiceSamples).arg(window).arg(simLost)
                  .arg(serviceGetMs, 0, 'f', 4).arg(serviceEEMs, 0, 'f', 4)
                  .arg(floorMs, 0, 'f', 0).arg(floorMs > 0 ? endMs / floorMs : 0.0, 0, 'f', 2);
-    out() << QStringLiteral("  property reads: %1 answered, %2 failed; peak tasks %3\n")
-                 .arg(readLines).arg(failedLines).arg(peak);
+    out() << QStringLiteral("  devices read: %1 of %2; property reads: %3 answered, %4 failed; peak tasks %5\n")
+                 .arg(deviceEnds).arg(supplies * (1 + fixturesPerSupply)).arg(readLines).arg(failedLines).arg(peak);
     out() << QStringLiteral("  requests: %1 gets + %2 memory reads, %3 discoveries; the least for these reads: "
                             "%4 + %5, 1 discovery\n")
                  .arg(gets).arg(memoryReads).arg(discoveries).arg(leastGets).arg(leastMemoryReads);

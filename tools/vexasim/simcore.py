@@ -879,12 +879,13 @@ class Simulator:
 
 
 def add_addresses(iface, ips, prefix_len, first_ip):
-    """Adds the device addresses (other than the interface's first one)."""
-    for ip in ips:
-        if ip == first_ip:
-            continue
-        subprocess.run(["ip", "addr", "add", "%s/%d" % (ip, prefix_len), "dev", iface],
-                       check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """Adds the device addresses (other than the interface's first one), in
+    one run of ip for all of them: hundreds of devices start in time."""
+    commands = "".join("address add %s/%d dev %s\n" % (ip, prefix_len, iface)
+                       for ip in ips if ip != first_ip)
+    if commands:
+        subprocess.run(["ip", "-force", "-batch", "-"], input=commands.encode(), check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def host_in(net, n):
