@@ -265,7 +265,13 @@ int main(int argc, char *argv[])
     bool completed = false;
     static const QRegularExpression readLine(
         QStringLiteral("^\\[(?:ERROR\\]\\[)?NW-PKT\\] \\d+, Read, [^,]+, ([^,]+), ([^:]+): "));
+    int discoveredSupplies = 0;
+    int discoveredFixtures = 0;
     QObject::connect(engine, &ScanEngineV2::signalLog, &app, [&](const QString &text) {
+        if (text.contains(QLatin1String(", Discovered, ")))
+            ++discoveredSupplies;
+        else if (text.contains(QLatin1String(", Discovered Lights, ")) && text.contains(QLatin1String(", Port: ")))
+            ++discoveredFixtures;
         const QRegularExpressionMatch match = readLine.match(text);
         if (!match.hasMatch())
             return;
@@ -347,8 +353,15 @@ int main(int argc, char *argv[])
                  .arg(kServiceSamples).arg(window).arg(simLost)
                  .arg(serviceGetMs, 0, 'f', 4).arg(serviceEEMs, 0, 'f', 4)
                  .arg(floorMs, 0, 'f', 0).arg(floorMs > 0 ? endMs / floorMs : 0.0, 0, 'f', 2);
-    out() << QStringLiteral("  devices read: %1 of %2; property reads: %3 answered, %4 failed; peak tasks %5\n")
-                 .arg(deviceEnds).arg(supplies * (1 + fixturesPerSupply)).arg(readLines).arg(failedLines).arg(peak);
+    out() << QStringLiteral("  discovered: %1 supplies, %2 fixtures; devices read: %3 of %4; property reads: %5 "
+                            "answered, %6 failed; peak tasks %7\n")
+                 .arg(discoveredSupplies).arg(discoveredFixtures).arg(deviceEnds)
+                 .arg(supplies * (1 + fixturesPerSupply)).arg(readLines).arg(failedLines).arg(peak);
+    if (discoveredSupplies < supplies) {
+        out() << QStringLiteral("  WARNING: %1 of %2 supplies answered within the discovery window; the rest were "
+                                "not read (raise VEXA_TIME_SCALE)\n")
+                     .arg(discoveredSupplies).arg(supplies);
+    }
     out() << QStringLiteral("  requests: %1 gets + %2 memory reads, %3 discoveries; the least for these reads: "
                             "%4 + %5, 1 discovery\n")
                  .arg(gets).arg(memoryReads).arg(discoveries).arg(leastGets).arg(leastMemoryReads);
