@@ -14,6 +14,11 @@ MODELS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "r
 
 supplies = int(sys.argv[1]) if len(sys.argv) > 1 else 100
 fixtures = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+# Each supply has an address of the test network's /24 (.2 upwards); .254
+# answers as a stranger and .255 is the broadcast address.
+MAX_SUPPLIES = 250
+if not 1 <= supplies <= MAX_SUPPLIES:
+    sys.exit("make_scan_network.py: 1 to %d supplies fit the test network" % MAX_SUPPLIES)
 with open(os.path.join(MODELS, "PDS-150e.json"), encoding="utf-8") as f:
     supply_model = json.load(f)
 tokens = {}

@@ -119,6 +119,12 @@ def main():
     devices = build_devices(args)
     net = ipaddress.ip_network("%s/%d" % (args.first_ip, args.prefix_len), strict=False)
     stranger = args.stranger_ip or str(net.broadcast_address - 1)
+    # A device outside the network (too many devices for it) would never be
+    # reached on the link; the broadcast and stranger addresses are taken.
+    for d in devices:
+        address = ipaddress.ip_address(d.ip)
+        if address not in net or address in (net.network_address, net.broadcast_address) or d.ip == stranger:
+            p.error("device address %s is not free in %s (%d devices)" % (d.ip, net, len(devices)))
     iface = os.environ.get("VEXA_SIM_IFACE")
     if iface:
         simcore.add_addresses(iface, [d.ip for d in devices] + [stranger],
