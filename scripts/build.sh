@@ -6,11 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=()
+names=()
 configure=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --target) [ $# -ge 2 ] || { echo "build.sh: --target needs a name" >&2; exit 1; }
-                  targets+=(--target "$2"); shift 2 ;;
+                  targets+=(--target "$2"); names+=("$2"); shift 2 ;;
         *) configure+=("$1"); shift ;;
     esac
 done
@@ -19,6 +20,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${configure[@]+"$
 if [ ${#targets[@]} -eq 0 ]; then
     echo "== Building everything in build/ (programs, tests, benchmarks)"
 else
-    echo "== Building ${targets[*]//--target /} in build/"
+    echo "== Building ${names[*]} in build/ (only what it needs: tests and benchmarks are built by scripts/test.sh)"
 fi
 cmake --build build -j "$(nproc)" ${targets[@]+"${targets[@]}"}
