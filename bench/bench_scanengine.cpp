@@ -1,14 +1,16 @@
 // Wall time of one bulk scan (ScanEngineV2) of a simulated network of
-// supplies with fixtures behind them, beside the bound the protocol sets:
-// the discovery window plus the read round trips shared by 21 parallel
-// tasks, at the round-trip time measured first; and the datagrams sent per
-// property read.
+// supplies with fixtures behind them (the delivered PDS-150e and Lumatrace
+// 12 RGB models), beside the bound the protocol sets: the discovery window,
+// the fixed pacing, and the read round trips shared by 21 parallel tasks at
+// the round-trip time measured first; and the requests sent per property
+// read against the least the models need.
 //
 // Run inside the test network: bench/run-bench-scan.sh
 
 #include "access/ScanEngineV2.h"
 #include "access/VexaReadInterface.h"
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/DeviceEntryTypes.h"
 #include "dictionary/PropertyEntryTypes.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/TimeScale.h"
@@ -20,7 +22,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QThread>
@@ -35,6 +39,7 @@ namespace {
 
 constexpr int kRttSamples = 200;
 constexpr int kServiceSamples = 3000;
+constexpr int kMessageDiscovery = 0x0001;
 constexpr int kMessageGet = 0x0105;
 constexpr int kMessageEERead = 0x0203;
 
@@ -79,14 +84,16 @@ double meanReadMs(VexaReadInterface *read, const QString &ip, const QString &ser
 }
 
 // Service time of the simulated network alone: `total` requests from a
-// plain socket, `window` outstanding at a time as the scan's tasks keep
-// them, no library in between. The simulator answers one request after the
-// other, so this is the least time per read any client can reach.
-double simulatorServiceMs(const QString &ip, const std::function<QByteArray(quint32)> &makeRequest,
+// plain socket, `window` outstanding at a time, the n-th to target n mod
+// the number of targets, as the scan's tasks keep one per address; no
+// library in between. This is the least time per request any client can
+// reach in this network.
+double simulatorServiceMs(const QList<std::pair<QString, QByteArray>> &targets,
+                          const std::function<QByteArray(quint32, const QByteArray &)> &makeRequest,
                           int total, int window, int *lost)
 {
     QUdpSocket socket;
-    if (!socket.bind(QHostAddress(testnet::localIp()), 0)) {
+    if (targets.isEmpty() || !socket.bind(QHostAddress(testnet::localIp()), 0)) {
         *lost = total;
         return 0;
     }
@@ -94,7 +101,8 @@ double simulatorServiceMs(const QString &ip, const std::function<QByteArray(quin
     int sent = 0;
     int answered = 0;
     const auto sendOne = [&] {
-        const QByteArray request = makeRequest(++sequence);
+        const auto &[ip, what] = targets.at(sent % targets.size());
+        const QByteArray request = makeRequest(++sequence, what);
         if (socket.writeDatagram(request, QHostAddress(ip), 6038) == request.size())
             ++sent;
     };
@@ -117,14 +125,33 @@ double simulatorServiceMs(const QString &ip, const std::function<QByteArray(quin
     return answered ? double(clock.nsecsElapsed()) / 1e6 / answered : 0;
 }
 
-int countRequests(testnet::SimulatorClient &sim, qint64 since, int type)
+// Requests the simulator received since its start, by Vexa type (all its
+// processes: the devices' addresses are served by worker processes).
+QHash<int, qint64> requestCounts(testnet::SimulatorClient &sim)
 {
-    const QJsonObject answer = sim.call({{QStringLiteral("cmd"), QStringLiteral("log")},
-                                         {QStringLiteral("since"), since},
-                                         {QStringLiteral("port"), 6038},
-                                         {QStringLiteral("type"), type}},
-                                        120000);
-    return int(answer.value(QStringLiteral("records")).toArray().size());
+    const QJsonObject counts =
+        sim.call({{QStringLiteral("cmd"), QStringLiteral("counts")}}).value(QStringLiteral("counts")).toObject();
+    QHash<int, qint64> out;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        out.insert(it.key().toInt(), it.value().toInteger());
+    return out;
+}
+
+// The least requests one read of `name` needs on the device `serial`: one
+// per byte of a fixture property, one get of a supply property, none for a
+// value taken from the discovery or the description.
+int leastRequests(const QString &serial, const QString &name)
+{
+    DeviceDictionary *dictionary = DeviceDictionary::getInstance();
+    const quint64 number = ZQUtilities::serialNumberToInt(serial);
+    QList<QString> tokens = dictionary->getTokenList(number);
+    tokens += dictionary->getSecondaryTokenList(number);
+    tokens += dictionary->getStaticTokenList(number);
+    const QString token = PropertyMapper::getInstance()->getTokenFromPropertyName(name, tokens);
+    const int addresses = int(dictionary->getTokenReadAddresses(number, token).size());
+    if (dictionary->getDeviceType(number) == DeviceEntryTypes::FIXTURE)
+        return addresses;
+    return addresses > 0 ? 1 : 0;
 }
 
 } // namespace
@@ -137,11 +164,11 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const QString data = QStringLiteral(VEXA_BENCH_SCAN_DATA);
-    DeviceDictionary::getInstance()->loadJsonData(data + QStringLiteral("/DeviceConfigFiles"));
-    if (!PropertyMapper::getInstance()->loadJsonData(data + QStringLiteral("/PropertyMap/BenchPropertyMap.json"),
+    const QString resources = QStringLiteral(VEXA_BENCH_RESOURCES);
+    DeviceDictionary::getInstance()->loadJsonData(resources + QStringLiteral("/DeviceConfigFiles"));
+    if (!PropertyMapper::getInstance()->loadJsonData(resources + QStringLiteral("/PropertyMap/PropertyMap.json"),
                                                      PropertyEntryTypes::VEXA_TOKEN)) {
-        std::fprintf(stderr, "bench_scanengine: catalogue not loaded from %s\n", qPrintable(data));
+        std::fprintf(stderr, "bench_scanengine: catalogue not loaded from %s\n", qPrintable(resources));
         return 1;
     }
     NetworkManager *manager = NetworkManager::getInstance();
@@ -158,57 +185,69 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Supplies with the first fixture behind each.
     const QJsonArray devices = sim.devices();
     if (devices.isEmpty())
         return 1;
-    const QJsonObject first = devices.first().toObject();
-    const QString firstIp = first.value(QStringLiteral("ip")).toString();
-    const QString firstSerial = first.value(QStringLiteral("serial_hex")).toString();
-    const QJsonArray firstPorts = first.value(QStringLiteral("state")).toObject().value(QStringLiteral("ports")).toArray();
-    const QJsonArray fixtures = firstPorts.first().toObject().value(QStringLiteral("fixtures")).toArray();
+    QList<std::pair<QString, QByteArray>> supplyTargets;
+    QList<std::pair<QString, QByteArray>> fixtureTargets;
+    int fixturesPerSupply = 0;
+    for (const QJsonValue &value : devices) {
+        const QJsonObject device = value.toObject();
+        const QString ip = device.value(QStringLiteral("ip")).toString();
+        const QJsonArray fixtures = device.value(QStringLiteral("state")).toObject().value(QStringLiteral("ports"))
+                                        .toArray().first().toObject().value(QStringLiteral("fixtures")).toArray();
+        fixturesPerSupply = int(fixtures.size());
+        supplyTargets.append({ip, device.value(QStringLiteral("serial_hex")).toString().toLatin1()});
+        if (!fixtures.isEmpty())
+            fixtureTargets.append({ip, fixtures.first().toObject().value(QStringLiteral("serial")).toString().mid(2).toLatin1()});
+    }
     const int supplies = int(devices.size());
-    const int fixturesPerSupply = int(fixtures.size());
-    const QString fixtureSerial = fixtures.first().toObject().value(QStringLiteral("serial")).toString().mid(2);
-    const int propertiesPerDevice = int(read->getDevicePropertyList(firstSerial, 0).size());
+    const QString firstIp = supplyTargets.first().first;
+    const QString supplySerial = QString::fromLatin1(supplyTargets.first().second);
+    const QString fixtureSerial = fixtureTargets.isEmpty() ? QString() : QString::fromLatin1(fixtureTargets.first().second);
+
+    PropertyMapper *mapper = PropertyMapper::getInstance();
+    DeviceDictionary *dictionary = DeviceDictionary::getInstance();
+    const QString supplyProperty = mapper->getPropertyName(QStringLiteral("DMX_ADDRESS"));
+    const QString fixtureProperty = mapper->getPropertyName(QStringLiteral("DMX_MODE"));
 
     // Round trip of one read through the whole stack, no other load.
     int lost = 0;
-    const double rttGetMs = meanReadMs(read, firstIp, firstSerial, QStringLiteral("Bench Supply Value 01"),
-                                       kRttSamples, &lost);
-    const double rttEEMs = meanReadMs(read, firstIp, fixtureSerial, QStringLiteral("Bench Fixture Value 01"),
-                                      kRttSamples, &lost);
+    const double rttGetMs = meanReadMs(read, firstIp, supplySerial, supplyProperty, kRttSamples, &lost);
+    const double rttEEMs = meanReadMs(read, firstIp, fixtureSerial, fixtureProperty, kRttSamples, &lost);
 
-    const quint64 fixtureSerialNumber = ZQUtilities::serialNumberToInt(fixtureSerial);
-    const QList<quint16> fixtureAddresses = DeviceDictionary::getInstance()->getTokenReadAddresses(
-        fixtureSerialNumber,
-        PropertyMapper::getInstance()->getTokenFromPropertyName(
-            QStringLiteral("Bench Fixture Value 01"),
-            DeviceDictionary::getInstance()->getTokenList(fixtureSerialNumber)));
-    const quint64 supplySerialNumber = ZQUtilities::serialNumberToInt(firstSerial);
-    const QList<quint16> supplyTokens = DeviceDictionary::getInstance()->getTokenReadAddresses(
-        supplySerialNumber,
-        PropertyMapper::getInstance()->getTokenFromPropertyName(
-            QStringLiteral("Bench Supply Value 01"),
-            DeviceDictionary::getInstance()->getTokenList(supplySerialNumber)));
+    const auto firstAddress = [&](const QString &serial, const QString &token) {
+        const quint64 number = ZQUtilities::serialNumberToInt(serial);
+        const QList<quint16> addresses = dictionary->getTokenReadAddresses(number, token);
+        return addresses.isEmpty() ? -1 : int(addresses.first());
+    };
+    const int eeAddress = firstAddress(fixtureSerial, QStringLiteral("DMX_MODE"));
+    const int getToken = firstAddress(supplySerial, QStringLiteral("DMX_ADDRESS"));
+    const int window = ScanEngineV2::MAX_RUNNING_TASKS;
     int simLost = 0;
     double serviceGetMs = 0;
     double serviceEEMs = 0;
-    if (!fixtureAddresses.isEmpty() && !supplyTokens.isEmpty()) {
-        const quint16 address = fixtureAddresses.first();
-        const quint16 token = supplyTokens.first();
-        const quint32 serial32 = quint32(fixtureSerialNumber & 0xFFFFFFFFu);
+    if (eeAddress >= 0 && getToken >= 0) {
         serviceEEMs = simulatorServiceMs(
-            firstIp, [&](quint32 s) { return VexaMessageProcessor::createEEReadPacket(s, serial32, address); },
-            kServiceSamples, ScanEngineV2::MAX_RUNNING_TASKS, &simLost);
+            fixtureTargets.mid(0, window),
+            [&](quint32 s, const QByteArray &serial) {
+                return VexaMessageProcessor::createEEReadPacket(
+                    s, quint32(ZQUtilities::serialNumberToInt(QString::fromLatin1(serial)) & 0xFFFFFFFFu),
+                    quint16(eeAddress));
+            },
+            kServiceSamples, window, &simLost);
         int lostGets = 0;
         serviceGetMs = simulatorServiceMs(
-            firstIp, [&](quint32 s) { return VexaMessageProcessor::createVGetPacket(s, token); },
-            kServiceSamples, ScanEngineV2::MAX_RUNNING_TASKS, &lostGets);
+            supplyTargets.mid(0, window),
+            [&](quint32 s, const QByteArray &) { return VexaMessageProcessor::createVGetPacket(s, quint16(getToken)); },
+            kServiceSamples, window, &lostGets);
         simLost += lostGets;
     }
 
     // The scan, with the engine in a thread of its own as a command runs it.
-    const qint64 since = sim.mark();
+    QThread::msleep(200);
+    const QHash<int, qint64> before = requestCounts(sim);
     QThread worker;
     auto *engine = new ScanEngineV2(true);
     engine->moveToThread(&worker);
@@ -220,14 +259,36 @@ int main(int argc, char *argv[])
     double endMs = 0;
     int readLines = 0;
     int failedLines = 0;
+    qint64 leastGets = 0;
+    qint64 leastMemoryReads = 0;
+    QHash<std::pair<bool, QString>, int> leastByName;
     bool completed = false;
-    static const QRegularExpression readLine(QStringLiteral("^\\[NW-PKT\\] \\d+, Read, "));
+    static const QRegularExpression readLine(
+        QStringLiteral("^\\[(?:ERROR\\]\\[)?NW-PKT\\] \\d+, Read, [^,]+, ([^,]+), ([^:]+): "));
+    int discoveredSupplies = 0;
+    int discoveredFixtures = 0;
     QObject::connect(engine, &ScanEngineV2::signalLog, &app, [&](const QString &text) {
-        if (text.startsWith(QLatin1String("[ERROR][NW-PKT]")))
+        if (text.contains(QLatin1String(", Discovered, ")))
+            ++discoveredSupplies;
+        else if (text.contains(QLatin1String(", Discovered Lights, ")) && text.contains(QLatin1String(", Port: ")))
+            ++discoveredFixtures;
+        const QRegularExpressionMatch match = readLine.match(text);
+        if (!match.hasMatch())
+            return;
+        if (text.startsWith(QLatin1String("[ERROR]")))
             ++failedLines;
-        else if (readLine.match(text).hasMatch())
+        else
             ++readLines;
+        const QString serial = match.captured(1);
+        const bool fixture = dictionary->getDeviceType(ZQUtilities::serialNumberToInt(serial)) == DeviceEntryTypes::FIXTURE;
+        const std::pair<bool, QString> key{fixture, match.captured(2)};
+        auto least = leastByName.find(key);
+        if (least == leastByName.end())
+            least = leastByName.insert(key, leastRequests(serial, key.second));
+        (fixture ? leastMemoryReads : leastGets) += least.value();
     });
+    int deviceEnds = 0;
+    QObject::connect(engine, &ScanEngineV2::signalReadDeviceEnd, &app, [&] { ++deviceEnds; });
     QObject::connect(engine, &ScanEngineV2::signalDiscoverEthernetDevicesEnd, &app,
                      [&] { discoveryEndMs = double(wall.nsecsElapsed()) / 1e6; });
     QObject::connect(engine, &ScanEngineV2::signalReadPropertiesStarted, &app,
@@ -250,54 +311,64 @@ int main(int argc, char *argv[])
     worker.quit();
     worker.wait();
 
-    // Let the last replies land before the simulator's record is read.
-    QThread::msleep(200);
-    const int gets = countRequests(sim, since, kMessageGet);
-    const int memoryReads = countRequests(sim, since, kMessageEERead);
+    // Let the last requests land before the simulator's counts are read.
+    QThread::msleep(300);
+    const QHash<int, qint64> after = requestCounts(sim);
+    const qint64 gets = after.value(kMessageGet) - before.value(kMessageGet);
+    const qint64 memoryReads = after.value(kMessageEERead) - before.value(kMessageEERead);
+    const qint64 discoveries = after.value(kMessageDiscovery) - before.value(kMessageDiscovery);
     const int propertyReads = readLines + failedLines;
 
-    const int supplyReads = supplies * propertiesPerDevice;
-    const int fixtureReads = supplies * fixturesPerSupply * propertiesPerDevice;
     const double windowMs = TimeScale::scaled(ScanEngineV2::DISCOVERY_TIMEOUT_MS);
-    const double boundMs = windowMs
-        + (supplyReads * rttGetMs + fixtureReads * rttEEMs) / ScanEngineV2::MAX_RUNNING_TASKS;
+    // The protocol's fixed pacing: the syncs before the discovery request
+    // and the pause between light discoveries.
+    const double pacingMs = VexaReadInterface::DISCOVERY_SYNC_COUNT
+            * TimeScale::scaled(VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS)
+        + double(supplies) * ScanEngineV2::LIGHT_DISCOVERY_PAUSE_MS;
+    const double roundTripsMs = (double(leastGets) * rttGetMs + double(leastMemoryReads) * rttEEMs)
+        / ScanEngineV2::MAX_RUNNING_TASKS;
+    const double boundMs = windowMs + pacingMs + roundTripsMs;
 
-    out() << "bench_scanengine: " << supplies << " supplies x " << fixturesPerSupply
-          << " fixtures, " << propertiesPerDevice << " properties per device, time scale "
-          << TimeScale::factor() << "\n";
+    out() << "bench_scanengine: " << supplies << " supplies (PDS-150e) x " << fixturesPerSupply
+          << " fixtures (Lumatrace 12 RGB), time scale " << TimeScale::factor() << "\n";
     out() << QStringLiteral("  round trip (sequential reads): get %1 ms, memory read %2 ms, %3 lost of %4\n")
                  .arg(rttGetMs, 0, 'f', 3).arg(rttEEMs, 0, 'f', 3).arg(lost).arg(2 * kRttSamples);
     out() << QStringLiteral("  scan %1: wall %2 ms (discovery phase %3 ms, light phase %4 ms, read phase %5 ms)\n")
                  .arg(completed ? QStringLiteral("completed") : QStringLiteral("FAILED"))
                  .arg(endMs, 0, 'f', 0).arg(discoveryEndMs, 0, 'f', 0)
                  .arg(readStartMs - discoveryEndMs, 0, 'f', 0).arg(endMs - readStartMs, 0, 'f', 0);
-    out() << QStringLiteral("  bound: window %1 ms + (%2 gets x %3 ms + %4 memory reads x %5 ms) / %6 = %7 ms\n")
-                 .arg(windowMs, 0, 'f', 0).arg(supplyReads).arg(rttGetMs, 0, 'f', 3)
-                 .arg(fixtureReads).arg(rttEEMs, 0, 'f', 3)
+    out() << QStringLiteral("  bound: window %1 ms + pacing %2 ms + (%3 gets x %4 ms + %5 memory reads x %6 ms) / %7"
+                            " = %8 ms\n")
+                 .arg(windowMs, 0, 'f', 0).arg(pacingMs, 0, 'f', 0).arg(leastGets).arg(rttGetMs, 0, 'f', 3)
+                 .arg(leastMemoryReads).arg(rttEEMs, 0, 'f', 3)
                  .arg(ScanEngineV2::MAX_RUNNING_TASKS).arg(boundMs, 0, 'f', 0);
-    out() << QStringLiteral("  wall / bound: %1 (goal <= 1.2)\n").arg(endMs / boundMs, 0, 'f', 2);
-    // The bound leaves out the protocol's fixed pacing: the five syncs
-    // before a discovery request and the pause between light discoveries.
-    const double pacingMs = VexaReadInterface::DISCOVERY_SYNC_COUNT * VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS
-        + double(supplies) * ScanEngineV2::LIGHT_DISCOVERY_PAUSE_MS;
-    out() << QStringLiteral("  with the pacing (%1 ms): bound %2 ms, wall / bound %3\n")
-                 .arg(pacingMs, 0, 'f', 0).arg(boundMs + pacingMs, 0, 'f', 0)
-                 .arg(endMs / (boundMs + pacingMs), 0, 'f', 2);
-    // The floor the simulated network sets: it serves one request at a time.
-    const double floorMs = windowMs + pacingMs + supplyReads * serviceGetMs + fixtureReads * serviceEEMs;
-    out() << QStringLiteral("  simulator alone (%1 requests of each kind, %2 outstanding, %3 lost): get %4 ms, "
-                            "memory read %5 ms per request\n")
-                 .arg(kServiceSamples).arg(ScanEngineV2::MAX_RUNNING_TASKS).arg(simLost)
-                 .arg(serviceGetMs, 0, 'f', 3).arg(serviceEEMs, 0, 'f', 3);
-    out() << QStringLiteral("  simulator floor: pacing and window %1 ms + %2 gets + %3 memory reads served "
-                            "one at a time = %4 ms, wall / floor %5\n")
-                 .arg(windowMs + pacingMs, 0, 'f', 0).arg(supplyReads).arg(fixtureReads)
+    out() << QStringLiteral("  wall / bound: %1 (goal <= 1.2); read phase / its share of the bound: %2\n")
+                 .arg(endMs / boundMs, 0, 'f', 2)
+                 .arg(roundTripsMs > 0 ? (endMs - readStartMs) / roundTripsMs : 0.0, 0, 'f', 2);
+    // The floor the simulated network sets: the same requests at the
+    // simulator's own parallel service time.
+    const double floorMs = windowMs + pacingMs + double(leastGets) * serviceGetMs + double(leastMemoryReads) * serviceEEMs;
+    out() << QStringLiteral("  simulator alone (%1 requests of each kind, %2 outstanding over %2 supplies, %3 lost): "
+                            "get %4 ms, memory read %5 ms per request; floor %6 ms, wall / floor %7\n")
+                 .arg(kServiceSamples).arg(window).arg(simLost)
+                 .arg(serviceGetMs, 0, 'f', 4).arg(serviceEEMs, 0, 'f', 4)
                  .arg(floorMs, 0, 'f', 0).arg(floorMs > 0 ? endMs / floorMs : 0.0, 0, 'f', 2);
-    out() << QStringLiteral("  property reads: %1 answered, %2 failed, %3 expected; peak tasks %4\n")
-                 .arg(readLines).arg(failedLines).arg(supplyReads + fixtureReads).arg(peak);
-    out() << QStringLiteral("  requests: %1 gets + %2 memory reads = %3; per property read %4 (goal 1)\n")
-                 .arg(gets).arg(memoryReads).arg(gets + memoryReads)
-                 .arg(propertyReads ? double(gets + memoryReads) / propertyReads : 0.0, 0, 'f', 3);
+    out() << QStringLiteral("  discovered: %1 supplies, %2 fixtures; devices read: %3 of %4; property reads: %5 "
+                            "answered, %6 failed; peak tasks %7\n")
+                 .arg(discoveredSupplies).arg(discoveredFixtures).arg(deviceEnds)
+                 .arg(supplies * (1 + fixturesPerSupply)).arg(readLines).arg(failedLines).arg(peak);
+    if (discoveredSupplies < supplies) {
+        out() << QStringLiteral("  WARNING: %1 of %2 supplies answered within the discovery window; the rest were "
+                                "not read (raise VEXA_TIME_SCALE)\n")
+                     .arg(discoveredSupplies).arg(supplies);
+    }
+    out() << QStringLiteral("  requests: %1 gets + %2 memory reads, %3 discoveries; the least for these reads: "
+                            "%4 + %5, 1 discovery\n")
+                 .arg(gets).arg(memoryReads).arg(discoveries).arg(leastGets).arg(leastMemoryReads);
+    out() << QStringLiteral("  per property read: %1 requests (the models' least %2; goal: the least, 1 per "
+                            "request-needing read)\n")
+                 .arg(propertyReads ? double(gets + memoryReads + discoveries) / propertyReads : 0.0, 0, 'f', 3)
+                 .arg(propertyReads ? double(leastGets + leastMemoryReads + 1) / propertyReads : 0.0, 0, 'f', 3);
     out().flush();
     return completed ? 0 : 1;
 }

@@ -3,20 +3,22 @@
 # supplies of a small simulated installation, lists the fixtures behind one
 # of them, scans the whole network and reads one property, all inside a
 # private test network made for this run (network namespaces; run as root).
-# Nothing is sent on the machine's own interfaces.
+# Nothing is sent on the machine's own interfaces. Each command is printed
+# exactly as it runs, --nic included; its diagnostics (standard error) are
+# shown as they come.
 #
 # With real devices run VexaCLI directly on your own network, e.g.
-#   VexaCLI discover-supplies --nic <address of your interface>
+#   build/cli/VexaCLI discover-supplies --nic <address of your interface>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${VEXA_BUILD_DIR:-build}
 cli="$build/cli/VexaCLI"
 if [ ! -x "$cli" ]; then
+    echo "== Building VexaCLI in $build/"
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build" --target VexaCLI
 fi
-cli=$(cd "$(dirname "$cli")" && pwd)/VexaCLI
 
 supply='{"serial":"0x5A5101000001","name":"Lobby","version_text":"Orvane :PDS-150e :2.1 :7","protocol_version":2,"universe":1,
  "tokens":{"45":1,"47":176},
@@ -25,13 +27,17 @@ supply='{"serial":"0x5A5101000001","name":"Lobby","version_text":"Orvane :PDS-15
           {"port":2,"type":1,"fixtures":[{"kind":"kt","count":2}]}]}'
 node='{"serial":"0x5A5103000007","name":"Stage node","version_text":"Orvane :Vexa Node 4 :1.4 :2","protocol_version":2,"universe":5}'
 
+echo "== Starting the simulated installation: a private test network with a supply (two fixtures"
+echo "   and two nodes behind it) and an Ethernet node; VexaCLI runs on its interface vexa0"
 exec tests/testnet/run-in-testnet.sh --sim tools/vexasim/vexasim.py --device "$supply" --device "$node" -- \
     env CLI="$cli" bash -c '
         set -e
+        echo "== Simulated installation ready: this machine is $VEXA_TESTNET_LOCAL_IP, the supply $VEXA_TESTNET_SIM_IP"
         run() {
-            printf "\$ VexaCLI"; printf " %q" "$@"; echo
-            "$CLI" "$@" --nic "$VEXA_TESTNET_LOCAL_IP" 2>/dev/null
+            local command=("$CLI" "$@" --nic "$VEXA_TESTNET_LOCAL_IP")
             echo
+            printf "\$"; printf " %q" "${command[@]}"; echo
+            "${command[@]}"
         }
         run discover-supplies --format csv
         run discover-lights -i "$VEXA_TESTNET_SIM_IP" --format csv

@@ -1,26 +1,45 @@
 #!/usr/bin/env python3
 """Writes the simulator configuration of the scan benchmark to stdout:
-N supplies (Bench Supply, protocol version 2) with M Bench Fixtures each.
+N supplies of the delivered PDS-150e model (protocol version 2), each with
+M Lumatrace 12 RGB fixtures behind port 1. Every get of the supply model's
+addresses and every fixture memory read is answered.
 
   make_scan_network.py [supplies=100] [fixtures=10]
 """
 import json
+import os
 import sys
+
+MODELS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "DeviceConfigFiles")
 
 supplies = int(sys.argv[1]) if len(sys.argv) > 1 else 100
 fixtures = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+# Each supply has an address of the test network's /24 (.2 upwards); .254
+# answers as a stranger and .255 is the broadcast address.
+MAX_SUPPLIES = 250
+if not 1 <= supplies <= MAX_SUPPLIES:
+    sys.exit("make_scan_network.py: 1 to %d supplies fit the test network" % MAX_SUPPLIES)
+with open(os.path.join(MODELS, "PDS-150e.json"), encoding="utf-8") as f:
+    supply_model = json.load(f)
+tokens = {}
+for entry in supply_model["MemoryMap"]:
+    addresses = entry.get("address")
+    for address in addresses if isinstance(addresses, list) else [addresses]:
+        if isinstance(address, int):
+            tokens[str(address)] = 1000 + address
+
 devices = []
 for s in range(supplies):
     devices.append({
-        "serial": "0x%08X" % (0x7EB00001 + s),
+        "model": "PDS-150e",
+        "serial": "0x%08X" % (0x00150001 + s),
         "device_type": "HXU",
         "name": "Bench Supply %d" % (s + 1),
         "protocol_version": 2,
-        # Every get and memory read is answered.
-        "tokens": {str(0x100 + i): 1000 + i for i in range(30)},
+        "tokens": tokens,
         "memory_default": 7,
         "ports": [{"port": 1, "type": 1, "fixtures": [
-            {"kind": "serial", "serial": "0x%08X" % (0x7EC00001 + s * fixtures + f)}
+            {"kind": "serial", "serial": "0x%08X" % (0x00120001 + s * fixtures + f)}
             for f in range(fixtures)]}],
     })
 json.dump({"devices": devices}, sys.stdout)

@@ -136,6 +136,7 @@ void ScanEngineV2::beginScan(const QStringList &categories, int propertyListID)
     m_categories = categories;
     m_propertyListId = propertyListID;
     m_ethernetDevices.clear();
+    m_discoveryReplies.clear();
     m_scanActive = true;
 }
 
@@ -306,6 +307,7 @@ void ScanEngineV2::handleDiscoverReply(quint32 sequenceNumber, QString ipAddress
     ScanDeviceRecord record{serialNumber, {}};
     record.properties.insert(PROTOCOL_VERSION, vexaVersion);
     m_ethernetDevices.insert(ipAddress, record);
+    m_discoveryReplies.insert(ipAddress, ScanDiscoveryReply{serialNumber, idString});
 
     bool ok = false;
     const quint64 serial = serialNumber.toULongLong(&ok, 16);
@@ -519,6 +521,9 @@ void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress,
     m_taskThreads.insert(ipAddress, thread);
     auto *task = new VexaEthernetTask(ipAddress, serialNumbers, m_categories, m_propertyListId);
     m_totalProperties += task->TotalProperties();
+    const auto reply = m_discoveryReplies.constFind(ipAddress);
+    if (reply != m_discoveryReplies.constEnd())
+        task->setDiscoveryReply(reply->serialNumber, reply->deviceName, ipAddress);
     m_pendingTasks.remove(ipAddress);
     // A task that starts while its address is paused starts paused.
     if (isPaused(ipAddress))

@@ -28,6 +28,13 @@ struct ScanDeviceRecord
     QHash<QString, QString> properties;
 };
 
+// What a discovery reply of this scan said about the device at an address.
+struct ScanDiscoveryReply
+{
+    QString serialNumber;
+    QString deviceName;
+};
+
 // One bulk scan: finds the Ethernet devices of the selected network, the
 // fixtures behind them, and reads chosen property categories of all of
 // them, one worker thread (VexaEthernetTask) per Ethernet device address and
@@ -155,6 +162,9 @@ private:
     QHash<QString, ScanTaskState> m_taskStates;
     QHash<QString, QStringList> m_pendingTasks;
     bool m_limitedBroadcast = true;
+    // Address -> the latest discovery reply of this scan from it; handed to
+    // the address's task, which answers name and address reads from it.
+    QHash<QString, ScanDiscoveryReply> m_discoveryReplies;
     int m_peakRunningTasks = 0;
     bool m_lightTriggerMade = false;
     bool m_scanActive = false;

@@ -2,6 +2,8 @@
 
 #include "access/AccessLogging.h"
 #include "access/VexaReadInterface.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/DeviceEntryTypes.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
 
@@ -21,6 +23,17 @@ namespace {
 
 const QString DEVICE_INFO = QStringLiteral("Device Info");
 const QString MODEL_ID = QStringLiteral("Model ID");
+const QString TOKEN_DEVICE_NAME = QStringLiteral("DEVICE_NAME");
+const QString TOKEN_IP_ADDRESS = QStringLiteral("IPV4_IP_ADDRESS");
+const QString UNSUPPORTED_PROPERTY = QStringLiteral("Unsupported Property");
+
+// The device types whose name and address the read interface takes from a
+// discovery reply.
+bool answersByDiscovery(DeviceEntryTypes::DeviceType type)
+{
+    return type == DeviceEntryTypes::HXU || type == DeviceEntryTypes::ETHERNET_FIXTURE
+        || type == DeviceEntryTypes::ETHERNET || type == DeviceEntryTypes::KEYPAD;
+}
 
 } // namespace
 
@@ -235,10 +248,60 @@ void VexaEthernetTask::scanDevice()
     }
 }
 
+void VexaEthernetTask::setDiscoveryReply(const QString &serialNumber, const QString &deviceName,
+                                         const QString &ipAddress)
+{
+    m_discoveredSerial = serialNumber;
+    m_discoveredValues.clear();
+    m_discoveredValues.insert(TOKEN_DEVICE_NAME, deviceName);
+    m_discoveredValues.insert(TOKEN_IP_ADDRESS, ipAddress);
+}
+
+bool VexaEthernetTask::answerFromDiscovery()
+{
+    if (m_discoveredValues.isEmpty() || m_request.serialNumber != m_discoveredSerial)
+        return false;
+    // Most names are neither: a cheap test by display name comes first.
+    const bool candidate = std::any_of(
+        m_discoveredValues.keyBegin(), m_discoveredValues.keyEnd(), [this](const QString &token) {
+            return m_propertyMapper->getPropertyName(token).compare(m_request.propertyName,
+                                                                    Qt::CaseInsensitive)
+                == 0;
+        });
+    if (!candidate)
+        return false;
+
+    // The read interface's own choice: a supported token without read
+    // address on a supply-type device is answered by a discovery.
+    DeviceDictionary *dictionary = DeviceDictionary::getInstance();
+    const quint64 serial = ZQUtilities::serialNumberToInt(m_request.serialNumber);
+    QList<QString> tokens = dictionary->getTokenList(serial);
+    tokens += dictionary->getSecondaryTokenList(serial);
+    tokens += dictionary->getStaticTokenList(serial);
+    const QString token = m_propertyMapper->getTokenFromPropertyName(m_request.propertyName, tokens);
+    const auto value = m_discoveredValues.constFind(token);
+    if (value == m_discoveredValues.constEnd() || token.contains(UNSUPPORTED_PROPERTY)
+        || !dictionary->getTokenReadAddresses(serial, token).isEmpty()
+        || !answersByDiscovery(dictionary->getDeviceType(serial)))
+        return false;
+
+    m_request.sequenceNumber = ZQUtilities::getInstance()->getSequenceNumber();
+    m_filter->sequenceNumber.store(m_request.sequenceNumber);
+    // Every listener of the read interface (this task through the router, a
+    // command collecting the values) gets the reply a read would give.
+    emit m_readInterface->signalReadReply(m_request.sequenceNumber, m_request.ipAddress,
+                                          m_request.serialNumber,
+                                          m_propertyMapper->getPropertyName(token), QString(),
+                                          value.value());
+    return true;
+}
+
 bool VexaEthernetTask::queryProperty()
 {
     if (m_paused)
         return false;
+    if (answerFromDiscovery())
+        return true;
     m_request.sequenceNumber =
         m_readInterface->read(m_request.ipAddress, m_request.serialNumber, m_request.propertyName);
     m_filter->sequenceNumber.store(m_request.sequenceNumber);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -44,6 +45,13 @@ public:
 
     int TotalProperties() const { return m_totalProperties; }
 
+    // The name and address of a supply-type device as the scan's own
+    // discovery reply gave them. A read of either would send a discovery
+    // only to take the same two fields from its reply; the task answers it
+    // from these instead. Call before start().
+    void setDiscoveryReply(const QString &serialNumber, const QString &deviceName,
+                           const QString &ipAddress);
+
 signals:
     void signalEnd(QString ipAddress);
     void signalReadDeviceEnd(QString serialNumber);
@@ -67,6 +75,10 @@ private:
     void scanDevice();
     // Requests the name in hand; false when nothing was sent.
     bool queryProperty();
+    // Answers the name in hand from the discovery reply, as the read
+    // interface would (same signal, value and serial text); false when the
+    // read would not be answered by a discovery.
+    bool answerFromDiscovery();
     void extractAdditionalPropertiesFromSecondaryProfiles(const QString &ipAddress,
                                                           const QString &serialNumber,
                                                           const QString &value);
@@ -100,4 +112,7 @@ private:
     bool m_ended = false;
     std::shared_ptr<ReplyFilter> m_filter;
     bool m_routed = false;
+    QString m_discoveredSerial;
+    // Token (DEVICE_NAME, IPV4_IP_ADDRESS) -> value of the discovery reply.
+    QHash<QString, QString> m_discoveredValues;
 };

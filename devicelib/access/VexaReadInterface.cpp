@@ -4,6 +4,7 @@
 #include "access/VexaTimer.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
+#include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
 #include "network/NetworkManager.h"
 #include "protocol/VexaBlinkScan2Reply.h"
@@ -251,9 +252,12 @@ bool VexaReadInterface::sendDiscovery(const QString &ipAddress, bool limitedBroa
                                       quint32 sequenceNumber)
 {
     m_networkManager->setLimitedBroadcastMode(limitedBroadcast);
+    // Scaled with the reply windows that follow, which a shortened time
+    // scale would otherwise let end during these pauses.
+    const unsigned long pauseMs = static_cast<unsigned long>(TimeScale::scaled(DISCOVERY_SYNC_PAUSE_MS));
     for (int i = 0; i < DISCOVERY_SYNC_COUNT; ++i) {
         sendPortOutSyncData(sequenceNumber);
-        QThread::msleep(DISCOVERY_SYNC_PAUSE_MS);
+        QThread::msleep(pauseMs);
     }
     const QByteArray request =
         VexaMessageProcessor::createDiscoverPacket(sequenceNumber, DISCOVERY_TEMP_IP);

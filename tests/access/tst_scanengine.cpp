@@ -64,6 +64,8 @@ private slots:
     void repeatedLightRepliesReadOnce();
     void lightPhaseEndLeavesNoTrigger_data();
     void lightPhaseEndLeavesNoTrigger();
+    void nameAndAddressFromTheScanDiscovery_data();
+    void nameAndAddressFromTheScanDiscovery();
 
 private:
     std::unique_ptr<ScanEngineV2> newEngine(ScanRecorder &recorder, const QString &scanId = QString());
@@ -179,12 +181,12 @@ void tst_ScanEngine::fullScanInWorkerThread()
     QVERIFY2(ports.first().indexOf(QStringLiteral(" (1-")) < ports.first().indexOf(QStringLiteral(" (2-")),
              qPrintable(ports.first()));
 
-    // The last report: 8 devices, none left; 26 primary properties, none left.
+    // The last report: 8 devices, none left; 29 primary properties, none left.
     QVERIFY(!recorder.metrics.isEmpty());
     const ScanRecorder::Metrics last = recorder.metrics.last();
     QCOMPARE(last.totalDevices, 8);
     QCOMPARE(last.remainingDevices, 0);
-    QCOMPARE(last.totalProperties, 26);
+    QCOMPARE(last.totalProperties, 29);
     QCOMPARE(last.remainingProperties, 0);
 }
 
@@ -233,6 +235,7 @@ void tst_ScanEngine::readDevicesIsCategoryMajorWithOneTaskPerAddress()
     }
     const QStringList expected{
         QStringLiteral("name"),                           // S1 Device Name
+        QStringLiteral("name"),                           // S1 IP Address
         QStringLiteral("ee 64"), QStringLiteral("ee 65"), // F1 DMX address, two bytes
         QStringLiteral("ee 64"), QStringLiteral("ee 65"), // F2
         QStringLiteral("get 64"),                         // S1 mode
@@ -576,4 +579,62 @@ void tst_ScanEngine::lightPhaseEndLeavesNoTrigger()
 }
 
 QTEST_GUILESS_MAIN(tst_ScanEngine)
+void tst_ScanEngine::nameAndAddressFromTheScanDiscovery_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("supplies");
+    // Discovery requests of the whole scan: its own, plus one per name or
+    // address read that no discovery of the scan has answered.
+    QTest::addColumn<int>("discoveries");
+    QTest::newRow("broadcast discovery") << QStringLiteral("scanEthernetDevices") << QStringList{S1, S2, S3} << 1;
+    QTest::newRow("unicast discovery") << QStringLiteral("scanLights") << QStringList{S1} << 1;
+    QTest::newRow("no discovery of its own") << QStringLiteral("readDevices") << QStringList{S1} << 2;
+}
+
+void tst_ScanEngine::nameAndAddressFromTheScanDiscovery()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, supplies);
+    QFETCH(int, discoveries);
+
+    // What a listener of the read interface (a command) receives.
+    QHash<Key, QString> replies;
+    QStringList replyAddresses;
+    const auto connection = connect(
+        VexaReadInterface::getInstance(), &VexaReadInterface::signalReadReply, this,
+        [&](quint32, const QString &, const QString &serial, const QString &name, const QString &address,
+            const QString &value) {
+            replies.insert({serial, name}, value);
+            if (name == QLatin1String("Device Name") || name == QLatin1String("IP Address"))
+                replyAddresses << address;
+        },
+        Qt::QueuedConnection);
+
+    ScanRecorder recorder;
+    auto engine = newEngine(recorder);
+    const QStringList categories{QStringLiteral("address")};
+    if (operation == QLatin1String("scanEthernetDevices"))
+        engine->scanEthernetDevices(categories);
+    else if (operation == QLatin1String("scanLights"))
+        engine->scanLights({ipOf(0)}, categories);
+    else
+        engine->readDevices({{ipOf(0), S1}}, categories);
+    QVERIFY2(recorder.waitForEnd(), qPrintable(recorder.logs.join('\n')));
+    QTest::qWait(100);
+    disconnect(connection);
+    QCOMPARE(recorder.completed.size(), 1);
+
+    const QHash<Key, QString> values = recorder.values();
+    for (int i = 0; i < supplies.size(); ++i) {
+        const QString &serial = supplies.at(i);
+        const QString name = QStringLiteral("Scan Supply %1").arg(i + 1);
+        QCOMPARE(values.value({serial, QStringLiteral("Device Name")}), name);
+        QCOMPARE(values.value({serial, QStringLiteral("IP Address")}), ipOf(i));
+        QCOMPARE(replies.value({serial, QStringLiteral("Device Name")}), name);
+        QCOMPARE(replies.value({serial, QStringLiteral("IP Address")}), ipOf(i));
+    }
+    QCOMPARE(replyAddresses, QStringList(2 * supplies.size(), QString()));
+    QCOMPARE(requestCount(m_since, {MSG_DISCOVERY}), discoveries);
+}
+
 #include "tst_scanengine.moc"

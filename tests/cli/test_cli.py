@@ -251,6 +251,15 @@ class DiscoveryTests(CliTestCase):
         self.assertEqual(props(records[0])["device-string"], "Orvane :PDS-150e :2.1 :7")
         self.assertNotIn("manufacturer", props(records[0]))
 
+    def test_discover_supplies_at_a_short_time_scale(self):
+        # At 0.05 the reply window is 250 ms, less than the five sync pauses
+        # before the request would be unscaled.
+        for args in ([], ["-i", SUPPLY_IP]):
+            with self.subTest(args=args):
+                rc, out, err = self.run_cli("discover-supplies", *args, env={"VEXA_TIME_SCALE": "0.05"})
+                self.assertEqual(rc, 0, err)
+                self.assertIn(SUPPLY_IP, [r.get("address") for r in json_records(out) if r.get("status") == 2])
+
     def test_discover_supplies_offline_address(self):
         rc, out, _ = self.run_cli("discover-supplies", "-i", UNUSED_IP)
         self.assertEqual(rc, 0)

@@ -55,6 +55,26 @@ def handle_get(sim, req):
     req.reply_message(MSG_GET_REPLY, struct.pack("<HHI", reply_token, 0, value))
 
 
+def _fast_tokens(dev):
+    table = getattr(dev, "_fast_tokens", None)
+    if table is None:
+        table = {k: parse_int(v) & 0xFFFFFFFF for k, v in int_keys(dev.state.get("tokens")).items()}
+        dev._fast_tokens = table
+    return table
+
+
+@simcore.worker_fast_path(MSG_GET)
+def fast_get(dev, seq, body):
+    """handle_get without the request record, for worker processes."""
+    if len(body) < 2:
+        return None
+    token = struct.unpack_from("<H", body)[0]
+    value = _fast_tokens(dev).get(token)
+    if value is None:
+        return None
+    return simcore.vexa_header(MSG_GET_REPLY, seq) + struct.pack("<HHI", token, 0, value)
+
+
 @vexa_handler(MSG_DISCOVER_PORTS)
 def handle_discover_ports(sim, req):
     """Reply: count u8, reserved u8, reserved u16, then per port: number u8,
@@ -94,6 +114,35 @@ def handle_ee_read(sim, req):
         reply_serial = parse_int(rule.param("reply_serial", serial + 1)) & 0xFFFFFFFF
     req.reply_message(MSG_EE_READ_REPLY,
                       struct.pack("<IHBB", reply_serial, reply_address, value, 0))
+
+
+def _fast_memory(dev):
+    table = getattr(dev, "_fast_memory", None)
+    if table is None:
+        table = {}
+        for _, fixture in fixtures_of(dev):
+            if fixture.get("kind", "serial") == "serial":
+                table.setdefault(fixture_serial(fixture) & 0xFFFFFFFF,
+                                 {k: parse_int(v) & 0xFF for k, v in int_keys(fixture.get("memory")).items()})
+        dev._fast_memory = table
+    return table
+
+
+@simcore.worker_fast_path(MSG_EE_READ)
+def fast_ee_read(dev, seq, body):
+    """handle_ee_read without the request record, for worker processes."""
+    if len(body) < 6:
+        return None
+    serial, address = struct.unpack_from("<IH", body)
+    memory = _fast_memory(dev).get(serial)
+    if memory is None:
+        return None
+    value = memory.get(address)
+    if value is None:
+        if "memory_default" not in dev.state:
+            return None
+        value = parse_int(dev.state["memory_default"]) & 0xFF
+    return simcore.vexa_header(MSG_EE_READ_REPLY, seq) + struct.pack("<IHBB", serial, address, value, 0)
 
 
 @vexa_handler(MSG_BLINK_SCAN)

@@ -15,8 +15,10 @@ simulator imports every such module at start.
 import heapq
 import ipaddress
 import json
+import mmap
 import os
 import selectors
+import signal
 import socket
 import struct
 import subprocess
@@ -53,6 +55,10 @@ PACKET_OUTGOING = 4
 
 VEXA_HANDLERS = {}      # message type -> fn(sim, req)
 PORT_HANDLERS = {}      # UDP port (other than 6038) -> fn(sim, pkt)
+# message type -> fn(device, seq, body) -> reply bytes, or None to take the
+# handler's ordinary path: the quick answers of a worker process (no log, no
+# fault), the same bytes as the handler of the type.
+WORKER_FAST_PATHS = {}
 FAULT_ACTIONS = {}      # action name -> fn(sim, req, rule, replies) -> replies
 CONTROL_COMMANDS = {}   # command name -> fn(sim, msg) -> dict (or None to defer)
 
@@ -60,6 +66,13 @@ CONTROL_COMMANDS = {}   # command name -> fn(sim, msg) -> dict (or None to defer
 def vexa_handler(msg_type):
     def deco(fn):
         VEXA_HANDLERS[msg_type] = fn
+        return fn
+    return deco
+
+
+def worker_fast_path(msg_type):
+    def deco(fn):
+        WORKER_FAST_PATHS[msg_type] = fn
         return fn
     return deco
 
@@ -368,6 +381,10 @@ class Simulator:
         self.running = True
         self.errors = []        # tracebacks of handlers that raised
         self.parent = os.getppid()
+        self.workers = 0        # processes serving the devices' own addresses
+        self.worker_pids = []
+        self.worker_index = None    # set in a worker process
+        self.counts = None      # shared request counts per process and type
 
     # ---- logging
     def debug(self, *args):
@@ -486,6 +503,8 @@ class Simulator:
             except OSError as e:
                 self.debug("recv error", e)
                 return
+            if self.worker_index is not None and self.answer_quickly(sock, data, src, bound_ip, port):
+                continue
             dst_ip = bound_ip
             for level, ctype, cdata in anc:
                 if level == socket.IPPROTO_IP and ctype == IP_PKTINFO and len(cdata) >= 12:
@@ -510,7 +529,10 @@ class Simulator:
         if port == VEXA_PORT and len(data) >= HEADER.size:
             magic, version, msg_type, seq = HEADER.unpack_from(data)
             rec.update(magic=magic, version=version, type=msg_type, seq=seq)
-        self.recv_log.append(rec)
+            self.count_request(msg_type)
+        # A worker keeps no log: only the main process answers log queries.
+        if self.worker_index is None:
+            self.recv_log.append(rec)
         self.debug("recv", rec["src"], rec["sport"], "->", dst_ip, port, len(data))
         if port == VEXA_PORT:
             self.dispatch_vexa(data, src, dst_ip, bound_ip, rec)
@@ -709,11 +731,12 @@ class Simulator:
     def own_ips(self):
         return self._own_ips
 
-    def start(self):
+    def start(self, workers=0):
         self._own_ips = {d.ip for d in self.devices} | {self.stranger_ip}
         self.open_sockets()
         self.open_sniffer()
         self.open_control()
+        self.start_workers(workers)
         tmp = self.ready_file + ".tmp"
         with open(tmp, "w") as f:
             f.write("control=%s\n" % self.control_path)
@@ -752,19 +775,117 @@ class Simulator:
         self.stop()
 
     def stop(self):
+        if self.worker_index is not None:
+            return
+        for pid in self.worker_pids:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except OSError:
+                pass
+        for pid in self.worker_pids:
+            try:
+                os.waitpid(pid, 0)
+            except OSError:
+                pass
         try:
             os.unlink(self.control_path)
         except OSError:
             pass
 
+    # ---- worker processes (benchmarks: devices served in parallel)
+    COUNT_TYPES = 0x400     # Vexa types counted (all requests are below)
+
+    def count_request(self, msg_type):
+        if self.counts is None or msg_type >= self.COUNT_TYPES:
+            return
+        slot = 0 if self.worker_index is None else self.worker_index + 1
+        at = (slot * self.COUNT_TYPES + msg_type) * 8
+        self.counts[at:at + 8] = struct.pack("<Q", struct.unpack_from("<Q", self.counts, at)[0] + 1)
+
+    def request_counts(self):
+        """Vexa requests received since the start, by type, over all processes."""
+        totals = {}
+        for slot in range(self.workers + 1):
+            for msg_type in range(self.COUNT_TYPES):
+                n = struct.unpack_from("<Q", self.counts, (slot * self.COUNT_TYPES + msg_type) * 8)[0]
+                if n:
+                    totals[msg_type] = totals.get(msg_type, 0) + n
+        return totals
+
+    def start_workers(self, workers):
+        """Hands each device's own-address sockets to one of `workers` forked
+        processes (device i to worker i mod workers), so requests to different
+        devices are answered at the same time. Broadcasts, the control socket
+        and the logs stay in this process. A worker has the devices' state as
+        it was at the fork: later control commands (device_set, faults) do not
+        reach it."""
+        workers = max(0, min(workers, len(self.devices)))
+        self.workers = workers
+        self.counts = mmap.mmap(-1, (workers + 1) * self.COUNT_TYPES * 8)
+        if workers == 0:
+            return
+        groups = [[] for _ in range(workers)]
+        for i, dev in enumerate(self.devices):
+            groups[i % workers].append(dev)
+        me = os.getpid()
+        for index, group in enumerate(groups):
+            ips = {d.ip for d in group}
+            pid = os.fork()
+            if pid == 0:
+                self.become_worker(index, ips, me)
+                os._exit(0)
+            self.worker_pids.append(pid)
+        owned = {d.ip for d in self.devices}
+        for (ip, port), sock in self.sockets.items():
+            if ip in owned:
+                self.sel.unregister(sock)
+
+    def answer_quickly(self, sock, data, src, bound_ip, port):
+        if port != VEXA_PORT or self.faults or len(data) < HEADER.size or src[0] in self.own_ips:
+            return False
+        magic, _version, msg_type, seq = HEADER.unpack_from(data)
+        fast = WORKER_FAST_PATHS.get(msg_type)
+        dev = self.worker_devices.get(bound_ip)
+        if fast is None or magic != VEXA_MAGIC or dev is None:
+            return False
+        reply = fast(dev, seq, data[HEADER.size:])
+        if reply is None:
+            return False
+        self.count_request(msg_type)
+        try:
+            sock.sendto(reply, src)
+        except OSError as e:
+            self.debug("send failed", bound_ip, src, e)
+        return True
+
+    def become_worker(self, index, ips, parent):
+        signal.signal(signal.SIGTERM, signal.SIG_DFL)
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        self.worker_index = index
+        self.worker_pids = []
+        self.parent = parent
+        self.waits = []
+        self.recv_log = []
+        self.wire_log = []
+        self.worker_devices = {d.ip: d for d in self.devices if d.ip in ips}
+        self.sel = selectors.DefaultSelector()
+        for (ip, port), sock in self.sockets.items():
+            if ip in ips:
+                self.sel.register(sock, selectors.EVENT_READ, ("udp", ip, port))
+        try:
+            self.run()
+        except KeyboardInterrupt:
+            pass
+
 
 def add_addresses(iface, ips, prefix_len, first_ip):
-    """Adds the device addresses (other than the interface's first one)."""
-    for ip in ips:
-        if ip == first_ip:
-            continue
-        subprocess.run(["ip", "addr", "add", "%s/%d" % (ip, prefix_len), "dev", iface],
-                       check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """Adds the device addresses (other than the interface's first one), in
+    one run of ip for all of them: hundreds of devices start in time."""
+    commands = "".join("address add %s/%d dev %s\n" % (ip, prefix_len, iface)
+                       for ip in ips if ip != first_ip)
+    if commands:
+        subprocess.run(["ip", "-force", "-batch", "-"], input=commands.encode(), check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def host_in(net, n):
@@ -773,6 +894,11 @@ def host_in(net, n):
 
 # --------------------------------------------------------------------------
 # Built-in control commands
+
+@control_command("counts")
+def _cmd_counts(sim, msg):
+    return {"counts": {str(k): v for k, v in sorted(sim.request_counts().items())}}
+
 
 @control_command("ping")
 def _cmd_ping(sim, msg):

@@ -110,6 +110,8 @@ def main():
     p.add_argument("--ports", default=",".join(str(x) for x in simcore.DEFAULT_PORTS))
     p.add_argument("--no-wire", action="store_true",
                    help="no packet socket (wire log stays empty); for benchmarks")
+    p.add_argument("--workers", type=int, default=0,
+                   help="serve the devices' own addresses from this many processes; for benchmarks")
     p.add_argument("-v", "--verbose", action="store_true")
     args = p.parse_args()
 
@@ -117,6 +119,12 @@ def main():
     devices = build_devices(args)
     net = ipaddress.ip_network("%s/%d" % (args.first_ip, args.prefix_len), strict=False)
     stranger = args.stranger_ip or str(net.broadcast_address - 1)
+    # A device outside the network (too many devices for it) would never be
+    # reached on the link; the broadcast and stranger addresses are taken.
+    for d in devices:
+        address = ipaddress.ip_address(d.ip)
+        if address not in net or address in (net.network_address, net.broadcast_address) or d.ip == stranger:
+            p.error("device address %s is not free in %s (%d devices)" % (d.ip, net, len(devices)))
     iface = os.environ.get("VEXA_SIM_IFACE")
     if iface:
         simcore.add_addresses(iface, [d.ip for d in devices] + [stranger],
@@ -129,7 +137,7 @@ def main():
         sim.running = False
     signal.signal(signal.SIGTERM, on_term)
     signal.signal(signal.SIGINT, on_term)
-    sim.start()
+    sim.start(args.workers)
     sim.run()
     return 0
 
