@@ -149,11 +149,7 @@ zq_device_property_t ZqCommandAbstract::getDevicePropertyObject(const QString &s
 
 bool ZqCommandAbstract::sameSerialNumber(const QString &a, const QString &b)
 {
-    const quint64 first = ZQUtilities::serialNumberToInt(a);
-    const quint64 second = ZQUtilities::serialNumberToInt(b);
-    if (first != 0 || second != 0)
-        return first == second;
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return ZQUtilities::sameSerialNumber(a, b);
 }
 
 QString ZqCommandAbstract::devicePropertyToken(const QString &serial, const QString &propertyName) const

@@ -423,7 +423,7 @@ void VexaReadInterface::handleDiscoveryReplyFields(quint32 sequenceNumber, const
     QMutexLocker locker(&m_mutex);
     const auto ping = m_pendingPings.constFind(sequenceNumber);
     if (ping != m_pendingPings.constEnd()
-        && ping->serialNumber.compare(serialNumber, Qt::CaseInsensitive) == 0
+        && ZQUtilities::sameSerialNumber(ping->serialNumber, serialNumber)
         && isSameHost(ping->ipAddress, senderIp)) {
         m_pendingPings.erase(ping);
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
@@ -1145,7 +1145,7 @@ void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QStrin
     QMutexLocker locker(&m_mutex);
     const auto ping = m_pendingPings.constFind(sequenceNumber);
     if (ping != m_pendingPings.constEnd()
-        && ping->serialNumber.compare(serialNumber, Qt::CaseInsensitive) == 0) {
+        && ZQUtilities::sameSerialNumber(ping->serialNumber, serialNumber)) {
         m_pendingPings.erase(ping);
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
     }

@@ -141,6 +141,15 @@ unsigned long long ZQUtilities::serialNumberToInt(const QString &text)
     return value;
 }
 
+bool ZQUtilities::sameSerialNumber(const QString &a, const QString &b)
+{
+    const unsigned long long first = serialNumberToInt(a);
+    const unsigned long long second = serialNumberToInt(b);
+    if (first != 0 || second != 0)
+        return first == second;
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 QString ZQUtilities::sanitizeSerialNumber(const QString &text)
 {
     QString result = text.trimmed();

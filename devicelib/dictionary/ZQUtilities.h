@@ -27,6 +27,10 @@ public:
     // 0 when the text is not a hexadecimal number of at most 64 bits.
     static unsigned long long serialNumberToInt(const QString &text);
     static QString sanitizeSerialNumber(const QString &text);
+    // Serial numbers compared by value ("00120001", "0x120001" and "120001"
+    // are one device); texts that are no serial number compare as text,
+    // ignoring case.
+    static bool sameSerialNumber(const QString &a, const QString &b);
 
     // True for broadcast, link-local, loopback, multicast and the special
     // networks; false for ordinary (also private) addresses and for text that

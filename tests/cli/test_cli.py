@@ -336,6 +336,15 @@ class DiscoveryTests(CliTestCase):
         self.assertEqual(json_records(out), [{"address": UNUSED_IP, "serial": SUPPLY_SERIAL, "type": "supply",
                                               "status": 0, "statusDescription": "OFFLINE"}])
 
+    def test_ping_takes_every_text_form_of_the_serial(self):
+        for form in ("0x" + SUPPLY_SERIAL, "00" + SUPPLY_SERIAL, SUPPLY_SERIAL.lower()):
+            with self.subTest(form=form):
+                rc, out, err = self.run_cli("ping", "-i", SUPPLY_IP, "-s", form)
+                self.assertEqual(rc, 0, err)
+                records = json_records(out)
+                self.assertEqual(len(records), 1, out)
+                self.assertEqual(records[0]["statusDescription"], "ONLINE", out)
+
 
 class PropertyTests(CliTestCase):
     def test_get_supply_property(self):
