@@ -19,6 +19,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 NetworkManager *NetworkManager::s_instance = nullptr;
 
@@ -189,6 +190,12 @@ void NetworkManager::setLimitedBroadcastMode(bool limited)
         socket->setLimitedBroadcastMode(limited);
 }
 
+bool NetworkManager::isBroadcastDestination(const QString &destination, const QString &selected) const
+{
+    return destination.isEmpty() || destination == selected
+        || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0;
+}
+
 bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol)
 {
     QString selected;
@@ -196,9 +203,7 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
         QMutexLocker lock(&m_mutex);
         selected = m_selectedNic;
     }
-    const bool broadcast = destination.isEmpty() || destination == selected
-        || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0;
-    if (broadcast) {
+    if (isBroadcastDestination(destination, selected)) {
         switch (protocol) {
         case Protocol::VEXA: {
             VexaSocket *socket = selectedSocket(m_vexaSockets);
@@ -256,11 +261,91 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
         selected = m_selectedNic;
     }
     // A TFTP transfer port belongs to one peer: no broadcast.
-    if (destination.isEmpty() || destination == selected
-        || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0
-        || !addressInSubnet(destination))
+    if (isBroadcastDestination(destination, selected) || !addressInSubnet(destination))
         return false;
     return unicast(selectedSocket(m_tftpSockets), destination.toLatin1(), datagram, port);
+}
+
+QList<bool> NetworkManager::sendpackets(const QList<Datagram> &datagrams, Protocol protocol)
+{
+    const auto unicastTo = [](quint16 port) {
+        return [port](auto *socket, const QByteArray &address, const QByteArray &bytes) {
+            return socket->sendPacket(address, bytes, port);
+        };
+    };
+    const auto broadcast = [](auto *socket, const QByteArray &bytes) { return socket->sendBroadcastPacket(bytes); };
+    const auto noBroadcast = [](auto *, const QByteArray &) { return false; };
+
+    switch (protocol) {
+    case Protocol::VEXA:
+        return sendBatch(m_vexaSockets, datagrams, true, unicastTo(NetworkPorts::VEXA), broadcast);
+    case Protocol::SACN:
+        return sendBatch(m_sacnSockets, datagrams, false, unicastTo(NetworkPorts::SACN), noBroadcast);
+    case Protocol::ARTNET:
+        return sendBatch(
+            m_artNetSockets, datagrams, true,
+            [](ArtNetSocket *socket, const QByteArray &address, const QByteArray &bytes) {
+                return socket->sendPacket(address, bytes);
+            },
+            broadcast);
+    case Protocol::PHAROS:
+        return sendBatch(m_pharosSockets, datagrams, true, unicastTo(NetworkPorts::PHAROS), broadcast);
+    case Protocol::TFTP:
+        return sendBatch(m_tftpSockets, datagrams, false, unicastTo(NetworkPorts::TFTP), noBroadcast);
+    case Protocol::MDNS:
+        return sendBatch(m_mdnsSockets, datagrams, true, unicastTo(NetworkPorts::MDNS), broadcast);
+    default:
+        return QList<bool>(datagrams.size(), false);
+    }
+}
+
+template <typename Socket, typename Unicast, typename Broadcast>
+QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, const QList<Datagram> &datagrams,
+                                      bool broadcasts, Unicast unicast, Broadcast broadcast)
+{
+    QList<bool> results(datagrams.size(), false);
+    QString selected;
+    Socket *socket = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        selected = m_selectedNic;
+        socket = table.value(selected, nullptr);
+    }
+    if (!socket)
+        return results;
+
+    // Routed here, written on the socket's thread in the given order.
+    struct Write
+    {
+        qsizetype index;
+        bool broadcast;
+        QByteArray address;
+    };
+    std::vector<Write> writes;
+    writes.reserve(size_t(datagrams.size()));
+    for (qsizetype i = 0; i < datagrams.size(); ++i) {
+        const QString &destination = datagrams.at(i).destination;
+        if (isBroadcastDestination(destination, selected)) {
+            if (broadcasts)
+                writes.push_back({i, true, QByteArray()});
+        } else if (addressInSubnet(destination)) {
+            writes.push_back({i, false, destination.toLatin1()});
+        }
+    }
+    if (writes.empty())
+        return results;
+
+    // The caller waits for the socket's thread, so the lambda may refer to
+    // the caller's data.
+    bool *written = results.data();
+    onSocketThread(socket, [&writes, &datagrams, written, socket, &unicast, &broadcast] {
+        for (const Write &write : writes) {
+            const QByteArray &bytes = datagrams.at(write.index).bytes;
+            written[write.index] = write.broadcast ? broadcast(socket, bytes) : unicast(socket, write.address, bytes);
+        }
+        return true;
+    });
+    return results;
 }
 
 template <typename Socket>

@@ -4,6 +4,7 @@
 #include "network/Protocol.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QNetworkAddressEntry>
@@ -57,6 +58,17 @@ public:
     // answers from a transfer port of its own, where the rest of the transfer
     // goes. Other protocols send as above and ignore the port.
     bool sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol, quint16 port);
+    // One datagram of a batch and where it goes (routed as by sendpacket).
+    struct Datagram
+    {
+        QString destination;
+        QByteArray bytes;
+    };
+    // Sends the datagrams in their order with one hand-over to the socket's
+    // thread, which the caller waits for. Result i is true when datagram i
+    // was written; a datagram that cannot go out is skipped and the rest
+    // still go.
+    QList<bool> sendpackets(const QList<Datagram> &datagrams, Protocol protocol);
     // MBW discovery broadcast through the named interface only.
     bool sendbroadcastpacket(const QString &interfaceAddress, const QByteArray &datagram, Protocol protocol);
     bool addressInSubnet(const QString &address);
@@ -85,6 +97,10 @@ private:
 
     template <typename Socket>
     Socket *selectedSocket(const QMap<QString, Socket *> &table) const;
+    template <typename Socket, typename Unicast, typename Broadcast>
+    QList<bool> sendBatch(const QMap<QString, Socket *> &table, const QList<Datagram> &datagrams, bool broadcasts,
+                          Unicast unicast, Broadcast broadcast);
+    bool isBroadcastDestination(const QString &destination, const QString &selected) const;
 
     static NetworkManager *s_instance;
 
