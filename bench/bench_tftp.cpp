@@ -13,11 +13,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -85,7 +87,10 @@ QByteArray hexFile(qsizetype bytes)
     for (int r = 0; r < records; ++r) {
         if (r > 0 && r % 4096 == 0) {
             const quint16 upper = quint16(r / 4096);
-            file += hexRecord(4, 0, QByteArray{char(upper >> 8), char(upper & 0xFF)});
+            QByteArray address(2, '\0');
+            address[0] = char(upper >> 8);
+            address[1] = char(upper & 0xFF);
+            file += hexRecord(4, 0, address);
         }
         file += hexRecord(0, quint16(r * 16), image.mid(r * 16, 16));
     }
@@ -129,7 +134,6 @@ Figure runLibrary(const QString &server, const QString &path)
     TFTPFirmwareUpdateInterface method;
     QElapsedTimer clock;
     double cpuStart = 0;
-    bool done = false;
     QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
                      [&](const QString &status) {
                          if (status.contains(QLatin1String("Sending Write Request Packet")) && !clock.isValid()) {
@@ -143,13 +147,13 @@ Figure runLibrary(const QString &server, const QString &path)
                              QTextStream(stderr) << status << "\n";
                          }
                      });
-    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &method,
-                     [&] { done = true; });
+    // The thread sleeps between events, as a program's thread would.
+    QEventLoop loop;
+    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &loop,
+                     &QEventLoop::quit);
+    QTimer::singleShot(180000, &loop, &QEventLoop::quit);
     method.updateFirmware(server, QStringList{kSerial}, QString(), path);
-    QElapsedTimer limit;
-    limit.start();
-    while (!done && limit.elapsed() < 180000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    loop.exec();
     return f;
 }
 
@@ -226,15 +230,17 @@ int main(int argc, char *argv[])
             const Figure c = runClient(server, path);
             QFile::remove(root + QStringLiteral("/firmware"));
             const Figure l = runLibrary(server, path);
-            if (!c.ok || !l.ok) {
+            if (!c.ok || !l.ok)
                 status = 1;
-                continue;
+            if (c.ok) {
+                clientRate << double(file.size()) / c.seconds / 1e6;
+                // The client sends CR before every LF: more blocks for the same file.
+                clientCpu << 1e6 * c.cpuSeconds / (double(file.size() + file.count('\n')) / 512 + 1);
             }
-            clientRate << double(file.size()) / c.seconds / 1e6;
-            libraryRate << double(file.size()) / l.seconds / 1e6;
-            // The client sends CR before every LF: more blocks for the same file.
-            clientCpu << 1e6 * c.cpuSeconds / (double(file.size() + file.count('\n')) / 512 + 1);
-            libraryCpu << 1e6 * l.cpuSeconds / blocks;
+            if (l.ok) {
+                libraryRate << double(file.size()) / l.seconds / 1e6;
+                libraryCpu << 1e6 * l.cpuSeconds / blocks;
+            }
         }
         const double c = median(clientRate);
         const double l = median(libraryRate);

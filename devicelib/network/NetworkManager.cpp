@@ -1,5 +1,6 @@
 #include "network/NetworkManager.h"
 
+#include "network/AnswerChain.h"
 #include "network/ArtNetSocket.h"
 #include "network/MBWSocket.h"
 #include "network/NetworkLogging.h"
@@ -253,6 +254,25 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
 bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol,
                                 quint16 port)
 {
+    return sendpacket(destination, datagram, protocol, port, nullptr);
+}
+
+QString NetworkManager::tftpBindError()
+{
+    TFTPSocket *socket = selectedSocket(m_tftpSockets);
+    if (!socket)
+        return QStringLiteral("no network interface selected");
+    QString error;
+    onSocketThread(socket, [socket, &error] {
+        error = socket->bindError();
+        return true;
+    });
+    return error;
+}
+
+bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol,
+                                quint16 port, std::shared_ptr<AnswerChain> chain)
+{
     if (protocol != Protocol::TFTP)
         return sendpacket(destination, datagram, protocol);
     QString selected;
@@ -263,7 +283,11 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
     // A TFTP transfer port belongs to one peer: no broadcast.
     if (isBroadcastDestination(destination, selected) || !addressInSubnet(destination))
         return false;
-    return unicast(selectedSocket(m_tftpSockets), destination.toLatin1(), datagram, port);
+    TFTPSocket *socket = selectedSocket(m_tftpSockets);
+    const QByteArray address = destination.toLatin1();
+    return onSocketThread(socket, [socket, address, datagram, port, chain] {
+        return socket->sendPacket(address, datagram, port, chain);
+    });
 }
 
 QList<bool> NetworkManager::sendpackets(const QList<Datagram> &datagrams, Protocol protocol)

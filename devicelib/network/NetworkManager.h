@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 
+class AnswerChain;
 class QThread;
 class VexaSocket;
 class ArtNetSocket;
@@ -58,6 +59,13 @@ public:
     // answers from a transfer port of its own, where the rest of the transfer
     // goes. Other protocols send as above and ignore the port.
     bool sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol, quint16 port);
+    // As above; from the moment the TFTP datagram is written, the socket's
+    // own thread answers the peer with `chain` (ignored for other protocols).
+    bool sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol, quint16 port,
+                    std::shared_ptr<AnswerChain> chain);
+    // Empty when the selected interface's TFTP socket holds UDP port 69,
+    // else why it does not (the system's reason).
+    QString tftpBindError();
     // One datagram of a batch and where it goes (routed as by sendpacket).
     struct Datagram
     {
