@@ -226,16 +226,28 @@ int main(int argc, char *argv[])
             {QStringLiteral("batch/frame"), batched(light, layout, true)},
             {QStringLiteral("sendto floor"), floor.sender()},
         };
-        QMap<QString, double> pacedCpuPerFrame;
-        for (bool paced : {true, false}) {
-            const int frames = paced ? int(seconds * kDmxRate) : (ports == 1 ? 20000 : ports == 16 ? 2000 : 500);
+        // Paced: the paths take turns in slices of one second, so that a change
+        // of the machine's load touches all of them alike.
+        QMap<QString, Result> paced;
+        for (int slice = 0; slice < int(seconds); ++slice) {
             for (const auto &path : paths) {
-                const Result r = run(layout, frames, paced ? kDmxRate : 0, path.second);
-                row(ports, path.first, paced, r);
-                if (paced)
-                    pacedCpuPerFrame.insert(path.first, r.cpuSeconds / r.frames);
+                const Result r = run(layout, int(kDmxRate), kDmxRate, path.second);
+                Result &sum = paced[path.first];
+                sum.frames += r.frames;
+                sum.datagrams += r.datagrams;
+                sum.wallSeconds += r.wallSeconds;
+                sum.cpuSeconds += r.cpuSeconds;
+                sum.failures += r.failures;
             }
         }
+        QMap<QString, double> pacedCpuPerFrame;
+        for (const auto &path : paths) {
+            row(ports, path.first, true, paced.value(path.first));
+            pacedCpuPerFrame.insert(path.first, paced.value(path.first).cpuSeconds / paced.value(path.first).frames);
+        }
+        const int frames = ports == 1 ? 20000 : ports == 16 ? 2000 : 500;
+        for (const auto &path : paths)
+            row(ports, path.first, false, run(layout, frames, 0, path.second));
         const double floorCpu = pacedCpuPerFrame.value(QStringLiteral("sendto floor"));
         out << QStringLiteral("%1 ports at 44 fps, cpu per frame over the floor: per datagram %2, batch/supply "
                               "%3, batch/frame %4\n")

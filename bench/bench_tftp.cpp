@@ -32,7 +32,7 @@ const QString kTftpd = QStringLiteral("/usr/sbin/in.tftpd");
 const QString kClient = QStringLiteral("/usr/bin/tftp");
 constexpr quint32 kMagic = 0xA5C35A3C;     // at byte 0x10 of the image
 constexpr quint32 kVersion = 0x00020305;   // at byte 0x14; the simulated device reports it
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 QTextStream &out()
 {
@@ -103,6 +103,7 @@ struct Figure
     double seconds = 0;
     double cpuSeconds = 0;
     bool ok = false;
+    int packetLines = 0; // more than the packet count when blocks were sent again
 };
 
 Figure runClient(const QString &server, const QString &path)
@@ -143,6 +144,8 @@ Figure runLibrary(const QString &server, const QString &path)
                              f.seconds = double(clock.nsecsElapsed()) / 1e9;
                              f.cpuSeconds = processCpuSeconds() - cpuStart;
                              f.ok = true;
+                         } else if (status.contains(QLatin1String("Details - Packet"))) {
+                             ++f.packetLines;
                          } else if (status.startsWith(QLatin1String("Status: Failed"))) {
                              QTextStream(stderr) << status << "\n";
                          }
@@ -208,10 +211,11 @@ int main(int argc, char *argv[])
     QThread::msleep(500);
 
     out() << "TFTP benchmark: netascii write of an Intel HEX file to in.tftpd at " << server << ", " << kRuns
-          << " runs each, medians\n";
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+          << " runs each in turns; medians, and the best run of each\n";
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                  .arg("file KiB", 8).arg("client MB/s", 12).arg("library MB/s", 13).arg("ratio", 6)
-                 .arg("client us/blk", 14).arg("library us/blk", 15).arg("client", 11).arg("library", 12);
+                 .arg("best client", 12).arg("best library", 13).arg("ratio", 6)
+                 .arg("client cpu us/blk", 18).arg("library cpu us/blk", 19).arg("runs ok", 8);
     out().flush();
 
     int status = 0;
@@ -230,6 +234,9 @@ int main(int argc, char *argv[])
             const Figure c = runClient(server, path);
             QFile::remove(root + QStringLiteral("/firmware"));
             const Figure l = runLibrary(server, path);
+            if (qEnvironmentVariableIsSet("VEXA_BENCH_VERBOSE"))
+                QTextStream(stderr) << kib << " KiB run " << run << ": client " << c.seconds << " s, library "
+                                    << l.seconds << " s, " << l.packetLines << " packet lines\n";
             if (!c.ok || !l.ok)
                 status = 1;
             if (c.ok) {
@@ -244,15 +251,19 @@ int main(int argc, char *argv[])
         }
         const double c = median(clientRate);
         const double l = median(libraryRate);
-        out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+        const double bestC = clientRate.isEmpty() ? 0 : *std::max_element(clientRate.cbegin(), clientRate.cend());
+        const double bestL = libraryRate.isEmpty() ? 0 : *std::max_element(libraryRate.cbegin(), libraryRate.cend());
+        out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                      .arg(kib, 8)
                      .arg(c, 12, 'f', 2)
                      .arg(l, 13, 'f', 2)
                      .arg(c > 0 ? l / c : 0, 6, 'f', 2)
-                     .arg(median(clientCpu), 14, 'f', 1)
-                     .arg(median(libraryCpu), 15, 'f', 1)
-                     .arg(clientRate.size() == kRuns ? QStringLiteral("ok") : QStringLiteral("failed"), 11)
-                     .arg(libraryRate.size() == kRuns ? QStringLiteral("ok") : QStringLiteral("failed"), 12);
+                     .arg(bestC, 12, 'f', 2)
+                     .arg(bestL, 13, 'f', 2)
+                     .arg(bestC > 0 ? bestL / bestC : 0, 6, 'f', 2)
+                     .arg(median(clientCpu), 18, 'f', 1)
+                     .arg(median(libraryCpu), 19, 'f', 1)
+                     .arg(QStringLiteral("%1/%2").arg(qMin(clientRate.size(), libraryRate.size())).arg(kRuns), 8);
         out().flush();
     }
 

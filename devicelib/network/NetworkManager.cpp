@@ -13,6 +13,7 @@
 
 #include "dictionary/NetworkManagerConstants.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -347,14 +348,20 @@ QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, cons
     };
     std::vector<Write> writes;
     writes.reserve(size_t(datagrams.size()));
+    // A frame goes to a few destinations many times: route each once.
+    QHash<QString, QByteArray> routes;
     for (qsizetype i = 0; i < datagrams.size(); ++i) {
         const QString &destination = datagrams.at(i).destination;
         if (isBroadcastDestination(destination, selected)) {
             if (broadcasts)
                 writes.push_back({i, true, QByteArray()});
-        } else if (addressInSubnet(destination)) {
-            writes.push_back({i, false, destination.toLatin1()});
+            continue;
         }
+        auto route = routes.constFind(destination);
+        if (route == routes.constEnd())
+            route = routes.insert(destination, addressInSubnet(destination) ? destination.toLatin1() : QByteArray());
+        if (!route->isNull())
+            writes.push_back({i, false, *route});
     }
     if (writes.empty())
         return results;
