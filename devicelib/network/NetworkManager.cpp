@@ -6,6 +6,7 @@
 #include "network/NetworkLogging.h"
 #include "network/NetworkPorts.h"
 #include "network/PharosSocket.h"
+#include "network/SocketSupport.h"
 #include "network/SACNSocket.h"
 #include "network/TFTPSocket.h"
 #include "network/VexaSocket.h"
@@ -294,7 +295,7 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
 QList<bool> NetworkManager::sendpackets(const QList<Datagram> &datagrams, Protocol protocol)
 {
     const auto unicastTo = [](quint16 port) {
-        return [port](auto *socket, const QByteArray &address, const QByteArray &bytes) {
+        return [port](auto *socket, const QByteArray &address, const QHostAddress &, const QByteArray &bytes) {
             return socket->sendPacket(address, bytes, port);
         };
     };
@@ -303,13 +304,18 @@ QList<bool> NetworkManager::sendpackets(const QList<Datagram> &datagrams, Protoc
 
     switch (protocol) {
     case Protocol::VEXA:
-        return sendBatch(m_vexaSockets, datagrams, true, unicastTo(NetworkPorts::VEXA), broadcast);
+        return sendBatch(
+            m_vexaSockets, datagrams, true,
+            [](VexaSocket *socket, const QByteArray &, const QHostAddress &host, const QByteArray &bytes) {
+                return socket->sendPacket(host, bytes, NetworkPorts::VEXA);
+            },
+            broadcast);
     case Protocol::SACN:
         return sendBatch(m_sacnSockets, datagrams, false, unicastTo(NetworkPorts::SACN), noBroadcast);
     case Protocol::ARTNET:
         return sendBatch(
             m_artNetSockets, datagrams, true,
-            [](ArtNetSocket *socket, const QByteArray &address, const QByteArray &bytes) {
+            [](ArtNetSocket *socket, const QByteArray &address, const QHostAddress &, const QByteArray &bytes) {
                 return socket->sendPacket(address, bytes);
             },
             broadcast);
@@ -340,27 +346,38 @@ QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, cons
         return results;
 
     // Routed here, written on the socket's thread in the given order.
+    struct Route
+    {
+        QByteArray address; // null: refused
+        QHostAddress host;
+    };
     struct Write
     {
         qsizetype index;
         bool broadcast;
-        QByteArray address;
+        Route route;
     };
     std::vector<Write> writes;
     writes.reserve(size_t(datagrams.size()));
     // A frame goes to a few destinations many times: route each once.
-    QHash<QString, QByteArray> routes;
+    QHash<QString, Route> routes;
     for (qsizetype i = 0; i < datagrams.size(); ++i) {
         const QString &destination = datagrams.at(i).destination;
         if (isBroadcastDestination(destination, selected)) {
             if (broadcasts)
-                writes.push_back({i, true, QByteArray()});
+                writes.push_back({i, true, Route()});
             continue;
         }
         auto route = routes.constFind(destination);
-        if (route == routes.constEnd())
-            route = routes.insert(destination, addressInSubnet(destination) ? destination.toLatin1() : QByteArray());
-        if (!route->isNull())
+        if (route == routes.constEnd()) {
+            Route made;
+            if (addressInSubnet(destination)) {
+                made.address = destination.toLatin1();
+                made.host = SocketSupport::addressFromBytes(made.address);
+            }
+            route = routes.insert(destination, made);
+        }
+        if (!route->address.isNull())
             writes.push_back({i, false, *route});
     }
     if (writes.empty())
@@ -372,7 +389,8 @@ QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, cons
     onSocketThread(socket, [&writes, &datagrams, written, socket, &unicast, &broadcast] {
         for (const Write &write : writes) {
             const QByteArray &bytes = datagrams.at(write.index).bytes;
-            written[write.index] = write.broadcast ? broadcast(socket, bytes) : unicast(socket, write.address, bytes);
+            written[write.index] = write.broadcast ? broadcast(socket, bytes)
+                                                   : unicast(socket, write.route.address, write.route.host, bytes);
         }
         return true;
     });
