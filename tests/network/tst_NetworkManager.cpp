@@ -3,6 +3,7 @@
 // 198.51.100.2 and .3 (two devices).
 
 #include "network/NetworkManager.h"
+#include "network/AnswerChain.h"
 #include "network/ArtNetSocket.h"
 #include "network/MBWSocket.h"
 #include "network/PharosSocket.h"
@@ -51,6 +52,7 @@ private slots:
     void sendsFromWorkerThreads();
     void batch_data();
     void batch();
+    void answerChainAnswersFromTheSocketThread();
     void nicAddressAndSubnet_data();
     void nicAddressAndSubnet();
     void clearedListKeepsSockets();
@@ -447,6 +449,46 @@ void tst_NetworkManager::batch()
         QCOMPARE(arrived[i].dst, expectedDestinations[i]);
         QCOMPARE(arrived[i].src, testnet::localIp());
     }
+}
+
+void tst_NetworkManager::answerChainAnswersFromTheSocketThread()
+{
+    // This thread runs no event loop meanwhile: every answer comes from the
+    // TFTP socket's own thread, in order, only for the awaited trigger.
+    const QString peer = testnet::simIp();
+    constexpr quint16 kPeerPort = 4000;
+    auto chain = std::make_shared<AnswerChain>(
+        peer, kPeerPort,
+        QList<AnswerChain::Step>{{QByteArray::fromHex("00040001"), QByteArray("second")},
+                                 {QByteArray::fromHex("00040002"), QByteArray("third")}});
+    QVERIFY(m_manager->sendpacket(peer, "first", Protocol::TFTP, kPeerPort, chain));
+
+    // Another block, the trigger from another address, the trigger (answered),
+    // the same again (the chain awaits the next), the next with a byte more
+    // (answered), one past the end.
+    const QString other = testnet::simIps().value(1);
+    const QList<QPair<QString, const char *>> sent{{peer, "00040007"}, {other, "00040001"}, {peer, "00040001"},
+                                                   {peer, "00040001"}, {peer, "0004000200"}, {peer, "00040003"}};
+    for (const auto &[from, datagram] : sent)
+        QVERIFY(m_sim.send(from, kPeerPort, testnet::localIp(), 69, QByteArray::fromHex(datagram)));
+
+    bool timedOut = true;
+    m_sim.waitFor({{"log", "wire"}, {"dir", "in"}, {"dport", kPeerPort}}, 3, 3000, &timedOut);
+    QVERIFY(!timedOut);
+    QTest::qWait(200);
+    const QList<SimRecord> got = m_sim.log({{"log", "wire"}, {"dir", "in"}, {"dport", kPeerPort}});
+    QCOMPARE(got.size(), 3);
+    QCOMPARE(got[0].data, QByteArray("first"));
+    QCOMPARE(got[1].data, QByteArray("second"));
+    QCOMPARE(got[2].data, QByteArray("third"));
+    for (const SimRecord &record : got) {
+        QCOMPARE(record.dst, peer);
+        QCOMPARE(record.sport, quint16(69));
+    }
+    QVERIFY(chain->answered(0));
+    QVERIFY(chain->answered(1));
+    QVERIFY(!chain->failed(0));
+    QVERIFY(chain->finished());
 }
 
 void tst_NetworkManager::nicAddressAndSubnet_data()
