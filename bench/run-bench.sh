@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (release) and runs them inside the test network.
 #   bench/run-bench.sh [build-dir]     (default: build-bench)
-# VEXA_BENCH_SECONDS sets the length of each paced run (default 5).
+# VEXA_BENCH_SECONDS sets the number of one-second slices of each paced path (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}

@@ -9,6 +9,7 @@
 #include "firmware/TFTPDataPacket.h"
 #include "firmware/TFTPHeader.h"
 #include "firmware/TFTPWriteRequest.h"
+#include "network/AnswerChain.h"
 #include "network/NetworkManager.h"
 
 #include <QFile>
@@ -70,6 +71,7 @@ TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface()
 
 TFTPFirmwareUpdateInterface::~TFTPFirmwareUpdateInterface()
 {
+    stopAnswers();
     disconnectDiscoverReplies();
 }
 
@@ -121,20 +123,31 @@ void TFTPFirmwareUpdateInterface::emitStatus(const QString& status)
     emit signalFirmwareUpdateStatus(m_status);
 }
 
+void TFTPFirmwareUpdateInterface::stopAnswers()
+{
+    if (m_answers) {
+        m_answers->stop();
+        m_answers.reset();
+    }
+}
+
 void TFTPFirmwareUpdateInterface::failDevice(const QString& status, bool nextDeviceBySignal)
 {
     m_stateTimer.stop();
+    stopAnswers();
     emitStatus(status);
     m_failedDevices.append(m_currentDevice);
     if (nextDeviceBySignal)
         emit signalCheckNextDevice();
 }
 
-bool TFTPFirmwareUpdateInterface::sendToDevice(const QByteArray& datagram, quint16 port)
+bool TFTPFirmwareUpdateInterface::sendToDevice(const QByteArray& datagram, quint16 port,
+                                               std::shared_ptr<AnswerChain> chain)
 {
     if (datagram.isEmpty())
         return false;
-    return m_networkManager->sendpacket(m_currentDevice.ipAddress, datagram, Protocol::TFTP, port);
+    return m_networkManager->sendpacket(m_currentDevice.ipAddress, datagram, Protocol::TFTP, port,
+                                        std::move(chain));
 }
 
 // --- Input sanitisation ----------------------------------------------------
@@ -232,6 +245,16 @@ bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
 
 void TFTPFirmwareUpdateInterface::startWriteReqState()
 {
+    stopAnswers();
+    // Without its port the socket never delivers the device's answers.
+    const QString bindError = m_networkManager->tftpBindError();
+    if (!bindError.isEmpty()) {
+        failDevice(QStringLiteral("Status: Failed, State: Write Request, Details - Unable to bind UDP port %1 for "
+                                  "IP:%2 Serial:%3: %4")
+                       .arg(TFTP_PORT)
+                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber, bindError));
+        return;
+    }
     emitStatus(QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet "
                               "to IP:%1 Serial:%2")
                    .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
@@ -275,7 +298,7 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
             if (block == static_cast<quint16>(m_ackedPackets + 1)) {
                 m_retryCount = 0;
                 ++m_ackedPackets;
-                sendFirmwareFileChunk();
+                sendFirmwareFileChunk(true);
                 return;
             }
         }
@@ -326,10 +349,20 @@ void TFTPFirmwareUpdateInterface::startSendDataState()
     m_dataPackets = buildDataPackets(bytes);
     m_packetCount = static_cast<qint32>(m_dataPackets.size());
     m_ackedPackets = 0;
+    // Step i: the acknowledgement of block i + 1 is answered with packet i + 1.
+    QList<AnswerChain::Step> steps;
+    steps.reserve(m_packetCount);
+    for (qint32 i = 0; i + 1 < m_packetCount; ++i) {
+        const quint16 block = static_cast<quint16>(i + 1);
+        const char ack[4] = {0, static_cast<char>(TFTPHeader::OPCODE_ACK), static_cast<char>(block >> 8),
+                             static_cast<char>(block & 0xFF)};
+        steps.append({QByteArray(ack, 4), m_dataPackets.at(i + 1)});
+    }
+    m_answers = std::make_shared<AnswerChain>(m_currentDevice.ipAddress, m_transferPort, std::move(steps));
     sendFirmwareFileChunk();
 }
 
-void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk()
+void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
 {
     m_stateTimer.start(STATE_TIMEOUT_MS);
     const qint32 i = m_ackedPackets;
@@ -342,7 +375,15 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk()
                            .arg(m_currentDevice.serialNumber));
             return;
         }
-        if (sendToDevice(packet, m_transferPort)) {
+        // Packet i answers step i - 1 of the chain; the first packet starts it.
+        bool sent = false;
+        if (afterAck && m_answers && m_answers->answered(i - 1))
+            sent = true;
+        else if (afterAck && m_answers && m_answers->failed(i - 1))
+            sent = false;
+        else
+            sent = sendToDevice(packet, m_transferPort, i == 0 && !afterAck ? m_answers : nullptr);
+        if (sent) {
             emitStatus(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
                            .arg(i + 1)
                            .arg(m_packetCount)
@@ -354,6 +395,7 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk()
         return;
     }
     m_stateTimer.stop();
+    stopAnswers();
     emitStatus(QStringLiteral("Status: Success, State: Send Data State, Details - Firmware update completed - "
                               "100% for %1 : %2")
                    .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));

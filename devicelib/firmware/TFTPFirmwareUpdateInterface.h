@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class AnswerChain;
 class DeviceDictionary;
 class IntelHex;
 class NetworkManager;
@@ -71,13 +72,16 @@ private:
     void startUpdateProcess();
     // True when the device passed; false when it failed (already recorded).
     bool sanitizeCurrentDevice();
-    void sendFirmwareFileChunk();
+    // `afterAck`: the acknowledgement of the previous packet has just come,
+    // which the socket's answer chain may already have answered with this one.
+    void sendFirmwareFileChunk(bool afterAck = false);
+    void stopAnswers();
     void retrySendFileChunk();
     void failDevice(const QString& status, bool nextDeviceBySignal = true);
     void emitStatus(const QString& status);
     void connectDiscoverReplies();
     void disconnectDiscoverReplies();
-    bool sendToDevice(const QByteArray& datagram, quint16 port);
+    bool sendToDevice(const QByteArray& datagram, quint16 port, std::shared_ptr<AnswerChain> chain = nullptr);
     bool isSameSerial(const QString& reported) const;
 
     VexaReadInterface* m_readInterface = nullptr;
@@ -108,4 +112,7 @@ private:
     // Devices taken up in this run.
     qint32 m_targetCount = 0;
     bool m_discoverConnected = false;
+    // Sends packet i + 1 from the socket's thread as soon as block i is
+    // acknowledged; the state machine follows and reports each packet.
+    std::shared_ptr<AnswerChain> m_answers;
 };

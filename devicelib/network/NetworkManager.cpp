@@ -1,10 +1,12 @@
 #include "network/NetworkManager.h"
 
+#include "network/AnswerChain.h"
 #include "network/ArtNetSocket.h"
 #include "network/MBWSocket.h"
 #include "network/NetworkLogging.h"
 #include "network/NetworkPorts.h"
 #include "network/PharosSocket.h"
+#include "network/SocketSupport.h"
 #include "network/SACNSocket.h"
 #include "network/TFTPSocket.h"
 #include "network/VexaSocket.h"
@@ -12,6 +14,7 @@
 
 #include "dictionary/NetworkManagerConstants.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -19,6 +22,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 NetworkManager *NetworkManager::s_instance = nullptr;
 
@@ -189,6 +193,12 @@ void NetworkManager::setLimitedBroadcastMode(bool limited)
         socket->setLimitedBroadcastMode(limited);
 }
 
+bool NetworkManager::isBroadcastDestination(const QString &destination, const QString &selected) const
+{
+    return destination.isEmpty() || destination == selected
+        || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0;
+}
+
 bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol)
 {
     QString selected;
@@ -196,9 +206,7 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
         QMutexLocker lock(&m_mutex);
         selected = m_selectedNic;
     }
-    const bool broadcast = destination.isEmpty() || destination == selected
-        || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0;
-    if (broadcast) {
+    if (isBroadcastDestination(destination, selected)) {
         switch (protocol) {
         case Protocol::VEXA: {
             VexaSocket *socket = selectedSocket(m_vexaSockets);
@@ -248,6 +256,25 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
 bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol,
                                 quint16 port)
 {
+    return sendpacket(destination, datagram, protocol, port, nullptr);
+}
+
+QString NetworkManager::tftpBindError()
+{
+    TFTPSocket *socket = selectedSocket(m_tftpSockets);
+    if (!socket)
+        return QStringLiteral("no network interface selected");
+    QString error;
+    onSocketThread(socket, [socket, &error] {
+        error = socket->bindError();
+        return true;
+    });
+    return error;
+}
+
+bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol,
+                                quint16 port, std::shared_ptr<AnswerChain> chain)
+{
     if (protocol != Protocol::TFTP)
         return sendpacket(destination, datagram, protocol);
     QString selected;
@@ -256,11 +283,118 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
         selected = m_selectedNic;
     }
     // A TFTP transfer port belongs to one peer: no broadcast.
-    if (destination.isEmpty() || destination == selected
-        || destination.compare(LIMITED_BROADCAST_ADDRESS, Qt::CaseInsensitive) == 0
-        || !addressInSubnet(destination))
+    if (isBroadcastDestination(destination, selected) || !addressInSubnet(destination))
         return false;
-    return unicast(selectedSocket(m_tftpSockets), destination.toLatin1(), datagram, port);
+    TFTPSocket *socket = selectedSocket(m_tftpSockets);
+    const QByteArray address = destination.toLatin1();
+    return onSocketThread(socket, [socket, address, datagram, port, chain] {
+        return socket->sendPacket(address, datagram, port, chain);
+    });
+}
+
+QList<bool> NetworkManager::sendpackets(const QList<Datagram> &datagrams, Protocol protocol)
+{
+    const auto unicastTo = [](quint16 port) {
+        return [port](auto *socket, const QByteArray &address, const QHostAddress &, const QByteArray &bytes) {
+            return socket->sendPacket(address, bytes, port);
+        };
+    };
+    const auto broadcast = [](auto *socket, const QByteArray &bytes) { return socket->sendBroadcastPacket(bytes); };
+    const auto noBroadcast = [](auto *, const QByteArray &) { return false; };
+
+    switch (protocol) {
+    case Protocol::VEXA:
+        return sendBatch(
+            m_vexaSockets, datagrams, true,
+            [](VexaSocket *socket, const QByteArray &, const QHostAddress &host, const QByteArray &bytes) {
+                return socket->sendPacket(host, bytes, NetworkPorts::VEXA);
+            },
+            broadcast);
+    case Protocol::SACN:
+        return sendBatch(m_sacnSockets, datagrams, false, unicastTo(NetworkPorts::SACN), noBroadcast);
+    case Protocol::ARTNET:
+        return sendBatch(
+            m_artNetSockets, datagrams, true,
+            [](ArtNetSocket *socket, const QByteArray &address, const QHostAddress &, const QByteArray &bytes) {
+                return socket->sendPacket(address, bytes);
+            },
+            broadcast);
+    case Protocol::PHAROS:
+        return sendBatch(m_pharosSockets, datagrams, true, unicastTo(NetworkPorts::PHAROS), broadcast);
+    case Protocol::TFTP:
+        return sendBatch(m_tftpSockets, datagrams, false, unicastTo(NetworkPorts::TFTP), noBroadcast);
+    case Protocol::MDNS:
+        return sendBatch(m_mdnsSockets, datagrams, true, unicastTo(NetworkPorts::MDNS), broadcast);
+    default:
+        return QList<bool>(datagrams.size(), false);
+    }
+}
+
+template <typename Socket, typename Unicast, typename Broadcast>
+QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, const QList<Datagram> &datagrams,
+                                      bool broadcasts, Unicast unicast, Broadcast broadcast)
+{
+    QList<bool> results(datagrams.size(), false);
+    QString selected;
+    Socket *socket = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        selected = m_selectedNic;
+        socket = table.value(selected, nullptr);
+    }
+    if (!socket)
+        return results;
+
+    // Routed here, written on the socket's thread in the given order.
+    struct Route
+    {
+        QByteArray address; // null: refused
+        QHostAddress host;
+    };
+    struct Write
+    {
+        qsizetype index;
+        bool broadcast;
+        Route route;
+    };
+    std::vector<Write> writes;
+    writes.reserve(size_t(datagrams.size()));
+    // A frame goes to a few destinations many times: route each once.
+    QHash<QString, Route> routes;
+    for (qsizetype i = 0; i < datagrams.size(); ++i) {
+        const QString &destination = datagrams.at(i).destination;
+        if (isBroadcastDestination(destination, selected)) {
+            if (broadcasts)
+                writes.push_back({i, true, Route()});
+            continue;
+        }
+        auto route = routes.constFind(destination);
+        if (route == routes.constEnd()) {
+            Route made;
+            if (addressInSubnet(destination)) {
+                made.address = destination.toLatin1();
+                made.host = SocketSupport::addressFromBytes(made.address);
+            }
+            route = routes.insert(destination, made);
+        }
+        if (!route->address.isNull())
+            writes.push_back({i, false, *route});
+    }
+    if (writes.empty())
+        return results;
+
+    // The caller waits for the socket's thread, so the lambda may refer to
+    // the caller's data.
+    bool *written = results.data();
+    onSocketThread(socket, [&writes, &datagrams, written, socket, &unicast, &broadcast] {
+        for (const Write &write : writes) {
+            const QByteArray &bytes = datagrams.at(write.index).bytes;
+            written[write.index] = write.broadcast ? broadcast(socket, bytes)
+                                                   : unicast(socket, write.route.address, write.route.host, bytes);
+        }
+        return true;
+    });
+    return results;
 }
 
 template <typename Socket>

@@ -4,6 +4,7 @@
 #include "network/Protocol.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QNetworkAddressEntry>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 
+class AnswerChain;
 class QThread;
 class VexaSocket;
 class ArtNetSocket;
@@ -57,6 +59,24 @@ public:
     // answers from a transfer port of its own, where the rest of the transfer
     // goes. Other protocols send as above and ignore the port.
     bool sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol, quint16 port);
+    // As above; from the moment the TFTP datagram is written, the socket's
+    // own thread answers the peer with `chain` (ignored for other protocols).
+    bool sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol, quint16 port,
+                    std::shared_ptr<AnswerChain> chain);
+    // Empty when the selected interface's TFTP socket holds UDP port 69,
+    // else why it does not (the system's reason).
+    QString tftpBindError();
+    // One datagram of a batch and where it goes (routed as by sendpacket).
+    struct Datagram
+    {
+        QString destination;
+        QByteArray bytes;
+    };
+    // Sends the datagrams in their order with one hand-over to the socket's
+    // thread, which the caller waits for. Result i is true when datagram i
+    // was written; a datagram that cannot go out is skipped and the rest
+    // still go.
+    QList<bool> sendpackets(const QList<Datagram> &datagrams, Protocol protocol);
     // MBW discovery broadcast through the named interface only.
     bool sendbroadcastpacket(const QString &interfaceAddress, const QByteArray &datagram, Protocol protocol);
     bool addressInSubnet(const QString &address);
@@ -85,6 +105,10 @@ private:
 
     template <typename Socket>
     Socket *selectedSocket(const QMap<QString, Socket *> &table) const;
+    template <typename Socket, typename Unicast, typename Broadcast>
+    QList<bool> sendBatch(const QMap<QString, Socket *> &table, const QList<Datagram> &datagrams, bool broadcasts,
+                          Unicast unicast, Broadcast broadcast);
+    bool isBroadcastDestination(const QString &destination, const QString &selected) const;
 
     static NetworkManager *s_instance;
 

@@ -103,6 +103,29 @@ bool VexaLightDataInterface::sendPortOutLightData(const QString &destination, qu
     return sendFrame(destination, frame);
 }
 
+QList<bool> VexaLightDataInterface::sendPortOutLightData(const QList<PortOutFrame> &frames)
+{
+    // A frame the factory cannot build goes out as nothing and reports false.
+    QList<NetworkManager::Datagram> datagrams;
+    QList<qsizetype> frameOf;
+    datagrams.reserve(frames.size());
+    frameOf.reserve(frames.size());
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const PortOutFrame &frame = frames.at(i);
+        QByteArray bytes = VexaMessageProcessor::createPortOutPacket(
+            nextSequence(), frame.port, quint8(frame.flags & 0xFF), frame.universe, frame.startCode, frame.data);
+        if (bytes.isEmpty())
+            continue;
+        datagrams.append({frame.destination, std::move(bytes)});
+        frameOf.append(i);
+    }
+    const QList<bool> sent = m_networkManager->sendpackets(datagrams, Protocol::VEXA);
+    QList<bool> results(frames.size(), false);
+    for (qsizetype j = 0; j < frameOf.size(); ++j)
+        results[frameOf.at(j)] = sent.value(j, false);
+    return results;
+}
+
 bool VexaLightDataInterface::sendPacketToDevice(const QString &destination, const QByteArray &bytes)
 {
     return m_networkManager->sendpacket(destination, bytes, Protocol::VEXA);

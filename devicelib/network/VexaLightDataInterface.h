@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -36,6 +37,20 @@ public:
     // Only the low 8 bits of `flags` go out.
     bool sendPortOutLightData(const QString &destination, quint32 universe, quint8 port, quint16 flags,
                               quint16 startCode, const QByteArray &data);
+    // One port's frame of a batch; fields as in the six-argument form.
+    struct PortOutFrame
+    {
+        QString destination;
+        quint32 universe = 0xFFFFFFFFu;
+        quint8 port = 0;
+        quint16 flags = 0;
+        quint16 startCode = 0;
+        QByteArray data;
+    };
+    // The frames of several ports (every port of a supply, or of several
+    // supplies) at once, a new sequence number each, handed to the network
+    // manager in one call. Result i is true when frame i was written.
+    QList<bool> sendPortOutLightData(const QList<PortOutFrame> &frames);
     bool sendPacketToDevice(const QString &destination, const QByteArray &bytes);
     // Broadcasts the same sync frame every time (built on the first call).
     bool sendPortOutSync();

@@ -48,9 +48,13 @@ quint16 VexaSocket::localPort() const
 
 bool VexaSocket::sendPacket(const QByteArray &address, const QByteArray &datagram, quint16 port)
 {
+    return sendPacket(SocketSupport::addressFromBytes(address), datagram, port);
+}
+
+bool VexaSocket::sendPacket(const QHostAddress &destination, const QByteArray &datagram, quint16 port)
+{
     if (!m_socket)
         return false;
-    const QHostAddress destination = SocketSupport::addressFromBytes(address);
     if (destination.isNull()) {
         // A null address would make the system send to this host.
         qCDebug(lcNetwork).noquote() << "VexaSocket write error: invalid destination address";

@@ -20,6 +20,8 @@ public:
 
     // `address` is the destination text as bytes; true when the write succeeded.
     bool sendPacket(const QByteArray &address, const QByteArray &datagram, quint16 port);
+    // As above, to an address already parsed.
+    bool sendPacket(const QHostAddress &destination, const QByteArray &datagram, quint16 port);
     bool sendBroadcastPacket(const QByteArray &datagram);
     // Broadcasts go to 255.255.255.255 when set, else to the directed address.
     void setLimitedBroadcastMode(bool limited);

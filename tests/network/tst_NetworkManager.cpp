@@ -3,6 +3,7 @@
 // 198.51.100.2 and .3 (two devices).
 
 #include "network/NetworkManager.h"
+#include "network/AnswerChain.h"
 #include "network/ArtNetSocket.h"
 #include "network/MBWSocket.h"
 #include "network/PharosSocket.h"
@@ -49,6 +50,9 @@ private slots:
     void discoveryRepliesArriveOnVexaSocket();
     void multicastGroupsAfterSelection();
     void sendsFromWorkerThreads();
+    void batch_data();
+    void batch();
+    void answerChainAnswersFromTheSocketThread();
     void nicAddressAndSubnet_data();
     void nicAddressAndSubnet();
     void clearedListKeepsSockets();
@@ -373,6 +377,118 @@ void tst_NetworkManager::sendsFromWorkerThreads()
     for (const SimRecord &record : got)
         sequences.insert(record.seq);
     QCOMPARE(sequences.size(), kThreads * kEach);
+}
+
+void tst_NetworkManager::batch_data()
+{
+    QTest::addColumn<QStringList>("destinations");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<int>("oversized"); // index of a datagram too long for UDP, or -1
+    QTest::addColumn<QString>("results"); // one digit per datagram
+
+    const QString a = testnet::simIps().value(0);
+    const QString b = testnet::simIps().value(1);
+    QTest::newRow("two devices interleaved") << QStringList{a, b, a, b, a} << int(Protocol::VEXA) << -1 << "11111";
+    QTest::newRow("broadcasts among unicasts")
+        << QStringList{QString(), a, QStringLiteral("255.255.255.255"), testnet::localIp()} << int(Protocol::VEXA)
+        << -1 << "1111";
+    QTest::newRow("off subnet in the middle") << QStringList{a, QStringLiteral("10.0.0.5"), b} << int(Protocol::VEXA)
+                                              << -1 << "101";
+    QTest::newRow("not an address first") << QStringList{QStringLiteral("device-2"), a, a} << int(Protocol::VEXA)
+                                          << -1 << "011";
+    QTest::newRow("write refused by the system") << QStringList{a, a, b} << int(Protocol::VEXA) << 1 << "101";
+    QTest::newRow("tftp has no broadcast") << QStringList{QString(), a} << int(Protocol::TFTP) << -1 << "01";
+    QTest::newRow("artnet to a device") << QStringList{a, b} << int(Protocol::ARTNET) << -1 << "11";
+    QTest::newRow("ip4 sends nothing") << QStringList{a, b} << int(Protocol::IP4) << -1 << "00";
+    QTest::newRow("mbw only through its broadcast") << QStringList{a} << int(Protocol::MBW) << -1 << "0";
+    QTest::newRow("empty batch") << QStringList{} << int(Protocol::VEXA) << -1 << "";
+}
+
+void tst_NetworkManager::batch()
+{
+    QFETCH(QStringList, destinations);
+    QFETCH(int, protocol);
+    QFETCH(int, oversized);
+    QFETCH(QString, results);
+
+    QList<NetworkManager::Datagram> datagrams;
+    QList<QByteArray> expected;
+    QStringList expectedDestinations;
+    for (int i = 0; i < destinations.size(); ++i) {
+        QByteArray bytes = QByteArray("batch ") + QTest::currentDataTag() + ' ' + QByteArray::number(i);
+        if (i == oversized)
+            bytes = QByteArray(70000, 'x');
+        datagrams.append({destinations.at(i), bytes});
+        if (results.at(i) == QLatin1Char('1')) {
+            expected.append(bytes);
+            // Directed broadcast mode: every broadcast goes to the subnet's address.
+            const bool broadcast = destinations.at(i).isEmpty() || destinations.at(i) == testnet::localIp()
+                || destinations.at(i) == QLatin1String("255.255.255.255");
+            expectedDestinations.append(broadcast ? testnet::broadcast() : destinations.at(i));
+        }
+    }
+
+    const QList<bool> sent = m_manager->sendpackets(datagrams, Protocol(protocol));
+    QString got;
+    for (bool one : sent)
+        got += one ? QLatin1Char('1') : QLatin1Char('0');
+    QCOMPARE(got, results);
+
+    // What was written arrives once each, in the order of the batch.
+    QList<SimRecord> arrived;
+    if (!expected.isEmpty()) {
+        bool timedOut = true;
+        arrived = m_sim.waitFor({{"log", "wire"}, {"dir", "in"}}, int(expected.size()), 3000, &timedOut);
+        QVERIFY(!timedOut);
+    }
+    QTest::qWait(200);
+    arrived = m_sim.log({{"log", "wire"}, {"dir", "in"}});
+    QCOMPARE(arrived.size(), expected.size());
+    for (int i = 0; i < arrived.size(); ++i) {
+        QCOMPARE(arrived[i].data, expected[i]);
+        QCOMPARE(arrived[i].dst, expectedDestinations[i]);
+        QCOMPARE(arrived[i].src, testnet::localIp());
+    }
+}
+
+void tst_NetworkManager::answerChainAnswersFromTheSocketThread()
+{
+    // This thread runs no event loop meanwhile: every answer comes from the
+    // TFTP socket's own thread, in order, only for the awaited trigger.
+    const QString peer = testnet::simIp();
+    constexpr quint16 kPeerPort = 4000;
+    auto chain = std::make_shared<AnswerChain>(
+        peer, kPeerPort,
+        QList<AnswerChain::Step>{{QByteArray::fromHex("00040001"), QByteArray("second")},
+                                 {QByteArray::fromHex("00040002"), QByteArray("third")}});
+    QVERIFY(m_manager->sendpacket(peer, "first", Protocol::TFTP, kPeerPort, chain));
+
+    // Another block, the trigger from another address, the trigger (answered),
+    // the same again (the chain awaits the next), the next with a byte more
+    // (answered), one past the end.
+    const QString other = testnet::simIps().value(1);
+    const QList<QPair<QString, const char *>> sent{{peer, "00040007"}, {other, "00040001"}, {peer, "00040001"},
+                                                   {peer, "00040001"}, {peer, "0004000200"}, {peer, "00040003"}};
+    for (const auto &[from, datagram] : sent)
+        QVERIFY(m_sim.send(from, kPeerPort, testnet::localIp(), 69, QByteArray::fromHex(datagram)));
+
+    bool timedOut = true;
+    m_sim.waitFor({{"log", "wire"}, {"dir", "in"}, {"dport", kPeerPort}}, 3, 3000, &timedOut);
+    QVERIFY(!timedOut);
+    QTest::qWait(200);
+    const QList<SimRecord> got = m_sim.log({{"log", "wire"}, {"dir", "in"}, {"dport", kPeerPort}});
+    QCOMPARE(got.size(), 3);
+    QCOMPARE(got[0].data, QByteArray("first"));
+    QCOMPARE(got[1].data, QByteArray("second"));
+    QCOMPARE(got[2].data, QByteArray("third"));
+    for (const SimRecord &record : got) {
+        QCOMPARE(record.dst, peer);
+        QCOMPARE(record.sport, quint16(69));
+    }
+    QVERIFY(chain->answered(0));
+    QVERIFY(chain->answered(1));
+    QVERIFY(!chain->failed(0));
+    QVERIFY(chain->finished());
 }
 
 void tst_NetworkManager::nicAddressAndSubnet_data()

@@ -81,6 +81,7 @@ private slots:
     void frames();
     void broadcastFrame();
     void framesThatAreNotSent();
+    void batchOfPortOutFrames();
     void portOutSyncIsBuiltOnce();
     void identify_data();
     void identify();
@@ -245,6 +246,41 @@ void tst_VexaLightDataInterface::framesThatAreNotSent()
     QVERIFY(m_light->sendPacketToDevice(testnet::simIp(), hex("0102 0304")));
     const QList<SimRecord> got = m_sim.waitFor({{"log", "wire"}, {"dst", testnet::simIp()}}, 1);
     QCOMPARE(got.value(0).data, hex("01 02 03 04"));
+}
+
+void tst_VexaLightDataInterface::batchOfPortOutFrames()
+{
+    // The ports of a supply in one call, among them a frame that cannot be
+    // built and one for a destination outside the subnet: those two report
+    // false, the others arrive in order with a sequence number each.
+    using Frame = VexaLightDataInterface::PortOutFrame;
+    const QString sim = testnet::simIp();
+    QList<Frame> frames{
+        {sim, 0x01020304u, 1, 0x0123, 0xFFF0, hex("AA BB")},
+        {sim, 0xFFFFFFFFu, 2, 0x0010, 0x0000, pattern(512)},
+        {sim, 0xFFFFFFFFu, 3, 0x0010, 0x0000, QByteArray(65536, '\x01')},
+        {QStringLiteral("10.0.0.5"), 0xFFFFFFFFu, 4, 0x0010, 0x0000, hex("01")},
+        {sim, 0xFFFFFFFFu, 5, 0x0000, 0x0000, QByteArray()},
+    };
+    const quint32 first = peekSequence();
+    QCOMPARE(m_light->sendPortOutLightData(frames), (QList<bool>{true, true, false, false, true}));
+
+    const QList<SimRecord> got = waitVexa(3);
+    QCOMPARE(got.size(), 3);
+    const QByteArray header = hex("04 01 DC 4A 01 00 08 01");
+    const QList<QByteArray> expected{
+        header + seqBytes(first) + hex("04 03 02 01 01 00 23 00 02 00 F0 FF AA BB"),
+        header + seqBytes(first + 1) + hex("FF FF FF FF 02 00 10 00 00 02 00 00") + pattern(512),
+        header + seqBytes(first + 4) + hex("FF FF FF FF 05 00 00 00 00 00 00 00"),
+    };
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(got[i].dst, sim);
+        QVERIFY2(got[i].data == expected[i], qPrintable(testnet::bytesDiff(got[i].data, expected[i])));
+    }
+    QTest::qWait(200);
+    QCOMPARE(m_sim.log({{"log", "wire"}, {"dir", "in"}}).size(), 3);
+
+    QCOMPARE(m_light->sendPortOutLightData(QList<Frame>{}), QList<bool>{});
 }
 
 void tst_VexaLightDataInterface::portOutSyncIsBuiltOnce()

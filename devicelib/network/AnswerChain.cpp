@@ -1,0 +1,51 @@
+#include "network/AnswerChain.h"
+
+#include <utility>
+
+AnswerChain::AnswerChain(const QString &peer, quint16 port, QList<Step> steps)
+    : m_peer(peer)
+    , m_peerAddress(peer)
+    , m_port(port)
+    , m_steps(std::move(steps))
+{
+}
+
+const QByteArray *AnswerChain::answerTo(const QString &sender, const QByteArray &datagram) const
+{
+    if (finished() || sender != m_peer)
+        return nullptr;
+    const Step &step = m_steps.at(m_next.load(std::memory_order_relaxed));
+    return datagram.startsWith(step.trigger) ? &step.answer : nullptr;
+}
+
+void AnswerChain::recordAnswer(bool written)
+{
+    const qsizetype step = m_next.load(std::memory_order_relaxed);
+    if (!written)
+        m_failed.store(step, std::memory_order_release);
+    m_next.store(step + 1, std::memory_order_release);
+}
+
+bool AnswerChain::answered(qsizetype step) const
+{
+    // The step count first: a failure is stored before the count moves on.
+    const qsizetype next = m_next.load(std::memory_order_acquire);
+    const qsizetype failedStep = m_failed.load(std::memory_order_acquire);
+    return step >= 0 && step < next && (failedStep < 0 || step < failedStep);
+}
+
+bool AnswerChain::failed(qsizetype step) const
+{
+    return step >= 0 && step == m_failed.load(std::memory_order_acquire);
+}
+
+void AnswerChain::stop()
+{
+    m_stopped.store(true, std::memory_order_release);
+}
+
+bool AnswerChain::finished() const
+{
+    return m_stopped.load(std::memory_order_acquire) || m_failed.load(std::memory_order_acquire) >= 0
+        || m_next.load(std::memory_order_acquire) >= m_steps.size();
+}

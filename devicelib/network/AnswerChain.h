@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+
+// Datagrams a socket writes on its own thread in answer to one peer, one
+// after the other: answer i goes out as soon as a datagram from the peer
+// begins with trigger i, before that datagram is delivered to its receiver.
+// A lock-step transfer so runs at the speed of the link, not of the thread
+// hops between the receiver and the socket. The steps are fixed when the
+// chain is made; its progress may be read from any thread.
+class AnswerChain
+{
+public:
+    struct Step
+    {
+        QByteArray trigger;
+        QByteArray answer;
+    };
+
+    // `peer` is the sender address text as received datagrams carry it;
+    // answers go to that address and `port`.
+    AnswerChain(const QString &peer, quint16 port, QList<Step> steps);
+
+    const QHostAddress &peerAddress() const { return m_peerAddress; }
+    quint16 port() const { return m_port; }
+
+    // Socket thread: the answer owed for `datagram` from `sender`, or null.
+    const QByteArray *answerTo(const QString &sender, const QByteArray &datagram) const;
+    // Socket thread: the answer last returned went out (or not); a chain
+    // whose answer could not be written stops there.
+    void recordAnswer(bool written);
+
+    // True when the answer of `step` was written.
+    bool answered(qsizetype step) const;
+    // True when writing the answer of `step` failed.
+    bool failed(qsizetype step) const;
+    // No further answers; the socket drops the chain.
+    void stop();
+    bool finished() const;
+
+private:
+    QString m_peer;
+    QHostAddress m_peerAddress;
+    quint16 m_port;
+    QList<Step> m_steps;
+    std::atomic<qsizetype> m_next{0};
+    std::atomic<qsizetype> m_failed{-1};
+    std::atomic<bool> m_stopped{false};
+};
