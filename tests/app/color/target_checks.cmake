@@ -12,3 +12,12 @@ add_test(NAME color_check_target
     COMMAND "${COLOR_TARGET_PYTHON3}" "${CMAKE_CURRENT_SOURCE_DIR}/check_color_target.py"
             $<TARGET_FILE:colortarget_probe>)
 set_tests_properties(color_check_target PROPERTIES LABELS "lib;app" TIMEOUT 600)
+
+find_program(PNGCHECK_EXECUTABLE pngcheck)
+if(NOT PNGCHECK_EXECUTABLE)
+    set(PNGCHECK_EXECUTABLE pngcheck) # scripts/install-deps.sh installs it
+endif()
+add_test(NAME color_check_rgb_gamut
+    COMMAND "${COLOR_TARGET_PYTHON3}" "${CMAKE_CURRENT_SOURCE_DIR}/check_rgb_gamut.py"
+            "${PROJECT_SOURCE_DIR}/resources/colorpicker/RGBGamut.png" "${PNGCHECK_EXECUTABLE}")
+set_tests_properties(color_check_rgb_gamut PROPERTIES LABELS "lib;app" TIMEOUT 300)
