@@ -21,3 +21,7 @@ add_test(NAME color_check_rgb_gamut
     COMMAND "${COLOR_TARGET_PYTHON3}" "${CMAKE_CURRENT_SOURCE_DIR}/check_rgb_gamut.py"
             "${PROJECT_SOURCE_DIR}/resources/colorpicker/RGBGamut.png" "${PNGCHECK_EXECUTABLE}")
 set_tests_properties(color_check_rgb_gamut PROPERTIES LABELS "lib;app" TIMEOUT 300)
+
+# Review renders of the picker images (tools/colorrender/render-screen-images.sh).
+qt_add_executable(colorscreen_render colorscreen_render.cpp)
+target_link_libraries(colorscreen_render PRIVATE app_color)
