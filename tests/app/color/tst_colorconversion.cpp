@@ -329,6 +329,9 @@ void tst_ColorConversion::toDmx_data()
                                    << QByteArray::fromHex("c8c8" "6464" "3232");
     QTest::newRow("white-only 8") << rgb << int(ColorUtils::ProfileYW2Channel) << 1 << 2 << 2
                                   << QByteArray::fromHex("c864");
+    // One value per channel of the light: cut to two above, padded to four here.
+    QTest::newRow("white-only four") << rgb << int(ColorUtils::ProfileFourWhite) << 1 << 0 << 4
+                                     << QByteArray::fromHex("c8643200");
 }
 
 void tst_ColorConversion::toDmx()
@@ -361,6 +364,15 @@ void tst_ColorConversion::toDmx16BitHighByteFirst()
 
 void tst_ColorConversion::toDmxBlackAndResultLength()
 {
+    // A 16-bit source shown on an 8-bit white-only light keeps its levels.
+    const CC::DmxList down = CC::tintlock3Calculation({65535, 257, 0}, 48, false, 1, 0, 3,
+                                                      ColorUtils::ProfileYW3Channel, false, 0, 0, 3,
+                                                      true, true);
+    QCOMPARE(down, (CC::DmxList{255, 1, 0}));
+    // Equal sides pass unchanged.
+    QCOMPARE(CC::tintlock3Calculation({1000, 2, 65535}, 48, false, 1, 2, 3, 48, false, 1, 2, 3, true, true),
+             (CC::DmxList{1000, 2, 65535}));
+
     QByteArray out;
     CC::convertZQColorToDMX(ZQColor::fromRgb8(0, 0, 0), out, 3, false, 2, 1, 4);
     QCOMPARE(hexOf(out), hexOf(QByteArray(8, '\0')));
