@@ -515,9 +515,12 @@ ColorUtils::SaturationBlend ColorUtils::calculateSaturationBlending(
             break;
         double u, v;
         uvPrimeFromXYZ(set->getX()[k], set->getY()[k], set->getZ()[k], u, v);
-        const double d = std::hypot(u - tu, v - tv) / 0.025;
-        if (d < 1.0)
-            return {1.0 - d, k};
+        const double d2 = (u - tu) * (u - tu) + (v - tv) * (v - tv);
+        if (d2 < 0.025 * 0.025) {
+            const double d = std::sqrt(d2) / 0.025;
+            if (d < 1.0)
+                return {1.0 - d, k};
+        }
     }
     return {0.0, 0};
 }
@@ -645,15 +648,17 @@ void ColorUtils::convertYxyToNChannel(const double* yxy, QList<double>* levels,
             const float r0 = static_cast<float>(1.0 / m00p);
             const float r1 = static_cast<float>(1.0 / m11p);
             for (int m = 1; m <= patterns; ++m) {
-                double L[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-                double q = 0.0, p = 0.0;
+                double q = 0.0, p = 0.0, ceiling = std::max(Yk[a], 0.0) + std::max(Yk[b], 0.0);
                 for (int j = 0; j < o; ++j) {
                     if (m & (1 << j)) {
-                        L[others[j]] = 1.0;
                         q -= Q[others[j]];
                         p -= P[others[j]];
+                        ceiling += Yk[others[j]];
                     }
                 }
+                // Not even all of its channels at full could beat the best so far.
+                if (ceiling * (1.0 + 1e-9) <= bestY)
+                    continue;
                 const double m12p = p - f1 * q;
                 const double m02p = q - f2 * m12p;
                 double la = r0 * m02p;
@@ -666,14 +671,18 @@ void ColorUtils::convertYxyToNChannel(const double* yxy, QList<double>* levels,
                     lb = 0.0;
                 else if (lb > 1.0 && lb < 1.00005)
                     lb = 1.0;
+                // The other channels sit at 0 or 1; only the pair can leave the range.
+                if (la < 0.0 || la > 1.0 || lb < 0.0 || lb > 1.0)
+                    continue;
+                double L[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                for (int j = 0; j < o; ++j)
+                    L[others[j]] = (m & (1 << j)) ? 1.0 : 0.0;
                 L[a] = la;
                 L[b] = lb;
-                if (!validateDimmingRatio(L, n))
-                    continue;
                 double lum = 0.0;
                 for (int k = 0; k < n; ++k)
                     lum += L[k] * Yk[k];
-                if (lum > bestY) {
+                if (lum > bestY) { // a sum that is not a number never wins
                     bestY = lum;
                     std::copy(L, L + n, best);
                 }

@@ -17,10 +17,6 @@ public:
     Tristimulus* getTristimulus(ColorUtils::TintlockProfileID id,
                                 ColorUtils::ChannelConfiguration configuration, int gamutType);
 
-    // Reads a profiles document over the current sets; false when the reader
-    // stopped early. Start-up reads the resource file through it.
-    bool parseXML(QIODevice* device);
-
 private:
     TristimulusFactory();
     ~TristimulusFactory();
@@ -28,6 +24,8 @@ private:
     TristimulusFactory& operator=(const TristimulusFactory&) = delete;
 
     void populate();
+    // Reads a profiles document over the current sets; false when the reader stopped.
+    bool parseXML(QIODevice* device);
 
     static TristimulusFactory* s_instance;
     QMap<ColorUtils::TintlockProfileID, Tristimulus*> m_sets[2];

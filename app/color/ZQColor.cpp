@@ -1630,9 +1630,11 @@ void ZQColor::getNChannelF(QList<double>* values) const
 void ZQColor::getNChannelF_fast(double* out) const
 {
     out[0] = fraction(m_alpha);
-    const bool nChannel = m_spec == NChannel;
-    for (int i = 0; i < MaxChannels; ++i)
-        out[i + 1] = nChannel ? fraction(m_components.nch.channels[i]) : 0.0;
+    const int count = getChannelCount();
+    for (int i = 0; i < count; ++i)
+        out[i + 1] = fraction(m_components.nch.channels[i]);
+    for (int i = count; i < MaxChannels; ++i)
+        out[i + 1] = 0.0;
 }
 
 // ---------------------------------------------------------------------------

@@ -261,7 +261,7 @@ def main():
                 failures.append("%r: warnings %r, expected %r" % (text, answer["warnings"], want_warnings))
         check_stream(m, answer, failures, text)
 
-    # The issue's own literals.
+    # Texts the other programs and files rely on.
     for text in ["aRgb;1;0;#ffffffff00000000", "aNchannel;1;0;65535;100;200;300;1;1", "#f00",
                  "aYxy;1;3;65535;0.5;0.3;0.3", "aNchannel;1;0;65535;100;200;300"]:
         compare(text, False)
