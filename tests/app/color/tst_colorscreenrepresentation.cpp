@@ -46,6 +46,7 @@ private slots:
     void whiteInsideArea_data();
     void whiteInsideArea();
     void tintAboveMaximum();
+    void expandedArea();
     void nChannel();
     void cacheEntriesAndBound();
     void gradientColors();
@@ -129,6 +130,22 @@ void tst_ColorScreenRepresentation::tintAboveMaximum()
              rep()->getxyScreenRepresentationColor(whiteAt(cct, rep()->getMaxValidTintForCCT(cct), 1.0)));
 }
 
+void tst_ColorScreenRepresentation::expandedArea()
+{
+    // Just outside the bottom edge at 5000 K: outside the area, within 0.001 Duv.
+    const QPointF edge = CCTCoordinateValidator::getxyPointFromCCTAndTint(5000, -32767);
+    const QPointF inner = CCTCoordinateValidator::getxyPointFromCCTAndTint(5000, -30000);
+    const QPointF justOutside = edge + (edge - inner) * 0.05;
+    QVERIFY(!rep()->xypointIsWithinValidxyArea(justOutside, false));
+    QVERIFY(rep()->xypointIsWithinValidxyArea(justOutside, true));
+    QVERIFY(rep()->xyPointIsWithinExpandedValidxyArea(justOutside));
+    ZQColor near;
+    near.setYxyF(0.5, justOutside.x(), justOutside.y());
+    QCOMPARE(rep()->getScreenRepresentationColor(near), rep()->getxyScreenRepresentationColor(near));
+    const QPointF farOutside = edge + (edge - inner) * 3.0;
+    QVERIFY(!rep()->xypointIsWithinValidxyArea(farOutside, true));
+}
+
 void tst_ColorScreenRepresentation::nChannel()
 {
     ZQColor lit = ZQColor::fromNChannel8({255, 200, 180, 150}, ColorUtils::RGB,
@@ -144,6 +161,8 @@ void tst_ColorScreenRepresentation::nChannel()
     QCOMPARE(shown.value(), 0); // brightness from its Y
     black.setRenderType(0);
     QCOMPARE(rep()->getScreenRepresentationColor(black), black.getQColor());
+    // The N-channel lookup itself does not look at the render type.
+    QCOMPARE(rep()->getNChannelScreenRepresentationColor(black), shown);
     // The two-argument form follows the spec passed.
     QCOMPARE(rep()->getScreenRepresentationColor(whiteAt(4000, 0, 1.0), ZQColor::Rgb),
              whiteAt(4000, 0, 1.0).getQColor());
