@@ -1,8 +1,11 @@
 // Writes the white picker's images to PNG for review: the canvas (screen)
 // image, the lookup image and the black-body strip (stretched to 60 rows).
+// With --gamut it also renders the gamut image from the colour value's own
+// conversion (white where not displayable), for comparison with RGBGamut.png.
 #include "ColorScreenRepresentation.h"
 #include "TristimulusFactory.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -13,8 +16,9 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
-    if (argc != 2) {
-        err << "usage: colorscreen_render <output folder>\n";
+    const bool gamut = argc == 3 && QByteArray(argv[2]) == "--gamut";
+    if (argc != 2 && !gamut) {
+        err << "usage: colorscreen_render <output folder> [--gamut]\n";
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -35,6 +39,14 @@ int main(int argc, char** argv)
             return 1;
         }
         err << path << " " << f.image->width() << "x" << f.image->height() << "\n";
+    }
+    if (gamut) {
+        const QString path = out.filePath(QStringLiteral("sRGBGamut-colorvalue.png"));
+        if (!rep->createAndSaveGamutImage(path)) {
+            err << "could not write " << path << "\n";
+            return 1;
+        }
+        err << path << "\n";
     }
     return 0;
 }
