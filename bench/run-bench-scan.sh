@@ -8,6 +8,8 @@
 # process i mod N, N = VEXA_BENCH_SIM_WORKERS, default twice the cores, at
 # most one per supply), so requests to different supplies are served at the
 # same time as on a real network.
+# More than 250 supplies do not fit the test network's /24: the run then uses
+# the wide network (VEXA_TESTNET_WIDE=1, 10.77.0.0/16).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -15,6 +17,9 @@ supplies=${2:-100}
 fixtures=${3:-10}
 max_workers=${VEXA_BENCH_SIM_WORKERS:-$(( 2 * $(nproc) ))}
 workers=$(( supplies < max_workers ? supplies : max_workers ))
+if [ "$supplies" -gt 250 ]; then
+    export VEXA_TESTNET_WIDE=1
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_BUILD_BENCH=ON \
     -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_PROGRAMS=OFF >/dev/null
 cmake --build "$build" --target bench_scanengine >/dev/null

@@ -5,6 +5,9 @@ M Lumatrace 12 RGB fixtures behind port 1. Every get of the supply model's
 addresses and every fixture memory read is answered.
 
   make_scan_network.py [supplies=100] [fixtures=10]
+
+With VEXA_TESTNET_WIDE=1 the supplies may fill the wide test network
+(10.77.0.0/16) instead of the /24.
 """
 import json
 import os
@@ -14,11 +17,15 @@ MODELS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "r
 
 supplies = int(sys.argv[1]) if len(sys.argv) > 1 else 100
 fixtures = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-# Each supply has an address of the test network's /24 (.2 upwards); .254
-# answers as a stranger and .255 is the broadcast address.
-MAX_SUPPLIES = 250
+# Each supply has an address of the test network (.2 upwards); the last but
+# one answers as a stranger and the last is the broadcast address. The /16
+# has 2^16 addresses less the network, program end, stranger and broadcast.
+WIDE = os.environ.get("VEXA_TESTNET_WIDE") == "1"
+MAX_SUPPLIES = 2 ** 16 - 4 if WIDE else 250
 if not 1 <= supplies <= MAX_SUPPLIES:
-    sys.exit("make_scan_network.py: 1 to %d supplies fit the test network" % MAX_SUPPLIES)
+    sys.exit("make_scan_network.py: 1 to %d supplies fit the %s test network%s"
+             % (MAX_SUPPLIES, "wide" if WIDE else "default",
+                "" if WIDE else " (VEXA_TESTNET_WIDE=1 for more)"))
 with open(os.path.join(MODELS, "PDS-150e.json"), encoding="utf-8") as f:
     supply_model = json.load(f)
 tokens = {}

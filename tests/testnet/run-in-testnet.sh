@@ -28,6 +28,9 @@
 #   VEXA_SIM_CONTROL         path of the simulator's control socket (Unix domain)
 # The exit status is the command's (125 when the network could not be built).
 # VEXA_TESTNET_KEEP=1 keeps the scratch folder (simulator log) for a look.
+# VEXA_TESTNET_WIDE=1 builds 10.77.0.0/16 instead (program end 10.77.0.1,
+# simulator 10.77.0.2, broadcast 10.77.255.255) for more devices than a /24
+# holds; the simulator gets the same prefix.
 set -u
 
 die() { echo "run-in-testnet: $*" >&2; exit 125; }
@@ -102,9 +105,23 @@ for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep -E '^vexa-[pd]-[
     fi
 done
 
-net_prefix=198.51.100
-local_ip=$net_prefix.1
-sim_ip=$net_prefix.2
+if [ "${VEXA_TESTNET_WIDE:-0}" = "1" ]; then
+    net=10.77.0.0
+    prefix=16
+    netmask=255.255.0.0
+    local_ip=10.77.0.1
+    sim_ip=10.77.0.2
+    broadcast=10.77.255.255
+    sim_net_args=(--prefix-len "$prefix")
+else
+    net=198.51.100.0
+    prefix=24
+    netmask=255.255.255.0
+    local_ip=198.51.100.1
+    sim_ip=198.51.100.2
+    broadcast=198.51.100.255
+    sim_net_args=()
+fi
 
 ip netns add "$ns_prog" || die "cannot create namespace $ns_prog"
 ip netns add "$ns_dev" || die "cannot create namespace $ns_dev"
@@ -113,8 +130,8 @@ ip link add vexa0 netns "$ns_prog" type veth peer name sim0 netns "$ns_dev" \
     || die "cannot create the veth pair"
 ip -n "$ns_prog" link set lo up || die "lo up failed"
 ip -n "$ns_dev" link set lo up || die "lo up failed"
-ip -n "$ns_prog" addr add "$local_ip/24" broadcast "$net_prefix.255" dev vexa0 || die "address failed"
-ip -n "$ns_dev" addr add "$sim_ip/24" broadcast "$net_prefix.255" dev sim0 || die "address failed"
+ip -n "$ns_prog" addr add "$local_ip/$prefix" broadcast "$broadcast" dev vexa0 || die "address failed"
+ip -n "$ns_dev" addr add "$sim_ip/$prefix" broadcast "$broadcast" dev sim0 || die "address failed"
 ip -n "$ns_prog" link set vexa0 up || die "vexa0 up failed"
 ip -n "$ns_dev" link set sim0 up || die "sim0 up failed"
 # Off-subnet destinations go to the simulator, whose sniffer records them.
@@ -135,10 +152,10 @@ done
 
 control="$work/control.sock"
 ready="$work/ready.json"
-VEXA_SIM_IFACE=sim0 VEXA_SIM_NET="$net_prefix.0/24" \
+VEXA_SIM_IFACE=sim0 VEXA_SIM_NET="$net/$prefix" \
     ip netns exec "$ns_dev" python3 "$sim" \
         --control "$control" --ready-file "$ready" --first-ip "$sim_ip" \
-        "${sim_args[@]}" >"$work/sim.log" 2>&1 &
+        "${sim_net_args[@]}" "${sim_args[@]}" >"$work/sim.log" 2>&1 &
 sim_pid=$!
 
 for _ in $(seq 1 200); do
@@ -162,9 +179,9 @@ first_ip=${sim_ips%%,*}
 env VEXA_TESTNET=1 \
     VEXA_TESTNET_IFACE=vexa0 \
     VEXA_TESTNET_LOCAL_IP="$local_ip" \
-    VEXA_TESTNET_PREFIX=24 \
-    VEXA_TESTNET_NETMASK=255.255.255.0 \
-    VEXA_TESTNET_BROADCAST="$net_prefix.255" \
+    VEXA_TESTNET_PREFIX="$prefix" \
+    VEXA_TESTNET_NETMASK="$netmask" \
+    VEXA_TESTNET_BROADCAST="$broadcast" \
     VEXA_TESTNET_SIM_IP="${first_ip:-$sim_ip}" \
     VEXA_TESTNET_SIM_IPS="$sim_ips" \
     VEXA_TESTNET_STRANGER_IP="$stranger_ip" \
