@@ -30,13 +30,16 @@ bool ColorSelectorWidget::getEditingEnabled() const
 
 bool ColorSelectorWidget::editingShouldBeEnabled(QFocusEvent* event)
 {
-    if (event->reason() != Qt::MouseFocusReason)
+    return editingShouldBeEnabled(event->reason(), QGuiApplication::mouseButtons(),
+                                  QGuiApplication::keyboardModifiers());
+}
+
+bool ColorSelectorWidget::editingShouldBeEnabled(Qt::FocusReason reason, Qt::MouseButtons buttons,
+                                                 Qt::KeyboardModifiers modifiers)
+{
+    if (reason != Qt::MouseFocusReason)
         return true;
-    if (QGuiApplication::mouseButtons() == Qt::RightButton)
-        return false;
-    if (QGuiApplication::keyboardModifiers() == Qt::ControlModifier)
-        return false;
-    return true;
+    return buttons != Qt::RightButton && modifiers != Qt::ControlModifier;
 }
 
 void ColorSelectorWidget::drawSelectedHighlightBorder(QPainter& painter, QRect rect)

@@ -26,7 +26,10 @@ public:
     void setEditingEnabled(bool enabled);
     // True when highlighting is off or editing is enabled.
     bool getEditingEnabled() const;
+    // Reads the buttons and modifiers held from the application.
     static bool editingShouldBeEnabled(QFocusEvent* event);
+    static bool editingShouldBeEnabled(Qt::FocusReason reason, Qt::MouseButtons buttons,
+                                       Qt::KeyboardModifiers modifiers);
 
     // Rings on and outside rect (edges included): two white, dark grey, black.
     virtual void drawSelectedHighlightBorder(QPainter& painter, QRect rect);
