@@ -46,9 +46,8 @@ void HsbSlidersWidget::setColor(ZQColor color)
 {
     const ZQColor hsv = color.toHsv16();
     const int hue = hsv.hue8();
-    // A colour without hue keeps the hue the controls show.
-    if (hue >= 0)
-        m_hue = qMin(hue, 359);
+    // A colour without hue (grey, black, white) shows hue 0.
+    m_hue = hue >= 0 ? qMin(hue, 359) : 0;
     m_saturation = qRound(hsv.saturationF() * 255);
     m_value = qRound(hsv.valueF() * 255);
 

@@ -125,6 +125,8 @@ void tst_ColorSliderPanels::hsbGreyKeepsHueZero()
 {
     HsbSlidersWidget panel;
     QSignalSpy spy(&panel, &ColorSlidersWidget::colorChanged);
+    panel.setColor(ZQColor::fromRgb8(0, 255, 0));
+    QCOMPARE(child<QSlider>(panel, "hueSlider")->value(), 120);
     panel.setColor(ZQColor::fromRgb8(100, 100, 100));
     QCOMPARE(spy.count(), 0);
     QCOMPARE(child<QSlider>(panel, "hueSlider")->value(), 0);
