@@ -161,6 +161,7 @@ void tst_BlackBodyCurveWidget::pressInValidArea()
     QCOMPARE(spy.count(), 1);
     const ZQColor emitted = spy.at(0).at(0).value<ZQColor>();
     QCOMPARE(emitted.spec(), ZQColor::Yxy);
+    QCOMPARE(emitted.getY(), 0.0); // brightness is the host's
     // Quantised to the scaled image's pixels.
     QVERIFY(xyDistance(xyOf(spy.at(0)), QPointF(0.40, 0.39)) < 0.002);
     QCOMPARE(c.canvas.getScreenPointFromxy(c.canvas.getx(), c.canvas.gety()), p);
