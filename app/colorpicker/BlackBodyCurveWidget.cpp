@@ -59,6 +59,15 @@ void BlackBodyCurveWidget::setColor(ZQColor color, bool inRange)
     m_x = color.getx();
     m_y = color.gety();
     m_inRange = inRange;
+    if (m_scaledImage.isNull()) {
+        // No picture to map through (zero size): snap in the base image.
+        const QPoint base = m_imageCreator.getPointFromxy(m_x, m_y, m_baseImage.get());
+        if (!m_imageCreator.pointIsWithinValidxyScreenArea(base))
+            m_imageCreator.getxyFromPoint(m_imageCreator.getClosestBasePointInValidxyScreenArea(base), m_x,
+                                          m_y, m_baseImage.get());
+        update();
+        return;
+    }
     const QPoint p = getScreenPointFromxy(m_x, m_y);
     if (isPointWithinValidxyBorder(p))
         update();
@@ -230,6 +239,8 @@ bool BlackBodyCurveWidget::isPointWithinValidxyBorder(QPoint p)
 
 void BlackBodyCurveWidget::updateColorFromScreenPoint(QPoint p)
 {
+    if (m_scaledImage.isNull())
+        return; // a zero-size canvas has no pixels to pick
     if (isPointWithinValidxyBorder(p))
         updateColorFromValidScreenPoint(p);
     else
@@ -250,6 +261,8 @@ void BlackBodyCurveWidget::updateColorFromScreenPointWithNotification(QPoint p)
 
 void BlackBodyCurveWidget::updateColorFromInvalidScreenPoint(QPoint p)
 {
+    if (m_scaledImage.isNull())
+        return;
     const QPoint base = getBasePointFromScreenPoint(p);
     const QPoint vertex = m_imageCreator.getClosestBasePointInValidxyScreenArea(base);
     double x = 0.0;

@@ -111,6 +111,7 @@ private slots:
     void disabledVeil();
     void outOfRangeWarning();
     void highlightRings();
+    void zeroSizeStaysFinite();
 };
 
 void tst_BlackBodyCurveWidget::initialState()
@@ -481,6 +482,20 @@ void tst_BlackBodyCurveWidget::highlightRings()
                            g, Qt::white, g, Qt::black, b};
     for (int x = 0; x < 19; ++x)
         QCOMPARE(image.pixelColor(x, 10), ring[x]);
+}
+
+// Without pixels to map through, positions still snap and never become NaN.
+void tst_BlackBodyCurveWidget::zeroSizeStaysFinite()
+{
+    Canvas c(QSize(0, 0));
+    QVERIFY(c.canvas.scaledImage().isNull());
+    c.canvas.setColor(ZQColor(0.35, 0.55), false);
+    QVERIFY(std::isfinite(c.canvas.getx()) && std::isfinite(c.canvas.gety()));
+    QVERIFY(onOrInsideArea(basePointOf({c.canvas.getx(), c.canvas.gety()})));
+    c.canvas.decreaseRed();
+    c.canvas.moveLeft();
+    QVERIFY(std::isfinite(c.canvas.getx()) && std::isfinite(c.canvas.gety()));
+    c.render();
 }
 
 QTEST_MAIN(tst_BlackBodyCurveWidget)
