@@ -271,6 +271,16 @@ void tst_BlackBodyCurveWidget::focusClickThenEdit()
     QTest::mousePress(w, Qt::LeftButton, {}, p);
     QCOMPARE(spy.count(), firstPressEdits ? 2 : 1);
     QTest::mouseRelease(w, Qt::LeftButton, {}, p);
+
+    // Focused, the canvas draws its rings inside the picture's edge.
+    const QImage image = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.devicePixelRatio(), 1.0);
+    const QColor grey(128, 128, 128);
+    const QColor ring[] = {Qt::black, grey, Qt::white, grey};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(image.pixelColor(i, 150), ring[i]);
+        QCOMPARE(image.pixelColor(399 - i, 150), ring[i]);
+    }
 }
 
 void tst_BlackBodyCurveWidget::setColorOutsideSnapsSilently()

@@ -53,6 +53,7 @@ private slots:
     void setCCTBoundsWithoutSignal();
     void scaleTicksAndMarker();
     void outlineAndHighlight();
+    void focusedPaintsRings();
     void disabledVeil();
     void textColour_data();
     void textColour();
@@ -284,6 +285,22 @@ void tst_CCTPickerWidget::outlineAndHighlight()
         QCOMPARE(image.pixelColor(421 - i, 20), row[i]);
         QCOMPARE(image.pixelColor(200, i), row[i]);
         QCOMPARE(image.pixelColor(200, 39 - i), row[i]);
+    }
+}
+
+void tst_CCTPickerWidget::focusedPaintsRings()
+{
+    Strip s;
+    s.strip.show();
+    s.strip.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&s.strip));
+    QVERIFY(s.strip.hasFocus());
+    const QImage image = s.render();
+    QCOMPARE(image.devicePixelRatio(), 1.0);
+    const QColor row[] = {Qt::black, Qt::white, kDarkGray, kBackground};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(image.pixelColor(i, 20), row[i]);
+        QCOMPARE(image.pixelColor(421 - i, 20), row[i]);
     }
 }
 
