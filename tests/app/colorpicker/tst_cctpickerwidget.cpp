@@ -57,6 +57,7 @@ private slots:
     void disabledVeil();
     void textColour_data();
     void textColour();
+    void labelFontInstalled();
 };
 
 void tst_CCTPickerWidget::pressMapsToCCT_data()
@@ -346,6 +347,14 @@ void tst_CCTPickerWidget::textColour()
     QVERIFY2(minTextPixels > 20, qPrintable(QString::number(minTextPixels)));
     for (int y = 2; y <= 19; ++y)
         QCOMPARE(image.pixelColor(150, y), kBackground);
+}
+
+// Label positions come from text advances: they are reproducible only with
+// the font the canvases name (fonts-liberation).
+void tst_CCTPickerWidget::labelFontInstalled()
+{
+    const QFontInfo info(QFont(QString::fromLatin1(CCTPickerWidget::FontFamily), 12));
+    QCOMPARE(info.family(), QStringLiteral("Liberation Sans"));
 }
 
 QTEST_MAIN(tst_CCTPickerWidget)
