@@ -5,10 +5,15 @@
 //           test, snap to the nearest of the area's vertices, repaint request)
 //   paint:  one full paint of the canvas into an image
 //   resize: one resize (the picture smooth-scaled to the new size)
+// and the HSB spectrum (with its zoom area) and tints and shades at the same
+// sizes: one paint, and one resize (image area and transform) followed by
+// its repaint, against the same paint and resize goals.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_colorpicker
 
 #include "BlackBodyCurveWidget.h"
+#include "HsbSpectrumWidget.h"
+#include "HsbTintsAndShadesWidget.h"
 
 #include <QApplication>
 #include <QImage>
@@ -100,6 +105,35 @@ void benchCanvas(QSize size)
     print("resize", size, resize, 30.0);
 }
 
+void benchGradientSelector(ZQColorPickerLib::GradientColorSelectorWidget& selector, const char* name, QSize size)
+{
+    selector.setStepSize(14);
+    resizeTo(selector, size);
+    selector.setColor(ZQColor::fromHsvF(0.58, 0.7, 0.9));
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    const double paint = msPerCall(20, [&](int) { selector.render(&target); });
+    char what[64];
+    std::snprintf(what, sizeof what, "%s paint", name);
+    print(what, size, paint, 8.0);
+    const QSize other = size - QSize(3, 3);
+    const double resize = msPerCall(20, [&](int i) {
+        resizeTo(selector, i % 2 ? size : other);
+        selector.render(&target);
+    });
+    std::snprintf(what, sizeof what, "%s resize+paint", name);
+    print(what, size, resize, 30.0);
+}
+
+void benchHsbSelectors(QSize size)
+{
+    ZQColorPickerLib::HsbSpectrumWidget spectrum;
+    spectrum.setZoomArea(QRectF(0.5, 0.15, 0.2, 0.3));
+    spectrum.setZoomAreaIndicationEnabled(true);
+    benchGradientSelector(spectrum, "spectrum", size);
+    ZQColorPickerLib::HsbTintsAndShadesWidget tints;
+    benchGradientSelector(tints, "tints+shades", size);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,5 +143,8 @@ int main(int argc, char** argv)
     std::printf("black-body canvas (median of 5 runs)\n");
     benchCanvas(QSize(800, 600));
     benchCanvas(QSize(1600, 1206));
+    std::printf("HSB selectors (median of 5 runs)\n");
+    benchHsbSelectors(QSize(800, 600));
+    benchHsbSelectors(QSize(1600, 1206));
     return 0;
 }
