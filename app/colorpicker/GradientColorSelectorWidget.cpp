@@ -41,11 +41,15 @@ void GradientColorSelectorWidget::drawOutline(QPainter& painter)
 {
     QRect r = painter.viewport();
     adjustBorderForOutline(r);
+    // On the image's edge pixels: the viewport's right and bottom edges lie
+    // one pixel past the image, so the outline is drawn on their device rectangle.
+    const QRect edge = m_imageTransform.mapRect(QRectF(r)).toRect();
     painter.save();
+    painter.resetTransform();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::darkGray, 0));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(r);
+    painter.drawRect(edge.adjusted(0, 0, -1, -1));
     painter.restore();
 }
 

@@ -418,8 +418,10 @@ void tst_HsbGradientSelectors::spectrumPixels()
     const QRgb background = image.pixel(2, 2);
     QCOMPARE(image.pixel(150, 3), background);
     QCOMPARE(image.pixel(297, 100), background);
-    // The outline along the image edge is dark grey.
-    QVERIFY2(near(image.pixel(border.left(), 100), Qt::darkGray, 0), qPrintable(describe(image.pixel(border.left(), 100))));
+    // The outline runs along all four edges of the image, dark grey.
+    for (QPoint p : {QPoint(border.left(), 100), QPoint(border.right(), 100), QPoint(150, border.top()),
+                     QPoint(150, border.bottom())})
+        QVERIFY2(near(image.pixel(p), Qt::darkGray, 0), qPrintable(describe(image.pixel(p))));
 
     // Brightness 0: the overlay is opaque black.
     w.setColor(ZQColor::fromHsvF(0.3, 1.0, 0.0));
