@@ -1,0 +1,7 @@
+#include "ColorSlidersWidget.h"
+
+namespace ZQColorPickerLib {
+
+ColorSlidersWidget::ColorSlidersWidget(QWidget* parent) : QWidget(parent) {}
+
+} // namespace ZQColorPickerLib

@@ -1,0 +1,76 @@
+// Renders the white page's canvas and the CCT strip to PNG for review.
+//   colorpicker_render <output dir>
+#include "BlackBodyCurveWidget.h"
+#include "CCTPickerWidget.h"
+#include "ColorScreenRepresentation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTextStream>
+
+using ZQColorPickerLib::BlackBodyCurveWidget;
+using ZQColorPickerLib::CCTPickerWidget;
+
+namespace {
+
+bool save(QWidget& widget, const QString& path)
+{
+    widget.show();
+    QCoreApplication::processEvents();
+    const QImage image = widget.grab().toImage();
+    const bool ok = image.save(path);
+    QTextStream(ok ? stdout : stderr) << (ok ? "wrote " : "cannot write ") << path << " ("
+                                      << image.width() << " x " << image.height() << ")\n";
+    widget.hide();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: colorpicker_render <output dir>\n";
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    bool ok = true;
+
+    BlackBodyCurveWidget canvas;
+    canvas.resize(800, 600);
+    canvas.setCCTAndTint(3200, 6000);
+    ok &= save(canvas, out.filePath("blackbody_canvas.png"));
+
+    // A colour outside the white range: the marker snaps to the area's edge
+    // and the warning shows until the next user change; half intensity.
+    ZQColor green;
+    green.setYxyF(1.0, 0.33, 0.56);
+    canvas.setColor(green, false);
+    canvas.setIntensity(0.5);
+    ok &= save(canvas, out.filePath("blackbody_canvas_out_of_range.png"));
+
+    canvas.resize(1600, 1206);
+    canvas.setIntensity(1.0);
+    canvas.setCCTAndTint(5600, -8000);
+    ok &= save(canvas, out.filePath("blackbody_canvas_full.png"));
+
+    canvas.setEnabled(false);
+    canvas.resize(800, 600);
+    ok &= save(canvas, out.filePath("blackbody_canvas_disabled.png"));
+
+    CCTPickerWidget strip;
+    strip.resize(422, 40);
+    strip.setRange(2000, 10000);
+    strip.setStep(10);
+    QLinearGradient gradient = ColorScreenRepresentation::instance()->getBBCGradient();
+    strip.setGradient(gradient);
+    strip.setIntensity(1.0);
+    strip.setCCT(4500);
+    ok &= save(strip, out.filePath("cct_strip.png"));
+    strip.setIntensity(0.3);
+    strip.setCCT(2700);
+    ok &= save(strip, out.filePath("cct_strip_dim.png"));
+    return ok ? 0 : 1;
+}
