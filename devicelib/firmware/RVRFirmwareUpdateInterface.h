@@ -95,7 +95,7 @@ public:
     // Serials newly accepted by an SN-list acknowledgement of `count` for part `partIndex`.
     static int newlyAccepted(quint8 count, quint8 partIndex, int waiting);
 
-    QString lastStatus() const { return m_status; }
+    QString lastStatus() const { return status(); }
 
 signals:
     void terminateFirmwareUpdate();
@@ -133,11 +133,12 @@ public slots:
     void deviceModeResponseTimeout();
 
 private:
-    void report(const QString& status);
     // Reports the text and ends the update as failed.
     void fail(const QString& status);
-    // The one completion signal of a run.
-    void finishRun();
+    // The one completion of a run, through finishRun.
+    void endRun();
+    // The acknowledged step of the bootload sequence moves on.
+    void handleBootloadAck(quint16 pid, const QByteArray& data);
     void connectDiscoverLights(bool on);
     void connectDiscoverReply(bool on);
     void dropDiscoveryTimer(quint32 sequenceNumber);
@@ -171,7 +172,6 @@ private:
     std::unique_ptr<VexaMessageProcessor> m_processor;
     DeviceDictionary* m_dictionary = nullptr;
     NetworkManager* m_networkManager = nullptr;
-    QString m_status;
     QStateMachine* m_stateMachine = nullptr;
 
     QState* m_inputSanitationState = nullptr;
@@ -202,5 +202,4 @@ private:
     QSet<quint64> m_passedSerials;
     QHash<quint32, QString> m_summaryPending;
     bool m_runFailed = false;
-    bool m_completed = true;
 };
