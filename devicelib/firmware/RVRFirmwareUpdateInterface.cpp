@@ -102,11 +102,7 @@ RVRFirmwareUpdateInterface::RVRFirmwareUpdateInterface()
     connect(this, &Self::signalBootloadImageFilePartComplete, this, &Self::startBootloadImageFile);
 }
 
-RVRFirmwareUpdateInterface::~RVRFirmwareUpdateInterface()
-{
-    connectDiscoverReply(false);
-    connectDiscoverLights(false);
-}
+RVRFirmwareUpdateInterface::~RVRFirmwareUpdateInterface() = default;
 
 // --- Helpers -------------------------------------------------------------------
 
@@ -185,37 +181,6 @@ bool RVRFirmwareUpdateInterface::sendPacketToDevice(const QString& address, cons
     return sent;
 }
 
-void RVRFirmwareUpdateInterface::connectDiscoverReply(bool on)
-{
-    if (on == m_discoverConnected)
-        return;
-    m_discoverConnected = on;
-    if (on)
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                &RVRFirmwareUpdateInterface::handleDiscoverReply);
-    else
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                   &RVRFirmwareUpdateInterface::handleDiscoverReply);
-}
-
-void RVRFirmwareUpdateInterface::connectDiscoverLights(bool on)
-{
-    if (on == m_lightsConnected)
-        return;
-    m_lightsConnected = on;
-    if (on) {
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-                &RVRFirmwareUpdateInterface::handleDiscoverLightsReply);
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-                &RVRFirmwareUpdateInterface::handleDiscoverLightsComplete);
-    } else {
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-                   &RVRFirmwareUpdateInterface::handleDiscoverLightsReply);
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-                   &RVRFirmwareUpdateInterface::handleDiscoverLightsComplete);
-    }
-}
-
 // --- Starting ------------------------------------------------------------------
 
 void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, bool discover, const QString& fileName)
@@ -239,11 +204,14 @@ void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, bool dis
     }
     reportStatus(QStringLiteral("In Progress"), QStringLiteral("Discover Targets Devices"),
                  QStringLiteral("Discover devices for firmware update at IP:%1").arg(m_ipAddress));
-    connectDiscoverLights(true);
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
+                            &RVRFirmwareUpdateInterface::handleDiscoverLightsReply));
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
+                            &RVRFirmwareUpdateInterface::handleDiscoverLightsComplete));
     const quint32 sequence = m_readInterface->discoverLights(m_ipAddress, 3, 0);
     if (sequence == 0) {
         reportStatus(noDevices);
-        connectDiscoverLights(false);
+        dropDiscoveryConnections();
         m_runFailed = true;
         endRun();
         return;
@@ -335,7 +303,7 @@ void RVRFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNu
                  QStringLiteral("Lights discovery complete"));
     if (!m_discoveryTimers.isEmpty())
         return;
-    connectDiscoverLights(false);
+    dropDiscoveryConnections();
     updateFirmware(m_ipAddress, m_targetSerials, QString(), m_firmwareFile);
 }
 
@@ -344,7 +312,7 @@ void RVRFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNum
     dropDiscoveryTimer(sequenceNumber);
     if (!m_discoveryTimers.isEmpty())
         return;
-    connectDiscoverLights(false);
+    dropDiscoveryConnections();
     reportStatus(QStringLiteral("Failed"), QStringLiteral("Discover Devices"),
                  QStringLiteral("Lights discovery timed out at IP:%1").arg(m_ipAddress));
     m_runFailed = true;
@@ -356,7 +324,9 @@ void RVRFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNum
 void RVRFirmwareUpdateInterface::startInputSanitation()
 {
     bool failed = false;
-    connectDiscoverReply(true);
+    dropDiscoveryConnections();
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+                            &RVRFirmwareUpdateInterface::handleDiscoverReply));
     m_sanitationSequence = m_readInterface->discoverDevices(m_ipAddress, true);
     if (m_sanitationSequence == 0) {
         reportStatus(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
@@ -451,7 +421,7 @@ bool RVRFirmwareUpdateInterface::sendStep(const QByteArray& packet)
 
 void RVRFirmwareUpdateInterface::startBootloadEntry()
 {
-    connectDiscoverReply(false);
+    dropDiscoveryConnections();
     m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
     const QByteArray packet =
         VexaMessageProcessor::createVRdmSetRVRBootloadEntryPacket(m_expectedSequence, m_deviceSerial);
@@ -846,7 +816,7 @@ void RVRFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
     for (QTimer* timer : {&m_modeTimer, &m_sanitationTimer, &m_stepTimer, &m_progressTimer})
         timer->stop();
-    connectDiscoverReply(false);
+    dropDiscoveryConnections();
     disconnect(m_processor.get(), nullptr, this, nullptr);
     connect(m_processor.get(), &VexaMessageProcessor::signalVRdmGetReply, this,
             &RVRFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply);

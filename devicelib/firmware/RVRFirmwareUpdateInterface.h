@@ -139,8 +139,6 @@ private:
     void endRun();
     // The acknowledged step of the bootload sequence moves on.
     void handleBootloadAck(quint16 pid, const QByteArray& data);
-    void connectDiscoverLights(bool on);
-    void connectDiscoverReply(bool on);
     void dropDiscoveryTimer(quint32 sequenceNumber);
     // Takes a new sequence number, sends the packet built from it, arms the step's reply timer.
     bool sendStep(const QByteArray& packet);
@@ -193,8 +191,6 @@ private:
     QByteArray m_image;
     int m_progressPolls = 0;
     int m_busyModeReplies = 0;
-    bool m_discoverConnected = false;
-    bool m_lightsConnected = false;
 
     // The serials the run was started with, the ones whose summary reply
     // showed the image, and the summary queries still unanswered.

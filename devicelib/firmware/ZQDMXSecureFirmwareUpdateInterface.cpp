@@ -321,17 +321,6 @@ void ZQDMXSecureFirmwareUpdateInterface::disconnectReadReplies()
     m_readConnected = false;
 }
 
-void ZQDMXSecureFirmwareUpdateInterface::disconnectLightDiscovery()
-{
-    if (!m_lightsConnected)
-        return;
-    disconnect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-               &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply);
-    disconnect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-               &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete);
-    m_lightsConnected = false;
-}
-
 void ZQDMXSecureFirmwareUpdateInterface::releaseDiscoveryTimer(quint32 sequenceNumber)
 {
     VexaTimer* timer = m_discoveryTimers.take(sequenceNumber);
@@ -380,11 +369,9 @@ quint16 ZQDMXSecureFirmwareUpdateInterface::sftIdentity(const QString& numberTex
 
 void ZQDMXSecureFirmwareUpdateInterface::startInputSanitization()
 {
-    if (!m_discoverConnected) {
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply);
-        m_discoverConnected = true;
-    }
+    dropDiscoveryConnections();
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+                            &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply));
     // The window opens once the request is out (the call itself takes about
     // 500 ms); the reply is handled here only after this slot returns.
     m_nodeDiscoverySequence = m_readInterface->discoverDevices(m_ipAddress, true);
@@ -415,9 +402,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNum
         reportStatus(QStringLiteral("Complete"), QStringLiteral("Input Sanitation"),
                      QStringLiteral("Valid device discovered at IP: %1 Serial: %2 Type: %3")
                          .arg(m_ipAddress, serialNumber, HXU_TYPE_TEXT));
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                   &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply);
-        m_discoverConnected = false;
+        dropDiscoveryConnections();
         emit signalInputSanitationComplete();
         return;
     }
@@ -432,16 +417,14 @@ void ZQDMXSecureFirmwareUpdateInterface::startLightDiscovery()
 {
     reportStatus(QStringLiteral("In Progress"), QStringLiteral("Discover Targets Devices"),
                  QStringLiteral("Discover devices for firmware update at IP: %1").arg(m_ipAddress));
-    if (!m_lightsConnected) {
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-                &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply);
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-                &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete);
-        m_lightsConnected = true;
-    }
+    dropDiscoveryConnections();
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
+                            &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply));
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
+                            &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete));
     const quint32 sequenceNumber = m_readInterface->discoverLights(m_ipAddress, LIGHT_DISCOVERY_VEXA_VERSION, 0);
     if (sequenceNumber == 0) {
-        disconnectLightDiscovery();
+        dropDiscoveryConnections();
         reportStatus(QStringLiteral("Failed"), QStringLiteral("Device Discovery"),
                      QStringLiteral("No devices specified for firmware update at IP: %1").arg(m_ipAddress));
         endUpdate();
@@ -488,7 +471,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
     releaseDiscoveryTimer(sequenceNumber);
     if (!m_discoveryTimers.isEmpty())
         return;
-    disconnectLightDiscovery();
+    dropDiscoveryConnections();
 
     if (m_discoveredLights.isEmpty()) {
         reportStatus(QStringLiteral("Failed"), QStringLiteral("Device Discovery"),
@@ -555,7 +538,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 seq
     releaseDiscoveryTimer(sequenceNumber);
     if (!m_discoveryTimers.isEmpty())
         return;
-    disconnectLightDiscovery();
+    dropDiscoveryConnections();
     reportStatus(QStringLiteral("Failed"), QStringLiteral("Device Discovery"),
                  QStringLiteral("Lights discovery timed out at IP: %1").arg(m_ipAddress));
     endUpdate();
@@ -920,12 +903,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
 
     m_stateTimer.stop();
     disconnectReadReplies();
-    disconnectLightDiscovery();
-    if (m_discoverConnected) {
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                   &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply);
-        m_discoverConnected = false;
-    }
+    dropDiscoveryConnections();
     const QList<quint32> pending = m_discoveryTimers.keys();
     for (quint32 sequenceNumber : pending)
         releaseDiscoveryTimer(sequenceNumber);

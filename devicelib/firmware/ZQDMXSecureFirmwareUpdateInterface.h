@@ -146,7 +146,6 @@ private:
     void setCurrentSerial(const QString& serial);
     void connectReadReplies();
     void disconnectReadReplies();
-    void disconnectLightDiscovery();
     void releaseDiscoveryTimer(quint32 sequenceNumber);
     QString serialHex() const;
     quint32 serialLow32() const;
@@ -177,8 +176,6 @@ private:
     quint32 m_nodeDiscoverySequence = 0;
     bool m_timerConnected = false;
     bool m_readConnected = false;
-    bool m_discoverConnected = false;
-    bool m_lightsConnected = false;
 
     VexaReadInterface* m_readInterface = nullptr;
     DeviceDictionary* m_dictionary = nullptr;
