@@ -28,6 +28,9 @@ namespace {
 
 const QString FIRMWARE_VERSION_PROPERTY = QStringLiteral("Firmware Version");
 const QString HXU_TYPE_TEXT = QStringLiteral("HXU");
+const QString FAILED = QStringLiteral("Failed");
+const QString SUCCESS = QStringLiteral("Success");
+const QString IN_PROGRESS = QStringLiteral("In Progress");
 constexpr quint16 ADV_SAVE_HEADER_VERSION = 2;
 constexpr quint16 BOOTLOADER_HEADER_VERSION = 1;
 constexpr quint16 LIGHT_DISCOVERY_VEXA_VERSION = 2;
@@ -54,10 +57,7 @@ ZQDMXSecureFirmwareUpdateInterface::ZQDMXSecureFirmwareUpdateInterface()
 ZQDMXSecureFirmwareUpdateInterface::~ZQDMXSecureFirmwareUpdateInterface()
 {
     m_stateTimer.stop();
-    for (VexaTimer* timer : std::as_const(m_discoveryTimers)) {
-        timer->stop();
-        delete timer;
-    }
+    qDeleteAll(m_discoveryTimers);
     m_discoveryTimers.clear();
 }
 
@@ -233,18 +233,18 @@ QString ZQDMXSecureFirmwareUpdateInterface::openImage(const QString& firmwareFil
 
     m_imageReader.reset();
     if (dictionaryType != FirmwareFileType::NONE && dictionaryType != suffixType)
-        return statusLine(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
+        return statusLine(FAILED, QStringLiteral("Input Sanitation"),
                           QStringLiteral("File format is not valid for device: %1").arg(firmwareFile));
     if (suffixType == FirmwareFileType::HEX)
-        m_imageReader = std::make_unique<IntelHex>(firmwareFile, wordSize, wordCount, pageSize, sftLocation,
-                                                   versionLocation);
+        m_imageReader =
+            std::make_unique<IntelHex>(firmwareFile, wordSize, wordCount, pageSize, sftLocation, versionLocation);
     else if (suffixType == FirmwareFileType::UU)
         m_imageReader = std::make_unique<UUFile>(firmwareFile);
     else
-        return statusLine(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
+        return statusLine(FAILED, QStringLiteral("Input Sanitation"),
                           QStringLiteral("File format is unsupported File: %1").arg(firmwareFile));
     if (!m_imageReader->isValid())
-        return statusLine(QStringLiteral("Failed"), QStringLiteral("Input Sanitization"),
+        return statusLine(FAILED, QStringLiteral("Input Sanitization"),
                           QStringLiteral("File integrity check failed, File: %1").arg(firmwareFile));
     return QString();
 }
@@ -378,7 +378,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startInputSanitization()
     m_stateTimer.start(TimeScale::scaled(NODE_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS));
     if (m_nodeDiscoverySequence == 0) {
         m_stateTimer.stop();
-        reportStatus(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
+        reportStatus(FAILED, QStringLiteral("Input Sanitation"),
                      QStringLiteral("Unable to send discover command to IP: %1").arg(m_ipAddress));
         endUpdate();
     }
@@ -406,7 +406,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNum
         emit signalInputSanitationComplete();
         return;
     }
-    reportStatus(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
+    reportStatus(FAILED, QStringLiteral("Input Sanitation"),
                  QStringLiteral("Incompatible device discovered at IP: %1 (%2-%3)")
                      .arg(m_ipAddress, serialNumber)
                      .arg(static_cast<int>(type)));
@@ -415,7 +415,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNum
 
 void ZQDMXSecureFirmwareUpdateInterface::startLightDiscovery()
 {
-    reportStatus(QStringLiteral("In Progress"), QStringLiteral("Discover Targets Devices"),
+    reportStatus(IN_PROGRESS, QStringLiteral("Discover Targets Devices"),
                  QStringLiteral("Discover devices for firmware update at IP: %1").arg(m_ipAddress));
     dropDiscoveryConnections();
     followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
@@ -425,7 +425,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startLightDiscovery()
     const quint32 sequenceNumber = m_readInterface->discoverLights(m_ipAddress, LIGHT_DISCOVERY_VEXA_VERSION, 0);
     if (sequenceNumber == 0) {
         dropDiscoveryConnections();
-        reportStatus(QStringLiteral("Failed"), QStringLiteral("Device Discovery"),
+        reportStatus(FAILED, QStringLiteral("Device Discovery"),
                      QStringLiteral("No devices specified for firmware update at IP: %1").arg(m_ipAddress));
         endUpdate();
         return;
@@ -451,7 +451,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 seque
         return;
     timer->stop();
     m_discoveredLights.insert(serialNumber, port);
-    reportStatus(QStringLiteral("In Progress"), QStringLiteral("Device Discovery"),
+    reportStatus(IN_PROGRESS, QStringLiteral("Device Discovery"),
                  QStringLiteral("Lights discovered at IP: %1 Serial: %2 Port: %3 DeviceName: %4")
                      .arg(m_ipAddress, serialNumber)
                      .arg(port)
@@ -474,8 +474,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
     dropDiscoveryConnections();
 
     if (m_discoveredLights.isEmpty()) {
-        reportStatus(QStringLiteral("Failed"), QStringLiteral("Device Discovery"),
-                     QStringLiteral("No devices discovered"));
+        reportStatus(FAILED, QStringLiteral("Device Discovery"), QStringLiteral("No devices discovered"));
         endUpdate();
         return;
     }
@@ -484,7 +483,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
         const quint64 serial = ZQUtilities::serialNumberToInt(target);
         const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(serial);
         if (type != DeviceEntryTypes::FIXTURE && !m_dictionary->isZQDMX2Fixture(serial)) {
-            reportStatus(QStringLiteral("Failed"), QStringLiteral("Light Discovery"),
+            reportStatus(FAILED, QStringLiteral("Light Discovery"),
                          QStringLiteral("Serial number list contains different type of device (%1-%2)")
                              .arg(target)
                              .arg(static_cast<int>(type)));
@@ -492,7 +491,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
             return;
         }
         if (discoveredSerialOf(m_discoveredLights, target).isEmpty()) {
-            reportStatus(QStringLiteral("In Progress"), QStringLiteral("Device Discovery"),
+            reportStatus(IN_PROGRESS, QStringLiteral("Device Discovery"),
                          QStringLiteral("Target device not discovered: %1").arg(target));
             endUpdate();
             return;
@@ -517,7 +516,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
             it = keep ? std::next(it) : m_discoveredLights.erase(it);
         }
         if (m_discoveredLights.isEmpty()) {
-            reportStatus(QStringLiteral("Failed"), QStringLiteral("Device Discovery"),
+            reportStatus(FAILED, QStringLiteral("Device Discovery"),
                          QStringLiteral("Not all target devices were discovered"));
             endUpdate();
             return;
@@ -539,7 +538,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 seq
     if (!m_discoveryTimers.isEmpty())
         return;
     dropDiscoveryConnections();
-    reportStatus(QStringLiteral("Failed"), QStringLiteral("Device Discovery"),
+    reportStatus(FAILED, QStringLiteral("Device Discovery"),
                  QStringLiteral("Lights discovery timed out at IP: %1").arg(m_ipAddress));
     endUpdate();
 }
@@ -551,13 +550,13 @@ void ZQDMXSecureFirmwareUpdateInterface::startSFTDeviceQuery()
     connectReadReplies();
     if (m_sftNumberText.isEmpty()) {
         if (m_readInterface->readFromAddress(m_ipAddress, m_currentSerial, SFT_NUMBER_ADDRESS, QByteArray()) == 0) {
-            reportStatus(QStringLiteral("Failed"), QStringLiteral("Validation"),
+            reportStatus(FAILED, QStringLiteral("Validation"),
                          QStringLiteral("Unable to send read SFT Number command to IP: %1 SN: %2")
                              .arg(m_ipAddress, m_currentSerial));
         }
     } else if (m_sftVariantText.isEmpty()) {
         if (m_readInterface->readFromAddress(m_ipAddress, m_currentSerial, SFT_VARIANT_ADDRESS, QByteArray()) == 0) {
-            reportStatus(QStringLiteral("Failed"), QStringLiteral("Validation"),
+            reportStatus(FAILED, QStringLiteral("Validation"),
                          QStringLiteral("Unable to send read SFT Variant command to IP: %1 SN: %2")
                              .arg(m_ipAddress, m_currentSerial));
         }
@@ -582,7 +581,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleVexaReadReply(quint32 /*sequenceN
         else if (ok && address == SFT_NUMBER_ADDRESS)
             m_sftNumberText = propertyValue;
         if (!m_sftNumberText.isEmpty() && !m_sftVariantText.isEmpty()) {
-            reportStatus(QStringLiteral("Success"), QStringLiteral("SFT query"),
+            reportStatus(SUCCESS, QStringLiteral("SFT query"),
                          QStringLiteral("SFT values collected for Serial: %1").arg(m_currentSerial));
             m_stateTimer.stop();
             m_deviceSft = sftIdentity(m_sftNumberText, m_sftVariantText);
@@ -601,13 +600,13 @@ void ZQDMXSecureFirmwareUpdateInterface::handleVexaReadReply(quint32 /*sequenceN
         m_stateTimer.stop();
         disconnectReadReplies();
         if (detected.compare(m_imageBuildNumber, Qt::CaseInsensitive) != 0) {
-            reportStatus(QStringLiteral("Failed"), QStringLiteral("Post update verification"),
+            reportStatus(FAILED, QStringLiteral("Post update verification"),
                          QStringLiteral("SFT version check fails (expected: %2, detected: %3) for SN: %1")
                              .arg(m_currentSerial, m_imageBuildNumber, detected));
         } else {
             m_verifiedSerials.append(m_currentSerial);
             emit signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, {m_currentSerial});
-            reportStatus(QStringLiteral("Success"), QStringLiteral("Post update verification"),
+            reportStatus(SUCCESS, QStringLiteral("Post update verification"),
                          QStringLiteral("SFT version check completed successfully SN: %1").arg(m_currentSerial));
         }
         m_bootloaderSerials.removeAll(m_currentSerial);
@@ -629,14 +628,14 @@ void ZQDMXSecureFirmwareUpdateInterface::startValidateSFTDevice()
                                .arg(m_firmwareFile)
                                .arg(imageSft);
     if (m_deviceSft == imageSft) {
-        reportStatus(statusLine(QStringLiteral("In Progress"), QStringLiteral("Validation"),
+        reportStatus(statusLine(IN_PROGRESS, QStringLiteral("Validation"),
                                 QStringLiteral("SFT number queried from device match. "))
                      + fields);
         m_updateSerials.append(m_currentSerial);
         emit signalCheckForNextDevice();
         return;
     }
-    reportStatus(statusLine(QStringLiteral("Failed"), QStringLiteral("Validation"),
+    reportStatus(statusLine(FAILED, QStringLiteral("Validation"),
                             QStringLiteral("SFT number queried from device does not match. "))
                  + fields);
     emit signalQuerySFTDeviceStateFailed();
@@ -659,12 +658,12 @@ void ZQDMXSecureFirmwareUpdateInterface::startSFTDeviceRead()
                          + fields);
             m_updateSerials.append(m_currentSerial);
         } else {
-            reportStatus(statusLine(QStringLiteral("Failed"), QStringLiteral("Validation"),
+            reportStatus(statusLine(FAILED, QStringLiteral("Validation"),
                                     QStringLiteral("SFT number retrieved from profile does not match. "))
                          + fields);
         }
     } else {
-        reportStatus(QStringLiteral("Failed"), QStringLiteral("Validation"),
+        reportStatus(FAILED, QStringLiteral("Validation"),
                      QStringLiteral("Unable to read SFT number and SFT variant for: %1").arg(serialHex()));
     }
     emit signalCheckForNextDevice();
@@ -685,7 +684,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startCheckForNextDevice()
         emit signalRestartSFTQuery();
         return;
     }
-    reportStatus(QStringLiteral("Success"), QStringLiteral("Bootloader Mode"),
+    reportStatus(SUCCESS, QStringLiteral("Bootloader Mode"),
                  QStringLiteral("going to bootloader write mode for all serials"));
     emit signalValidateSFTDeviceComplete();
 }
@@ -697,8 +696,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startUpdate()
     m_preparingSerials.clear();
     m_bootloaderSerials.clear();
     if (m_updateSerials.isEmpty()) {
-        reportStatus(QStringLiteral("Failed"), QStringLiteral("Update"),
-                     QStringLiteral("No valid devices on IP: %1").arg(m_ipAddress));
+        reportStatus(FAILED, QStringLiteral("Update"), QStringLiteral("No valid devices on IP: %1").arg(m_ipAddress));
         endUpdate();
         return;
     }
@@ -712,14 +710,14 @@ void ZQDMXSecureFirmwareUpdateInterface::startAdvancedModeEntry()
     const QByteArray frame = VexaMessageProcessor::createAdvancedModePacket(nextSequenceNumber());
     for (int i = 0; i < ADVANCED_MODE_REPEAT; ++i) {
         if (!sendPacketToDevice(m_ipAddress, frame)) {
-            dropFixture(statusLine(QStringLiteral("Failed"), QStringLiteral("Advanced Mode Entry"),
+            dropFixture(statusLine(FAILED, QStringLiteral("Advanced Mode Entry"),
                                    QStringLiteral("Unable to send Advanced Mode entry command to IP: %1 Serial: %2")
                                        .arg(m_ipAddress, m_currentSerial)));
             return;
         }
         pause(ADVANCED_MODE_PAUSE_MS);
     }
-    reportStatus(QStringLiteral("Success"), QStringLiteral("Advanced Mode Entry"),
+    reportStatus(SUCCESS, QStringLiteral("Advanced Mode Entry"),
                  QStringLiteral("going to Advanced Write Mode for Serial: %1").arg(m_currentSerial));
     emit signalAdvModeEntryComplete();
 }
@@ -736,20 +734,20 @@ void ZQDMXSecureFirmwareUpdateInterface::startAdvancedWriteMode()
         sequenceNumber, serialLow32(), VexaDeviceKeys::ZQDMX_BOOTLOADER_REQUEST_ADDRESS_2,
         static_cast<quint8>(request.at(1)));
     if (!sendPacketToDevice(m_ipAddress, first)) {
-        dropFixture(statusLine(QStringLiteral("Failed"), QStringLiteral("Advanced Write Mode"),
+        dropFixture(statusLine(FAILED, QStringLiteral("Advanced Write Mode"),
                                QStringLiteral("Unable to send first write command to IP: %1 Serial: %2")
                                    .arg(m_ipAddress, m_currentSerial)));
         return;
     }
     pause(MEMORY_WRITE_PAUSE_MS);
     if (!sendPacketToDevice(m_ipAddress, second)) {
-        dropFixture(statusLine(QStringLiteral("Failed"), QStringLiteral("Advanced Write Mode"),
+        dropFixture(statusLine(FAILED, QStringLiteral("Advanced Write Mode"),
                                QStringLiteral("Unable to send second write command to IP: %1 Serial: %2")
                                    .arg(m_ipAddress, m_currentSerial)));
         return;
     }
     pause(MEMORY_WRITE_PAUSE_MS);
-    reportStatus(QStringLiteral("Success"), QStringLiteral("Advanced Write Mode"),
+    reportStatus(SUCCESS, QStringLiteral("Advanced Write Mode"),
                  QStringLiteral("going to save mode for  Serial: %1").arg(m_currentSerial));
     emit signalAdvModeWriteComplete();
 }
@@ -759,18 +757,18 @@ void ZQDMXSecureFirmwareUpdateInterface::startAdvancedSaveMode()
     const quint32 sequenceNumber = nextSequenceNumber();
     if (!sendPacketToDevice(m_ipAddress,
                             VexaMessageProcessor::createVexaAdvSavePacket(sequenceNumber, ADV_SAVE_HEADER_VERSION))) {
-        dropFixture(statusLine(QStringLiteral("Failed"), QStringLiteral("Advanced Save Mode"),
+        dropFixture(statusLine(FAILED, QStringLiteral("Advanced Save Mode"),
                                QStringLiteral("Unable to send save command to IP: %1").arg(m_ipAddress)));
         return;
     }
     pause(SAVE_PAUSE_MS);
     if (!sendPacketToDevice(m_ipAddress, VexaMessageProcessor::createResetFixturePacket(sequenceNumber))) {
-        dropFixture(statusLine(QStringLiteral("Failed"), QStringLiteral("Reset Fixture"),
+        dropFixture(statusLine(FAILED, QStringLiteral("Reset Fixture"),
                                QStringLiteral("Unable to send reset command to IP: %1").arg(m_ipAddress)));
         return;
     }
     pauseScaled(RESET_WAIT_MS);
-    reportStatus(QStringLiteral("Success"), QStringLiteral("Advanced Save Mode"),
+    reportStatus(SUCCESS, QStringLiteral("Advanced Save Mode"),
                  QStringLiteral("going to enter bootloader mode for  Serial: %1").arg(m_currentSerial));
     emit signalSaveAndResetModeComplete();
 }
@@ -782,7 +780,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloadMode()
     if (sendPacketToDevice(m_ipAddress, frame)) {
         m_bootloaderSerials.append(m_currentSerial);
     } else {
-        reportStatus(QStringLiteral("Failed"), QStringLiteral("Bootloader Init"),
+        reportStatus(FAILED, QStringLiteral("Bootloader Init"),
                      QStringLiteral("Unable to send bootload entry command to IP: %1 Serial: %2")
                          .arg(m_ipAddress, m_currentSerial));
     }
@@ -821,7 +819,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloadWriteMode()
         const QByteArray frame = VexaMessageProcessor::createVexaBootloaderWritePacket(
             nextSequenceNumber(), pageNumber, piece, serialLow32(), BOOTLOADER_HEADER_VERSION);
         if (!sendPacketToDevice(m_ipAddress, frame)) {
-            reportStatus(QStringLiteral("Failed"), QStringLiteral("Bootload Write"),
+            reportStatus(FAILED, QStringLiteral("Bootload Write"),
                          QStringLiteral("Unable to send bootload write command to IP: %1 Serial: %2 PageNum: %3")
                              .arg(m_ipAddress)
                              .arg(serialLow32())
@@ -841,7 +839,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloaderDoneMode()
     setCurrentSerial(m_bootloaderSerials.first());
     if (!sendPacketToDevice(m_ipAddress, VexaMessageProcessor::createVexaBootloaderDonePacket(
                                              sequenceNumber, serialLow32(), BOOTLOADER_HEADER_VERSION))) {
-        reportStatus(QStringLiteral("Failed"), QStringLiteral("Bootloader Done"),
+        reportStatus(FAILED, QStringLiteral("Bootloader Done"),
                      QStringLiteral("Unable to send bootload Done command to IP: %1 Serial: %2")
                          .arg(m_ipAddress, m_currentSerial));
     }
