@@ -337,7 +337,7 @@ void RVRFirmwareUpdateInterface::startInputSanitation()
     for (const QString& serial : std::as_const(m_targetSerials)) {
         const quint64 value = ZQUtilities::serialNumberToInt(serial);
         const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(value);
-        if (type == DeviceEntryTypes::HXU && !sameName(m_dictionary->getDeviceName(value), TN410_MODEL)) {
+        if (m_dictionary->isPowerDataSupply(type) && !sameName(m_dictionary->getDeviceName(value), TN410_MODEL)) {
             fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
                             QStringLiteral("Serial number list contains different type of device (%1-%2)")
                                 .arg(serial, DeviceEntry::getDeviceTypeName(type))));
@@ -383,9 +383,9 @@ void RVRFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, con
     const quint64 value = ZQUtilities::serialNumberToInt(serialNumber);
     const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(value);
     const QString model = m_dictionary->getDeviceName(value);
-    const bool valid = type == DeviceEntryTypes::RVR_DEVICE || type == DeviceEntryTypes::RDM_HXU
-                       || (type == DeviceEntryTypes::HXU && sameName(model, TN410_MODEL))
-                       || (type == DeviceEntryTypes::ETHERNET_FIXTURE && sameName(model, VEILPANEL_GEN2_MODEL));
+    const bool valid = m_dictionary->isRVRDevice(type) || m_dictionary->isRDMPowerDataSupply(type)
+                       || (m_dictionary->isPowerDataSupply(type) && sameName(model, TN410_MODEL))
+                       || (m_dictionary->isEthernetFixture(type) && sameName(model, VEILPANEL_GEN2_MODEL));
     m_sanitationTimer.stop();
     if (!valid) {
         fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),

@@ -192,8 +192,8 @@ bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
     }
 
     const auto type = device.deviceType;
-    if (type != DeviceEntryTypes::HXU && type != DeviceEntryTypes::ETHERNET
-        && type != DeviceEntryTypes::ETHERNET_FIXTURE && type != DeviceEntryTypes::KEYPAD) {
+    if (!m_deviceDictionary->isPowerDataSupply(type) && !m_deviceDictionary->isEthernetDevice(type)
+        && !m_deviceDictionary->isEthernetFixture(type) && !m_deviceDictionary->isKeypad(type)) {
         failDevice(QStringLiteral("Status: Failed, State: Input sanitization, Details -Bad type of IP:%1 "
                                   "Serial:%2")
                        .arg(ip, serial),

@@ -398,7 +398,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNum
     m_stateTimer.stop();
     const DeviceEntryTypes::DeviceType type =
         m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(serialNumber));
-    if (type == DeviceEntryTypes::HXU || type == DeviceEntryTypes::RDM_HXU) {
+    if (m_dictionary->isPowerDataSupply(type) || m_dictionary->isRDMPowerDataSupply(type)) {
         reportStatus(QStringLiteral("Complete"), QStringLiteral("Input Sanitation"),
                      QStringLiteral("Valid device discovered at IP: %1 Serial: %2 Type: %3")
                          .arg(m_ipAddress, serialNumber, HXU_TYPE_TEXT));
@@ -482,7 +482,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
     for (const QString& target : std::as_const(m_targetSerials)) {
         const quint64 serial = ZQUtilities::serialNumberToInt(target);
         const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(serial);
-        if (type != DeviceEntryTypes::FIXTURE && !m_dictionary->isZQDMX2Fixture(serial)) {
+        if (!m_dictionary->isFixture(type) && !m_dictionary->isZQDMX2Fixture(serial)) {
             reportStatus(FAILED, QStringLiteral("Light Discovery"),
                          QStringLiteral("Serial number list contains different type of device (%1-%2)")
                              .arg(target)
@@ -509,10 +509,10 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
         for (const QString& target : std::as_const(m_targetSerials))
             targets.insert(discoveredSerialOf(m_discoveredLights, target));
         for (auto it = m_discoveredLights.begin(); it != m_discoveredLights.end();) {
-            const bool keep = m_targetSerials.isEmpty()
-                                  ? m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(it.key()))
-                                        == DeviceEntryTypes::FIXTURE
-                                  : targets.contains(it.key());
+            const bool keep =
+                m_targetSerials.isEmpty()
+                    ? m_dictionary->isFixture(m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(it.key())))
+                    : targets.contains(it.key());
             it = keep ? std::next(it) : m_discoveredLights.erase(it);
         }
         if (m_discoveredLights.isEmpty()) {
