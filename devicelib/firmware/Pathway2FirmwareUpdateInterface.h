@@ -3,26 +3,22 @@
 #include "firmware/VexaFirmwareUpdateInterface.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 class AbstractFileParser;
 class DeviceDictionary;
 class NetworkManager;
-class QFinalState;
-class QState;
 class QStateMachine;
 class VexaMessageProcessor;
 class VexaRdmGetReply;
+class VexaRdmMessage;
 class VexaRdmSetReply;
 class VexaReadInterface;
-class VexaTimer;
 
 // Firmware update of the RDM fixtures behind one power/data supply. Every
 // request is an RDM GET or SET inside a Vexa RDM message, sent to the
@@ -94,12 +90,6 @@ public:
     // Ends a running update through the summary; no effect otherwise.
     void abort() override;
 
-    void updateFirmwareInternal(const QString& address, const QString& filePath,
-                                const QStringList& serialNumbers);
-
-    // Last status text; "Not Started" after construction.
-    QString status() const { return m_status; }
-
 signals:
     void terminateFirmwareUpdate();
     void signalInputSanitizationComplete();
@@ -128,18 +118,10 @@ signals:
     void signalDeviceResetComplete();
     void signalVerifySoftwareVersionComplete();
     void signalVerifySoftwareVersionRetry();
-    void signalToAckTimer();
     void endOfAckTimer();
     void signalStartAckTimer();
 
 public slots:
-    void handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber,
-                             const QString& macAddress, const QString& protocolVersion, const QString& universe,
-                             const QString& versionText, const QString& idText);
-    void handleDiscoverLightsReply(quint32 sequenceNumber, const QString& ipAddress, quint8 port, quint32 count,
-                                   const QString& serialNumber, const QString& deviceName);
-    void handleDiscoverLightsComplete(quint32 sequenceNumber, const QString& ipAddress);
-    void handleDiscoverLightsTimeout(quint32 sequenceNumber);
     void handleFirmwareUpdateGetResponse(VexaRdmGetReply* reply, const QString& senderIp, quint16 senderPort);
     void handleFirmwareUpdateSetResponse(VexaRdmSetReply* reply, const QString& senderIp, quint16 senderPort);
     void handleStateTimeout();
@@ -164,12 +146,7 @@ public slots:
     void startFirmwareUpdateSummary();
 
     void eventAckTimer(const QString& statusMessage, quint16 ackTimer);
-    // The ACK_TIMER status of a page write, then eventAckTimer.
-    void retryAfterAckTimer(quint16 ackTimer);
     void eventWriteFirmwarePageComplete(const QString& statusMessage);
-    // True exactly for page 0, whose exhausted tries skip the page.
-    bool applyHackToFirmwarePage(quint16 firmwarePage);
-    void eventFirmwarePageCompleteNorroLK27Hack(const QString& statusMessage);
 
     bool devicePortConfigurationIsValid();
     bool allTargetDeviceModelIDsMatch();
@@ -182,6 +159,7 @@ public:
     bool sendPacketToDevice(const QString& ipAddress, const QByteArray& packet, bool stopTimerOnFailure);
 
 private:
+    // The steps, in the order of their states; Idle has no state.
     enum class Step {
         Idle,
         InputSanitization,
@@ -202,35 +180,55 @@ private:
         Summary,
     };
     enum class Failure { Nack, Timeout, Invalid };
+    enum class Reply { None, Get, Set };
+    // A step of the machine: its entry slot and, for a request step, the
+    // reply that answers it, its name in failure lines and its retry signal.
+    struct StepInfo
+    {
+        Step step;
+        void (Pathway2FirmwareUpdateInterface::*entry)();
+        Reply reply;
+        quint16 replyParameter;
+        const char* label;
+        void (Pathway2FirmwareUpdateInterface::*retry)();
+    };
+    static const QList<StepInfo>& steps();
+    // The entry of a request step, or null.
+    static const StepInfo* requestStep(Step step);
 
+    void startRun(const QString& address, const QString& filePath, const QStringList& serialNumbers);
     void buildStateMachine();
-    void setStatus(const QString& text);
-    // Sets and emits the text, then ends the run as failed.
+    void handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber);
+    // The end of the light discovery: every target must have been found.
+    void checkDiscoveredLights();
+    void openImage();
+    // Sets and emits the text (when not empty), then ends the run as failed.
     void endRun(const QString& text);
+    // Upload requests take the selector as parameter and, for a SET, the
+    // 16-bit value (big-endian) as data.
+    enum class Request { Get, Set, UploadGet, UploadSet };
     // One request of a step: new sequence number, the packet built for it,
-    // the response timer, the send; a failed send ends the run.
-    bool sendRequest(const std::function<QByteArray(quint32)>& build, int timeoutMs, const QString& failureText);
-    // sendRequest for a manufacturer upload parameter: a GET of the selector,
-    // or a SET of the selector to the value.
-    bool sendUploadParamGet(quint8 selector, const QString& failureText);
-    bool sendUploadParamSet(quint8 selector, quint16 value, int timeoutMs, const QString& failureText);
+    // the response timer (none for 0 ms), the send; a failed send ends the run.
+    bool sendRequest(Request kind, quint16 parameter, const QByteArray& data, int timeoutMs,
+                     const QString& failureText);
+    // "Failed" line of a request that could not be sent.
+    QString sendFailure(const QString& state, const QString& command) const;
+    QString pageSendFailure() const;
+    // Takes the reply of the request under way when the step awaits it; a
+    // missing or unusable one goes to the invalid-response handling.
+    bool takeReply(const VexaRdmMessage* reply, const QString& senderIp, bool usable, Reply kind);
+    void handleQueuedReply(const VexaRdmGetReply& reply, const QByteArray& data);
+    void handleDeviceInfo(const QByteArray& data);
+    void handlePageSize(const QByteArray& data);
+    void handleChecksum(const QByteArray& data);
+    void handleUpdatedVersion(const QByteArray& data);
+    void handleSetAck();
     // A NACK, time-out or invalid response of the current step.
     void failedTry(Failure failure, quint16 error = 0);
-    void retryCurrentStep();
-    void disconnectDiscovery();
-    void disconnectLightDiscovery();
-    // Drops the discovery timer of the sequence; true (and light discovery
-    // disconnected) once no discovery timer is left.
-    bool finishLightDiscoveryTimer(quint32 sequenceNumber);
-    void clearDiscoveryTimers();
-    void pause(int ms);
+    void retryAfterAckTimer(quint16 ackTimer);
     QString ipSerial() const;
+    QString ipSerialPage() const;
     quint32 imageChecksum() const;
-    bool isRequestStep(Step step) const;
-    bool isGetStep(Step step) const;
-    static QString stepLabel(Step step);
-    static QString hex32(quint32 value);
-    static quint16 leadingU16(const QByteArray& data);
 
     QString m_ipAddress;
     QString m_serialNumber;
@@ -243,11 +241,9 @@ private:
     quint8 m_pageSize = DEFAULT_PAGE_SIZE;
     quint16 m_pageCount = 0;
     quint16 m_pageIndex = 0;
-    QHash<quint32, VexaTimer*> m_discoveryTimers;   // children of this object
     QTimer m_stateTimer;
     quint32 m_sequenceNumber = 0;
     std::unique_ptr<AbstractFileParser> m_fileParser;
-    QString m_status;
     quint16 m_tries = 0;
     VexaReadInterface* m_readInterface = nullptr;
     std::unique_ptr<VexaMessageProcessor> m_messageProcessor;
@@ -255,31 +251,9 @@ private:
     NetworkManager* m_networkManager = nullptr;
     QStateMachine* m_stateMachine = nullptr;
 
-    QState* m_lightDiscoveryState = nullptr;
-    QState* m_inputSanitizationState = nullptr;
-    QState* m_deviceConfigVerifyState = nullptr;
-    QState* m_deviceFirmwareUpdateInitState = nullptr;
-    QState* m_deviceInfoState = nullptr;
-    QState* m_softwareVersionState = nullptr;
-    QState* m_firmwarePageSizeState = nullptr;
-    QState* m_deviceUnlockState = nullptr;
-    QState* m_deviceEraseState = nullptr;
-    QState* m_sendNumberOfFirmwarePagesState = nullptr;
-    QState* m_writeFirmwarePagesState = nullptr;
-    QState* m_verifyChecksumState = nullptr;
-    QState* m_ackTimerState = nullptr;
-    QState* m_deviceResetState = nullptr;
-    QState* m_verifySoftwareVersionState = nullptr;
-    QFinalState* m_summaryState = nullptr;
-
     Step m_step = Step::Idle;
-    // Sequence numbers of the supply discovery and of the light discovery:
-    // only their replies count.
+    // Sequence number of the supply discovery: only its reply counts.
     quint32 m_discoverySequence = 0;
-    quint32 m_lightDiscoverySequence = 0;
-    QMetaObject::Connection m_discoverReplyConnection;
-    QMetaObject::Connection m_lightsReplyConnection;
-    QMetaObject::Connection m_lightsCompleteConnection;
     bool m_failed = false;
 };
 

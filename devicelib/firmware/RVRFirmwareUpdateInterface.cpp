@@ -19,7 +19,6 @@
 #include <QFinalState>
 #include <QState>
 #include <QStateMachine>
-#include <QThread>
 
 #include <algorithm>
 
@@ -33,22 +32,6 @@ const QString NO_SERIAL = QStringLiteral("00000000");
 constexpr unsigned int HEX_WORD_SIZE = 1;
 constexpr unsigned int HEX_WORD_COUNT = 0x100000;
 constexpr unsigned int HEX_PAGE_SIZE = 512;
-
-quint16 be16(const QByteArray& data, int offset)
-{
-    return static_cast<quint16>((static_cast<quint8>(data.at(offset)) << 8) | static_cast<quint8>(data.at(offset + 1)));
-}
-
-quint32 be32(const QByteArray& data, int offset)
-{
-    return (quint32(be16(data, offset)) << 16) | be16(data, offset + 2);
-}
-
-void pause(int ms)
-{
-    if (ms > 0)
-        QThread::msleep(static_cast<unsigned long>(ms));
-}
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -73,7 +56,6 @@ RVRFirmwareUpdateInterface::RVRFirmwareUpdateInterface()
             &VexaMessageProcessor::messageReceived);
     connect(m_processor.get(), &VexaMessageProcessor::signalVRdmSetReply, this,
             &RVRFirmwareUpdateInterface::handleBootloadResponse);
-    m_status = QStringLiteral("Not Started");
 
     for (QTimer* timer : {&m_modeTimer, &m_sanitationTimer, &m_stepTimer, &m_progressTimer, &m_summaryTimer})
         timer->setSingleShot(true);
@@ -120,11 +102,7 @@ RVRFirmwareUpdateInterface::RVRFirmwareUpdateInterface()
     connect(this, &Self::signalBootloadImageFilePartComplete, this, &Self::startBootloadImageFile);
 }
 
-RVRFirmwareUpdateInterface::~RVRFirmwareUpdateInterface()
-{
-    connectDiscoverReply(false);
-    connectDiscoverLights(false);
-}
+RVRFirmwareUpdateInterface::~RVRFirmwareUpdateInterface() = default;
 
 // --- Helpers -------------------------------------------------------------------
 
@@ -169,31 +147,24 @@ int RVRFirmwareUpdateInterface::newlyAccepted(quint8 count, quint8 partIndex, in
     return std::min(accepted, waiting);
 }
 
-void RVRFirmwareUpdateInterface::report(const QString& status)
-{
-    m_status = status;
-    emit signalFirmwareUpdateStatus(m_status);
-}
-
 void RVRFirmwareUpdateInterface::fail(const QString& status)
 {
-    report(status);
+    reportStatus(status);
     m_runFailed = true;
     emit terminateFirmwareUpdate();
 }
 
-void RVRFirmwareUpdateInterface::finishRun()
+void RVRFirmwareUpdateInterface::endRun()
 {
-    if (m_completed)
+    if (!runOpen())
         return;
-    m_completed = true;
     m_summaryTimer.stop();
     bool allPassed = !m_runTargets.isEmpty();
     for (const QString& serial : std::as_const(m_runTargets)) {
         if (!m_passedSerials.contains(ZQUtilities::serialNumberToInt(serial)))
             allPassed = false;
     }
-    emit signalFirmwareUpdateComplete(!m_runFailed && allPassed);
+    finishRun(!m_runFailed && allPassed);
 }
 
 QString RVRFirmwareUpdateInterface::deviceDetails() const
@@ -210,37 +181,6 @@ bool RVRFirmwareUpdateInterface::sendPacketToDevice(const QString& address, cons
     return sent;
 }
 
-void RVRFirmwareUpdateInterface::connectDiscoverReply(bool on)
-{
-    if (on == m_discoverConnected)
-        return;
-    m_discoverConnected = on;
-    if (on)
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                &RVRFirmwareUpdateInterface::handleDiscoverReply);
-    else
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                   &RVRFirmwareUpdateInterface::handleDiscoverReply);
-}
-
-void RVRFirmwareUpdateInterface::connectDiscoverLights(bool on)
-{
-    if (on == m_lightsConnected)
-        return;
-    m_lightsConnected = on;
-    if (on) {
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-                &RVRFirmwareUpdateInterface::handleDiscoverLightsReply);
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-                &RVRFirmwareUpdateInterface::handleDiscoverLightsComplete);
-    } else {
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-                   &RVRFirmwareUpdateInterface::handleDiscoverLightsReply);
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-                   &RVRFirmwareUpdateInterface::handleDiscoverLightsComplete);
-    }
-}
-
 // --- Starting ------------------------------------------------------------------
 
 void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, bool discover, const QString& fileName)
@@ -251,27 +191,29 @@ void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, bool dis
     m_firmwareFile = fileName;
     m_targetSerials.clear();
     m_runTargets.clear();
-    m_completed = false;
+    beginRun();
     m_runFailed = false;
-    const QString noDevices = QStringLiteral("Status: Failed, State: Discover Devices, Details - No devices "
-                                             "specified for firmware update at IP:%1")
-                                  .arg(m_ipAddress);
+    const QString noDevices =
+        statusLine(QStringLiteral("Failed"), QStringLiteral("Discover Devices"),
+                   QStringLiteral("No devices specified for firmware update at IP:%1").arg(m_ipAddress));
     if (!discover) {
-        report(noDevices);
+        reportStatus(noDevices);
         m_runFailed = true;
-        finishRun();
+        endRun();
         return;
     }
-    report(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
-                          "firmware update at IP:%1")
-               .arg(m_ipAddress));
-    connectDiscoverLights(true);
+    reportStatus(QStringLiteral("In Progress"), QStringLiteral("Discover Targets Devices"),
+                 QStringLiteral("Discover devices for firmware update at IP:%1").arg(m_ipAddress));
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
+                            &RVRFirmwareUpdateInterface::handleDiscoverLightsReply));
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
+                            &RVRFirmwareUpdateInterface::handleDiscoverLightsComplete));
     const quint32 sequence = m_readInterface->discoverLights(m_ipAddress, 3, 0);
     if (sequence == 0) {
-        report(noDevices);
-        connectDiscoverLights(false);
+        reportStatus(noDevices);
+        dropDiscoveryConnections();
         m_runFailed = true;
-        finishRun();
+        endRun();
         return;
     }
     auto* timer = new VexaTimer(m_ipAddress, sequence, QByteArray(), NO_SERIAL, 0,
@@ -303,7 +245,7 @@ void RVRFirmwareUpdateInterface::updateFirmware(const QString& addressIn, const 
     m_passedSerials.clear();
     m_summaryPending.clear();
     m_runFailed = false;
-    m_completed = false;
+    beginRun();
 
     // A second run on the same object takes the SET replies again.
     disconnect(m_processor.get(), nullptr, this, nullptr);
@@ -347,8 +289,8 @@ void RVRFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 sequenceNumbe
         return;
     timer->stop();
     m_targetSerials.append(serialNumber);
-    report(QStringLiteral("Status: In Progress, State: Discover Devices, Details - Lights discovered at IP:%1 %2")
-               .arg(m_ipAddress, serialNumber));
+    reportStatus(QStringLiteral("In Progress"), QStringLiteral("Discover Devices"),
+                 QStringLiteral("Lights discovered at IP:%1 %2").arg(m_ipAddress, serialNumber));
     timer->start();
 }
 
@@ -357,10 +299,11 @@ void RVRFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNu
     if (!m_discoveryTimers.contains(sequenceNumber) || ipAddress != m_ipAddress)
         return;
     dropDiscoveryTimer(sequenceNumber);
-    report(QStringLiteral("Status: Complete, State: Discover Devices, Details - Lights discovery complete"));
+    reportStatus(QStringLiteral("Complete"), QStringLiteral("Discover Devices"),
+                 QStringLiteral("Lights discovery complete"));
     if (!m_discoveryTimers.isEmpty())
         return;
-    connectDiscoverLights(false);
+    dropDiscoveryConnections();
     updateFirmware(m_ipAddress, m_targetSerials, QString(), m_firmwareFile);
 }
 
@@ -369,11 +312,11 @@ void RVRFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNum
     dropDiscoveryTimer(sequenceNumber);
     if (!m_discoveryTimers.isEmpty())
         return;
-    connectDiscoverLights(false);
-    report(QStringLiteral("Status: Failed, State: Discover Devices, Details - Lights discovery timed out at IP:%1")
-               .arg(m_ipAddress));
+    dropDiscoveryConnections();
+    reportStatus(QStringLiteral("Failed"), QStringLiteral("Discover Devices"),
+                 QStringLiteral("Lights discovery timed out at IP:%1").arg(m_ipAddress));
     m_runFailed = true;
-    finishRun();
+    endRun();
 }
 
 // --- Input sanitation ----------------------------------------------------------
@@ -381,28 +324,28 @@ void RVRFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNum
 void RVRFirmwareUpdateInterface::startInputSanitation()
 {
     bool failed = false;
-    connectDiscoverReply(true);
+    dropDiscoveryConnections();
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+                            &RVRFirmwareUpdateInterface::handleDiscoverReply));
     m_sanitationSequence = m_readInterface->discoverDevices(m_ipAddress, true);
     if (m_sanitationSequence == 0) {
-        report(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Unable to send discover command "
-                              "to IP:%1")
-                   .arg(m_ipAddress));
+        reportStatus(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
+                     QStringLiteral("Unable to send discover command to IP:%1").arg(m_ipAddress));
         failed = true;
     }
 
     for (const QString& serial : std::as_const(m_targetSerials)) {
         const quint64 value = ZQUtilities::serialNumberToInt(serial);
         const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(value);
-        if (type == DeviceEntryTypes::HXU && !sameName(m_dictionary->getDeviceName(value), TN410_MODEL)) {
-            fail(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Serial number list contains "
-                                "different type of device (%1-%2)")
-                     .arg(serial, DeviceEntry::getDeviceTypeName(type)));
+        if (m_dictionary->isPowerDataSupply(type) && !sameName(m_dictionary->getDeviceName(value), TN410_MODEL)) {
+            fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
+                            QStringLiteral("Serial number list contains different type of device (%1-%2)")
+                                .arg(serial, DeviceEntry::getDeviceTypeName(type))));
             return;
         }
     }
-    report(QStringLiteral("Status: In Progress, State: Input Sanitation, Details - Serial number list contains "
-                          "supported devices. Type: %1")
-               .arg(RVR_TYPE_NAME));
+    reportStatus(QStringLiteral("In Progress"), QStringLiteral("Input Sanitation"),
+                 QStringLiteral("Serial number list contains supported devices. Type: %1").arg(RVR_TYPE_NAME));
 
     const QString suffix = QFileInfo(m_firmwareFile).suffix();
     m_imageReader.reset();
@@ -413,22 +356,19 @@ void RVRFirmwareUpdateInterface::startInputSanitation()
         qCDebug(lcFirmwareUpdate) << "File type .uu using UUFile object";
         m_imageReader = std::make_unique<UUFile>(m_firmwareFile);
     } else {
-        report(QStringLiteral("Status: Failed, State: Input Sanitation, Details - File format is unsupported "
-                              "File: %1")
-                   .arg(m_firmwareFile));
+        reportStatus(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
+                     QStringLiteral("File format is unsupported File: %1").arg(m_firmwareFile));
         failed = true;
     }
 
     if (m_imageReader && !failed && m_imageReader->isValid()) {
-        report(QStringLiteral("Status: In Progress, State: Input Sanitization, Details - File integrity check "
-                              "passed, File: %1")
-                   .arg(m_firmwareFile));
+        reportStatus(QStringLiteral("In Progress"), QStringLiteral("Input Sanitization"),
+                     QStringLiteral("File integrity check passed, File: %1").arg(m_firmwareFile));
         m_sanitationTimer.start(TimeScale::scaled(INPUT_SANITATION_TIMEOUT_MS, 1000));
         return;
     }
-    fail(QStringLiteral("Status: Failed, State: Input Sanitization, Details - File integrity check failed, "
-                        "File: %1")
-             .arg(m_firmwareFile));
+    fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Input Sanitization"),
+                    QStringLiteral("File integrity check failed, File: %1").arg(m_firmwareFile)));
 }
 
 void RVRFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress,
@@ -443,20 +383,20 @@ void RVRFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, con
     const quint64 value = ZQUtilities::serialNumberToInt(serialNumber);
     const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(value);
     const QString model = m_dictionary->getDeviceName(value);
-    const bool valid = type == DeviceEntryTypes::RVR_DEVICE || type == DeviceEntryTypes::RDM_HXU
-                       || (type == DeviceEntryTypes::HXU && sameName(model, TN410_MODEL))
-                       || (type == DeviceEntryTypes::ETHERNET_FIXTURE && sameName(model, VEILPANEL_GEN2_MODEL));
+    const bool valid = m_dictionary->isRVRDevice(type) || m_dictionary->isRDMPowerDataSupply(type)
+                       || (m_dictionary->isPowerDataSupply(type) && sameName(model, TN410_MODEL))
+                       || (m_dictionary->isEthernetFixture(type) && sameName(model, VEILPANEL_GEN2_MODEL));
     m_sanitationTimer.stop();
     if (!valid) {
-        fail(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Incompatible device discovered at "
-                            "IP:%1 (%2-%3)")
-                 .arg(m_ipAddress, serialNumber, DeviceEntry::getDeviceTypeName(type)));
+        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
+                        QStringLiteral("Incompatible device discovered at IP:%1 (%2-%3)")
+                            .arg(m_ipAddress, serialNumber, DeviceEntry::getDeviceTypeName(type))));
         return;
     }
     m_deviceSerial = serialNumber;
-    report(QStringLiteral("Status: Complete, State: Input Sanitation, Details - Valid device discovered at IP:%1 "
-                          "Serial:%2 Type:%3")
-               .arg(m_ipAddress, serialNumber, RVR_TYPE_NAME));
+    reportStatus(QStringLiteral("Complete"), QStringLiteral("Input Sanitation"),
+                 QStringLiteral("Valid device discovered at IP:%1 Serial:%2 Type:%3")
+                     .arg(m_ipAddress, serialNumber, RVR_TYPE_NAME));
     emit signalInputSanitationComplete();
 }
 
@@ -465,8 +405,8 @@ void RVRFirmwareUpdateInterface::inputSanitationTimeout()
     m_modeTimer.stop();
     if (!m_deviceSerial.isEmpty() || !m_inputSanitationState->active())
         return;
-    fail(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Cannot discover device at IP:%1")
-             .arg(m_ipAddress));
+    fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
+                    QStringLiteral("Cannot discover device at IP:%1").arg(m_ipAddress)));
 }
 
 // --- Bootload sequence ---------------------------------------------------------
@@ -481,23 +421,24 @@ bool RVRFirmwareUpdateInterface::sendStep(const QByteArray& packet)
 
 void RVRFirmwareUpdateInterface::startBootloadEntry()
 {
-    connectDiscoverReply(false);
+    dropDiscoveryConnections();
     m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
     const QByteArray packet =
         VexaMessageProcessor::createVRdmSetRVRBootloadEntryPacket(m_expectedSequence, m_deviceSerial);
     if (!sendStep(packet))
-        fail(QStringLiteral("Status: Failed, State: Bootload Entry, Details - Unable to send bootload entry command "
-                            "to IP:%1 Serial:%2")
-                 .arg(m_ipAddress, m_deviceSerial));
+        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Bootload Entry"),
+                        QStringLiteral("Unable to send bootload entry command to IP:%1 Serial:%2")
+                            .arg(m_ipAddress, m_deviceSerial)));
 }
 
 void RVRFirmwareUpdateInterface::startBootloadTargetSNList()
 {
     if (m_targetSerials.isEmpty()) {
-        report(QStringLiteral("Status: Complete, State: Bootload SNList, Details - IP:%1 Packet Index:%2 SN Count:%3")
-                   .arg(m_ipAddress)
-                   .arg(static_cast<int>(m_snPartIndex) - 1)
-                   .arg(m_acceptedSerials.size()));
+        reportStatus(QStringLiteral("Complete"), QStringLiteral("Bootload SNList"),
+                     QStringLiteral("IP:%1 Packet Index:%2 SN Count:%3")
+                         .arg(m_ipAddress)
+                         .arg(static_cast<int>(m_snPartIndex) - 1)
+                         .arg(m_acceptedSerials.size()));
         emit signalBootloadSNListComplete();
         return;
     }
@@ -506,9 +447,9 @@ void RVRFirmwareUpdateInterface::startBootloadTargetSNList()
     const QByteArray packet = VexaMessageProcessor::createVRdmSetRVRBootloadSNListPacket(
         m_expectedSequence, m_deviceSerial, m_snPartIndex, static_cast<quint8>(part.size()), part);
     if (!sendStep(packet))
-        fail(QStringLiteral("Status: Failed, State: Bootload SNList, Details - Unable to send bootload SNList "
-                            "command to IP:%1 Serial:%2")
-                 .arg(m_ipAddress, m_deviceSerial));
+        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Bootload SNList"),
+                        QStringLiteral("Unable to send bootload SNList command to IP:%1 Serial:%2")
+                            .arg(m_ipAddress, m_deviceSerial)));
 }
 
 void RVRFirmwareUpdateInterface::startBootloadImageInfo()
@@ -521,9 +462,9 @@ void RVRFirmwareUpdateInterface::startBootloadImageInfo()
         m_expectedSequence, m_deviceSerial, static_cast<quint64>(m_image.size()), m_imageReader->getCRC(),
         m_imageReader->getBuildNumber(), m_imageReader->getSFTNumber());
     if (!sendStep(packet))
-        fail(QStringLiteral("Status: Failed, State: Bootload Image Info, Details - Unable to send bootload Image "
-                            "Info command to IP:%1 Serial:%2")
-                 .arg(m_ipAddress, m_deviceSerial));
+        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Bootload Image Info"),
+                        QStringLiteral("Unable to send bootload Image Info command to IP:%1 Serial:%2")
+                            .arg(m_ipAddress, m_deviceSerial)));
 }
 
 void RVRFirmwareUpdateInterface::startBootloadImageFile()
@@ -541,9 +482,9 @@ void RVRFirmwareUpdateInterface::startBootloadImageFile()
         m_expectedSequence, m_deviceSerial, m_imagePacketIndex, static_cast<quint8>(length), data);
     m_bytesSent += length;
     if (length == 0 || !sendStep(packet))
-        fail(QStringLiteral("Status: Failed, State: Bootload Image File, Details - Unable to send bootload image "
-                            "file command to IP:%1 Serial:%2")
-                 .arg(m_ipAddress, m_deviceSerial));
+        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Bootload Image File"),
+                        QStringLiteral("Unable to send bootload image file command to IP:%1 Serial:%2")
+                            .arg(m_ipAddress, m_deviceSerial)));
 }
 
 void RVRFirmwareUpdateInterface::startDeviceFirmwareUpdate()
@@ -552,9 +493,9 @@ void RVRFirmwareUpdateInterface::startDeviceFirmwareUpdate()
     const QByteArray packet =
         VexaMessageProcessor::createVRdmSetRVRFirmwareUpdateBeginPacket(m_expectedSequence, m_deviceSerial);
     if (!sendStep(packet))
-        fail(QStringLiteral("Status: Failed, State: Firmware Update Begin, Details - Unable to send firmware update "
-                            "begin command to IP:%1 Serial:%2")
-                 .arg(m_ipAddress, m_deviceSerial));
+        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Firmware Update Begin"),
+                        QStringLiteral("Unable to send firmware update begin command to IP:%1 Serial:%2")
+                            .arg(m_ipAddress, m_deviceSerial)));
 }
 
 QString RVRFirmwareUpdateInterface::activeStepName() const
@@ -577,12 +518,12 @@ void RVRFirmwareUpdateInterface::handleStepReplyTimeout()
     const QString step = activeStepName();
     if (step.isEmpty())
         return;
-    fail(QStringLiteral("Status: Failed, State: %1, Details - No reply from %2").arg(step, deviceDetails()));
+    fail(statusLine(QStringLiteral("Failed"), step, QStringLiteral("No reply from ") + deviceDetails()));
 }
 
 void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, const QString& senderIp, quint16)
 {
-    if (!m_stateMachine->isRunning() || m_completed)
+    if (!m_stateMachine->isRunning() || !runOpen())
         return;
     if (senderIp != m_ipAddress || !reply || reply->getSequenceNumber() != m_expectedSequence)
         return;
@@ -591,8 +532,8 @@ void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, 
         return;
     const auto invalid = [this] {
         m_stepTimer.stop();
-        fail(QStringLiteral("Status: Failed, State: Bootload Process, Details - Invalid Set Response from IP:%1")
-                 .arg(m_ipAddress));
+        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Bootload Process"),
+                        QStringLiteral("Invalid Set Response from IP:%1").arg(m_ipAddress)));
     };
     if (!reply->isValid()) {
         invalid();
@@ -623,30 +564,34 @@ void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, 
     const QByteArray data = reply->getValue();
     if (!reply->isAckMsg()) {
         m_stepTimer.stop();
-        const quint16 code = data.size() >= 2 ? be16(data, 0) : 0;
-        fail(QStringLiteral("Status: Failed, State: %1, Details - IP:%2 Error:%3 Message:%4")
-                 .arg(step, m_ipAddress, QString::number(code), reasons->value(code)));
+        const quint16 code = data.size() >= 2 ? bigEndian16(data, 0) : 0;
+        fail(statusLine(QStringLiteral("Failed"), step,
+                        QStringLiteral("IP:%1 Error:%2 Message:%3")
+                            .arg(m_ipAddress, QString::number(code), reasons->value(code))));
         return;
     }
     if (data.size() < needed) {
         invalid();
         return;
     }
+    handleBootloadAck(pid, data);
+}
 
+void RVRFirmwareUpdateInterface::handleBootloadAck(quint16 pid, const QByteArray& data)
+{
     switch (pid) {
     case PID_BOOTLOAD_ENTRY:
         m_stepTimer.stop();
-        report(QStringLiteral("Status: Complete, State: Bootload Entry, Details - %1").arg(deviceDetails()));
+        reportStatus(QStringLiteral("Complete"), QStringLiteral("Bootload Entry"),
+                     QStringLiteral("%1").arg(deviceDetails()));
         emit signalBootloadEntryComplete();
         break;
     case PID_BOOTLOAD_SN_LIST: {
         m_stepTimer.stop();
         const quint8 count = static_cast<quint8>(data.at(0));
-        report(QStringLiteral("Status: Part Complete, State: Bootload SNList, Details - IP:%1 Packet Index:%2 SN "
-                              "Count:%3")
-                   .arg(m_ipAddress)
-                   .arg(m_snPartIndex)
-                   .arg(count));
+        reportStatus(
+            QStringLiteral("Part Complete"), QStringLiteral("Bootload SNList"),
+            QStringLiteral("IP:%1 Packet Index:%2 SN Count:%3").arg(m_ipAddress).arg(m_snPartIndex).arg(count));
         const int moved = newlyAccepted(count, m_snPartIndex, static_cast<int>(m_targetSerials.size()));
         for (int i = 0; i < moved; ++i)
             m_acceptedSerials.append(m_targetSerials.takeFirst());
@@ -656,22 +601,21 @@ void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, 
     }
     case PID_BOOTLOAD_IMAGE_INFO:
         m_stepTimer.stop();
-        m_flashBlockSize = be16(data, 0);
+        m_flashBlockSize = bigEndian16(data, 0);
         m_blockBytesLeft = m_flashBlockSize;
-        report(QStringLiteral("Status: Complete, State: Bootload Image Info, Details - %1 Flash Block Size:%2")
-                   .arg(deviceDetails())
-                   .arg(m_flashBlockSize));
+        reportStatus(QStringLiteral("Complete"), QStringLiteral("Bootload Image Info"),
+                     QStringLiteral("%1 Flash Block Size:%2").arg(deviceDetails()).arg(m_flashBlockSize));
         if (m_flashBlockSize == 0) {
             // No packet could carry data.
-            fail(QStringLiteral("Status: Failed, State: Bootload Image Info, Details - %1 Flash Block Size:0")
-                     .arg(deviceDetails()));
+            fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Bootload Image Info"),
+                            QStringLiteral("%1 Flash Block Size:0").arg(deviceDetails())));
             return;
         }
         emit signalBootloadImageInfoComplete();
         break;
     case PID_BOOTLOAD_IMAGE_FILE: {
-        const quint16 index = be16(data, 0);
-        const quint32 hold = be32(data, 2);
+        const quint16 index = bigEndian16(data, 0);
+        const quint32 hold = bigEndian32(data, 2);
         pause(static_cast<int>(cappedHoldTimeMs(hold)));
         if (index != m_imagePacketIndex)
             return;   // the step's time-out ends a run that stalls here
@@ -682,20 +626,20 @@ void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, 
             m_blockBytesLeft = m_flashBlockSize;
         else
             m_blockBytesLeft = static_cast<quint16>(m_blockBytesLeft - IMAGE_PACKET_DATA);
-        report(QStringLiteral("Status: Part Complete, State: Bootload Image File, Details - IP:%1 Packet Index:%2 "
-                              "Hold Time:%3 Bytes Transferred: %4")
-                   .arg(m_ipAddress)
-                   .arg(index)
-                   .arg(hold)
-                   .arg(m_bytesSent));
+        reportStatus(QStringLiteral("Part Complete"), QStringLiteral("Bootload Image File"),
+                     QStringLiteral("IP:%1 Packet Index:%2 Hold Time:%3 Bytes Transferred: %4")
+                         .arg(m_ipAddress)
+                         .arg(index)
+                         .arg(hold)
+                         .arg(m_bytesSent));
         emit signalBootloadImageFilePartComplete();
         break;
     }
     case PID_FIRMWARE_UPDATE_BEGIN:
         m_stepTimer.stop();
-        pause(TimeScale::scaled(beginWaitMs(be16(data, 0)), 0));
-        report(QStringLiteral("Status: Complete, State: Device Firmware Update Begin, Details - IP:%1")
-                   .arg(m_ipAddress));
+        pauseScaled(beginWaitMs(bigEndian16(data, 0)), 0);
+        reportStatus(QStringLiteral("Complete"), QStringLiteral("Device Firmware Update Begin"),
+                     QStringLiteral("IP:%1").arg(m_ipAddress));
         connect(m_processor.get(), &VexaMessageProcessor::signalVRdmGetReply, this,
                 &RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply, Qt::UniqueConnection);
         emit signalDeviceFirmwareUpdateComplete();
@@ -709,20 +653,19 @@ void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, 
 
 void RVRFirmwareUpdateInterface::startDeviceFirmwareUpdateStatus()
 {
-    pause(TimeScale::scaled(PROGRESS_POLL_PAUSE_MS));
+    pauseScaled(PROGRESS_POLL_PAUSE_MS);
     if (++m_progressPolls > MAX_PROGRESS_POLLS) {
-        fail(QStringLiteral("Status: Failed, State: Firmware Update Status, Details - Device has not finished the "
-                            "update at %1")
-                 .arg(deviceDetails()));
+        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Firmware Update Status"),
+                        QStringLiteral("Device has not finished the update at %1").arg(deviceDetails())));
         return;
     }
     m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
     const QByteArray packet = VexaMessageProcessor::createVRdmGetPacket(m_expectedSequence, m_deviceSerial,
                                                                         PID_FIRMWARE_UPDATE_STATUS, QByteArray());
     if (!sendPacketToDevice(m_ipAddress, packet, true)) {
-        fail(QStringLiteral("Status: Failed, State: Firmware Update Status, Details - Unable to send firmware update "
-                            "status command to IP:%1 Serial:%2")
-                 .arg(m_ipAddress, m_deviceSerial));
+        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Firmware Update Status"),
+                        QStringLiteral("Unable to send firmware update status command to IP:%1 Serial:%2")
+                            .arg(m_ipAddress, m_deviceSerial)));
         return;
     }
     m_progressTimer.start(PROGRESS_REPLY_TIMEOUT_MS);
@@ -732,8 +675,8 @@ void RVRFirmwareUpdateInterface::handleProgressReplyTimeout()
 {
     if (!m_firmwareUpdateStatusState->active())
         return;
-    fail(QStringLiteral("Status: Failed, State: Firmware Update Status, Details - No reply from %1")
-             .arg(deviceDetails()));
+    fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Firmware Update Status"),
+                    QStringLiteral("No reply from %1").arg(deviceDetails())));
 }
 
 void RVRFirmwareUpdateInterface::startDeviceModeStatus()
@@ -744,9 +687,9 @@ void RVRFirmwareUpdateInterface::startDeviceModeStatus()
     const QByteArray packet =
         VexaMessageProcessor::createVRdmGetPacket(m_expectedSequence, m_deviceSerial, PID_DEVICE_MODE, QByteArray());
     if (!sendPacketToDevice(m_ipAddress, packet, true)) {
-        fail(QStringLiteral("Status: Failed, State: Get Device Mode, Details - Unable to send get device mode command "
-                            "to IP:%1 Serial:%2")
-                 .arg(m_ipAddress, m_deviceSerial));
+        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Get Device Mode"),
+                        QStringLiteral("Unable to send get device mode command to IP:%1 Serial:%2")
+                            .arg(m_ipAddress, m_deviceSerial)));
         return;
     }
     m_modeTimer.start(MODE_REPLY_TIMEOUT_MS);
@@ -755,7 +698,7 @@ void RVRFirmwareUpdateInterface::startDeviceModeStatus()
 void RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(VexaRdmGetReply* reply,
                                                                        const QString& senderIp, quint16)
 {
-    if (!reply || senderIp != m_ipAddress || !m_firmwareUpdateStatusState->active() || m_completed)
+    if (!reply || senderIp != m_ipAddress || !m_firmwareUpdateStatusState->active() || !runOpen())
         return;
     if (reply->getSequenceNumber() != m_expectedSequence || !reply->isValid())
         return;
@@ -770,23 +713,23 @@ void RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(VexaRdmGe
             return;
         m_modeTimer.stop();
         if (nack) {
-            report(QStringLiteral("Status: Completed, State: Firmware Update Summary, Details - IP:%1").arg(m_ipAddress));
+            reportStatus(QStringLiteral("Completed"), QStringLiteral("Firmware Update Summary"),
+                         QStringLiteral("IP:%1").arg(m_ipAddress));
             emit signalDeviceFirmwareUpdateComplete();
             return;
         }
         const quint8 mode = static_cast<quint8>(data.at(0));
-        report(QStringLiteral("Device - IP:%1, is in Mode %2.").arg(m_ipAddress).arg(mode));
+        reportStatus(QStringLiteral("Device - IP:%1, is in Mode %2.").arg(m_ipAddress).arg(mode));
         if (mode == 0 || mode == 2) {
             emit signalDeviceFirmwareUpdateComplete();
             return;
         }
         if (++m_busyModeReplies > MAX_BUSY_MODE_REPLIES) {
-            fail(QStringLiteral("Status: Failed, State: Get Device Mode, Details - Device stays in Mode %1 at %2")
-                     .arg(mode)
-                     .arg(deviceDetails()));
+            fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Get Device Mode"),
+                            QStringLiteral("Device stays in Mode %1 at %2").arg(mode).arg(deviceDetails())));
             return;
         }
-        pause(TimeScale::scaled(MODE_BUSY_PAUSE_MS));
+        pauseScaled(MODE_BUSY_PAUSE_MS);
         startDeviceModeStatus();
         return;
     }
@@ -796,23 +739,24 @@ void RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(VexaRdmGe
             return;
         m_progressTimer.stop();
         if (nack) {
-            report(QStringLiteral("Status: Completed, State: Firmware Update Summary, Details - IP:%1").arg(m_ipAddress));
+            reportStatus(QStringLiteral("Completed"), QStringLiteral("Firmware Update Summary"),
+                         QStringLiteral("IP:%1").arg(m_ipAddress));
             startDeviceModeStatus();
             return;
         }
         const quint8 count = static_cast<quint8>(data.at(0));
         const quint8 number = static_cast<quint8>(data.at(1));
         const quint8 status = static_cast<quint8>(data.at(10));
-        report(QStringLiteral("Firmware Update Summary IP:%1 Firmware Update Device :%2 / %3  Status : %4")
+        reportStatus(QStringLiteral("Firmware Update Summary IP:%1 Firmware Update Device :%2 / %3  Status : %4")
                    .arg(m_ipAddress)
                    .arg(number)
                    .arg(count)
                    .arg(status));
         if (status == 2 && number == count) {
-            pause(TimeScale::scaled(PROGRESS_DONE_PAUSE_MS));
+            pauseScaled(PROGRESS_DONE_PAUSE_MS);
             startDeviceModeStatus();
         } else {
-            pause(TimeScale::scaled(PROGRESS_NEXT_PAUSE_MS));
+            pauseScaled(PROGRESS_NEXT_PAUSE_MS);
             startDeviceFirmwareUpdateStatus();
         }
     }
@@ -823,13 +767,15 @@ void RVRFirmwareUpdateInterface::deviceModeResponseTimeout()
     m_modeTimer.stop();
     if (m_firmwareUpdateStatusState->active() && m_modeRetries <= MODE_MAX_RESENDS) {
         ++m_modeRetries;
-        report(QStringLiteral("Status: In Progress, State: Device Mode Query, Details - IP:%1").arg(m_ipAddress));
+        reportStatus(QStringLiteral("In Progress"), QStringLiteral("Device Mode Query"),
+                     QStringLiteral("IP:%1").arg(m_ipAddress));
         startDeviceModeStatus();
         return;
     }
-    if (!m_stateMachine->isRunning() || m_completed)
+    if (!m_stateMachine->isRunning() || !runOpen())
         return;
-    fail(QStringLiteral("Status: Timeout, State: Device Mode Query, Details - IP:%1").arg(m_ipAddress));
+    fail(statusLine(QStringLiteral("Timeout"), QStringLiteral("Device Mode Query"),
+                    QStringLiteral("IP:%1").arg(m_ipAddress)));
 }
 
 // --- Summary -------------------------------------------------------------------
@@ -840,7 +786,7 @@ void RVRFirmwareUpdateInterface::resetUpdateData()
     m_targetSerials.clear();
     m_acceptedSerials.clear();
     m_firmwareFile.clear();
-    m_status.clear();
+    setLastStatus(QString());
     m_flashBlockSize = 0;
     m_blockBytesLeft = 0;
     m_bytesSent = 0;
@@ -859,9 +805,9 @@ void RVRFirmwareUpdateInterface::sendSummaryQueries(const QStringList& serials)
         if (!packet.isEmpty() && m_networkManager->sendpacket(m_ipAddress, packet, Protocol::VEXA))
             m_summaryPending.insert(m_expectedSequence, serial);
         else
-            report(QStringLiteral("Status: Failed, State: Firmware Update Summary, Details - Unable to send get SFT "
-                                  "command to IP:%1 Serial:%2")
-                       .arg(m_ipAddress, m_deviceSerial));
+            reportStatus(
+                QStringLiteral("Failed"), QStringLiteral("Firmware Update Summary"),
+                QStringLiteral("Unable to send get SFT command to IP:%1 Serial:%2").arg(m_ipAddress, m_deviceSerial));
         pause(SUMMARY_SEND_PAUSE_MS);
     }
 }
@@ -870,7 +816,7 @@ void RVRFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
     for (QTimer* timer : {&m_modeTimer, &m_sanitationTimer, &m_stepTimer, &m_progressTimer})
         timer->stop();
-    connectDiscoverReply(false);
+    dropDiscoveryConnections();
     disconnect(m_processor.get(), nullptr, this, nullptr);
     connect(m_processor.get(), &VexaMessageProcessor::signalVRdmGetReply, this,
             &RVRFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply);
@@ -885,7 +831,7 @@ void RVRFirmwareUpdateInterface::startFirmwareUpdateSummary()
     m_ipAddress = ip;
 
     if (m_summaryPending.isEmpty())
-        finishRun();
+        endRun();
     else
         m_summaryTimer.start(SUMMARY_REPLY_TIMEOUT_MS);
 }
@@ -904,34 +850,35 @@ void RVRFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply(VexaRdmGetRepl
         return;
     const QByteArray data = reply->getValue();
     if (reply->isAckMsg() && data.size() >= 4) {
-        const quint16 sft = be16(data, 0);
+        const quint16 sft = bigEndian16(data, 0);
         const quint8 version = static_cast<quint8>(data.at(2));
         const quint8 build = static_cast<quint8>(data.at(3));
-        m_status = QStringLiteral("Current Firmware on IP:%1 Serial:%2 is %3")
-                       .arg(m_ipAddress, uid, firmwareText(sft, version, build));
+        QString line = QStringLiteral("Current Firmware on IP:%1 Serial:%2 is %3")
+                           .arg(m_ipAddress, uid, firmwareText(sft, version, build));
         if (m_imageReader && sft == m_imageReader->getSFTNumber() && build == m_imageReader->getBuildNumber()) {
             m_passedSerials.insert(ZQUtilities::serialNumberToInt(uid));
             emit signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, QStringList{uid});
-            m_status += QStringLiteral(". Firmware Update Status: Passed");
+            line += QStringLiteral(". Firmware Update Status: Passed");
         } else {
-            m_status += QStringLiteral(". Firmware Update Status: Failed");
+            line += QStringLiteral(". Firmware Update Status: Failed");
         }
-        emit signalFirmwareUpdateStatus(m_status);
+        reportStatus(line);
     } else if (reply->isNAckMsg() || reply->isAckMsg()) {
-        report(QStringLiteral("Status: Failed, State: Current Firmware, Details - IP:%1 Serial:%2").arg(m_ipAddress, uid));
+        reportStatus(QStringLiteral("Failed"), QStringLiteral("Current Firmware"),
+                     QStringLiteral("IP:%1 Serial:%2").arg(m_ipAddress, uid));
     } else {
         return;   // ACK_TIMER: the summary's time-out decides
     }
     m_summaryPending.remove(reply->getSequenceNumber());
     if (m_summaryPending.isEmpty())
-        finishRun();
+        endRun();
 }
 
 void RVRFirmwareUpdateInterface::handleSummaryTimeout()
 {
     for (auto it = m_summaryPending.cbegin(); it != m_summaryPending.cend(); ++it)
-        report(QStringLiteral("Status: Failed, State: Current Firmware, Details - No reply from IP:%1 Serial:%2")
-                   .arg(m_ipAddress, it.value()));
+        reportStatus(QStringLiteral("Failed"), QStringLiteral("Current Firmware"),
+                     QStringLiteral("No reply from IP:%1 Serial:%2").arg(m_ipAddress, it.value()));
     m_summaryPending.clear();
-    finishRun();
+    endRun();
 }

@@ -95,7 +95,7 @@ public:
     // Serials newly accepted by an SN-list acknowledgement of `count` for part `partIndex`.
     static int newlyAccepted(quint8 count, quint8 partIndex, int waiting);
 
-    QString lastStatus() const { return m_status; }
+    QString lastStatus() const { return status(); }
 
 signals:
     void terminateFirmwareUpdate();
@@ -133,13 +133,12 @@ public slots:
     void deviceModeResponseTimeout();
 
 private:
-    void report(const QString& status);
     // Reports the text and ends the update as failed.
     void fail(const QString& status);
-    // The one completion signal of a run.
-    void finishRun();
-    void connectDiscoverLights(bool on);
-    void connectDiscoverReply(bool on);
+    // The one completion of a run, through finishRun.
+    void endRun();
+    // The acknowledged step of the bootload sequence moves on.
+    void handleBootloadAck(quint16 pid, const QByteArray& data);
     void dropDiscoveryTimer(quint32 sequenceNumber);
     // Takes a new sequence number, sends the packet built from it, arms the step's reply timer.
     bool sendStep(const QByteArray& packet);
@@ -171,7 +170,6 @@ private:
     std::unique_ptr<VexaMessageProcessor> m_processor;
     DeviceDictionary* m_dictionary = nullptr;
     NetworkManager* m_networkManager = nullptr;
-    QString m_status;
     QStateMachine* m_stateMachine = nullptr;
 
     QState* m_inputSanitationState = nullptr;
@@ -193,8 +191,6 @@ private:
     QByteArray m_image;
     int m_progressPolls = 0;
     int m_busyModeReplies = 0;
-    bool m_discoverConnected = false;
-    bool m_lightsConnected = false;
 
     // The serials the run was started with, the ones whose summary reply
     // showed the image, and the summary queries still unanswered.
@@ -202,5 +198,4 @@ private:
     QSet<quint64> m_passedSerials;
     QHash<quint32, QString> m_summaryPending;
     bool m_runFailed = false;
-    bool m_completed = true;
 };

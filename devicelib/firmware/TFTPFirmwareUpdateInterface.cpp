@@ -16,7 +16,6 @@
 #include <QFinalState>
 #include <QState>
 #include <QStateMachine>
-#include <QThread>
 
 namespace {
 
@@ -113,14 +112,9 @@ void TFTPFirmwareUpdateInterface::startUpdateProcess()
     m_notDiscoveredDevices.clear();
     m_failedDevices.clear();
     m_updatedDevices.clear();
+    beginRun();
     m_stateMachine->setInitialState(m_inputSanitizationState);
     m_stateMachine->start();
-}
-
-void TFTPFirmwareUpdateInterface::emitStatus(const QString& status)
-{
-    m_status = status;
-    emit signalFirmwareUpdateStatus(m_status);
 }
 
 void TFTPFirmwareUpdateInterface::stopAnswers()
@@ -135,7 +129,7 @@ void TFTPFirmwareUpdateInterface::failDevice(const QString& status, bool nextDev
 {
     m_stateTimer.stop();
     stopAnswers();
-    emitStatus(status);
+    reportStatus(status);
     m_failedDevices.append(m_currentDevice);
     if (nextDeviceBySignal)
         emit signalCheckNextDevice();
@@ -164,9 +158,9 @@ void TFTPFirmwareUpdateInterface::startInputSanitization()
         // Every device starts with the full retry budget.
         m_retryCount = 0;
         emit signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, {m_currentDevice.serialNumber});
-        emitStatus(QStringLiteral("Status: Start, State: Input sanitization, Details - Starting input "
-                                  "sanitization for IP:%1 Serial:%2")
-                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        reportStatus(QStringLiteral("Start"), QStringLiteral("Input sanitization"),
+                     QStringLiteral("Starting input sanitization for IP:%1 Serial:%2")
+                         .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
         if (sanitizeCurrentDevice())
             return;
     }
@@ -191,16 +185,15 @@ bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
                                            pageSize == 0 ? DEFAULT_PAGE_SIZE : pageSize);
 
     if (!m_hexFile->isValid()) {
-        failDevice(QStringLiteral("Status: Failed, State: Input sanitization State, Details - Bad hex file "
-                                  "for IP:%1 Serial:%2")
-                       .arg(ip, serial),
+        failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Input sanitization State"),
+                              QStringLiteral("Bad hex file for IP:%1 Serial:%2").arg(ip, serial)),
                    false);
         return false;
     }
 
     const auto type = device.deviceType;
-    if (type != DeviceEntryTypes::HXU && type != DeviceEntryTypes::ETHERNET
-        && type != DeviceEntryTypes::ETHERNET_FIXTURE && type != DeviceEntryTypes::KEYPAD) {
+    if (!m_deviceDictionary->isPowerDataSupply(type) && !m_deviceDictionary->isEthernetDevice(type)
+        && !m_deviceDictionary->isEthernetFixture(type) && !m_deviceDictionary->isKeypad(type)) {
         failDevice(QStringLiteral("Status: Failed, State: Input sanitization, Details -Bad type of IP:%1 "
                                   "Serial:%2")
                        .arg(ip, serial),
@@ -210,9 +203,8 @@ bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
 
     const quint32 magic = m_hexFile->getUint32AtAddress(m_deviceDictionary->getFirmwareFileMagicLocation(sn));
     if (magic != m_deviceDictionary->getFirmwareFileMagicFlag(sn)) {
-        failDevice(QStringLiteral("Status: Failed, State: Input sanitization State, Details - MagicValue fail "
-                                  "for IP:%1 Serial:%2")
-                       .arg(ip, serial),
+        failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Input sanitization State"),
+                              QStringLiteral("MagicValue fail for IP:%1 Serial:%2").arg(ip, serial)),
                    false);
         return false;
     }
@@ -227,16 +219,14 @@ bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
 
     const quint16 major = m_deviceDictionary->getFirmwareFileFirmwareMajorVersion(sn);
     if (((device.firmwareVersion >> 16) & 0xFF) == major) {
-        emitStatus(QStringLiteral("Status: Success, State: Input sanitization State, Details - Input "
-                                  "sanitization done for IP:%1 Serial:%2")
-                       .arg(ip, serial));
+        reportStatus(QStringLiteral("Success"), QStringLiteral("Input sanitization State"),
+                     QStringLiteral("Input sanitization done for IP:%1 Serial:%2").arg(ip, serial));
         emit signalStartWriteReqState();
         return true;
     }
 
-    failDevice(QStringLiteral("Status: Failed, State: Input sanitization State, Details - firmware Major "
-                              "Version fail for IP:%1 Serial:%2")
-                   .arg(ip, serial),
+    failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Input sanitization State"),
+                          QStringLiteral("firmware Major Version fail for IP:%1 Serial:%2").arg(ip, serial)),
                false);
     return false;
 }
@@ -249,13 +239,13 @@ void TFTPFirmwareUpdateInterface::startWriteReqState()
     // Without its port the socket never delivers the device's answers.
     const QString bindError = m_networkManager->tftpBindError();
     if (!bindError.isEmpty()) {
-        failDevice(QStringLiteral("Status: Failed, State: Write Request, Details - Unable to bind UDP port %1 for "
-                                  "IP:%2 Serial:%3: %4")
-                       .arg(TFTP_PORT)
-                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber, bindError));
+        failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Write Request"),
+                              QStringLiteral("Unable to bind UDP port %1 for IP:%2 Serial:%3: %4")
+                                  .arg(TFTP_PORT)
+                                  .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber, bindError)));
         return;
     }
-    emitStatus(QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet "
+    reportStatus(QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet "
                               "to IP:%1 Serial:%2")
                    .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
     m_transferPort = TFTP_PORT;
@@ -263,9 +253,9 @@ void TFTPFirmwareUpdateInterface::startWriteReqState()
     TFTPWriteRequest request;
     if (!sendToDevice(request.serialize(), TFTP_PORT)) {
         // Not a failure by itself: the time-out repeats the request.
-        emitStatus(QStringLiteral("Status: Failed, State: Start Write Request State, Details - Send packet to "
-                                  "device IP:%1 Serial:%2")
-                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        reportStatus(QStringLiteral("Failed"), QStringLiteral("Start Write Request State"),
+                     QStringLiteral("Send packet to device IP:%1 Serial:%2")
+                         .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
     }
 }
 
@@ -328,22 +318,22 @@ QList<QByteArray> TFTPFirmwareUpdateInterface::buildDataPackets(const QByteArray
 
 void TFTPFirmwareUpdateInterface::startSendDataState()
 {
-    emitStatus(QStringLiteral("Status: Success, State: Send Data, Details: Entering state for IP:%1 Serial:%2")
+    reportStatus(QStringLiteral("Status: Success, State: Send Data, Details: Entering state for IP:%1 Serial:%2")
                    .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
     m_dataPackets.clear();
 
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        failDevice(QStringLiteral("Status: Failed, State: Send Data, Details - Failed to open Hex file for "
-                                  "IP:%1  Serial:%2")
-                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
+                              QStringLiteral("Failed to open Hex file for IP:%1  Serial:%2")
+                                  .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber)));
         return;
     }
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty() || bytes.size() != file.size()) {
-        failDevice(QStringLiteral("Status: Failed, State: Send Data, Details - Intel Hex file is empty IP:%1  "
-                                  "Serial:%2")
-                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
+                              QStringLiteral("Intel Hex file is empty IP:%1  Serial:%2")
+                                  .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber)));
         return;
     }
     m_dataPackets = buildDataPackets(bytes);
@@ -369,10 +359,10 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
     if (i < m_packetCount) {
         const QByteArray& packet = m_dataPackets.at(i);
         if (packet.isEmpty()) {
-            failDevice(QStringLiteral("Status: Failed, State: Send Data, Details - Tried to send an invalid or "
-                                      "empty message with index %1 to %2")
-                           .arg(i)
-                           .arg(m_currentDevice.serialNumber));
+            failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
+                                  QStringLiteral("Tried to send an invalid or empty message with index %1 to %2")
+                                      .arg(i)
+                                      .arg(m_currentDevice.serialNumber)));
             return;
         }
         // Packet i answers step i - 1 of the chain; the first packet starts it.
@@ -384,21 +374,22 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
         else
             sent = sendToDevice(packet, m_transferPort, i == 0 && !afterAck ? m_answers : nullptr);
         if (sent) {
-            emitStatus(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
-                           .arg(i + 1)
-                           .arg(m_packetCount)
-                           .arg(m_currentDevice.serialNumber));
+            reportStatus(QStringLiteral("Success"), QStringLiteral("Send Data"),
+                         QStringLiteral("Packet %1 of %2 sent to %3")
+                             .arg(i + 1)
+                             .arg(m_packetCount)
+                             .arg(m_currentDevice.serialNumber));
         } else {
-            failDevice(QStringLiteral("Status: Failed, State: Send Data, Details - Send packet failed for %1")
-                           .arg(m_currentDevice.serialNumber));
+            failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
+                                  QStringLiteral("Send packet failed for %1").arg(m_currentDevice.serialNumber)));
         }
         return;
     }
     m_stateTimer.stop();
     stopAnswers();
-    emitStatus(QStringLiteral("Status: Success, State: Send Data State, Details - Firmware update completed - "
-                              "100% for %1 : %2")
-                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+    reportStatus(QStringLiteral("Success"), QStringLiteral("Send Data State"),
+                 QStringLiteral("Firmware update completed - 100% for %1 : %2")
+                     .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
     emit signalStartDiscoverState();
 }
 
@@ -409,10 +400,11 @@ void TFTPFirmwareUpdateInterface::retrySendFileChunk()
         sendFirmwareFileChunk();
         return;
     }
-    failDevice(QStringLiteral("Status: Failed, State: Send Data, Details - Packet %1 of %2 unable to send to %3")
-                   .arg(m_ackedPackets + 1)
-                   .arg(m_packetCount)
-                   .arg(m_currentDevice.serialNumber));
+    failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
+                          QStringLiteral("Packet %1 of %2 unable to send to %3")
+                              .arg(m_ackedPackets + 1)
+                              .arg(m_packetCount)
+                              .arg(m_currentDevice.serialNumber)));
 }
 
 // --- Time-outs ---------------------------------------------------------------
@@ -427,9 +419,9 @@ void TFTPFirmwareUpdateInterface::handleStateTimeout()
             startWriteReqState();
             return;
         }
-        failDevice(QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number of "
-                                  "retries for %1 : %2")
-                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Write Request"),
+                              QStringLiteral("Reached max number of retries for %1 : %2")
+                                  .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber)));
         return;
     }
     if (m_sendDataState->active()) {
@@ -438,8 +430,9 @@ void TFTPFirmwareUpdateInterface::handleStateTimeout()
     }
     if (m_discoverState->active()) {
         disconnectDiscoverReplies();
-        emitStatus(QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2")
-                       .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+        reportStatus(QStringLiteral("Failed"), QStringLiteral("Discover"),
+                     QStringLiteral("Discover timeout for %1 : %2")
+                         .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
         m_notDiscoveredDevices.append(m_currentDevice);
         emit signalCheckNextDevice();
     }
@@ -467,18 +460,17 @@ void TFTPFirmwareUpdateInterface::disconnectDiscoverReplies()
 
 void TFTPFirmwareUpdateInterface::discoverDevicesState()
 {
-    emitStatus(QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1")
-                   .arg(m_currentDevice.serialNumber));
+    reportStatus(QStringLiteral("Success"), QStringLiteral("Discover device"),
+                 QStringLiteral("Discovering device %1").arg(m_currentDevice.serialNumber));
     // The device restarts with its new firmware.
-    QThread::msleep(static_cast<unsigned long>(TimeScale::scaled(REBOOT_WAIT_MS)));
+    pauseScaled(REBOOT_WAIT_MS);
 
     connectDiscoverReplies();
     m_stateTimer.start(STATE_TIMEOUT_MS);
     if (m_readInterface->discoverDevices(m_currentDevice.ipAddress, true) == 0) {
         m_stateTimer.stop();
-        emitStatus(QStringLiteral("Status: Failed, State: Discover Devices State, Details - Unable to send "
-                                  "discover command to IP:%1")
-                       .arg(m_currentDevice.ipAddress));
+        reportStatus(QStringLiteral("Failed"), QStringLiteral("Discover Devices State"),
+                     QStringLiteral("Unable to send discover command to IP:%1").arg(m_currentDevice.ipAddress));
         m_notDiscoveredDevices.append(m_currentDevice);
         disconnectDiscoverReplies();
         emit signalCheckNextDevice();
@@ -504,7 +496,7 @@ void TFTPFirmwareUpdateInterface::handleDiscoverReply(quint32, const QString& ip
 
     m_stateTimer.stop();
     disconnectDiscoverReplies();
-    emitStatus(QStringLiteral("Status: Success, State: Discover device, Details: Device discovered, IP:%1 "
+    reportStatus(QStringLiteral("Status: Success, State: Discover device, Details: Device discovered, IP:%1 "
                               "Serial:%2")
                    .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
 
@@ -536,7 +528,7 @@ void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
     m_stateTimer.stop();
     disconnectDiscoverReplies();
-    emitStatus(QStringLiteral("Status: Success, State: FINISH SUMMARY"));
+    reportStatus(QStringLiteral("Status: Success, State: FINISH SUMMARY"));
 
     auto listLine = [](const QString& head, const QList<TFTPFirmwareUpdateRecord>& devices) {
         QString line = head;
@@ -545,15 +537,15 @@ void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
         return line;
     };
     if (!m_notDiscoveredDevices.isEmpty())
-        emitStatus(listLine(QStringLiteral("Status: Failed, Not Discovered devices:"), m_notDiscoveredDevices));
+        reportStatus(listLine(QStringLiteral("Status: Failed, Not Discovered devices:"), m_notDiscoveredDevices));
     if (!m_failedDevices.isEmpty())
-        emitStatus(listLine(QStringLiteral("Status: Failed, Devices with errors:"), m_failedDevices));
+        reportStatus(listLine(QStringLiteral("Status: Failed, Devices with errors:"), m_failedDevices));
     if (!m_updatedDevices.isEmpty())
-        emitStatus(listLine(QStringLiteral("Status: Success, Devices with success updates: "), m_updatedDevices));
-    emitStatus(QStringLiteral("Status: Finish, State: End, Details - Update Finish"));
+        reportStatus(listLine(QStringLiteral("Status: Success, Devices with success updates: "), m_updatedDevices));
+    reportStatus(QStringLiteral("Finish"), QStringLiteral("End"), QStringLiteral("Update Finish"));
 
     // True only when every device taken up was updated.
     const bool success = m_notDiscoveredDevices.isEmpty() && m_failedDevices.isEmpty()
                          && m_updatedDevices.size() == m_targetCount;
-    emit signalFirmwareUpdateComplete(success);
+    finishRun(success);
 }

@@ -78,7 +78,6 @@ private:
     void stopAnswers();
     void retrySendFileChunk();
     void failDevice(const QString& status, bool nextDeviceBySignal = true);
-    void emitStatus(const QString& status);
     void connectDiscoverReplies();
     void disconnectDiscoverReplies();
     bool sendToDevice(const QByteArray& datagram, quint16 port, std::shared_ptr<AnswerChain> chain = nullptr);
@@ -94,7 +93,6 @@ private:
     QState* m_sendDataState = nullptr;
     QFinalState* m_finalState = nullptr;
     QTimer m_stateTimer;
-    QString m_status;
     TFTPFirmwareUpdateRecord m_currentDevice;
     QString m_filePath;
     QList<AddressSerialPair> m_deviceQueue;

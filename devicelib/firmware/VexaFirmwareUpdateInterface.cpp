@@ -1,5 +1,7 @@
 #include "firmware/VexaFirmwareUpdateInterface.h"
 
+#include "access/VexaReadInterface.h"
+#include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
 #include "firmware/FirmwareLogging.h"
 #include "firmware/Pathway2FirmwareUpdateInterface.h"
@@ -7,15 +9,26 @@
 #include "firmware/TFTPFirmwareUpdateInterface.h"
 #include "firmware/ZQDMXSecureFirmwareUpdateInterface.h"
 
+#include <QHostAddress>
 #include <QMetaType>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
 
 VexaFirmwareUpdateInterface::VexaFirmwareUpdateInterface(QObject* parent)
-    : QObject(parent)
+    : QObject(parent),
+      m_lightWindow(new QTimer(this))
 {
     registerMetaTypes();
+    m_lightWindow->setSingleShot(true);
+    connect(m_lightWindow, &QTimer::timeout, this, [this] { endLightDiscovery(true); });
 }
 
-VexaFirmwareUpdateInterface::~VexaFirmwareUpdateInterface() = default;
+VexaFirmwareUpdateInterface::~VexaFirmwareUpdateInterface()
+{
+    dropDiscoveryConnections();
+    stopLightDiscovery();
+}
 
 void VexaFirmwareUpdateInterface::registerMetaTypes()
 {
@@ -27,6 +40,144 @@ QString VexaFirmwareUpdateInterface::statusLine(const QString& status, const QSt
 {
     return QStringLiteral("Status: ") + status + QStringLiteral(", State: ") + step + QStringLiteral(", Details - ")
            + details;
+}
+
+void VexaFirmwareUpdateInterface::reportStatus(const QString& text)
+{
+    m_status = text;
+    emit signalFirmwareUpdateStatus(m_status);
+}
+
+void VexaFirmwareUpdateInterface::reportStatus(const QString& status, const QString& step, const QString& details)
+{
+    reportStatus(statusLine(status, step, details));
+}
+
+void VexaFirmwareUpdateInterface::pause(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void VexaFirmwareUpdateInterface::pauseScaled(int ms, int floorMs)
+{
+    pause(TimeScale::scaled(ms, floorMs));
+}
+
+quint16 VexaFirmwareUpdateInterface::bigEndian16(const QByteArray& data, int offset)
+{
+    if (offset < 0 || data.size() < offset + 2)
+        return 0;
+    return qFromBigEndian<quint16>(data.constData() + offset);
+}
+
+quint32 VexaFirmwareUpdateInterface::bigEndian32(const QByteArray& data, int offset)
+{
+    if (offset < 0 || data.size() < offset + 4)
+        return 0;
+    return qFromBigEndian<quint32>(data.constData() + offset);
+}
+
+QByteArray VexaFirmwareUpdateInterface::bigEndianBytes(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QString VexaFirmwareUpdateInterface::hex32(quint32 value)
+{
+    return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0'));
+}
+
+bool VexaFirmwareUpdateInterface::sameAddress(const QString& a, const QString& b)
+{
+    if (a.compare(b, Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress left(a);
+    const QHostAddress right(b);
+    return !left.isNull() && !right.isNull() && left.isEqual(right, QHostAddress::TolerantConversion);
+}
+
+bool VexaFirmwareUpdateInterface::answersRequest(quint32 expected, quint32 received, const QString& sourceUid,
+                                                 const QString& serialNumber)
+{
+    return expected != 0 && received == expected
+           && sourceUid.compare(ZQUtilities::sanitizeSerialNumber(serialNumber), Qt::CaseInsensitive) == 0;
+}
+
+quint32 VexaFirmwareUpdateInterface::discoverLightsBehind(const QString& address, quint16 vexaVersion, int windowMs,
+                                                          const LightDiscoveryHandlers& handlers)
+{
+    stopLightDiscovery();
+    VexaReadInterface* readInterface = VexaReadInterface::getInstance();
+    m_lightAddress = address;
+    m_lightHandlers = handlers;
+    const auto answers = [this](quint32 sequenceNumber, const QString& ipAddress) {
+        return m_lightSequence != 0 && sequenceNumber == m_lightSequence && sameAddress(ipAddress, m_lightAddress);
+    };
+    m_lightConnections.append(connect(readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
+                                      [this, answers](quint32 sequenceNumber, const QString& ipAddress, quint8 port,
+                                                      quint32, const QString& serialNumber, const QString& name) {
+                                          if (!answers(sequenceNumber, ipAddress))
+                                              return;
+                                          m_lightWindow->stop();
+                                          if (m_lightHandlers.light)
+                                              m_lightHandlers.light(port, serialNumber, name);
+                                          if (m_lightSequence == sequenceNumber)
+                                              m_lightWindow->start();
+                                      }));
+    m_lightConnections.append(connect(readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
+                                      [this, answers](quint32 sequenceNumber, const QString& ipAddress) {
+                                          if (answers(sequenceNumber, ipAddress))
+                                              endLightDiscovery(false);
+                                      }));
+    const quint32 sequenceNumber = readInterface->discoverLights(address, vexaVersion, 0);
+    if (sequenceNumber == 0) {
+        stopLightDiscovery();
+        return 0;
+    }
+    m_lightSequence = sequenceNumber;
+    m_lightWindow->start(windowMs);
+    return sequenceNumber;
+}
+
+void VexaFirmwareUpdateInterface::setLightDiscoveryWindow(int ms)
+{
+    if (m_lightSequence != 0)
+        m_lightWindow->setInterval(ms);
+}
+
+void VexaFirmwareUpdateInterface::stopLightDiscovery()
+{
+    m_lightWindow->stop();
+    m_lightSequence = 0;
+    for (const QMetaObject::Connection& connection : std::as_const(m_lightConnections))
+        disconnect(connection);
+    m_lightConnections.clear();
+}
+
+void VexaFirmwareUpdateInterface::endLightDiscovery(bool timedOut)
+{
+    const std::function<void(bool)> end = m_lightHandlers.end;
+    stopLightDiscovery();
+    if (end)
+        end(timedOut);
+}
+
+void VexaFirmwareUpdateInterface::dropDiscoveryConnections()
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_discoveryConnections))
+        disconnect(connection);
+    m_discoveryConnections.clear();
+}
+
+void VexaFirmwareUpdateInterface::finishRun(bool success)
+{
+    if (!m_runOpen)
+        return;
+    m_runOpen = false;
+    emit signalFirmwareUpdateComplete(success);
 }
 
 QString VexaFirmwareUpdateInterface::discoveredSerialOf(const QMap<QString, quint8>& lights, const QString& target)

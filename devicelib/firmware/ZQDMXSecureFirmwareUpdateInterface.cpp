@@ -17,10 +17,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QFinalState>
-#include <QHostAddress>
 #include <QState>
 #include <QStateMachine>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +28,9 @@ namespace {
 
 const QString FIRMWARE_VERSION_PROPERTY = QStringLiteral("Firmware Version");
 const QString HXU_TYPE_TEXT = QStringLiteral("HXU");
+const QString FAILED = QStringLiteral("Failed");
+const QString SUCCESS = QStringLiteral("Success");
+const QString IN_PROGRESS = QStringLiteral("In Progress");
 constexpr quint16 ADV_SAVE_HEADER_VERSION = 2;
 constexpr quint16 BOOTLOADER_HEADER_VERSION = 1;
 constexpr quint16 LIGHT_DISCOVERY_VEXA_VERSION = 2;
@@ -42,21 +43,11 @@ quint32 nextSequenceNumber()
     return ZQUtilities::getInstance()->getSequenceNumber();
 }
 
-bool sameAddress(const QString& a, const QString& b)
-{
-    if (a.compare(b, Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress left(a);
-    const QHostAddress right(b);
-    return !left.isNull() && !right.isNull() && left.isEqual(right, QHostAddress::TolerantConversion);
-}
-
 } // namespace
 
 ZQDMXSecureFirmwareUpdateInterface::ZQDMXSecureFirmwareUpdateInterface()
 {
     registerMetaTypes();
-    m_status = QStringLiteral("Not Started");
     m_dictionary = DeviceDictionary::getInstance();
     m_readInterface = VexaReadInterface::getInstance();
     m_networkManager = NetworkManager::getInstance();
@@ -66,10 +57,7 @@ ZQDMXSecureFirmwareUpdateInterface::ZQDMXSecureFirmwareUpdateInterface()
 ZQDMXSecureFirmwareUpdateInterface::~ZQDMXSecureFirmwareUpdateInterface()
 {
     m_stateTimer.stop();
-    for (VexaTimer* timer : std::as_const(m_discoveryTimers)) {
-        timer->stop();
-        delete timer;
-    }
+    qDeleteAll(m_discoveryTimers);
     m_discoveryTimers.clear();
 }
 
@@ -113,7 +101,13 @@ void ZQDMXSecureFirmwareUpdateInterface::buildStateMachine()
     onEntry(m_nextDeviceState, &Self::startCheckForNextDevice);
     onEntry(m_nextDeviceToUpdateState, &Self::startCheckForNextDeviceToUpdate);
     onEntry(m_endState, &Self::startFirmwareUpdateEnd);
+    addTransitions();
+}
 
+// Termination is taken only in the states that wait for the node or end the run.
+void ZQDMXSecureFirmwareUpdateInterface::addTransitions()
+{
+    using Self = ZQDMXSecureFirmwareUpdateInterface;
     m_inputSanitizationState->addTransition(this, &Self::signalInputSanitationComplete, m_lightDiscoveryState);
     m_inputSanitizationState->addTransition(this, &Self::terminateFirmwareUpdate, m_endState);
 
@@ -170,7 +164,7 @@ void ZQDMXSecureFirmwareUpdateInterface::buildStateMachine()
 void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress, const QStringList& serialNumbers,
                                                         const QString& productCode, const QString& firmwareFile)
 {
-    if (m_running) {
+    if (runOpen()) {
         qCWarning(lcFirmwareUpdate) << "ZQDMXSecureFirmwareUpdateInterface: an update is already running";
         return;
     }
@@ -183,6 +177,38 @@ void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress
     for (QString& serial : m_targetSerials)
         serial = ZQUtilities::sanitizeSerialNumber(serial);
 
+    beginRun();
+    m_runTargets.clear();
+    m_verifiedSerials.clear();
+    m_nodeDiscoverySequence = 0;
+
+    const QString failure = openImage(firmwareFile);
+    if (failure.isEmpty()) {
+        m_imageBuildNumber = QString::number(m_imageReader->getBuildNumber());
+        m_currentSerial.clear();
+        m_currentSerialNumber = 0;
+        setLastStatus(QString());
+        m_discoveredLights.clear();
+        m_updateSerials.clear();
+        m_preparingSerials.clear();
+        m_bootloaderSerials.clear();
+        m_stateTimer.setSingleShot(true);
+        if (!m_timerConnected) {
+            connect(&m_stateTimer, &QTimer::timeout, this,
+                    &ZQDMXSecureFirmwareUpdateInterface::handleStateTimeout);
+            m_timerConnected = true;
+        }
+        m_stateMachine->setInitialState(m_inputSanitizationState);
+        m_stateMachine->start();
+        return;
+    }
+    reportStatus(failure);
+    m_stateMachine->setInitialState(m_endState);
+    m_stateMachine->start();
+}
+
+QString ZQDMXSecureFirmwareUpdateInterface::openImage(const QString& firmwareFile)
+{
     FirmwareFileType dictionaryType = FirmwareFileType::NONE;
     quint32 wordSize = 0;
     quint32 wordCount = 0;
@@ -198,7 +224,6 @@ void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress
         sftLocation = m_dictionary->getFirmwareFileLocation(first);
         versionLocation = m_dictionary->getFirmwareFileVersionLocation(first);
     }
-
     const QString suffix = QFileInfo(firmwareFile).suffix();
     FirmwareFileType suffixType = FirmwareFileType::NONE;
     if (suffix.compare(QLatin1String("hex"), Qt::CaseInsensitive) == 0)
@@ -206,56 +231,22 @@ void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress
     else if (suffix.compare(QLatin1String("uu"), Qt::CaseInsensitive) == 0)
         suffixType = FirmwareFileType::UU;
 
-    m_running = true;
-    m_runTargets.clear();
-    m_verifiedSerials.clear();
-    m_nodeDiscoverySequence = 0;
     m_imageReader.reset();
-
-    QString failure;
-    if (dictionaryType != FirmwareFileType::NONE && dictionaryType != suffixType) {
-        failure = QStringLiteral("Status: Failed, State: Input Sanitation, Details - File format is not valid for "
-                                 "device: %1")
-                      .arg(firmwareFile);
-    } else if (suffixType == FirmwareFileType::HEX) {
-        m_imageReader = std::make_unique<IntelHex>(firmwareFile, wordSize, wordCount, pageSize, sftLocation,
-                                                   versionLocation);
-    } else if (suffixType == FirmwareFileType::UU) {
+    if (dictionaryType != FirmwareFileType::NONE && dictionaryType != suffixType)
+        return statusLine(FAILED, QStringLiteral("Input Sanitation"),
+                          QStringLiteral("File format is not valid for device: %1").arg(firmwareFile));
+    if (suffixType == FirmwareFileType::HEX)
+        m_imageReader =
+            std::make_unique<IntelHex>(firmwareFile, wordSize, wordCount, pageSize, sftLocation, versionLocation);
+    else if (suffixType == FirmwareFileType::UU)
         m_imageReader = std::make_unique<UUFile>(firmwareFile);
-    } else {
-        failure = QStringLiteral("Status: Failed, State: Input Sanitation, Details - File format is unsupported "
-                                 "File: %1")
-                      .arg(firmwareFile);
-    }
-
-    if (m_imageReader && m_imageReader->isValid()) {
-        m_imageBuildNumber = QString::number(m_imageReader->getBuildNumber());
-        m_currentSerial.clear();
-        m_currentSerialNumber = 0;
-        m_status.clear();
-        m_discoveredLights.clear();
-        m_updateSerials.clear();
-        m_preparingSerials.clear();
-        m_bootloaderSerials.clear();
-        m_stateTimer.setSingleShot(true);
-        if (!m_timerConnected) {
-            connect(&m_stateTimer, &QTimer::timeout, this,
-                    &ZQDMXSecureFirmwareUpdateInterface::handleStateTimeout);
-            m_timerConnected = true;
-        }
-        m_stateMachine->setInitialState(m_inputSanitizationState);
-        m_stateMachine->start();
-        return;
-    }
-
-    if (failure.isEmpty()) {
-        failure = QStringLiteral("Status: Failed, State: Input Sanitization, Details - File integrity check failed, "
-                                 "File: %1")
-                      .arg(firmwareFile);
-    }
-    report(failure);
-    m_stateMachine->setInitialState(m_endState);
-    m_stateMachine->start();
+    else
+        return statusLine(FAILED, QStringLiteral("Input Sanitation"),
+                          QStringLiteral("File format is unsupported File: %1").arg(firmwareFile));
+    if (!m_imageReader->isValid())
+        return statusLine(FAILED, QStringLiteral("Input Sanitization"),
+                          QStringLiteral("File integrity check failed, File: %1").arg(firmwareFile));
+    return QString();
 }
 
 void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress, bool /*discoverLights*/,
@@ -284,12 +275,6 @@ bool ZQDMXSecureFirmwareUpdateInterface::sendPacketToDevice(const QString& ipAdd
 
 // --- Helpers -------------------------------------------------------------------
 
-void ZQDMXSecureFirmwareUpdateInterface::report(const QString& text)
-{
-    m_status = text;
-    emit signalFirmwareUpdateStatus(m_status);
-}
-
 void ZQDMXSecureFirmwareUpdateInterface::endUpdate()
 {
     emit terminateFirmwareUpdate();
@@ -297,15 +282,9 @@ void ZQDMXSecureFirmwareUpdateInterface::endUpdate()
 
 void ZQDMXSecureFirmwareUpdateInterface::dropFixture(const QString& text)
 {
-    report(text);
+    reportStatus(text);
     m_preparingSerials.removeAll(m_currentSerial);
     emit signalCheckForNextDeviceToUpdate();
-}
-
-void ZQDMXSecureFirmwareUpdateInterface::pause(int ms)
-{
-    if (ms > 0)
-        QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 void ZQDMXSecureFirmwareUpdateInterface::setCurrentSerial(const QString& serial)
@@ -340,17 +319,6 @@ void ZQDMXSecureFirmwareUpdateInterface::disconnectReadReplies()
     disconnect(m_readInterface, &VexaReadInterface::signalReadReply, this,
                &ZQDMXSecureFirmwareUpdateInterface::handleVexaReadReply);
     m_readConnected = false;
-}
-
-void ZQDMXSecureFirmwareUpdateInterface::disconnectLightDiscovery()
-{
-    if (!m_lightsConnected)
-        return;
-    disconnect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-               &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply);
-    disconnect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-               &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete);
-    m_lightsConnected = false;
 }
 
 void ZQDMXSecureFirmwareUpdateInterface::releaseDiscoveryTimer(quint32 sequenceNumber)
@@ -401,20 +369,17 @@ quint16 ZQDMXSecureFirmwareUpdateInterface::sftIdentity(const QString& numberTex
 
 void ZQDMXSecureFirmwareUpdateInterface::startInputSanitization()
 {
-    if (!m_discoverConnected) {
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply);
-        m_discoverConnected = true;
-    }
+    dropDiscoveryConnections();
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+                            &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply));
     // The window opens once the request is out (the call itself takes about
     // 500 ms); the reply is handled here only after this slot returns.
     m_nodeDiscoverySequence = m_readInterface->discoverDevices(m_ipAddress, true);
     m_stateTimer.start(TimeScale::scaled(NODE_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS));
     if (m_nodeDiscoverySequence == 0) {
         m_stateTimer.stop();
-        report(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Unable to send discover command "
-                              "to IP: %1")
-                   .arg(m_ipAddress));
+        reportStatus(FAILED, QStringLiteral("Input Sanitation"),
+                     QStringLiteral("Unable to send discover command to IP: %1").arg(m_ipAddress));
         endUpdate();
     }
 }
@@ -433,41 +398,35 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNum
     m_stateTimer.stop();
     const DeviceEntryTypes::DeviceType type =
         m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(serialNumber));
-    if (type == DeviceEntryTypes::HXU || type == DeviceEntryTypes::RDM_HXU) {
-        report(QStringLiteral("Status: Complete, State: Input Sanitation, Details - Valid device discovered at IP: "
-                              "%1 Serial: %2 Type: %3")
-                   .arg(m_ipAddress, serialNumber, HXU_TYPE_TEXT));
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                   &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply);
-        m_discoverConnected = false;
+    if (m_dictionary->isPowerDataSupply(type) || m_dictionary->isRDMPowerDataSupply(type)) {
+        reportStatus(QStringLiteral("Complete"), QStringLiteral("Input Sanitation"),
+                     QStringLiteral("Valid device discovered at IP: %1 Serial: %2 Type: %3")
+                         .arg(m_ipAddress, serialNumber, HXU_TYPE_TEXT));
+        dropDiscoveryConnections();
         emit signalInputSanitationComplete();
         return;
     }
-    report(QStringLiteral("Status: Failed, State: Input Sanitation, Details - Incompatible device discovered at "
-                          "IP: %1 (%2-%3)")
-               .arg(m_ipAddress, serialNumber)
-               .arg(static_cast<int>(type)));
+    reportStatus(FAILED, QStringLiteral("Input Sanitation"),
+                 QStringLiteral("Incompatible device discovered at IP: %1 (%2-%3)")
+                     .arg(m_ipAddress, serialNumber)
+                     .arg(static_cast<int>(type)));
     endUpdate();
 }
 
 void ZQDMXSecureFirmwareUpdateInterface::startLightDiscovery()
 {
-    report(QStringLiteral("Status: In Progress, State: Discover Targets Devices, Details - Discover devices for "
-                          "firmware update at IP: %1")
-               .arg(m_ipAddress));
-    if (!m_lightsConnected) {
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-                &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply);
-        connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-                &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete);
-        m_lightsConnected = true;
-    }
+    reportStatus(IN_PROGRESS, QStringLiteral("Discover Targets Devices"),
+                 QStringLiteral("Discover devices for firmware update at IP: %1").arg(m_ipAddress));
+    dropDiscoveryConnections();
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
+                            &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply));
+    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
+                            &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete));
     const quint32 sequenceNumber = m_readInterface->discoverLights(m_ipAddress, LIGHT_DISCOVERY_VEXA_VERSION, 0);
     if (sequenceNumber == 0) {
-        disconnectLightDiscovery();
-        report(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices specified for firmware "
-                              "update at IP: %1")
-                   .arg(m_ipAddress));
+        dropDiscoveryConnections();
+        reportStatus(FAILED, QStringLiteral("Device Discovery"),
+                     QStringLiteral("No devices specified for firmware update at IP: %1").arg(m_ipAddress));
         endUpdate();
         return;
     }
@@ -492,11 +451,11 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 seque
         return;
     timer->stop();
     m_discoveredLights.insert(serialNumber, port);
-    report(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Lights discovered at IP: %1 "
-                          "Serial: %2 Port: %3 DeviceName: %4")
-               .arg(m_ipAddress, serialNumber)
-               .arg(port)
-               .arg(deviceName));
+    reportStatus(IN_PROGRESS, QStringLiteral("Device Discovery"),
+                 QStringLiteral("Lights discovered at IP: %1 Serial: %2 Port: %3 DeviceName: %4")
+                     .arg(m_ipAddress, serialNumber)
+                     .arg(port)
+                     .arg(deviceName));
     // A node that keeps answering cannot hold the discovery open for ever.
     const qint64 left = TimeScale::scaled(LIGHT_DISCOVERY_LIMIT_MS, MIN_REPLY_WINDOW_MS)
                         - m_lightDiscoveryClock.elapsed();
@@ -512,10 +471,10 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
     releaseDiscoveryTimer(sequenceNumber);
     if (!m_discoveryTimers.isEmpty())
         return;
-    disconnectLightDiscovery();
+    dropDiscoveryConnections();
 
     if (m_discoveredLights.isEmpty()) {
-        report(QStringLiteral("Status: Failed, State: Device Discovery, Details - No devices discovered"));
+        reportStatus(FAILED, QStringLiteral("Device Discovery"), QStringLiteral("No devices discovered"));
         endUpdate();
         return;
     }
@@ -523,18 +482,17 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
     for (const QString& target : std::as_const(m_targetSerials)) {
         const quint64 serial = ZQUtilities::serialNumberToInt(target);
         const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(serial);
-        if (type != DeviceEntryTypes::FIXTURE && !m_dictionary->isZQDMX2Fixture(serial)) {
-            report(QStringLiteral("Status: Failed, State: Light Discovery, Details - Serial number list contains "
-                                  "different type of device (%1-%2)")
-                       .arg(target)
-                       .arg(static_cast<int>(type)));
+        if (!m_dictionary->isFixture(type) && !m_dictionary->isZQDMX2Fixture(serial)) {
+            reportStatus(FAILED, QStringLiteral("Light Discovery"),
+                         QStringLiteral("Serial number list contains different type of device (%1-%2)")
+                             .arg(target)
+                             .arg(static_cast<int>(type)));
             endUpdate();
             return;
         }
         if (discoveredSerialOf(m_discoveredLights, target).isEmpty()) {
-            report(QStringLiteral("Status: In Progress, State: Device Discovery, Details - Target device not "
-                                  "discovered: %1")
-                       .arg(target));
+            reportStatus(IN_PROGRESS, QStringLiteral("Device Discovery"),
+                         QStringLiteral("Target device not discovered: %1").arg(target));
             endUpdate();
             return;
         }
@@ -551,15 +509,15 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
         for (const QString& target : std::as_const(m_targetSerials))
             targets.insert(discoveredSerialOf(m_discoveredLights, target));
         for (auto it = m_discoveredLights.begin(); it != m_discoveredLights.end();) {
-            const bool keep = m_targetSerials.isEmpty()
-                                  ? m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(it.key()))
-                                        == DeviceEntryTypes::FIXTURE
-                                  : targets.contains(it.key());
+            const bool keep =
+                m_targetSerials.isEmpty()
+                    ? m_dictionary->isFixture(m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(it.key())))
+                    : targets.contains(it.key());
             it = keep ? std::next(it) : m_discoveredLights.erase(it);
         }
         if (m_discoveredLights.isEmpty()) {
-            report(QStringLiteral("Status: Failed, State: Device Discovery, Details - Not all target devices were "
-                                  "discovered"));
+            reportStatus(FAILED, QStringLiteral("Device Discovery"),
+                         QStringLiteral("Not all target devices were discovered"));
             endUpdate();
             return;
         }
@@ -568,7 +526,8 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
     m_runTargets = m_discoveredLights.keys();
 
     setCurrentSerial(m_currentSerial);
-    report(QStringLiteral("Status: Complete, State: Device Discovery, Details - Lights discovery complete"));
+    reportStatus(QStringLiteral("Complete"), QStringLiteral("Device Discovery"),
+                 QStringLiteral("Lights discovery complete"));
     m_stateTimer.start(TimeScale::scaled(SFT_QUERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS));
     emit signalLightDiscoveryComplete();
 }
@@ -578,9 +537,9 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 seq
     releaseDiscoveryTimer(sequenceNumber);
     if (!m_discoveryTimers.isEmpty())
         return;
-    disconnectLightDiscovery();
-    report(QStringLiteral("Status: Failed, State: Device Discovery, Details - Lights discovery timed out at IP: %1")
-               .arg(m_ipAddress));
+    dropDiscoveryConnections();
+    reportStatus(FAILED, QStringLiteral("Device Discovery"),
+                 QStringLiteral("Lights discovery timed out at IP: %1").arg(m_ipAddress));
     endUpdate();
 }
 
@@ -591,15 +550,15 @@ void ZQDMXSecureFirmwareUpdateInterface::startSFTDeviceQuery()
     connectReadReplies();
     if (m_sftNumberText.isEmpty()) {
         if (m_readInterface->readFromAddress(m_ipAddress, m_currentSerial, SFT_NUMBER_ADDRESS, QByteArray()) == 0) {
-            report(QStringLiteral("Status: Failed, State: Validation, Details - Unable to send read SFT Number "
-                                  "command to IP: %1 SN: %2")
-                       .arg(m_ipAddress, m_currentSerial));
+            reportStatus(FAILED, QStringLiteral("Validation"),
+                         QStringLiteral("Unable to send read SFT Number command to IP: %1 SN: %2")
+                             .arg(m_ipAddress, m_currentSerial));
         }
     } else if (m_sftVariantText.isEmpty()) {
         if (m_readInterface->readFromAddress(m_ipAddress, m_currentSerial, SFT_VARIANT_ADDRESS, QByteArray()) == 0) {
-            report(QStringLiteral("Status: Failed, State: Validation, Details - Unable to send read SFT Variant "
-                                  "command to IP: %1 SN: %2")
-                       .arg(m_ipAddress, m_currentSerial));
+            reportStatus(FAILED, QStringLiteral("Validation"),
+                         QStringLiteral("Unable to send read SFT Variant command to IP: %1 SN: %2")
+                             .arg(m_ipAddress, m_currentSerial));
         }
     }
 }
@@ -622,8 +581,8 @@ void ZQDMXSecureFirmwareUpdateInterface::handleVexaReadReply(quint32 /*sequenceN
         else if (ok && address == SFT_NUMBER_ADDRESS)
             m_sftNumberText = propertyValue;
         if (!m_sftNumberText.isEmpty() && !m_sftVariantText.isEmpty()) {
-            report(QStringLiteral("Status: Success, State: SFT query, Details - SFT values collected for Serial: %1")
-                       .arg(m_currentSerial));
+            reportStatus(SUCCESS, QStringLiteral("SFT query"),
+                         QStringLiteral("SFT values collected for Serial: %1").arg(m_currentSerial));
             m_stateTimer.stop();
             m_deviceSft = sftIdentity(m_sftNumberText, m_sftVariantText);
             emit signalQuerySFTComplete();
@@ -641,15 +600,14 @@ void ZQDMXSecureFirmwareUpdateInterface::handleVexaReadReply(quint32 /*sequenceN
         m_stateTimer.stop();
         disconnectReadReplies();
         if (detected.compare(m_imageBuildNumber, Qt::CaseInsensitive) != 0) {
-            report(QStringLiteral("Status: Failed, State: Post update verification, Details - SFT version check "
-                                  "fails (expected: %2, detected: %3) for SN: %1")
-                       .arg(m_currentSerial, m_imageBuildNumber, detected));
+            reportStatus(FAILED, QStringLiteral("Post update verification"),
+                         QStringLiteral("SFT version check fails (expected: %2, detected: %3) for SN: %1")
+                             .arg(m_currentSerial, m_imageBuildNumber, detected));
         } else {
             m_verifiedSerials.append(m_currentSerial);
             emit signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, {m_currentSerial});
-            report(QStringLiteral("Status: Success, State: Post update verification, Details - SFT version check "
-                                  "completed successfully SN: %1")
-                       .arg(m_currentSerial));
+            reportStatus(SUCCESS, QStringLiteral("Post update verification"),
+                         QStringLiteral("SFT version check completed successfully SN: %1").arg(m_currentSerial));
         }
         m_bootloaderSerials.removeAll(m_currentSerial);
         if (!m_bootloaderSerials.isEmpty())
@@ -670,16 +628,16 @@ void ZQDMXSecureFirmwareUpdateInterface::startValidateSFTDevice()
                                .arg(m_firmwareFile)
                                .arg(imageSft);
     if (m_deviceSft == imageSft) {
-        report(QStringLiteral("Status: In Progress, State: Validation, Details - SFT number queried from device "
-                              "match. ")
-               + fields);
+        reportStatus(statusLine(IN_PROGRESS, QStringLiteral("Validation"),
+                                QStringLiteral("SFT number queried from device match. "))
+                     + fields);
         m_updateSerials.append(m_currentSerial);
         emit signalCheckForNextDevice();
         return;
     }
-    report(QStringLiteral("Status: Failed, State: Validation, Details - SFT number queried from device does not "
-                          "match. ")
-           + fields);
+    reportStatus(statusLine(FAILED, QStringLiteral("Validation"),
+                            QStringLiteral("SFT number queried from device does not match. "))
+                 + fields);
     emit signalQuerySFTDeviceStateFailed();
 }
 
@@ -695,19 +653,18 @@ void ZQDMXSecureFirmwareUpdateInterface::startSFTDeviceRead()
                                    .arg(m_firmwareFile)
                                    .arg(imageSft);
         if (profileSft == imageSft) {
-            report(QStringLiteral("Status: In progress, State: Validation, Details - SFT number retrieved from "
-                                  "profile match. ")
-                   + fields);
+            reportStatus(statusLine(QStringLiteral("In progress"), QStringLiteral("Validation"),
+                                    QStringLiteral("SFT number retrieved from profile match. "))
+                         + fields);
             m_updateSerials.append(m_currentSerial);
         } else {
-            report(QStringLiteral("Status: Failed, State: Validation, Details - SFT number retrieved from profile "
-                                  "does not match. ")
-                   + fields);
+            reportStatus(statusLine(FAILED, QStringLiteral("Validation"),
+                                    QStringLiteral("SFT number retrieved from profile does not match. "))
+                         + fields);
         }
     } else {
-        report(QStringLiteral("Status: Failed, State: Validation, Details - Unable to read SFT number and SFT "
-                              "variant for: %1")
-                   .arg(serialHex()));
+        reportStatus(FAILED, QStringLiteral("Validation"),
+                     QStringLiteral("Unable to read SFT number and SFT variant for: %1").arg(serialHex()));
     }
     emit signalCheckForNextDevice();
 }
@@ -716,18 +673,19 @@ void ZQDMXSecureFirmwareUpdateInterface::startCheckForNextDevice()
 {
     m_sftNumberText.clear();
     m_sftVariantText.clear();
-    report(QStringLiteral("Status: Preparation for fixture with serial number %1 finished or terminated")
+    reportStatus(QStringLiteral("Status: Preparation for fixture with serial number %1 finished or terminated")
                .arg(m_currentSerial));
     m_discoveredLights.remove(m_currentSerial);
     if (!m_discoveredLights.isEmpty()) {
-        report(QStringLiteral("Status: Finished preparation for serial: %1, going on next ...").arg(m_currentSerial));
+        reportStatus(
+            QStringLiteral("Status: Finished preparation for serial: %1, going on next ...").arg(m_currentSerial));
         setCurrentSerial(m_discoveredLights.firstKey());
         m_stateTimer.start(TimeScale::scaled(SFT_QUERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS));
         emit signalRestartSFTQuery();
         return;
     }
-    report(QStringLiteral("Status: Success, State: Bootloader Mode, Details - going to bootloader write mode for all "
-                          "serials"));
+    reportStatus(SUCCESS, QStringLiteral("Bootloader Mode"),
+                 QStringLiteral("going to bootloader write mode for all serials"));
     emit signalValidateSFTDeviceComplete();
 }
 
@@ -738,7 +696,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startUpdate()
     m_preparingSerials.clear();
     m_bootloaderSerials.clear();
     if (m_updateSerials.isEmpty()) {
-        report(QStringLiteral("Status: Failed, State: Update, Details - No valid devices on IP: %1").arg(m_ipAddress));
+        reportStatus(FAILED, QStringLiteral("Update"), QStringLiteral("No valid devices on IP: %1").arg(m_ipAddress));
         endUpdate();
         return;
     }
@@ -752,16 +710,15 @@ void ZQDMXSecureFirmwareUpdateInterface::startAdvancedModeEntry()
     const QByteArray frame = VexaMessageProcessor::createAdvancedModePacket(nextSequenceNumber());
     for (int i = 0; i < ADVANCED_MODE_REPEAT; ++i) {
         if (!sendPacketToDevice(m_ipAddress, frame)) {
-            dropFixture(QStringLiteral("Status: Failed, State: Advanced Mode Entry, Details - Unable to send "
-                                       "Advanced Mode entry command to IP: %1 Serial: %2")
-                            .arg(m_ipAddress, m_currentSerial));
+            dropFixture(statusLine(FAILED, QStringLiteral("Advanced Mode Entry"),
+                                   QStringLiteral("Unable to send Advanced Mode entry command to IP: %1 Serial: %2")
+                                       .arg(m_ipAddress, m_currentSerial)));
             return;
         }
         pause(ADVANCED_MODE_PAUSE_MS);
     }
-    report(QStringLiteral("Status: Success, State: Advanced Mode Entry, Details - going to Advanced Write Mode for "
-                          "Serial: %1")
-               .arg(m_currentSerial));
+    reportStatus(SUCCESS, QStringLiteral("Advanced Mode Entry"),
+                 QStringLiteral("going to Advanced Write Mode for Serial: %1").arg(m_currentSerial));
     emit signalAdvModeEntryComplete();
 }
 
@@ -777,21 +734,21 @@ void ZQDMXSecureFirmwareUpdateInterface::startAdvancedWriteMode()
         sequenceNumber, serialLow32(), VexaDeviceKeys::ZQDMX_BOOTLOADER_REQUEST_ADDRESS_2,
         static_cast<quint8>(request.at(1)));
     if (!sendPacketToDevice(m_ipAddress, first)) {
-        dropFixture(QStringLiteral("Status: Failed, State: Advanced Write Mode, Details - Unable to send first write "
-                                   "command to IP: %1 Serial: %2")
-                        .arg(m_ipAddress, m_currentSerial));
+        dropFixture(statusLine(FAILED, QStringLiteral("Advanced Write Mode"),
+                               QStringLiteral("Unable to send first write command to IP: %1 Serial: %2")
+                                   .arg(m_ipAddress, m_currentSerial)));
         return;
     }
     pause(MEMORY_WRITE_PAUSE_MS);
     if (!sendPacketToDevice(m_ipAddress, second)) {
-        dropFixture(QStringLiteral("Status: Failed, State: Advanced Write Mode, Details - Unable to send second write "
-                                   "command to IP: %1 Serial: %2")
-                        .arg(m_ipAddress, m_currentSerial));
+        dropFixture(statusLine(FAILED, QStringLiteral("Advanced Write Mode"),
+                               QStringLiteral("Unable to send second write command to IP: %1 Serial: %2")
+                                   .arg(m_ipAddress, m_currentSerial)));
         return;
     }
     pause(MEMORY_WRITE_PAUSE_MS);
-    report(QStringLiteral("Status: Success, State: Advanced Write Mode, Details - going to save mode for  Serial: %1")
-               .arg(m_currentSerial));
+    reportStatus(SUCCESS, QStringLiteral("Advanced Write Mode"),
+                 QStringLiteral("going to save mode for  Serial: %1").arg(m_currentSerial));
     emit signalAdvModeWriteComplete();
 }
 
@@ -800,22 +757,19 @@ void ZQDMXSecureFirmwareUpdateInterface::startAdvancedSaveMode()
     const quint32 sequenceNumber = nextSequenceNumber();
     if (!sendPacketToDevice(m_ipAddress,
                             VexaMessageProcessor::createVexaAdvSavePacket(sequenceNumber, ADV_SAVE_HEADER_VERSION))) {
-        dropFixture(QStringLiteral("Status: Failed, State: Advanced Save Mode, Details - Unable to send save command "
-                                   "to IP: %1")
-                        .arg(m_ipAddress));
+        dropFixture(statusLine(FAILED, QStringLiteral("Advanced Save Mode"),
+                               QStringLiteral("Unable to send save command to IP: %1").arg(m_ipAddress)));
         return;
     }
     pause(SAVE_PAUSE_MS);
     if (!sendPacketToDevice(m_ipAddress, VexaMessageProcessor::createResetFixturePacket(sequenceNumber))) {
-        dropFixture(QStringLiteral("Status: Failed, State: Reset Fixture, Details - Unable to send reset command to "
-                                   "IP: %1")
-                        .arg(m_ipAddress));
+        dropFixture(statusLine(FAILED, QStringLiteral("Reset Fixture"),
+                               QStringLiteral("Unable to send reset command to IP: %1").arg(m_ipAddress)));
         return;
     }
-    pause(TimeScale::scaled(RESET_WAIT_MS));
-    report(QStringLiteral("Status: Success, State: Advanced Save Mode, Details - going to enter bootloader mode for  "
-                          "Serial: %1")
-               .arg(m_currentSerial));
+    pauseScaled(RESET_WAIT_MS);
+    reportStatus(SUCCESS, QStringLiteral("Advanced Save Mode"),
+                 QStringLiteral("going to enter bootloader mode for  Serial: %1").arg(m_currentSerial));
     emit signalSaveAndResetModeComplete();
 }
 
@@ -826,11 +780,11 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloadMode()
     if (sendPacketToDevice(m_ipAddress, frame)) {
         m_bootloaderSerials.append(m_currentSerial);
     } else {
-        report(QStringLiteral("Status: Failed, State: Bootloader Init, Details - Unable to send bootload entry "
-                              "command to IP: %1 Serial: %2")
-                   .arg(m_ipAddress, m_currentSerial));
+        reportStatus(FAILED, QStringLiteral("Bootloader Init"),
+                     QStringLiteral("Unable to send bootload entry command to IP: %1 Serial: %2")
+                         .arg(m_ipAddress, m_currentSerial));
     }
-    pause(TimeScale::scaled(BOOTLOADER_INIT_WAIT_MS));
+    pauseScaled(BOOTLOADER_INIT_WAIT_MS);
     m_preparingSerials.removeAll(m_currentSerial);
     emit signalCheckForNextDeviceToUpdate();
 }
@@ -858,23 +812,24 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloadWriteMode()
     }
 
     for (int part = 0; part < parts; ++part) {
-        report(QStringLiteral("Status: Sending part %1 of %2, State: Bootloader Write Mode").arg(part + 1).arg(parts));
+        reportStatus(
+            QStringLiteral("Status: Sending part %1 of %2, State: Bootloader Write Mode").arg(part + 1).arg(parts));
         const quint16 pageNumber = static_cast<quint16>(part);
         const QByteArray piece = image.mid(static_cast<qsizetype>(part) * pageSize, pageSize);
         const QByteArray frame = VexaMessageProcessor::createVexaBootloaderWritePacket(
             nextSequenceNumber(), pageNumber, piece, serialLow32(), BOOTLOADER_HEADER_VERSION);
         if (!sendPacketToDevice(m_ipAddress, frame)) {
-            report(QStringLiteral("Status: Failed, State: Bootload Write, Details - Unable to send bootload write "
-                                  "command to IP: %1 Serial: %2 PageNum: %3")
-                       .arg(m_ipAddress)
-                       .arg(serialLow32())
-                       .arg(pageNumber));
+            reportStatus(FAILED, QStringLiteral("Bootload Write"),
+                         QStringLiteral("Unable to send bootload write command to IP: %1 Serial: %2 PageNum: %3")
+                             .arg(m_ipAddress)
+                             .arg(serialLow32())
+                             .arg(pageNumber));
             emit signalUpdateNextDevice();
             return;
         }
         pause(PAGE_PAUSE_MS);
     }
-    report(QStringLiteral("Status: Finished, State: Bootloader Write Mode"));
+    reportStatus(QStringLiteral("Status: Finished, State: Bootloader Write Mode"));
     emit signalBootloaderWriteComplete();
 }
 
@@ -884,13 +839,13 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloaderDoneMode()
     setCurrentSerial(m_bootloaderSerials.first());
     if (!sendPacketToDevice(m_ipAddress, VexaMessageProcessor::createVexaBootloaderDonePacket(
                                              sequenceNumber, serialLow32(), BOOTLOADER_HEADER_VERSION))) {
-        report(QStringLiteral("Status: Failed, State: Bootloader Done, Details - Unable to send bootload Done command "
-                              "to IP: %1 Serial: %2")
-                   .arg(m_ipAddress, m_currentSerial));
+        reportStatus(FAILED, QStringLiteral("Bootloader Done"),
+                     QStringLiteral("Unable to send bootload Done command to IP: %1 Serial: %2")
+                         .arg(m_ipAddress, m_currentSerial));
     }
     const bool uu = m_imageReader && m_imageReader->getFileType() == QLatin1String("uu");
-    pause(TimeScale::scaled(uu ? UU_RESTART_WAIT_MS : HEX_RESTART_WAIT_MS));
-    report(QStringLiteral("Status: Success, State: Bootloader Done Mode for serial: %1").arg(m_currentSerial));
+    pauseScaled(uu ? UU_RESTART_WAIT_MS : HEX_RESTART_WAIT_MS);
+    reportStatus(QStringLiteral("Status: Success, State: Bootloader Done Mode for serial: %1").arg(m_currentSerial));
     emit signalEnterPostUpdateVerification();
 }
 
@@ -902,9 +857,9 @@ void ZQDMXSecureFirmwareUpdateInterface::startPostUpdateVerification()
         return;
     m_stateTimer.stop();
     disconnectReadReplies();
-    report(QStringLiteral("Status: Failed, State: Post update verification, Details - Unable to send read Firmware "
-                          "version read to IP: %1 SN: %2")
-               .arg(m_ipAddress, m_currentSerial));
+    reportStatus(
+        QStringLiteral("Failed"), QStringLiteral("Post update verification"),
+        QStringLiteral("Unable to send read Firmware version read to IP: %1 SN: %2").arg(m_ipAddress, m_currentSerial));
     if (!m_bootloaderSerials.isEmpty())
         m_bootloaderSerials.removeFirst();
     if (m_bootloaderSerials.isEmpty())
@@ -918,24 +873,21 @@ void ZQDMXSecureFirmwareUpdateInterface::handleStateTimeout()
     m_stateTimer.stop();
     const QSet<QAbstractState*> active = m_stateMachine->configuration();
     if (active.contains(m_inputSanitizationState)) {
-        report(QStringLiteral("Status: Timeout, State: HXU discovery state , Details - Cannot discover device at IP: "
-                              "%1")
-                   .arg(m_ipAddress));
+        reportStatus(QStringLiteral("Timeout"), QStringLiteral("HXU discovery state "),
+                     QStringLiteral("Cannot discover device at IP: %1").arg(m_ipAddress));
         endUpdate();
     } else if (active.contains(m_sftQueryState)) {
         disconnectReadReplies();
-        report(QStringLiteral("Status: Timeout, State: Query device SFT , Details - Cannot discover device at IP: %1 "
-                              "SN: %2")
-                   .arg(m_ipAddress, m_currentSerial));
+        reportStatus(QStringLiteral("Timeout"), QStringLiteral("Query device SFT "),
+                     QStringLiteral("Cannot discover device at IP: %1 SN: %2").arg(m_ipAddress, m_currentSerial));
         emit signalQuerySFTDeviceStateFailed();
     } else if (active.contains(m_postUpdateVerificationState)) {
         disconnectReadReplies();
-        report(QStringLiteral("Status: Timeout, State: Post update verification state, Details - Cannot read SFT "
-                              "version of serial: %1")
-                   .arg(m_currentSerial));
+        reportStatus(QStringLiteral("Timeout"), QStringLiteral("Post update verification state"),
+                     QStringLiteral("Cannot read SFT version of serial: %1").arg(m_currentSerial));
         endUpdate();
     } else {
-        emit signalFirmwareUpdateStatus(m_status);
+        emit signalFirmwareUpdateStatus(status());
         endUpdate();
     }
 }
@@ -949,12 +901,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
 
     m_stateTimer.stop();
     disconnectReadReplies();
-    disconnectLightDiscovery();
-    if (m_discoverConnected) {
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                   &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply);
-        m_discoverConnected = false;
-    }
+    dropDiscoveryConnections();
     const QList<quint32> pending = m_discoveryTimers.keys();
     for (quint32 sequenceNumber : pending)
         releaseDiscoveryTimer(sequenceNumber);
@@ -971,13 +918,12 @@ void ZQDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
     m_currentSerialNumber = 0;
     m_nodeDiscoverySequence = 0;
 
-    report(QStringLiteral("Status: Finished or Terminated, State: End state, Details - Update finished for HXU: %1")
-               .arg(m_ipAddress));
+    reportStatus(QStringLiteral("Finished or Terminated"), QStringLiteral("End state"),
+                 QStringLiteral("Update finished for HXU: %1").arg(m_ipAddress));
     m_stateMachine->stop();
-    if (!m_running)
+    if (!runOpen())
         return;
-    m_running = false;
     m_runTargets.clear();
     m_verifiedSerials.clear();
-    emit signalFirmwareUpdateComplete(success);
+    finishRun(success);
 }

@@ -77,9 +77,6 @@ public:
 
     bool sendPacketToDevice(const QString& ipAddress, const QByteArray& packet, bool flag = false);
 
-    // Last status text; "Not Started" after construction.
-    QString status() const { return m_status; }
-
     // The longest time a run can go without a status line (time scale
     // applied): callers that watch for silence wait at least this long.
     static int longestSilentWaitMs();
@@ -141,14 +138,14 @@ public slots:
 
 private:
     void buildStateMachine();
-    void report(const QString& text);
+    void addTransitions();
+    // The image reader of the run; the failure text when it cannot be used.
+    QString openImage(const QString& firmwareFile);
     void endUpdate();
     void dropFixture(const QString& text);
-    void pause(int ms);
     void setCurrentSerial(const QString& serial);
     void connectReadReplies();
     void disconnectReadReplies();
-    void disconnectLightDiscovery();
     void releaseDiscoveryTimer(quint32 sequenceNumber);
     QString serialHex() const;
     quint32 serialLow32() const;
@@ -157,7 +154,6 @@ private:
     QStringList m_targetSerials;
     QString m_productCode;
     QString m_firmwareFile;
-    QString m_status;
     QString m_currentSerial;
     quint64 m_currentSerialNumber = 0;
     // A child, so that it follows the object into another thread.
@@ -177,12 +173,9 @@ private:
     // Outcome of the run: targets taken up and fixtures verified.
     QStringList m_runTargets;
     QStringList m_verifiedSerials;
-    bool m_running = false;
     quint32 m_nodeDiscoverySequence = 0;
     bool m_timerConnected = false;
     bool m_readConnected = false;
-    bool m_discoverConnected = false;
-    bool m_lightsConnected = false;
 
     VexaReadInterface* m_readInterface = nullptr;
     DeviceDictionary* m_dictionary = nullptr;
