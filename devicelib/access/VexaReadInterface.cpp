@@ -1,7 +1,8 @@
 #include "access/VexaReadInterface.h"
 
 #include "access/AccessLogging.h"
-#include "access/VexaTimer.h"
+#include "access/DevicePropertyLists.h"
+#include "access/ReadReplyFormat.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/TimeScale.h"
@@ -34,8 +35,6 @@
 namespace {
 
 const QString UNSUPPORTED_PROPERTY = QStringLiteral("Unsupported Property");
-const QString UNSUPPORTED_TOKEN = QStringLiteral("Unsupported Token");
-const QString UNKNOWN_TOKEN = QStringLiteral("Unknown Token");
 const QString TOKEN_DEVICE_NAME = QStringLiteral("DEVICE_NAME");
 const QString TOKEN_IP_ADDRESS = QStringLiteral("IPV4_IP_ADDRESS");
 const QString DISCOVERY_TEMP_IP = QStringLiteral("10.255.255.255");
@@ -169,6 +168,36 @@ bool dropIncomplete(const VexaHeader &msg, const char *kind)
     return true;
 }
 
+// Set while the calling thread holds the table lock.
+thread_local bool t_holdsTableLock = false;
+
+// The table lock, marking the calling thread as its holder.
+class TableLock
+{
+public:
+    explicit TableLock(QMutex &mutex)
+        : m_mutex(mutex)
+    {
+        m_mutex.lock();
+        t_holdsTableLock = true;
+    }
+    ~TableLock() { unlock(); }
+    void unlock()
+    {
+        if (!m_locked)
+            return;
+        m_locked = false;
+        t_holdsTableLock = false;
+        m_mutex.unlock();
+    }
+    TableLock(const TableLock &) = delete;
+    TableLock &operator=(const TableLock &) = delete;
+
+private:
+    QMutex &m_mutex;
+    bool m_locked = true;
+};
+
 } // namespace
 
 VexaReadInterface *VexaReadInterface::s_instance = nullptr;
@@ -188,6 +217,7 @@ VexaReadInterface::VexaReadInterface()
     m_deviceDictionary = DeviceDictionary::getInstance();
     m_propertyMapper = PropertyMapper::getInstance();
     m_networkManager = NetworkManager::getInstance();
+    m_propertyListQueries = new DevicePropertyLists(m_deviceDictionary, m_propertyMapper);
 
     connect(m_processor, &VexaMessageProcessor::signalDiscoverReply, this,
             &VexaReadInterface::handleDiscoverReply);
@@ -215,12 +245,15 @@ VexaReadInterface::VexaReadInterface()
 VexaReadInterface::~VexaReadInterface()
 {
     delete m_processor;
+    delete m_propertyListQueries;
 }
 
 // ---------------------------------------------------------------- sending
 
 bool VexaReadInterface::sendPacketToDevice(QString ipAddress, QByteArray packet)
 {
+    if (t_holdsTableLock)
+        ++m_sendsUnderLock;
     const bool sent = m_networkManager->sendpacket(ipAddress, packet, Protocol::VEXA);
     if (!sent)
         emit signalErrorNetwork(ipAddress);
@@ -335,37 +368,43 @@ quint32 VexaReadInterface::ping(QString ipAddress, QString serialNumber)
     if (serial == 0)
         return 0;
 
-    QMutexLocker locker(&m_mutex);
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
-
     if (DeviceKind::isFixture(type) || DeviceKind::isRDMFixture(type)
         || DeviceKind::isRVRDevice(type)) {
-        QByteArray request;
         const quint32 sequenceNumber = nextSequenceNumber();
-        if (DeviceKind::isFixture(type)) {
-            if (m_portOutPriorityFlag)
-                sendPriorityFrame(ipAddress);
-            request = VexaMessageProcessor::createEEReadPacket(
-                sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), PING_FIXTURE_ADDRESS);
-        } else {
-            request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber,
-                                                                RDM_DEVICE_INFO_PID, QByteArray());
+        const bool fixture = DeviceKind::isFixture(type);
+        const QByteArray request = fixture
+            ? VexaMessageProcessor::createEEReadPacket(
+                  sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), PING_FIXTURE_ADDRESS)
+            : VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber,
+                                                        RDM_DEVICE_INFO_PID, QByteArray());
+        VexaTimer *timer = newTimer({ipAddress, sequenceNumber, request, serialNumber, 0,
+                                     READ_INTERVAL_MS, 0, false},
+                                    false);
+        {
+            TableLock lock(m_mutex);
+            m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
+            m_requestTimers.insert(sequenceNumber, timer);
         }
-        m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
+        if (fixture && m_portOutPriorityFlag)
+            sendPriorityFrame(ipAddress);
         if (sendPacketToDevice(ipAddress, request))
-            startRequestTimer(ipAddress, sequenceNumber, request, serialNumber, 0,
-                              READ_INTERVAL_MS, 0, false);
+            arm(sequenceNumber, timer);
+        else
+            end(sequenceNumber, timer);
         return sequenceNumber;
     }
 
     if (isSupplyLike(type) || DeviceKind::isRDMPowerDataSupply(type)) {
         // Recorded before the discovery goes out so that its reply finds it.
         const quint32 sequenceNumber = nextSequenceNumber();
-        m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
-        locker.unlock();
+        {
+            TableLock lock(m_mutex);
+            m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
+        }
         if (sendDiscovery(ipAddress, true, sequenceNumber))
             return sequenceNumber;
-        QMutexLocker relock(&m_mutex);
+        TableLock lock(m_mutex);
         m_pendingPings.remove(sequenceNumber);
         return 0;
     }
@@ -375,9 +414,25 @@ quint32 VexaReadInterface::ping(QString ipAddress, QString serialNumber)
     if (!serialNumber.contains(bareAddress))
         return 0;
     const quint32 sequenceNumber = discoverLights(ipAddress);
-    if (sequenceNumber != 0)
+    if (sequenceNumber != 0) {
+        TableLock lock(m_mutex);
         m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
+    }
     return sequenceNumber;
+}
+
+bool VexaReadInterface::takePing(quint32 sequenceNumber,
+                                 const std::function<bool(const PingEntry &)> &matches,
+                                 PingEntry *taken)
+{
+    TableLock lock(m_mutex);
+    const auto ping = m_pendingPings.constFind(sequenceNumber);
+    if (ping == m_pendingPings.constEnd() || !matches(*ping))
+        return false;
+    if (taken)
+        *taken = *ping;
+    m_pendingPings.erase(ping);
+    return true;
 }
 
 void VexaReadInterface::handleDiscoverReply(VexaDiscoveryReply *msg, QString senderIp, quint16)
@@ -420,22 +475,23 @@ void VexaReadInterface::handleDiscoveryReplyFields(quint32 sequenceNumber, const
     emit signalDiscoverReply(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
                              universe, versionString, idString);
 
-    QMutexLocker locker(&m_mutex);
-    const auto ping = m_pendingPings.constFind(sequenceNumber);
-    if (ping != m_pendingPings.constEnd()
-        && ZQUtilities::sameSerialNumber(ping->serialNumber, serialNumber)
-        && isSameHost(ping->ipAddress, senderIp)) {
-        m_pendingPings.erase(ping);
-        emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
-    }
-
+    const bool pinged = takePing(sequenceNumber, [&](const PingEntry &ping) {
+        return ZQUtilities::sameSerialNumber(ping.serialNumber, serialNumber)
+            && isSameHost(ping.ipAddress, senderIp);
+    });
     // A name or address read made through discovery takes its answer only
     // from the device it asked.
-    VexaTimer *pending = m_pendingPropertyTimers.value(sequenceNumber, nullptr);
-    if (pending && !isSameHost(pending->getIpAddress(), senderIp))
-        return;
-    handleEmulatedReadProperty(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
-                               universe, versionString, idString);
+    bool fromAskedHost = true;
+    {
+        TableLock lock(m_mutex);
+        const VexaTimer *pending = m_pendingPropertyTimers.value(sequenceNumber, nullptr);
+        fromAskedHost = !pending || isSameHost(pending->getIpAddress(), senderIp);
+    }
+    if (pinged)
+        emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
+    if (fromAskedHost)
+        handleEmulatedReadProperty(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
+                                   universe, versionString, idString);
 }
 
 void VexaReadInterface::handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QString senderIp,
@@ -495,18 +551,17 @@ void VexaReadInterface::handleBlinkScan2Reply(VexaBlinkScan2Reply *msg, QString 
         case 2: {
             emit signalDiscoverLightsReply(sequenceNumber, senderIp, port, entry.getNodeCount(),
                                            NODE_GROUP_SERIAL, NODE_GROUP_NAME, 0);
-            QMutexLocker locker(&m_mutex);
-            const auto ping = m_pendingPings.constFind(sequenceNumber);
-            if (ping == m_pendingPings.constEnd() || !isSameHost(ping->ipAddress, senderIp))
-                break;
-            QString pseudoSerial = ping->ipAddress;
-            pseudoSerial.remove(QLatin1Char('.'));
-            pseudoSerial += QString::number(entry.getPort());
-            if (pseudoSerial == ping->serialNumber) {
-                const PingEntry matched = *ping;
-                m_pendingPings.erase(ping);
+            PingEntry matched;
+            const bool pinged = takePing(sequenceNumber, [&](const PingEntry &ping) {
+                if (!isSameHost(ping.ipAddress, senderIp))
+                    return false;
+                QString pseudoSerial = ping.ipAddress;
+                pseudoSerial.remove(QLatin1Char('.'));
+                pseudoSerial += QString::number(entry.getPort());
+                return pseudoSerial == ping.serialNumber;
+            }, &matched);
+            if (pinged)
                 emit signalPingReply(sequenceNumber, matched.ipAddress, matched.serialNumber);
-            }
             break;
         }
         default:
@@ -533,96 +588,17 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
     const bool supported = !token.contains(UNSUPPORTED_PROPERTY);
 
-    if (supported && !addresses.isEmpty()) {
-        const quint32 sequenceNumber = nextSequenceNumber();
-        const bool fixture = DeviceKind::isFixture(type);
-        if (fixture)
-            std::sort(addresses.begin(), addresses.end());
-        else
-            std::sort(addresses.begin(), addresses.end(), std::greater<quint16>());
-
-        QByteArray request;
-        const quint16 first = addresses.first();
-        switch (requestKindFor(type, m_propertyMapper->isPropertyRDMToken(token))) {
-        case RequestKind::MemoryRead:
-            request = VexaMessageProcessor::createEEReadPacket(
-                sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), first);
-            break;
-        case RequestKind::Get:
-            request = VexaMessageProcessor::createVGetPacket(sequenceNumber, first);
-            break;
-        case RequestKind::RdmGet:
-            request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, first,
-                                                                QByteArray());
-            break;
-        case RequestKind::None:
-            break;
-        }
-        if (request.isEmpty())
-            return 0;
-
-        // The record (multi-address entry and timer) is stored before the
-        // request goes out, so a reply always finds it; the send itself,
-        // which waits for the socket thread, runs without the lock.
-        VexaTimer *timer = newRequestTimer(ipAddress, sequenceNumber, request, serialNumber, first,
-                                           READ_INTERVAL_MS, READ_RETRIES);
-        bool madeEntry = false;
-        {
-            QMutexLocker locker(&m_mutex);
-            if (fixture && addresses.size() > 1) {
-                if (m_multiByteReads.contains(sequenceNumber)) {
-                    qCWarning(lcDeviceAccess)
-                        << "This sequence number already has a multi-byte token read entry";
-                } else {
-                    MultiByteReadEntry entry;
-                    entry.addresses = addresses;
-                    m_multiByteReads.insert(sequenceNumber, entry);
-                    madeEntry = true;
-                }
-            }
-            m_requestTimers.insert(sequenceNumber, timer);
-        }
-        if (fixture && m_portOutPriorityFlag)
-            sendPriorityFrame(ipAddress);
-        if (!sendPacketToDevice(ipAddress, request)) {
-            QMutexLocker locker(&m_mutex);
-            if (madeEntry)
-                m_multiByteReads.remove(sequenceNumber);
-            // Released only when still stored: a (forged) reply may have
-            // ended the record meanwhile.
-            if (m_requestTimers.value(sequenceNumber) == timer) {
-                m_requestTimers.remove(sequenceNumber);
-                releaseTimer(timer);
-            }
-            return 0;
-        }
-        armRequestTimer(sequenceNumber, timer);
-        return sequenceNumber;
-    }
+    if (supported && !addresses.isEmpty())
+        return readFromDevice(ipAddress, serialNumber, serial, type, token, addresses);
 
     // Only the name and the address of a supply-type device are answered by
     // its discovery reply; any other property without read address takes the
     // static-value path below instead of waiting for an answer that never
     // comes.
     if (supported && isSupplyLike(type) && (token == TOKEN_DEVICE_NAME || token == TOKEN_IP_ADDRESS)) {
-        // Recorded before the discovery goes out so that its reply finds the
-        // record; the 1000 ms run from the discovery request on.
-        const quint32 sequenceNumber = nextSequenceNumber();
-        VexaTimer *timer = nullptr;
-        {
-            QMutexLocker locker(&m_mutex);
-            m_pendingPropertyReads.insert(sequenceNumber, token);
-            timer = makeRequestTimer(ipAddress, sequenceNumber, QByteArray(), serialNumber, 0,
-                                     PENDING_PROPERTY_INTERVAL_MS, 0, true);
-        }
-        if (sendDiscovery(ipAddress, true, sequenceNumber)) {
-            armTimer(timer);
+        const quint32 sequenceNumber = readThroughDiscovery(ipAddress, serialNumber, token);
+        if (sequenceNumber != 0)
             return sequenceNumber;
-        }
-        QMutexLocker locker(&m_mutex);
-        m_pendingPropertyReads.remove(sequenceNumber);
-        m_pendingPropertyTimers.remove(sequenceNumber);
-        releaseTimer(timer);
     }
 
     qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
@@ -638,6 +614,96 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
     return sequenceNumber;
 }
 
+quint32 VexaReadInterface::readFromDevice(const QString &ipAddress, const QString &serialNumber,
+                                          quint64 serial, DeviceEntryTypes::DeviceType type,
+                                          const QString &token, QList<quint16> addresses)
+{
+    const quint32 sequenceNumber = nextSequenceNumber();
+    const bool fixture = DeviceKind::isFixture(type);
+    if (fixture)
+        std::sort(addresses.begin(), addresses.end());
+    else
+        std::sort(addresses.begin(), addresses.end(), std::greater<quint16>());
+
+    QByteArray request;
+    const quint16 first = addresses.first();
+    switch (requestKindFor(type, m_propertyMapper->isPropertyRDMToken(token))) {
+    case RequestKind::MemoryRead:
+        request = VexaMessageProcessor::createEEReadPacket(
+            sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), first);
+        break;
+    case RequestKind::Get:
+        request = VexaMessageProcessor::createVGetPacket(sequenceNumber, first);
+        break;
+    case RequestKind::RdmGet:
+        request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, first,
+                                                            QByteArray());
+        break;
+    case RequestKind::None:
+        break;
+    }
+    if (request.isEmpty())
+        return 0;
+
+    // The record (multi-address entry and timer) is stored before the
+    // request goes out, so a reply always finds it.
+    VexaTimer *timer = newTimer({ipAddress, sequenceNumber, request, serialNumber, first,
+                                 READ_INTERVAL_MS, READ_RETRIES, false},
+                                false);
+    bool madeEntry = false;
+    {
+        TableLock lock(m_mutex);
+        if (fixture && addresses.size() > 1) {
+            madeEntry = !m_multiByteReads.contains(sequenceNumber);
+            if (madeEntry)
+                m_multiByteReads.insert(sequenceNumber, MultiByteReadEntry{addresses, 0, 0});
+        }
+        m_requestTimers.insert(sequenceNumber, timer);
+    }
+    if (fixture && addresses.size() > 1 && !madeEntry)
+        qCWarning(lcDeviceAccess) << "This sequence number already has a multi-byte token read entry";
+    if (fixture && m_portOutPriorityFlag)
+        sendPriorityFrame(ipAddress);
+    if (!sendPacketToDevice(ipAddress, request)) {
+        if (madeEntry) {
+            TableLock lock(m_mutex);
+            m_multiByteReads.remove(sequenceNumber);
+        }
+        // Ended only when still stored: a (forged) reply may have ended the
+        // record meanwhile.
+        end(sequenceNumber, timer);
+        return 0;
+    }
+    arm(sequenceNumber, timer);
+    return sequenceNumber;
+}
+
+quint32 VexaReadInterface::readThroughDiscovery(const QString &ipAddress,
+                                                const QString &serialNumber, const QString &token)
+{
+    // Recorded before the discovery goes out so that its reply finds the
+    // record; the 1000 ms run from the discovery request on.
+    const quint32 sequenceNumber = nextSequenceNumber();
+    VexaTimer *timer = newTimer({ipAddress, sequenceNumber, QByteArray(), serialNumber, 0,
+                                 PENDING_PROPERTY_INTERVAL_MS, 0, false},
+                                true);
+    {
+        TableLock lock(m_mutex);
+        m_pendingPropertyReads.insert(sequenceNumber, token);
+        m_pendingPropertyTimers.insert(sequenceNumber, timer);
+    }
+    if (sendDiscovery(ipAddress, true, sequenceNumber)) {
+        arm(sequenceNumber, timer);
+        return sequenceNumber;
+    }
+    {
+        TableLock lock(m_mutex);
+        m_pendingPropertyReads.remove(sequenceNumber);
+    }
+    end(sequenceNumber, timer);
+    return 0;
+}
+
 quint32 VexaReadInterface::readFromAddress(const QString &ipAddress, QString serialNumber,
                                            quint16 address, QByteArray data)
 {
@@ -646,12 +712,10 @@ quint32 VexaReadInterface::readFromAddress(const QString &ipAddress, QString ser
     if (serial == 0)
         return 0;
 
-    QMutexLocker locker(&m_mutex);
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
+    const bool fixture = DeviceKind::isFixture(type);
     QByteArray request;
-    if (DeviceKind::isFixture(type)) {
-        if (m_portOutPriorityFlag)
-            sendPriorityFrame(ipAddress);
+    if (fixture) {
         request = VexaMessageProcessor::createEEReadPacket(
             sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), address);
     } else if (isSupplyLike(type)) {
@@ -660,10 +724,22 @@ quint32 VexaReadInterface::readFromAddress(const QString &ipAddress, QString ser
                || DeviceKind::isRDMPowerDataSupply(type)) {
         request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address, data);
     }
-    if (request.isEmpty() || !sendPacketToDevice(ipAddress, request))
+    if (fixture && m_portOutPriorityFlag)
+        sendPriorityFrame(ipAddress);
+    if (request.isEmpty())
         return 0;
-    startRequestTimer(ipAddress, sequenceNumber, request, serialNumber, address, READ_INTERVAL_MS,
-                      0, false);
+    VexaTimer *timer = newTimer({ipAddress, sequenceNumber, request, serialNumber, address,
+                                 READ_INTERVAL_MS, 0, false},
+                                false);
+    {
+        TableLock lock(m_mutex);
+        m_requestTimers.insert(sequenceNumber, timer);
+    }
+    if (!sendPacketToDevice(ipAddress, request)) {
+        end(sequenceNumber, timer);
+        return 0;
+    }
+    arm(sequenceNumber, timer);
     return sequenceNumber;
 }
 
@@ -671,10 +747,13 @@ void VexaReadInterface::handleEmulatedReadProperty(quint32 sequenceNumber, QStri
                                                    QString serialNumber, QString, QString, QString,
                                                    QString, QString idString)
 {
-    QMutexLocker locker(&m_mutex);
-    if (!m_pendingPropertyReads.contains(sequenceNumber))
-        return;
-    const QString token = m_pendingPropertyReads.take(sequenceNumber);
+    QString token;
+    {
+        TableLock lock(m_mutex);
+        if (!m_pendingPropertyReads.contains(sequenceNumber))
+            return;
+        token = m_pendingPropertyReads.take(sequenceNumber);
+    }
     const QString name = m_propertyMapper->getPropertyName(token);
     if (token == TOKEN_DEVICE_NAME)
         emit signalReadReply(sequenceNumber, ipAddress, serialNumber, name, QString(), idString);
@@ -684,27 +763,9 @@ void VexaReadInterface::handleEmulatedReadProperty(quint32 sequenceNumber, QStri
 
 // ------------------------------------------------------ replies and timers
 
-VexaTimer *VexaReadInterface::startRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                                                const QByteArray &message,
-                                                const QString &serialNumber, quint16 token,
-                                                quint32 intervalMs, quint8 retries,
-                                                bool pendingProperty)
+VexaTimer *VexaReadInterface::newTimer(const VexaTimer::Options &options, bool pendingProperty)
 {
-    VexaTimer *timer = makeRequestTimer(ipAddress, sequenceNumber, message, serialNumber, token,
-                                        intervalMs, retries, pendingProperty);
-    armTimer(timer);
-    return timer;
-}
-
-VexaTimer *VexaReadInterface::newRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                                              const QByteArray &message,
-                                              const QString &serialNumber, quint16 token,
-                                              quint32 intervalMs, quint8 retries,
-                                              bool pendingProperty)
-{
-    auto *timer = new VexaTimer(ipAddress, sequenceNumber, message, serialNumber, token, intervalMs,
-                                0, false, nullptr);
-    timer->setRetriesLeft(retries);
+    auto *timer = new VexaTimer(options);
     if (pendingProperty)
         connect(timer, &VexaTimer::timeout, this,
                 &VexaReadInterface::handlePendingReadPropertyTimeout);
@@ -718,35 +779,22 @@ VexaTimer *VexaReadInterface::newRequestTimer(const QString &ipAddress, quint32 
     return timer;
 }
 
-VexaTimer *VexaReadInterface::makeRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                                               const QByteArray &message,
-                                               const QString &serialNumber, quint16 token,
-                                               quint32 intervalMs, quint8 retries,
-                                               bool pendingProperty)
+bool VexaReadInterface::isStored(quint32 sequenceNumber, VexaTimer *timer) const
 {
-    VexaTimer *timer = newRequestTimer(ipAddress, sequenceNumber, message, serialNumber, token,
-                                       intervalMs, retries, pendingProperty);
-    if (pendingProperty)
-        m_pendingPropertyTimers.insert(sequenceNumber, timer);
-    else
-        m_requestTimers.insert(sequenceNumber, timer);
-    return timer;
+    return m_requestTimers.value(sequenceNumber, nullptr) == timer
+        || m_pendingPropertyTimers.value(sequenceNumber, nullptr) == timer;
 }
 
-void VexaReadInterface::armTimer(VexaTimer *timer)
+void VexaReadInterface::arm(quint32 sequenceNumber, VexaTimer *timer)
 {
-    if (QThread::currentThread() == timer->thread())
-        timer->start();
-    else
-        QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection);
-}
-
-void VexaReadInterface::armRequestTimer(quint32 sequenceNumber, VexaTimer *timer)
-{
-    // On this object's thread no reply can have ended the record since it
-    // was stored.
     if (QThread::currentThread() == thread()) {
-        timer->start();
+        bool stored = false;
+        {
+            TableLock lock(m_mutex);
+            stored = isStored(sequenceNumber, timer);
+        }
+        if (stored)
+            timer->start();
         return;
     }
     // From other threads the timers are started in batches: one queued call
@@ -772,11 +820,36 @@ void VexaReadInterface::armPendingTimers()
     }
     // A timer whose record has ended (its reply came first) is no longer
     // stored and may be gone: only stored timers are started.
-    QMutexLocker locker(&m_mutex);
-    for (const auto &[sequenceNumber, timer] : std::as_const(batch)) {
-        if (m_requestTimers.value(sequenceNumber, nullptr) == timer)
-            timer->start();
+    QList<VexaTimer *> stored;
+    {
+        TableLock lock(m_mutex);
+        for (const auto &[sequenceNumber, timer] : std::as_const(batch)) {
+            if (isStored(sequenceNumber, timer))
+                stored.append(timer);
+        }
     }
+    for (VexaTimer *timer : std::as_const(stored))
+        timer->start();
+}
+
+void VexaReadInterface::end(quint32 sequenceNumber, VexaTimer *timer)
+{
+    if (!timer)
+        return;
+    {
+        TableLock lock(m_mutex);
+        if (m_requestTimers.value(sequenceNumber, nullptr) == timer)
+            m_requestTimers.remove(sequenceNumber);
+        else if (m_pendingPropertyTimers.value(sequenceNumber, nullptr) == timer)
+            m_pendingPropertyTimers.remove(sequenceNumber);
+    }
+    disconnectTimer(timer);
+    // Deleting stops it and drops a start still queued; from another thread,
+    // or from inside its own time-out, it is deleted through its event loop.
+    if (QThread::currentThread() == timer->thread() && sender() != timer)
+        delete timer;
+    else
+        timer->deleteLater();
 }
 
 void VexaReadInterface::disconnectTimer(VexaTimer *timer)
@@ -785,19 +858,6 @@ void VexaReadInterface::disconnectTimer(VexaTimer *timer)
         return;
     disconnect(timer, nullptr, this, nullptr);
     disconnect(this, nullptr, timer, nullptr);
-}
-
-void VexaReadInterface::releaseTimer(VexaTimer *timer)
-{
-    disconnectTimer(timer);
-    if (timer)
-        timer->deleteLater();
-}
-
-void VexaReadInterface::destroyTimer(VexaTimer *timer)
-{
-    // Deleting disconnects it, stops it and drops a start still queued.
-    delete timer;
 }
 
 bool VexaReadInterface::isSameHost(const QString &requestAddress, const QString &senderAddress)
@@ -809,199 +869,194 @@ bool VexaReadInterface::isSameHost(const QString &requestAddress, const QString 
     return request.isEqual(sender, QHostAddress::TolerantConversion);
 }
 
-void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp, quint16)
+std::optional<VexaReadInterface::PendingRead>
+VexaReadInterface::takeRequest(quint32 sequenceNumber, const QString &senderIp, quint16 requestType,
+                               quint16 address, quint32 serial, const char *replyName)
 {
-    // The tables are read and advanced under the lock in one step, so no
-    // read in another thread sees a multi-address entry half-advanced; the
-    // signals and the further byte's send run after it.
-    QMutexLocker locker(&m_mutex);
-    const quint32 sequenceNumber = msg->getSequenceNumber();
+    TableLock lock(m_mutex);
     VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
+    // A reply nobody waits for (late, duplicated or forged) is dropped: its
+    // number may already stand for another result at the receiver.
     if (!timer)
-        return;
+        return std::nullopt;
     if (!isSameHost(timer->getIpAddress(), senderIp)) {
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
                    .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
-        return;
+        return std::nullopt;
     }
     const AskedFor asked = askedFor(timer->getMessage());
-    if (asked.type != VexaMessageType::EE_READ) {
-        logOtherKind(sequenceNumber, "memory-read reply");
-        return;
+    if (asked.type != requestType) {
+        logOtherKind(sequenceNumber, replyName);
+        return std::nullopt;
     }
+    PendingRead pending;
+    pending.timer = timer;
+    pending.ipAddress = timer->getIpAddress();
+    pending.serialNumber = timer->getSerialNumber();
+    pending.token = timer->getPropertyToken();
+    pending.askedAddress = asked.address;
+    pending.sameAddress = address == asked.address && serial == asked.serial;
     m_requestTimers.remove(sequenceNumber);
-    const QString requestIp = timer->getIpAddress();
-    const QString requestSerial = timer->getSerialNumber();
-    const quint16 requestToken = timer->getPropertyToken();
-    destroyTimer(timer);
-
     const auto found = m_multiByteReads.find(sequenceNumber);
-    const bool multiByte = found != m_multiByteReads.end();
-    MultiByteReadEntry entry;
-    if (multiByte) {
-        entry = std::move(found.value());
+    if (found != m_multiByteReads.end()) {
+        pending.multiByte = std::move(found.value());
         m_multiByteReads.erase(found);
     }
+    return pending;
+}
+
+void VexaReadInterface::putBack(quint32 sequenceNumber, const PendingRead &pending)
+{
+    TableLock lock(m_mutex);
+    m_requestTimers.insert(sequenceNumber, pending.timer);
+    if (pending.multiByte)
+        m_multiByteReads.insert(sequenceNumber, *pending.multiByte);
+}
+
+void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp, quint16)
+{
+    const quint32 sequenceNumber = msg->getSequenceNumber();
+    const std::optional<PendingRead> pending =
+        takeRequest(sequenceNumber, senderIp, VexaMessageType::EE_READ, msg->getAddress(),
+                    msg->getRawSerialNumber(), "memory-read reply");
+    if (!pending)
+        return;
+    end(sequenceNumber, pending->timer);
+    const quint16 failedAddress =
+        pending->multiByte ? pending->multiByte->addresses.first() : pending->token;
 
     if (!msg->isComplete()) {
-        locker.unlock();
-        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial,
-                             multiByte ? entry.addresses.first() : requestToken, QString());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
+                             failedAddress, QString());
         return;
     }
-
     // A byte of another address or another fixture is no answer to this read.
-    if (msg->getAddress() != asked.address || msg->getRawSerialNumber() != asked.serial) {
-        locker.unlock();
+    if (!pending->sameAddress) {
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, memory read of address %2 answered for address %3 of serial %4")
-                   .arg(sequenceNumber).arg(asked.address).arg(msg->getAddress()).arg(msg->getSerialNumber());
-        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial,
-                             multiByte ? entry.addresses.first() : requestToken, QString());
+                   .arg(sequenceNumber).arg(pending->askedAddress).arg(msg->getAddress()).arg(msg->getSerialNumber());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
+                             failedAddress, QString());
         return;
     }
-
-    const QString replySerial = msg->getSerialNumber();
-    if (!multiByte) {
-        locker.unlock();
-        emitSignalReadReply(sequenceNumber, requestIp, replySerial, msg->getAddress(), msg->getValue());
+    if (!pending->multiByte) {
+        emitSignalReadReply(sequenceNumber, pending->ipAddress, msg->getSerialNumber(),
+                            msg->getAddress(), msg->getValue());
         return;
     }
+    continueMultiByteRead(*msg, *pending, *pending->multiByte);
+}
 
+void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg, const PendingRead &pending,
+                                              MultiByteReadEntry entry)
+{
+    const quint32 sequenceNumber = msg.getSequenceNumber();
     // The reply must carry the byte that this request asked for.
     const quint16 firstAddress = entry.addresses.first();
     if (entry.position < 0 || entry.position >= entry.addresses.size()
-        || entry.addresses.at(entry.position) != msg->getAddress()) {
-        locker.unlock();
+        || entry.addresses.at(entry.position) != msg.getAddress()) {
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, memory read answered for address %2")
-                   .arg(sequenceNumber).arg(msg->getAddress());
-        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, firstAddress, QString());
+                   .arg(sequenceNumber).arg(msg.getAddress());
+        emitSignalReadFailed(sequenceNumber, pending.ipAddress, pending.serialNumber, firstAddress,
+                             QString());
         return;
     }
 
-    entry.value = entry.value * 256 + (toUInt32(msg->getValue()) & 0xFF);
-    if (entry.position + 1 < entry.addresses.size()) {
-        ++entry.position;
-        const quint32 next = nextSequenceNumber();
-        const quint64 serial = ZQUtilities::serialNumberToInt(requestSerial);
-        const QByteArray request = VexaMessageProcessor::createEEReadPacket(
-            next, static_cast<quint32>(serial & 0xFFFFFFFFu), entry.addresses.at(entry.position));
-        VexaTimer *nextTimer = newRequestTimer(requestIp, next, request, replySerial, firstAddress,
-                                               READ_INTERVAL_MS, READ_RETRIES);
-        m_multiByteReads.insert(next, std::move(entry));
-        m_requestTimers.insert(next, nextTimer);
-        locker.unlock();
-        // A refused send is left to the timer's retries.
-        sendPacketToDevice(requestIp, request);
-        nextTimer->start();
+    entry.value = entry.value * 256 + (toUInt32(msg.getValue()) & 0xFF);
+    const QString replySerial = msg.getSerialNumber();
+    if (entry.position + 1 >= entry.addresses.size()) {
+        emitSignalReadReply(sequenceNumber, pending.ipAddress, replySerial, firstAddress,
+                            QString::number(entry.value));
         return;
     }
-    locker.unlock();
-    emitSignalReadReply(sequenceNumber, requestIp, replySerial, firstAddress,
-                        QString::number(entry.value));
+    ++entry.position;
+    const quint32 next = nextSequenceNumber();
+    const quint64 serial = ZQUtilities::serialNumberToInt(pending.serialNumber);
+    const QByteArray request = VexaMessageProcessor::createEEReadPacket(
+        next, static_cast<quint32>(serial & 0xFFFFFFFFu), entry.addresses.at(entry.position));
+    VexaTimer *nextTimer = newTimer({pending.ipAddress, next, request, replySerial, firstAddress,
+                                     READ_INTERVAL_MS, READ_RETRIES, false},
+                                    false);
+    {
+        TableLock lock(m_mutex);
+        m_multiByteReads.insert(next, std::move(entry));
+        m_requestTimers.insert(next, nextTimer);
+    }
+    // A refused send is left to the timer's retries.
+    sendPacketToDevice(pending.ipAddress, request);
+    arm(next, nextTimer);
 }
 
 void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, quint16)
 {
     const quint32 sequenceNumber = msg->getSequenceNumber();
-    QString requestIp;
-    QString serialText;
-    quint16 requestToken = 0;
-    AskedFor asked;
-    {
-        QMutexLocker locker(&m_mutex);
-        VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
-        // A reply nobody waits for (late, duplicated or forged) is dropped:
-        // its number may already stand for another result at the receiver.
-        if (!timer)
-            return;
-        if (!isSameHost(timer->getIpAddress(), senderIp)) {
-            qCWarning(lcDeviceAccess).noquote()
-                << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
-                       .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
-            return;
-        }
-        asked = askedFor(timer->getMessage());
-        if (asked.type != VexaMessageType::GET) {
-            logOtherKind(sequenceNumber, "get reply");
-            return;
-        }
-        m_requestTimers.remove(sequenceNumber);
-        requestIp = timer->getIpAddress();
-        serialText = timer->getSerialNumber();
-        requestToken = timer->getPropertyToken();
-        destroyTimer(timer);
-    }
+    const std::optional<PendingRead> pending = takeRequest(
+        sequenceNumber, senderIp, VexaMessageType::GET, msg->getAddress(), 0, "get reply");
+    if (!pending)
+        return;
+    end(sequenceNumber, pending->timer);
     if (!msg->isComplete()) {
-        emitSignalReadFailed(sequenceNumber, requestIp, serialText, requestToken, QString());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
+                             pending->token, QString());
         return;
     }
     // The value of another token is no answer to this read.
-    if (msg->getAddress() != asked.address) {
+    if (!pending->sameAddress) {
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, get of token %2 answered for token %3")
-                   .arg(sequenceNumber).arg(asked.address).arg(msg->getAddress());
-        emitSignalReadFailed(sequenceNumber, requestIp, serialText, requestToken, QString());
+                   .arg(sequenceNumber).arg(pending->askedAddress).arg(msg->getAddress());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
+                             pending->token, QString());
         return;
     }
-    emitSignalReadReply(sequenceNumber, requestIp, serialText, msg->getAddress(), msg->getValue());
+    emitSignalReadReply(sequenceNumber, pending->ipAddress, pending->serialNumber,
+                        msg->getAddress(), msg->getValue());
 }
 
 void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderIp, quint16)
 {
     const quint32 sequenceNumber = msg->getSequenceNumber();
-    QMutexLocker locker(&m_mutex);
-    VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
-    if (!timer)
+    const std::optional<PendingRead> pending =
+        takeRequest(sequenceNumber, senderIp, VexaMessageType::RDM_GET, msg->getParameterId(), 0,
+                    "RDM-get reply");
+    if (!pending)
         return;
-    if (!isSameHost(timer->getIpAddress(), senderIp)) {
-        qCWarning(lcDeviceAccess).noquote()
-            << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
-                   .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
-        return;
-    }
-    if (msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0)
-        return;
-    const AskedFor asked = askedFor(timer->getMessage());
-    if (asked.type != VexaMessageType::RDM_GET) {
-        logOtherKind(sequenceNumber, "RDM-get reply");
+    // A reply from the zero UID never ends a request.
+    if (msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0) {
+        putBack(sequenceNumber, *pending);
         return;
     }
-
-    const QString requestIp = timer->getIpAddress();
-    const QString requestSerial = timer->getSerialNumber();
-    const quint16 requestToken = timer->getPropertyToken();
+    VexaTimer *timer = pending->timer;
+    const QString &requestIp = pending->ipAddress;
+    const QString &requestSerial = pending->serialNumber;
+    const quint16 requestToken = pending->token;
 
     if (!msg->isComplete() || !msg->isValid()) {
-        m_requestTimers.remove(sequenceNumber);
-        destroyTimer(timer);
+        end(sequenceNumber, timer);
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, unusable RDM reply").arg(sequenceNumber);
         emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
         return;
     }
     // A response about another parameter is no answer to this read.
-    if (msg->getParameterId() != asked.address) {
-        m_requestTimers.remove(sequenceNumber);
-        destroyTimer(timer);
+    if (!pending->sameAddress) {
+        end(sequenceNumber, timer);
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, RDM get of parameter %2 answered for parameter %3")
-                   .arg(sequenceNumber).arg(asked.address).arg(msg->getParameterId());
+                   .arg(sequenceNumber).arg(pending->askedAddress).arg(msg->getParameterId());
         emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
         return;
     }
     if (msg->isAckMsg()) {
-        m_requestTimers.remove(sequenceNumber);
-        destroyTimer(timer);
+        end(sequenceNumber, timer);
         emitSignalReadReply(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
                             msg->toUserFormat());
         return;
     }
     if (msg->isNAckMsg()) {
-        m_requestTimers.remove(sequenceNumber);
-        destroyTimer(timer);
+        end(sequenceNumber, timer);
         emitSignalReadFailed(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
                              QString());
         return;
@@ -1017,22 +1072,26 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
                    .arg(timer->getRetriesLeft());
         if (sendPacketToDevice(requestIp, timer->getMessage())) {
             timer->decrementRetries();
-            timer->start();
+            putBack(sequenceNumber, *pending);
+            arm(sequenceNumber, timer);
             return;
         }
     }
-    m_requestTimers.remove(sequenceNumber);
-    destroyTimer(timer);
+    end(sequenceNumber, timer);
     emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
 }
 
 void VexaReadInterface::handleReadTimeout(quint32 seqNum)
 {
-    QMutexLocker locker(&m_mutex);
-    VexaTimer *timer = m_requestTimers.take(seqNum);
+    VexaTimer *timer = nullptr;
+    {
+        TableLock lock(m_mutex);
+        timer = m_requestTimers.take(seqNum);
+    }
     if (!timer)
         return;
 
+    // A retry sends the request again and restarts the same timer.
     if (timer->hasRetries()) {
         qCInfo(lcDeviceAccess).noquote()
             << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2 Retries Left: %3")
@@ -1041,32 +1100,42 @@ void VexaReadInterface::handleReadTimeout(quint32 seqNum)
                    .arg(timer->getRetriesLeft());
         if (sendPacketToDevice(timer->getIpAddress(), timer->getMessage())) {
             timer->decrementRetries();
-            startRequestTimer(timer->getIpAddress(), seqNum, timer->getMessage(),
-                              timer->getSerialNumber(), timer->getPropertyToken(),
-                              READ_INTERVAL_MS, timer->getRetriesLeft(), false);
-            releaseTimer(timer);
+            {
+                TableLock lock(m_mutex);
+                m_requestTimers.insert(seqNum, timer);
+            }
+            arm(seqNum, timer);
             return;
         }
     }
 
-    m_multiByteReads.remove(seqNum);
+    {
+        TableLock lock(m_mutex);
+        m_multiByteReads.remove(seqNum);
+    }
     emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(),
                          timer->getPropertyToken(), QString());
-    releaseTimer(timer);
+    end(seqNum, timer);
 }
 
 void VexaReadInterface::handlePendingReadPropertyTimeout(quint32 seqNum)
 {
-    QMutexLocker locker(&m_mutex);
-    VexaTimer *timer = m_pendingPropertyTimers.take(seqNum);
-    if (!timer)
-        return;
-    if (m_pendingPropertyReads.contains(seqNum)) {
-        const QString token = m_pendingPropertyReads.take(seqNum);
+    VexaTimer *timer = nullptr;
+    QString token;
+    bool unanswered = false;
+    {
+        TableLock lock(m_mutex);
+        timer = m_pendingPropertyTimers.take(seqNum);
+        if (!timer)
+            return;
+        unanswered = m_pendingPropertyReads.contains(seqNum);
+        if (unanswered)
+            token = m_pendingPropertyReads.take(seqNum);
+    }
+    if (unanswered)
         emit signalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(),
                               m_propertyMapper->getPropertyName(token), QString(), QString());
-    }
-    releaseTimer(timer);
+    end(seqNum, timer);
 }
 
 void VexaReadInterface::emitSignalReadFailed(quint32 sequenceNumber, const QString &ipAddress,
@@ -1087,168 +1156,57 @@ void VexaReadInterface::emitSignalReadFailed(quint32 sequenceNumber, const QStri
 void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QString &ipAddress,
                                             QString serialNumber, quint16 address, QString value)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     emit signalRawReadReply(sequenceNumber, ipAddress, serialNumber, QString::number(address), value);
 
-    QString name;
-    const QString token = m_deviceDictionary->getTokenNameWithReadAddresses(serial, address);
-    if (token != UNKNOWN_TOKEN) {
-        name = m_propertyMapper->getPropertyName(token);
-        value = m_propertyMapper->toTokenUserFormat(token, value);
-        const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
+    ReadReplyFormat::Property reply{QString(), value};
+    const QList<ReadReplyFormat::Property> further =
+        ReadReplyFormat(m_deviceDictionary, m_propertyMapper).format(serialNumber, address, &reply);
+    for (const ReadReplyFormat::Property &property : further)
+        emit signalReadReply(0, ipAddress, serialNumber, property.name, QString(), property.value);
+    emit signalReadReply(sequenceNumber, ipAddress, serialNumber, reply.name,
+                         QString::number(address), reply.value);
 
-        if (name == QLatin1String("Startup Colors")) {
-            const quint32 colors = toUInt32(value);
-            for (int channel = 1; channel <= 4; ++channel) {
-                const quint32 byte = (colors >> (8 * (4 - channel))) & 0xFF;
-                emit signalReadReply(0, ipAddress, serialNumber,
-                                     QStringLiteral("Startup Channel %1").arg(channel), QString(),
-                                     QString::number(byte));
-            }
-        }
-        if (name.contains(QLatin1String("Startup Channel "), Qt::CaseInsensitive)
-            && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"),
-                                                                  Qt::CaseInsensitive) == 0) {
-            const quint32 max = toUInt32(m_propertyMapper->getTokenValues(token).value(QStringLiteral("max")));
-            if (max != 255 && max != 0) {
-                const double scaled = value.toDouble() / double(max) * 255.0;
-                value = QString::number(static_cast<qint64>(scaled));
-            }
-        }
-        if (name == QLatin1String("Device Info")
-            && (DeviceKind::isRVRDevice(type) || DeviceKind::isRDMFixture(type))) {
-            const QString model = m_deviceDictionary->getDeviceName(serial, value);
-            if (DeviceKind::isRDMFixture(type)
-                && model.contains(QLatin1String("Norro"), Qt::CaseInsensitive)) {
-                const QStringList parts = value.split(QStringLiteral("F."));
-                const quint32 footprint = parts.size() > 1 ? toUInt32(parts.at(1)) : 0;
-                emit signalReadReply(0, ipAddress, serialNumber, QStringLiteral("LED Chemistry"),
-                                     QString(),
-                                     m_propertyMapper->toTokenUserFormat(
-                                         QStringLiteral("RDM_DMX_FOOTPRINT"),
-                                         QString::number(footprint)));
-            }
-            emit signalReadReply(0, ipAddress, serialNumber,
-                                 QStringLiteral("Device Model Description"), QString(), model);
-        }
-        if (name == QLatin1String("Firmware Version") && DeviceKind::isFixture(type)) {
-            const quint32 fileNumber = m_deviceDictionary->getFirmwareFileNumber(serial, QString());
-            const QString number = fileNumber == 0
-                ? QStringLiteral("XXXXXX")
-                : QStringLiteral("%1").arg(fileNumber, 6, 10, QLatin1Char('0'));
-            value = QStringLiteral("SFT-%1-00 V%2").arg(number, value);
-        }
-    }
-
-    emit signalReadReply(sequenceNumber, ipAddress, serialNumber, name, QString::number(address), value);
-
-    QMutexLocker locker(&m_mutex);
-    const auto ping = m_pendingPings.constFind(sequenceNumber);
-    if (ping != m_pendingPings.constEnd()
-        && ZQUtilities::sameSerialNumber(ping->serialNumber, serialNumber)) {
-        m_pendingPings.erase(ping);
+    const bool pinged = takePing(sequenceNumber, [&](const PingEntry &ping) {
+        return ZQUtilities::sameSerialNumber(ping.serialNumber, serialNumber);
+    });
+    if (pinged)
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
-    }
 }
 
 // --------------------------------------------------------- property lists
 
-QList<QString> VexaReadInterface::filterByKey(QList<QString> names, int key)
-{
-    QMutexLocker locker(&m_mutex);
-    const auto list = m_propertyLists.constFind(key);
-    if (list == m_propertyLists.constEnd())
-        return names;
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const QString &name) { return !list->contains(name); }),
-                names.end());
-    return names;
-}
-
-QList<QString> VexaReadInterface::namesWithMetaData(const QList<QString> &tokens)
-{
-    QList<QString> names;
-    for (const QString &token : tokens) {
-        const QString name = m_propertyMapper->getPropertyName(token);
-        if (name.contains(UNSUPPORTED_TOKEN)) {
-            qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
-            continue;
-        }
-        names.append(name);
-    }
-    return names;
-}
-
 QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, int key)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return {};
-    QList<QString> names;
-    const QList<QString> tokens =
-        m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getStaticTokenList(serial);
-    for (const QString &token : tokens)
-        names.append(m_propertyMapper->getPropertyName(token));
-    return filterByKey(names, key);
+    return m_propertyListQueries->propertyList(serialNumber, key);
 }
 
 QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, QString productCode,
                                                         int key)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return {};
-    return filterByKey(namesWithMetaData(m_deviceDictionary->getSecondaryTokenList(serial, productCode)), key);
+    return m_propertyListQueries->propertyList(serialNumber, productCode, key);
 }
 
 QList<QString> VexaReadInterface::getDeviceSecondaryPropertyList(QString serialNumber,
                                                                  QString modelId, int key)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return {};
-    return filterByKey(namesWithMetaData(m_deviceDictionary->getSecondaryTokenListByModelID(serial, modelId)), key);
+    return m_propertyListQueries->secondaryPropertyList(serialNumber, modelId, key);
 }
 
 QList<QString> VexaReadInterface::getDevicePropertyListByCategory(QString serialNumber,
                                                                   const QString &category, int key)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return {};
-    QList<QString> names;
-    const QList<QString> tokens =
-        m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getStaticTokenList(serial);
-    for (const QString &token : tokens) {
-        const QString name = m_propertyMapper->getPropertyName(token);
-        bool taken = category.isEmpty();
-        if (!taken) {
-            QList<QString> categories = m_deviceDictionary->getCategories(serial, token);
-            if (categories.isEmpty())
-                categories = m_propertyMapper->getPropertyValueCategory(name);
-            taken = categories.contains(category);
-        }
-        if (taken && !names.contains(name))
-            names.append(name);
-    }
-    return filterByKey(names, key);
+    return m_propertyListQueries->propertyListByCategory(serialNumber, category, key);
 }
 
 QHash<QString, QString> VexaReadInterface::getDevicePropertyOptions(QString serialNumber,
                                                                     QString propertyName)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return {};
-    const QString token = m_propertyMapper->getTokenFromPropertyName(
-        propertyName, m_deviceDictionary->getTokenList(serial));
-    return m_propertyMapper->getTokenValues(token);
+    return m_propertyListQueries->propertyOptions(serialNumber, propertyName);
 }
 
 void VexaReadInterface::setPropertyList(int key, QList<QString> names)
 {
-    QMutexLocker locker(&m_mutex);
-    m_propertyLists.insert(key, names);
+    m_propertyListQueries->setPropertyList(key, names);
 }
 
 void VexaReadInterface::setPortOutPriotityFlag(bool flag)
@@ -1259,4 +1217,9 @@ void VexaReadInterface::setPortOutPriotityFlag(bool flag)
 bool VexaReadInterface::getPortOutPriotityFlag()
 {
     return m_portOutPriorityFlag;
+}
+
+bool VexaReadInterface::holdsTableLock()
+{
+    return t_holdsTableLock;
 }

@@ -7,19 +7,22 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <utility>
 
+#include "access/VexaTimer.h"
+#include "dictionary/DeviceEntryTypes.h"
 #include "protocol/IntToStringMap.h"
 
 class DeviceDictionary;
+class DevicePropertyLists;
 class NetworkManager;
 class PropertyMapper;
 class VexaMessageProcessor;
-class VexaTimer;
 class VexaDiscoveryReply;
 class VexaDiscoveryReplyV3;
 class VexaDiscoverPortsReply;
@@ -98,6 +101,11 @@ public:
     void setPortOutPriotityFlag(bool flag);
     bool getPortOutPriotityFlag();
 
+    // For tests: the number of sends made while the calling thread held the
+    // table lock (always 0), and whether the calling thread holds it now.
+    quint32 sendsUnderLock() const { return m_sendsUnderLock; }
+    static bool holdsTableLock();
+
     // Reply path.
     void emitSignalReadReply(quint32 sequenceNumber, const QString &ipAddress,
                              QString serialNumber, quint16 address, QString value);
@@ -154,6 +162,20 @@ private slots:
     void handlePendingReadPropertyTimeout(quint32 seqNum);
 
 private:
+    // A request taken out of the tables for the reply that answers it.
+    struct PendingRead
+    {
+        VexaTimer *timer = nullptr;
+        QString ipAddress;
+        QString serialNumber;
+        quint16 token = 0;
+        // The address (memory address, token id, parameter id) the request asked for.
+        quint16 askedAddress = 0;
+        // The reply names the address (and, for a memory read, the serial number) asked for.
+        bool sameAddress = false;
+        std::optional<MultiByteReadEntry> multiByte;
+    };
+
     VexaReadInterface();
     ~VexaReadInterface() override;
 
@@ -161,32 +183,33 @@ private:
     // caller records what the reply must find before calling it.
     bool sendDiscovery(const QString &ipAddress, bool limitedBroadcast, quint32 sequenceNumber);
     bool sendPriorityFrame(const QString &ipAddress);
-    // Creates a request timer owned by the table, living in this object's
-    // thread, and starts it. Call with m_mutex held.
-    VexaTimer *startRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                                 const QByteArray &message, const QString &serialNumber,
-                                 quint16 token, quint32 intervalMs, quint8 retries,
-                                 bool pendingProperty);
-    VexaTimer *makeRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                                const QByteArray &message, const QString &serialNumber,
-                                quint16 token, quint32 intervalMs, quint8 retries,
-                                bool pendingProperty);
-    // A request timer made without storing it; stored by the caller.
-    VexaTimer *newRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                               const QByteArray &message, const QString &serialNumber,
-                               quint16 token, quint32 intervalMs, quint8 retries,
-                               bool pendingProperty = false);
-    void armTimer(VexaTimer *timer);
-    // Starts a timer stored in m_requestTimers after its request was sent.
-    // Call without m_mutex held.
-    void armRequestTimer(quint32 sequenceNumber, VexaTimer *timer);
+    // A property read that asks the device; 0 when nothing was sent.
+    quint32 readFromDevice(const QString &ipAddress, const QString &serialNumber, quint64 serial,
+                           DeviceEntryTypes::DeviceType type, const QString &token,
+                           QList<quint16> addresses);
+    // A name or address read of a supply answered by its discovery reply; 0
+    // when the discovery was not sent.
+    quint32 readThroughDiscovery(const QString &ipAddress, const QString &serialNumber,
+                                 const QString &token);
+    // Takes the request stored under the reply's number out of the tables when
+    // the reply comes from the host it went to and is of its kind
+    // (`requestType`); leaves it stored and gives nothing otherwise.
+    std::optional<PendingRead> takeRequest(quint32 sequenceNumber, const QString &senderIp,
+                                           quint16 requestType, quint16 address, quint32 serial,
+                                           const char *replyName);
+    // Puts a request taken by takeRequest back, its timer still running.
+    void putBack(quint32 sequenceNumber, const PendingRead &pending);
+    // A request timer living in this object's thread, connected to the
+    // time-out of its table; not stored and not started.
+    VexaTimer *newTimer(const VexaTimer::Options &options, bool pendingProperty);
+    // Starts a stored timer after its request was sent, from any thread; a
+    // timer no longer stored (its request has ended) is left alone.
+    void arm(quint32 sequenceNumber, VexaTimer *timer);
+    // Ends a timer: takes it out of its table if still stored there,
+    // disconnects it and deletes it. Call without m_mutex held.
+    void end(quint32 sequenceNumber, VexaTimer *timer);
     void armPendingTimers();
-    // Disconnects the timer and deletes it later (from any thread, or from
-    // inside the timer's own time-out).
-    void releaseTimer(VexaTimer *timer);
-    // Disconnects and deletes at once; only on this object's thread and not
-    // from inside the timer's own time-out.
-    void destroyTimer(VexaTimer *timer);
+    bool isStored(quint32 sequenceNumber, VexaTimer *timer) const;
     // A reply to a unicast request must come from the address it went to.
     static bool isSameHost(const QString &requestAddress, const QString &senderAddress);
     void handleDiscoveryReplyFields(quint32 sequenceNumber, const QString &senderIp,
@@ -194,9 +217,11 @@ private:
                                     const QString &macAddress, const QString &vexaVersion,
                                     const QString &universe, const QString &versionString,
                                     const QString &idString);
-    QList<QString> filterByKey(QList<QString> names, int key);
-    // The property names of the tokens, leaving out (and logging) tokens without meta data.
-    QList<QString> namesWithMetaData(const QList<QString> &tokens);
+    // Removes the ping under the number when `matches` accepts it; true when removed.
+    bool takePing(quint32 sequenceNumber, const std::function<bool(const PingEntry &)> &matches,
+                  PingEntry *taken = nullptr);
+    void continueMultiByteRead(const VexaEEReadReply &msg, const PendingRead &pending,
+                               MultiByteReadEntry entry);
 
     static VexaReadInterface *s_instance;
 
@@ -204,16 +229,19 @@ private:
     DeviceDictionary *m_deviceDictionary = nullptr;
     PropertyMapper *m_propertyMapper = nullptr;
     NetworkManager *m_networkManager = nullptr;
+    DevicePropertyLists *m_propertyListQueries = nullptr;
     QHash<quint32, MultiByteReadEntry> m_multiByteReads;
     QHash<quint32, PingEntry> m_pendingPings;
-    QRecursiveMutex m_mutex;
+    // Guards the tables. Rule: change them under the lock, unlock, then send
+    // and emit.
+    mutable QMutex m_mutex;
     QHash<quint32, VexaTimer *> m_requestTimers;
     std::atomic<bool> m_portOutPriorityFlag{false};
     QHash<quint32, VexaTimer *> m_pendingPropertyTimers;
     QHash<quint32, QString> m_pendingPropertyReads;
-    QMap<int, QList<QString>> m_propertyLists;
     // Timers stored by other threads, to be started on this object's thread.
     QMutex m_armMutex;
     QList<std::pair<quint32, VexaTimer *>> m_timersToArm;
     bool m_armPosted = false;
+    std::atomic<quint32> m_sendsUnderLock{0};
 };
