@@ -3,6 +3,8 @@
 #include "access/AccessLogging.h"
 #include "access/DevicePropertyLists.h"
 #include "access/ReadReplyFormat.h"
+#include "access/ReadRequestBuilder.h"
+#include "access/ReadRequestTable.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/TimeScale.h"
@@ -14,23 +16,17 @@
 #include "protocol/VexaDiscoverPortsReply.h"
 #include "protocol/VexaDiscoveryReply.h"
 #include "protocol/VexaDiscoveryReplyV3.h"
-#include "protocol/VexaEERead.h"
 #include "protocol/VexaEEReadReply.h"
-#include "protocol/VexaGet.h"
 #include "protocol/VexaGetReply.h"
 #include "protocol/VexaHeader.h"
 #include "protocol/VexaMessageProcessor.h"
 #include "protocol/VexaMessageTypes.h"
 #include "protocol/VexaRdmGetReply.h"
 
-#include <QDataStream>
-#include <QHostAddress>
 #include <QMetaMethod>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -70,91 +66,6 @@ quint32 toUInt32(const QString &text)
     return static_cast<quint32>(value);
 }
 
-// The device-type tests of the dictionary, usable without an instance.
-namespace DeviceKind {
-using DeviceEntryTypes::DeviceType;
-bool isFixture(DeviceType t) { return t == DeviceEntryTypes::FIXTURE; }
-bool isPowerDataSupply(DeviceType t) { return t == DeviceEntryTypes::HXU; }
-bool isEthernetFixture(DeviceType t) { return t == DeviceEntryTypes::ETHERNET_FIXTURE; }
-bool isEthernetDevice(DeviceType t) { return t == DeviceEntryTypes::ETHERNET; }
-bool isKeypad(DeviceType t) { return t == DeviceEntryTypes::KEYPAD; }
-bool isRDMFixture(DeviceType t) { return t == DeviceEntryTypes::RDM_FIXTURE; }
-bool isRVRDevice(DeviceType t) { return t == DeviceEntryTypes::RVR_DEVICE; }
-bool isRDMPowerDataSupply(DeviceType t) { return t == DeviceEntryTypes::RDM_HXU; }
-} // namespace DeviceKind
-
-enum class RequestKind { None, MemoryRead, Get, RdmGet };
-
-// What a request asked for, read back from the bytes it went out as: a reply
-// counts only when it is of the request's kind and names its address (token
-// id, parameter id) and, for a memory read, its serial number.
-struct AskedFor
-{
-    quint16 type = 0;
-    quint16 address = 0;
-    quint32 serial = 0;
-};
-
-AskedFor askedFor(const QByteArray &request)
-{
-    AskedFor asked;
-    asked.type = VexaHeader(request).getMsgType();
-    switch (asked.type) {
-    case VexaMessageType::EE_READ: {
-        const VexaEERead read(request);
-        asked.address = read.getAddress();
-        asked.serial = read.getSerialNumber();
-        break;
-    }
-    case VexaMessageType::GET:
-        asked.address = VexaGet(request).getAddress();
-        break;
-    case VexaMessageType::RDM_GET: {
-        // Read in place: parsing the request would take a transaction number.
-        // The RDM message follows the 12-byte Vexa header; its parameter id
-        // comes after start codes, length, two UIDs, transaction number, port,
-        // message count, sub-device and command class (21 bytes).
-        constexpr int VEXA_HEADER_SIZE = 12;
-        constexpr int PARAMETER_ID_OFFSET = VEXA_HEADER_SIZE + 21;
-        QDataStream stream(request);
-        stream.setByteOrder(QDataStream::BigEndian);
-        if (stream.skipRawData(PARAMETER_ID_OFFSET) == PARAMETER_ID_OFFSET)
-            stream >> asked.address;
-        break;
-    }
-    default:
-        break;
-    }
-    return asked;
-}
-
-void logOtherKind(quint32 sequenceNumber, const char *reply)
-{
-    qCWarning(lcDeviceAccess).noquote()
-        << QStringLiteral("[NW-PKT] %1, %2 ignored, it answers no request of that kind")
-               .arg(sequenceNumber).arg(QLatin1String(reply));
-}
-
-RequestKind requestKindFor(DeviceEntryTypes::DeviceType type, bool rdmToken)
-{
-    if (DeviceKind::isFixture(type))
-        return RequestKind::MemoryRead;
-    if (DeviceKind::isPowerDataSupply(type) || DeviceKind::isEthernetFixture(type)
-        || DeviceKind::isEthernetDevice(type) || DeviceKind::isKeypad(type))
-        return RequestKind::Get;
-    if (DeviceKind::isRDMFixture(type) || DeviceKind::isRVRDevice(type))
-        return RequestKind::RdmGet;
-    if (DeviceKind::isRDMPowerDataSupply(type))
-        return rdmToken ? RequestKind::RdmGet : RequestKind::Get;
-    return RequestKind::None;
-}
-
-bool isSupplyLike(DeviceEntryTypes::DeviceType type)
-{
-    return DeviceKind::isPowerDataSupply(type) || DeviceKind::isEthernetFixture(type)
-        || DeviceKind::isEthernetDevice(type) || DeviceKind::isKeypad(type);
-}
-
 // A reply cut short reads its missing fields as zeros; such a reply is
 // dropped rather than turned into devices, ports or lights that do not exist.
 bool dropIncomplete(const VexaHeader &msg, const char *kind)
@@ -167,36 +78,6 @@ bool dropIncomplete(const VexaHeader &msg, const char *kind)
                .arg(QLatin1String(kind));
     return true;
 }
-
-// Set while the calling thread holds the table lock.
-thread_local bool t_holdsTableLock = false;
-
-// The table lock, marking the calling thread as its holder.
-class TableLock
-{
-public:
-    explicit TableLock(QMutex &mutex)
-        : m_mutex(mutex)
-    {
-        m_mutex.lock();
-        t_holdsTableLock = true;
-    }
-    ~TableLock() { unlock(); }
-    void unlock()
-    {
-        if (!m_locked)
-            return;
-        m_locked = false;
-        t_holdsTableLock = false;
-        m_mutex.unlock();
-    }
-    TableLock(const TableLock &) = delete;
-    TableLock &operator=(const TableLock &) = delete;
-
-private:
-    QMutex &m_mutex;
-    bool m_locked = true;
-};
 
 } // namespace
 
@@ -218,6 +99,12 @@ VexaReadInterface::VexaReadInterface()
     m_propertyMapper = PropertyMapper::getInstance();
     m_networkManager = NetworkManager::getInstance();
     m_propertyListQueries = new DevicePropertyLists(m_deviceDictionary, m_propertyMapper);
+    m_requests = new ReadRequestTable();
+    m_requestBuilder = new ReadRequestBuilder(m_deviceDictionary);
+    connect(m_requests, &ReadRequestTable::requestTimedOut, this,
+            &VexaReadInterface::handleReadTimeout);
+    connect(m_requests, &ReadRequestTable::propertyReadTimedOut, this,
+            &VexaReadInterface::handlePendingReadPropertyTimeout);
 
     connect(m_processor, &VexaMessageProcessor::signalDiscoverReply, this,
             &VexaReadInterface::handleDiscoverReply);
@@ -246,13 +133,15 @@ VexaReadInterface::~VexaReadInterface()
 {
     delete m_processor;
     delete m_propertyListQueries;
+    delete m_requests;
+    delete m_requestBuilder;
 }
 
 // ---------------------------------------------------------------- sending
 
 bool VexaReadInterface::sendPacketToDevice(QString ipAddress, QByteArray packet)
 {
-    if (t_holdsTableLock)
+    if (ReadRequestTable::heldByThisThread())
         ++m_sendsUnderLock;
     const bool sent = m_networkManager->sendpacket(ipAddress, packet, Protocol::VEXA);
     if (!sent)
@@ -369,43 +258,27 @@ quint32 VexaReadInterface::ping(QString ipAddress, QString serialNumber)
         return 0;
 
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
-    if (DeviceKind::isFixture(type) || DeviceKind::isRDMFixture(type)
-        || DeviceKind::isRVRDevice(type)) {
+    if (m_deviceDictionary->isFixture(type) || m_deviceDictionary->isRDMFixture(type)
+        || m_deviceDictionary->isRVRDevice(type)) {
         const quint32 sequenceNumber = nextSequenceNumber();
-        const bool fixture = DeviceKind::isFixture(type);
-        const QByteArray request = fixture
-            ? VexaMessageProcessor::createEEReadPacket(
-                  sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), PING_FIXTURE_ADDRESS)
-            : VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber,
-                                                        RDM_DEVICE_INFO_PID, QByteArray());
-        VexaTimer *timer = newTimer({ipAddress, sequenceNumber, request, serialNumber, 0,
+        const QByteArray request = m_requestBuilder->ping(sequenceNumber, type, serialNumber);
+        const bool fixture = m_deviceDictionary->isFixture(type);
+        VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, request, serialNumber, 0,
                                      READ_INTERVAL_MS, 0, false},
                                     false);
-        {
-            TableLock lock(m_mutex);
-            m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
-            m_requestTimers.insert(sequenceNumber, timer);
-        }
-        if (fixture && m_portOutPriorityFlag)
-            sendPriorityFrame(ipAddress);
-        if (sendPacketToDevice(ipAddress, request))
-            arm(sequenceNumber, timer);
-        else
-            end(sequenceNumber, timer);
+        m_requests->storePing(sequenceNumber, PingEntry{ipAddress, serialNumber});
+        m_requests->storeRequest(sequenceNumber, timer);
+        sendStoredRequest(ipAddress, sequenceNumber, request, timer, fixture);
         return sequenceNumber;
     }
 
-    if (isSupplyLike(type) || DeviceKind::isRDMPowerDataSupply(type)) {
+    if (m_requestBuilder->isSupplyLike(type) || m_deviceDictionary->isRDMPowerDataSupply(type)) {
         // Recorded before the discovery goes out so that its reply finds it.
         const quint32 sequenceNumber = nextSequenceNumber();
-        {
-            TableLock lock(m_mutex);
-            m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
-        }
+        m_requests->storePing(sequenceNumber, PingEntry{ipAddress, serialNumber});
         if (sendDiscovery(ipAddress, true, sequenceNumber))
             return sequenceNumber;
-        TableLock lock(m_mutex);
-        m_pendingPings.remove(sequenceNumber);
+        m_requests->removePing(sequenceNumber);
         return 0;
     }
 
@@ -414,25 +287,9 @@ quint32 VexaReadInterface::ping(QString ipAddress, QString serialNumber)
     if (!serialNumber.contains(bareAddress))
         return 0;
     const quint32 sequenceNumber = discoverLights(ipAddress);
-    if (sequenceNumber != 0) {
-        TableLock lock(m_mutex);
-        m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
-    }
+    if (sequenceNumber != 0)
+        m_requests->storePing(sequenceNumber, PingEntry{ipAddress, serialNumber});
     return sequenceNumber;
-}
-
-bool VexaReadInterface::takePing(quint32 sequenceNumber,
-                                 const std::function<bool(const PingEntry &)> &matches,
-                                 PingEntry *taken)
-{
-    TableLock lock(m_mutex);
-    const auto ping = m_pendingPings.constFind(sequenceNumber);
-    if (ping == m_pendingPings.constEnd() || !matches(*ping))
-        return false;
-    if (taken)
-        *taken = *ping;
-    m_pendingPings.erase(ping);
-    return true;
 }
 
 void VexaReadInterface::handleDiscoverReply(VexaDiscoveryReply *msg, QString senderIp, quint16)
@@ -475,18 +332,13 @@ void VexaReadInterface::handleDiscoveryReplyFields(quint32 sequenceNumber, const
     emit signalDiscoverReply(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
                              universe, versionString, idString);
 
-    const bool pinged = takePing(sequenceNumber, [&](const PingEntry &ping) {
+    const bool pinged = m_requests->takePing(sequenceNumber, [&](const PingEntry &ping) {
         return ZQUtilities::sameSerialNumber(ping.serialNumber, serialNumber)
-            && isSameHost(ping.ipAddress, senderIp);
-    });
+            && ReadRequestTable::isSameHost(ping.ipAddress, senderIp);
+    }).has_value();
     // A name or address read made through discovery takes its answer only
     // from the device it asked.
-    bool fromAskedHost = true;
-    {
-        TableLock lock(m_mutex);
-        const VexaTimer *pending = m_pendingPropertyTimers.value(sequenceNumber, nullptr);
-        fromAskedHost = !pending || isSameHost(pending->getIpAddress(), senderIp);
-    }
+    const bool fromAskedHost = m_requests->propertyReadAccepts(sequenceNumber, senderIp);
     if (pinged)
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
     if (fromAskedHost)
@@ -551,17 +403,16 @@ void VexaReadInterface::handleBlinkScan2Reply(VexaBlinkScan2Reply *msg, QString 
         case 2: {
             emit signalDiscoverLightsReply(sequenceNumber, senderIp, port, entry.getNodeCount(),
                                            NODE_GROUP_SERIAL, NODE_GROUP_NAME, 0);
-            PingEntry matched;
-            const bool pinged = takePing(sequenceNumber, [&](const PingEntry &ping) {
-                if (!isSameHost(ping.ipAddress, senderIp))
+            const std::optional<PingEntry> matched = m_requests->takePing(sequenceNumber, [&](const PingEntry &ping) {
+                if (!ReadRequestTable::isSameHost(ping.ipAddress, senderIp))
                     return false;
                 QString pseudoSerial = ping.ipAddress;
                 pseudoSerial.remove(QLatin1Char('.'));
                 pseudoSerial += QString::number(entry.getPort());
                 return pseudoSerial == ping.serialNumber;
-            }, &matched);
-            if (pinged)
-                emit signalPingReply(sequenceNumber, matched.ipAddress, matched.serialNumber);
+            });
+            if (matched)
+                emit signalPingReply(sequenceNumber, matched->ipAddress, matched->serialNumber);
             break;
         }
         default:
@@ -589,13 +440,13 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
     const bool supported = !token.contains(UNSUPPORTED_PROPERTY);
 
     if (supported && !addresses.isEmpty())
-        return readFromDevice(ipAddress, serialNumber, serial, type, token, addresses);
+        return readFromDevice(ipAddress, serialNumber, type, token, addresses);
 
     // Only the name and the address of a supply-type device are answered by
     // its discovery reply; any other property without read address takes the
     // static-value path below instead of waiting for an answer that never
     // comes.
-    if (supported && isSupplyLike(type) && (token == TOKEN_DEVICE_NAME || token == TOKEN_IP_ADDRESS)) {
+    if (supported && m_requestBuilder->isSupplyLike(type) && (token == TOKEN_DEVICE_NAME || token == TOKEN_IP_ADDRESS)) {
         const quint32 sequenceNumber = readThroughDiscovery(ipAddress, serialNumber, token);
         if (sequenceNumber != 0)
             return sequenceNumber;
@@ -615,67 +466,39 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
 }
 
 quint32 VexaReadInterface::readFromDevice(const QString &ipAddress, const QString &serialNumber,
-                                          quint64 serial, DeviceEntryTypes::DeviceType type,
+                                          DeviceEntryTypes::DeviceType type,
                                           const QString &token, QList<quint16> addresses)
 {
     const quint32 sequenceNumber = nextSequenceNumber();
-    const bool fixture = DeviceKind::isFixture(type);
+    const bool fixture = m_deviceDictionary->isFixture(type);
     if (fixture)
         std::sort(addresses.begin(), addresses.end());
     else
         std::sort(addresses.begin(), addresses.end(), std::greater<quint16>());
 
-    QByteArray request;
     const quint16 first = addresses.first();
-    switch (requestKindFor(type, m_propertyMapper->isPropertyRDMToken(token))) {
-    case RequestKind::MemoryRead:
-        request = VexaMessageProcessor::createEEReadPacket(
-            sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), first);
-        break;
-    case RequestKind::Get:
-        request = VexaMessageProcessor::createVGetPacket(sequenceNumber, first);
-        break;
-    case RequestKind::RdmGet:
-        request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, first,
-                                                            QByteArray());
-        break;
-    case RequestKind::None:
-        break;
-    }
+    const QByteArray request = m_requestBuilder->propertyRead(
+        sequenceNumber, type, serialNumber, first, m_propertyMapper->isPropertyRDMToken(token));
     if (request.isEmpty())
         return 0;
 
     // The record (multi-address entry and timer) is stored before the
     // request goes out, so a reply always finds it.
-    VexaTimer *timer = newTimer({ipAddress, sequenceNumber, request, serialNumber, first,
+    VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, request, serialNumber, first,
                                  READ_INTERVAL_MS, READ_RETRIES, false},
                                 false);
-    bool madeEntry = false;
-    {
-        TableLock lock(m_mutex);
-        if (fixture && addresses.size() > 1) {
-            madeEntry = !m_multiByteReads.contains(sequenceNumber);
-            if (madeEntry)
-                m_multiByteReads.insert(sequenceNumber, MultiByteReadEntry{addresses, 0, 0});
-        }
-        m_requestTimers.insert(sequenceNumber, timer);
-    }
-    if (fixture && addresses.size() > 1 && !madeEntry)
+    const bool multiByte = fixture && addresses.size() > 1;
+    const bool madeEntry = multiByte
+        && m_requests->storeRequest(sequenceNumber, timer, MultiByteReadEntry{addresses, 0, 0});
+    if (!multiByte)
+        m_requests->storeRequest(sequenceNumber, timer);
+    else if (!madeEntry)
         qCWarning(lcDeviceAccess) << "This sequence number already has a multi-byte token read entry";
-    if (fixture && m_portOutPriorityFlag)
-        sendPriorityFrame(ipAddress);
-    if (!sendPacketToDevice(ipAddress, request)) {
-        if (madeEntry) {
-            TableLock lock(m_mutex);
-            m_multiByteReads.remove(sequenceNumber);
-        }
-        // Ended only when still stored: a (forged) reply may have ended the
-        // record meanwhile.
-        end(sequenceNumber, timer);
-        return 0;
-    }
-    arm(sequenceNumber, timer);
-    return sequenceNumber;
+    if (sendStoredRequest(ipAddress, sequenceNumber, request, timer, fixture))
+        return sequenceNumber;
+    if (madeEntry)
+        m_requests->removeMultiByteRead(sequenceNumber);
+    return 0;
 }
 
 quint32 VexaReadInterface::readThroughDiscovery(const QString &ipAddress,
@@ -684,23 +507,16 @@ quint32 VexaReadInterface::readThroughDiscovery(const QString &ipAddress,
     // Recorded before the discovery goes out so that its reply finds the
     // record; the 1000 ms run from the discovery request on.
     const quint32 sequenceNumber = nextSequenceNumber();
-    VexaTimer *timer = newTimer({ipAddress, sequenceNumber, QByteArray(), serialNumber, 0,
+    VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, QByteArray(), serialNumber, 0,
                                  PENDING_PROPERTY_INTERVAL_MS, 0, false},
                                 true);
-    {
-        TableLock lock(m_mutex);
-        m_pendingPropertyReads.insert(sequenceNumber, token);
-        m_pendingPropertyTimers.insert(sequenceNumber, timer);
-    }
+    m_requests->storePropertyRead(sequenceNumber, timer, token);
     if (sendDiscovery(ipAddress, true, sequenceNumber)) {
-        arm(sequenceNumber, timer);
+        m_requests->arm(sequenceNumber, timer);
         return sequenceNumber;
     }
-    {
-        TableLock lock(m_mutex);
-        m_pendingPropertyReads.remove(sequenceNumber);
-    }
-    end(sequenceNumber, timer);
+    m_requests->takePropertyRead(sequenceNumber);
+    m_requests->end(sequenceNumber, timer);
     return 0;
 }
 
@@ -713,47 +529,43 @@ quint32 VexaReadInterface::readFromAddress(const QString &ipAddress, QString ser
         return 0;
 
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
-    const bool fixture = DeviceKind::isFixture(type);
-    QByteArray request;
-    if (fixture) {
-        request = VexaMessageProcessor::createEEReadPacket(
-            sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), address);
-    } else if (isSupplyLike(type)) {
-        request = VexaMessageProcessor::createVGetPacket(sequenceNumber, address);
-    } else if (DeviceKind::isRDMFixture(type) || DeviceKind::isRVRDevice(type)
-               || DeviceKind::isRDMPowerDataSupply(type)) {
-        request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address, data);
-    }
-    if (fixture && m_portOutPriorityFlag)
-        sendPriorityFrame(ipAddress);
+    const bool fixture = m_deviceDictionary->isFixture(type);
+    const QByteArray request =
+        m_requestBuilder->rawRead(sequenceNumber, type, serialNumber, address, data);
     if (request.isEmpty())
         return 0;
-    VexaTimer *timer = newTimer({ipAddress, sequenceNumber, request, serialNumber, address,
+    VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, request, serialNumber, address,
                                  READ_INTERVAL_MS, 0, false},
                                 false);
-    {
-        TableLock lock(m_mutex);
-        m_requestTimers.insert(sequenceNumber, timer);
+    m_requests->storeRequest(sequenceNumber, timer);
+    return sendStoredRequest(ipAddress, sequenceNumber, request, timer, fixture) ? sequenceNumber
+                                                                                 : 0;
+}
+
+bool VexaReadInterface::sendStoredRequest(const QString &ipAddress, quint32 sequenceNumber,
+                                          const QByteArray &request, VexaTimer *timer,
+                                          bool fixture)
+{
+    if (fixture && m_portOutPriorityFlag)
+        sendPriorityFrame(ipAddress);
+    if (sendPacketToDevice(ipAddress, request)) {
+        m_requests->arm(sequenceNumber, timer);
+        return true;
     }
-    if (!sendPacketToDevice(ipAddress, request)) {
-        end(sequenceNumber, timer);
-        return 0;
-    }
-    arm(sequenceNumber, timer);
-    return sequenceNumber;
+    // Ended only when still stored: a (forged) reply may have ended the
+    // record meanwhile.
+    m_requests->end(sequenceNumber, timer);
+    return false;
 }
 
 void VexaReadInterface::handleEmulatedReadProperty(quint32 sequenceNumber, QString ipAddress,
                                                    QString serialNumber, QString, QString, QString,
                                                    QString, QString idString)
 {
-    QString token;
-    {
-        TableLock lock(m_mutex);
-        if (!m_pendingPropertyReads.contains(sequenceNumber))
-            return;
-        token = m_pendingPropertyReads.take(sequenceNumber);
-    }
+    const std::optional<QString> taken = m_requests->takePropertyRead(sequenceNumber);
+    if (!taken)
+        return;
+    const QString &token = *taken;
     const QString name = m_propertyMapper->getPropertyName(token);
     if (token == TOKEN_DEVICE_NAME)
         emit signalReadReply(sequenceNumber, ipAddress, serialNumber, name, QString(), idString);
@@ -763,95 +575,6 @@ void VexaReadInterface::handleEmulatedReadProperty(quint32 sequenceNumber, QStri
 
 // ------------------------------------------------------ replies and timers
 
-VexaTimer *VexaReadInterface::newTimer(const VexaTimer::Options &options, bool pendingProperty)
-{
-    auto *timer = new VexaTimer(options);
-    if (pendingProperty)
-        connect(timer, &VexaTimer::timeout, this,
-                &VexaReadInterface::handlePendingReadPropertyTimeout);
-    else
-        connect(timer, &VexaTimer::timeout, this, &VexaReadInterface::handleReadTimeout);
-    // Timers run in this object's thread, where every reply and time-out is
-    // handled, so that they expire whether or not the caller's thread runs
-    // an event loop, and are restarted and deleted in one thread only.
-    if (QThread::currentThread() != thread())
-        timer->moveToThread(thread());
-    return timer;
-}
-
-bool VexaReadInterface::isStored(quint32 sequenceNumber, VexaTimer *timer) const
-{
-    return m_requestTimers.value(sequenceNumber, nullptr) == timer
-        || m_pendingPropertyTimers.value(sequenceNumber, nullptr) == timer;
-}
-
-void VexaReadInterface::arm(quint32 sequenceNumber, VexaTimer *timer)
-{
-    if (QThread::currentThread() == thread()) {
-        bool stored = false;
-        {
-            TableLock lock(m_mutex);
-            stored = isStored(sequenceNumber, timer);
-        }
-        if (stored)
-            timer->start();
-        return;
-    }
-    // From other threads the timers are started in batches: one queued call
-    // starts every timer stored since the last one.
-    bool post = false;
-    {
-        QMutexLocker locker(&m_armMutex);
-        m_timersToArm.append({sequenceNumber, timer});
-        post = !m_armPosted;
-        m_armPosted = true;
-    }
-    if (post)
-        QMetaObject::invokeMethod(this, &VexaReadInterface::armPendingTimers, Qt::QueuedConnection);
-}
-
-void VexaReadInterface::armPendingTimers()
-{
-    QList<std::pair<quint32, VexaTimer *>> batch;
-    {
-        QMutexLocker locker(&m_armMutex);
-        batch.swap(m_timersToArm);
-        m_armPosted = false;
-    }
-    // A timer whose record has ended (its reply came first) is no longer
-    // stored and may be gone: only stored timers are started.
-    QList<VexaTimer *> stored;
-    {
-        TableLock lock(m_mutex);
-        for (const auto &[sequenceNumber, timer] : std::as_const(batch)) {
-            if (isStored(sequenceNumber, timer))
-                stored.append(timer);
-        }
-    }
-    for (VexaTimer *timer : std::as_const(stored))
-        timer->start();
-}
-
-void VexaReadInterface::end(quint32 sequenceNumber, VexaTimer *timer)
-{
-    if (!timer)
-        return;
-    {
-        TableLock lock(m_mutex);
-        if (m_requestTimers.value(sequenceNumber, nullptr) == timer)
-            m_requestTimers.remove(sequenceNumber);
-        else if (m_pendingPropertyTimers.value(sequenceNumber, nullptr) == timer)
-            m_pendingPropertyTimers.remove(sequenceNumber);
-    }
-    disconnectTimer(timer);
-    // Deleting stops it and drops a start still queued; from another thread,
-    // or from inside its own time-out, it is deleted through its event loop.
-    if (QThread::currentThread() == timer->thread() && sender() != timer)
-        delete timer;
-    else
-        timer->deleteLater();
-}
-
 void VexaReadInterface::disconnectTimer(VexaTimer *timer)
 {
     if (!timer)
@@ -860,69 +583,15 @@ void VexaReadInterface::disconnectTimer(VexaTimer *timer)
     disconnect(this, nullptr, timer, nullptr);
 }
 
-bool VexaReadInterface::isSameHost(const QString &requestAddress, const QString &senderAddress)
-{
-    const QHostAddress request(requestAddress);
-    const QHostAddress sender(senderAddress);
-    if (request.isNull() || sender.isNull())
-        return false;
-    return request.isEqual(sender, QHostAddress::TolerantConversion);
-}
-
-std::optional<VexaReadInterface::PendingRead>
-VexaReadInterface::takeRequest(quint32 sequenceNumber, const QString &senderIp, quint16 requestType,
-                               quint16 address, quint32 serial, const char *replyName)
-{
-    TableLock lock(m_mutex);
-    VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
-    // A reply nobody waits for (late, duplicated or forged) is dropped: its
-    // number may already stand for another result at the receiver.
-    if (!timer)
-        return std::nullopt;
-    if (!isSameHost(timer->getIpAddress(), senderIp)) {
-        qCWarning(lcDeviceAccess).noquote()
-            << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
-                   .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
-        return std::nullopt;
-    }
-    const AskedFor asked = askedFor(timer->getMessage());
-    if (asked.type != requestType) {
-        logOtherKind(sequenceNumber, replyName);
-        return std::nullopt;
-    }
-    PendingRead pending;
-    pending.timer = timer;
-    pending.ipAddress = timer->getIpAddress();
-    pending.serialNumber = timer->getSerialNumber();
-    pending.token = timer->getPropertyToken();
-    pending.askedAddress = asked.address;
-    pending.sameAddress = address == asked.address && serial == asked.serial;
-    m_requestTimers.remove(sequenceNumber);
-    const auto found = m_multiByteReads.find(sequenceNumber);
-    if (found != m_multiByteReads.end()) {
-        pending.multiByte = std::move(found.value());
-        m_multiByteReads.erase(found);
-    }
-    return pending;
-}
-
-void VexaReadInterface::putBack(quint32 sequenceNumber, const PendingRead &pending)
-{
-    TableLock lock(m_mutex);
-    m_requestTimers.insert(sequenceNumber, pending.timer);
-    if (pending.multiByte)
-        m_multiByteReads.insert(sequenceNumber, *pending.multiByte);
-}
-
 void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp, quint16)
 {
     const quint32 sequenceNumber = msg->getSequenceNumber();
-    const std::optional<PendingRead> pending =
-        takeRequest(sequenceNumber, senderIp, VexaMessageType::EE_READ, msg->getAddress(),
+    const std::optional<ReadRequestTable::PendingRead> pending =
+        m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::EE_READ, msg->getAddress(),
                     msg->getRawSerialNumber(), "memory-read reply");
     if (!pending)
         return;
-    end(sequenceNumber, pending->timer);
+    m_requests->end(sequenceNumber, pending->timer);
     const quint16 failedAddress =
         pending->multiByte ? pending->multiByte->addresses.first() : pending->token;
 
@@ -945,10 +614,12 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
                             msg->getAddress(), msg->getValue());
         return;
     }
-    continueMultiByteRead(*msg, *pending, *pending->multiByte);
+    continueMultiByteRead(*msg, pending->ipAddress, pending->serialNumber, *pending->multiByte);
 }
 
-void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg, const PendingRead &pending,
+void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg,
+                                              const QString &ipAddress,
+                                              const QString &serialNumber,
                                               MultiByteReadEntry entry)
 {
     const quint32 sequenceNumber = msg.getSequenceNumber();
@@ -959,7 +630,7 @@ void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg, const 
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, memory read answered for address %2")
                    .arg(sequenceNumber).arg(msg.getAddress());
-        emitSignalReadFailed(sequenceNumber, pending.ipAddress, pending.serialNumber, firstAddress,
+        emitSignalReadFailed(sequenceNumber, ipAddress, serialNumber, firstAddress,
                              QString());
         return;
     }
@@ -967,36 +638,32 @@ void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg, const 
     entry.value = entry.value * 256 + (toUInt32(msg.getValue()) & 0xFF);
     const QString replySerial = msg.getSerialNumber();
     if (entry.position + 1 >= entry.addresses.size()) {
-        emitSignalReadReply(sequenceNumber, pending.ipAddress, replySerial, firstAddress,
+        emitSignalReadReply(sequenceNumber, ipAddress, replySerial, firstAddress,
                             QString::number(entry.value));
         return;
     }
     ++entry.position;
     const quint32 next = nextSequenceNumber();
-    const quint64 serial = ZQUtilities::serialNumberToInt(pending.serialNumber);
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     const QByteArray request = VexaMessageProcessor::createEEReadPacket(
         next, static_cast<quint32>(serial & 0xFFFFFFFFu), entry.addresses.at(entry.position));
-    VexaTimer *nextTimer = newTimer({pending.ipAddress, next, request, replySerial, firstAddress,
+    VexaTimer *nextTimer = m_requests->newTimer({ipAddress, next, request, replySerial, firstAddress,
                                      READ_INTERVAL_MS, READ_RETRIES, false},
                                     false);
-    {
-        TableLock lock(m_mutex);
-        m_multiByteReads.insert(next, std::move(entry));
-        m_requestTimers.insert(next, nextTimer);
-    }
+    m_requests->storeRequest(next, nextTimer, std::move(entry));
     // A refused send is left to the timer's retries.
-    sendPacketToDevice(pending.ipAddress, request);
-    arm(next, nextTimer);
+    sendPacketToDevice(ipAddress, request);
+    m_requests->arm(next, nextTimer);
 }
 
 void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, quint16)
 {
     const quint32 sequenceNumber = msg->getSequenceNumber();
-    const std::optional<PendingRead> pending = takeRequest(
+    const std::optional<ReadRequestTable::PendingRead> pending = m_requests->takeRequest(
         sequenceNumber, senderIp, VexaMessageType::GET, msg->getAddress(), 0, "get reply");
     if (!pending)
         return;
-    end(sequenceNumber, pending->timer);
+    m_requests->end(sequenceNumber, pending->timer);
     if (!msg->isComplete()) {
         emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
                              pending->token, QString());
@@ -1018,14 +685,14 @@ void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, qui
 void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderIp, quint16)
 {
     const quint32 sequenceNumber = msg->getSequenceNumber();
-    const std::optional<PendingRead> pending =
-        takeRequest(sequenceNumber, senderIp, VexaMessageType::RDM_GET, msg->getParameterId(), 0,
+    const std::optional<ReadRequestTable::PendingRead> pending =
+        m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::RDM_GET, msg->getParameterId(), 0,
                     "RDM-get reply");
     if (!pending)
         return;
     // A reply from the zero UID never ends a request.
     if (msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0) {
-        putBack(sequenceNumber, *pending);
+        m_requests->putBack(sequenceNumber, *pending);
         return;
     }
     VexaTimer *timer = pending->timer;
@@ -1034,7 +701,7 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
     const quint16 requestToken = pending->token;
 
     if (!msg->isComplete() || !msg->isValid()) {
-        end(sequenceNumber, timer);
+        m_requests->end(sequenceNumber, timer);
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, unusable RDM reply").arg(sequenceNumber);
         emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
@@ -1042,7 +709,7 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
     }
     // A response about another parameter is no answer to this read.
     if (!pending->sameAddress) {
-        end(sequenceNumber, timer);
+        m_requests->end(sequenceNumber, timer);
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, RDM get of parameter %2 answered for parameter %3")
                    .arg(sequenceNumber).arg(pending->askedAddress).arg(msg->getParameterId());
@@ -1050,13 +717,13 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
         return;
     }
     if (msg->isAckMsg()) {
-        end(sequenceNumber, timer);
+        m_requests->end(sequenceNumber, timer);
         emitSignalReadReply(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
                             msg->toUserFormat());
         return;
     }
     if (msg->isNAckMsg()) {
-        end(sequenceNumber, timer);
+        m_requests->end(sequenceNumber, timer);
         emitSignalReadFailed(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
                              QString());
         return;
@@ -1072,22 +739,18 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
                    .arg(timer->getRetriesLeft());
         if (sendPacketToDevice(requestIp, timer->getMessage())) {
             timer->decrementRetries();
-            putBack(sequenceNumber, *pending);
-            arm(sequenceNumber, timer);
+            m_requests->putBack(sequenceNumber, *pending);
+            m_requests->arm(sequenceNumber, timer);
             return;
         }
     }
-    end(sequenceNumber, timer);
+    m_requests->end(sequenceNumber, timer);
     emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
 }
 
 void VexaReadInterface::handleReadTimeout(quint32 seqNum)
 {
-    VexaTimer *timer = nullptr;
-    {
-        TableLock lock(m_mutex);
-        timer = m_requestTimers.take(seqNum);
-    }
+    VexaTimer *timer = m_requests->takeTimer(seqNum);
     if (!timer)
         return;
 
@@ -1100,42 +763,28 @@ void VexaReadInterface::handleReadTimeout(quint32 seqNum)
                    .arg(timer->getRetriesLeft());
         if (sendPacketToDevice(timer->getIpAddress(), timer->getMessage())) {
             timer->decrementRetries();
-            {
-                TableLock lock(m_mutex);
-                m_requestTimers.insert(seqNum, timer);
-            }
-            arm(seqNum, timer);
+            m_requests->storeRequest(seqNum, timer);
+            m_requests->arm(seqNum, timer);
             return;
         }
     }
 
-    {
-        TableLock lock(m_mutex);
-        m_multiByteReads.remove(seqNum);
-    }
+    m_requests->removeMultiByteRead(seqNum);
     emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(),
                          timer->getPropertyToken(), QString());
-    end(seqNum, timer);
+    m_requests->end(seqNum, timer);
 }
 
 void VexaReadInterface::handlePendingReadPropertyTimeout(quint32 seqNum)
 {
-    VexaTimer *timer = nullptr;
-    QString token;
-    bool unanswered = false;
-    {
-        TableLock lock(m_mutex);
-        timer = m_pendingPropertyTimers.take(seqNum);
-        if (!timer)
-            return;
-        unanswered = m_pendingPropertyReads.contains(seqNum);
-        if (unanswered)
-            token = m_pendingPropertyReads.take(seqNum);
-    }
-    if (unanswered)
+    std::optional<QString> token;
+    VexaTimer *timer = m_requests->takePropertyTimer(seqNum, &token);
+    if (!timer)
+        return;
+    if (token)
         emit signalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(),
-                              m_propertyMapper->getPropertyName(token), QString(), QString());
-    end(seqNum, timer);
+                              m_propertyMapper->getPropertyName(*token), QString(), QString());
+    m_requests->end(seqNum, timer);
 }
 
 void VexaReadInterface::emitSignalReadFailed(quint32 sequenceNumber, const QString &ipAddress,
@@ -1166,9 +815,9 @@ void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QStrin
     emit signalReadReply(sequenceNumber, ipAddress, serialNumber, reply.name,
                          QString::number(address), reply.value);
 
-    const bool pinged = takePing(sequenceNumber, [&](const PingEntry &ping) {
+    const bool pinged = m_requests->takePing(sequenceNumber, [&](const PingEntry &ping) {
         return ZQUtilities::sameSerialNumber(ping.serialNumber, serialNumber);
-    });
+    }).has_value();
     if (pinged)
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
 }
@@ -1221,5 +870,5 @@ bool VexaReadInterface::getPortOutPriotityFlag()
 
 bool VexaReadInterface::holdsTableLock()
 {
-    return t_holdsTableLock;
+    return ReadRequestTable::heldByThisThread();
 }

@@ -5,14 +5,10 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
-#include <functional>
-#include <optional>
-#include <utility>
 
 #include "access/VexaTimer.h"
 #include "dictionary/DeviceEntryTypes.h"
@@ -20,6 +16,8 @@
 
 class DeviceDictionary;
 class DevicePropertyLists;
+class ReadRequestBuilder;
+class ReadRequestTable;
 class NetworkManager;
 class PropertyMapper;
 class VexaMessageProcessor;
@@ -162,20 +160,6 @@ private slots:
     void handlePendingReadPropertyTimeout(quint32 seqNum);
 
 private:
-    // A request taken out of the tables for the reply that answers it.
-    struct PendingRead
-    {
-        VexaTimer *timer = nullptr;
-        QString ipAddress;
-        QString serialNumber;
-        quint16 token = 0;
-        // The address (memory address, token id, parameter id) the request asked for.
-        quint16 askedAddress = 0;
-        // The reply names the address (and, for a memory read, the serial number) asked for.
-        bool sameAddress = false;
-        std::optional<MultiByteReadEntry> multiByte;
-    };
-
     VexaReadInterface();
     ~VexaReadInterface() override;
 
@@ -184,44 +168,26 @@ private:
     bool sendDiscovery(const QString &ipAddress, bool limitedBroadcast, quint32 sequenceNumber);
     bool sendPriorityFrame(const QString &ipAddress);
     // A property read that asks the device; 0 when nothing was sent.
-    quint32 readFromDevice(const QString &ipAddress, const QString &serialNumber, quint64 serial,
+    quint32 readFromDevice(const QString &ipAddress, const QString &serialNumber,
                            DeviceEntryTypes::DeviceType type, const QString &token,
                            QList<quint16> addresses);
     // A name or address read of a supply answered by its discovery reply; 0
     // when the discovery was not sent.
     quint32 readThroughDiscovery(const QString &ipAddress, const QString &serialNumber,
                                  const QString &token);
-    // Takes the request stored under the reply's number out of the tables when
-    // the reply comes from the host it went to and is of its kind
-    // (`requestType`); leaves it stored and gives nothing otherwise.
-    std::optional<PendingRead> takeRequest(quint32 sequenceNumber, const QString &senderIp,
-                                           quint16 requestType, quint16 address, quint32 serial,
-                                           const char *replyName);
-    // Puts a request taken by takeRequest back, its timer still running.
-    void putBack(quint32 sequenceNumber, const PendingRead &pending);
-    // A request timer living in this object's thread, connected to the
-    // time-out of its table; not stored and not started.
-    VexaTimer *newTimer(const VexaTimer::Options &options, bool pendingProperty);
-    // Starts a stored timer after its request was sent, from any thread; a
-    // timer no longer stored (its request has ended) is left alone.
-    void arm(quint32 sequenceNumber, VexaTimer *timer);
-    // Ends a timer: takes it out of its table if still stored there,
-    // disconnects it and deletes it. Call without m_mutex held.
-    void end(quint32 sequenceNumber, VexaTimer *timer);
-    void armPendingTimers();
-    bool isStored(quint32 sequenceNumber, VexaTimer *timer) const;
-    // A reply to a unicast request must come from the address it went to.
-    static bool isSameHost(const QString &requestAddress, const QString &senderAddress);
+    // Sends a request whose record is stored (after the priority frame for a
+    // fixture when the flag is set) and starts its timer; ends the timer when
+    // the send is refused.
+    bool sendStoredRequest(const QString &ipAddress, quint32 sequenceNumber,
+                           const QByteArray &request, VexaTimer *timer, bool fixture);
     void handleDiscoveryReplyFields(quint32 sequenceNumber, const QString &senderIp,
                                     const QString &ipAddress, const QString &serialNumber,
                                     const QString &macAddress, const QString &vexaVersion,
                                     const QString &universe, const QString &versionString,
                                     const QString &idString);
-    // Removes the ping under the number when `matches` accepts it; true when removed.
-    bool takePing(quint32 sequenceNumber, const std::function<bool(const PingEntry &)> &matches,
-                  PingEntry *taken = nullptr);
-    void continueMultiByteRead(const VexaEEReadReply &msg, const PendingRead &pending,
-                               MultiByteReadEntry entry);
+    // The next byte of a multi-address read, or its result.
+    void continueMultiByteRead(const VexaEEReadReply &msg, const QString &ipAddress,
+                               const QString &serialNumber, MultiByteReadEntry entry);
 
     static VexaReadInterface *s_instance;
 
@@ -230,18 +196,10 @@ private:
     PropertyMapper *m_propertyMapper = nullptr;
     NetworkManager *m_networkManager = nullptr;
     DevicePropertyLists *m_propertyListQueries = nullptr;
-    QHash<quint32, MultiByteReadEntry> m_multiByteReads;
-    QHash<quint32, PingEntry> m_pendingPings;
-    // Guards the tables. Rule: change them under the lock, unlock, then send
-    // and emit.
-    mutable QMutex m_mutex;
-    QHash<quint32, VexaTimer *> m_requestTimers;
+    // The outstanding requests. Rule: change them (each operation takes the
+    // lock for its own step), then send and emit without the lock.
+    ReadRequestTable *m_requests = nullptr;
+    ReadRequestBuilder *m_requestBuilder = nullptr;
     std::atomic<bool> m_portOutPriorityFlag{false};
-    QHash<quint32, VexaTimer *> m_pendingPropertyTimers;
-    QHash<quint32, QString> m_pendingPropertyReads;
-    // Timers stored by other threads, to be started on this object's thread.
-    QMutex m_armMutex;
-    QList<std::pair<quint32, VexaTimer *>> m_timersToArm;
-    bool m_armPosted = false;
     std::atomic<quint32> m_sendsUnderLock{0};
 };
