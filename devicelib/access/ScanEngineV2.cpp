@@ -250,8 +250,12 @@ bool ScanEngineV2::isPaused(const QString &ipAddress) const
 
 VexaTimer *ScanEngineV2::makeTimer(const QString &target, quint32 sequenceNumber, int intervalMs)
 {
-    return new VexaTimer(target, sequenceNumber, QByteArray(), NO_SERIAL, 0,
-                         quint32(TimeScale::scaled(intervalMs)), 0, false, nullptr);
+    VexaTimer::Options options;
+    options.ipAddress = target;
+    options.sequenceNumber = sequenceNumber;
+    options.serialNumber = NO_SERIAL;
+    options.intervalMs = quint32(TimeScale::scaled(intervalMs));
+    return new VexaTimer(options);
 }
 
 void ScanEngineV2::dropTimer(VexaTimer *timer)

@@ -1,7 +1,10 @@
 #include "access/VexaReadInterface.h"
 
 #include "access/AccessLogging.h"
-#include "access/VexaTimer.h"
+#include "access/DevicePropertyLists.h"
+#include "access/ReadReplyFormat.h"
+#include "access/ReadRequestBuilder.h"
+#include "access/ReadRequestTable.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/TimeScale.h"
@@ -13,29 +16,21 @@
 #include "protocol/VexaDiscoverPortsReply.h"
 #include "protocol/VexaDiscoveryReply.h"
 #include "protocol/VexaDiscoveryReplyV3.h"
-#include "protocol/VexaEERead.h"
 #include "protocol/VexaEEReadReply.h"
-#include "protocol/VexaGet.h"
 #include "protocol/VexaGetReply.h"
 #include "protocol/VexaHeader.h"
 #include "protocol/VexaMessageProcessor.h"
 #include "protocol/VexaMessageTypes.h"
 #include "protocol/VexaRdmGetReply.h"
 
-#include <QDataStream>
-#include <QHostAddress>
 #include <QMetaMethod>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
 const QString UNSUPPORTED_PROPERTY = QStringLiteral("Unsupported Property");
-const QString UNSUPPORTED_TOKEN = QStringLiteral("Unsupported Token");
-const QString UNKNOWN_TOKEN = QStringLiteral("Unknown Token");
 const QString TOKEN_DEVICE_NAME = QStringLiteral("DEVICE_NAME");
 const QString TOKEN_IP_ADDRESS = QStringLiteral("IPV4_IP_ADDRESS");
 const QString DISCOVERY_TEMP_IP = QStringLiteral("10.255.255.255");
@@ -71,91 +66,6 @@ quint32 toUInt32(const QString &text)
     return static_cast<quint32>(value);
 }
 
-// The device-type tests of the dictionary, usable without an instance.
-namespace DeviceKind {
-using DeviceEntryTypes::DeviceType;
-bool isFixture(DeviceType t) { return t == DeviceEntryTypes::FIXTURE; }
-bool isPowerDataSupply(DeviceType t) { return t == DeviceEntryTypes::HXU; }
-bool isEthernetFixture(DeviceType t) { return t == DeviceEntryTypes::ETHERNET_FIXTURE; }
-bool isEthernetDevice(DeviceType t) { return t == DeviceEntryTypes::ETHERNET; }
-bool isKeypad(DeviceType t) { return t == DeviceEntryTypes::KEYPAD; }
-bool isRDMFixture(DeviceType t) { return t == DeviceEntryTypes::RDM_FIXTURE; }
-bool isRVRDevice(DeviceType t) { return t == DeviceEntryTypes::RVR_DEVICE; }
-bool isRDMPowerDataSupply(DeviceType t) { return t == DeviceEntryTypes::RDM_HXU; }
-} // namespace DeviceKind
-
-enum class RequestKind { None, MemoryRead, Get, RdmGet };
-
-// What a request asked for, read back from the bytes it went out as: a reply
-// counts only when it is of the request's kind and names its address (token
-// id, parameter id) and, for a memory read, its serial number.
-struct AskedFor
-{
-    quint16 type = 0;
-    quint16 address = 0;
-    quint32 serial = 0;
-};
-
-AskedFor askedFor(const QByteArray &request)
-{
-    AskedFor asked;
-    asked.type = VexaHeader(request).getMsgType();
-    switch (asked.type) {
-    case VexaMessageType::EE_READ: {
-        const VexaEERead read(request);
-        asked.address = read.getAddress();
-        asked.serial = read.getSerialNumber();
-        break;
-    }
-    case VexaMessageType::GET:
-        asked.address = VexaGet(request).getAddress();
-        break;
-    case VexaMessageType::RDM_GET: {
-        // Read in place: parsing the request would take a transaction number.
-        // The RDM message follows the 12-byte Vexa header; its parameter id
-        // comes after start codes, length, two UIDs, transaction number, port,
-        // message count, sub-device and command class (21 bytes).
-        constexpr int VEXA_HEADER_SIZE = 12;
-        constexpr int PARAMETER_ID_OFFSET = VEXA_HEADER_SIZE + 21;
-        QDataStream stream(request);
-        stream.setByteOrder(QDataStream::BigEndian);
-        if (stream.skipRawData(PARAMETER_ID_OFFSET) == PARAMETER_ID_OFFSET)
-            stream >> asked.address;
-        break;
-    }
-    default:
-        break;
-    }
-    return asked;
-}
-
-void logOtherKind(quint32 sequenceNumber, const char *reply)
-{
-    qCWarning(lcDeviceAccess).noquote()
-        << QStringLiteral("[NW-PKT] %1, %2 ignored, it answers no request of that kind")
-               .arg(sequenceNumber).arg(QLatin1String(reply));
-}
-
-RequestKind requestKindFor(DeviceEntryTypes::DeviceType type, bool rdmToken)
-{
-    if (DeviceKind::isFixture(type))
-        return RequestKind::MemoryRead;
-    if (DeviceKind::isPowerDataSupply(type) || DeviceKind::isEthernetFixture(type)
-        || DeviceKind::isEthernetDevice(type) || DeviceKind::isKeypad(type))
-        return RequestKind::Get;
-    if (DeviceKind::isRDMFixture(type) || DeviceKind::isRVRDevice(type))
-        return RequestKind::RdmGet;
-    if (DeviceKind::isRDMPowerDataSupply(type))
-        return rdmToken ? RequestKind::RdmGet : RequestKind::Get;
-    return RequestKind::None;
-}
-
-bool isSupplyLike(DeviceEntryTypes::DeviceType type)
-{
-    return DeviceKind::isPowerDataSupply(type) || DeviceKind::isEthernetFixture(type)
-        || DeviceKind::isEthernetDevice(type) || DeviceKind::isKeypad(type);
-}
-
 // A reply cut short reads its missing fields as zeros; such a reply is
 // dropped rather than turned into devices, ports or lights that do not exist.
 bool dropIncomplete(const VexaHeader &msg, const char *kind)
@@ -188,6 +98,13 @@ VexaReadInterface::VexaReadInterface()
     m_deviceDictionary = DeviceDictionary::getInstance();
     m_propertyMapper = PropertyMapper::getInstance();
     m_networkManager = NetworkManager::getInstance();
+    m_propertyListQueries = new DevicePropertyLists(m_deviceDictionary, m_propertyMapper);
+    m_requests = new ReadRequestTable();
+    m_requestBuilder = new ReadRequestBuilder(m_deviceDictionary);
+    connect(m_requests, &ReadRequestTable::requestTimedOut, this,
+            &VexaReadInterface::handleReadTimeout);
+    connect(m_requests, &ReadRequestTable::propertyReadTimedOut, this,
+            &VexaReadInterface::handlePendingReadPropertyTimeout);
 
     connect(m_processor, &VexaMessageProcessor::signalDiscoverReply, this,
             &VexaReadInterface::handleDiscoverReply);
@@ -215,12 +132,17 @@ VexaReadInterface::VexaReadInterface()
 VexaReadInterface::~VexaReadInterface()
 {
     delete m_processor;
+    delete m_propertyListQueries;
+    delete m_requests;
+    delete m_requestBuilder;
 }
 
 // ---------------------------------------------------------------- sending
 
 bool VexaReadInterface::sendPacketToDevice(QString ipAddress, QByteArray packet)
 {
+    if (ReadRequestTable::heldByThisThread())
+        ++m_sendsUnderLock;
     const bool sent = m_networkManager->sendpacket(ipAddress, packet, Protocol::VEXA);
     if (!sent)
         emit signalErrorNetwork(ipAddress);
@@ -335,38 +257,28 @@ quint32 VexaReadInterface::ping(QString ipAddress, QString serialNumber)
     if (serial == 0)
         return 0;
 
-    QMutexLocker locker(&m_mutex);
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
-
-    if (DeviceKind::isFixture(type) || DeviceKind::isRDMFixture(type)
-        || DeviceKind::isRVRDevice(type)) {
-        QByteArray request;
+    if (m_deviceDictionary->isFixture(type) || m_deviceDictionary->isRDMFixture(type)
+        || m_deviceDictionary->isRVRDevice(type)) {
         const quint32 sequenceNumber = nextSequenceNumber();
-        if (DeviceKind::isFixture(type)) {
-            if (m_portOutPriorityFlag)
-                sendPriorityFrame(ipAddress);
-            request = VexaMessageProcessor::createEEReadPacket(
-                sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), PING_FIXTURE_ADDRESS);
-        } else {
-            request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber,
-                                                                RDM_DEVICE_INFO_PID, QByteArray());
-        }
-        m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
-        if (sendPacketToDevice(ipAddress, request))
-            startRequestTimer(ipAddress, sequenceNumber, request, serialNumber, 0,
-                              READ_INTERVAL_MS, 0, false);
+        const QByteArray request = m_requestBuilder->ping(sequenceNumber, type, serialNumber);
+        const bool fixture = m_deviceDictionary->isFixture(type);
+        VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, request, serialNumber, 0,
+                                     READ_INTERVAL_MS, 0, false},
+                                    false);
+        m_requests->storePing(sequenceNumber, PingEntry{ipAddress, serialNumber});
+        m_requests->storeRequest(sequenceNumber, timer);
+        sendStoredRequest(ipAddress, sequenceNumber, request, timer, fixture);
         return sequenceNumber;
     }
 
-    if (isSupplyLike(type) || DeviceKind::isRDMPowerDataSupply(type)) {
+    if (m_requestBuilder->isSupplyLike(type) || m_deviceDictionary->isRDMPowerDataSupply(type)) {
         // Recorded before the discovery goes out so that its reply finds it.
         const quint32 sequenceNumber = nextSequenceNumber();
-        m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
-        locker.unlock();
+        m_requests->storePing(sequenceNumber, PingEntry{ipAddress, serialNumber});
         if (sendDiscovery(ipAddress, true, sequenceNumber))
             return sequenceNumber;
-        QMutexLocker relock(&m_mutex);
-        m_pendingPings.remove(sequenceNumber);
+        m_requests->removePing(sequenceNumber);
         return 0;
     }
 
@@ -376,7 +288,7 @@ quint32 VexaReadInterface::ping(QString ipAddress, QString serialNumber)
         return 0;
     const quint32 sequenceNumber = discoverLights(ipAddress);
     if (sequenceNumber != 0)
-        m_pendingPings.insert(sequenceNumber, PingEntry{ipAddress, serialNumber});
+        m_requests->storePing(sequenceNumber, PingEntry{ipAddress, serialNumber});
     return sequenceNumber;
 }
 
@@ -420,22 +332,18 @@ void VexaReadInterface::handleDiscoveryReplyFields(quint32 sequenceNumber, const
     emit signalDiscoverReply(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
                              universe, versionString, idString);
 
-    QMutexLocker locker(&m_mutex);
-    const auto ping = m_pendingPings.constFind(sequenceNumber);
-    if (ping != m_pendingPings.constEnd()
-        && ZQUtilities::sameSerialNumber(ping->serialNumber, serialNumber)
-        && isSameHost(ping->ipAddress, senderIp)) {
-        m_pendingPings.erase(ping);
-        emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
-    }
-
+    const bool pinged = m_requests->takePing(sequenceNumber, [&](const PingEntry &ping) {
+        return ZQUtilities::sameSerialNumber(ping.serialNumber, serialNumber)
+            && ReadRequestTable::isSameHost(ping.ipAddress, senderIp);
+    }).has_value();
     // A name or address read made through discovery takes its answer only
     // from the device it asked.
-    VexaTimer *pending = m_pendingPropertyTimers.value(sequenceNumber, nullptr);
-    if (pending && !isSameHost(pending->getIpAddress(), senderIp))
-        return;
-    handleEmulatedReadProperty(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
-                               universe, versionString, idString);
+    const bool fromAskedHost = m_requests->propertyReadAccepts(sequenceNumber, senderIp);
+    if (pinged)
+        emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
+    if (fromAskedHost)
+        handleEmulatedReadProperty(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
+                                   universe, versionString, idString);
 }
 
 void VexaReadInterface::handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QString senderIp,
@@ -495,18 +403,16 @@ void VexaReadInterface::handleBlinkScan2Reply(VexaBlinkScan2Reply *msg, QString 
         case 2: {
             emit signalDiscoverLightsReply(sequenceNumber, senderIp, port, entry.getNodeCount(),
                                            NODE_GROUP_SERIAL, NODE_GROUP_NAME, 0);
-            QMutexLocker locker(&m_mutex);
-            const auto ping = m_pendingPings.constFind(sequenceNumber);
-            if (ping == m_pendingPings.constEnd() || !isSameHost(ping->ipAddress, senderIp))
-                break;
-            QString pseudoSerial = ping->ipAddress;
-            pseudoSerial.remove(QLatin1Char('.'));
-            pseudoSerial += QString::number(entry.getPort());
-            if (pseudoSerial == ping->serialNumber) {
-                const PingEntry matched = *ping;
-                m_pendingPings.erase(ping);
-                emit signalPingReply(sequenceNumber, matched.ipAddress, matched.serialNumber);
-            }
+            const std::optional<PingEntry> matched = m_requests->takePing(sequenceNumber, [&](const PingEntry &ping) {
+                if (!ReadRequestTable::isSameHost(ping.ipAddress, senderIp))
+                    return false;
+                QString pseudoSerial = ping.ipAddress;
+                pseudoSerial.remove(QLatin1Char('.'));
+                pseudoSerial += QString::number(entry.getPort());
+                return pseudoSerial == ping.serialNumber;
+            });
+            if (matched)
+                emit signalPingReply(sequenceNumber, matched->ipAddress, matched->serialNumber);
             break;
         }
         default:
@@ -533,96 +439,17 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
     const bool supported = !token.contains(UNSUPPORTED_PROPERTY);
 
-    if (supported && !addresses.isEmpty()) {
-        const quint32 sequenceNumber = nextSequenceNumber();
-        const bool fixture = DeviceKind::isFixture(type);
-        if (fixture)
-            std::sort(addresses.begin(), addresses.end());
-        else
-            std::sort(addresses.begin(), addresses.end(), std::greater<quint16>());
-
-        QByteArray request;
-        const quint16 first = addresses.first();
-        switch (requestKindFor(type, m_propertyMapper->isPropertyRDMToken(token))) {
-        case RequestKind::MemoryRead:
-            request = VexaMessageProcessor::createEEReadPacket(
-                sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), first);
-            break;
-        case RequestKind::Get:
-            request = VexaMessageProcessor::createVGetPacket(sequenceNumber, first);
-            break;
-        case RequestKind::RdmGet:
-            request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, first,
-                                                                QByteArray());
-            break;
-        case RequestKind::None:
-            break;
-        }
-        if (request.isEmpty())
-            return 0;
-
-        // The record (multi-address entry and timer) is stored before the
-        // request goes out, so a reply always finds it; the send itself,
-        // which waits for the socket thread, runs without the lock.
-        VexaTimer *timer = newRequestTimer(ipAddress, sequenceNumber, request, serialNumber, first,
-                                           READ_INTERVAL_MS, READ_RETRIES);
-        bool madeEntry = false;
-        {
-            QMutexLocker locker(&m_mutex);
-            if (fixture && addresses.size() > 1) {
-                if (m_multiByteReads.contains(sequenceNumber)) {
-                    qCWarning(lcDeviceAccess)
-                        << "This sequence number already has a multi-byte token read entry";
-                } else {
-                    MultiByteReadEntry entry;
-                    entry.addresses = addresses;
-                    m_multiByteReads.insert(sequenceNumber, entry);
-                    madeEntry = true;
-                }
-            }
-            m_requestTimers.insert(sequenceNumber, timer);
-        }
-        if (fixture && m_portOutPriorityFlag)
-            sendPriorityFrame(ipAddress);
-        if (!sendPacketToDevice(ipAddress, request)) {
-            QMutexLocker locker(&m_mutex);
-            if (madeEntry)
-                m_multiByteReads.remove(sequenceNumber);
-            // Released only when still stored: a (forged) reply may have
-            // ended the record meanwhile.
-            if (m_requestTimers.value(sequenceNumber) == timer) {
-                m_requestTimers.remove(sequenceNumber);
-                releaseTimer(timer);
-            }
-            return 0;
-        }
-        armRequestTimer(sequenceNumber, timer);
-        return sequenceNumber;
-    }
+    if (supported && !addresses.isEmpty())
+        return readFromDevice(ipAddress, serialNumber, type, token, addresses);
 
     // Only the name and the address of a supply-type device are answered by
     // its discovery reply; any other property without read address takes the
     // static-value path below instead of waiting for an answer that never
     // comes.
-    if (supported && isSupplyLike(type) && (token == TOKEN_DEVICE_NAME || token == TOKEN_IP_ADDRESS)) {
-        // Recorded before the discovery goes out so that its reply finds the
-        // record; the 1000 ms run from the discovery request on.
-        const quint32 sequenceNumber = nextSequenceNumber();
-        VexaTimer *timer = nullptr;
-        {
-            QMutexLocker locker(&m_mutex);
-            m_pendingPropertyReads.insert(sequenceNumber, token);
-            timer = makeRequestTimer(ipAddress, sequenceNumber, QByteArray(), serialNumber, 0,
-                                     PENDING_PROPERTY_INTERVAL_MS, 0, true);
-        }
-        if (sendDiscovery(ipAddress, true, sequenceNumber)) {
-            armTimer(timer);
+    if (supported && m_requestBuilder->isSupplyLike(type) && (token == TOKEN_DEVICE_NAME || token == TOKEN_IP_ADDRESS)) {
+        const quint32 sequenceNumber = readThroughDiscovery(ipAddress, serialNumber, token);
+        if (sequenceNumber != 0)
             return sequenceNumber;
-        }
-        QMutexLocker locker(&m_mutex);
-        m_pendingPropertyReads.remove(sequenceNumber);
-        m_pendingPropertyTimers.remove(sequenceNumber);
-        releaseTimer(timer);
     }
 
     qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
@@ -638,6 +465,61 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
     return sequenceNumber;
 }
 
+quint32 VexaReadInterface::readFromDevice(const QString &ipAddress, const QString &serialNumber,
+                                          DeviceEntryTypes::DeviceType type,
+                                          const QString &token, QList<quint16> addresses)
+{
+    const quint32 sequenceNumber = nextSequenceNumber();
+    const bool fixture = m_deviceDictionary->isFixture(type);
+    if (fixture)
+        std::sort(addresses.begin(), addresses.end());
+    else
+        std::sort(addresses.begin(), addresses.end(), std::greater<quint16>());
+
+    const quint16 first = addresses.first();
+    const QByteArray request = m_requestBuilder->propertyRead(
+        sequenceNumber, type, serialNumber, first, m_propertyMapper->isPropertyRDMToken(token));
+    if (request.isEmpty())
+        return 0;
+
+    // The record (multi-address entry and timer) is stored before the
+    // request goes out, so a reply always finds it.
+    VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, request, serialNumber, first,
+                                 READ_INTERVAL_MS, READ_RETRIES, false},
+                                false);
+    const bool multiByte = fixture && addresses.size() > 1;
+    const bool madeEntry = multiByte
+        && m_requests->storeRequest(sequenceNumber, timer, MultiByteReadEntry{addresses, 0, 0});
+    if (!multiByte)
+        m_requests->storeRequest(sequenceNumber, timer);
+    else if (!madeEntry)
+        qCWarning(lcDeviceAccess) << "This sequence number already has a multi-byte token read entry";
+    if (sendStoredRequest(ipAddress, sequenceNumber, request, timer, fixture))
+        return sequenceNumber;
+    if (madeEntry)
+        m_requests->removeMultiByteRead(sequenceNumber);
+    return 0;
+}
+
+quint32 VexaReadInterface::readThroughDiscovery(const QString &ipAddress,
+                                                const QString &serialNumber, const QString &token)
+{
+    // Recorded before the discovery goes out so that its reply finds the
+    // record; the 1000 ms run from the discovery request on.
+    const quint32 sequenceNumber = nextSequenceNumber();
+    VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, QByteArray(), serialNumber, 0,
+                                 PENDING_PROPERTY_INTERVAL_MS, 0, false},
+                                true);
+    m_requests->storePropertyRead(sequenceNumber, timer, token);
+    if (sendDiscovery(ipAddress, true, sequenceNumber)) {
+        m_requests->arm(sequenceNumber, timer);
+        return sequenceNumber;
+    }
+    m_requests->takePropertyRead(sequenceNumber);
+    m_requests->end(sequenceNumber, timer);
+    return 0;
+}
+
 quint32 VexaReadInterface::readFromAddress(const QString &ipAddress, QString serialNumber,
                                            quint16 address, QByteArray data)
 {
@@ -646,35 +528,44 @@ quint32 VexaReadInterface::readFromAddress(const QString &ipAddress, QString ser
     if (serial == 0)
         return 0;
 
-    QMutexLocker locker(&m_mutex);
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
-    QByteArray request;
-    if (DeviceKind::isFixture(type)) {
-        if (m_portOutPriorityFlag)
-            sendPriorityFrame(ipAddress);
-        request = VexaMessageProcessor::createEEReadPacket(
-            sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), address);
-    } else if (isSupplyLike(type)) {
-        request = VexaMessageProcessor::createVGetPacket(sequenceNumber, address);
-    } else if (DeviceKind::isRDMFixture(type) || DeviceKind::isRVRDevice(type)
-               || DeviceKind::isRDMPowerDataSupply(type)) {
-        request = VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address, data);
-    }
-    if (request.isEmpty() || !sendPacketToDevice(ipAddress, request))
+    const bool fixture = m_deviceDictionary->isFixture(type);
+    const QByteArray request =
+        m_requestBuilder->rawRead(sequenceNumber, type, serialNumber, address, data);
+    if (request.isEmpty())
         return 0;
-    startRequestTimer(ipAddress, sequenceNumber, request, serialNumber, address, READ_INTERVAL_MS,
-                      0, false);
-    return sequenceNumber;
+    VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, request, serialNumber, address,
+                                 READ_INTERVAL_MS, 0, false},
+                                false);
+    m_requests->storeRequest(sequenceNumber, timer);
+    return sendStoredRequest(ipAddress, sequenceNumber, request, timer, fixture) ? sequenceNumber
+                                                                                 : 0;
+}
+
+bool VexaReadInterface::sendStoredRequest(const QString &ipAddress, quint32 sequenceNumber,
+                                          const QByteArray &request, VexaTimer *timer,
+                                          bool fixture)
+{
+    if (fixture && m_portOutPriorityFlag)
+        sendPriorityFrame(ipAddress);
+    if (sendPacketToDevice(ipAddress, request)) {
+        m_requests->arm(sequenceNumber, timer);
+        return true;
+    }
+    // Ended only when still stored: a (forged) reply may have ended the
+    // record meanwhile.
+    m_requests->end(sequenceNumber, timer);
+    return false;
 }
 
 void VexaReadInterface::handleEmulatedReadProperty(quint32 sequenceNumber, QString ipAddress,
                                                    QString serialNumber, QString, QString, QString,
                                                    QString, QString idString)
 {
-    QMutexLocker locker(&m_mutex);
-    if (!m_pendingPropertyReads.contains(sequenceNumber))
+    const std::optional<QString> taken = m_requests->takePropertyRead(sequenceNumber);
+    if (!taken)
         return;
-    const QString token = m_pendingPropertyReads.take(sequenceNumber);
+    const QString &token = *taken;
     const QString name = m_propertyMapper->getPropertyName(token);
     if (token == TOKEN_DEVICE_NAME)
         emit signalReadReply(sequenceNumber, ipAddress, serialNumber, name, QString(), idString);
@@ -684,101 +575,6 @@ void VexaReadInterface::handleEmulatedReadProperty(quint32 sequenceNumber, QStri
 
 // ------------------------------------------------------ replies and timers
 
-VexaTimer *VexaReadInterface::startRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                                                const QByteArray &message,
-                                                const QString &serialNumber, quint16 token,
-                                                quint32 intervalMs, quint8 retries,
-                                                bool pendingProperty)
-{
-    VexaTimer *timer = makeRequestTimer(ipAddress, sequenceNumber, message, serialNumber, token,
-                                        intervalMs, retries, pendingProperty);
-    armTimer(timer);
-    return timer;
-}
-
-VexaTimer *VexaReadInterface::newRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                                              const QByteArray &message,
-                                              const QString &serialNumber, quint16 token,
-                                              quint32 intervalMs, quint8 retries,
-                                              bool pendingProperty)
-{
-    auto *timer = new VexaTimer(ipAddress, sequenceNumber, message, serialNumber, token, intervalMs,
-                                0, false, nullptr);
-    timer->setRetriesLeft(retries);
-    if (pendingProperty)
-        connect(timer, &VexaTimer::timeout, this,
-                &VexaReadInterface::handlePendingReadPropertyTimeout);
-    else
-        connect(timer, &VexaTimer::timeout, this, &VexaReadInterface::handleReadTimeout);
-    // Timers run in this object's thread, where every reply and time-out is
-    // handled, so that they expire whether or not the caller's thread runs
-    // an event loop, and are restarted and deleted in one thread only.
-    if (QThread::currentThread() != thread())
-        timer->moveToThread(thread());
-    return timer;
-}
-
-VexaTimer *VexaReadInterface::makeRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                                               const QByteArray &message,
-                                               const QString &serialNumber, quint16 token,
-                                               quint32 intervalMs, quint8 retries,
-                                               bool pendingProperty)
-{
-    VexaTimer *timer = newRequestTimer(ipAddress, sequenceNumber, message, serialNumber, token,
-                                       intervalMs, retries, pendingProperty);
-    if (pendingProperty)
-        m_pendingPropertyTimers.insert(sequenceNumber, timer);
-    else
-        m_requestTimers.insert(sequenceNumber, timer);
-    return timer;
-}
-
-void VexaReadInterface::armTimer(VexaTimer *timer)
-{
-    if (QThread::currentThread() == timer->thread())
-        timer->start();
-    else
-        QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection);
-}
-
-void VexaReadInterface::armRequestTimer(quint32 sequenceNumber, VexaTimer *timer)
-{
-    // On this object's thread no reply can have ended the record since it
-    // was stored.
-    if (QThread::currentThread() == thread()) {
-        timer->start();
-        return;
-    }
-    // From other threads the timers are started in batches: one queued call
-    // starts every timer stored since the last one.
-    bool post = false;
-    {
-        QMutexLocker locker(&m_armMutex);
-        m_timersToArm.append({sequenceNumber, timer});
-        post = !m_armPosted;
-        m_armPosted = true;
-    }
-    if (post)
-        QMetaObject::invokeMethod(this, &VexaReadInterface::armPendingTimers, Qt::QueuedConnection);
-}
-
-void VexaReadInterface::armPendingTimers()
-{
-    QList<std::pair<quint32, VexaTimer *>> batch;
-    {
-        QMutexLocker locker(&m_armMutex);
-        batch.swap(m_timersToArm);
-        m_armPosted = false;
-    }
-    // A timer whose record has ended (its reply came first) is no longer
-    // stored and may be gone: only stored timers are started.
-    QMutexLocker locker(&m_mutex);
-    for (const auto &[sequenceNumber, timer] : std::as_const(batch)) {
-        if (m_requestTimers.value(sequenceNumber, nullptr) == timer)
-            timer->start();
-    }
-}
-
 void VexaReadInterface::disconnectTimer(VexaTimer *timer)
 {
     if (!timer)
@@ -787,221 +583,147 @@ void VexaReadInterface::disconnectTimer(VexaTimer *timer)
     disconnect(this, nullptr, timer, nullptr);
 }
 
-void VexaReadInterface::releaseTimer(VexaTimer *timer)
-{
-    disconnectTimer(timer);
-    if (timer)
-        timer->deleteLater();
-}
-
-void VexaReadInterface::destroyTimer(VexaTimer *timer)
-{
-    // Deleting disconnects it, stops it and drops a start still queued.
-    delete timer;
-}
-
-bool VexaReadInterface::isSameHost(const QString &requestAddress, const QString &senderAddress)
-{
-    const QHostAddress request(requestAddress);
-    const QHostAddress sender(senderAddress);
-    if (request.isNull() || sender.isNull())
-        return false;
-    return request.isEqual(sender, QHostAddress::TolerantConversion);
-}
-
 void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp, quint16)
 {
-    // The tables are read and advanced under the lock in one step, so no
-    // read in another thread sees a multi-address entry half-advanced; the
-    // signals and the further byte's send run after it.
-    QMutexLocker locker(&m_mutex);
     const quint32 sequenceNumber = msg->getSequenceNumber();
-    VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
-    if (!timer)
+    const std::optional<ReadRequestTable::PendingRead> pending =
+        m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::EE_READ, msg->getAddress(),
+                    msg->getRawSerialNumber(), "memory-read reply");
+    if (!pending)
         return;
-    if (!isSameHost(timer->getIpAddress(), senderIp)) {
-        qCWarning(lcDeviceAccess).noquote()
-            << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
-                   .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
-        return;
-    }
-    const AskedFor asked = askedFor(timer->getMessage());
-    if (asked.type != VexaMessageType::EE_READ) {
-        logOtherKind(sequenceNumber, "memory-read reply");
-        return;
-    }
-    m_requestTimers.remove(sequenceNumber);
-    const QString requestIp = timer->getIpAddress();
-    const QString requestSerial = timer->getSerialNumber();
-    const quint16 requestToken = timer->getPropertyToken();
-    destroyTimer(timer);
-
-    const auto found = m_multiByteReads.find(sequenceNumber);
-    const bool multiByte = found != m_multiByteReads.end();
-    MultiByteReadEntry entry;
-    if (multiByte) {
-        entry = std::move(found.value());
-        m_multiByteReads.erase(found);
-    }
+    m_requests->end(sequenceNumber, pending->timer);
+    const quint16 failedAddress =
+        pending->multiByte ? pending->multiByte->addresses.first() : pending->token;
 
     if (!msg->isComplete()) {
-        locker.unlock();
-        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial,
-                             multiByte ? entry.addresses.first() : requestToken, QString());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
+                             failedAddress, QString());
         return;
     }
-
     // A byte of another address or another fixture is no answer to this read.
-    if (msg->getAddress() != asked.address || msg->getRawSerialNumber() != asked.serial) {
-        locker.unlock();
+    if (!pending->sameAddress) {
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, memory read of address %2 answered for address %3 of serial %4")
-                   .arg(sequenceNumber).arg(asked.address).arg(msg->getAddress()).arg(msg->getSerialNumber());
-        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial,
-                             multiByte ? entry.addresses.first() : requestToken, QString());
+                   .arg(sequenceNumber).arg(pending->askedAddress).arg(msg->getAddress()).arg(msg->getSerialNumber());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
+                             failedAddress, QString());
         return;
     }
-
-    const QString replySerial = msg->getSerialNumber();
-    if (!multiByte) {
-        locker.unlock();
-        emitSignalReadReply(sequenceNumber, requestIp, replySerial, msg->getAddress(), msg->getValue());
+    if (!pending->multiByte) {
+        emitSignalReadReply(sequenceNumber, pending->ipAddress, msg->getSerialNumber(),
+                            msg->getAddress(), msg->getValue());
         return;
     }
+    continueMultiByteRead(*msg, pending->ipAddress, pending->serialNumber, *pending->multiByte);
+}
 
+void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg,
+                                              const QString &ipAddress,
+                                              const QString &serialNumber,
+                                              MultiByteReadEntry entry)
+{
+    const quint32 sequenceNumber = msg.getSequenceNumber();
     // The reply must carry the byte that this request asked for.
     const quint16 firstAddress = entry.addresses.first();
     if (entry.position < 0 || entry.position >= entry.addresses.size()
-        || entry.addresses.at(entry.position) != msg->getAddress()) {
-        locker.unlock();
+        || entry.addresses.at(entry.position) != msg.getAddress()) {
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, memory read answered for address %2")
-                   .arg(sequenceNumber).arg(msg->getAddress());
-        emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, firstAddress, QString());
+                   .arg(sequenceNumber).arg(msg.getAddress());
+        emitSignalReadFailed(sequenceNumber, ipAddress, serialNumber, firstAddress,
+                             QString());
         return;
     }
 
-    entry.value = entry.value * 256 + (toUInt32(msg->getValue()) & 0xFF);
-    if (entry.position + 1 < entry.addresses.size()) {
-        ++entry.position;
-        const quint32 next = nextSequenceNumber();
-        const quint64 serial = ZQUtilities::serialNumberToInt(requestSerial);
-        const QByteArray request = VexaMessageProcessor::createEEReadPacket(
-            next, static_cast<quint32>(serial & 0xFFFFFFFFu), entry.addresses.at(entry.position));
-        VexaTimer *nextTimer = newRequestTimer(requestIp, next, request, replySerial, firstAddress,
-                                               READ_INTERVAL_MS, READ_RETRIES);
-        m_multiByteReads.insert(next, std::move(entry));
-        m_requestTimers.insert(next, nextTimer);
-        locker.unlock();
-        // A refused send is left to the timer's retries.
-        sendPacketToDevice(requestIp, request);
-        nextTimer->start();
+    entry.value = entry.value * 256 + (toUInt32(msg.getValue()) & 0xFF);
+    const QString replySerial = msg.getSerialNumber();
+    if (entry.position + 1 >= entry.addresses.size()) {
+        emitSignalReadReply(sequenceNumber, ipAddress, replySerial, firstAddress,
+                            QString::number(entry.value));
         return;
     }
-    locker.unlock();
-    emitSignalReadReply(sequenceNumber, requestIp, replySerial, firstAddress,
-                        QString::number(entry.value));
+    ++entry.position;
+    const quint32 next = nextSequenceNumber();
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    const QByteArray request = VexaMessageProcessor::createEEReadPacket(
+        next, static_cast<quint32>(serial & 0xFFFFFFFFu), entry.addresses.at(entry.position));
+    VexaTimer *nextTimer = m_requests->newTimer({ipAddress, next, request, replySerial, firstAddress,
+                                     READ_INTERVAL_MS, READ_RETRIES, false},
+                                    false);
+    m_requests->storeRequest(next, nextTimer, std::move(entry));
+    // A refused send is left to the timer's retries.
+    sendPacketToDevice(ipAddress, request);
+    m_requests->arm(next, nextTimer);
 }
 
 void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, quint16)
 {
     const quint32 sequenceNumber = msg->getSequenceNumber();
-    QString requestIp;
-    QString serialText;
-    quint16 requestToken = 0;
-    AskedFor asked;
-    {
-        QMutexLocker locker(&m_mutex);
-        VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
-        // A reply nobody waits for (late, duplicated or forged) is dropped:
-        // its number may already stand for another result at the receiver.
-        if (!timer)
-            return;
-        if (!isSameHost(timer->getIpAddress(), senderIp)) {
-            qCWarning(lcDeviceAccess).noquote()
-                << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
-                       .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
-            return;
-        }
-        asked = askedFor(timer->getMessage());
-        if (asked.type != VexaMessageType::GET) {
-            logOtherKind(sequenceNumber, "get reply");
-            return;
-        }
-        m_requestTimers.remove(sequenceNumber);
-        requestIp = timer->getIpAddress();
-        serialText = timer->getSerialNumber();
-        requestToken = timer->getPropertyToken();
-        destroyTimer(timer);
-    }
+    const std::optional<ReadRequestTable::PendingRead> pending = m_requests->takeRequest(
+        sequenceNumber, senderIp, VexaMessageType::GET, msg->getAddress(), 0, "get reply");
+    if (!pending)
+        return;
+    m_requests->end(sequenceNumber, pending->timer);
     if (!msg->isComplete()) {
-        emitSignalReadFailed(sequenceNumber, requestIp, serialText, requestToken, QString());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
+                             pending->token, QString());
         return;
     }
     // The value of another token is no answer to this read.
-    if (msg->getAddress() != asked.address) {
+    if (!pending->sameAddress) {
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, get of token %2 answered for token %3")
-                   .arg(sequenceNumber).arg(asked.address).arg(msg->getAddress());
-        emitSignalReadFailed(sequenceNumber, requestIp, serialText, requestToken, QString());
+                   .arg(sequenceNumber).arg(pending->askedAddress).arg(msg->getAddress());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
+                             pending->token, QString());
         return;
     }
-    emitSignalReadReply(sequenceNumber, requestIp, serialText, msg->getAddress(), msg->getValue());
+    emitSignalReadReply(sequenceNumber, pending->ipAddress, pending->serialNumber,
+                        msg->getAddress(), msg->getValue());
 }
 
 void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderIp, quint16)
 {
     const quint32 sequenceNumber = msg->getSequenceNumber();
-    QMutexLocker locker(&m_mutex);
-    VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
-    if (!timer)
+    const std::optional<ReadRequestTable::PendingRead> pending =
+        m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::RDM_GET, msg->getParameterId(), 0,
+                    "RDM-get reply");
+    if (!pending)
         return;
-    if (!isSameHost(timer->getIpAddress(), senderIp)) {
-        qCWarning(lcDeviceAccess).noquote()
-            << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
-                   .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
-        return;
-    }
-    if (msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0)
-        return;
-    const AskedFor asked = askedFor(timer->getMessage());
-    if (asked.type != VexaMessageType::RDM_GET) {
-        logOtherKind(sequenceNumber, "RDM-get reply");
+    // A reply from the zero UID never ends a request.
+    if (msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0) {
+        m_requests->putBack(sequenceNumber, *pending);
         return;
     }
-
-    const QString requestIp = timer->getIpAddress();
-    const QString requestSerial = timer->getSerialNumber();
-    const quint16 requestToken = timer->getPropertyToken();
+    VexaTimer *timer = pending->timer;
+    const QString &requestIp = pending->ipAddress;
+    const QString &requestSerial = pending->serialNumber;
+    const quint16 requestToken = pending->token;
 
     if (!msg->isComplete() || !msg->isValid()) {
-        m_requestTimers.remove(sequenceNumber);
-        destroyTimer(timer);
+        m_requests->end(sequenceNumber, timer);
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, unusable RDM reply").arg(sequenceNumber);
         emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
         return;
     }
     // A response about another parameter is no answer to this read.
-    if (msg->getParameterId() != asked.address) {
-        m_requestTimers.remove(sequenceNumber);
-        destroyTimer(timer);
+    if (!pending->sameAddress) {
+        m_requests->end(sequenceNumber, timer);
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, RDM get of parameter %2 answered for parameter %3")
-                   .arg(sequenceNumber).arg(asked.address).arg(msg->getParameterId());
+                   .arg(sequenceNumber).arg(pending->askedAddress).arg(msg->getParameterId());
         emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
         return;
     }
     if (msg->isAckMsg()) {
-        m_requestTimers.remove(sequenceNumber);
-        destroyTimer(timer);
+        m_requests->end(sequenceNumber, timer);
         emitSignalReadReply(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
                             msg->toUserFormat());
         return;
     }
     if (msg->isNAckMsg()) {
-        m_requestTimers.remove(sequenceNumber);
-        destroyTimer(timer);
+        m_requests->end(sequenceNumber, timer);
         emitSignalReadFailed(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
                              QString());
         return;
@@ -1017,22 +739,22 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
                    .arg(timer->getRetriesLeft());
         if (sendPacketToDevice(requestIp, timer->getMessage())) {
             timer->decrementRetries();
-            timer->start();
+            m_requests->putBack(sequenceNumber, *pending);
+            m_requests->arm(sequenceNumber, timer);
             return;
         }
     }
-    m_requestTimers.remove(sequenceNumber);
-    destroyTimer(timer);
+    m_requests->end(sequenceNumber, timer);
     emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
 }
 
 void VexaReadInterface::handleReadTimeout(quint32 seqNum)
 {
-    QMutexLocker locker(&m_mutex);
-    VexaTimer *timer = m_requestTimers.take(seqNum);
+    VexaTimer *timer = m_requests->takeTimer(seqNum);
     if (!timer)
         return;
 
+    // A retry sends the request again and restarts the same timer.
     if (timer->hasRetries()) {
         qCInfo(lcDeviceAccess).noquote()
             << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2 Retries Left: %3")
@@ -1041,32 +763,28 @@ void VexaReadInterface::handleReadTimeout(quint32 seqNum)
                    .arg(timer->getRetriesLeft());
         if (sendPacketToDevice(timer->getIpAddress(), timer->getMessage())) {
             timer->decrementRetries();
-            startRequestTimer(timer->getIpAddress(), seqNum, timer->getMessage(),
-                              timer->getSerialNumber(), timer->getPropertyToken(),
-                              READ_INTERVAL_MS, timer->getRetriesLeft(), false);
-            releaseTimer(timer);
+            m_requests->storeRequest(seqNum, timer);
+            m_requests->arm(seqNum, timer);
             return;
         }
     }
 
-    m_multiByteReads.remove(seqNum);
+    m_requests->removeMultiByteRead(seqNum);
     emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(),
                          timer->getPropertyToken(), QString());
-    releaseTimer(timer);
+    m_requests->end(seqNum, timer);
 }
 
 void VexaReadInterface::handlePendingReadPropertyTimeout(quint32 seqNum)
 {
-    QMutexLocker locker(&m_mutex);
-    VexaTimer *timer = m_pendingPropertyTimers.take(seqNum);
+    std::optional<QString> token;
+    VexaTimer *timer = m_requests->takePropertyTimer(seqNum, &token);
     if (!timer)
         return;
-    if (m_pendingPropertyReads.contains(seqNum)) {
-        const QString token = m_pendingPropertyReads.take(seqNum);
+    if (token)
         emit signalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(),
-                              m_propertyMapper->getPropertyName(token), QString(), QString());
-    }
-    releaseTimer(timer);
+                              m_propertyMapper->getPropertyName(*token), QString(), QString());
+    m_requests->end(seqNum, timer);
 }
 
 void VexaReadInterface::emitSignalReadFailed(quint32 sequenceNumber, const QString &ipAddress,
@@ -1087,168 +805,57 @@ void VexaReadInterface::emitSignalReadFailed(quint32 sequenceNumber, const QStri
 void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QString &ipAddress,
                                             QString serialNumber, quint16 address, QString value)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     emit signalRawReadReply(sequenceNumber, ipAddress, serialNumber, QString::number(address), value);
 
-    QString name;
-    const QString token = m_deviceDictionary->getTokenNameWithReadAddresses(serial, address);
-    if (token != UNKNOWN_TOKEN) {
-        name = m_propertyMapper->getPropertyName(token);
-        value = m_propertyMapper->toTokenUserFormat(token, value);
-        const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
+    ReadReplyFormat::Property reply{QString(), value};
+    const QList<ReadReplyFormat::Property> further =
+        ReadReplyFormat(m_deviceDictionary, m_propertyMapper).format(serialNumber, address, &reply);
+    for (const ReadReplyFormat::Property &property : further)
+        emit signalReadReply(0, ipAddress, serialNumber, property.name, QString(), property.value);
+    emit signalReadReply(sequenceNumber, ipAddress, serialNumber, reply.name,
+                         QString::number(address), reply.value);
 
-        if (name == QLatin1String("Startup Colors")) {
-            const quint32 colors = toUInt32(value);
-            for (int channel = 1; channel <= 4; ++channel) {
-                const quint32 byte = (colors >> (8 * (4 - channel))) & 0xFF;
-                emit signalReadReply(0, ipAddress, serialNumber,
-                                     QStringLiteral("Startup Channel %1").arg(channel), QString(),
-                                     QString::number(byte));
-            }
-        }
-        if (name.contains(QLatin1String("Startup Channel "), Qt::CaseInsensitive)
-            && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"),
-                                                                  Qt::CaseInsensitive) == 0) {
-            const quint32 max = toUInt32(m_propertyMapper->getTokenValues(token).value(QStringLiteral("max")));
-            if (max != 255 && max != 0) {
-                const double scaled = value.toDouble() / double(max) * 255.0;
-                value = QString::number(static_cast<qint64>(scaled));
-            }
-        }
-        if (name == QLatin1String("Device Info")
-            && (DeviceKind::isRVRDevice(type) || DeviceKind::isRDMFixture(type))) {
-            const QString model = m_deviceDictionary->getDeviceName(serial, value);
-            if (DeviceKind::isRDMFixture(type)
-                && model.contains(QLatin1String("Norro"), Qt::CaseInsensitive)) {
-                const QStringList parts = value.split(QStringLiteral("F."));
-                const quint32 footprint = parts.size() > 1 ? toUInt32(parts.at(1)) : 0;
-                emit signalReadReply(0, ipAddress, serialNumber, QStringLiteral("LED Chemistry"),
-                                     QString(),
-                                     m_propertyMapper->toTokenUserFormat(
-                                         QStringLiteral("RDM_DMX_FOOTPRINT"),
-                                         QString::number(footprint)));
-            }
-            emit signalReadReply(0, ipAddress, serialNumber,
-                                 QStringLiteral("Device Model Description"), QString(), model);
-        }
-        if (name == QLatin1String("Firmware Version") && DeviceKind::isFixture(type)) {
-            const quint32 fileNumber = m_deviceDictionary->getFirmwareFileNumber(serial, QString());
-            const QString number = fileNumber == 0
-                ? QStringLiteral("XXXXXX")
-                : QStringLiteral("%1").arg(fileNumber, 6, 10, QLatin1Char('0'));
-            value = QStringLiteral("SFT-%1-00 V%2").arg(number, value);
-        }
-    }
-
-    emit signalReadReply(sequenceNumber, ipAddress, serialNumber, name, QString::number(address), value);
-
-    QMutexLocker locker(&m_mutex);
-    const auto ping = m_pendingPings.constFind(sequenceNumber);
-    if (ping != m_pendingPings.constEnd()
-        && ZQUtilities::sameSerialNumber(ping->serialNumber, serialNumber)) {
-        m_pendingPings.erase(ping);
+    const bool pinged = m_requests->takePing(sequenceNumber, [&](const PingEntry &ping) {
+        return ZQUtilities::sameSerialNumber(ping.serialNumber, serialNumber);
+    }).has_value();
+    if (pinged)
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
-    }
 }
 
 // --------------------------------------------------------- property lists
 
-QList<QString> VexaReadInterface::filterByKey(QList<QString> names, int key)
-{
-    QMutexLocker locker(&m_mutex);
-    const auto list = m_propertyLists.constFind(key);
-    if (list == m_propertyLists.constEnd())
-        return names;
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const QString &name) { return !list->contains(name); }),
-                names.end());
-    return names;
-}
-
-QList<QString> VexaReadInterface::namesWithMetaData(const QList<QString> &tokens)
-{
-    QList<QString> names;
-    for (const QString &token : tokens) {
-        const QString name = m_propertyMapper->getPropertyName(token);
-        if (name.contains(UNSUPPORTED_TOKEN)) {
-            qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
-            continue;
-        }
-        names.append(name);
-    }
-    return names;
-}
-
 QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, int key)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return {};
-    QList<QString> names;
-    const QList<QString> tokens =
-        m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getStaticTokenList(serial);
-    for (const QString &token : tokens)
-        names.append(m_propertyMapper->getPropertyName(token));
-    return filterByKey(names, key);
+    return m_propertyListQueries->propertyList(serialNumber, key);
 }
 
 QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, QString productCode,
                                                         int key)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return {};
-    return filterByKey(namesWithMetaData(m_deviceDictionary->getSecondaryTokenList(serial, productCode)), key);
+    return m_propertyListQueries->propertyList(serialNumber, productCode, key);
 }
 
 QList<QString> VexaReadInterface::getDeviceSecondaryPropertyList(QString serialNumber,
                                                                  QString modelId, int key)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return {};
-    return filterByKey(namesWithMetaData(m_deviceDictionary->getSecondaryTokenListByModelID(serial, modelId)), key);
+    return m_propertyListQueries->secondaryPropertyList(serialNumber, modelId, key);
 }
 
 QList<QString> VexaReadInterface::getDevicePropertyListByCategory(QString serialNumber,
                                                                   const QString &category, int key)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return {};
-    QList<QString> names;
-    const QList<QString> tokens =
-        m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getStaticTokenList(serial);
-    for (const QString &token : tokens) {
-        const QString name = m_propertyMapper->getPropertyName(token);
-        bool taken = category.isEmpty();
-        if (!taken) {
-            QList<QString> categories = m_deviceDictionary->getCategories(serial, token);
-            if (categories.isEmpty())
-                categories = m_propertyMapper->getPropertyValueCategory(name);
-            taken = categories.contains(category);
-        }
-        if (taken && !names.contains(name))
-            names.append(name);
-    }
-    return filterByKey(names, key);
+    return m_propertyListQueries->propertyListByCategory(serialNumber, category, key);
 }
 
 QHash<QString, QString> VexaReadInterface::getDevicePropertyOptions(QString serialNumber,
                                                                     QString propertyName)
 {
-    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return {};
-    const QString token = m_propertyMapper->getTokenFromPropertyName(
-        propertyName, m_deviceDictionary->getTokenList(serial));
-    return m_propertyMapper->getTokenValues(token);
+    return m_propertyListQueries->propertyOptions(serialNumber, propertyName);
 }
 
 void VexaReadInterface::setPropertyList(int key, QList<QString> names)
 {
-    QMutexLocker locker(&m_mutex);
-    m_propertyLists.insert(key, names);
+    m_propertyListQueries->setPropertyList(key, names);
 }
 
 void VexaReadInterface::setPortOutPriotityFlag(bool flag)
@@ -1259,4 +866,9 @@ void VexaReadInterface::setPortOutPriotityFlag(bool flag)
 bool VexaReadInterface::getPortOutPriotityFlag()
 {
     return m_portOutPriorityFlag;
+}
+
+bool VexaReadInterface::holdsTableLock()
+{
+    return ReadRequestTable::heldByThisThread();
 }

@@ -5,21 +5,22 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <atomic>
-#include <utility>
 
+#include "access/VexaTimer.h"
+#include "dictionary/DeviceEntryTypes.h"
 #include "protocol/IntToStringMap.h"
 
 class DeviceDictionary;
+class DevicePropertyLists;
+class ReadRequestBuilder;
+class ReadRequestTable;
 class NetworkManager;
 class PropertyMapper;
 class VexaMessageProcessor;
-class VexaTimer;
 class VexaDiscoveryReply;
 class VexaDiscoveryReplyV3;
 class VexaDiscoverPortsReply;
@@ -98,6 +99,11 @@ public:
     void setPortOutPriotityFlag(bool flag);
     bool getPortOutPriotityFlag();
 
+    // For tests: the number of sends made while the calling thread held the
+    // table lock (always 0), and whether the calling thread holds it now.
+    quint32 sendsUnderLock() const { return m_sendsUnderLock; }
+    static bool holdsTableLock();
+
     // Reply path.
     void emitSignalReadReply(quint32 sequenceNumber, const QString &ipAddress,
                              QString serialNumber, quint16 address, QString value);
@@ -161,42 +167,27 @@ private:
     // caller records what the reply must find before calling it.
     bool sendDiscovery(const QString &ipAddress, bool limitedBroadcast, quint32 sequenceNumber);
     bool sendPriorityFrame(const QString &ipAddress);
-    // Creates a request timer owned by the table, living in this object's
-    // thread, and starts it. Call with m_mutex held.
-    VexaTimer *startRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                                 const QByteArray &message, const QString &serialNumber,
-                                 quint16 token, quint32 intervalMs, quint8 retries,
-                                 bool pendingProperty);
-    VexaTimer *makeRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                                const QByteArray &message, const QString &serialNumber,
-                                quint16 token, quint32 intervalMs, quint8 retries,
-                                bool pendingProperty);
-    // A request timer made without storing it; stored by the caller.
-    VexaTimer *newRequestTimer(const QString &ipAddress, quint32 sequenceNumber,
-                               const QByteArray &message, const QString &serialNumber,
-                               quint16 token, quint32 intervalMs, quint8 retries,
-                               bool pendingProperty = false);
-    void armTimer(VexaTimer *timer);
-    // Starts a timer stored in m_requestTimers after its request was sent.
-    // Call without m_mutex held.
-    void armRequestTimer(quint32 sequenceNumber, VexaTimer *timer);
-    void armPendingTimers();
-    // Disconnects the timer and deletes it later (from any thread, or from
-    // inside the timer's own time-out).
-    void releaseTimer(VexaTimer *timer);
-    // Disconnects and deletes at once; only on this object's thread and not
-    // from inside the timer's own time-out.
-    void destroyTimer(VexaTimer *timer);
-    // A reply to a unicast request must come from the address it went to.
-    static bool isSameHost(const QString &requestAddress, const QString &senderAddress);
+    // A property read that asks the device; 0 when nothing was sent.
+    quint32 readFromDevice(const QString &ipAddress, const QString &serialNumber,
+                           DeviceEntryTypes::DeviceType type, const QString &token,
+                           QList<quint16> addresses);
+    // A name or address read of a supply answered by its discovery reply; 0
+    // when the discovery was not sent.
+    quint32 readThroughDiscovery(const QString &ipAddress, const QString &serialNumber,
+                                 const QString &token);
+    // Sends a request whose record is stored (after the priority frame for a
+    // fixture when the flag is set) and starts its timer; ends the timer when
+    // the send is refused.
+    bool sendStoredRequest(const QString &ipAddress, quint32 sequenceNumber,
+                           const QByteArray &request, VexaTimer *timer, bool fixture);
     void handleDiscoveryReplyFields(quint32 sequenceNumber, const QString &senderIp,
                                     const QString &ipAddress, const QString &serialNumber,
                                     const QString &macAddress, const QString &vexaVersion,
                                     const QString &universe, const QString &versionString,
                                     const QString &idString);
-    QList<QString> filterByKey(QList<QString> names, int key);
-    // The property names of the tokens, leaving out (and logging) tokens without meta data.
-    QList<QString> namesWithMetaData(const QList<QString> &tokens);
+    // The next byte of a multi-address read, or its result.
+    void continueMultiByteRead(const VexaEEReadReply &msg, const QString &ipAddress,
+                               const QString &serialNumber, MultiByteReadEntry entry);
 
     static VexaReadInterface *s_instance;
 
@@ -204,16 +195,11 @@ private:
     DeviceDictionary *m_deviceDictionary = nullptr;
     PropertyMapper *m_propertyMapper = nullptr;
     NetworkManager *m_networkManager = nullptr;
-    QHash<quint32, MultiByteReadEntry> m_multiByteReads;
-    QHash<quint32, PingEntry> m_pendingPings;
-    QRecursiveMutex m_mutex;
-    QHash<quint32, VexaTimer *> m_requestTimers;
+    DevicePropertyLists *m_propertyListQueries = nullptr;
+    // The outstanding requests. Rule: change them (each operation takes the
+    // lock for its own step), then send and emit without the lock.
+    ReadRequestTable *m_requests = nullptr;
+    ReadRequestBuilder *m_requestBuilder = nullptr;
     std::atomic<bool> m_portOutPriorityFlag{false};
-    QHash<quint32, VexaTimer *> m_pendingPropertyTimers;
-    QHash<quint32, QString> m_pendingPropertyReads;
-    QMap<int, QList<QString>> m_propertyLists;
-    // Timers stored by other threads, to be started on this object's thread.
-    QMutex m_armMutex;
-    QList<std::pair<quint32, VexaTimer *>> m_timersToArm;
-    bool m_armPosted = false;
+    std::atomic<quint32> m_sendsUnderLock{0};
 };

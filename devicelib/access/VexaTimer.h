@@ -12,6 +12,21 @@ class VexaTimer : public QTimer
     Q_OBJECT
 
 public:
+    // What the timer carries; a field left out does not apply.
+    struct Options
+    {
+        QString ipAddress;
+        quint32 sequenceNumber = 0;
+        QByteArray message;
+        QString serialNumber;
+        quint16 propertyToken = 0;
+        quint32 intervalMs = 0;
+        quint8 retries = 0;
+        bool isWrite = false;
+    };
+
+    explicit VexaTimer(const Options &options, QObject *parent = nullptr);
+    // The same, argument by argument.
     VexaTimer(const QString &ipAddress, quint32 sequenceNumber, const QByteArray &message,
               const QString &serialNumber, quint16 propertyToken, quint32 intervalMs,
               quint8 retries, bool isWrite, QObject *parent = nullptr);

@@ -1,0 +1,83 @@
+#include "access/ReadReplyFormat.h"
+
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyMapper.h"
+#include "dictionary/ZQUtilities.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString UNKNOWN_TOKEN = QStringLiteral("Unknown Token");
+
+quint32 toUInt32(const QString &text)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    if (!ok || value > 0xFFFFFFFFull)
+        return 0;
+    return static_cast<quint32>(value);
+}
+
+} // namespace
+
+ReadReplyFormat::ReadReplyFormat(DeviceDictionary *dictionary, PropertyMapper *mapper)
+    : m_deviceDictionary(dictionary),
+      m_propertyMapper(mapper)
+{
+}
+
+QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNumber,
+                                                         quint16 address, Property *reply) const
+{
+    QList<Property> further;
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    const QString token = m_deviceDictionary->getTokenNameWithReadAddresses(serial, address);
+    if (token == UNKNOWN_TOKEN) {
+        reply->name.clear();
+        return further;
+    }
+    const QString name = m_propertyMapper->getPropertyName(token);
+    QString value = m_propertyMapper->toTokenUserFormat(token, reply->value);
+    const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
+    const bool rdmFixture = m_deviceDictionary->isRDMFixture(type);
+
+    if (name == QLatin1String("Startup Colors")) {
+        const quint32 colors = toUInt32(value);
+        for (int channel = 1; channel <= 4; ++channel) {
+            const quint32 byte = (colors >> (8 * (4 - channel))) & 0xFF;
+            further.append({QStringLiteral("Startup Channel %1").arg(channel), QString::number(byte)});
+        }
+    }
+    if (name.contains(QLatin1String("Startup Channel "), Qt::CaseInsensitive)
+        && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"),
+                                                              Qt::CaseInsensitive) == 0) {
+        const quint32 max = toUInt32(m_propertyMapper->getTokenValues(token).value(QStringLiteral("max")));
+        if (max != 255 && max != 0) {
+            const double scaled = value.toDouble() / double(max) * 255.0;
+            value = QString::number(static_cast<qint64>(scaled));
+        }
+    }
+    if (name == QLatin1String("Device Info")
+        && (m_deviceDictionary->isRVRDevice(type) || rdmFixture)) {
+        const QString model = m_deviceDictionary->getDeviceName(serial, value);
+        if (rdmFixture && model.contains(QLatin1String("Norro"), Qt::CaseInsensitive)) {
+            const QStringList parts = value.split(QStringLiteral("F."));
+            const quint32 footprint = parts.size() > 1 ? toUInt32(parts.at(1)) : 0;
+            further.append({QStringLiteral("LED Chemistry"),
+                            m_propertyMapper->toTokenUserFormat(QStringLiteral("RDM_DMX_FOOTPRINT"),
+                                                                QString::number(footprint))});
+        }
+        further.append({QStringLiteral("Device Model Description"), model});
+    }
+    if (name == QLatin1String("Firmware Version") && m_deviceDictionary->isFixture(type)) {
+        const quint32 fileNumber = m_deviceDictionary->getFirmwareFileNumber(serial, QString());
+        const QString number = fileNumber == 0
+            ? QStringLiteral("XXXXXX")
+            : QStringLiteral("%1").arg(fileNumber, 6, 10, QLatin1Char('0'));
+        value = QStringLiteral("SFT-%1-00 V%2").arg(number, value);
+    }
+    reply->name = name;
+    reply->value = value;
+    return further;
+}

@@ -1,0 +1,67 @@
+#include "access/ReadRequestBuilder.h"
+
+#include "access/VexaReadInterface.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/ZQUtilities.h"
+#include "protocol/VexaMessageProcessor.h"
+
+ReadRequestBuilder::ReadRequestBuilder(const DeviceDictionary *dictionary)
+    : m_deviceDictionary(dictionary)
+{
+}
+
+bool ReadRequestBuilder::isSupplyLike(DeviceEntryTypes::DeviceType type) const
+{
+    return m_deviceDictionary->isPowerDataSupply(type) || m_deviceDictionary->isEthernetFixture(type)
+        || m_deviceDictionary->isEthernetDevice(type) || m_deviceDictionary->isKeypad(type);
+}
+
+QByteArray ReadRequestBuilder::memoryRead(quint32 sequenceNumber, const QString &serialNumber,
+                                          quint16 address)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    return VexaMessageProcessor::createEEReadPacket(
+        sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), address);
+}
+
+QByteArray ReadRequestBuilder::propertyRead(quint32 sequenceNumber,
+                                            DeviceEntryTypes::DeviceType type,
+                                            const QString &serialNumber, quint16 address,
+                                            bool rdmToken) const
+{
+    if (m_deviceDictionary->isFixture(type))
+        return memoryRead(sequenceNumber, serialNumber, address);
+    const bool rdmSupply = m_deviceDictionary->isRDMPowerDataSupply(type);
+    if (isSupplyLike(type) || (rdmSupply && !rdmToken))
+        return VexaMessageProcessor::createVGetPacket(sequenceNumber, address);
+    if (m_deviceDictionary->isRDMFixture(type) || m_deviceDictionary->isRVRDevice(type) || rdmSupply)
+        return VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address,
+                                                         QByteArray());
+    return {};
+}
+
+QByteArray ReadRequestBuilder::rawRead(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type,
+                                       const QString &serialNumber, quint16 address,
+                                       const QByteArray &data) const
+{
+    if (m_deviceDictionary->isFixture(type))
+        return memoryRead(sequenceNumber, serialNumber, address);
+    if (isSupplyLike(type))
+        return VexaMessageProcessor::createVGetPacket(sequenceNumber, address);
+    if (m_deviceDictionary->isRDMFixture(type) || m_deviceDictionary->isRVRDevice(type)
+        || m_deviceDictionary->isRDMPowerDataSupply(type))
+        return VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address, data);
+    return {};
+}
+
+QByteArray ReadRequestBuilder::ping(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type,
+                                    const QString &serialNumber) const
+{
+    if (m_deviceDictionary->isFixture(type))
+        return memoryRead(sequenceNumber, serialNumber, VexaReadInterface::PING_FIXTURE_ADDRESS);
+    if (m_deviceDictionary->isRDMFixture(type) || m_deviceDictionary->isRVRDevice(type))
+        return VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber,
+                                                         VexaReadInterface::RDM_DEVICE_INFO_PID,
+                                                         QByteArray());
+    return {};
+}
