@@ -182,13 +182,9 @@ QString ZqCommandAbstract::getDeviceType(const QString &serial) const
     if (serialNumber == 0)
         return QString();
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serialNumber);
-    if (m_deviceDictionary->isFixture(type))
-        return QStringLiteral("fixture");
-    if (m_deviceDictionary->isPowerDataSupply(type) || m_deviceDictionary->isEthernetFixture(type)
-        || m_deviceDictionary->isEthernetDevice(type) || m_deviceDictionary->isKeypad(type)
-        || m_deviceDictionary->isRDMPowerDataSupply(type))
+    if (DeviceDictionary::isNetworkNode(type))
         return QStringLiteral("supply");
-    if (m_deviceDictionary->isRDMFixture(type) || m_deviceDictionary->isRVRDevice(type))
+    if (DeviceDictionary::isLight(type))
         return QStringLiteral("fixture");
     return QString();
 }

@@ -23,22 +23,17 @@ bool isByte(const QString &text)
 
 bool ZqCommandSetOpcode::isValueConvertible(DeviceEntryTypes::DeviceType type, const QString &value)
 {
-    switch (type) {
-    case DeviceEntryTypes::FIXTURE: {
+    if (type == DeviceEntryTypes::FIXTURE) {
         bool ok = false;
         const qulonglong number = value.trimmed().toULongLong(&ok, 10);
         return ok && number <= 0xFFu;
     }
-    case DeviceEntryTypes::HXU:
-    case DeviceEntryTypes::ETHERNET:
-    case DeviceEntryTypes::ETHERNET_FIXTURE:
-    case DeviceEntryTypes::KEYPAD: {
+    if (DeviceDictionary::isSupplyLike(type)) {
         bool ok = false;
         ZqDataParser::parseUnsigned(value, &ok);
         return ok && !value.trimmed().isEmpty();
     }
-    case DeviceEntryTypes::RDM_FIXTURE:
-    case DeviceEntryTypes::RVR_DEVICE: {
+    if (DeviceDictionary::isRDMDevice(type)) {
         if (!value.contains(QLatin1Char('[')))
             return isByte(value);
         QString list = value.trimmed();
@@ -52,10 +47,8 @@ bool ZqCommandSetOpcode::isValueConvertible(DeviceEntryTypes::DeviceType type, c
         }
         return true;
     }
-    default:
-        // No write path: the write itself refuses the device.
-        return true;
-    }
+    // No write path: the write itself refuses the device.
+    return true;
 }
 
 bool ZqCommandSetOpcode::validate()

@@ -36,25 +36,6 @@ quint32 toUInt32(const QString &text)
     return static_cast<quint32>(value);
 }
 
-bool isEthernetType(DeviceEntryTypes::DeviceType type)
-{
-    return type == DeviceEntryTypes::ETHERNET_FIXTURE || type == DeviceEntryTypes::HXU
-        || type == DeviceEntryTypes::ETHERNET || type == DeviceEntryTypes::RDM_HXU
-        || type == DeviceEntryTypes::KEYPAD;
-}
-
-bool isLightType(DeviceEntryTypes::DeviceType type)
-{
-    return type == DeviceEntryTypes::FIXTURE || type == DeviceEntryTypes::RDM_FIXTURE
-        || type == DeviceEntryTypes::RVR_DEVICE;
-}
-
-bool hasPorts(DeviceEntryTypes::DeviceType type)
-{
-    return type == DeviceEntryTypes::ETHERNET_FIXTURE || type == DeviceEntryTypes::HXU
-        || type == DeviceEntryTypes::RDM_HXU || type == DeviceEntryTypes::RVR_DEVICE;
-}
-
 } // namespace
 
 ScanEngineV2 *ScanEngineV2::s_instance = nullptr;
@@ -194,9 +175,9 @@ void ScanEngineV2::readDevices(QList<std::pair<QString, QString>> devices,
     for (const auto &[address, serialText] : std::as_const(devices)) {
         const DeviceEntryTypes::DeviceType type =
             m_deviceDictionary->getDeviceType(ZQUtilities::serialNumberToInt(serialText));
-        if (isEthernetType(type))
+        if (DeviceDictionary::isNetworkNode(type))
             m_ethernetDevices.insert(address, ScanDeviceRecord{serialText, {}});
-        else if (isLightType(type))
+        else if (DeviceDictionary::isLight(type))
             m_lights[address].append(ScanDeviceRecord{serialText, {}});
     }
     startMachine(m_readPropertiesState);
@@ -317,7 +298,7 @@ void ScanEngineV2::handleDiscoverReply(quint32 sequenceNumber, QString ipAddress
     const quint64 serial = serialNumber.toULongLong(&ok, 16);
     const DeviceEntryTypes::DeviceType type =
         m_deviceDictionary->getDeviceType(ok ? serial : 0);
-    if (isActive(m_ethernetDevicesDiscoveryState) && hasPorts(type))
+    if (isActive(m_ethernetDevicesDiscoveryState) && DeviceDictionary::hasPorts(type))
         discoverPorts(ipAddress);
 
     emit signalLog(QStringLiteral("[NW-PKT] %1, Discovered, %2, %3, %4, %5")

@@ -27,14 +27,6 @@ const QString TOKEN_DEVICE_NAME = QStringLiteral("DEVICE_NAME");
 const QString TOKEN_IP_ADDRESS = QStringLiteral("IPV4_IP_ADDRESS");
 const QString UNSUPPORTED_PROPERTY = QStringLiteral("Unsupported Property");
 
-// The device types whose name and address the read interface takes from a
-// discovery reply.
-bool answersByDiscovery(DeviceEntryTypes::DeviceType type)
-{
-    return type == DeviceEntryTypes::HXU || type == DeviceEntryTypes::ETHERNET_FIXTURE
-        || type == DeviceEntryTypes::ETHERNET || type == DeviceEntryTypes::KEYPAD;
-}
-
 } // namespace
 
 struct VexaEthernetTask::ReplyFilter
@@ -282,7 +274,7 @@ bool VexaEthernetTask::answerFromDiscovery()
     const auto value = m_discoveredValues.constFind(token);
     if (value == m_discoveredValues.constEnd() || token.contains(UNSUPPORTED_PROPERTY)
         || !dictionary->getTokenReadAddresses(serial, token).isEmpty()
-        || !answersByDiscovery(dictionary->getDeviceType(serial)))
+        || !DeviceDictionary::isSupplyLike(dictionary->getDeviceType(serial)))
         return false;
 
     m_request.sequenceNumber = ZQUtilities::getInstance()->getSequenceNumber();

@@ -66,17 +66,6 @@ bool parseDecimalUInt32(const QString &text, quint32 *value)
     return true;
 }
 
-bool isVSetDevice(DeviceType type)
-{
-    return type == DeviceEntryTypes::HXU || type == DeviceEntryTypes::ETHERNET
-        || type == DeviceEntryTypes::ETHERNET_FIXTURE || type == DeviceEntryTypes::KEYPAD;
-}
-
-bool isRdmDevice(DeviceType type)
-{
-    return type == DeviceEntryTypes::RDM_FIXTURE || type == DeviceEntryTypes::RVR_DEVICE;
-}
-
 // The n low bytes of the value, most significant first.
 QByteArray bigEndianBytes(quint64 value, int count)
 {
@@ -160,7 +149,7 @@ bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNu
         return writeFixtureMemory(ipAddress, serial, sequence, writeAddresses, deviceValue);
     }
 
-    if (isVSetDevice(type) || (type == DeviceEntryTypes::RDM_HXU && !rdmToken)) {
+    if (DeviceDictionary::isSupplyLike(type) || (type == DeviceEntryTypes::RDM_HXU && !rdmToken)) {
         if (writeAddresses.isEmpty()) {
             if (token == TOKEN_DEVICE_NAME)
                 return setName(ipAddress, value) != 0;
@@ -175,7 +164,7 @@ bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNu
         return sendToDevice(ipAddress, datagram);
     }
 
-    if (isRdmDevice(type) || type == DeviceEntryTypes::RDM_HXU) {
+    if (DeviceDictionary::isRDMDevice(type) || type == DeviceEntryTypes::RDM_HXU) {
         if (writeAddresses.isEmpty() || !converted)
             return false;
 
@@ -258,14 +247,14 @@ bool VexaWriteInterface::writeToAddress(const QString &ipAddress, const QString 
         return result;
     }
 
-    if (isVSetDevice(type)) {
+    if (DeviceDictionary::isSupplyLike(type)) {
         quint32 number = 0;
         if (!parseCStyleUInt32(value, &number))
             return false;
         return sendToDevice(ipAddress, VexaMessageProcessor::createVSetPacket(sequence, address, number));
     }
 
-    if (isRdmDevice(type)) {
+    if (DeviceDictionary::isRDMDevice(type)) {
         // Either one byte or a bracketed, comma-separated list of bytes, in
         // which an empty item stands for 0.
         QByteArray data;

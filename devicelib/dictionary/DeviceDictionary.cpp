@@ -2,20 +2,15 @@
 
 #include "dictionary/DeviceDictionaryConstants.h"
 #include "dictionary/DeviceDictionaryLogging.h"
-#include "dictionary/DeviceModelConstants.h"
+#include "dictionary/DeviceModelFiles.h"
 #include "dictionary/JsonNumbers.h"
-#include "dictionary/SettingsStore.h"
 #include "dictionary/ZQUtilities.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
-#include <QSettings>
-#include <QStandardPaths>
 
 DeviceDictionary *DeviceDictionary::s_instance = nullptr;
 
@@ -24,17 +19,6 @@ namespace {
 bool holds(const DeviceDictionary::SerialRange &range, quint64 serial)
 {
     return range.first <= serial && serial <= range.second;
-}
-
-bool sameFile(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa == fb;
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
 // The model id of a product code: the hexadecimal number after the first
@@ -81,16 +65,6 @@ DeviceDictionary::DeviceDictionary(const QString &folder)
 {
     m_keypadStart = ZQUtilities::serialNumberToInt(QStringLiteral("FDB60000"));
     m_keypadEnd = ZQUtilities::serialNumberToInt(QStringLiteral("FDB6FFFF"));
-    const char *const zqdmx[][2] = {
-        {"5A51A0000000", "5A51A000FFFF"},
-        {"5A51A0010000", "5A51A0012FFF"},
-        {"5A51A0020000", "5A51A0022FFF"},
-        {"5A5102400000", "5A510240FFFF"},
-    };
-    for (const auto &range : zqdmx) {
-        m_zqdmxRanges.append({ZQUtilities::serialNumberToInt(QString::fromLatin1(range[0])),
-                              ZQUtilities::serialNumberToInt(QString::fromLatin1(range[1]))});
-    }
     if (!folder.isEmpty())
         loadJsonData(folder);
 }
@@ -676,45 +650,12 @@ FirmwareUpdateType DeviceDictionary::getFirmwareUpdateType(quint64 serial, const
             return named;
     }
 
-    const DeviceEntryTypes::DeviceType type = getDeviceType(serial);
-    const QString name = getDeviceName(serial);
-    const bool inRange4 = holds(m_zqdmxRanges.at(3), serial);
-
-    if (holds(m_zqdmxRanges.at(0), serial) || holds(m_zqdmxRanges.at(1), serial)
-        || holds(m_zqdmxRanges.at(2), serial))
-        return FirmwareUpdateType::ZQDMX;
-    if (type == DeviceEntryTypes::RDM_FIXTURE && !inRange4)
-        return FirmwareUpdateType::PATHWAY2;
-    if (type == DeviceEntryTypes::FIXTURE || inRange4)
-        return FirmwareUpdateType::ZQDMX;
-
-    switch (type) {
-    case DeviceEntryTypes::HXU:
-        return name.compare(RVR_HXU_MODEL_NAME, Qt::CaseInsensitive) == 0 ? FirmwareUpdateType::RVR
-                                                                          : FirmwareUpdateType::TFTP;
-    case DeviceEntryTypes::ETHERNET:
-        return FirmwareUpdateType::TFTP;
-    case DeviceEntryTypes::ETHERNET_FIXTURE:
-        return name.compare(RVR_ETHERNET_FIXTURE_MODEL_NAME, Qt::CaseInsensitive) == 0
-                   ? FirmwareUpdateType::RVR
-                   : FirmwareUpdateType::TFTP;
-    case DeviceEntryTypes::RVR_DEVICE:
-    case DeviceEntryTypes::RDM_HXU:
-        return FirmwareUpdateType::RVR;
-    case DeviceEntryTypes::KEYPAD:
-        return FirmwareUpdateType::TFTP;
-    default:
-        return FirmwareUpdateType::NONE;
-    }
+    return m_firmwareRules.methodFor(getDeviceType(serial), getDeviceName(serial), serial);
 }
 
 bool DeviceDictionary::isZQDMX2Fixture(quint64 serial) const
 {
-    for (const SerialRange &range : m_zqdmxRanges) {
-        if (holds(range, serial))
-            return true;
-    }
-    return false;
+    return m_firmwareRules.isZQDMX2Fixture(serial);
 }
 
 quint16 DeviceDictionary::getBootloaderPageSize(quint64 serial) const
@@ -827,11 +768,7 @@ QList<DeviceDictionary::SerialRange> DeviceDictionary::getKeysWithValue(const De
 
 QString DeviceDictionary::editedFilesFolder() const
 {
-    if (!m_editedFilesFolder.isEmpty())
-        return m_editedFilesFolder;
-    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                             + QStringLiteral("/DeviceConfigFiles");
-    return SettingsStore::open()->value(DD_SETTING_EDITED_FILES_FOLDER, fallback).toString();
+    return m_editedFilesFolder.isEmpty() ? DeviceModelFiles::defaultFolder() : m_editedFilesFolder;
 }
 
 void DeviceDictionary::setEditedFilesFolder(const QString &folder)
@@ -841,31 +778,17 @@ void DeviceDictionary::setEditedFilesFolder(const QString &folder)
 
 QString DeviceDictionary::editedFileNameForModel(const QString &name)
 {
-    QString base;
-    for (const QChar c : name) {
-        if (c == QLatin1Char(' '))
-            continue;
-        const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                          || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                          || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                          || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.');
-        base += safe ? c : QLatin1Char('_');
-    }
-    while (base.startsWith(QLatin1Char('.')))
-        base.remove(0, 1);
-    if (base.isEmpty())
-        return QString();
-    return base + QStringLiteral(".json");
+    return DeviceModelFiles::fileNameForModel(name);
 }
 
 bool DeviceDictionary::isFileOfOtherModel(const QString &path, const DeviceEntry *except) const
 {
     for (const auto &model : m_models) {
-        if (model.get() != except && sameFile(model->getJsonFileName(), path))
+        if (model.get() != except && DeviceModelFiles::sameFile(model->getJsonFileName(), path))
             return true;
     }
     // A file left by an earlier run belongs to a model we no longer know.
-    return QFileInfo::exists(path) && !(except && sameFile(except->getJsonFileName(), path));
+    return QFileInfo::exists(path) && !(except && DeviceModelFiles::sameFile(except->getJsonFileName(), path));
 }
 
 bool DeviceDictionary::writeModelFile(const DeviceEntry &model, const QString &path,
@@ -875,21 +798,7 @@ bool DeviceDictionary::writeModelFile(const DeviceEntry &model, const QString &p
         qCWarning(lcDeviceDictionary) << "DeviceDictionary - not overwriting the file of another model:" << path;
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QByteArray text = QJsonDocument(model.getJsonBlob()).toJson(QJsonDocument::Indented);
-    while (text.endsWith('\n'))
-        text.chop(1);
-    text.append('\n');
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return DeviceModelFiles::write(model, path);
 }
 
 void DeviceDictionary::insertRanges(DeviceEntry *model, const QList<SerialRange> &ranges)
@@ -952,7 +861,7 @@ bool DeviceDictionary::handleUpdateDevice(DeviceEntryTypes::DeviceType type, con
             return false;
         path = folder.filePath(fileName);
     }
-    const bool removeOldFile = oldFileIsOurs && !sameFile(oldPath, path);
+    const bool removeOldFile = oldFileIsOurs && !DeviceModelFiles::sameFile(oldPath, path);
 
     if (!writeModelFile(*model, path, old))
         return false;

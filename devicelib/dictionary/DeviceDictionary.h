@@ -3,6 +3,7 @@
 #include "dictionary/DeviceEntry.h"
 #include "dictionary/DeviceEntryTypes.h"
 #include "dictionary/FileVerifyEntry.h"
+#include "dictionary/FirmwareMethodRules.h"
 #include "dictionary/FirmwareTypes.h"
 #include "dictionary/MemoryMapEntry.h"
 #include "dictionary/SecondarySerialRange.h"
@@ -118,6 +119,36 @@ public:
     bool isKeypad(DeviceEntryTypes::DeviceType type) const { return type == DeviceEntryTypes::KEYPAD; }
     bool isKeystraUToneKeypad(quint64 serial) const;
 
+    // Device-type classes, usable without an instance.
+    // Supplies, Ethernet devices and fixtures, keypads: they answer discovery
+    // themselves and speak get and set.
+    static bool isSupplyLike(DeviceEntryTypes::DeviceType type)
+    {
+        return type == DeviceEntryTypes::HXU || type == DeviceEntryTypes::ETHERNET
+            || type == DeviceEntryTypes::ETHERNET_FIXTURE || type == DeviceEntryTypes::KEYPAD;
+    }
+    // Devices reached through RDM behind a port.
+    static bool isRDMDevice(DeviceEntryTypes::DeviceType type)
+    {
+        return type == DeviceEntryTypes::RDM_FIXTURE || type == DeviceEntryTypes::RVR_DEVICE;
+    }
+    // The supply-like devices and the RDM supply: nodes on the network.
+    static bool isNetworkNode(DeviceEntryTypes::DeviceType type)
+    {
+        return isSupplyLike(type) || type == DeviceEntryTypes::RDM_HXU;
+    }
+    // Lights: plain fixtures and RDM devices.
+    static bool isLight(DeviceEntryTypes::DeviceType type)
+    {
+        return type == DeviceEntryTypes::FIXTURE || isRDMDevice(type);
+    }
+    // Devices with output ports that lights hang on.
+    static bool hasPorts(DeviceEntryTypes::DeviceType type)
+    {
+        return type == DeviceEntryTypes::ETHERNET_FIXTURE || type == DeviceEntryTypes::HXU
+            || type == DeviceEntryTypes::RDM_HXU || type == DeviceEntryTypes::RVR_DEVICE;
+    }
+
     // Firmware-update method and firmware facts. An empty product code finds
     // the model by serial number alone.
     FirmwareUpdateType getFirmwareUpdateType(quint64 serial, const QString &productCode = QString()) const;
@@ -190,5 +221,5 @@ private:
 
     quint64 m_keypadStart = 0;
     quint64 m_keypadEnd = 0;
-    QList<SerialRange> m_zqdmxRanges; // ranges 1 to 4
+    FirmwareMethodRules m_firmwareRules;
 };

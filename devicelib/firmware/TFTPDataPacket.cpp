@@ -7,7 +7,7 @@ TFTPDataPacket::TFTPDataPacket(quint16 blockNumber, const QByteArray& data)
 {
 }
 
-void TFTPDataPacket::serializeBody(QDataStream& stream)
+void TFTPDataPacket::serializeBody(QDataStream& stream) const
 {
     if (m_data.size() > MAX_DATA_LENGTH) {
         stream.setStatus(QDataStream::WriteFailed);

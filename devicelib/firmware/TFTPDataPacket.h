@@ -14,7 +14,7 @@ public:
     QByteArray getData() const { return m_data; }
 
     // Writes nothing and fails the stream for more than 512 data bytes.
-    void serializeBody(QDataStream& stream) override;
+    void serializeBody(QDataStream& stream) const override;
     void deserializeBody(QDataStream& stream) override;
 
 private:

@@ -10,7 +10,7 @@ TFTPHeader::TFTPHeader(const QByteArray& datagram)
     deserialize(datagram);
 }
 
-void TFTPHeader::serializeHeader(QDataStream& stream)
+void TFTPHeader::serializeHeader(QDataStream& stream) const
 {
     stream << m_opCode;
 }
@@ -22,17 +22,17 @@ void TFTPHeader::deserializeHeader(QDataStream& stream)
     m_opCode = stream.status() == QDataStream::Ok ? opCode : 0;
 }
 
-int TFTPHeader::getHeaderLength()
+quint32 TFTPHeader::getHeaderLength() const
 {
     return 2;
 }
 
-QString TFTPHeader::dumpHeader()
+QString TFTPHeader::dumpHeader() const
 {
     return QStringLiteral("Op Code: %1\r\n").arg(m_opCode);
 }
 
-void TFTPHeader::serializeBody(QDataStream&)
+void TFTPHeader::serializeBody(QDataStream&) const
 {
 }
 
@@ -40,12 +40,12 @@ void TFTPHeader::deserializeBody(QDataStream&)
 {
 }
 
-int TFTPHeader::getBodyLength()
+quint32 TFTPHeader::getBodyLength() const
 {
     return 0;
 }
 
-QString TFTPHeader::dumpBody()
+QString TFTPHeader::dumpBody() const
 {
     return {};
 }

@@ -18,14 +18,14 @@ public:
 
     quint16 getOpCode() const { return m_opCode; }
 
-    void serializeHeader(QDataStream& stream) override;
+    void serializeHeader(QDataStream& stream) const override;
     void deserializeHeader(QDataStream& stream) override;
-    int getHeaderLength() override;
-    QString dumpHeader() override;
-    void serializeBody(QDataStream& stream) override;
+    quint32 getHeaderLength() const override;
+    QString dumpHeader() const override;
+    void serializeBody(QDataStream& stream) const override;
     void deserializeBody(QDataStream& stream) override;
-    int getBodyLength() override;
-    QString dumpBody() override;
+    quint32 getBodyLength() const override;
+    QString dumpBody() const override;
 
 protected:
     quint16 m_opCode = 0;

@@ -22,7 +22,7 @@ TFTPWriteRequest::TFTPWriteRequest()
 {
 }
 
-void TFTPWriteRequest::serializeBody(QDataStream& stream)
+void TFTPWriteRequest::serializeBody(QDataStream& stream) const
 {
     writeZeroTerminated(stream, FILE_NAME);
     writeZeroTerminated(stream, TRANSFER_MODE);

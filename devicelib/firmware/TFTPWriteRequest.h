@@ -11,6 +11,6 @@ public:
 
     TFTPWriteRequest();
 
-    void serializeBody(QDataStream& stream) override;
+    void serializeBody(QDataStream& stream) const override;
     void deserializeBody(QDataStream& stream) override;
 };

@@ -5,8 +5,7 @@
 #include "network/SocketSupport.h"
 
 ArtNetSocket::ArtNetSocket(QNetworkAddressEntry *entry, QObject *parent)
-    : QObject(parent)
-    , m_entry(entry)
+    : UdpSocketBase(entry, QStringLiteral("ArtNet Socket"), parent)
 {
 }
 
@@ -57,45 +56,23 @@ bool ArtNetSocket::sendPacket(const QByteArray &address, const QByteArray &datag
 {
     if (!m_socket)
         return false;
-    const QHostAddress destination = SocketSupport::addressFromBytes(address);
-    if (destination.isNull()) {
-        qCDebug(lcNetwork) << "ArtNet Socket write error: invalid destination address";
-        return false;
-    }
-    const qint64 written = m_socket->writeDatagram(datagram, destination, NetworkPorts::ARTNET);
-    if (written != datagram.size()) {
-        qCDebug(lcNetwork).noquote() << QStringLiteral("ArtNet Socket write error: ") + SocketSupport::errorText(*m_socket);
-        return false;
-    }
-    return true;
+    return writeTo(m_socket.get(), SocketSupport::addressFromBytes(address), datagram, NetworkPorts::ARTNET,
+                   WriteCheck::Whole);
 }
 
 bool ArtNetSocket::sendBroadcastPacket(const QByteArray &datagram)
 {
-    const QString destination = m_entry ? m_entry->broadcast().toString() : QString();
-    return sendPacket(destination.toLatin1(), datagram);
+    return sendPacket(broadcastText().toLatin1(), datagram);
 }
 
 void ArtNetSocket::handleReadReady()
 {
-    doHandleReadReady(m_socket.get());
+    if (m_socket)
+        deliverPending(*m_socket);
 }
 
 void ArtNetSocket::handleBroadcastReadReady()
 {
-    doHandleReadReady(m_broadcastSocket.get());
-}
-
-void ArtNetSocket::doHandleReadReady(QUdpSocket *socket)
-{
-    if (!socket)
-        return;
-    SocketSupport::drainDatagrams(*socket, [this](const QByteArray &datagram, const QString &sender, quint16 port) {
-        emit messageReceived(datagram, sender, port);
-    });
-}
-
-void ArtNetSocket::handleDisconnected()
-{
-    qCDebug(lcNetwork) << "Disconnected";
+    if (m_broadcastSocket)
+        deliverPending(*m_broadcastSocket);
 }

@@ -1,16 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QNetworkAddressEntry>
-#include <QObject>
-#include <QString>
-#include <QUdpSocket>
+#include "network/UdpSocketBase.h"
 
 #include <memory>
 
 // Art-Net listening socket pair of one interface (UDP 6454): one socket on the
 // interface address, one on its directed broadcast address.
-class ArtNetSocket : public QObject
+class ArtNetSocket : public UdpSocketBase
 {
     Q_OBJECT
 
@@ -24,20 +20,12 @@ public:
     void cleanup();
     bool isBound() const;
 
-signals:
-    void messageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
-    void finished();
-
 public slots:
     void initialize();
     void handleReadReady();
     void handleBroadcastReadReady();
-    void handleDisconnected();
 
 private:
-    void doHandleReadReady(QUdpSocket *socket);
-
     std::unique_ptr<QUdpSocket> m_socket;
     std::unique_ptr<QUdpSocket> m_broadcastSocket;
-    QNetworkAddressEntry *m_entry;
 };

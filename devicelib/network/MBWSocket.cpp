@@ -5,8 +5,7 @@
 #include "network/SocketSupport.h"
 
 MBWSocket::MBWSocket(QNetworkAddressEntry *entry, QObject *parent)
-    : QObject(parent)
-    , m_entry(entry)
+    : UdpSocketBase(entry, QStringLiteral("MBW Socket"), parent)
 {
 }
 
@@ -46,27 +45,12 @@ bool MBWSocket::isBound() const
 
 bool MBWSocket::sendBroadcastPacket(const QByteArray &datagram, QString &address)
 {
-    address = m_entry ? m_entry->broadcast().toString() : QString();
-    if (!m_socket)
-        return false;
-    const qint64 written = m_socket->writeDatagram(datagram, QHostAddress(address), NetworkPorts::MBW_DISCOVERY);
-    if (written != datagram.size()) {
-        qCDebug(lcNetwork).noquote() << QStringLiteral("MBW Socket write error: ") + SocketSupport::errorText(*m_socket);
-        return false;
-    }
-    return true;
+    address = broadcastText();
+    return writeTo(m_socket.get(), QHostAddress(address), datagram, NetworkPorts::MBW_DISCOVERY, WriteCheck::Whole);
 }
 
 void MBWSocket::handleReadReady()
 {
-    if (!m_socket)
-        return;
-    SocketSupport::drainDatagrams(*m_socket, [this](const QByteArray &datagram, const QString &sender, quint16 port) {
-        emit messageReceived(datagram, sender, port);
-    });
-}
-
-void MBWSocket::handleDisconnected()
-{
-    qCDebug(lcNetwork) << "Disconnected";
+    if (m_socket)
+        deliverPending(*m_socket);
 }

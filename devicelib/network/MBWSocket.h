@@ -1,16 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QNetworkAddressEntry>
-#include <QObject>
-#include <QString>
-#include <QUdpSocket>
+#include "network/UdpSocketBase.h"
 
 #include <memory>
 
 // MBW controller discovery socket of one interface: bound to port 8081,
 // broadcasts the discovery request to port 6775.
-class MBWSocket : public QObject
+class MBWSocket : public UdpSocketBase
 {
     Q_OBJECT
 
@@ -24,16 +20,10 @@ public:
     void cleanup();
     bool isBound() const;
 
-signals:
-    void messageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
-    void finished();
-
 public slots:
     void initialize();
     void handleReadReady();
-    void handleDisconnected();
 
 private:
-    QNetworkAddressEntry *m_entry;
     std::unique_ptr<QUdpSocket> m_socket;
 };

@@ -1,19 +1,24 @@
-#include "protocol/VexaMessage.h"
+#include "protocol/WireMessage.h"
 
 #include <QIODevice>
 
-VexaMessage::~VexaMessage() = default;
+WireMessage::WireMessage(QDataStream::ByteOrder byteOrder)
+    : m_byteOrder(byteOrder)
+{
+}
 
-QJsonObject VexaMessage::toJsonData() const
+WireMessage::~WireMessage() = default;
+
+QJsonObject WireMessage::toJsonData() const
 {
     return {};
 }
 
-QByteArray VexaMessage::serialize() const
+QByteArray WireMessage::serialize() const
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.setByteOrder(m_byteOrder);
     serializeHeader(stream);
     serializeBody(stream);
     if (stream.status() != QDataStream::Ok)
@@ -21,24 +26,24 @@ QByteArray VexaMessage::serialize() const
     return bytes;
 }
 
-void VexaMessage::deserialize(const QByteArray &bytes)
+void WireMessage::deserialize(const QByteArray &bytes)
 {
     m_rawBytes = bytes;
     m_complete = true;
     QDataStream stream(m_rawBytes);
-    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.setByteOrder(m_byteOrder);
     deserializeHeader(stream);
     deserializeBody(stream);
     if (stream.status() != QDataStream::Ok)
         m_complete = false;
 }
 
-quint32 VexaMessage::getPacketLength() const
+quint32 WireMessage::getPacketLength() const
 {
     return getHeaderLength() + getBodyLength();
 }
 
-QString VexaMessage::dump() const
+QString WireMessage::dump() const
 {
     return dumpHeader() + dumpBody();
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "network/UdpSocketBase.h"
+
+#include <memory>
+
+// One UDP socket on the interface address and a fixed port (0: a port the
+// system chooses). Sending works even when the bind failed, through a port
+// the system chose; what arrives then is not delivered.
+class BoundUdpSocket : public UdpSocketBase
+{
+    Q_OBJECT
+
+public:
+    ~BoundUdpSocket() override;
+
+    // `address` is the destination text as bytes; true when the write succeeded.
+    bool sendPacket(const QByteArray &address, const QByteArray &datagram, quint16 port);
+    // As above, to an address already parsed.
+    bool sendPacket(const QHostAddress &destination, const QByteArray &datagram, quint16 port);
+    bool sendBroadcastPacket(const QByteArray &datagram);
+
+    void cleanup();
+    // Port the UDP socket is bound to (0 when unbound).
+    quint16 localPort() const;
+    // Empty when the socket holds its port, else the system's reason.
+    QString bindError() const;
+
+public slots:
+    void initialize();
+    void handleReadReady();
+
+protected:
+    BoundUdpSocket(QNetworkAddressEntry *entry, const QString &logName, quint16 bindPort, quint16 broadcastPort,
+                   QObject *parent);
+
+    virtual QString broadcastDestination() const;
+
+    std::unique_ptr<QUdpSocket> m_socket;
+
+private:
+    const quint16 m_bindPort;
+    const quint16 m_broadcastPort;
+    QString m_bindError = QStringLiteral("not started");
+};

@@ -1,0 +1,97 @@
+#include "network/MulticastUdpSocket.h"
+
+#include "network/MulticastSupport.h"
+#include "network/NetworkLogging.h"
+#include "network/SocketSupport.h"
+
+MulticastUdpSocket::MulticastUdpSocket(QNetworkAddressEntry *entry, const std::optional<QHostAddress> &ownAddress,
+                                       const QString &logName, quint16 port, const QString &group, QObject *parent)
+    : UdpSocketBase(entry, logName, parent)
+    , m_group(group)
+    , m_port(port)
+    , m_spareSocket(std::make_unique<QUdpSocket>())
+    , m_sendSocket(m_spareSocket.get())
+{
+    if (ownAddress) {
+        m_ownEntry = std::make_unique<QNetworkAddressEntry>();
+        m_ownEntry->setIp(*ownAddress);
+        m_entry = m_ownEntry.get();
+    }
+}
+
+MulticastUdpSocket::~MulticastUdpSocket()
+{
+    m_sendSocket = nullptr;
+    m_writeSockets.clear();
+    m_readSockets.clear();
+}
+
+void MulticastUdpSocket::bindPerInterface(bool writeSocketsListen)
+{
+    m_writeSocketsListen = writeSocketsListen;
+    const QString own = m_entry ? m_entry->ip().toString() : QString();
+    MulticastSupport::forEachIPv4(true, [this, &own](const QNetworkInterface &, const QString &address) {
+        auto writeSocket = std::make_unique<QUdpSocket>();
+        if (!writeSocket->bind(QHostAddress(address), m_port, SocketSupport::kSharedBind))
+            qCDebug(lcNetwork).noquote() << "Write Socket failed to bind to port:" << writeSocket->errorString();
+        auto readSocket = std::make_unique<QUdpSocket>();
+        if (!readSocket->bind(QHostAddress::AnyIPv4, m_port, SocketSupport::kSharedBind))
+            qCDebug(lcNetwork).noquote() << "Read Socket failed to bind to port:" << readSocket->errorString();
+        if (address == own)
+            m_sendSocket = writeSocket.get();
+        // A peer answering the request's source (this address, the port)
+        // reaches the write socket, the most specific bind.
+        if (m_writeSocketsListen)
+            connect(writeSocket.get(), &QUdpSocket::readyRead, this, &MulticastUdpSocket::handleReadReady);
+        m_writeSockets[address] = std::move(writeSocket);
+        m_readSockets[address] = std::move(readSocket);
+    });
+}
+
+void MulticastUdpSocket::joinMultiCast()
+{
+    MulticastSupport::forEachIPv4(false, [this](const QNetworkInterface &iface, const QString &address) {
+        const auto it = m_readSockets.find(address);
+        if (it == m_readSockets.end())
+            return;
+        QUdpSocket *socket = it->second.get();
+        socket->setMulticastInterface(iface);
+        if (socket->joinMulticastGroup(m_group, iface)) {
+            connect(socket, &QUdpSocket::readyRead, this, &MulticastUdpSocket::handleReadReady, Qt::UniqueConnection);
+            qCDebug(lcNetwork).noquote() << m_logName << "joined multicast group on" << address;
+        } else {
+            qCDebug(lcNetwork).noquote() << m_logName << "failed to join multicast group";
+        }
+    });
+}
+
+bool MulticastUdpSocket::sendBroadcastPacket(const QByteArray &datagram)
+{
+    bool sent = false;
+    for (auto &[address, socket] : m_writeSockets) {
+        if (socket->writeDatagram(datagram, m_group, m_port) > 0) {
+            sent = true;
+        } else {
+            qCDebug(lcNetwork).noquote() << m_logName + QStringLiteral(" write error: %1 %2")
+                                                .arg(socket->localAddress().toString(), SocketSupport::errorText(*socket));
+        }
+    }
+    return sent;
+}
+
+bool MulticastUdpSocket::sendPacket(const QByteArray &address, const QByteArray &datagram, quint16 port)
+{
+    if (!m_sendSocket)
+        return false;
+    return writeTo(m_sendSocket, SocketSupport::addressFromBytes(address, true), datagram, port);
+}
+
+void MulticastUdpSocket::handleReadReady()
+{
+    for (auto &[address, socket] : m_readSockets)
+        deliverPending(*socket);
+    if (!m_writeSocketsListen)
+        return;
+    for (auto &[address, socket] : m_writeSockets)
+        deliverPending(*socket);
+}
