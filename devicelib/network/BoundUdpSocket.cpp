@@ -3,6 +3,8 @@
 #include "network/NetworkLogging.h"
 #include "network/SocketSupport.h"
 
+#include <QVariant>
+
 BoundUdpSocket::BoundUdpSocket(QNetworkAddressEntry *entry, const QString &logName, quint16 bindPort,
                                quint16 broadcastPort, QObject *parent)
     : UdpSocketBase(entry, logName, parent)
@@ -23,6 +25,9 @@ void BoundUdpSocket::initialize()
     const QHostAddress address = m_entry ? m_entry->ip() : QHostAddress();
     if (m_socket->bind(address, m_bindPort, SocketSupport::kSharedBind)) {
         m_bindError.clear();
+        if (m_wantedReceiveBuffer > 0
+            && receiveBufferSize() < m_wantedReceiveBuffer)
+            m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, m_wantedReceiveBuffer);
         connect(m_socket.get(), &QUdpSocket::readyRead, this, &BoundUdpSocket::handleReadReady, Qt::DirectConnection);
         connect(m_socket.get(), &QUdpSocket::disconnected, this, &BoundUdpSocket::handleDisconnected);
     } else {
@@ -43,6 +48,13 @@ void BoundUdpSocket::cleanup()
 quint16 BoundUdpSocket::localPort() const
 {
     return m_socket ? m_socket->localPort() : 0;
+}
+
+int BoundUdpSocket::receiveBufferSize() const
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::BoundState)
+        return 0;
+    return m_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 }
 
 QString BoundUdpSocket::bindError() const

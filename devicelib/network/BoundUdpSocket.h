@@ -25,6 +25,9 @@ public:
     quint16 localPort() const;
     // Empty when the socket holds its port, else the system's reason.
     QString bindError() const;
+    // Receive buffer of the bound socket in bytes as the system reports it
+    // (0 when unbound).
+    int receiveBufferSize() const;
 
 public slots:
     void initialize();
@@ -35,6 +38,9 @@ protected:
                    QObject *parent);
 
     virtual QString broadcastDestination() const;
+    // Asks for a receive buffer of at least this many bytes after binding (the
+    // system caps it); 0 keeps the system's default.
+    void setWantedReceiveBuffer(int bytes) { m_wantedReceiveBuffer = bytes; }
 
     std::unique_ptr<QUdpSocket> m_socket;
 
@@ -42,4 +48,5 @@ private:
     const quint16 m_bindPort;
     const quint16 m_broadcastPort;
     QString m_bindError = QStringLiteral("not started");
+    int m_wantedReceiveBuffer = 0;
 };

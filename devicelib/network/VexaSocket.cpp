@@ -7,6 +7,7 @@
 VexaSocket::VexaSocket(QNetworkAddressEntry *entry, QObject *parent)
     : BoundUdpSocket(entry, QStringLiteral("VexaSocket"), 0, NetworkPorts::VEXA, parent)
 {
+    setWantedReceiveBuffer(RECEIVE_BUFFER_BYTES);
 }
 
 QString VexaSocket::broadcastDestination() const

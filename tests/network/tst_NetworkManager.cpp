@@ -37,6 +37,7 @@ private slots:
     void init();
 
     void listsTheNamespaceInterface();
+    void vexaSocketTakesALargeReceiveBuffer();
     void selectUnknownNicKeepsSelection();
     void broadcastDestination_data();
     void broadcastDestination();
@@ -84,6 +85,25 @@ quint16 tst_NetworkManager::vexaPort()
 {
     VexaSocket *socket = m_manager->m_vexaSockets.value(testnet::localIp());
     return socket ? nettest::onThreadOf(socket, [socket] { return socket->localPort(); }) : 0;
+}
+
+static int procNumber(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed().toInt() : 0;
+}
+
+void tst_NetworkManager::vexaSocketTakesALargeReceiveBuffer()
+{
+    // Hundreds of discovery replies arrive at once; the system caps what a
+    // socket may ask for at net.core.rmem_max.
+    VexaSocket *socket = m_manager->m_vexaSockets.value(testnet::localIp());
+    QVERIFY(socket);
+    const int size = nettest::onThreadOf(socket, [socket] { return socket->receiveBufferSize(); });
+    const int cap = procNumber(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    const int systemDefault = procNumber(QStringLiteral("/proc/sys/net/core/rmem_default"));
+    QVERIFY2(size >= std::max(systemDefault, std::min(VexaSocket::RECEIVE_BUFFER_BYTES, cap)),
+             qPrintable(QStringLiteral("buffer %1, cap %2, default %3").arg(size).arg(cap).arg(systemDefault)));
 }
 
 void tst_NetworkManager::listsTheNamespaceInterface()
