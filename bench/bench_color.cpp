@@ -8,6 +8,7 @@
 
 #include "ColorUtils.h"
 #include "TristimulusFactory.h"
+#include "ColorBenchRuns.h"
 #include "ZQColor.h"
 
 #include <QCoreApplication>
@@ -23,50 +24,17 @@
 
 namespace {
 
-constexpr int kColours = 256;
+using colorbench::kColours;
+using colorbench::perSecond;
+using colorbench::rgbColours;
+using colorbench::runSeconds;
+
 volatile unsigned s_sink = 0;
-
-double runSeconds()
-{
-    const char* env = std::getenv("VEXA_BENCH_SECONDS");
-    const double v = env ? std::atof(env) : 0.0;
-    return v > 0 ? v : 0.3;
-}
-
-// Operations per second of `op(i)`, median of 5 runs of about `seconds` each.
-double perSecond(const std::function<void(int)>& op, double seconds)
-{
-    std::vector<double> rates;
-    for (int run = 0; run < 5; ++run) {
-        long long count = 0;
-        const auto start = std::chrono::steady_clock::now();
-        double elapsed = 0;
-        do {
-            for (int i = 0; i < 1000; ++i)
-                op(int(count++ % kColours));
-            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        } while (elapsed < seconds);
-        rates.push_back(count / elapsed);
-    }
-    std::sort(rates.begin(), rates.end());
-    return rates[2];
-}
 
 void print(const char* what, double rate, double goal)
 {
     std::printf("%-44s %12.0f /s   goal %10.0f /s   ratio %5.2f %s\n", what, rate, goal, rate / goal,
                 rate >= goal ? "" : "(below goal)");
-}
-
-std::vector<ZQColor> rgbColours()
-{
-    std::vector<ZQColor> colours;
-    for (int i = 0; i < kColours; ++i) {
-        ZQColor c;
-        c.setHsvF((i * 37 % 360) / 360.0, 0.3 + 0.7 * (i % 7) / 6.0, 0.5 + 0.5 * (i % 5) / 4.0);
-        colours.push_back(c.toRgb16());
-    }
-    return colours;
 }
 
 std::vector<ZQColor> nChannelColours(ColorUtils::ChannelConfiguration configuration, int profile)

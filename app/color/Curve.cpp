@@ -1,10 +1,17 @@
 #include "Curve.h"
 
 Curve::Curve()
+    : Curve(nullptr)
+{
+}
+
+Curve::Curve(const unsigned short* points)
     : m_table8(nullptr)
     , m_reverse8(nullptr)
     , m_table16(nullptr)
+    , m_points(points)
 {
+    createLut();
 }
 
 Curve::~Curve()
@@ -36,6 +43,8 @@ void Curve::createReverseCurve()
 
 void Curve::createLut()
 {
+    if (m_points)
+        createLutFromPoints(m_points);
 }
 
 void Curve::createLutFromPoints(const unsigned short* points)

@@ -17,6 +17,9 @@ public:
     const unsigned short* table16() const { return m_table16; }
 
 protected:
+    // A curve of a 256-point table of 16-bit output levels, built at once.
+    explicit Curve(const unsigned short* points);
+
     // Builds both tables from a 256-point table of 16-bit output levels.
     void createLutFromPoints(const unsigned short* points);
 
@@ -25,6 +28,8 @@ protected:
     unsigned short* m_table16;
 
 private:
+    const unsigned short* m_points;
+
     Curve(const Curve&) = delete;
     Curve& operator=(const Curve&) = delete;
 };

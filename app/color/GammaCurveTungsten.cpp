@@ -32,13 +32,8 @@ static const unsigned short kTungstenPoints[256] = {
 } // namespace
 
 GammaCurveTungsten::GammaCurveTungsten()
+    : Curve(kTungstenPoints)
 {
-    createLut();
-}
-
-void GammaCurveTungsten::createLut()
-{
-    createLutFromPoints(kTungstenPoints);
 }
 
 const unsigned short* GammaCurveTungsten::points()

@@ -7,7 +7,6 @@ class GammaCurveTungsten : public Curve
 {
 public:
     GammaCurveTungsten();
-    void createLut() override;
 
     static const unsigned short* points();
 };

@@ -31,13 +31,8 @@ static const unsigned short kNormalPoints[256] = {
 } // namespace
 
 GammaCurveZQNormal::GammaCurveZQNormal()
+    : Curve(kNormalPoints)
 {
-    createLut();
-}
-
-void GammaCurveZQNormal::createLut()
-{
-    createLutFromPoints(kNormalPoints);
 }
 
 const unsigned short* GammaCurveZQNormal::points()

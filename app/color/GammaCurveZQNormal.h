@@ -7,7 +7,6 @@ class GammaCurveZQNormal : public Curve
 {
 public:
     GammaCurveZQNormal();
-    void createLut() override;
 
     static const unsigned short* points();
 };

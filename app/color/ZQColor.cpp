@@ -304,6 +304,16 @@ void ZQColor::storeRgbWords(quint32 r, quint32 g, quint32 b, quint32 a)
     m_components.rgb.blue = b;
 }
 
+void ZQColor::storeHsvWords(qint32 hue, quint32 s, quint32 v, quint32 a, ColorUtils::TintlockProfileID profile)
+{
+    m_spec = Hsv;
+    m_profileId = profile;
+    m_alpha = a;
+    m_components.hsv.hue = hue;
+    m_components.hsv.saturation = s;
+    m_components.hsv.value = v;
+}
+
 // ---------------------------------------------------------------------------
 // Plain accessors
 
@@ -1202,13 +1212,8 @@ void ZQColor::setHsv8(int h, int s, int v, int a, ColorUtils::TintlockProfileID 
         return;
     }
     clearComponents();
-    m_spec = Hsv;
     m_channelConfiguration = ColorUtils::RGB;
-    m_profileId = profile;
-    m_alpha = word8(a);
-    m_components.hsv.hue = (h % 360) * 100;
-    m_components.hsv.saturation = word8(s);
-    m_components.hsv.value = word8(v);
+    storeHsvWords((h % 360) * 100, word8(s), word8(v), word8(a), profile);
 }
 
 void ZQColor::setHsv16(int h, unsigned s, unsigned v, unsigned a, ColorUtils::TintlockProfileID profile)
@@ -1220,13 +1225,8 @@ void ZQColor::setHsv16(int h, unsigned s, unsigned v, unsigned a, ColorUtils::Ti
         return;
     }
     clearComponents();
-    m_spec = Hsv;
     m_channelConfiguration = ColorUtils::RGB;
-    m_profileId = profile;
-    m_alpha = word16(a);
-    m_components.hsv.hue = h == -1 ? -1 : (h % 360) * 100;
-    m_components.hsv.saturation = word16(s);
-    m_components.hsv.value = word16(v);
+    storeHsvWords(h == -1 ? -1 : (h % 360) * 100, word16(s), word16(v), word16(a), profile);
 }
 
 void ZQColor::setHsvF(double h, double s, double v, double a, ColorUtils::TintlockProfileID profile)
@@ -1237,13 +1237,8 @@ void ZQColor::setHsvF(double h, double s, double v, double a, ColorUtils::Tintlo
         return;
     }
     clearComponents();
-    m_spec = Hsv;
     m_channelConfiguration = ColorUtils::RGB;
-    m_profileId = profile;
-    m_alpha = wordF(a);
-    m_components.hsv.hue = h == -1.0 ? -1 : qint32(h * 36000.0 + 0.5);
-    m_components.hsv.saturation = wordF(s);
-    m_components.hsv.value = wordF(v);
+    storeHsvWords(h == -1.0 ? -1 : qint32(h * 36000.0 + 0.5), wordF(s), wordF(v), wordF(a), profile);
 }
 
 ZQColor ZQColor::fromHsv8(int h, int s, int v, int a, ColorUtils::TintlockProfileID profile)
@@ -1253,12 +1248,7 @@ ZQColor ZQColor::fromHsv8(int h, int s, int v, int a, ColorUtils::TintlockProfil
         qWarning("ZQColor::fromHsv: HSV parameters out of range");
         return c;
     }
-    c.m_spec = Hsv;
-    c.m_profileId = profile;
-    c.m_alpha = word8(a);
-    c.m_components.hsv.hue = h == -1 ? -1 : h * 100;
-    c.m_components.hsv.saturation = word8(s);
-    c.m_components.hsv.value = word8(v);
+    c.storeHsvWords(h == -1 ? -1 : h * 100, word8(s), word8(v), word8(a), profile);
     return c;
 }
 
@@ -1269,12 +1259,7 @@ ZQColor ZQColor::fromHsv16(int h, unsigned s, unsigned v, unsigned a, ColorUtils
         qWarning("ZQColor::fromHsv: HSV parameters out of range");
         return c;
     }
-    c.m_spec = Hsv;
-    c.m_profileId = profile;
-    c.m_alpha = word16(a);
-    c.m_components.hsv.hue = h == -1 ? -1 : h * 100;
-    c.m_components.hsv.saturation = word16(s);
-    c.m_components.hsv.value = word16(v);
+    c.storeHsvWords(h == -1 ? -1 : h * 100, word16(s), word16(v), word16(a), profile);
     return c;
 }
 
@@ -1285,12 +1270,7 @@ ZQColor ZQColor::fromHsvF(double h, double s, double v, double a, ColorUtils::Ti
         qWarning("ZQColor::fromHsvF: HSV parameters out of range");
         return c;
     }
-    c.m_spec = Hsv;
-    c.m_profileId = profile;
-    c.m_alpha = wordF(a);
-    c.m_components.hsv.hue = h == -1.0 ? -1 : qint32(h * 36000.0 + 0.5);
-    c.m_components.hsv.saturation = wordF(s);
-    c.m_components.hsv.value = wordF(v);
+    c.storeHsvWords(h == -1.0 ? -1 : qint32(h * 36000.0 + 0.5), wordF(s), wordF(v), wordF(a), profile);
     return c;
 }
 

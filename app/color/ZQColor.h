@@ -261,6 +261,8 @@ private:
     void storeNChannelF(const double* levels, int count, ColorUtils::ChannelConfiguration configuration,
                         ColorUtils::TintlockProfileID profile, bool tintLockEnabled);
     void storeRgbWords(quint32 r, quint32 g, quint32 b, quint32 a);
+    // Hue in hundredths of a degree (-1 for none), the others as words.
+    void storeHsvWords(qint32 hue, quint32 s, quint32 v, quint32 a, ColorUtils::TintlockProfileID profile);
     void setRgbComponent(int index, quint32 word, int bits);
     void setYxyComponent(int index, double value);
     bool setNamedColorTagged(const QString& text);

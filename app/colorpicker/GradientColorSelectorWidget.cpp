@@ -237,4 +237,27 @@ void GradientColorSelectorWidget::fillOverlay(QPainter& painter, const QColor& c
     painter.restore();
 }
 
+bool GradientColorSelectorWidget::pickedFractions(QPoint point, double& across, double& up) const
+{
+    constexpr double MaxPickedFraction = 0.9999;
+    const QRect border = m_imageBorder;
+    if (border.isEmpty())
+        return false;
+    const int dx = qMin(point.x() - border.left(), border.width());
+    const int dy = qMin(point.y() - border.top(), border.height());
+    across = qBound(0.0, double(dx) / border.width(), MaxPickedFraction);
+    up = qBound(0.0, 1.0 - double(dy) / border.height(), 1.0);
+    return true;
+}
+
+void GradientColorSelectorWidget::paintLayers(QPainter& painter, QRect rect, const QGradient& first,
+                                              const QGradient& second)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(first);
+    painter.drawRect(rect);
+    painter.setBrush(second);
+    painter.drawRect(rect);
+}
+
 } // namespace ZQColorPickerLib

@@ -3,6 +3,7 @@
 #include "ColorSelectorWidget.h"
 #include "ZQColor.h"
 
+#include <QGradient>
 #include <QRect>
 #include <QTransform>
 
@@ -76,6 +77,11 @@ protected:
     void drawFocusHighlight(QPainter& painter);
     // Fills the viewport (after adjustBorderForOutline) under the image transform.
     void fillOverlay(QPainter& painter, const QColor& colour);
+    // The image fractions under a widget point: across from the left (below
+    // 1) and up from the bottom. False, leaving both unset, without a border.
+    bool pickedFractions(QPoint point, double& across, double& up) const;
+    // Fills rect with the first gradient, then the second over it.
+    static void paintLayers(QPainter& painter, QRect rect, const QGradient& first, const QGradient& second);
 
 private:
     double m_hue = 0.0;

@@ -68,38 +68,16 @@ ZQColor HsbSlidersWidget::getColor() const
     return ZQColor::fromHsv8(m_hue, m_saturation, m_value, 255, ColorUtils::TintlockProfileID(0));
 }
 
-QString HsbSlidersWidget::getPercentString(int value) const
-{
-    return QStringLiteral("%1%").arg(value / 255.0 * 100.0, 0, 'f', 1);
-}
-
 void HsbSlidersWidget::blockInternalSignals(bool block)
 {
-    for (QObject* control :
-         {static_cast<QObject*>(ui->hueSlider), static_cast<QObject*>(ui->saturationSlider),
-          static_cast<QObject*>(ui->brightnessSlider), static_cast<QObject*>(ui->hueSpinBox),
-          static_cast<QObject*>(ui->saturationSpinBox), static_cast<QObject*>(ui->brightnessSpinBox)})
-        control->blockSignals(block);
+    blockSignalsOf({ui->hueSlider, ui->saturationSlider, ui->brightnessSlider, ui->hueSpinBox,
+                    ui->saturationSpinBox, ui->brightnessSpinBox},
+                   block);
 }
 
 void HsbSlidersWidget::eventColorChanged()
 {
     emit colorChanged(getColor());
-}
-
-void HsbSlidersWidget::rowChanged(QSlider* slider, QSpinBox* spinBox, QLabel* percentLabel, int& component,
-                                  int value)
-{
-    blockInternalSignals(true);
-    if (slider)
-        slider->setValue(value);
-    if (spinBox)
-        spinBox->setValue(value);
-    if (percentLabel)
-        percentLabel->setText(getPercentString(value));
-    component = value;
-    blockInternalSignals(false);
-    eventColorChanged();
 }
 
 void HsbSlidersWidget::onHueSliderChanged(int value)

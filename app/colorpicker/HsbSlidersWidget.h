@@ -2,10 +2,6 @@
 
 #include "ColorSlidersWidget.h"
 
-class QLabel;
-class QSlider;
-class QSpinBox;
-
 namespace ZQColorPickerLib {
 
 // Hue (degrees 0 to 359), saturation and value (0 to 255) on three slider
@@ -22,9 +18,8 @@ public:
     void setColor(ZQColor color) override;
     ZQColor getColor() const;
 
-    QString getPercentString(int value) const;
-    void blockInternalSignals(bool block);
-    void eventColorChanged();
+    void blockInternalSignals(bool block) override;
+    void eventColorChanged() override;
 
 private slots:
     void onHueSliderChanged(int value);
@@ -51,8 +46,6 @@ private:
         QLabel* brightnessPercentLabel = nullptr;
     };
 
-    // One row changed by the user; the hue row passes no percent label.
-    void rowChanged(QSlider* slider, QSpinBox* spinBox, QLabel* percentLabel, int& component, int value);
 
     Ui* ui;
     int m_hue = 0;

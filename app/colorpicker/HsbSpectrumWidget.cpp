@@ -7,12 +7,6 @@
 
 namespace ZQColorPickerLib {
 
-namespace {
-
-constexpr double MaxPickedFraction = 0.9999;
-
-} // namespace
-
 HsbSpectrumWidget::HsbSpectrumWidget(QWidget* parent)
     : GradientColorSelectorWidget(parent)
 {
@@ -69,13 +63,7 @@ QPoint HsbSpectrumWidget::getPointFromHueAndSaturation(double hue, double satura
 
 void HsbSpectrumWidget::getHueAndSaturationFromPoint(QPoint point, double& hue, double& saturation) const
 {
-    const QRect border = getImageBorder();
-    if (border.isEmpty())
-        return;
-    const int dx = qMin(point.x() - border.left(), border.width());
-    const int dy = qMin(point.y() - border.top(), border.height());
-    hue = qBound(0.0, double(dx) / border.width(), MaxPickedFraction);
-    saturation = qBound(0.0, 1.0 - double(dy) / border.height(), 1.0);
+    pickedFractions(point, hue, saturation);
 }
 
 int HsbSpectrumWidget::getOverlayBrightness() const
@@ -101,11 +89,7 @@ void HsbSpectrumWidget::drawGradients(QPainter& painter, QRect rect)
     saturation.setColorAt(0, QColor(255, 255, 255, 0));
     saturation.setColorAt(1, QColor(255, 255, 255, 255));
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(hue);
-    painter.drawRect(rect);
-    painter.setBrush(saturation);
-    painter.drawRect(rect);
+    paintLayers(painter, rect, hue, saturation);
 }
 
 void HsbSpectrumWidget::drawZoomArea(QPainter& painter)

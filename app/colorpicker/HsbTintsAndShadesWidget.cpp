@@ -5,12 +5,6 @@
 
 namespace ZQColorPickerLib {
 
-namespace {
-
-constexpr double MaxPickedFraction = 0.9999;
-
-} // namespace
-
 HsbTintsAndShadesWidget::HsbTintsAndShadesWidget(QWidget* parent)
     : GradientColorSelectorWidget(parent)
 {
@@ -56,13 +50,7 @@ QPoint HsbTintsAndShadesWidget::getPointFromSaturationAndBrightness(double satur
 void HsbTintsAndShadesWidget::getSaturationAndBrightnessFromPoint(QPoint point, double& saturation,
                                                                   double& brightness) const
 {
-    const QRect border = getImageBorder();
-    if (border.isEmpty())
-        return;
-    const int dx = qMin(point.x() - border.left(), border.width());
-    const int dy = qMin(point.y() - border.top(), border.height());
-    brightness = qBound(0.0, double(dx) / border.width(), MaxPickedFraction);
-    saturation = qBound(0.0, 1.0 - double(dy) / border.height(), 1.0);
+    pickedFractions(point, brightness, saturation);
 }
 
 void HsbTintsAndShadesWidget::drawDisabledOverlay(QPainter& painter)
@@ -84,11 +72,7 @@ void HsbTintsAndShadesWidget::drawGradients(QPainter& painter, QRect rect)
     brightness.setColorAt(0, QColor(0, 0, 0, 255));
     brightness.setColorAt(1, QColor(255, 255, 255, 0));
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(saturation);
-    painter.drawRect(rect);
-    painter.setBrush(brightness);
-    painter.drawRect(rect);
+    paintLayers(painter, rect, saturation, brightness);
 }
 
 void HsbTintsAndShadesWidget::paintEvent(QPaintEvent*)

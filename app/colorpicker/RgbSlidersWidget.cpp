@@ -58,36 +58,16 @@ void RgbSlidersWidget::setColor(ZQColor color)
     blockInternalSignals(false);
 }
 
-QString RgbSlidersWidget::getPercentString(int value) const
-{
-    return QStringLiteral("%1%").arg(value / 255.0 * 100.0, 0, 'f', 1);
-}
-
 void RgbSlidersWidget::blockInternalSignals(bool block)
 {
-    for (QObject* control : {static_cast<QObject*>(ui->redSlider), static_cast<QObject*>(ui->greenSlider),
-                             static_cast<QObject*>(ui->blueSlider), static_cast<QObject*>(ui->redSpinBox),
-                             static_cast<QObject*>(ui->greenSpinBox), static_cast<QObject*>(ui->blueSpinBox)})
-        control->blockSignals(block);
+    blockSignalsOf({ui->redSlider, ui->greenSlider, ui->blueSlider, ui->redSpinBox, ui->greenSpinBox,
+                    ui->blueSpinBox},
+                   block);
 }
 
 void RgbSlidersWidget::eventColorChanged()
 {
     emit colorChanged(ZQColor::fromRgb8(m_red, m_green, m_blue, 255, ColorUtils::TintlockProfileID(0)));
-}
-
-void RgbSlidersWidget::rowChanged(QSlider* slider, QSpinBox* spinBox, QLabel* percentLabel, int& component,
-                                  int value)
-{
-    blockInternalSignals(true);
-    if (slider)
-        slider->setValue(value);
-    if (spinBox)
-        spinBox->setValue(value);
-    percentLabel->setText(getPercentString(value));
-    component = value;
-    blockInternalSignals(false);
-    eventColorChanged();
 }
 
 void RgbSlidersWidget::onRedSliderChanged(int value)

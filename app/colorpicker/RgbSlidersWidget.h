@@ -2,10 +2,6 @@
 
 #include "ColorSlidersWidget.h"
 
-class QLabel;
-class QSlider;
-class QSpinBox;
-
 namespace ZQColorPickerLib {
 
 // Red, green and blue (0 to 255) on three slider and spin box rows with
@@ -21,9 +17,8 @@ public:
 
     void setColor(ZQColor color) override;
 
-    QString getPercentString(int value) const;
-    void blockInternalSignals(bool block);
-    void eventColorChanged();
+    void blockInternalSignals(bool block) override;
+    void eventColorChanged() override;
 
 private slots:
     void onRedSliderChanged(int value);
@@ -50,8 +45,6 @@ private:
         QLabel* bluePercentLabel = nullptr;
     };
 
-    // One row changed by the user: the twin control follows, then one signal.
-    void rowChanged(QSlider* slider, QSpinBox* spinBox, QLabel* percentLabel, int& component, int value);
 
     Ui* ui;
     int m_red = 0;

@@ -1,6 +1,7 @@
 #include "BlackBodyCurveWidget.h"
 #include "CCTImageUtils.h"
 #include "ColorScreenRepresentation.h"
+#include "FocusClickRows.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -237,13 +238,7 @@ void tst_BlackBodyCurveWidget::pressNeedsEditing()
 
 void tst_BlackBodyCurveWidget::focusClickThenEdit_data()
 {
-    QTest::addColumn<int>("button");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("firstPressEdits");
-    QTest::newRow("left") << int(Qt::LeftButton) << 0 << true;
-    QTest::newRow("left with shift") << int(Qt::LeftButton) << int(Qt::ShiftModifier) << true;
-    QTest::newRow("left with control") << int(Qt::LeftButton) << int(Qt::ControlModifier) << false;
-    QTest::newRow("right") << int(Qt::RightButton) << 0 << false;
+    addFocusClickRows();
 }
 
 void tst_BlackBodyCurveWidget::focusClickThenEdit()

@@ -1,4 +1,5 @@
 #include "CCTPickerWidget.h"
+#include "FocusClickRows.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -118,13 +119,7 @@ void tst_CCTPickerWidget::dragChangesBeforeEditing()
 // buttons and modifiers the focus rule reads.
 void tst_CCTPickerWidget::focusClickThenEdit_data()
 {
-    QTest::addColumn<int>("button");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("firstPressEdits");
-    QTest::newRow("left") << int(Qt::LeftButton) << 0 << true;
-    QTest::newRow("left with shift") << int(Qt::LeftButton) << int(Qt::ShiftModifier) << true;
-    QTest::newRow("left with control") << int(Qt::LeftButton) << int(Qt::ControlModifier) << false;
-    QTest::newRow("right") << int(Qt::RightButton) << 0 << false;
+    addFocusClickRows();
 }
 
 void tst_CCTPickerWidget::focusClickThenEdit()
