@@ -1,7 +1,21 @@
-"""Client of the device simulator's control channel (JSON lines over a Unix socket)."""
+"""Shared pieces of the CLI tests: the device simulator's control channel
+(JSON lines over a Unix socket) and the reader of the printed JSON records."""
 
 import json
 import socket
+
+
+def json_records(text):
+    """The JSON records printed one after the other on standard output."""
+    decoder = json.JSONDecoder()
+    records, pos = [], 0
+    while True:
+        while pos < len(text) and text[pos].isspace():
+            pos += 1
+        if pos >= len(text):
+            return records
+        record, pos = decoder.raw_decode(text, pos)
+        records.append(record)
 
 
 class Simulator:

@@ -21,7 +21,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simclient import Simulator  # noqa: E402
+from simclient import Simulator, json_records  # noqa: E402
 
 CLI = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 
@@ -49,19 +49,6 @@ START_ADVANCED_MODE = 0x7A
 
 
 
-
-
-def json_records(text):
-    """Every JSON object of the output, in order."""
-    decoder = json.JSONDecoder()
-    records, pos = [], 0
-    while True:
-        while pos < len(text) and text[pos].isspace():
-            pos += 1
-        if pos >= len(text):
-            return records
-        record, pos = decoder.raw_decode(text, pos)
-        records.append(record)
 
 
 def csv_rows(text):

@@ -22,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import asset_service  # noqa: E402
 from asset_service import CLIENT_ID, CLIENT_SECRET, TOKEN  # noqa: E402
-from simclient import Simulator  # noqa: E402
+from simclient import Simulator, json_records  # noqa: E402
 
 CLI = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 LOCAL_IP = os.environ.get("VEXA_TESTNET_LOCAL_IP", "198.51.100.1")
@@ -38,18 +38,6 @@ RELATIONS = "/assets-api/site/0/assets/devicerelations"
 TOKEN_PATH = "/auth/oauth/token"
 EXIT_REFUSED = 2
 EXIT_PUBLISH_FAILED = 3
-
-
-def json_records(text):
-    decoder = json.JSONDecoder()
-    records, pos = [], 0
-    while True:
-        while pos < len(text) and text[pos].isspace():
-            pos += 1
-        if pos >= len(text):
-            return records
-        record, pos = decoder.raw_decode(text, pos)
-        records.append(record)
 
 
 def supply_serial(n):

@@ -22,6 +22,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import asset_service  # noqa: E402
+from simclient import json_records  # noqa: E402
 
 CLI = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 LOCAL_IP = os.environ.get("VEXA_TESTNET_LOCAL_IP", "198.51.100.1")
@@ -33,18 +34,6 @@ NAMED_IP, SLOW_IP, GARBLED_IP, OTHER_LIST_IP, PREFIX_IP = (
     "198.51.100.21", "198.51.100.210", "198.51.100.22", "198.51.100.23", "198.51.100.2")
 MBW_IP = "198.51.100.30"
 GATEWAY_IP = "198.51.100.40"
-
-
-def json_records(text):
-    decoder = json.JSONDecoder()
-    records, pos = [], 0
-    while True:
-        while pos < len(text) and text[pos].isspace():
-            pos += 1
-        if pos >= len(text):
-            return records
-        record, pos = decoder.raw_decode(text, pos)
-        records.append(record)
 
 
 def props(record):

@@ -20,21 +20,12 @@ import unittest
 import xml.dom.minidom
 from xml.parsers.expat import ExpatError
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from simclient import json_records  # noqa: E402
+
 CLI = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 LOCAL_IP = os.environ.get("VEXA_TESTNET_LOCAL_IP", "198.51.100.1")
 EXIT_OPERATION_FAILED = 4
-
-
-def json_records(text):
-    decoder = json.JSONDecoder()
-    records, pos = [], 0
-    while True:
-        while pos < len(text) and text[pos].isspace():
-            pos += 1
-        if pos >= len(text):
-            return records
-        record, pos = decoder.raw_decode(text, pos)
-        records.append(record)
 
 
 def text_of(node):
