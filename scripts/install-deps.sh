@@ -13,7 +13,7 @@ packages=(
   avahi-daemon avahi-utils
   openssl
   python3-pil python3-numpy pngcheck xvfb xauth
-  fonts-liberation
+  fonts-liberation fonts-open-sans
 )
 
 missing=()

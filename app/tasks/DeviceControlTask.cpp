@@ -1,0 +1,6 @@
+#include "DeviceControlTask.h"
+
+DeviceControlTask::DeviceControlTask(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "LightControlTask.h"
+
+LightControlTask::LightControlTask(QObject *parent)
+    : QObject(parent)
+{
+}
