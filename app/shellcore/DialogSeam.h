@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// The one road of the program's modal dialogs, message boxes and file and
+// folder choosers. Each runs the real thing unless a test has installed an
+// answerer for it; an answerer gets what the user would have seen.
+class DialogSeam
+{
+public:
+    struct MessageBox
+    {
+        QMessageBox::Icon icon;
+        QWidget *parent;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+    };
+    struct FileDialog
+    {
+        enum Kind {
+            ExistingDirectory,
+            OpenFile,
+            SaveFile
+        };
+        Kind kind;
+        QWidget *parent;
+        QString caption;
+        QString directory;
+        QString filter;
+    };
+
+    using MessageAnswerer = std::function<QMessageBox::StandardButton(const MessageBox &)>;
+    using FileAnswerer = std::function<QString(const FileDialog &)>;
+    using DialogAnswerer = std::function<int(QDialog *)>;
+
+    static QMessageBox::StandardButton message(const MessageBox &box);
+    static QString file(const FileDialog &dialog);
+    // Runs the dialog modally; returns its result (QDialog::Accepted or Rejected).
+    static int exec(QDialog *dialog);
+
+    static void setMessageAnswerer(MessageAnswerer answerer);
+    static void setFileAnswerer(FileAnswerer answerer);
+    static void setDialogAnswerer(DialogAnswerer answerer);
+    static void clearAnswerers();
+};
