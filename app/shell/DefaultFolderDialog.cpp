@@ -32,7 +32,7 @@ DefaultFolderDialog::DefaultFolderDialog(QWidget *parent)
     layout->addLayout(row);
 
     QDialogButtonBox *buttons = PreferenceDialogForm::addButtonBox(this, layout);
-    buttons->setFocus();
+    buttons->button(QDialogButtonBox::Save)->setFocus();
     connect(select, &QPushButton::clicked, this, &DefaultFolderDialog::handleSelectDirectory);
 }
 

@@ -55,7 +55,7 @@ LogFilesPreferencesDialog::LogFilesPreferencesDialog(QWidget *parent)
     layout->addWidget(m_keepAll);
 
     QDialogButtonBox *buttons = PreferenceDialogForm::addButtonBox(this, layout);
-    buttons->setFocus();
+    buttons->button(QDialogButtonBox::Save)->setFocus();
 
     connect(select, &QPushButton::clicked, this, &LogFilesPreferencesDialog::handleSelectDirectory);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)

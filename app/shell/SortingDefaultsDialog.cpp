@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpacerItem>
@@ -98,7 +99,7 @@ SortingDefaultsDialog::SortingDefaultsDialog(QWidget *parent)
     layout->addLayout(grid);
 
     QDialogButtonBox *buttons = PreferenceDialogForm::addButtonBox(this, layout);
-    buttons->setFocus();
+    buttons->button(QDialogButtonBox::Save)->setFocus();
 }
 
 void SortingDefaultsDialog::setEthernetSortingRole(int role)

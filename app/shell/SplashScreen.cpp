@@ -1,6 +1,7 @@
 #include "SplashScreen.h"
 
 #include "ProductTexts.h"
+#include "dictionary/TimeScale.h"
 
 #include <QDate>
 #include <QFontMetrics>
@@ -16,7 +17,7 @@ SplashScreen::SplashScreen()
 
 void SplashScreen::startSplashTimer()
 {
-    QTimer::singleShot(CLOSE_DELAY_MS, Qt::CoarseTimer, this, &SplashScreen::killSplash);
+    QTimer::singleShot(TimeScale::scaled(CLOSE_DELAY_MS), Qt::CoarseTimer, this, &SplashScreen::killSplash);
 }
 
 void SplashScreen::killSplash()

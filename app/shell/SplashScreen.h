@@ -4,7 +4,8 @@
 #include <QSplashScreen>
 
 // The start-up picture with the version and rights lines on its dark band.
-// It closes itself 2000 ms after startSplashTimer(), once the event loop runs.
+// It closes itself 2000 ms (times the time scale) after startSplashTimer(),
+// once the event loop runs.
 class SplashScreen : public QSplashScreen
 {
     Q_OBJECT
