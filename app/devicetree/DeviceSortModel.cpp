@@ -5,6 +5,13 @@
 #include <QHostAddress>
 
 namespace {
+// Letter case aside first, so that "eth0" and "USB Devices" sort as read.
+int compareText(const QString &left, const QString &right)
+{
+    const int order = QString::compare(left, right, Qt::CaseInsensitive);
+    return order != 0 ? order : QString::compare(left, right, Qt::CaseSensitive);
+}
+
 // IP addresses by number, numbers by value, text by its natural order.
 int compareValues(const QVariant &left, const QVariant &right, int role)
 {
@@ -22,7 +29,7 @@ int compareValues(const QVariant &left, const QVariant &right, int role)
     const qulonglong r = right.toULongLong(&rightNumber);
     if (leftNumber && rightNumber && left.typeId() != QMetaType::QString)
         return l < r ? -1 : (l > r ? 1 : 0);
-    return QString::localeAwareCompare(left.toString(), right.toString());
+    return compareText(left.toString(), right.toString());
 }
 } // namespace
 
@@ -72,5 +79,5 @@ bool DeviceSortModel::lessThan(const QModelIndex &left, const QModelIndex &right
     const int order = compareValues(left.data(role), right.data(role), role);
     if (order != 0 || role == Qt::DisplayRole)
         return order < 0;
-    return QString::localeAwareCompare(left.data().toString(), right.data().toString()) < 0;
+    return compareText(left.data().toString(), right.data().toString()) < 0;
 }
