@@ -51,7 +51,7 @@ QStringList DeviceModel::networkNames() const
 
 DeviceItem *DeviceModel::getItem(const QModelIndex &index) const
 {
-    return static_cast<DeviceItem *>(itemFromIndex(index));
+    return dynamic_cast<DeviceItem *>(itemFromIndex(index));
 }
 
 QModelIndex DeviceModel::getModelIndexByUid(quint64 uid) const

@@ -10,7 +10,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-AboutDialog *AboutDialog::s_aboutDialog = nullptr;
+QPointer<AboutDialog> AboutDialog::s_aboutDialog;
 
 namespace {
 const QString SPLASH = QStringLiteral(":/Resources/splash.png");

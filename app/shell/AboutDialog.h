@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 
@@ -24,7 +25,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static AboutDialog *s_aboutDialog;
+    static QPointer<AboutDialog> s_aboutDialog; // cleared should its parent delete it
     QLabel *m_version;
     QLabel *m_rights;
 };
