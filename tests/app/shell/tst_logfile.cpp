@@ -12,6 +12,14 @@
 #include <atomic>
 #include <vector>
 
+namespace {
+// Stands in for the platform handler the log passes messages on to, so that
+// the thousands of lines below stay out of the test's output.
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
+} // namespace
+
 // One log per process: the case opens it once and then logs from threads.
 class tst_LogFile : public QObject
 {
@@ -51,6 +59,7 @@ void tst_LogFile::fileNameAndHeader()
 void tst_LogFile::linesStayWholeWhileTheLogMoves()
 {
     LogFile::setClock([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 25, 1)); });
+    qInstallMessageHandler(quiet);
     QVERIFY(LogFile::open(UserSettings()));
     const QString firstPath = LogFile::filePath();
     QVERIFY(firstPath.endsWith(QStringLiteral("/first/Lumaset_logs/20260305_142501_log.txt")));
