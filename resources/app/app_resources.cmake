@@ -1,4 +1,4 @@
-# The desktop program's resource bundle on app_shellcore:
+# The desktop program's resource bundle on app_shell:
 #   ":/LMSStyleSheet.qss"       the application style sheet
 #   ":/Resources/..."           icons and the splash picture (tools/appimages/make_app_images.py)
 #   ":/fonts/Resources/..."     Open Sans and Liberation Sans from their Debian packages
@@ -37,12 +37,12 @@ foreach(entry IN LISTS app_fonts)
     endif()
 endforeach()
 
-qt_add_resources(app_shellcore "LumasetResources"
+qt_add_resources(app_shell "LumasetResources"
     PREFIX "/"
     BASE "${app_resource_base}"
     FILES ${app_resource_files})
 if(app_font_files)
-    qt_add_resources(app_shellcore "LumasetFonts"
+    qt_add_resources(app_shell "LumasetFonts"
         PREFIX "/fonts/Resources"
         FILES ${app_font_files})
 endif()
