@@ -10,15 +10,6 @@ namespace {
 
 const QString UNKNOWN_TOKEN = QStringLiteral("Unknown Token");
 
-quint32 toUInt32(const QString &text)
-{
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok, 10);
-    if (!ok || value > 0xFFFFFFFFull)
-        return 0;
-    return static_cast<quint32>(value);
-}
-
 } // namespace
 
 ReadReplyFormat::ReadReplyFormat(DeviceDictionary *dictionary, PropertyMapper *mapper)
@@ -43,7 +34,7 @@ QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNu
     const bool rdmFixture = m_deviceDictionary->isRDMFixture(type);
 
     if (name == QLatin1String("Startup Colors")) {
-        const quint32 colors = toUInt32(value);
+        const quint32 colors = ZQUtilities::decimalToUInt32(value);
         for (int channel = 1; channel <= 4; ++channel) {
             const quint32 byte = (colors >> (8 * (4 - channel))) & 0xFF;
             further.append({QStringLiteral("Startup Channel %1").arg(channel), QString::number(byte)});
@@ -52,7 +43,8 @@ QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNu
     if (name.contains(QLatin1String("Startup Channel "), Qt::CaseInsensitive)
         && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"),
                                                               Qt::CaseInsensitive) == 0) {
-        const quint32 max = toUInt32(m_propertyMapper->getTokenValues(token).value(QStringLiteral("max")));
+        const quint32 max =
+            ZQUtilities::decimalToUInt32(m_propertyMapper->getTokenValues(token).value(QStringLiteral("max")));
         if (max != 255 && max != 0) {
             const double scaled = value.toDouble() / double(max) * 255.0;
             value = QString::number(static_cast<qint64>(scaled));
@@ -63,7 +55,7 @@ QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNu
         const QString model = m_deviceDictionary->getDeviceName(serial, value);
         if (rdmFixture && model.contains(QLatin1String("Norro"), Qt::CaseInsensitive)) {
             const QStringList parts = value.split(QStringLiteral("F."));
-            const quint32 footprint = parts.size() > 1 ? toUInt32(parts.at(1)) : 0;
+            const quint32 footprint = parts.size() > 1 ? ZQUtilities::decimalToUInt32(parts.at(1)) : 0;
             further.append({QStringLiteral("LED Chemistry"),
                             m_propertyMapper->toTokenUserFormat(QStringLiteral("RDM_DMX_FOOTPRINT"),
                                                                 QString::number(footprint))});

@@ -27,15 +27,6 @@ const QString NO_SERIAL = QStringLiteral("00000000");
 const char TRIGGER_SLOT[] =
     "triggerDiscoverLights(quint32,QString,QString,QString,QString,QString,QString,QString)";
 
-quint32 toUInt32(const QString &text)
-{
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok, 10);
-    if (!ok || value > 0xFFFFFFFFull)
-        return 0;
-    return static_cast<quint32>(value);
-}
-
 } // namespace
 
 ScanEngineV2 *ScanEngineV2::s_instance = nullptr;
@@ -360,7 +351,7 @@ void ScanEngineV2::discoverLights(QString ipAddress)
 {
     emit signalLog(QStringLiteral("[INTERNAL] Discovering Lights on Ethernet Device %1").arg(ipAddress));
     const quint16 version = static_cast<quint16>(
-        toUInt32(m_ethernetDevices.value(ipAddress).properties.value(PROTOCOL_VERSION)) & 0xFFFF);
+        ZQUtilities::decimalToUInt32(m_ethernetDevices.value(ipAddress).properties.value(PROTOCOL_VERSION)) & 0xFFFF);
     quint32 sequenceNumber = 0;
     if (version != 0) {
         sequenceNumber = m_readInterface->discoverLights(ipAddress, version, 0);

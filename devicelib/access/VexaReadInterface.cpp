@@ -57,15 +57,6 @@ quint32 nextSequenceNumber()
     return ZQUtilities::getInstance()->getSequenceNumber();
 }
 
-quint32 toUInt32(const QString &text)
-{
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok, 10);
-    if (!ok || value > 0xFFFFFFFFull)
-        return 0;
-    return static_cast<quint32>(value);
-}
-
 // A reply cut short reads its missing fields as zeros; such a reply is
 // dropped rather than turned into devices, ports or lights that do not exist.
 bool dropIncomplete(const VexaHeader &msg, const char *kind)
@@ -247,7 +238,7 @@ quint32 VexaReadInterface::discoverLights(const QString &ipAddress, quint16 vexa
 void VexaReadInterface::triggerDiscoverLights(quint32 seqNum, QString ipAddress, QString, QString,
                                               QString vexaVersion, QString, QString, QString)
 {
-    const quint16 version = static_cast<quint16>(toUInt32(vexaVersion) & 0xFFFF);
+    const quint16 version = static_cast<quint16>(ZQUtilities::decimalToUInt32(vexaVersion) & 0xFFFF);
     discoverLights(ipAddress, version, seqNum);
 }
 
@@ -635,7 +626,7 @@ void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg,
         return;
     }
 
-    entry.value = entry.value * 256 + (toUInt32(msg.getValue()) & 0xFF);
+    entry.value = entry.value * 256 + (ZQUtilities::decimalToUInt32(msg.getValue()) & 0xFF);
     const QString replySerial = msg.getSerialNumber();
     if (entry.position + 1 >= entry.addresses.size()) {
         emitSignalReadReply(sequenceNumber, ipAddress, replySerial, firstAddress,

@@ -158,62 +158,11 @@ bool DeviceEntry::parseFromJsonFile(const QString &path)
 
     m_deviceName = json.value(DE_KEY_DEVICE_NAME).toString();
 
-    const QJsonValue ranges = json.value(DE_KEY_SERIAL_NUMBER_RANGES);
-    if (ranges.isArray()) {
-        const QJsonArray array = ranges.toArray();
-        for (const QJsonValue &element : array) {
-            const QJsonObject range = element.toObject();
-            if (!range.contains(DE_KEY_START) || !range.contains(DE_KEY_END))
-                continue;
-            const quint64 start = hex64(range.value(DE_KEY_START));
-            const quint64 end = hex64(range.value(DE_KEY_END));
-            if (range.contains(DE_KEY_PRODUCT_CODE))
-                setSecondarySerialNumberRange(start, end, range.value(DE_KEY_PRODUCT_CODE).toString());
-            else
-                setSerialNumberRange(start, end);
-        }
-    }
-
-    const QJsonValue memoryMap = json.value(DE_KEY_MEMORY_MAP);
-    if (memoryMap.isArray()) {
-        const QJsonArray array = memoryMap.toArray();
-        for (const QJsonValue &element : array) {
-            auto record = std::make_unique<MemoryMapEntry>(element.toObject());
-            const QString token = record->getTokenName();
-            m_memoryMap[token] = std::move(record);
-        }
-    }
+    readSerialNumberRanges(json.value(DE_KEY_SERIAL_NUMBER_RANGES));
+    readMemoryMap(json.value(DE_KEY_MEMORY_MAP));
     rebuildTokenIndex();
-
-    const QJsonValue verification = json.value(DE_KEY_FILE_VERIFICATION);
-    if (verification.isArray()) {
-        if (!m_fileVerification)
-            m_fileVerification = std::make_unique<FileVerifyEntry>();
-        const QJsonArray array = verification.toArray();
-        for (const QJsonValue &element : array) {
-            const FileVerifyEntry read(element.toObject());
-            m_fileVerification->setVerified(read.getVerified());
-            m_fileVerification->setVerifiedBy(read.getVerifiedBy());
-            m_fileVerification->setVerifiedDate(read.getVerifiedDate());
-        }
-    }
-
-    const QJsonValue statics = json.value(DE_KEY_STATIC_VALUES);
-    if (statics.isArray()) {
-        const QJsonArray array = statics.toArray();
-        for (const QJsonValue &element : array) {
-            const QJsonObject object = element.toObject();
-            QString name;
-            quint16 value = 0;
-            for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-                if (it.key().compare(QStringLiteral("name"), Qt::CaseInsensitive) == 0)
-                    name = it.value().toString();
-                else if (it.key().compare(QStringLiteral("value"), Qt::CaseInsensitive) == 0)
-                    value = staticValue(it.value());
-            }
-            m_staticValues.insert(name, value);
-        }
-    }
+    readFileVerification(json.value(DE_KEY_FILE_VERIFICATION));
+    readStaticValues(json.value(DE_KEY_STATIC_VALUES));
 
     if (json.contains(DE_KEY_DISCOVER_PORT)) {
         const QJsonValue port = json.value(DE_KEY_DISCOVER_PORT);
@@ -222,30 +171,7 @@ bool DeviceEntry::parseFromJsonFile(const QString &path)
         m_discoverPort = parsed ? quint16(*parsed & 0xFFFF) : quint16(6038);
     }
 
-    const QJsonValue profiles = json.value(DE_KEY_TINTLOCK_PROFILES);
-    if (profiles.isArray()) {
-        const QJsonArray array = profiles.toArray();
-        for (const QJsonValue &element : array) {
-            const QJsonObject profile = element.toObject();
-            if (!profile.contains(DE_KEY_LED_CHEMISTRY) || !profile.contains(DE_KEY_PROFILE_ID)
-                || !profile.contains(DE_KEY_INPUT_MODE_MAP))
-                continue;
-            const QString chemistry = profile.value(DE_KEY_LED_CHEMISTRY).toString();
-            const qint32 profileId = JsonNumbers::int32(profile.value(DE_KEY_PROFILE_ID)).value_or(0);
-            m_tintlockProfileIds.insert(chemistry, quint64(quint32(profileId)));
-            QMap<quint64, quint64> modes;
-            const QJsonObject modeMap = profile.value(DE_KEY_INPUT_MODE_MAP).toObject();
-            for (auto it = modeMap.constBegin(); it != modeMap.constEnd(); ++it) {
-                bool ok = false;
-                qint32 inputMode = it.key().toInt(&ok, 10);
-                if (!ok)
-                    inputMode = 0;
-                const qint32 ioMode = JsonNumbers::int32(it.value()).value_or(0);
-                modes.insert(quint64(qint64(inputMode)), quint64(qint64(ioMode)));
-            }
-            m_tintlockIoModes.insert(chemistry, modes);
-        }
-    }
+    readTintlockProfiles(json.value(DE_KEY_TINTLOCK_PROFILES));
 
     if (json.contains(DE_KEY_BOOTLOADER_INFO))
         readFacts(json.value(DE_KEY_BOOTLOADER_INFO), m_bootloaderTokenList, &m_bootloaderFacts);
@@ -253,6 +179,97 @@ bool DeviceEntry::parseFromJsonFile(const QString &path)
         readFacts(json.value(DE_KEY_FIRMWARE), m_firmwareTokenList, &m_firmwareFacts);
 
     return true;
+}
+
+void DeviceEntry::readSerialNumberRanges(const QJsonValue &ranges)
+{
+    if (!ranges.isArray())
+        return;
+    const QJsonArray array = ranges.toArray();
+    for (const QJsonValue &element : array) {
+        const QJsonObject range = element.toObject();
+        if (!range.contains(DE_KEY_START) || !range.contains(DE_KEY_END))
+            continue;
+        const quint64 start = hex64(range.value(DE_KEY_START));
+        const quint64 end = hex64(range.value(DE_KEY_END));
+        if (range.contains(DE_KEY_PRODUCT_CODE))
+            setSecondarySerialNumberRange(start, end, range.value(DE_KEY_PRODUCT_CODE).toString());
+        else
+            setSerialNumberRange(start, end);
+    }
+}
+
+void DeviceEntry::readMemoryMap(const QJsonValue &memoryMap)
+{
+    if (!memoryMap.isArray())
+        return;
+    const QJsonArray array = memoryMap.toArray();
+    for (const QJsonValue &element : array) {
+        auto record = std::make_unique<MemoryMapEntry>(element.toObject());
+        const QString token = record->getTokenName();
+        m_memoryMap[token] = std::move(record);
+    }
+}
+
+void DeviceEntry::readFileVerification(const QJsonValue &verification)
+{
+    if (!verification.isArray())
+        return;
+    if (!m_fileVerification)
+        m_fileVerification = std::make_unique<FileVerifyEntry>();
+    const QJsonArray array = verification.toArray();
+    for (const QJsonValue &element : array) {
+        const FileVerifyEntry read(element.toObject());
+        m_fileVerification->setVerified(read.getVerified());
+        m_fileVerification->setVerifiedBy(read.getVerifiedBy());
+        m_fileVerification->setVerifiedDate(read.getVerifiedDate());
+    }
+}
+
+void DeviceEntry::readStaticValues(const QJsonValue &statics)
+{
+    if (!statics.isArray())
+        return;
+    const QJsonArray array = statics.toArray();
+    for (const QJsonValue &element : array) {
+        const QJsonObject object = element.toObject();
+        QString name;
+        quint16 value = 0;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (it.key().compare(QStringLiteral("name"), Qt::CaseInsensitive) == 0)
+                name = it.value().toString();
+            else if (it.key().compare(QStringLiteral("value"), Qt::CaseInsensitive) == 0)
+                value = staticValue(it.value());
+        }
+        m_staticValues.insert(name, value);
+    }
+}
+
+void DeviceEntry::readTintlockProfiles(const QJsonValue &profiles)
+{
+    if (!profiles.isArray())
+        return;
+    const QJsonArray array = profiles.toArray();
+    for (const QJsonValue &element : array) {
+        const QJsonObject profile = element.toObject();
+        if (!profile.contains(DE_KEY_LED_CHEMISTRY) || !profile.contains(DE_KEY_PROFILE_ID)
+            || !profile.contains(DE_KEY_INPUT_MODE_MAP))
+            continue;
+        const QString chemistry = profile.value(DE_KEY_LED_CHEMISTRY).toString();
+        const qint32 profileId = JsonNumbers::int32(profile.value(DE_KEY_PROFILE_ID)).value_or(0);
+        m_tintlockProfileIds.insert(chemistry, quint64(quint32(profileId)));
+        QMap<quint64, quint64> modes;
+        const QJsonObject modeMap = profile.value(DE_KEY_INPUT_MODE_MAP).toObject();
+        for (auto it = modeMap.constBegin(); it != modeMap.constEnd(); ++it) {
+            bool ok = false;
+            qint32 inputMode = it.key().toInt(&ok, 10);
+            if (!ok)
+                inputMode = 0;
+            const qint32 ioMode = JsonNumbers::int32(it.value()).value_or(0);
+            modes.insert(quint64(qint64(inputMode)), quint64(qint64(ioMode)));
+        }
+        m_tintlockIoModes.insert(chemistry, modes);
+    }
 }
 
 MemoryMapEntry *DeviceEntry::getEntry(const QString &token) const

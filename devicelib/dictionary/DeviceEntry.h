@@ -127,6 +127,12 @@ private:
     quint32 readBootloaderHex(const QString &key) const;
     quint32 readBootloaderDecimal(const QString &key) const;
     quint16 staticFallback(const QString &name) const;
+    // The parts of a model's JSON file; each ignores a value that is not an array.
+    void readSerialNumberRanges(const QJsonValue &ranges);
+    void readMemoryMap(const QJsonValue &memoryMap);
+    void readFileVerification(const QJsonValue &verification);
+    void readStaticValues(const QJsonValue &statics);
+    void readTintlockProfiles(const QJsonValue &profiles);
     // Rebuilds the lookups derived from the memory map; called after every
     // change of it.
     void rebuildTokenIndex();

@@ -150,6 +150,15 @@ bool ZQUtilities::sameSerialNumber(const QString &a, const QString &b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
+quint32 ZQUtilities::decimalToUInt32(const QString &text)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    if (!ok || value > 0xFFFFFFFFull)
+        return 0;
+    return static_cast<quint32>(value);
+}
+
 QString ZQUtilities::sanitizeSerialNumber(const QString &text)
 {
     QString result = text.trimmed();

@@ -27,6 +27,8 @@ public:
     // 0 when the text is not a hexadecimal number of at most 64 bits.
     static unsigned long long serialNumberToInt(const QString &text);
     static QString sanitizeSerialNumber(const QString &text);
+    // A decimal text as an unsigned 32-bit number; 0 when it is none or does not fit.
+    static quint32 decimalToUInt32(const QString &text);
     // Serial numbers compared by value ("00120001", "0x120001" and "120001"
     // are one device); texts that are no serial number compare as text,
     // ignoring case.

@@ -7,6 +7,18 @@ AbstractFileParser::AbstractFileParser(QObject* parent)
 
 AbstractFileParser::~AbstractFileParser() = default;
 
+quint32 AbstractFileParser::pageByteSum()
+{
+    quint32 sum = 0;
+    const quint32 pages = getPageCount();
+    for (quint32 page = 0; page < pages; ++page) {
+        const QByteArray bytes = getUnformattedFilePage(page);
+        for (const char byte : bytes)
+            sum += static_cast<quint8>(byte);
+    }
+    return sum;
+}
+
 quint32 AbstractFileParser::pageCountFor(qint64 length, quint32 pageSize)
 {
     if (pageSize == 0 || length <= 0)

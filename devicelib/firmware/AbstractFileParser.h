@@ -18,6 +18,8 @@ public:
     virtual void setPageSize(unsigned int size) = 0;
     virtual quint32 getPageSize() = 0;
     virtual QByteArray getUnformattedFilePage(unsigned int page) = 0;
+    // The sum of every byte of every page, as a device adds up what it was sent.
+    quint32 pageByteSum();
 
     // True when the last read succeeded (the file integrity check).
     bool isValid() const { return m_valid; }

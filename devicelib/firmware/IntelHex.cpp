@@ -25,6 +25,50 @@ quint8 hexByteAt(const QString& line, qsizetype pos)
     return ok ? static_cast<quint8>(value & 0xFF) : 0;
 }
 
+// One line of the file: ":" count, address, type, data, checksum.
+struct HexRecord
+{
+    quint8 byteCount = 0;
+    quint8 addressHigh = 0;
+    quint8 addressLow = 0;
+    quint8 recordType = 0;
+    QByteArray data;
+    quint8 checkSum = 0;
+
+    quint16 address() const { return static_cast<quint16>((addressHigh << 8) | addressLow); }
+};
+
+HexRecord recordOf(const QString& line)
+{
+    HexRecord record;
+    record.byteCount = hexByteAt(line, 1);
+    record.addressHigh = hexByteAt(line, 3);
+    record.addressLow = hexByteAt(line, 5);
+    record.recordType = hexByteAt(line, 7);
+    record.data = QByteArray(record.byteCount, '\0');
+    for (int i = 0; i < record.byteCount; ++i)
+        record.data[i] = static_cast<char>(hexByteAt(line, 9 + 2 * i));
+    record.checkSum = hexByteAt(line, line.size() - 2);
+    return record;
+}
+
+// Whether the record's checksum holds; a mismatch is logged with the line.
+bool checksumHolds(const HexRecord& record, const QString& line, int lineIndex)
+{
+    quint32 sum = record.byteCount + record.addressHigh + record.addressLow + record.recordType;
+    for (char c : std::as_const(record.data))
+        sum += static_cast<quint8>(c);
+    const auto computed = static_cast<quint8>(-static_cast<qint32>(sum & 0xFF));
+    if (computed == record.checkSum)
+        return true;
+    qCDebug(lcFirmwareImage) << "IntelHex: line:" << line << "recordLength:" << record.byteCount
+                             << "address:" << Qt::hex << record.address() << Qt::dec
+                             << "recordType:" << record.recordType << "data:" << record.data.toHex()
+                             << "checkSum:" << record.checkSum << "cs:" << computed;
+    qCWarning(lcFirmwareImage).noquote() << QStringLiteral("IntelHex: Checksum mismatch on line%1").arg(lineIndex);
+    return false;
+}
+
 } // namespace
 
 IntelHex::IntelHex() = default;
@@ -72,15 +116,20 @@ bool IntelHex::readIntelHexFile(const QString& fileName)
         qCWarning(lcFirmwareImage) << "IntelHex: Invalid File";
         return false;
     }
-
     m_intelHexBootLoaderBuffer.fill(static_cast<char>(0xFF), m_firmwareFileSize);
+    QTextStream stream(&file);
+    readRecords(stream);
+    file.close();
+    return !m_image.isEmpty();
+}
+
+void IntelHex::readRecords(QTextStream& stream)
+{
     qint64 recordTotal = 0;
     qint64 imageOffset = 0;
     quint32 upperAddress = 0;
     int lineIndex = 0;
     bool bootloaderFlag = true;
-
-    QTextStream stream(&file);
     while (!stream.atEnd()) {
         QString line = stream.readLine();
         while (!line.isEmpty() && line.back().isSpace())
@@ -92,54 +141,21 @@ bool IntelHex::readIntelHexFile(const QString& fileName)
             break;
         }
 
-        const quint8 byteCount = hexByteAt(line, 1);
-        const quint8 addressHigh = hexByteAt(line, 3);
-        const quint8 addressLow = hexByteAt(line, 5);
-        const quint8 recordType = hexByteAt(line, 7);
-        QByteArray data(byteCount, '\0');
-        for (int i = 0; i < byteCount; ++i)
-            data[i] = static_cast<char>(hexByteAt(line, 9 + 2 * i));
-        const quint8 checkSum = hexByteAt(line, line.size() - 2);
-
+        const HexRecord record = recordOf(line);
+        const quint8 byteCount = record.byteCount;
+        const QByteArray& data = record.data;
         recordTotal += byteCount;
-
-        quint32 sum = byteCount + addressHigh + addressLow + recordType;
-        for (char c : std::as_const(data))
-            sum += static_cast<quint8>(c);
-        const auto computed = static_cast<quint8>(-static_cast<qint32>(sum & 0xFF));
-        if (computed != checkSum) {
-            const quint16 address = static_cast<quint16>((addressHigh << 8) | addressLow);
-            qCDebug(lcFirmwareImage) << "IntelHex: line:" << line << "recordLength:" << byteCount
-                                     << "address:" << Qt::hex << address << Qt::dec
-                                     << "recordType:" << recordType << "data:" << data.toHex()
-                                     << "checkSum:" << checkSum << "cs:" << computed;
-            qCWarning(lcFirmwareImage).noquote()
-                << QStringLiteral("IntelHex: Checksum mismatch on line%1").arg(lineIndex);
+        if (!checksumHolds(record, line, lineIndex)) {
             m_image.clear();
             break;
         }
 
         bool failed = false;
-        switch (recordType) {
+        switch (record.recordType) {
         case kRecordData:
             if (byteCount > 0) {
-                const qint64 target =
-                    static_cast<qint64>(upperAddress) * 65536 + ((addressHigh << 8) | addressLow);
-                const bool inImage = imageOffset < m_firmwareFileSize;
-                for (int i = 0; i < byteCount; ++i) {
-                    if (bootloaderFlag) {
-                        if (target + i < m_firmwareFileSize)
-                            m_intelHexBootLoaderBuffer[target + i] = data.at(i);
-                        else
-                            qCWarning(lcFirmwareImage)
-                                << "IntelHex: Trying to write past end of intelHexBootLoaderBuffer";
-                    }
-                    if (inImage)
-                        m_image.append(data.at(i));
-                    else
-                        qCWarning(lcFirmwareImage)
-                            << "IntelHex: Index of record is beyond the end of the image size";
-                }
+                const qint64 target = static_cast<qint64>(upperAddress) * 65536 + record.address();
+                storeDataRecord(target, data, imageOffset < m_firmwareFileSize, bootloaderFlag);
                 imageOffset += byteCount;
             }
             break;
@@ -160,7 +176,7 @@ bool IntelHex::readIntelHexFile(const QString& fileName)
             qCWarning(lcFirmwareImage).noquote()
                 << QStringLiteral("IntelHex: Image file line %1, unrecognized record type %2")
                        .arg(lineIndex)
-                       .arg(recordType, 0, 16);
+                       .arg(record.recordType, 0, 16);
             failed = true;
             break;
         }
@@ -172,8 +188,22 @@ bool IntelHex::readIntelHexFile(const QString& fileName)
         bootloaderFlag = recordTotal < kBootloaderRecordLimit && recordTotal < m_firmwareFileSize;
         ++lineIndex;
     }
-    file.close();
-    return !m_image.isEmpty();
+}
+
+void IntelHex::storeDataRecord(qint64 target, const QByteArray& data, bool inImage, bool bootloader)
+{
+    for (int i = 0; i < data.size(); ++i) {
+        if (bootloader) {
+            if (target + i < m_firmwareFileSize)
+                m_intelHexBootLoaderBuffer[target + i] = data.at(i);
+            else
+                qCWarning(lcFirmwareImage) << "IntelHex: Trying to write past end of intelHexBootLoaderBuffer";
+        }
+        if (inImage)
+            m_image.append(data.at(i));
+        else
+            qCWarning(lcFirmwareImage) << "IntelHex: Index of record is beyond the end of the image size";
+    }
 }
 
 QByteArray IntelHex::getFirmwareImage()

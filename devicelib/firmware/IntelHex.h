@@ -5,6 +5,8 @@
 // Reader of an Intel HEX text file. The image is the data-record bytes in
 // file order; the bootloader data is the same data placed by address into a
 // 0xFF-filled buffer of the firmware file size.
+class QTextStream;
+
 class IntelHex : public AbstractUUandHexParser
 {
     Q_OBJECT
@@ -42,6 +44,11 @@ private:
     void init(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
               unsigned int pageSize);
     quint16 uint16AtOffset(qint64 offset) const;
+    // The records of the file into the image; a bad record empties it.
+    void readRecords(QTextStream& stream);
+    // One data record at `target`: into the image while it is not full, and
+    // into the bootloader buffer while the bootloader part lasts.
+    void storeDataRecord(qint64 target, const QByteArray& data, bool inImage, bool bootloader);
 
     QByteArray m_intelHexBootLoaderBuffer;
     QString m_fileName;

@@ -7,6 +7,7 @@
 #include "dictionary/ZQUtilities.h"
 #include "firmware/BinFile.h"
 #include "firmware/FirmwareLogging.h"
+#include "firmware/Pathway2ConfigurationCheck.h"
 #include "firmware/UUFile.h"
 #include "network/NetworkManager.h"
 #include "protocol/VexaDeviceKeys.h"
@@ -14,7 +15,6 @@
 #include "protocol/VexaRdmGetReply.h"
 #include "protocol/VexaRdmSetReply.h"
 
-#include <QFileInfo>
 #include <QFinalState>
 #include <QState>
 #include <QStateMachine>
@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr quint16 LOCKED_MODEL_A = 0x0061;
-constexpr quint16 LOCKED_MODEL_B = 0x0062;
 constexpr int DEVICE_INFO_LENGTH = 10;   // protocol version, model, category, software version id
 constexpr int CHECKSUM_LENGTH = 4;
 
@@ -183,7 +181,7 @@ void Pathway2FirmwareUpdateInterface::abort()
 {
     if (!m_stateMachine->isRunning())
         return;
-    m_failed = true;
+    markRunFailed();
     emit terminateFirmwareUpdate();
 }
 
@@ -208,9 +206,7 @@ void Pathway2FirmwareUpdateInterface::startRun(const QString& address, const QSt
     m_pageIndex = 0;
     m_tries = 0;
     m_sequenceNumber = 0;
-    m_discoverySequence = 0;
     setLastStatus(QString());
-    m_failed = false;
     m_step = Step::Idle;
     for (QString& serial : m_serialNumberList)
         serial = ZQUtilities::sanitizeSerialNumber(serial);
@@ -223,15 +219,9 @@ void Pathway2FirmwareUpdateInterface::startRun(const QString& address, const QSt
 
 void Pathway2FirmwareUpdateInterface::startInputSanitization()
 {
-    dropDiscoveryConnections();
-    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                [this](quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber) {
-                    handleDiscoverReply(sequenceNumber, ipAddress, serialNumber);
-                }));
     m_stateTimer.start(INPUT_SANITIZATION_TIMEOUT_MS);
-
-    m_discoverySequence = m_readInterface->discoverDevices(m_ipAddress, true);
-    const bool discoverySent = m_discoverySequence != 0;
+    const bool discoverySent =
+        discoverDevice(m_ipAddress, [this](const QString& serialNumber) { supplyDiscovered(serialNumber); }) != 0;
     if (!discoverySent)
         reportStatus(FAILED, INPUT_SANITIZATION,
                      QStringLiteral("Unable to send discover command to IP:") + m_ipAddress);
@@ -262,24 +252,20 @@ void Pathway2FirmwareUpdateInterface::startInputSanitization()
 void Pathway2FirmwareUpdateInterface::openImage()
 {
     m_fileParser.reset();
-    const QString suffix = QFileInfo(m_filePath).suffix();
-    if (suffix.compare(QLatin1String("uu"), Qt::CaseInsensitive) == 0)
+    const FirmwareFileType type = imageFileType(m_filePath);
+    if (type == FirmwareFileType::UU)
         m_fileParser = std::make_unique<UUFile>(m_filePath);
-    else if (suffix.compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0)
+    else if (type == FirmwareFileType::BIN)
         m_fileParser = std::make_unique<BinFile>(m_filePath);
     else
         reportStatus(FAILED, INPUT_SANITIZATION, QStringLiteral("File format is unsupported File: ") + m_filePath);
 }
 
-void Pathway2FirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress,
-                                                          const QString& serialNumber)
+void Pathway2FirmwareUpdateInterface::supplyDiscovered(const QString& serialNumber)
 {
-    // The reply names its address; only the answer to this run's request counts.
-    if (!m_stateMachine->isRunning() || m_step != Step::InputSanitization || m_discoverySequence == 0
-        || sequenceNumber != m_discoverySequence || !sameAddress(ipAddress, m_ipAddress))
+    if (!m_stateMachine->isRunning() || m_step != Step::InputSanitization)
         return;
     m_stateTimer.stop();
-    dropDiscoveryConnections();
 
     const DeviceEntryTypes::DeviceType type =
         m_deviceDictionary->getDeviceType(ZQUtilities::serialNumberToInt(serialNumber));
@@ -304,7 +290,7 @@ void Pathway2FirmwareUpdateInterface::startLightDiscovery()
     m_lightPortMap.clear();
     reportStatus(IN_PROGRESS, QStringLiteral("Discover Targets Devices"),
                  QStringLiteral("Discover devices for firmware update at IP:") + m_ipAddress);
-    dropDiscoveryConnections();
+    stopDeviceDiscovery();
     LightDiscoveryHandlers handlers;
     handlers.light = [this](quint8 port, const QString& serialNumber, const QString&) {
         m_lightPortMap.insert(serialNumber, port);
@@ -381,55 +367,25 @@ void Pathway2FirmwareUpdateInterface::startDeviceConfigVerify()
 
 bool Pathway2FirmwareUpdateInterface::devicePortConfigurationIsValid()
 {
-    // Per port its devices, the highest serial number first.
-    QMap<quint8, QList<QPair<QString, quint16>>> ports;
-    for (auto it = m_deviceInfoMap.cbegin(); it != m_deviceInfoMap.cend(); ++it)
-        ports[it->port].prepend({it.key(), it->deviceModelID});
-
-    bool valid = true;
-    for (auto it = ports.cbegin(); it != ports.cend(); ++it) {
-        const QList<QPair<QString, quint16>>& devices = it.value();
-        if (devices.size() < 2)
-            continue;
-        const bool mustBeAlone = std::any_of(devices.cbegin(), devices.cend(), [this](const auto& device) {
-            return deviceHasSingleDevicePerPortIssue(device.second);
-        });
-        if (!mustBeAlone)
-            continue;
-        valid = false;
-        reportStatus(IN_PROGRESS, DEVICE_CONFIG_VERIFY,
-                     QStringLiteral("Too many devices connected on port %1:").arg(it.key()));
-        for (const auto& device : devices)
-            reportStatus(QStringLiteral("Serial Number: %1, Device Model ID: %2").arg(device.first).arg(device.second));
-    }
-    return valid;
+    const QStringList lines = Pathway2ConfigurationCheck::crowdedPortLines(m_deviceInfoMap);
+    for (const QString& line : lines)
+        reportStatus(line);
+    return lines.isEmpty();
 }
 
 bool Pathway2FirmwareUpdateInterface::allTargetDeviceModelIDsMatch()
 {
     if (m_serialNumberList.isEmpty())
         return false;
-    const QString& first = m_serialNumberList.first();
-    const quint16 reference = m_deviceInfoMap.value(first).deviceModelID;
-    bool match = true;
-    for (const QString& target : std::as_const(m_serialNumberList)) {
-        const quint16 model = m_deviceInfoMap.value(target).deviceModelID;
-        if (model == reference)
-            continue;
-        match = false;
-        reportStatus(IN_PROGRESS, DEVICE_CONFIG_VERIFY,
-                     QStringLiteral("Target devices are not the same model: %1(ID=%2), %3(ID=%4)")
-                         .arg(first)
-                         .arg(reference)
-                         .arg(target)
-                         .arg(model));
-    }
-    return match;
+    const QStringList lines = Pathway2ConfigurationCheck::modelMismatchLines(m_serialNumberList, m_deviceInfoMap);
+    for (const QString& line : lines)
+        reportStatus(line);
+    return lines.isEmpty();
 }
 
 bool Pathway2FirmwareUpdateInterface::deviceHasSingleDevicePerPortIssue(quint16 deviceModelID)
 {
-    return deviceModelID == LOCKED_MODEL_A || deviceModelID == LOCKED_MODEL_B;
+    return Pathway2ConfigurationCheck::mustBeAloneOnPort(deviceModelID);
 }
 
 // ------------------------------------------------------------ request steps
@@ -437,7 +393,7 @@ bool Pathway2FirmwareUpdateInterface::deviceHasSingleDevicePerPortIssue(quint16 
 bool Pathway2FirmwareUpdateInterface::sendPacketToDevice(const QString& ipAddress, const QByteArray& packet,
                                                          bool stopTimerOnFailure)
 {
-    const bool sent = !packet.isEmpty() && m_networkManager->sendpacket(ipAddress, packet, Protocol::VEXA);
+    const bool sent = sendVexaPacket(ipAddress, packet);
     if (!sent && stopTimerOnFailure)
         m_stateTimer.stop();
     return sent;
@@ -446,7 +402,7 @@ bool Pathway2FirmwareUpdateInterface::sendPacketToDevice(const QString& ipAddres
 bool Pathway2FirmwareUpdateInterface::sendRequest(Request kind, quint16 parameter, const QByteArray& data,
                                                   int timeoutMs, const QString& failureText)
 {
-    m_sequenceNumber = ZQUtilities::getInstance()->getSequenceNumber();
+    m_sequenceNumber = nextSequenceNumber();
     QByteArray packet;
     switch (kind) {
     case Request::Get:
@@ -472,22 +428,16 @@ bool Pathway2FirmwareUpdateInterface::sendRequest(Request kind, quint16 paramete
     return false;
 }
 
-QString Pathway2FirmwareUpdateInterface::sendFailure(const QString& state, const QString& command) const
-{
-    return statusLine(FAILED, state, QStringLiteral("Unable to send ") + command + QStringLiteral(" command to ")
-                                         + ipSerial());
-}
-
 QString Pathway2FirmwareUpdateInterface::pageSendFailure() const
 {
-    return sendFailure(WRITE_FIRMWARE_PAGES, QStringLiteral("Write Firmware Page")) + QStringLiteral(" Page:")
-           + QString::number(m_pageIndex);
+    return sendFailureLine(WRITE_FIRMWARE_PAGES, QStringLiteral("Write Firmware Page"), ipSerial())
+        + QStringLiteral(" Page:") + QString::number(m_pageIndex);
 }
 
 void Pathway2FirmwareUpdateInterface::startDeviceInfo()
 {
     sendRequest(Request::Get, PID_DEVICE_INFO, {}, REQUEST_TIMEOUT_MS,
-                sendFailure(QStringLiteral("Device Info"), QStringLiteral("Device Info")));
+                sendFailureLine(QStringLiteral("Device Info"), QStringLiteral("Device Info"), ipSerial()));
 }
 
 void Pathway2FirmwareUpdateInterface::startDeviceFirmwareUpdateInit()
@@ -507,25 +457,26 @@ void Pathway2FirmwareUpdateInterface::startDeviceFirmwareUpdateInit()
 void Pathway2FirmwareUpdateInterface::startSoftwareVersion()
 {
     sendRequest(Request::Get, PID_SOFTWARE_VERSION_LABEL, {}, REQUEST_TIMEOUT_MS,
-                sendFailure(QStringLiteral("Software Version"), QStringLiteral("Software Version")));
+                sendFailureLine(QStringLiteral("Software Version"), QStringLiteral("Software Version"), ipSerial()));
 }
 
 void Pathway2FirmwareUpdateInterface::startFirmwarePageSize()
 {
     sendRequest(Request::UploadGet, UPLOAD_READ_PAGE_SIZE, {}, REQUEST_TIMEOUT_MS,
-                sendFailure(QStringLiteral("Firmware Page Size"), QStringLiteral("Get Page Size")));
+                sendFailureLine(QStringLiteral("Firmware Page Size"), QStringLiteral("Get Page Size"), ipSerial()));
 }
 
 void Pathway2FirmwareUpdateInterface::startDeviceUnlock()
 {
     sendRequest(Request::Set, PID_DEVICE_UNLOCK, QByteArray(1, static_cast<char>(VexaDeviceKeys::pathway2UnlockCode())),
-                REQUEST_TIMEOUT_MS, sendFailure(QStringLiteral("Device Unlock"), QStringLiteral("Device Unlock")));
+                REQUEST_TIMEOUT_MS,
+                sendFailureLine(QStringLiteral("Device Unlock"), QStringLiteral("Device Unlock"), ipSerial()));
 }
 
 void Pathway2FirmwareUpdateInterface::startDeviceErase()
 {
     sendRequest(Request::UploadSet, UPLOAD_ERASE, bigEndianBytes(0), REQUEST_TIMEOUT_MS,
-                sendFailure(QStringLiteral("Device Setup"), QStringLiteral("Device Erase")));
+                sendFailureLine(QStringLiteral("Device Setup"), QStringLiteral("Device Erase"), ipSerial()));
 }
 
 void Pathway2FirmwareUpdateInterface::startSendNumberOfFirmwarePages()
@@ -540,7 +491,7 @@ void Pathway2FirmwareUpdateInterface::startSendNumberOfFirmwarePages()
     }
     m_pageCount = static_cast<quint16>(pages);
     sendRequest(Request::UploadSet, UPLOAD_NUMBER_OF_PAGES, bigEndianBytes(m_pageCount), REQUEST_TIMEOUT_MS,
-                sendFailure(state, QStringLiteral("Number of Pages")));
+                sendFailureLine(state, QStringLiteral("Number of Pages"), ipSerial()));
 }
 
 void Pathway2FirmwareUpdateInterface::startWriteFirmwarePages()
@@ -563,21 +514,22 @@ void Pathway2FirmwareUpdateInterface::startAckTimer()
 void Pathway2FirmwareUpdateInterface::startVerifyChecksum()
 {
     sendRequest(Request::UploadGet, UPLOAD_READ_CHECKSUM, {}, REQUEST_TIMEOUT_MS,
-                sendFailure(QStringLiteral("Verify Checksum"), QStringLiteral("Get Checksum")));
+                sendFailureLine(QStringLiteral("Verify Checksum"), QStringLiteral("Get Checksum"), ipSerial()));
 }
 
 void Pathway2FirmwareUpdateInterface::startDeviceReset()
 {
     sendRequest(Request::UploadSet, UPLOAD_RESET, bigEndianBytes(0), 0,
-                sendFailure(QStringLiteral("Device Reset"), QStringLiteral("Device Reset")));
+                sendFailureLine(QStringLiteral("Device Reset"), QStringLiteral("Device Reset"), ipSerial()));
     pauseScaled(RESET_WAIT_MS);
     emit signalDeviceResetComplete();
 }
 
 void Pathway2FirmwareUpdateInterface::startVerifySoftwareVersion()
 {
-    sendRequest(Request::Get, PID_SOFTWARE_VERSION_LABEL, {}, REQUEST_TIMEOUT_MS,
-                sendFailure(QStringLiteral("Verify Firmware Version"), QStringLiteral("Software Version")));
+    sendRequest(
+        Request::Get, PID_SOFTWARE_VERSION_LABEL, {}, REQUEST_TIMEOUT_MS,
+        sendFailureLine(QStringLiteral("Verify Firmware Version"), QStringLiteral("Software Version"), ipSerial()));
 }
 
 // ------------------------------------------------------------------ replies
@@ -707,7 +659,7 @@ void Pathway2FirmwareUpdateInterface::handleChecksum(const QByteArray& data)
     }
     m_tries = 0;
     const quint32 received = bigEndian32(data);
-    const quint32 expected = imageChecksum();
+    const quint32 expected = m_fileParser ? m_fileParser->pageByteSum() : 0;
     const QString step = QStringLiteral("Verify Checksum");
     const QString details = ipSerial() + QStringLiteral(" Received Checksum:") + hex32(received)
                             + QStringLiteral(" Expected Checksum:") + hex32(expected);
@@ -798,7 +750,7 @@ void Pathway2FirmwareUpdateInterface::handleStateTimeout()
     if (m_step == Step::InputSanitization) {
         if (!m_serialNumber.isEmpty())
             return;
-        dropDiscoveryConnections();
+        stopDeviceDiscovery();
         endRun(statusLine(QStringLiteral("Timeout"), INPUT_SANITIZATION,
                           QStringLiteral("Cannot discover device at IP:") + m_ipAddress));
         return;
@@ -880,8 +832,7 @@ void Pathway2FirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
     m_stateTimer.stop();
     m_sequenceNumber = 0;
-    dropDiscoveryConnections();
-    stopLightDiscovery();
+    stopDiscoveries();
 
     if (!m_firmwareVersionMap.isEmpty()) {
         reportStatus(QStringLiteral("Status: All Devices Complete"));
@@ -892,7 +843,7 @@ void Pathway2FirmwareUpdateInterface::startFirmwareUpdateSummary()
     }
     m_stateMachine->stop();
     // Success only when the run was not ended early and every target was updated.
-    finishRun(!m_failed && m_serialNumberList.isEmpty() && !m_firmwareVersionMap.isEmpty());
+    finishRun(!runFailed() && m_serialNumberList.isEmpty() && !m_firmwareVersionMap.isEmpty());
 }
 
 // ------------------------------------------------------------------ helpers
@@ -901,7 +852,7 @@ void Pathway2FirmwareUpdateInterface::endRun(const QString& text)
 {
     if (!text.isEmpty())
         reportStatus(text);
-    m_failed = true;
+    markRunFailed();
     m_stateTimer.stop();
     emit terminateFirmwareUpdate();
 }
@@ -914,18 +865,4 @@ QString Pathway2FirmwareUpdateInterface::ipSerial() const
 QString Pathway2FirmwareUpdateInterface::ipSerialPage() const
 {
     return ipSerial() + QStringLiteral(" Page:") + QString::number(m_pageIndex);
-}
-
-quint32 Pathway2FirmwareUpdateInterface::imageChecksum() const
-{
-    quint32 sum = 0;
-    if (!m_fileParser)
-        return sum;
-    const quint32 pages = m_fileParser->getPageCount();
-    for (quint32 page = 0; page < pages; ++page) {
-        const QByteArray bytes = m_fileParser->getUnformattedFilePage(page);
-        for (const char byte : bytes)
-            sum += static_cast<quint8>(byte);
-    }
-    return sum;
 }

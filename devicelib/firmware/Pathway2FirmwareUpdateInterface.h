@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/Pathway2ConfigurationCheck.h"
 #include "firmware/VexaFirmwareUpdateInterface.h"
 
 #include <QByteArray>
@@ -38,13 +39,7 @@ class Pathway2FirmwareUpdateInterface : public VexaFirmwareUpdateInterface
     Q_OBJECT
 
 public:
-    // The record kept per discovered light.
-    struct DeviceInfo
-    {
-        quint8 port = 0;
-        quint16 deviceModelID = 0;
-        quint32 softwareVersionID = 0;
-    };
+    using DeviceInfo = Pathway2DeviceInfo;
 
     static constexpr quint16 PID_QUEUED_MESSAGE = 0x0020;
     static constexpr quint16 PID_DEVICE_INFO = 0x0060;
@@ -198,7 +193,8 @@ private:
 
     void startRun(const QString& address, const QString& filePath, const QStringList& serialNumbers);
     void buildStateMachine();
-    void handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber);
+    // The supply answered the input check's discovery.
+    void supplyDiscovered(const QString& serialNumber);
     // The end of the light discovery: every target must have been found.
     void checkDiscoveredLights();
     void openImage();
@@ -211,8 +207,6 @@ private:
     // the response timer (none for 0 ms), the send; a failed send ends the run.
     bool sendRequest(Request kind, quint16 parameter, const QByteArray& data, int timeoutMs,
                      const QString& failureText);
-    // "Failed" line of a request that could not be sent.
-    QString sendFailure(const QString& state, const QString& command) const;
     QString pageSendFailure() const;
     // Takes the reply of the request under way when the step awaits it; a
     // missing or unusable one goes to the invalid-response handling.
@@ -228,7 +222,6 @@ private:
     void retryAfterAckTimer(quint16 ackTimer);
     QString ipSerial() const;
     QString ipSerialPage() const;
-    quint32 imageChecksum() const;
 
     QString m_ipAddress;
     QString m_serialNumber;
@@ -252,9 +245,4 @@ private:
     QStateMachine* m_stateMachine = nullptr;
 
     Step m_step = Step::Idle;
-    // Sequence number of the supply discovery: only its reply counts.
-    quint32 m_discoverySequence = 0;
-    bool m_failed = false;
 };
-
-using Pathway2DeviceInfo = Pathway2FirmwareUpdateInterface::DeviceInfo;

@@ -1,7 +1,6 @@
 #include "firmware/RVRFirmwareUpdateInterface.h"
 
 #include "access/VexaReadInterface.h"
-#include "access/VexaTimer.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/DeviceEntry.h"
 #include "dictionary/RvrBootloadConstants.h"
@@ -15,7 +14,6 @@
 #include "protocol/VexaRdmGetReply.h"
 #include "protocol/VexaRdmSetReply.h"
 
-#include <QFileInfo>
 #include <QFinalState>
 #include <QState>
 #include <QStateMachine>
@@ -27,7 +25,6 @@ namespace {
 const QString RVR_TYPE_NAME = QStringLiteral("RVR_DEVICE");
 const QString TN410_MODEL = QStringLiteral("TN-410 KT gen2 / HXU-35 KT");
 const QString VEILPANEL_GEN2_MODEL = QStringLiteral("Veilpanel gen2");
-const QString NO_SERIAL = QStringLiteral("00000000");
 
 constexpr unsigned int HEX_WORD_SIZE = 1;
 constexpr unsigned int HEX_WORD_COUNT = 0x100000;
@@ -150,7 +147,7 @@ int RVRFirmwareUpdateInterface::newlyAccepted(quint8 count, quint8 partIndex, in
 void RVRFirmwareUpdateInterface::fail(const QString& status)
 {
     reportStatus(status);
-    m_runFailed = true;
+    markRunFailed();
     emit terminateFirmwareUpdate();
 }
 
@@ -164,7 +161,7 @@ void RVRFirmwareUpdateInterface::endRun()
         if (!m_passedSerials.contains(ZQUtilities::serialNumberToInt(serial)))
             allPassed = false;
     }
-    finishRun(!m_runFailed && allPassed);
+    finishRun(!runFailed() && allPassed);
 }
 
 QString RVRFirmwareUpdateInterface::deviceDetails() const
@@ -175,7 +172,7 @@ QString RVRFirmwareUpdateInterface::deviceDetails() const
 bool RVRFirmwareUpdateInterface::sendPacketToDevice(const QString& address, const QByteArray& datagram,
                                                     bool stopModeTimer)
 {
-    const bool sent = !datagram.isEmpty() && m_networkManager->sendpacket(address, datagram, Protocol::VEXA);
+    const bool sent = sendVexaPacket(address, datagram);
     if (!sent && stopModeTimer)
         m_modeTimer.stop();
     return sent;
@@ -185,43 +182,32 @@ bool RVRFirmwareUpdateInterface::sendPacketToDevice(const QString& address, cons
 
 void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, bool discover, const QString& fileName)
 {
-    if (m_stateMachine->isRunning() || !m_discoveryTimers.isEmpty())
+    if (m_stateMachine->isRunning() || lightDiscoveryPending())
         return;
     m_ipAddress = address;
     m_firmwareFile = fileName;
     m_targetSerials.clear();
     m_runTargets.clear();
     beginRun();
-    m_runFailed = false;
     const QString noDevices =
         statusLine(QStringLiteral("Failed"), QStringLiteral("Discover Devices"),
                    QStringLiteral("No devices specified for firmware update at IP:%1").arg(m_ipAddress));
     if (!discover) {
         reportStatus(noDevices);
-        m_runFailed = true;
+        markRunFailed();
         endRun();
         return;
     }
     reportStatus(QStringLiteral("In Progress"), QStringLiteral("Discover Targets Devices"),
                  QStringLiteral("Discover devices for firmware update at IP:%1").arg(m_ipAddress));
-    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-                            &RVRFirmwareUpdateInterface::handleDiscoverLightsReply));
-    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-                            &RVRFirmwareUpdateInterface::handleDiscoverLightsComplete));
-    const quint32 sequence = m_readInterface->discoverLights(m_ipAddress, 3, 0);
-    if (sequence == 0) {
+    LightDiscoveryHandlers handlers;
+    handlers.light = [this](quint8, const QString& serialNumber, const QString&) { lightDiscovered(serialNumber); };
+    handlers.end = [this](bool timedOut) { lightDiscoveryEnded(timedOut); };
+    if (discoverLightsBehind(m_ipAddress, 3, TimeScale::scaled(LIGHTS_DISCOVERY_WINDOW_MS), handlers) == 0) {
         reportStatus(noDevices);
-        dropDiscoveryConnections();
-        m_runFailed = true;
+        markRunFailed();
         endRun();
-        return;
     }
-    auto* timer = new VexaTimer(m_ipAddress, sequence, QByteArray(), NO_SERIAL, 0,
-                                static_cast<quint32>(TimeScale::scaled(LIGHTS_DISCOVERY_WINDOW_MS)), 0, false, this);
-    m_discoveryTimers.insert(sequence, timer);
-    connect(timer, &VexaTimer::timeout, this, &RVRFirmwareUpdateInterface::handleDiscoverLightsTimeout);
-    timer->setInterval(TimeScale::scaled(LIGHTS_DISCOVERY_WINDOW_MS));
-    timer->start();
 }
 
 void RVRFirmwareUpdateInterface::updateFirmware(const QString& addressIn, const QStringList& serialNumbersIn,
@@ -229,6 +215,8 @@ void RVRFirmwareUpdateInterface::updateFirmware(const QString& addressIn, const 
 {
     if (m_stateMachine->isRunning())
         return;
+    // A run named by its serials supersedes a discovery still under way.
+    stopLightDiscovery();
     // Copies: the discovery passes this object's own members.
     const QString address = addressIn;
     const QStringList serialNumbers = serialNumbersIn;
@@ -244,7 +232,6 @@ void RVRFirmwareUpdateInterface::updateFirmware(const QString& addressIn, const 
     m_runTargets = serialNumbers;
     m_passedSerials.clear();
     m_summaryPending.clear();
-    m_runFailed = false;
     beginRun();
 
     // A second run on the same object takes the SET replies again.
@@ -263,60 +250,31 @@ void RVRFirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPa
 void RVRFirmwareUpdateInterface::abort()
 {
     if (m_stateMachine->isRunning())
-        m_runFailed = true;
+        markRunFailed();
     emit terminateFirmwareUpdate();
 }
 
 // --- Lights discovery ----------------------------------------------------------
 
-void RVRFirmwareUpdateInterface::dropDiscoveryTimer(quint32 sequenceNumber)
+void RVRFirmwareUpdateInterface::lightDiscovered(const QString& serialNumber)
 {
-    VexaTimer* timer = m_discoveryTimers.take(sequenceNumber);
-    if (!timer)
-        return;
-    timer->stop();
-    disconnect(timer, nullptr, this, nullptr);
-    timer->deleteLater();
-}
-
-void RVRFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 sequenceNumber, const QString& ipAddress,
-                                                           quint8, quint32, const QString& serialNumber,
-                                                           const QString&)
-{
-    // Only the node that was asked, answering that request, names targets.
-    VexaTimer* timer = m_discoveryTimers.value(sequenceNumber, nullptr);
-    if (!timer || ipAddress != m_ipAddress)
-        return;
-    timer->stop();
     m_targetSerials.append(serialNumber);
     reportStatus(QStringLiteral("In Progress"), QStringLiteral("Discover Devices"),
                  QStringLiteral("Lights discovered at IP:%1 %2").arg(m_ipAddress, serialNumber));
-    timer->start();
 }
 
-void RVRFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNumber, const QString& ipAddress)
+void RVRFirmwareUpdateInterface::lightDiscoveryEnded(bool timedOut)
 {
-    if (!m_discoveryTimers.contains(sequenceNumber) || ipAddress != m_ipAddress)
+    if (timedOut) {
+        reportStatus(QStringLiteral("Failed"), QStringLiteral("Discover Devices"),
+                     QStringLiteral("Lights discovery timed out at IP:%1").arg(m_ipAddress));
+        markRunFailed();
+        endRun();
         return;
-    dropDiscoveryTimer(sequenceNumber);
+    }
     reportStatus(QStringLiteral("Complete"), QStringLiteral("Discover Devices"),
                  QStringLiteral("Lights discovery complete"));
-    if (!m_discoveryTimers.isEmpty())
-        return;
-    dropDiscoveryConnections();
     updateFirmware(m_ipAddress, m_targetSerials, QString(), m_firmwareFile);
-}
-
-void RVRFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNumber)
-{
-    dropDiscoveryTimer(sequenceNumber);
-    if (!m_discoveryTimers.isEmpty())
-        return;
-    dropDiscoveryConnections();
-    reportStatus(QStringLiteral("Failed"), QStringLiteral("Discover Devices"),
-                 QStringLiteral("Lights discovery timed out at IP:%1").arg(m_ipAddress));
-    m_runFailed = true;
-    endRun();
 }
 
 // --- Input sanitation ----------------------------------------------------------
@@ -324,11 +282,7 @@ void RVRFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNum
 void RVRFirmwareUpdateInterface::startInputSanitation()
 {
     bool failed = false;
-    dropDiscoveryConnections();
-    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                            &RVRFirmwareUpdateInterface::handleDiscoverReply));
-    m_sanitationSequence = m_readInterface->discoverDevices(m_ipAddress, true);
-    if (m_sanitationSequence == 0) {
+    if (discoverDevice(m_ipAddress, [this](const QString& serialNumber) { deviceDiscovered(serialNumber); }) == 0) {
         reportStatus(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
                      QStringLiteral("Unable to send discover command to IP:%1").arg(m_ipAddress));
         failed = true;
@@ -347,12 +301,12 @@ void RVRFirmwareUpdateInterface::startInputSanitation()
     reportStatus(QStringLiteral("In Progress"), QStringLiteral("Input Sanitation"),
                  QStringLiteral("Serial number list contains supported devices. Type: %1").arg(RVR_TYPE_NAME));
 
-    const QString suffix = QFileInfo(m_firmwareFile).suffix();
+    const FirmwareFileType type = imageFileType(m_firmwareFile);
     m_imageReader.reset();
-    if (sameName(suffix, QStringLiteral("hex"))) {
+    if (type == FirmwareFileType::HEX) {
         qCDebug(lcFirmwareUpdate) << "File type .hex using IntelHex object";
         m_imageReader = std::make_unique<IntelHex>(m_firmwareFile, HEX_WORD_SIZE, HEX_WORD_COUNT, HEX_PAGE_SIZE);
-    } else if (sameName(suffix, QStringLiteral("uu"))) {
+    } else if (type == FirmwareFileType::UU) {
         qCDebug(lcFirmwareUpdate) << "File type .uu using UUFile object";
         m_imageReader = std::make_unique<UUFile>(m_firmwareFile);
     } else {
@@ -371,14 +325,9 @@ void RVRFirmwareUpdateInterface::startInputSanitation()
                     QStringLiteral("File integrity check failed, File: %1").arg(m_firmwareFile)));
 }
 
-void RVRFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress,
-                                                     const QString& serialNumber, const QString&, const QString&,
-                                                     const QString&, const QString&, const QString&)
+void RVRFirmwareUpdateInterface::deviceDiscovered(const QString& serialNumber)
 {
     if (!m_inputSanitationState->active() || !m_deviceSerial.isEmpty())
-        return;
-    // The answer of the device asked, to the request sent.
-    if (ipAddress != m_ipAddress || sequenceNumber != m_sanitationSequence)
         return;
     const quint64 value = ZQUtilities::serialNumberToInt(serialNumber);
     const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(value);
@@ -421,14 +370,12 @@ bool RVRFirmwareUpdateInterface::sendStep(const QByteArray& packet)
 
 void RVRFirmwareUpdateInterface::startBootloadEntry()
 {
-    dropDiscoveryConnections();
-    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    stopDeviceDiscovery();
+    m_expectedSequence = nextSequenceNumber();
     const QByteArray packet =
         VexaMessageProcessor::createVRdmSetRVRBootloadEntryPacket(m_expectedSequence, m_deviceSerial);
     if (!sendStep(packet))
-        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Bootload Entry"),
-                        QStringLiteral("Unable to send bootload entry command to IP:%1 Serial:%2")
-                            .arg(m_ipAddress, m_deviceSerial)));
+        fail(sendFailureLine(QStringLiteral("Bootload Entry"), QStringLiteral("bootload entry"), deviceDetails()));
 }
 
 void RVRFirmwareUpdateInterface::startBootloadTargetSNList()
@@ -443,13 +390,11 @@ void RVRFirmwareUpdateInterface::startBootloadTargetSNList()
         return;
     }
     const QStringList part = m_targetSerials.mid(0, SN_PART_SIZE);
-    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    m_expectedSequence = nextSequenceNumber();
     const QByteArray packet = VexaMessageProcessor::createVRdmSetRVRBootloadSNListPacket(
         m_expectedSequence, m_deviceSerial, m_snPartIndex, static_cast<quint8>(part.size()), part);
     if (!sendStep(packet))
-        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Bootload SNList"),
-                        QStringLiteral("Unable to send bootload SNList command to IP:%1 Serial:%2")
-                            .arg(m_ipAddress, m_deviceSerial)));
+        fail(sendFailureLine(QStringLiteral("Bootload SNList"), QStringLiteral("bootload SNList"), deviceDetails()));
 }
 
 void RVRFirmwareUpdateInterface::startBootloadImageInfo()
@@ -457,14 +402,13 @@ void RVRFirmwareUpdateInterface::startBootloadImageInfo()
     if (!m_imageReader || !m_imageReader->isValid())
         return;
     m_image = m_imageReader->getFirmwareImage();
-    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    m_expectedSequence = nextSequenceNumber();
     const QByteArray packet = VexaMessageProcessor::createVRdmSetRVRBootloadImageInfoPacket(
         m_expectedSequence, m_deviceSerial, static_cast<quint64>(m_image.size()), m_imageReader->getCRC(),
         m_imageReader->getBuildNumber(), m_imageReader->getSFTNumber());
     if (!sendStep(packet))
-        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Bootload Image Info"),
-                        QStringLiteral("Unable to send bootload Image Info command to IP:%1 Serial:%2")
-                            .arg(m_ipAddress, m_deviceSerial)));
+        fail(sendFailureLine(QStringLiteral("Bootload Image Info"), QStringLiteral("bootload Image Info"),
+                             deviceDetails()));
 }
 
 void RVRFirmwareUpdateInterface::startBootloadImageFile()
@@ -477,25 +421,23 @@ void RVRFirmwareUpdateInterface::startBootloadImageFile()
     // No packet crosses a flash-block boundary.
     const quint64 length = std::min<quint64>({m_blockBytesLeft, quint64(IMAGE_PACKET_DATA), size - m_bytesSent});
     const QByteArray data = m_image.mid(static_cast<qsizetype>(m_bytesSent), static_cast<qsizetype>(length));
-    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    m_expectedSequence = nextSequenceNumber();
     const QByteArray packet = VexaMessageProcessor::createVRdmSetRVRBootloadFileTransferPacket(
         m_expectedSequence, m_deviceSerial, m_imagePacketIndex, static_cast<quint8>(length), data);
     m_bytesSent += length;
     if (length == 0 || !sendStep(packet))
-        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Bootload Image File"),
-                        QStringLiteral("Unable to send bootload image file command to IP:%1 Serial:%2")
-                            .arg(m_ipAddress, m_deviceSerial)));
+        fail(sendFailureLine(QStringLiteral("Bootload Image File"), QStringLiteral("bootload image file"),
+                             deviceDetails()));
 }
 
 void RVRFirmwareUpdateInterface::startDeviceFirmwareUpdate()
 {
-    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    m_expectedSequence = nextSequenceNumber();
     const QByteArray packet =
         VexaMessageProcessor::createVRdmSetRVRFirmwareUpdateBeginPacket(m_expectedSequence, m_deviceSerial);
     if (!sendStep(packet))
-        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Firmware Update Begin"),
-                        QStringLiteral("Unable to send firmware update begin command to IP:%1 Serial:%2")
-                            .arg(m_ipAddress, m_deviceSerial)));
+        fail(sendFailureLine(QStringLiteral("Firmware Update Begin"), QStringLiteral("firmware update begin"),
+                             deviceDetails()));
 }
 
 QString RVRFirmwareUpdateInterface::activeStepName() const
@@ -659,13 +601,12 @@ void RVRFirmwareUpdateInterface::startDeviceFirmwareUpdateStatus()
                         QStringLiteral("Device has not finished the update at %1").arg(deviceDetails())));
         return;
     }
-    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    m_expectedSequence = nextSequenceNumber();
     const QByteArray packet = VexaMessageProcessor::createVRdmGetPacket(m_expectedSequence, m_deviceSerial,
                                                                         PID_FIRMWARE_UPDATE_STATUS, QByteArray());
     if (!sendPacketToDevice(m_ipAddress, packet, true)) {
-        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Firmware Update Status"),
-                        QStringLiteral("Unable to send firmware update status command to IP:%1 Serial:%2")
-                            .arg(m_ipAddress, m_deviceSerial)));
+        fail(sendFailureLine(QStringLiteral("Firmware Update Status"), QStringLiteral("firmware update status"),
+                             deviceDetails()));
         return;
     }
     m_progressTimer.start(PROGRESS_REPLY_TIMEOUT_MS);
@@ -683,13 +624,11 @@ void RVRFirmwareUpdateInterface::startDeviceModeStatus()
 {
     if (!m_firmwareUpdateStatusState->active())
         return;
-    m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+    m_expectedSequence = nextSequenceNumber();
     const QByteArray packet =
         VexaMessageProcessor::createVRdmGetPacket(m_expectedSequence, m_deviceSerial, PID_DEVICE_MODE, QByteArray());
     if (!sendPacketToDevice(m_ipAddress, packet, true)) {
-        fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Get Device Mode"),
-                        QStringLiteral("Unable to send get device mode command to IP:%1 Serial:%2")
-                            .arg(m_ipAddress, m_deviceSerial)));
+        fail(sendFailureLine(QStringLiteral("Get Device Mode"), QStringLiteral("get device mode"), deviceDetails()));
         return;
     }
     m_modeTimer.start(MODE_REPLY_TIMEOUT_MS);
@@ -799,10 +738,10 @@ void RVRFirmwareUpdateInterface::resetUpdateData()
 void RVRFirmwareUpdateInterface::sendSummaryQueries(const QStringList& serials)
 {
     for (const QString& serial : serials) {
-        m_expectedSequence = ZQUtilities::getInstance()->getSequenceNumber();
+        m_expectedSequence = nextSequenceNumber();
         const QByteArray packet = VexaMessageProcessor::createVRdmGetPacket(m_expectedSequence, serial,
                                                                             PID_CURRENT_FIRMWARE, QByteArray());
-        if (!packet.isEmpty() && m_networkManager->sendpacket(m_ipAddress, packet, Protocol::VEXA))
+        if (sendVexaPacket(m_ipAddress, packet))
             m_summaryPending.insert(m_expectedSequence, serial);
         else
             reportStatus(
@@ -816,7 +755,7 @@ void RVRFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
     for (QTimer* timer : {&m_modeTimer, &m_sanitationTimer, &m_stepTimer, &m_progressTimer})
         timer->stop();
-    dropDiscoveryConnections();
+    stopDiscoveries();
     disconnect(m_processor.get(), nullptr, this, nullptr);
     connect(m_processor.get(), &VexaMessageProcessor::signalVRdmGetReply, this,
             &RVRFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply);

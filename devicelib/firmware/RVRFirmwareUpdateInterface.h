@@ -21,7 +21,6 @@ class VexaMessageProcessor;
 class VexaRdmGetReply;
 class VexaRdmSetReply;
 class VexaReadInterface;
-class VexaTimer;
 
 // Bootload update of the newer device platform. The device at one address
 // (an RVR device, an RDM supply or one of two named models) takes the whole
@@ -95,8 +94,6 @@ public:
     // Serials newly accepted by an SN-list acknowledgement of `count` for part `partIndex`.
     static int newlyAccepted(quint8 count, quint8 partIndex, int waiting);
 
-    QString lastStatus() const { return status(); }
-
 signals:
     void terminateFirmwareUpdate();
     void signalInputSanitationComplete();
@@ -109,13 +106,6 @@ signals:
     void signalDeviceFirmwareUpdateComplete();
 
 public slots:
-    void handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber,
-                             const QString& macAddress, const QString& vexaVersion, const QString& universe,
-                             const QString& versionString, const QString& idString);
-    void handleDiscoverLightsReply(quint32 sequenceNumber, const QString& ipAddress, quint8 port, quint32 count,
-                                   const QString& serialNumber, const QString& deviceName);
-    void handleDiscoverLightsComplete(quint32 sequenceNumber, const QString& ipAddress);
-    void handleDiscoverLightsTimeout(quint32 sequenceNumber);
     void handleBootloadResponse(VexaRdmSetReply* reply, const QString& senderIp, quint16 senderPort);
     void handleDeviceFirmwareUpdateStatusReply(VexaRdmGetReply* reply, const QString& senderIp,
                                                quint16 senderPort);
@@ -139,7 +129,11 @@ private:
     void endRun();
     // The acknowledged step of the bootload sequence moves on.
     void handleBootloadAck(quint16 pid, const QByteArray& data);
-    void dropDiscoveryTimer(quint32 sequenceNumber);
+    // The device at the address answered the input check's discovery.
+    void deviceDiscovered(const QString& serialNumber);
+    // A light of the discovery behind the address, and the discovery's end.
+    void lightDiscovered(const QString& serialNumber);
+    void lightDiscoveryEnded(bool timedOut);
     // Takes a new sequence number, sends the packet built from it, arms the step's reply timer.
     bool sendStep(const QByteArray& packet);
     void handleStepReplyTimeout();
@@ -159,7 +153,6 @@ private:
     quint16 m_blockBytesLeft = 0;
     quint64 m_bytesSent = 0;
     quint32 m_holdTime = 0;
-    QHash<quint32, VexaTimer*> m_discoveryTimers;
     QTimer m_modeTimer;
     quint8 m_modeRetries = 0;
     quint32 m_expectedSequence = 0;
@@ -187,7 +180,6 @@ private:
     QTimer m_stepTimer;
     QTimer m_progressTimer;
     QTimer m_summaryTimer;
-    quint32 m_sanitationSequence = 0;
     QByteArray m_image;
     int m_progressPolls = 0;
     int m_busyModeReplies = 0;
@@ -197,5 +189,4 @@ private:
     QStringList m_runTargets;
     QSet<quint64> m_passedSerials;
     QHash<quint32, QString> m_summaryPending;
-    bool m_runFailed = false;
 };

@@ -8,7 +8,10 @@
 #include "firmware/RVRFirmwareUpdateInterface.h"
 #include "firmware/TFTPFirmwareUpdateInterface.h"
 #include "firmware/ZQDMXSecureFirmwareUpdateInterface.h"
+#include "network/NetworkManager.h"
+#include "network/Protocol.h"
 
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QMetaType>
 #include <QThread>
@@ -26,8 +29,7 @@ VexaFirmwareUpdateInterface::VexaFirmwareUpdateInterface(QObject* parent)
 
 VexaFirmwareUpdateInterface::~VexaFirmwareUpdateInterface()
 {
-    dropDiscoveryConnections();
-    stopLightDiscovery();
+    stopDiscoveries();
 }
 
 void VexaFirmwareUpdateInterface::registerMetaTypes()
@@ -40,6 +42,13 @@ QString VexaFirmwareUpdateInterface::statusLine(const QString& status, const QSt
 {
     return QStringLiteral("Status: ") + status + QStringLiteral(", State: ") + step + QStringLiteral(", Details - ")
            + details;
+}
+
+QString VexaFirmwareUpdateInterface::sendFailureLine(const QString& step, const QString& command,
+                                                     const QString& details)
+{
+    return statusLine(QStringLiteral("Failed"), step,
+                      QStringLiteral("Unable to send ") + command + QStringLiteral(" command to ") + details);
 }
 
 void VexaFirmwareUpdateInterface::reportStatus(const QString& text)
@@ -62,6 +71,11 @@ void VexaFirmwareUpdateInterface::pause(int ms)
 void VexaFirmwareUpdateInterface::pauseScaled(int ms, int floorMs)
 {
     pause(TimeScale::scaled(ms, floorMs));
+}
+
+quint32 VexaFirmwareUpdateInterface::nextSequenceNumber()
+{
+    return ZQUtilities::getInstance()->getSequenceNumber();
 }
 
 quint16 VexaFirmwareUpdateInterface::bigEndian16(const QByteArray& data, int offset)
@@ -106,13 +120,66 @@ bool VexaFirmwareUpdateInterface::answersRequest(quint32 expected, quint32 recei
            && sourceUid.compare(ZQUtilities::sanitizeSerialNumber(serialNumber), Qt::CaseInsensitive) == 0;
 }
 
+FirmwareFileType VexaFirmwareUpdateInterface::imageFileType(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (suffix.compare(QLatin1String("hex"), Qt::CaseInsensitive) == 0)
+        return FirmwareFileType::HEX;
+    if (suffix.compare(QLatin1String("uu"), Qt::CaseInsensitive) == 0)
+        return FirmwareFileType::UU;
+    if (suffix.compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0)
+        return FirmwareFileType::BIN;
+    return FirmwareFileType::NONE;
+}
+
+bool VexaFirmwareUpdateInterface::sendVexaPacket(const QString& address, const QByteArray& packet)
+{
+    return !packet.isEmpty() && NetworkManager::getInstance()->sendpacket(address, packet, Protocol::VEXA);
+}
+
+// --- Discoveries ---------------------------------------------------------------
+
+quint32 VexaFirmwareUpdateInterface::discoverDevice(const QString& address,
+                                                    const std::function<void(const QString&)>& found)
+{
+    stopDeviceDiscovery();
+    VexaReadInterface* readInterface = VexaReadInterface::getInstance();
+    m_deviceAddress = address;
+    m_deviceFound = found;
+    m_deviceConnection = connect(readInterface, &VexaReadInterface::signalDiscoverReply, this,
+                                 [this](quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber) {
+                                     if (m_deviceSequence == 0 || sequenceNumber != m_deviceSequence
+                                         || !sameAddress(ipAddress, m_deviceAddress))
+                                         return;
+                                     const std::function<void(const QString&)> take = m_deviceFound;
+                                     stopDeviceDiscovery();
+                                     if (take)
+                                         take(serialNumber);
+                                 });
+    // Replies are queued to this thread: none is handled before the number is known.
+    m_deviceSequence = readInterface->discoverDevices(address, true);
+    if (m_deviceSequence == 0)
+        stopDeviceDiscovery();
+    return m_deviceSequence;
+}
+
+void VexaFirmwareUpdateInterface::stopDeviceDiscovery()
+{
+    disconnect(m_deviceConnection);
+    m_deviceConnection = QMetaObject::Connection();
+    m_deviceSequence = 0;
+    m_deviceFound = nullptr;
+}
+
 quint32 VexaFirmwareUpdateInterface::discoverLightsBehind(const QString& address, quint16 vexaVersion, int windowMs,
-                                                          const LightDiscoveryHandlers& handlers)
+                                                          const LightDiscoveryHandlers& handlers, int limitMs)
 {
     stopLightDiscovery();
     VexaReadInterface* readInterface = VexaReadInterface::getInstance();
     m_lightAddress = address;
     m_lightHandlers = handlers;
+    m_lightWindowMs = windowMs;
+    m_lightLimitMs = limitMs;
     const auto answers = [this](quint32 sequenceNumber, const QString& ipAddress) {
         return m_lightSequence != 0 && sequenceNumber == m_lightSequence && sameAddress(ipAddress, m_lightAddress);
     };
@@ -125,7 +192,7 @@ quint32 VexaFirmwareUpdateInterface::discoverLightsBehind(const QString& address
                                           if (m_lightHandlers.light)
                                               m_lightHandlers.light(port, serialNumber, name);
                                           if (m_lightSequence == sequenceNumber)
-                                              m_lightWindow->start();
+                                              restartLightWindow();
                                       }));
     m_lightConnections.append(connect(readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
                                       [this, answers](quint32 sequenceNumber, const QString& ipAddress) {
@@ -138,14 +205,20 @@ quint32 VexaFirmwareUpdateInterface::discoverLightsBehind(const QString& address
         return 0;
     }
     m_lightSequence = sequenceNumber;
+    m_lightClock.start();
     m_lightWindow->start(windowMs);
     return sequenceNumber;
 }
 
-void VexaFirmwareUpdateInterface::setLightDiscoveryWindow(int ms)
+void VexaFirmwareUpdateInterface::restartLightWindow()
 {
-    if (m_lightSequence != 0)
-        m_lightWindow->setInterval(ms);
+    if (m_lightLimitMs <= 0) {
+        m_lightWindow->start(m_lightWindowMs);
+        return;
+    }
+    // A node that keeps answering cannot hold the discovery open for ever.
+    const qint64 left = m_lightLimitMs - m_lightClock.elapsed();
+    m_lightWindow->start(static_cast<int>(qBound(qint64(0), left, qint64(m_lightWindowMs))));
 }
 
 void VexaFirmwareUpdateInterface::stopLightDiscovery()
@@ -157,19 +230,18 @@ void VexaFirmwareUpdateInterface::stopLightDiscovery()
     m_lightConnections.clear();
 }
 
+void VexaFirmwareUpdateInterface::stopDiscoveries()
+{
+    stopDeviceDiscovery();
+    stopLightDiscovery();
+}
+
 void VexaFirmwareUpdateInterface::endLightDiscovery(bool timedOut)
 {
     const std::function<void(bool)> end = m_lightHandlers.end;
     stopLightDiscovery();
     if (end)
         end(timedOut);
-}
-
-void VexaFirmwareUpdateInterface::dropDiscoveryConnections()
-{
-    for (const QMetaObject::Connection& connection : std::as_const(m_discoveryConnections))
-        disconnect(connection);
-    m_discoveryConnections.clear();
 }
 
 void VexaFirmwareUpdateInterface::finishRun(bool success)

@@ -3,6 +3,7 @@
 #include "dictionary/FirmwareTypes.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -48,6 +49,9 @@ public:
     // A standard status line: "Status: " + status + ", State: " + step +
     // ", Details - " + details (for example "Failed", "Write Request", "IP:... Serial:...").
     static QString statusLine(const QString& status, const QString& step, const QString& details);
+    // The "Failed" line of a request that could not be sent: "Unable to send "
+    // + command + " command to " + details (the device, as "IP:... Serial:...").
+    static QString sendFailureLine(const QString& step, const QString& command, const QString& details);
 
     // Registers FirmwareUpdateState for queued connections; done by every constructor.
     static void registerMetaTypes();
@@ -66,6 +70,9 @@ protected:
     static void pause(int ms);
     static void pauseScaled(int ms, int floorMs = 1);
 
+    // A fresh sequence number for a request.
+    static quint32 nextSequenceNumber();
+
     // Big-endian numbers in parameter data; 0 where the data is too short.
     static quint16 bigEndian16(const QByteArray& data, int offset = 0);
     static quint32 bigEndian32(const QByteArray& data, int offset = 0);
@@ -76,10 +83,25 @@ protected:
     // Whether a reply's sender is the device asked: the texts match, or name
     // the same address.
     static bool sameAddress(const QString& a, const QString& b);
+    // The image format that a file name's suffix names (ignoring case):
+    // ".hex", ".uu" or ".bin"; NONE for any other.
+    static FirmwareFileType imageFileType(const QString& fileName);
+    // Sends a Vexa datagram to `address`; an empty one (a request the
+    // factory refused) counts as not sent.
+    static bool sendVexaPacket(const QString& address, const QByteArray& packet);
+
     // Whether a reply answers the request under way: its sequence number,
     // from the device asked (the UID compared without colons, in any case).
     static bool answersRequest(quint32 expected, quint32 received, const QString& sourceUid,
                                const QString& serialNumber);
+
+    // Asks the read interface for the device at `address`. The first reply
+    // to that request from that address goes to `found` with the device's
+    // serial number; nothing follows it. Returns the request's sequence
+    // number, or 0 (nothing follows) when it was not sent.
+    quint32 discoverDevice(const QString& address, const std::function<void(const QString& serialNumber)>& found);
+    // Drops the device discovery under way.
+    void stopDeviceDiscovery();
 
     // What a light discovery reports: every light found, then its end, once.
     struct LightDiscoveryHandlers
@@ -89,25 +111,29 @@ protected:
     };
     // Asks the read interface for the lights behind `address`. The replies to
     // that request from that address go to `light`, each restarting the
-    // window of `windowMs`; the end of the discovery, or the window closing
-    // first, goes to `end` once the replies are disconnected. Returns the
-    // request's sequence number, or 0 (nothing follows) when it was not sent.
+    // window of `windowMs`, though never beyond `limitMs` (when not 0) from
+    // the request; the end of the discovery, or the window closing first,
+    // goes to `end` once the replies are disconnected. Returns the request's
+    // sequence number, or 0 (nothing follows) when it was not sent.
     quint32 discoverLightsBehind(const QString& address, quint16 vexaVersion, int windowMs,
-                                 const LightDiscoveryHandlers& handlers);
+                                 const LightDiscoveryHandlers& handlers, int limitMs = 0);
     bool lightDiscoveryPending() const { return m_lightSequence != 0; }
-    // The window of the discovery under way, from now on.
-    void setLightDiscoveryWindow(int ms);
     // Ends the discovery under way without calling its end.
     void stopLightDiscovery();
-
-    // Connections to the replies of a discovery, dropped together.
-    void followDiscovery(const QMetaObject::Connection& connection) { m_discoveryConnections.append(connection); }
-    void dropDiscoveryConnections();
+    // Ends both discoveries without calling anything.
+    void stopDiscoveries();
 
     // A run opens with beginRun and ends with one finishRun, which emits the
     // completion once; a second finishRun of the same run emits nothing.
-    void beginRun() { m_runOpen = true; }
+    // markRunFailed notes that the open run cannot succeed any more.
+    void beginRun()
+    {
+        m_runOpen = true;
+        m_runFailed = false;
+    }
     bool runOpen() const { return m_runOpen; }
+    void markRunFailed() { m_runFailed = true; }
+    bool runFailed() const { return m_runFailed; }
     void finishRun(bool success);
 
     // The key of the discovered light that a target serial names, or empty:
@@ -122,16 +148,26 @@ signals:
                                    QStringList serialNumbers);
 
 private:
-    QString m_status = QStringLiteral("Not Started");
     void endLightDiscovery(bool timedOut);
+    void restartLightWindow();
 
-    QList<QMetaObject::Connection> m_discoveryConnections;
+    QString m_status = QStringLiteral("Not Started");
+    bool m_runOpen = false;
+    bool m_runFailed = false;
+
+    QMetaObject::Connection m_deviceConnection;
+    quint32 m_deviceSequence = 0;
+    QString m_deviceAddress;
+    std::function<void(const QString&)> m_deviceFound;
+
     QTimer* m_lightWindow = nullptr;   // child of this object
+    QElapsedTimer m_lightClock;
+    int m_lightWindowMs = 0;
+    int m_lightLimitMs = 0;
     quint32 m_lightSequence = 0;
     QString m_lightAddress;
     LightDiscoveryHandlers m_lightHandlers;
     QList<QMetaObject::Connection> m_lightConnections;
-    bool m_runOpen = false;
 };
 
 Q_DECLARE_METATYPE(VexaFirmwareUpdateInterface::AddressSerialPair)

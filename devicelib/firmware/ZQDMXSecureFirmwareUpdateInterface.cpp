@@ -1,7 +1,6 @@
 #include "firmware/ZQDMXSecureFirmwareUpdateInterface.h"
 
 #include "access/VexaReadInterface.h"
-#include "access/VexaTimer.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/DeviceEntryTypes.h"
 #include "dictionary/TimeScale.h"
@@ -14,7 +13,6 @@
 #include "protocol/VexaDeviceKeys.h"
 #include "protocol/VexaMessageProcessor.h"
 
-#include <QFileInfo>
 #include <QSet>
 #include <QFinalState>
 #include <QState>
@@ -38,11 +36,6 @@ constexpr quint16 LIGHT_DISCOVERY_VEXA_VERSION = 2;
 constexpr int NODE_DISCOVERY_SEND_MS =
     VexaReadInterface::DISCOVERY_SYNC_COUNT * VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS;
 
-quint32 nextSequenceNumber()
-{
-    return ZQUtilities::getInstance()->getSequenceNumber();
-}
-
 } // namespace
 
 ZQDMXSecureFirmwareUpdateInterface::ZQDMXSecureFirmwareUpdateInterface()
@@ -57,8 +50,6 @@ ZQDMXSecureFirmwareUpdateInterface::ZQDMXSecureFirmwareUpdateInterface()
 ZQDMXSecureFirmwareUpdateInterface::~ZQDMXSecureFirmwareUpdateInterface()
 {
     m_stateTimer.stop();
-    qDeleteAll(m_discoveryTimers);
-    m_discoveryTimers.clear();
 }
 
 void ZQDMXSecureFirmwareUpdateInterface::buildStateMachine()
@@ -180,7 +171,6 @@ void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress
     beginRun();
     m_runTargets.clear();
     m_verifiedSerials.clear();
-    m_nodeDiscoverySequence = 0;
 
     const QString failure = openImage(firmwareFile);
     if (failure.isEmpty()) {
@@ -224,12 +214,10 @@ QString ZQDMXSecureFirmwareUpdateInterface::openImage(const QString& firmwareFil
         sftLocation = m_dictionary->getFirmwareFileLocation(first);
         versionLocation = m_dictionary->getFirmwareFileVersionLocation(first);
     }
-    const QString suffix = QFileInfo(firmwareFile).suffix();
-    FirmwareFileType suffixType = FirmwareFileType::NONE;
-    if (suffix.compare(QLatin1String("hex"), Qt::CaseInsensitive) == 0)
-        suffixType = FirmwareFileType::HEX;
-    else if (suffix.compare(QLatin1String("uu"), Qt::CaseInsensitive) == 0)
-        suffixType = FirmwareFileType::UU;
+    // A ".bin" file is not an image of this method.
+    FirmwareFileType suffixType = imageFileType(firmwareFile);
+    if (suffixType == FirmwareFileType::BIN)
+        suffixType = FirmwareFileType::NONE;
 
     m_imageReader.reset();
     if (dictionaryType != FirmwareFileType::NONE && dictionaryType != suffixType)
@@ -268,9 +256,7 @@ void ZQDMXSecureFirmwareUpdateInterface::abort()
 bool ZQDMXSecureFirmwareUpdateInterface::sendPacketToDevice(const QString& ipAddress, const QByteArray& packet,
                                                             bool /*flag*/)
 {
-    if (packet.isEmpty())
-        return false;
-    return m_networkManager->sendpacket(ipAddress, packet, Protocol::VEXA);
+    return sendVexaPacket(ipAddress, packet);
 }
 
 // --- Helpers -------------------------------------------------------------------
@@ -291,6 +277,11 @@ void ZQDMXSecureFirmwareUpdateInterface::setCurrentSerial(const QString& serial)
 {
     m_currentSerial = serial;
     m_currentSerialNumber = ZQUtilities::serialNumberToInt(serial);
+}
+
+QString ZQDMXSecureFirmwareUpdateInterface::nodeSerial() const
+{
+    return QStringLiteral("IP: %1 Serial: %2").arg(m_ipAddress, m_currentSerial);
 }
 
 QString ZQDMXSecureFirmwareUpdateInterface::serialHex() const
@@ -319,16 +310,6 @@ void ZQDMXSecureFirmwareUpdateInterface::disconnectReadReplies()
     disconnect(m_readInterface, &VexaReadInterface::signalReadReply, this,
                &ZQDMXSecureFirmwareUpdateInterface::handleVexaReadReply);
     m_readConnected = false;
-}
-
-void ZQDMXSecureFirmwareUpdateInterface::releaseDiscoveryTimer(quint32 sequenceNumber)
-{
-    VexaTimer* timer = m_discoveryTimers.take(sequenceNumber);
-    if (!timer)
-        return;
-    timer->stop();
-    disconnect(timer, nullptr, this, nullptr);
-    timer->deleteLater();
 }
 
 int ZQDMXSecureFirmwareUpdateInterface::longestSilentWaitMs()
@@ -369,14 +350,12 @@ quint16 ZQDMXSecureFirmwareUpdateInterface::sftIdentity(const QString& numberTex
 
 void ZQDMXSecureFirmwareUpdateInterface::startInputSanitization()
 {
-    dropDiscoveryConnections();
-    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                            &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply));
     // The window opens once the request is out (the call itself takes about
     // 500 ms); the reply is handled here only after this slot returns.
-    m_nodeDiscoverySequence = m_readInterface->discoverDevices(m_ipAddress, true);
+    const quint32 sent =
+        discoverDevice(m_ipAddress, [this](const QString& serialNumber) { nodeDiscovered(serialNumber); });
     m_stateTimer.start(TimeScale::scaled(NODE_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS));
-    if (m_nodeDiscoverySequence == 0) {
+    if (sent == 0) {
         m_stateTimer.stop();
         reportStatus(FAILED, QStringLiteral("Input Sanitation"),
                      QStringLiteral("Unable to send discover command to IP: %1").arg(m_ipAddress));
@@ -384,16 +363,9 @@ void ZQDMXSecureFirmwareUpdateInterface::startInputSanitization()
     }
 }
 
-void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress,
-                                                             const QString& serialNumber, const QString&,
-                                                             const QString&, const QString&, const QString&,
-                                                             const QString&)
+void ZQDMXSecureFirmwareUpdateInterface::nodeDiscovered(const QString& serialNumber)
 {
     if (!m_stateMachine->configuration().contains(m_inputSanitizationState))
-        return;
-    // Only the node asked, answering this request.
-    if (m_nodeDiscoverySequence == 0 || sequenceNumber != m_nodeDiscoverySequence
-        || !sameAddress(ipAddress, m_ipAddress))
         return;
     m_stateTimer.stop();
     const DeviceEntryTypes::DeviceType type =
@@ -402,7 +374,6 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverReply(quint32 sequenceNum
         reportStatus(QStringLiteral("Complete"), QStringLiteral("Input Sanitation"),
                      QStringLiteral("Valid device discovered at IP: %1 Serial: %2 Type: %3")
                          .arg(m_ipAddress, serialNumber, HXU_TYPE_TEXT));
-        dropDiscoveryConnections();
         emit signalInputSanitationComplete();
         return;
     }
@@ -417,62 +388,37 @@ void ZQDMXSecureFirmwareUpdateInterface::startLightDiscovery()
 {
     reportStatus(IN_PROGRESS, QStringLiteral("Discover Targets Devices"),
                  QStringLiteral("Discover devices for firmware update at IP: %1").arg(m_ipAddress));
-    dropDiscoveryConnections();
-    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-                            &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply));
-    followDiscovery(connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-                            &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete));
-    const quint32 sequenceNumber = m_readInterface->discoverLights(m_ipAddress, LIGHT_DISCOVERY_VEXA_VERSION, 0);
-    if (sequenceNumber == 0) {
-        dropDiscoveryConnections();
+    LightDiscoveryHandlers handlers;
+    handlers.light = [this](quint8 port, const QString& serialNumber, const QString& deviceName) {
+        m_discoveredLights.insert(serialNumber, port);
+        reportStatus(IN_PROGRESS, QStringLiteral("Device Discovery"),
+                     QStringLiteral("Lights discovered at IP: %1 Serial: %2 Port: %3 DeviceName: %4")
+                         .arg(m_ipAddress, serialNumber)
+                         .arg(port)
+                         .arg(deviceName));
+    };
+    handlers.end = [this](bool timedOut) {
+        if (!timedOut) {
+            lightDiscoveryComplete();
+            return;
+        }
+        reportStatus(FAILED, QStringLiteral("Device Discovery"),
+                     QStringLiteral("Lights discovery timed out at IP: %1").arg(m_ipAddress));
+        endUpdate();
+    };
+    if (discoverLightsBehind(m_ipAddress, LIGHT_DISCOVERY_VEXA_VERSION,
+                             TimeScale::scaled(LIGHT_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS), handlers,
+                             TimeScale::scaled(LIGHT_DISCOVERY_LIMIT_MS, MIN_REPLY_WINDOW_MS))
+        == 0) {
         reportStatus(FAILED, QStringLiteral("Device Discovery"),
                      QStringLiteral("No devices specified for firmware update at IP: %1").arg(m_ipAddress));
         endUpdate();
-        return;
     }
-    auto* timer = new VexaTimer(m_ipAddress, sequenceNumber, QByteArray(), QStringLiteral("00000000"), 0,
-                                static_cast<quint32>(
-                                    TimeScale::scaled(LIGHT_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS)),
-                                0, false, nullptr);
-    m_lightDiscoveryClock.start();
-    m_discoveryTimers.insert(sequenceNumber, timer);
-    connect(timer, &VexaTimer::timeout, this, &ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsTimeout);
-    timer->start();
 }
 
-void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsReply(quint32 sequenceNumber, const QString& ipAddress,
-                                                                   quint8 port, quint32 /*count*/,
-                                                                   const QString& serialNumber,
-                                                                   const QString& deviceName)
+// The lights behind the node are known: the targets among them remain.
+void ZQDMXSecureFirmwareUpdateInterface::lightDiscoveryComplete()
 {
-    // A fixture counts only when the node asked reports it for this request.
-    VexaTimer* timer = m_discoveryTimers.value(sequenceNumber, nullptr);
-    if (!timer || !sameAddress(ipAddress, m_ipAddress))
-        return;
-    timer->stop();
-    m_discoveredLights.insert(serialNumber, port);
-    reportStatus(IN_PROGRESS, QStringLiteral("Device Discovery"),
-                 QStringLiteral("Lights discovered at IP: %1 Serial: %2 Port: %3 DeviceName: %4")
-                     .arg(m_ipAddress, serialNumber)
-                     .arg(port)
-                     .arg(deviceName));
-    // A node that keeps answering cannot hold the discovery open for ever.
-    const qint64 left = TimeScale::scaled(LIGHT_DISCOVERY_LIMIT_MS, MIN_REPLY_WINDOW_MS)
-                        - m_lightDiscoveryClock.elapsed();
-    const int window = TimeScale::scaled(LIGHT_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS);
-    timer->start(static_cast<int>(qBound(qint64(0), left, qint64(window))));
-}
-
-void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 sequenceNumber,
-                                                                      const QString& ipAddress)
-{
-    if (!m_discoveryTimers.contains(sequenceNumber) || !sameAddress(ipAddress, m_ipAddress))
-        return;
-    releaseDiscoveryTimer(sequenceNumber);
-    if (!m_discoveryTimers.isEmpty())
-        return;
-    dropDiscoveryConnections();
-
     if (m_discoveredLights.isEmpty()) {
         reportStatus(FAILED, QStringLiteral("Device Discovery"), QStringLiteral("No devices discovered"));
         endUpdate();
@@ -530,17 +476,6 @@ void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsComplete(quint32 se
                  QStringLiteral("Lights discovery complete"));
     m_stateTimer.start(TimeScale::scaled(SFT_QUERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS));
     emit signalLightDiscoveryComplete();
-}
-
-void ZQDMXSecureFirmwareUpdateInterface::handleDiscoverLightsTimeout(quint32 sequenceNumber)
-{
-    releaseDiscoveryTimer(sequenceNumber);
-    if (!m_discoveryTimers.isEmpty())
-        return;
-    dropDiscoveryConnections();
-    reportStatus(FAILED, QStringLiteral("Device Discovery"),
-                 QStringLiteral("Lights discovery timed out at IP: %1").arg(m_ipAddress));
-    endUpdate();
 }
 
 // --- SFT query and validation ----------------------------------------------------
@@ -710,9 +645,8 @@ void ZQDMXSecureFirmwareUpdateInterface::startAdvancedModeEntry()
     const QByteArray frame = VexaMessageProcessor::createAdvancedModePacket(nextSequenceNumber());
     for (int i = 0; i < ADVANCED_MODE_REPEAT; ++i) {
         if (!sendPacketToDevice(m_ipAddress, frame)) {
-            dropFixture(statusLine(FAILED, QStringLiteral("Advanced Mode Entry"),
-                                   QStringLiteral("Unable to send Advanced Mode entry command to IP: %1 Serial: %2")
-                                       .arg(m_ipAddress, m_currentSerial)));
+            dropFixture(sendFailureLine(QStringLiteral("Advanced Mode Entry"), QStringLiteral("Advanced Mode entry"),
+                                        nodeSerial()));
             return;
         }
         pause(ADVANCED_MODE_PAUSE_MS);
@@ -734,16 +668,14 @@ void ZQDMXSecureFirmwareUpdateInterface::startAdvancedWriteMode()
         sequenceNumber, serialLow32(), VexaDeviceKeys::ZQDMX_BOOTLOADER_REQUEST_ADDRESS_2,
         static_cast<quint8>(request.at(1)));
     if (!sendPacketToDevice(m_ipAddress, first)) {
-        dropFixture(statusLine(FAILED, QStringLiteral("Advanced Write Mode"),
-                               QStringLiteral("Unable to send first write command to IP: %1 Serial: %2")
-                                   .arg(m_ipAddress, m_currentSerial)));
+        dropFixture(
+            sendFailureLine(QStringLiteral("Advanced Write Mode"), QStringLiteral("first write"), nodeSerial()));
         return;
     }
     pause(MEMORY_WRITE_PAUSE_MS);
     if (!sendPacketToDevice(m_ipAddress, second)) {
-        dropFixture(statusLine(FAILED, QStringLiteral("Advanced Write Mode"),
-                               QStringLiteral("Unable to send second write command to IP: %1 Serial: %2")
-                                   .arg(m_ipAddress, m_currentSerial)));
+        dropFixture(
+            sendFailureLine(QStringLiteral("Advanced Write Mode"), QStringLiteral("second write"), nodeSerial()));
         return;
     }
     pause(MEMORY_WRITE_PAUSE_MS);
@@ -780,9 +712,8 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloadMode()
     if (sendPacketToDevice(m_ipAddress, frame)) {
         m_bootloaderSerials.append(m_currentSerial);
     } else {
-        reportStatus(FAILED, QStringLiteral("Bootloader Init"),
-                     QStringLiteral("Unable to send bootload entry command to IP: %1 Serial: %2")
-                         .arg(m_ipAddress, m_currentSerial));
+        reportStatus(
+            sendFailureLine(QStringLiteral("Bootloader Init"), QStringLiteral("bootload entry"), nodeSerial()));
     }
     pauseScaled(BOOTLOADER_INIT_WAIT_MS);
     m_preparingSerials.removeAll(m_currentSerial);
@@ -839,9 +770,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloaderDoneMode()
     setCurrentSerial(m_bootloaderSerials.first());
     if (!sendPacketToDevice(m_ipAddress, VexaMessageProcessor::createVexaBootloaderDonePacket(
                                              sequenceNumber, serialLow32(), BOOTLOADER_HEADER_VERSION))) {
-        reportStatus(FAILED, QStringLiteral("Bootloader Done"),
-                     QStringLiteral("Unable to send bootload Done command to IP: %1 Serial: %2")
-                         .arg(m_ipAddress, m_currentSerial));
+        reportStatus(sendFailureLine(QStringLiteral("Bootloader Done"), QStringLiteral("bootload Done"), nodeSerial()));
     }
     const bool uu = m_imageReader && m_imageReader->getFileType() == QLatin1String("uu");
     pauseScaled(uu ? UU_RESTART_WAIT_MS : HEX_RESTART_WAIT_MS);
@@ -901,10 +830,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
 
     m_stateTimer.stop();
     disconnectReadReplies();
-    dropDiscoveryConnections();
-    const QList<quint32> pending = m_discoveryTimers.keys();
-    for (quint32 sequenceNumber : pending)
-        releaseDiscoveryTimer(sequenceNumber);
+    stopDiscoveries();
 
     m_discoveredLights.clear();
     m_targetSerials.clear();
@@ -916,7 +842,6 @@ void ZQDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
     m_sftVariantText.clear();
     m_imageBuildNumber.clear();
     m_currentSerialNumber = 0;
-    m_nodeDiscoverySequence = 0;
 
     reportStatus(QStringLiteral("Finished or Terminated"), QStringLiteral("End state"),
                  QStringLiteral("Update finished for HXU: %1").arg(m_ipAddress));

@@ -3,7 +3,6 @@
 #include "firmware/VexaFirmwareUpdateInterface.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -19,7 +18,6 @@ class QFinalState;
 class QState;
 class QStateMachine;
 class VexaReadInterface;
-class VexaTimer;
 
 // Secure firmware update of DMX fixtures behind one Ethernet node (an HXU or
 // RDM HXU). Every frame goes to the node, which passes it on to its
@@ -108,13 +106,6 @@ signals:
     void startNextSerialVerification();
 
 public slots:
-    void handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber,
-                             const QString& macAddress, const QString& vexaVersion, const QString& universe,
-                             const QString& versionString, const QString& idString);
-    void handleDiscoverLightsReply(quint32 sequenceNumber, const QString& ipAddress, quint8 port, quint32 count,
-                                   const QString& serialNumber, const QString& deviceName);
-    void handleDiscoverLightsComplete(quint32 sequenceNumber, const QString& ipAddress);
-    void handleDiscoverLightsTimeout(quint32 sequenceNumber);
     void startInputSanitization();
     void startLightDiscovery();
     void startSFTDeviceQuery();
@@ -146,7 +137,12 @@ private:
     void setCurrentSerial(const QString& serial);
     void connectReadReplies();
     void disconnectReadReplies();
-    void releaseDiscoveryTimer(quint32 sequenceNumber);
+    // The node answered the input check's discovery.
+    void nodeDiscovered(const QString& serialNumber);
+    // The lights discovery behind the node has ended.
+    void lightDiscoveryComplete();
+    // "IP: <node> Serial: <current fixture>".
+    QString nodeSerial() const;
     QString serialHex() const;
     quint32 serialLow32() const;
 
@@ -158,8 +154,6 @@ private:
     quint64 m_currentSerialNumber = 0;
     // A child, so that it follows the object into another thread.
     QTimer m_stateTimer{this};
-    QHash<quint32, VexaTimer*> m_discoveryTimers;
-    QElapsedTimer m_lightDiscoveryClock;
     QMap<QString, quint8> m_discoveredLights;
     QStringList m_updateSerials;
     QStringList m_preparingSerials;
@@ -173,7 +167,6 @@ private:
     // Outcome of the run: targets taken up and fixtures verified.
     QStringList m_runTargets;
     QStringList m_verifiedSerials;
-    quint32 m_nodeDiscoverySequence = 0;
     bool m_timerConnected = false;
     bool m_readConnected = false;
 

@@ -235,93 +235,99 @@ void TavixInterface::handleTCPReceived(QByteArray datagram, QString returnAddres
         return;
     const quint8 operationCode = quint8(datagram.at(2));
 
-    if (m_discoverDriversState->active() && operationCode == TavixHeader::OP_DISCOVER_DRIVERS_REPLY) {
-        const DiscoverDriverReply reply(datagram);
-        if (reply.subOpCode() != kReplyOk || !m_gateways.contains(returnAddress))
-            return;
-        const TavixGatewayRecord &gateway = m_gateways[returnAddress];
-        const QMap<quint8, quint8> found = reply.discoveredDriversWithShortAddress();
-        for (auto it = found.constBegin(); it != found.constEnd(); ++it) {
-            TavixDriverRecord driver;
-            static_cast<TavixRecord &>(driver) = gateway;
-            driver.serialNumber.clear();
-            driver.name = QStringLiteral("DALI Ballast %1").arg(it.key());
-            driver.channel = it.key();
-            driver.shortAddress = it.value();
-            m_drivers.append(driver);
-        }
-        const quint8 last = reply.max();
-        if (last >= LAST_CHANNEL || m_firstChannel == m_lastChannel)
-            return;
-        const quint8 nextLast = last < kLastFullRangeStart ? quint8(last + kChannelsPerRequest) : LAST_CHANNEL;
-        DiscoverDrivers next(DEVICE_CODE, boxNumberOf(gateway), quint8(last + 1), nextLast,
-                             DiscoverDrivers::SUB_OP_SHORT_ADDRESS);
-        if (gateway.socket && gateway.socket->sendPacket(next.serialize()))
-            restartTimer();
-        return;
-    }
+    if (m_discoverDriversState->active() && operationCode == TavixHeader::OP_DISCOVER_DRIVERS_REPLY)
+        handleDriversReply(datagram, returnAddress);
+    else if (m_readSerialNumberDriversState->active() && operationCode == TavixHeader::OP_DISCOVER_DRIVERS_REPLY)
+        handleDriverSerialReply(datagram, returnAddress);
+    else if (m_readDriversState->active() && operationCode == TavixHeader::OP_READ_DRIVER_REPLY)
+        handleDriverStatusReply(datagram, returnAddress);
+}
 
-    if (m_readSerialNumberDriversState->active() && operationCode == TavixHeader::OP_DISCOVER_DRIVERS_REPLY) {
-        const DiscoverDriverReply reply(datagram);
-        if (reply.subOpCode() != kReplyOk
-            || (!m_gateways.contains(returnAddress) && returnAddress != m_targetAddress))
-            return;
-        if (m_driverIndex >= m_drivers.size())
-            return;
-        TavixDriverRecord &driver = m_drivers[m_driverIndex];
-        const QMap<quint8, qint64> serials = reply.discoveredDriversWithSerial();
-        // Only the answer for the driver being read moves the stage on; a
-        // late answer for an earlier driver must not cost this one its turn.
-        if (serials.isEmpty() || serials.firstKey() != driver.channel || returnAddress != driver.address)
-            return;
-        const qint64 serial = serials.first();
-        const QString text = serial == -1
-            ? driver.boxNumber + QString::number(driver.shortAddress) + QString::number(driver.channel)
-            : QString::number(quint64(serial));
-        driver.serialNumber = text;
-        emit signalDriverDiscovered(returnAddress, driver.name, driver.shortAddress, text);
-        if (advanceDriver()) {
-            sendSerialNumberRequest();
-            restartTimer();
-        } else {
-            restartTimer();
-            emit signalReadFromDrivers();
-        }
+void TavixInterface::handleDriversReply(const QByteArray &datagram, const QString &returnAddress)
+{
+    const DiscoverDriverReply reply(datagram);
+    if (reply.subOpCode() != kReplyOk || !m_gateways.contains(returnAddress))
         return;
+    const TavixGatewayRecord &gateway = m_gateways[returnAddress];
+    const QMap<quint8, quint8> found = reply.discoveredDriversWithShortAddress();
+    for (auto it = found.constBegin(); it != found.constEnd(); ++it) {
+        TavixDriverRecord driver;
+        static_cast<TavixRecord &>(driver) = gateway;
+        driver.serialNumber.clear();
+        driver.name = QStringLiteral("DALI Ballast %1").arg(it.key());
+        driver.channel = it.key();
+        driver.shortAddress = it.value();
+        m_drivers.append(driver);
     }
+    const quint8 last = reply.max();
+    if (last >= LAST_CHANNEL || m_firstChannel == m_lastChannel)
+        return;
+    const quint8 nextLast = last < kLastFullRangeStart ? quint8(last + kChannelsPerRequest) : LAST_CHANNEL;
+    DiscoverDrivers next(DEVICE_CODE, boxNumberOf(gateway), quint8(last + 1), nextLast,
+                         DiscoverDrivers::SUB_OP_SHORT_ADDRESS);
+    if (gateway.socket && gateway.socket->sendPacket(next.serialize()))
+        restartTimer();
+}
 
-    if (m_readDriversState->active() && operationCode == TavixHeader::OP_READ_DRIVER_REPLY) {
-        const DriverStatusReadReply reply(datagram);
-        if (m_driverIndex >= m_drivers.size())
-            return;
-        const TavixDriverRecord &driver = m_drivers.at(m_driverIndex);
-        if (reply.packetOpCode() != ReadDriverPacket::OPERATION_BYTE
-            || reply.packetOpCodeParameter() != ReadDriverPacket::PARAMETER || returnAddress != driver.address
-            || reply.min() != driver.channel)
-            return;
-        qCDebug(lcNetwork) << "Reading status for index " << driver.channel << "num " << m_driverIndex;
-        const quint8 status = reply.status();
-        QMap<QString, QString> properties;
-        properties.insert(QStringLiteral("Ballast Status"),
-                          (status & DriverStatusReadReply::STATUS_BALLAST_FAILURE) ? QStringLiteral("BAD")
-                                                                                   : QStringLiteral("OK"));
-        properties.insert(QStringLiteral("Lamp Failure"),
-                          (status & DriverStatusReadReply::STATUS_LAMP_FAILURE) ? QStringLiteral("YES")
-                                                                                : QStringLiteral("NO"));
-        properties.insert(QStringLiteral("Lamp Status"),
-                          (status & DriverStatusReadReply::STATUS_LAMP_ON) ? QStringLiteral("ON")
-                                                                           : QStringLiteral("OFF"));
-        properties.insert(QStringLiteral("DALI address"), QString::number(driver.shortAddress));
-        properties.insert(QStringLiteral("DMX Address"), QString::number(driver.shortAddress));
-        properties.insert(QStringLiteral("Channel number"), QString::number(driver.channel));
-        emit signalReadDriverStatus(returnAddress, driver.serialNumber, properties);
-        if (advanceDriver()) {
-            sendStatusRequest();
-            restartTimer();
-        } else {
-            restartTimer();
-            emit signalTerminate();
-        }
+void TavixInterface::handleDriverSerialReply(const QByteArray &datagram, const QString &returnAddress)
+{
+    const DiscoverDriverReply reply(datagram);
+    if (reply.subOpCode() != kReplyOk || (!m_gateways.contains(returnAddress) && returnAddress != m_targetAddress))
+        return;
+    if (m_driverIndex >= m_drivers.size())
+        return;
+    TavixDriverRecord &driver = m_drivers[m_driverIndex];
+    const QMap<quint8, qint64> serials = reply.discoveredDriversWithSerial();
+    // Only the answer for the driver being read moves the stage on; a
+    // late answer for an earlier driver must not cost this one its turn.
+    if (serials.isEmpty() || serials.firstKey() != driver.channel || returnAddress != driver.address)
+        return;
+    const qint64 serial = serials.first();
+    const QString text = serial == -1
+        ? driver.boxNumber + QString::number(driver.shortAddress) + QString::number(driver.channel)
+        : QString::number(quint64(serial));
+    driver.serialNumber = text;
+    emit signalDriverDiscovered(returnAddress, driver.name, driver.shortAddress, text);
+    if (advanceDriver()) {
+        sendSerialNumberRequest();
+        restartTimer();
+    } else {
+        restartTimer();
+        emit signalReadFromDrivers();
+    }
+}
+
+void TavixInterface::handleDriverStatusReply(const QByteArray &datagram, const QString &returnAddress)
+{
+    const DriverStatusReadReply reply(datagram);
+    if (m_driverIndex >= m_drivers.size())
+        return;
+    const TavixDriverRecord &driver = m_drivers.at(m_driverIndex);
+    if (reply.packetOpCode() != ReadDriverPacket::OPERATION_BYTE
+        || reply.packetOpCodeParameter() != ReadDriverPacket::PARAMETER || returnAddress != driver.address
+        || reply.min() != driver.channel)
+        return;
+    qCDebug(lcNetwork) << "Reading status for index " << driver.channel << "num " << m_driverIndex;
+    const quint8 status = reply.status();
+    QMap<QString, QString> properties;
+    properties.insert(QStringLiteral("Ballast Status"),
+                      (status & DriverStatusReadReply::STATUS_BALLAST_FAILURE) ? QStringLiteral("BAD")
+                                                                               : QStringLiteral("OK"));
+    properties.insert(QStringLiteral("Lamp Failure"),
+                      (status & DriverStatusReadReply::STATUS_LAMP_FAILURE) ? QStringLiteral("YES")
+                                                                            : QStringLiteral("NO"));
+    properties.insert(QStringLiteral("Lamp Status"),
+                      (status & DriverStatusReadReply::STATUS_LAMP_ON) ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    properties.insert(QStringLiteral("DALI address"), QString::number(driver.shortAddress));
+    properties.insert(QStringLiteral("DMX Address"), QString::number(driver.shortAddress));
+    properties.insert(QStringLiteral("Channel number"), QString::number(driver.channel));
+    emit signalReadDriverStatus(returnAddress, driver.serialNumber, properties);
+    if (advanceDriver()) {
+        sendStatusRequest();
+        restartTimer();
+    } else {
+        restartTimer();
+        emit signalTerminate();
     }
 }
 

@@ -69,6 +69,10 @@ private slots:
     void handleFinishState();
 
 private:
+    // The replies of the three reading stages; the lock is held.
+    void handleDriversReply(const QByteArray &datagram, const QString &returnAddress);
+    void handleDriverSerialReply(const QByteArray &datagram, const QString &returnAddress);
+    void handleDriverStatusReply(const QByteArray &datagram, const QString &returnAddress);
     void start(QState *initial);
     void restartTimer();
     bool sendSerialNumberRequest();

@@ -64,6 +64,58 @@ QString zeroTerminatedText(const QByteArray &data)
     return QString::fromUtf8(end < 0 ? data : data.left(end)).trimmed();
 }
 
+QString asciiText(const QString &text)
+{
+    QString ascii;
+    for (const QChar c : text) {
+        if (c.unicode() <= 0x7F)
+            ascii += c;
+    }
+    return ascii;
+}
+
+QString hexText(const QByteArray &data)
+{
+    QString text = QStringLiteral("0x");
+    for (const char byte : data)
+        text += QStringLiteral("%1").arg(quint8(byte), 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+QString deviceInfoText(DataReader &reader)
+{
+    reader.u16(); // protocol version
+    const quint16 model = reader.u16();
+    const quint16 category = reader.u16();
+    reader.u32(); // software version id
+    const quint16 footprint = reader.u16();
+    return QStringLiteral("D.%1-P.%2-F.%3")
+        .arg(model, 4, 16, QLatin1Char('0'))
+        .arg(category, 4, 16, QLatin1Char('0'))
+        .arg(footprint, 4, 10, QLatin1Char('0'));
+}
+
+QString firmwareText(DataReader &reader)
+{
+    const quint16 sft = reader.u16();
+    const quint8 major = reader.u8();
+    const quint8 minor = reader.u8();
+    return QStringLiteral("SFT-%1-%2 V%3")
+        .arg(sft, 6, 10, QLatin1Char('0'))
+        .arg(major, 2, 10, QLatin1Char('0'))
+        .arg(minor, 2, 10, QLatin1Char('0'));
+}
+
+// Manufacture date: year (u16), month, day, hour, minute, second.
+QString manufactureDateText(DataReader &reader)
+{
+    QString text;
+    text += QString::number(reader.u16()) + QLatin1Char(':');
+    for (int i = 0; i < 5; ++i)
+        text += QString::number(reader.u8()) + QLatin1Char(':');
+    return text;
+}
+
 bool isU16Parameter(quint16 id)
 {
     return id == 0x00F0 || id == 0x8011 || id == 0x809A || id == 0x80D1 || id == 0x8209
@@ -102,29 +154,13 @@ QString VexaRdmGetReply::toUserFormat() const
     DataReader reader(data);
 
     switch (id) {
-    case 0x0060: { // DEVICE_INFO
-        reader.u16(); // protocol version
-        const quint16 model = reader.u16();
-        const quint16 category = reader.u16();
-        reader.u32(); // software version id
-        const quint16 footprint = reader.u16();
-        return QStringLiteral("D.%1-P.%2-F.%3")
-            .arg(model, 4, 16, QLatin1Char('0'))
-            .arg(category, 4, 16, QLatin1Char('0'))
-            .arg(footprint, 4, 10, QLatin1Char('0'));
-    }
+    case 0x0060: // DEVICE_INFO
+        return deviceInfoText(reader);
     case 0x0080:
     case 0x00C0:
         return zeroTerminatedText(data);
-    case 0x8072: {
-        const QString text = zeroTerminatedText(data);
-        QString ascii;
-        for (const QChar c : text) {
-            if (c.unicode() <= 0x7F)
-                ascii += c;
-        }
-        return ascii;
-    }
+    case 0x8072:
+        return asciiText(zeroTerminatedText(data));
     case 0x00C1:
     case 0x8903:
         reader.u16();
@@ -132,15 +168,8 @@ QString VexaRdmGetReply::toUserFormat() const
     case 0x00E0:
     case 0x0343:
         return QString::number(reader.u8());
-    case 0x80C0: {
-        const quint16 sft = reader.u16();
-        const quint8 major = reader.u8();
-        const quint8 minor = reader.u8();
-        return QStringLiteral("SFT-%1-%2 V%3")
-            .arg(sft, 6, 10, QLatin1Char('0'))
-            .arg(major, 2, 10, QLatin1Char('0'))
-            .arg(minor, 2, 10, QLatin1Char('0'));
-    }
+    case 0x80C0:
+        return firmwareText(reader);
     case 0x9040: {
         const quint8 mode = reader.u8();
         quint32 value = reader.u16();
@@ -158,14 +187,8 @@ QString VexaRdmGetReply::toUserFormat() const
         if (data.size() == 1)
             return QString::number(reader.u8());
         return {};
-    case 0x8090: {
-        // Manufacture date: year (u16), month, day, hour, minute, second.
-        QString text;
-        text += QString::number(reader.u16()) + QLatin1Char(':');
-        for (int i = 0; i < 5; ++i)
-            text += QString::number(reader.u8()) + QLatin1Char(':');
-        return text;
-    }
+    case 0x8090:
+        return manufactureDateText(reader);
     default:
         break;
     }
@@ -175,8 +198,5 @@ QString VexaRdmGetReply::toUserFormat() const
         return QString::number(reader.u8());
     if (isU32Parameter(id))
         return QString::number(reader.u32());
-    QString text = QStringLiteral("0x");
-    for (const char byte : data)
-        text += QStringLiteral("%1").arg(quint8(byte), 2, 16, QLatin1Char('0')).toUpper();
-    return text;
+    return hexText(data);
 }
