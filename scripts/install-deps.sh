@@ -12,7 +12,7 @@ packages=(
   python3-webcolors libxml2-utils
   avahi-daemon avahi-utils
   openssl
-  python3-pil python3-numpy pngcheck xvfb xauth
+  python3-pil python3-numpy pngcheck xvfb xauth xclip
   fonts-liberation
 )
 
