@@ -43,6 +43,7 @@ private slots:
     void editColorChangedAlwaysEmits();
     void toolTips();
     void paintsEditMarker();
+    void closeDisconnects();
 
 private:
     std::unique_ptr<ColorLibraryFixture> m_fixture;
@@ -477,6 +478,21 @@ void tst_ColorListPicker::paintsEditMarker()
     // The add button is white inside with a black plus.
     QCOMPARE(image.pixelColor(cellCentre(3) + QPoint(-8, -8)), QColor(Qt::white));
     QCOMPARE(image.pixelColor(cellCentre(3)), QColor(Qt::black));
+}
+
+void tst_ColorListPicker::closeDisconnects()
+{
+    ColorListPicker picker;
+    picker.setText(QStringLiteral("a|b"));
+    int edits = 0;
+    connect(&picker, &ColorListPicker::editColor, this, [&] { ++edits; });
+    picker.show();
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, cellCentre(1));
+    QCOMPARE(edits, 1);
+    picker.close();
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, cellCentre(0));
+    QCOMPARE(edits, 1);
+    QCOMPARE(picker.editSwatchIndex(), 0);
 }
 
 QTEST_MAIN(tst_ColorListPicker)
