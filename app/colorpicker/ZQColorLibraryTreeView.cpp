@@ -74,6 +74,14 @@ ZQColorLibraryTreeView::ZQColorLibraryTreeView(QWidget* parent)
     restoreModelSettings();
 }
 
+ZQColorLibraryTreeView::~ZQColorLibraryTreeView()
+{
+    // A drag not yet deleted goes with the view's children, after this part
+    // of the view is gone: its destroyed signal must not reach the view.
+    for (QDrag* drag : findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly))
+        disconnect(drag, nullptr, this, nullptr);
+}
+
 QString ZQColorLibraryTreeView::expansionSettingsKey(const QString& name)
 {
     QString key = name + QStringLiteral("_expanded");

@@ -21,6 +21,7 @@ class ZQColorLibraryTreeView : public QTreeView
 
 public:
     explicit ZQColorLibraryTreeView(QWidget* parent = nullptr);
+    ~ZQColorLibraryTreeView() override;
 
     void restoreModelSettings();
     static void saveExpansionState(const QString& name, bool expanded);

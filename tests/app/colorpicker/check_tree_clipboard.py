@@ -86,7 +86,8 @@ def main():
                 failures.append("pasted uids repeat: %r" % pasted)
             probe.stdin.write("quit\n")
             probe.stdin.flush()
-            probe.wait(timeout=30)
+            if probe.wait(timeout=30) != 0:
+                failures.append("the probe ended with status %d" % probe.returncode)
         finally:
             if probe.poll() is None:
                 probe.kill()

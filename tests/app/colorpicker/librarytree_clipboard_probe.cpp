@@ -64,7 +64,8 @@ int main(int argc, char** argv)
     view.resize(300, 400);
     view.show();
     view.expandAll();
-    QTest::qWaitForWindowExposed(&view);
+    if (!QTest::qWaitForWindowExposed(&view))
+        qWarning("the tree was not exposed");
 
     // Both colours selected (the selection model takes several even though
     // the view lets the user pick one), then Control+C.
