@@ -11,4 +11,4 @@ add_test(NAME colorpicker_check_tree_clipboard
             /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/check_tree_clipboard.py"
             $<TARGET_FILE:librarytree_clipboard_probe>)
 set_tests_properties(colorpicker_check_tree_clipboard PROPERTIES LABELS "lib;app" TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/xcb-leaks.supp")
