@@ -1,5 +1,7 @@
 #include "HsbSpectrumZoomWidget.h"
 
+#include "ColorDrag.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -298,7 +300,7 @@ void HsbSpectrumZoomWidget::mouseMoveEvent(QMouseEvent *event)
     int column = 0;
     int row = 0;
     calculateSelectedColorGridOffsets(m_pressPosition, column, row);
-    startColorDrag(getColorInGrid(column, row).aName());
+    ColorDrag::startColorDrag(this, getColorInGrid(column, row).aName());
 }
 
 void HsbSpectrumZoomWidget::mouseReleaseEvent(QMouseEvent *event)
@@ -306,11 +308,6 @@ void HsbSpectrumZoomWidget::mouseReleaseEvent(QMouseEvent *event)
     const QPoint p = event->position().toPoint();
     if (isPointOnGrid(p) && isPointOnGrid(m_pressPosition) && isValidSquareAt(p) && isValidSquareAt(m_pressPosition))
         gridClicked(p);
-}
-
-void HsbSpectrumZoomWidget::startColorDrag(const QString &text)
-{
-    Q_UNUSED(text);
 }
 
 } // namespace ZQColorPickerLib

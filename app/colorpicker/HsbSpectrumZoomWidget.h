@@ -67,7 +67,6 @@ private:
     int selectedSaturation() const;
     void setCenter(int hue, int saturation);
     void selectionMoved();
-    void startColorDrag(const QString &text);
 
     int m_zoomLevel = 0;
     int m_hueStep = 13;

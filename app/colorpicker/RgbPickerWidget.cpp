@@ -1,5 +1,6 @@
 #include "RgbPickerWidget.h"
 
+#include "ColorDrag.h"
 #include "HsbSlidersWidget.h"
 #include "HsbSpectrumWidget.h"
 #include "HsbSpectrumZoomWidget.h"
@@ -11,6 +12,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QMimeData>
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
@@ -23,6 +25,33 @@ namespace ZQColorPickerLib {
 namespace {
 
 constexpr int kWheelStep = 120;
+
+// The colours this page shows, as the composite routes them here.
+bool isRgbPageColor(const ZQColor &color)
+{
+    switch (color.spec()) {
+    case ZQColor::Rgb:
+    case ZQColor::Hsv:
+        return true;
+    case ZQColor::NChannel:
+        return color.getRenderType() == 0;
+    default:
+        return false;
+    }
+}
+
+// The dragged colour when it is one this page shows.
+bool acceptColorDrop(QDropEvent *event, QWidget *page)
+{
+    const QMimeData *mime = event->mimeData();
+    if (!ColorDrag::mimeDataHasColor(mime) || !isRgbPageColor(ColorDrag::getColorFromMimeData(mime))) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(event->source() == page ? Qt::MoveAction : event->proposedAction());
+    event->accept();
+    return true;
+}
 
 void setChooserPolicy(QWidget *chooser)
 {
@@ -433,12 +462,17 @@ void RgbPickerWidget::wheelEvent(QWheelEvent *event)
 
 void RgbPickerWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    event->ignore();
+    acceptColorDrop(event, this);
 }
 
 void RgbPickerWidget::dropEvent(QDropEvent *event)
 {
-    event->ignore();
+    if (!acceptColorDrop(event, this))
+        return;
+    const ZQColor color = ColorDrag::getColorFromMimeData(event->mimeData());
+    const QString uid = ColorDrag::getColorUidFromMimeData(event->mimeData());
+    setColor(color);
+    eventColorChanged(color, uid);
 }
 
 } // namespace ZQColorPickerLib
