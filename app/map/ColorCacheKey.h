@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ZQColor.h"
+
+#include <QHashFunctions>
+
+// Key of the lights' converted-colour cache: a colour and every light
+// setting the conversion depends on.
+struct ColorCacheKey
+{
+    ZQColor color;
+    bool tintlockEnabled = false;
+    int rawChannelCount = 3;
+    int bytesPerChannel = 1;
+    int dimmingCurve = 0;
+    int profileId = 0;
+    int inputMode = 0;
+    bool duplication = false;
+    int ledChemistry = 0;
+
+    bool operator==(const ColorCacheKey& other) const
+    {
+        return color == other.color && tintlockEnabled == other.tintlockEnabled
+            && rawChannelCount == other.rawChannelCount && bytesPerChannel == other.bytesPerChannel
+            && dimmingCurve == other.dimmingCurve && profileId == other.profileId
+            && inputMode == other.inputMode && duplication == other.duplication
+            && ledChemistry == other.ledChemistry;
+    }
+};
+
+inline size_t qHash(const ColorCacheKey& key, size_t seed = 0) noexcept
+{
+    return qHash(key.color, seed);
+}
