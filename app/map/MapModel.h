@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QSet>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -73,6 +74,8 @@ public:
     bool isEmpty();
     // Groups that lost a child since the last updateGroups.
     QSet<Group *> groupsToRebuild() const { return m_groupsToRebuild; }
+    // Called by a stored group whenever its children change.
+    void noteGroupChildrenChanged();
 
     void groupLightsPerHXU(const QList<quint64> &supplyUids);
     void turnOffAllLights();
@@ -142,8 +145,11 @@ private:
     QByteArray buildDocument(const QList<DataSupply *> &supplies, const QList<Light *> &lights,
                              const QList<Group *> &groups, int total);
     bool writeDocument(const QString &fileName, const QByteArray &text);
+    void ensureHolders();
+    QSet<Group *> groupsHolding(quint64 uid);
     void invalidateGroupsHolding(quint64 uid);
-    void dropGroupCycles(const QList<quint64> &newGroups);
+    void removeFromHolders(Group *group);
+    void dropGroupCycles();
 
     QHash<quint64, Light *> m_lights;
     QHash<quint64, Group *> m_groups;
@@ -156,4 +162,10 @@ private:
     bool m_outputEnabled = false;
     bool m_useTintlock3 = false;
     QString m_mapVersion;
+
+    // Child uid to the groups listing it; rebuilt when a group's children
+    // changed behind the model's back, kept up to date by the deletions.
+    QHash<quint64, QVector<Group *>> m_holders;
+    bool m_holdersValid = false;
+    bool m_holdersLocked = false;
 };
