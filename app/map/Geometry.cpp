@@ -14,6 +14,6 @@ void Geometry::setRotationZAxis(double degrees)
 
 double Geometry::getRotationZAxis() const
 {
-    const QQuaternion q(float(q3), float(q0), float(q1), float(q2));
+    const QQuaternion q{float(q3), float(q0), float(q1), float(q2)};
     return double(q.toEulerAngles().z());
 }
