@@ -17,6 +17,7 @@ struct ColorCacheKey
     int inputMode = 0;
     bool duplication = false;
     int ledChemistry = 0;
+    bool tintlock3 = false; // which converter made the run
 
     bool operator==(const ColorCacheKey& other) const
     {
@@ -24,7 +25,7 @@ struct ColorCacheKey
             && rawChannelCount == other.rawChannelCount && bytesPerChannel == other.bytesPerChannel
             && dimmingCurve == other.dimmingCurve && profileId == other.profileId
             && inputMode == other.inputMode && duplication == other.duplication
-            && ledChemistry == other.ledChemistry;
+            && ledChemistry == other.ledChemistry && tintlock3 == other.tintlock3;
     }
 };
 
