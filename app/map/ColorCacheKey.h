@@ -29,7 +29,15 @@ struct ColorCacheKey
     }
 };
 
+// The colour's own hash keeps its bits in fixed places (the alpha in the
+// lowest byte), which crowds a hash table's buckets; it is spread out first.
 inline size_t qHash(const ColorCacheKey& key, size_t seed = 0) noexcept
 {
-    return qHash(key.color, seed);
+    quint64 h = quint64(qHash(key.color, 0));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return size_t(h) ^ seed;
 }

@@ -754,11 +754,6 @@ ZQColor Light::layOver(const ZQColor& top, const ZQColor& bottom, double weight)
     return LightColorMemo::mix(top, bottom, weight);
 }
 
-QColor Light::screenColorOf(const ZQColor& color) const
-{
-    return LightColorMemo::screenColor(color);
-}
-
 void Light::addZQColorProperty(const ZQColor& color, int priority, double transparency, double weight)
 {
     Q_UNUSED(transparency);
@@ -782,12 +777,12 @@ void Light::setScreenColor(const QColor& color, int priority)
 {
     if (m_isFirstScreenColorOfFrame || priority > m_screenPriority) {
         m_isFirstScreenColorOfFrame = false;
-        m_screenColor = screenColorOf(layOver(ZQColor(color), ZQColor(m_screenColor), 1.0));
+        m_screenColor = LightColorMemo::screenMix(color, m_screenColor, 1.0);
         m_screenPriority = priority;
     } else if (priority == m_screenPriority) {
         const double n = double(m_colorCount);
         const double weight = n > 0 ? 1.0 - (n - 1.0) / n : 1.0;
-        m_screenColor = screenColorOf(layOver(ZQColor(color), ZQColor(m_screenColor), weight));
+        m_screenColor = LightColorMemo::screenMix(color, m_screenColor, weight);
     }
 }
 
@@ -819,7 +814,16 @@ void Light::postProcessProperties(bool save)
 
 void Light::resetProperties()
 {
-    m_color = transparentBlack();
+    // The transparent black depends on three settings only; it is made again
+    // when one of them changed since the last reset.
+    if (!m_blackOfKind.isValid() || m_blackRawCount != m_rawChannelCount || m_blackProfile != m_profileId
+        || m_blackTintlock != m_tintlockEnabled) {
+        m_blackOfKind = transparentBlack();
+        m_blackRawCount = m_rawChannelCount;
+        m_blackProfile = m_profileId;
+        m_blackTintlock = m_tintlockEnabled;
+    }
+    m_color = m_blackOfKind;
     m_isFirstColorOfFrame = true;
     m_screenColor = QColor(Qt::black);
     m_isFirstScreenColorOfFrame = true;

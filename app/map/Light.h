@@ -160,7 +160,6 @@ private:
     QStringList tokenList() const;
     ZQColor transparentBlack() const;
     ZQColor layOver(const ZQColor& top, const ZQColor& bottom, double weight) const;
-    QColor screenColorOf(const ZQColor& color) const;
     void writeConfigProperty(const QString& name, unsigned value);
     void packStartupChannel(const QString& name);
     int outputByteCount() const;
@@ -208,6 +207,10 @@ private:
     unsigned char m_outputBytes[MaxOutputBytes] = {};
     ZQColor m_lastOutputColor;
     ColorCacheKey m_cacheKey;
+    ZQColor m_blackOfKind; // what resetProperties starts a frame from
+    int m_blackRawCount = 0;
+    int m_blackProfile = 0;
+    bool m_blackTintlock = false;
 
     PropertyMapper* m_propertyMapper;
     DeviceDictionary* m_dictionary;

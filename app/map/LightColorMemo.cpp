@@ -25,10 +25,20 @@ struct ScreenSlot
     QColor result;
 };
 
+struct ScreenMixSlot
+{
+    bool used = false;
+    double weight = 0;
+    QColor color;
+    QColor current;
+    QColor result;
+};
+
 struct Tables
 {
     MixSlot mix[LightColorMemo::Slots];
     ScreenSlot screen[LightColorMemo::Slots];
+    ScreenMixSlot screenMix[LightColorMemo::Slots];
     LightColorMemo::Counters counters;
 };
 
@@ -38,11 +48,26 @@ Tables& tables()
     return *t;
 }
 
+// The colour's own qHash keeps only a few bits of each channel; an RGB colour
+// (what effects hand the lights) is hashed here from its whole components.
+size_t colourHash(const ZQColor& color)
+{
+    if (color.spec() != ZQColor::Rgb)
+        return qHash(color, 0) ^ (size_t(color.spec()) << 40);
+    quint64 h = (quint64(color.red16()) << 48) ^ (quint64(color.green16()) << 32) ^ (quint64(color.blue16()) << 16)
+        ^ quint64(color.alpha16()) ^ (quint64(quint32(color.getTintlockProfileId())) << 8);
+    return size_t(h);
+}
+
 size_t slotOf(size_t hash)
 {
-    hash ^= hash >> 17;
-    hash *= 0x9E3779B97F4A7C15ull;
-    return (hash >> 20) & (LightColorMemo::Slots - 1);
+    quint64 h = hash;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return size_t(h) & (LightColorMemo::Slots - 1);
 }
 
 size_t weightHash(double weight)
@@ -60,7 +85,7 @@ ZQColor LightColorMemo::mix(const ZQColor& top, const ZQColor& bottom, double we
     if (!top.isValid() || !bottom.isValid())
         return ZQColor::mix(top, bottom, kMixMode, weight);
     Tables& t = tables();
-    const size_t hash = qHash(top, 0) * 31u + qHash(bottom, 0x5bd1e995u) + weightHash(weight);
+    const size_t hash = colourHash(top) * 31u + colourHash(bottom) * 0x5bd1e995u + weightHash(weight);
     MixSlot& slot = t.mix[slotOf(hash)];
     if (slot.used && slot.weight == weight && slot.top == top && slot.bottom == bottom) {
         ++t.counters.mixHits;
@@ -80,7 +105,7 @@ QColor LightColorMemo::screenColor(const ZQColor& color)
     if (!color.isValid())
         return ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(color);
     Tables& t = tables();
-    ScreenSlot& slot = t.screen[slotOf(qHash(color, 0))];
+    ScreenSlot& slot = t.screen[slotOf(colourHash(color))];
     if (slot.used && slot.color == color) {
         ++t.counters.screenHits;
         return slot.result;
@@ -88,6 +113,36 @@ QColor LightColorMemo::screenColor(const ZQColor& color)
     ++t.counters.screenMisses;
     slot.result = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(color);
     slot.color = color;
+    slot.used = true;
+    return slot.result;
+}
+
+namespace {
+
+size_t qcolorHash(const QColor& color)
+{
+    const QRgba64 c = color.rgba64();
+    return size_t(c.red()) << 48 ^ size_t(c.green()) << 32 ^ size_t(c.blue()) << 16 ^ size_t(c.alpha())
+        ^ size_t(color.spec()) << 60;
+}
+
+} // namespace
+
+QColor LightColorMemo::screenMix(const QColor& color, const QColor& current, double weight)
+{
+    if (!color.isValid() || !current.isValid())
+        return screenColor(mix(ZQColor(color), ZQColor(current), weight));
+    Tables& t = tables();
+    const size_t hash = qcolorHash(color) * 31u + qcolorHash(current) * 0x5bd1e995u + weightHash(weight);
+    ScreenMixSlot& slot = t.screenMix[slotOf(hash)];
+    if (slot.used && slot.weight == weight && slot.color == color && slot.current == current) {
+        ++t.counters.screenHits;
+        return slot.result;
+    }
+    slot.result = screenColor(mix(ZQColor(color), ZQColor(current), weight));
+    slot.color = color;
+    slot.current = current;
+    slot.weight = weight;
     slot.used = true;
     return slot.result;
 }
@@ -103,6 +158,8 @@ void LightColorMemo::clear()
     for (MixSlot& slot : t.mix)
         slot.used = false;
     for (ScreenSlot& slot : t.screen)
+        slot.used = false;
+    for (ScreenMixSlot& slot : t.screenMix)
         slot.used = false;
     t.counters = Counters();
 }

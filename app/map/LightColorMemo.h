@@ -18,6 +18,9 @@ public:
     static ZQColor mix(const ZQColor& top, const ZQColor& bottom, double weight);
     // ZQColorPickerUtils::getScreenRepresentationColor(color).
     static QColor screenColor(const ZQColor& color);
+    // screenColor(mix(ZQColor(color), ZQColor(current), weight)): a light's
+    // next on-screen colour, remembered by its QColor inputs.
+    static QColor screenMix(const QColor& color, const QColor& current, double weight);
 
     struct Counters
     {
