@@ -64,6 +64,18 @@ struct LightSetup
 const LightSetup kRgb8{"8-bit RGB", 0, 1, false, 0, 3};
 const LightSetup kRgbaw16Dup{"16-bit RGBAW dup", 3, 0, true, 24, 20};
 
+// Property names are the catalogue's texts, shared by every light that has them.
+const QString& propertyName(int p)
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (int i = 0; i < 20; ++i)
+            list.append(QStringLiteral("Bench Property %1").arg(i));
+        return list;
+    }();
+    return names.at(p);
+}
+
 // Lights spread over supplies of 200 ports each, as many per port as fit.
 void populate(MapModel& model, int count, const LightSetup& setup, int properties = 0)
 {
@@ -102,7 +114,7 @@ void populate(MapModel& model, int count, const LightSetup& setup, int propertie
         }
         light->setChannel(slot * setup.channels);
         for (int p = 0; p < properties; ++p)
-            light->setProperty(QStringLiteral("Bench Property %1").arg(p), QString::number(p * 1000 + i));
+            light->setProperty(propertyName(p), QString::number(p * 1000 + i));
         light->resetProperties();
         model.addLight(light);
         supply->addLight(light->uid());
@@ -302,6 +314,20 @@ int main(int argc, char** argv)
         const double perLight = double(after - before) / 15000.0;
         std::printf("\n%-30s %10.0f bytes  goal %6.0f  ratio %.2f\n", "memory per light", perLight,
                     kBytesPerLightGoal, perLight / kBytesPerLightGoal);
+        model.reset();
+        malloc_trim(0);
+        // Of which the light itself with its 20 properties, without model or group.
+        const size_t bare = heapInUse();
+        std::vector<std::unique_ptr<Light>> lights;
+        for (int i = 0; i < 15000; ++i) {
+            auto light = std::make_unique<Light>();
+            light->setLedChemistry(0);
+            light->setChannel(3 * (i % 170));
+            for (int p = 0; p < 20; ++p)
+                light->setProperty(propertyName(p), QString::number(p * 1000 + i));
+            lights.push_back(std::move(light));
+        }
+        std::printf("%-30s %10.0f bytes\n", "  of which the light alone", double(heapInUse() - bare) / 15000.0);
     }
     const LightColorMemo::Counters counters = LightColorMemo::counters();
     std::printf("\nmemo (last frame set): mix %llu hits / %llu misses, screen %llu hits / %llu misses\n",
