@@ -1,6 +1,8 @@
 // Light: derived channel layout, property side effects, Device Info,
 // start-up colour packing and geometry.
+#include "DataSupply.h"
 #include "Light.h"
+#include "MapModel.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +30,10 @@ private slots:
     void geometrySignals();
     void rotationAboutZ();
     void fixtureAndNodeIdentity();
+    void propertiesOfCategories();
+    void orderingBySupplyPortAddress();
+    void cloneNeedsMap();
+    void syncCopy();
 };
 
 void tst_LightConfig::defaults()
@@ -278,6 +284,90 @@ void tst_LightConfig::fixtureAndNodeIdentity()
     QVERIFY(!light.getNodeID().isNull());
     light.setProperty("Device Info", "D.0001-P.0002-f.0000");
     QVERIFY(!light.isFixture());
+}
+
+void tst_LightConfig::propertiesOfCategories()
+{
+    Light light;
+    light.setSerialNumber(0x00120001); // Lumatrace 12 RGB: DMX_OFFSET is its address property
+    QVERIFY(!light.hasPropertiesOfCategories({"address"}));
+    light.setProperty("DMX Address", "5");
+    QVERIFY(light.hasPropertiesOfCategories({"address"}));
+    QVERIFY(!light.hasPropertiesOfCategories({"information"}));
+    Light unknown; // no model: no names to miss
+    QVERIFY(unknown.hasPropertiesOfCategories({"settings"}));
+}
+
+void tst_LightConfig::orderingBySupplyPortAddress()
+{
+    MapModel model;
+    auto* low = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+    low->setUID(0x10);
+    low->setIPAddress(QHostAddress("10.0.0.2"));
+    auto* high = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+    high->setUID(0x11);
+    high->setIPAddress(QHostAddress("10.0.0.10"));
+    model.addDataSupply(low);
+    model.addDataSupply(high);
+    Light a, b;
+    a.setMap(&model);
+    b.setMap(&model);
+    a.setDataSupplyUID(0x11);
+    b.setDataSupplyUID(0x10);
+    QVERIFY(b < a); // 10.0.0.2 before 10.0.0.10, as numbers
+    QVERIFY(!(a < b));
+    b.setDataSupplyUID(0x11);
+    a.setProperty("DMX Address", "20");
+    b.setProperty("DMX Address", "3");
+    QVERIFY(b < a);
+    b.setPortNumber(1);
+    QVERIFY(a < b);
+    b.setDataSupplyUID(0x99); // unknown supply
+    QVERIFY(!(a < b) && !(b < a));
+}
+
+void tst_LightConfig::cloneNeedsMap()
+{
+    Light light;
+    QCOMPARE(light.clone(), nullptr);
+    MapModel model;
+    light.setMap(&model);
+    light.setUID(0x42);
+    light.setLedChemistry(2);
+    light.setChannel(30);
+    light.setProperty("Note", "x");
+    std::unique_ptr<Light> copy(light.clone());
+    QVERIFY(copy);
+    QVERIFY(copy->uid() != light.uid());
+    QCOMPARE(copy->fixtureUID(), copy->uid());
+    QCOMPARE(copy->channel(), 30);
+    QCOMPARE(copy->getRawChannelCount(), 4);
+    QCOMPARE(copy->getProperty("Note"), QStringLiteral("x"));
+    QCOMPARE(copy->map(), nullptr);
+}
+
+void tst_LightConfig::syncCopy()
+{
+    Light source, target;
+    source.setName("Source");
+    source.setChannel(12);
+    source.setLedChemistry(3);
+    source.setProperty("Note", "n");
+    source.setAdditionalDataValue("k", "v");
+    target.setUID(0x77);
+    target.setFixtureCode(9);
+    target.setProperty("Old", "o");
+    QSignalSpy property(&target, &Light::updatedLightProperty);
+    target.copySyncProperties(&source);
+    QCOMPARE(target.uid(), quint64(0x77));
+    QCOMPARE(target.fixtureCode(), 9);
+    QCOMPARE(target.name(), QStringLiteral("Source"));
+    QCOMPARE(target.channel(), 12);
+    QCOMPARE(target.getRawChannelCount(), 5);
+    QVERIFY(!target.hasProperty("Old"));
+    QCOMPARE(target.getProperty("Note"), QStringLiteral("n"));
+    QCOMPARE(target.getAdditionalDataValue("k"), QStringLiteral("v"));
+    QCOMPARE(property.count(), source.getPropertiesList().size());
 }
 
 QTEST_MAIN(tst_LightConfig)
