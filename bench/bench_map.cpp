@@ -31,14 +31,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFrameGoalMs = 2.3;       // 10 % of a 44 Hz frame
-constexpr double kDistinctGoalMs = 22.7;   // one 44 Hz frame
+constexpr double kFrameGoalMs = 2.3; // 10 % of a 44 Hz frame
+constexpr double kDistinctGoalMs = 22.7; // one 44 Hz frame
 constexpr double kFileGoalMs = 1000;
 constexpr double kBytesPerLightGoal = 4096;
 constexpr int kWarmFrames = 2;
 constexpr int kRuns = 5;
 int g_frameRuns = kRuns; // frames timed per case
-bool g_split = false;   // print the parts of each frame
+bool g_split = false; // print the parts of each frame
 
 double msSince(Clock::time_point start)
 {
@@ -53,7 +53,7 @@ double median(std::vector<double> v)
 
 struct LightSetup
 {
-    const char* name;
+    const char *name;
     unsigned chemistry;
     unsigned resolution;
     bool duplication;
@@ -65,7 +65,7 @@ const LightSetup kRgb8{"8-bit RGB", 0, 1, false, 0, 3};
 const LightSetup kRgbaw16Dup{"16-bit RGBAW dup", 3, 0, true, 24, 20};
 
 // Property names are the catalogue's texts, shared by every light that has them.
-const QString& propertyName(int p)
+const QString &propertyName(int p)
 {
     static const QStringList names = [] {
         QStringList list;
@@ -77,13 +77,13 @@ const QString& propertyName(int p)
 }
 
 // Lights spread over supplies of 200 ports each, as many per port as fit.
-void populate(MapModel& model, int count, const LightSetup& setup, int properties = 0)
+void populate(MapModel &model, int count, const LightSetup &setup, int properties = 0)
 {
     constexpr int kPortsPerSupply = 200;
     const int perPort = 512 / setup.channels;
     const int portsNeeded = (count + perPort - 1) / perPort;
     quint64 uid = 1;
-    DataSupply* supply = nullptr;
+    DataSupply *supply = nullptr;
     for (int i = 0; i < count; ++i) {
         const int globalPort = i / perPort;
         const int port = globalPort % kPortsPerSupply;
@@ -97,7 +97,7 @@ void populate(MapModel& model, int count, const LightSetup& setup, int propertie
             supply->setSerialNumber(0x150000 + uid);
             model.addDataSupply(supply);
         }
-        auto* light = new Light();
+        auto *light = new Light();
         light->setUID(uid++);
         light->setName(QStringLiteral("Light %1").arg(i));
         light->setSerialNumber(0x120000 + quint64(i));
@@ -151,15 +151,15 @@ FrameColours frameColours(int frame, int lights, int distinct)
     return f;
 }
 
-double frameMs(int lights, const LightSetup& setup, int distinct, bool tintlock3)
+double frameMs(int lights, const LightSetup &setup, int distinct, bool tintlock3)
 {
     MapModel model;
     model.setUseTintlock3(tintlock3);
     populate(model, lights, setup);
-    std::vector<Light*> all;
-    for (Light* light : model.getLights())
+    std::vector<Light *> all;
+    for (Light *light : model.getLights())
         all.push_back(light);
-    std::sort(all.begin(), all.end(), [](Light* a, Light* b) { return a->uid() < b->uid(); });
+    std::sort(all.begin(), all.end(), [](Light *a, Light *b) { return a->uid() < b->uid(); });
     Light::colorCache()->clear();
     LightColorMemo::clear();
 
@@ -191,7 +191,7 @@ size_t heapInUse()
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -211,7 +211,7 @@ int main(int argc, char** argv)
         if (args.size() > 6)
             g_frameRuns = std::max(1, args.at(6).toInt());
         g_split = qEnvironmentVariableIsSet("VEXA_BENCH_MAP_SPLIT");
-        const LightSetup& setup = args.at(2).toInt() ? kRgbaw16Dup : kRgb8;
+        const LightSetup &setup = args.at(2).toInt() ? kRgbaw16Dup : kRgb8;
         std::printf("%s: %.3f ms\n", setup.name,
                     frameMs(args.at(5).toInt(), setup, args.at(3).toInt(), args.at(4).toInt() != 0));
         return 0;
@@ -221,11 +221,11 @@ int main(int argc, char** argv)
                 "goal ms", "ratio");
     const struct
     {
-        const char* name;
+        const char *name;
         int distinct;
     } colourSets[] = {{"1", 1}, {"8", 8}, {"distinct", 0}};
-    for (const LightSetup* setup : {&kRgb8, &kRgbaw16Dup}) {
-        for (const auto& set : colourSets) {
+    for (const LightSetup *setup : {&kRgb8, &kRgbaw16Dup}) {
+        for (const auto &set : colourSets) {
             for (bool tintlock3 : {false, true}) {
                 for (int lights : {1000, 5000, 15000}) {
                     const double ms = frameMs(lights, *setup, set.distinct, tintlock3);
@@ -264,8 +264,7 @@ int main(int argc, char** argv)
             if (!ok || loaded.getLights().size() != 15000)
                 std::printf("load failed\n");
         }
-        std::printf("\nmap file, 15000 lights with 20 properties (%lld bytes)\n",
-                    (long long)QFileInfo(path).size());
+        std::printf("\nmap file, 15000 lights with 20 properties (%lld bytes)\n", (long long)QFileInfo(path).size());
         std::printf("%-30s %10.1f ms  goal %6.0f ms  ratio %.2f\n", "saveToFile", median(save), kFileGoalMs,
                     median(save) / kFileGoalMs);
         std::printf("%-30s %10.1f ms  goal %6.0f ms  ratio %.2f\n", "loadFromFile", median(load), kFileGoalMs,
@@ -279,8 +278,8 @@ int main(int argc, char** argv)
             MapModel model;
             populate(model, 15000, kRgb8);
             // One supply holding every light: move them all onto the first.
-            DataSupply* first = model.getDataSupply(1);
-            for (Light* light : model.getLights()) {
+            DataSupply *first = model.getDataSupply(1);
+            for (Light *light : model.getLights()) {
                 if (light->DataSupplyUID() != first->uid()) {
                     light->setDataSupplyUID(first->uid());
                     first->addLight(light->uid());
@@ -312,8 +311,8 @@ int main(int argc, char** argv)
         populate(*model, 15000, kRgb8, 20);
         const size_t after = heapInUse();
         const double perLight = double(after - before) / 15000.0;
-        std::printf("\n%-30s %10.0f bytes  goal %6.0f  ratio %.2f\n", "memory per light", perLight,
-                    kBytesPerLightGoal, perLight / kBytesPerLightGoal);
+        std::printf("\n%-30s %10.0f bytes  goal %6.0f  ratio %.2f\n", "memory per light", perLight, kBytesPerLightGoal,
+                    perLight / kBytesPerLightGoal);
         model.reset();
         malloc_trim(0);
         // Of which the light itself with its 20 properties, without model or group.

@@ -19,19 +19,18 @@ struct ColorCacheKey
     int ledChemistry = 0;
     bool tintlock3 = false; // which converter made the run
 
-    bool operator==(const ColorCacheKey& other) const
+    bool operator==(const ColorCacheKey &other) const
     {
         return color == other.color && tintlockEnabled == other.tintlockEnabled
             && rawChannelCount == other.rawChannelCount && bytesPerChannel == other.bytesPerChannel
-            && dimmingCurve == other.dimmingCurve && profileId == other.profileId
-            && inputMode == other.inputMode && duplication == other.duplication
-            && ledChemistry == other.ledChemistry && tintlock3 == other.tintlock3;
+            && dimmingCurve == other.dimmingCurve && profileId == other.profileId && inputMode == other.inputMode
+            && duplication == other.duplication && ledChemistry == other.ledChemistry && tintlock3 == other.tintlock3;
     }
 };
 
 // The colour's own hash keeps its bits in fixed places (the alpha in the
 // lowest byte), which crowds a hash table's buckets; it is spread out first.
-inline size_t qHash(const ColorCacheKey& key, size_t seed = 0) noexcept
+inline size_t qHash(const ColorCacheKey &key, size_t seed = 0) noexcept
 {
     quint64 h = quint64(qHash(key.color, 0));
     h ^= h >> 33;

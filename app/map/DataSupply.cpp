@@ -39,33 +39,33 @@ constexpr quint16 kNodalicStartCode = 0xFFF0;
 constexpr quint32 kSavedFlagMask = 0xFFFB; // low 16 bits without the post-sync flag
 constexpr quint32 kBroadcastUniverse = 0xFFFFFFFFu;
 
-bool sameName(const QString& a, const QString& b)
+bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // Decimal number, 0 when the text is not one.
-qint64 toDecimal(const QString& text)
+qint64 toDecimal(const QString &text)
 {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     return ok ? value : 0;
 }
 
-QString firstChildValue(const QDomNode& node)
+QString firstChildValue(const QDomNode &node)
 {
     const QDomNode child = node.firstChild();
     return child.isNull() ? QString() : child.nodeValue();
 }
 
-int readInt(const QString& text, int fallback)
+int readInt(const QString &text, int fallback)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? value : fallback;
 }
 
-quint64 readHex64(const QString& text, quint64 fallback)
+quint64 readHex64(const QString &text, quint64 fallback)
 {
     bool ok = false;
     const quint64 value = text.toULongLong(&ok, 16);
@@ -74,7 +74,7 @@ quint64 readHex64(const QString& text, quint64 fallback)
 
 // Port flags: decimal as written; a text that is hexadecimal but not
 // decimal (older files wrote hexadecimal) is read in base 16.
-quint32 readPortFlags(const QString& text)
+quint32 readPortFlags(const QString &text)
 {
     bool ok = false;
     qulonglong value = text.toULongLong(&ok, 10);
@@ -152,7 +152,7 @@ QHash<QString, int> DataSupply::initParseMap()
             {QStringLiteral("properties"), TagProperties}};
 }
 
-DataSupply::DataSupply(DataSupplyTypeEnum type, QDomElement* element)
+DataSupply::DataSupply(DataSupplyTypeEnum type, QDomElement *element)
     : m_type(type)
     , m_name(QStringLiteral("New DataSupply"))
     , m_ip(QHostAddress(kNoAddress))
@@ -168,12 +168,12 @@ DataSupply::DataSupply(DataSupplyTypeEnum type, QDomElement* element)
 
 DataSupply::~DataSupply() = default;
 
-bool DataSupply::operator<(DataSupply& other)
+bool DataSupply::operator<(DataSupply &other)
 {
     return m_discoveryIndex < other.m_discoveryIndex;
 }
 
-bool DataSupply::setMap(MapModel* model)
+bool DataSupply::setMap(MapModel *model)
 {
     if (!model)
         return false;
@@ -195,13 +195,13 @@ bool DataSupply::setMap(MapModel* model)
 
 // --- Identity and network --------------------------------------------------------
 
-void DataSupply::setName(const QString& name)
+void DataSupply::setName(const QString &name)
 {
     m_name = name;
     emit updatedDataSupply(m_uid);
 }
 
-void DataSupply::setIPAddress(const QHostAddress& address)
+void DataSupply::setIPAddress(const QHostAddress &address)
 {
     m_ip = address;
     m_identified = !(address == QHostAddress(kNoAddress));
@@ -216,11 +216,11 @@ QString DataSupply::getIPAddress() const
     return text.isEmpty() ? kNoAddress : text;
 }
 
-void DataSupply::setMacAddress(const char* bytes)
+void DataSupply::setMacAddress(const char *bytes)
 {
     if (!bytes)
         return;
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
     m_mac = QString::asprintf("%02x:%02x:%02x:%02x:%02x:%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
 }
 
@@ -229,13 +229,13 @@ QString DataSupply::getSerialNumberString() const
     return ZQUtilities::serialNumberToString(m_serialNumber);
 }
 
-void DataSupply::setVersionString(const char* text)
+void DataSupply::setVersionString(const char *text)
 {
     if (text)
         m_versionString = QString::fromUtf8(text);
 }
 
-void DataSupply::setDeviceFamily(const char* text)
+void DataSupply::setDeviceFamily(const char *text)
 {
     if (text)
         m_deviceFamily = QString::fromUtf8(text);
@@ -297,7 +297,7 @@ void DataSupply::setPortType(int index, quint8 type)
 {
     if (index < 0 || index >= int(m_ports.size()))
         return;
-    Port& port = *m_ports[size_t(index)];
+    Port &port = *m_ports[size_t(index)];
     switch (type) {
     case 1:
         port.type = 1;
@@ -339,7 +339,7 @@ quint32 DataSupply::getPortLength(int index) const
     return index >= 0 && index < int(m_ports.size()) ? m_ports[size_t(index)]->length : 0;
 }
 
-const unsigned char* DataSupply::getPortBuffer(int index) const
+const unsigned char *DataSupply::getPortBuffer(int index) const
 {
     return index >= 0 && index < int(m_ports.size()) ? m_ports[size_t(index)]->buffer : nullptr;
 }
@@ -347,7 +347,7 @@ const unsigned char* DataSupply::getPortBuffer(int index) const
 void DataSupply::buildPortRedirect()
 {
     int size = 0;
-    for (const auto& port : m_ports)
+    for (const auto &port : m_ports)
         size = std::max(size, int(port->number));
     // Numbers no port has stay invalid, so their lights are left out.
     m_redirect.assign(size_t(size), -1);
@@ -370,18 +370,18 @@ bool DataSupply::isNodalic() const
 {
     if (m_ports.empty())
         return false;
-    return std::all_of(m_ports.begin(), m_ports.end(), [](const auto& port) { return port->type == 3; });
+    return std::all_of(m_ports.begin(), m_ports.end(), [](const auto &port) { return port->type == 3; });
 }
 
 void DataSupply::appendToPortFlags(quint8 flags)
 {
-    for (auto& port : m_ports)
+    for (auto &port : m_ports)
         port->flags |= flags;
 }
 
 void DataSupply::removeFromPortFlags(quint8 flags)
 {
-    for (auto& port : m_ports)
+    for (auto &port : m_ports)
         port->flags &= ~quint32(flags);
 }
 
@@ -418,13 +418,13 @@ void DataSupply::removeLight(quint64 l)
     emit updatedDataSupply(m_uid);
 }
 
-QList<Light*> DataSupply::getAllLights() const
+QList<Light *> DataSupply::getAllLights() const
 {
-    QList<Light*> lights;
+    QList<Light *> lights;
     if (!m_map)
         return lights;
     for (quint64 uid : m_lightUids) {
-        if (Light* light = m_map->getLight(uid))
+        if (Light *light = m_map->getLight(uid))
             lights.append(light);
     }
     return lights;
@@ -444,11 +444,11 @@ void DataSupply::buildLightPtrList()
     m_lightPtrsValid = complete;
 }
 
-QList<Light*> DataSupply::getLightsOnPort(quint8 port)
+QList<Light *> DataSupply::getLightsOnPort(quint8 port)
 {
     buildLightPtrList();
-    QList<Light*> lights;
-    for (Light* light : m_lightPtrs) {
+    QList<Light *> lights;
+    for (Light *light : m_lightPtrs) {
         if (light && light->portNumber() + 1 == port)
             lights.append(light);
     }
@@ -458,18 +458,18 @@ QList<Light*> DataSupply::getLightsOnPort(quint8 port)
 QList<quint64> DataSupply::getLightUidsOnPort(quint8 port) const
 {
     QList<quint64> uids;
-    for (Light* light : getAllLights()) {
+    for (Light *light : getAllLights()) {
         if (light->portNumber() + 1 == port)
             uids.append(light->uid());
     }
     return uids;
 }
 
-Light* DataSupply::getLight(int port, int channel)
+Light *DataSupply::getLight(int port, int channel)
 {
     if (!m_lightPtrsValid)
         buildLightPtrList();
-    for (Light* light : m_lightPtrs) {
+    for (Light *light : m_lightPtrs) {
         if (light && light->portNumber() == port && light->channel() == channel)
             return light;
     }
@@ -478,15 +478,15 @@ Light* DataSupply::getLight(int port, int channel)
 
 void DataSupply::updateLightNumbers()
 {
-    QHash<int, QList<Light*>> byPort;
+    QHash<int, QList<Light *>> byPort;
     QList<int> portOrder;
-    for (Light* light : getAllLights()) {
+    for (Light *light : getAllLights()) {
         if (!byPort.contains(light->portNumber()))
             portOrder.append(light->portNumber());
         byPort[light->portNumber()].append(light);
     }
     for (int port : portOrder) {
-        QList<Light*>& lights = byPort[port];
+        QList<Light *> &lights = byPort[port];
         std::stable_sort(lights.begin(), lights.end(), Light::compareDMX);
         for (qsizetype i = 0; i < lights.size(); ++i)
             lights[i]->setLightNumber(quint32(i));
@@ -507,7 +507,7 @@ QRect DataSupply::getDataSupplyLightBoundRect() const
     if (m_lightUids.isEmpty() || !m_map)
         return QRect(0, 0, 0, 0);
     double minX = 1000000, minY = 1000000, maxX = -1000000, maxY = -1000000;
-    for (Light* light : getAllLights()) {
+    for (Light *light : getAllLights()) {
         const Geometry g = light->geometry();
         minX = std::min(minX, g.x);
         minY = std::min(minY, g.y);
@@ -528,28 +528,28 @@ void DataSupply::setProperty(QString name, QString value)
 
     const QString previous = m_properties.value(name);
     const bool hadPrevious = existing != m_properties.constEnd();
-    const quint16 start
-        = m_properties.contains(kDmxAddress) ? quint16(toDecimal(m_properties.value(kDmxAddress)) - 1) : quint16(0);
-    auto offsetOf = [start](const Light* light) { return quint16(light->channel() - start); };
+    const quint16 start =
+        m_properties.contains(kDmxAddress) ? quint16(toDecimal(m_properties.value(kDmxAddress)) - 1) : quint16(0);
+    auto offsetOf = [start](const Light *light) { return quint16(light->channel() - start); };
 
-    QList<Light*> considered;
-    const QList<Light*> lights = getAllLights();
+    QList<Light *> considered;
+    const QList<Light *> lights = getAllLights();
     if (sameName(name, kDmxAddress)) {
         const quint16 n = quint16(toDecimal(value) - 1);
-        for (Light* light : lights) {
+        for (Light *light : lights) {
             light->setChannel(int(offsetOf(light)) + n);
             considered.append(light);
         }
     } else if (sameName(name, kBaseLightNumber)) {
         const quint16 oldBase = hadPrevious ? quint16(toDecimal(previous)) : quint16(0);
         const quint16 newBase = quint16(toDecimal(value));
-        for (Light* light : lights) {
+        for (Light *light : lights) {
             light->setChannel(int(quint16(light->channel() - 3 * oldBase)) + 3 * int(newBase));
             considered.append(light);
         }
     } else if (sameName(name, kResolution)) {
         if (previous != value) {
-            for (Light* light : lights) {
+            for (Light *light : lights) {
                 const int offset = offsetOf(light);
                 if (value == k16Bit)
                     light->setChannel(offset * 2 + start);
@@ -558,13 +558,13 @@ void DataSupply::setProperty(QString name, QString value)
                 considered.append(light);
             }
         }
-        for (Light* light : lights)
+        for (Light *light : lights)
             light->setProperty(kResolution, value);
     } else if (sameName(name, kEasyLockMode)) {
-        for (Light* light : lights)
+        for (Light *light : lights)
             light->setProperty(kEasyLockMode, value);
         if (previous != value) {
-            for (Light* light : lights) {
+            for (Light *light : lights) {
                 const int offset = offsetOf(light);
                 if (sameName(previous, k3In4Out) && sameName(value, k4InOut))
                     light->setChannel(offset / 3 * 4 + start);
@@ -575,11 +575,11 @@ void DataSupply::setProperty(QString name, QString value)
         }
     } else if (sameName(name, kProtocolVersion)) {
         bool ok = false;
-        const qulonglong version
-            = m_propertyMapper->toPropertyDeviceFormat(kProtocolVersion, value).toULongLong(&ok, 10);
+        const qulonglong version =
+            m_propertyMapper->toPropertyDeviceFormat(kProtocolVersion, value).toULongLong(&ok, 10);
         m_version = ok && version < 65536 ? quint16(version) : 0;
     }
-    for (Light* light : considered)
+    for (Light *light : considered)
         emit updatedLightProperty(light->uid(), kDmxAddress, QString::number(qint64(light->channel()) + 1));
 
     m_properties.insert(name, value);
@@ -588,7 +588,7 @@ void DataSupply::setProperty(QString name, QString value)
     emit updatedDataSupplyProperty(m_uid, name, value);
 }
 
-void DataSupply::copyProperties(DataSupply* other)
+void DataSupply::copyProperties(DataSupply *other)
 {
     if (!other)
         return;
@@ -599,11 +599,11 @@ void DataSupply::copyProperties(DataSupply* other)
 
 // --- Copying and relay mode ------------------------------------------------------------------
 
-DataSupply* DataSupply::clone(int dx, int dy)
+DataSupply *DataSupply::clone(int dx, int dy)
 {
     if (!m_map)
         return nullptr;
-    DataSupply* copy = MapModel::createDataSupply(m_type);
+    DataSupply *copy = MapModel::createDataSupply(m_type);
     if (!copy)
         return nullptr;
     copy->setUID(m_map->getUniqueID());
@@ -626,13 +626,13 @@ DataSupply* DataSupply::clone(int dx, int dy)
     const QRect bounds = getDataSupplyLightBoundRect();
     QHash<quint32, quint32> fixtureUids;
     for (quint64 uid : m_lightUids) {
-        Light* light = m_map->getLight(uid);
+        Light *light = m_map->getLight(uid);
         if (!light || !light->supportsClone())
             continue;
         const quint32 oldFixture = quint32(light->fixtureUID());
         if (!fixtureUids.contains(oldFixture))
             fixtureUids.insert(oldFixture, quint32(m_map->getUniqueID()));
-        Light* lightCopy = light->clone();
+        Light *lightCopy = light->clone();
         if (!lightCopy)
             continue;
         lightCopy->setDataSupplyUID(copy->uid());
@@ -664,14 +664,14 @@ bool DataSupply::updateLights()
 {
     if (!m_lightPtrsValid)
         buildLightPtrList();
-    const bool anyLight = std::any_of(m_lightPtrs.begin(), m_lightPtrs.end(), [](Light* l) { return l; });
+    const bool anyLight = std::any_of(m_lightPtrs.begin(), m_lightPtrs.end(), [](Light *l) { return l; });
     if ((m_type != DATASUPPLY_USB && !anyLight) || m_ports.empty())
         return false;
 
-    for (auto& port : m_ports)
+    for (auto &port : m_ports)
         std::memset(port->buffer, 0, sizeof port->buffer);
 
-    for (Light* light : m_lightPtrs) {
+    for (Light *light : m_lightPtrs) {
         if (!light)
             continue;
         const int index = redirectedPortIndex(light->portNumber());
@@ -683,7 +683,7 @@ bool DataSupply::updateLights()
     if (m_mode == DATASUPPLY_MODE_RECORD)
         writeFrameToFile();
 
-    for (Light* light : m_lightPtrs) {
+    for (Light *light : m_lightPtrs) {
         if (light && redirectedPortIndex(light->portNumber()) >= 0)
             light->resetProperties();
     }
@@ -701,15 +701,15 @@ bool DataSupply::updateLights()
 void DataSupply::emitFrames()
 {
     const QString ip = getIPAddress();
-    auto bytes = [](const Port& port, quint32 length) {
-        return QByteArray(reinterpret_cast<const char*>(port.buffer), int(std::min<quint32>(length, PortBufferSize)));
+    auto bytes = [](const Port &port, quint32 length) {
+        return QByteArray(reinterpret_cast<const char *>(port.buffer), int(std::min<quint32>(length, PortBufferSize)));
     };
     const bool broadcast = m_type == DATASUPPLY_VEXA_BROADCAST;
     const bool gated = !m_missing && m_outputEnabled;
     switch (m_version) {
     case 2:
     case 3:
-        for (const auto& port : m_ports) {
+        for (const auto &port : m_ports) {
             if (broadcast) {
                 if (gated)
                     emit signalSendBroadcastPortOut(kBroadcastUniverse, port->number, quint16(port->flags),
@@ -722,7 +722,7 @@ void DataSupply::emitFrames()
         }
         break;
     case 1: {
-        const Port& first = *m_ports.front();
+        const Port &first = *m_ports.front();
         if (!gated)
             break;
         if (broadcast)
@@ -733,7 +733,7 @@ void DataSupply::emitFrames()
     }
     case 0:
         for (size_t i = 0; i < m_ports.size(); ++i) {
-            const Port& port = *m_ports[i];
+            const Port &port = *m_ports[i];
             if (m_type == DATASUPPLY_USB)
                 emit signalSendBufferByUSBPortIndex(m_serialNumber, int(i), bytes(port, port.length));
             else if (port.type == 7)
@@ -752,7 +752,7 @@ bool DataSupply::setAllLights(quint8 value)
     const QByteArray frame(PortBufferSize, char(value));
     const QString ip = getIPAddress();
     if (m_version == 2 || m_version == 3) {
-        for (const auto& port : m_ports)
+        for (const auto &port : m_ports)
             emit signalSendPortOut(ip, 0, port->number, quint16(port->flags), port->startCode, frame);
         return !m_ports.empty();
     }
@@ -779,7 +779,7 @@ void DataSupply::shrinkBuffers()
         buildLightPtrList();
     for (size_t i = 0; i < m_ports.size(); ++i) {
         int last = -1;
-        for (Light* light : m_lightPtrs) {
+        for (Light *light : m_lightPtrs) {
             if (light && redirectedPortIndex(light->portNumber()) == int(i))
                 last = std::max(last, light->getMaxChannel());
         }
@@ -799,7 +799,7 @@ int DataSupply::getPortLastUsedChannel(quint8 port)
     if (!m_lightPtrsValid)
         buildLightPtrList();
     int last = -1;
-    for (Light* light : m_lightPtrs) {
+    for (Light *light : m_lightPtrs) {
         if (light && light->portNumber() == port)
             last = std::max(last, light->getMaxChannel());
     }
@@ -852,12 +852,12 @@ void DataSupply::writeFrameToFile()
         buildLightPtrList();
     if (!m_frameBuffer)
         return;
-    for (Light* light : m_lightPtrs) {
+    for (Light *light : m_lightPtrs) {
         if (!light) {
             emit msg(tr("writeFrame: unknown light in list"));
             continue;
         }
-        ZQColor& color = light->getWriteableZQColor();
+        ZQColor &color = light->getWriteableZQColor();
         const char rgb[3] = {char(color.red8()), char(color.green8()), char(color.blue8())};
         m_frameBuffer->write(rgb, 3);
         color = ZQColor();
@@ -873,7 +873,7 @@ void DataSupply::aboutToCloseFile()
     QByteArray numbers;
     quint32 known = 0;
     for (quint64 uid : m_lightUids) {
-        Light* light = m_map ? m_map->getLight(uid) : nullptr;
+        Light *light = m_map ? m_map->getLight(uid) : nullptr;
         if (!light) {
             emit msg(tr("aboutToCloseFile: unknown light in list"));
             continue;
@@ -923,7 +923,7 @@ QStringList DataSupply::tokenList() const
 QDomElement DataSupply::getDomElement(QDomDocument doc) const
 {
     QDomElement element = doc.createElement(QStringLiteral("c"));
-    auto add = [&](QDomElement& parent, const QString& tag, const QString& text) {
+    auto add = [&](QDomElement &parent, const QString &tag, const QString &text) {
         QDomElement child = doc.createElement(tag);
         child.appendChild(doc.createTextNode(text));
         parent.appendChild(child);
@@ -941,7 +941,7 @@ QDomElement DataSupply::getDomElement(QDomDocument doc) const
     add(element, QStringLiteral("family"), m_deviceFamily);
 
     QDomElement portList = doc.createElement(QStringLiteral("pl"));
-    for (const auto& port : m_ports) {
+    for (const auto &port : m_ports) {
         QDomElement p = doc.createElement(QStringLiteral("p"));
         add(p, QStringLiteral("pn"), QString::number(port->number));
         add(p, QStringLiteral("pt"), QString::number(port->type));
@@ -966,7 +966,7 @@ QDomElement DataSupply::getDomElement(QDomDocument doc) const
     return element;
 }
 
-void DataSupply::load(QDomElement* element)
+void DataSupply::load(QDomElement *element)
 {
     if (!element || element->isNull())
         return;
@@ -1071,7 +1071,7 @@ void DataSupply::parsePortList(QDomNodeList nodes)
         const QDomNode node = nodes.at(i);
         if (s_parseMap.value(node.nodeName(), 0) != TagPort)
             continue;
-        Port& port = *m_ports[size_t(i)];
+        Port &port = *m_ports[size_t(i)];
         for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             const QString value = firstChildValue(child);
             bool ok = false;

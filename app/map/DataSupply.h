@@ -35,28 +35,28 @@ public:
     static constexpr int PortBufferSize = 512;
     static constexpr int MaxPorts = 255;
 
-    DataSupply(DataSupplyTypeEnum type, QDomElement* element);
+    DataSupply(DataSupplyTypeEnum type, QDomElement *element);
     ~DataSupply() override;
 
-    virtual bool operator<(DataSupply& other);
+    virtual bool operator<(DataSupply &other);
 
-    bool setMap(MapModel* model);
-    MapModel* map() const { return m_map; }
+    bool setMap(MapModel *model);
+    MapModel *map() const { return m_map; }
 
     // Identity and network.
     quint64 uid() const { return m_uid; }
     void setUID(quint64 uid) { m_uid = uid; }
     DataSupplyTypeEnum type() const { return m_type; }
     QString name() const { return m_name; }
-    void setName(const QString& name);
-    void setIPAddress(const QHostAddress& address);
+    void setName(const QString &name);
+    void setIPAddress(const QHostAddress &address);
     QString getIPAddress() const;
     bool identified() const { return m_identified; }
     void setIdentified(bool identified) { m_identified = identified; }
     bool missing() const { return m_missing; }
     void setMissing(bool missing) { m_missing = missing; }
-    void setMacAddress(const char* bytes);
-    void setMacAddress(const QString& mac) { m_mac = mac; }
+    void setMacAddress(const char *bytes);
+    void setMacAddress(const QString &mac) { m_mac = mac; }
     QString getMacString() const { return m_mac; }
     void setUniverseNumber(quint32 universe) { m_universe = universe; }
     quint32 getUniverseNumber() const { return m_universe; }
@@ -65,21 +65,21 @@ public:
     QString getSerialNumberString() const;
     void setVersion(quint16 version) { m_version = version; }
     quint16 getVersion() const { return m_version; }
-    void setVersionString(const char* text);
-    void setVersionString(const QString& text) { m_versionString = text; }
+    void setVersionString(const char *text);
+    void setVersionString(const QString &text) { m_versionString = text; }
     QString getRawVersionString() const { return m_versionString; }
     QString getVersionString() const;
     QString getFirmwareVersion() const;
-    void setDeviceFamily(const char* text);
-    void setDeviceFamily(const QString& family) { m_deviceFamily = family; }
+    void setDeviceFamily(const char *text);
+    void setDeviceFamily(const QString &family) { m_deviceFamily = family; }
     QString getDeviceFamily() const { return m_deviceFamily; }
-    void setNetworkAdapter(const QString& adapter) { m_networkAdapter = adapter; }
+    void setNetworkAdapter(const QString &adapter) { m_networkAdapter = adapter; }
     QString getNetworkAdapter() const { return m_networkAdapter; }
-    void setNetworkAdapterName(const QString& name) { m_networkAdapterName = name; }
+    void setNetworkAdapterName(const QString &name) { m_networkAdapterName = name; }
     QString getNetworkAdapterName() const { return m_networkAdapterName; }
-    void setNetworkAdapterSubnet(const QString& subnet) { m_networkAdapterSubnet = subnet; }
+    void setNetworkAdapterSubnet(const QString &subnet) { m_networkAdapterSubnet = subnet; }
     QString getNetworkAdapterSubnet() const { return m_networkAdapterSubnet; }
-    void setDevice_discovery_index(const qint64& index) { m_discoveryIndex = index; }
+    void setDevice_discovery_index(const qint64 &index) { m_discoveryIndex = index; }
     qint64 getDevice_discovery_index() const { return m_discoveryIndex; }
     bool isUsbType() const { return m_type == DATASUPPLY_USB; }
 
@@ -94,7 +94,7 @@ public:
     quint32 getPortFlags(int index) const;
     void setPortFlags(int index, quint32 flags);
     quint32 getPortLength(int index) const;
-    const unsigned char* getPortBuffer(int index) const;
+    const unsigned char *getPortBuffer(int index) const;
     void buildPortRedirect();
     // Zero-based port number -> port index; -1 for a number no port has.
     int redirectedPortIndex(int zeroBasedPortNumber) const;
@@ -109,27 +109,27 @@ public:
 
     // Lights.
     QList<quint64> getLights() const { return m_lightUids; }
-    QList<Light*> getAllLights() const;
-    QList<Light*> getLightsOnPort(quint8 port);
+    QList<Light *> getAllLights() const;
+    QList<Light *> getLightsOnPort(quint8 port);
     QList<quint64> getLightUidsOnPort(quint8 port) const;
     void buildLightPtrList();
-    Light* getLight(int port, int channel);
+    Light *getLight(int port, int channel);
     void updateLightNumbers();
     unsigned getDMXStartAddress() const;
     QRect getDataSupplyLightBoundRect() const;
 
     // Properties.
     void setProperty(QString name, QString value);
-    QString getProperty(const QString& name) const { return m_properties.value(name); }
-    bool hasProperty(const QString& name) const { return m_properties.contains(name); }
+    QString getProperty(const QString &name) const { return m_properties.value(name); }
+    bool hasProperty(const QString &name) const { return m_properties.contains(name); }
     void removeProperty(QString name) { m_properties.remove(name); }
     QList<QString> getPropertiesList() const { return m_properties.keys(); }
-    void copyProperties(DataSupply* other);
+    void copyProperties(DataSupply *other);
     void processProperties() {}
 
     // Copying and relay mode.
     bool supportsClone() const { return true; }
-    DataSupply* clone(int dx, int dy);
+    DataSupply *clone(int dx, int dy);
     bool supportsRelayMode() const { return true; }
     bool getRelayMode() const { return m_relayMode; }
     void setRelayMode(bool relay);
@@ -152,13 +152,13 @@ public:
 
     // Map file "c" element.
     QDomElement getDomElement(QDomDocument doc) const;
-    void load(QDomElement* element);
+    void load(QDomElement *element);
     void parsePortList(QDomNodeList nodes);
     static QHash<QString, int> initParseMap();
     static const QHash<QString, int> s_parseMap;
 
 signals:
-    void msg(const QString& s);
+    void msg(const QString &s);
     void updatedDataSupply(quint64 uid);
     void updatedDataSupplyProperty(quint64 uid, QString name, QString value);
     void updatedLightProperty(quint64 uid, QString name, QString value);
@@ -217,7 +217,7 @@ private:
     DataSupplyModeEnum m_mode = DATASUPPLY_MODE_LIVE;
     bool m_relayMode = false;
     int m_dmxBufSize = 12;
-    MapModel* m_map = nullptr;
+    MapModel *m_map = nullptr;
     QHash<QString, QString> m_properties;
 
     std::vector<std::unique_ptr<Port>> m_ports;
@@ -225,7 +225,7 @@ private:
     std::vector<int> m_redirect;
 
     QList<quint64> m_lightUids;
-    std::vector<Light*> m_lightPtrs;
+    std::vector<Light *> m_lightPtrs;
     bool m_lightPtrsValid = false;
 
     std::unique_ptr<QSaveFile> m_recordFile;
@@ -233,6 +233,6 @@ private:
     quint32 m_frameCount = 0;
     bool m_lastRecordingSaved = false;
 
-    PropertyMapper* m_propertyMapper;
-    DeviceDictionary* m_dictionary;
+    PropertyMapper *m_propertyMapper;
+    DeviceDictionary *m_dictionary;
 };

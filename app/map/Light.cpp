@@ -41,18 +41,18 @@ const QString kDeviceInfoForm = QStringLiteral("D.%1-P.%2-F.0004");
 
 // Names whose change re-derives the channel layout.
 const QStringList kRecomputeNames = {
-    QStringLiteral("LED Chemistry"),      QStringLiteral("yW Input Mode"), QStringLiteral("yW/xW Input Mode"),
-    QStringLiteral("Color Control Mode"), QStringLiteral("Resolution"),    QStringLiteral("Tintlock"),
+    QStringLiteral("LED Chemistry"),      QStringLiteral("yW Input Mode"),    QStringLiteral("yW/xW Input Mode"),
+    QStringLiteral("Color Control Mode"), QStringLiteral("Resolution"),       QStringLiteral("Tintlock"),
     QStringLiteral("EasyLock Mode"),      QStringLiteral("Pixel Cell Count"), QStringLiteral("Half / Full Mode"),
     QStringLiteral("Model ID"),           QStringLiteral("Product Category"), QStringLiteral("Startup Colors")};
 
-bool sameName(const QString& a, const QString& b)
+bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // Unsigned decimal in 32 bits, 0 otherwise.
-quint32 toUnsigned32(const QString& text)
+quint32 toUnsigned32(const QString &text)
 {
     bool ok = false;
     const qulonglong value = text.toULongLong(&ok, 10);
@@ -75,28 +75,28 @@ QString fixedText(double value)
     return QString::number(value, 'f', 6).toUpper();
 }
 
-quint64 readHex64(const QString& text, quint64 fallback)
+quint64 readHex64(const QString &text, quint64 fallback)
 {
     bool ok = false;
     const quint64 value = text.toULongLong(&ok, 16);
     return ok ? value : fallback;
 }
 
-double readDouble(const QString& text)
+double readDouble(const QString &text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok ? value : 0.0;
 }
 
-int readInt(const QString& text, int fallback)
+int readInt(const QString &text, int fallback)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? value : fallback;
 }
 
-QString firstChildValue(const QDomNode& node)
+QString firstChildValue(const QDomNode &node)
 {
     const QDomNode child = node.firstChild();
     return child.isNull() ? QString() : child.nodeValue();
@@ -129,7 +129,7 @@ enum LightTag {
 
 } // namespace
 
-QCache<ColorCacheKey, QByteArray>* Light::s_colorCache = nullptr;
+QCache<ColorCacheKey, QByteArray> *Light::s_colorCache = nullptr;
 const QHash<QString, int> Light::s_parseMap = Light::initParseMap();
 
 QHash<QString, int> Light::initParseMap()
@@ -176,13 +176,13 @@ namespace {
 
 bool onApplicationThread()
 {
-    const QCoreApplication* app = QCoreApplication::instance();
+    const QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 
 } // namespace
 
-Light::Light(QDomElement* element)
+Light::Light(QDomElement *element)
     : m_name(QStringLiteral("Default Light"))
     , m_propertyMapper(PropertyMapper::getInstance())
     , m_dictionary(DeviceDictionary::getInstance())
@@ -209,13 +209,13 @@ void Light::setUID(quint64 uid)
     emit updatedLight(m_uid);
 }
 
-void Light::setName(const QString& name)
+void Light::setName(const QString &name)
 {
     m_name = name;
     emit updatedLight(m_uid);
 }
 
-void Light::setLightNamePrefix(const QString& prefix)
+void Light::setLightNamePrefix(const QString &prefix)
 {
     m_namePrefix = prefix;
     emit updatedLight(m_uid);
@@ -274,13 +274,13 @@ void Light::setChannel(int channel)
     m_channel = channel;
     recomputeLightConfiguration();
     if (m_map) {
-        if (DataSupply* supply = m_map->getDataSupply(m_supplyUid))
+        if (DataSupply *supply = m_map->getDataSupply(m_supplyUid))
             supply->setMaxChannel(m_channel + m_channelCount - 1);
     }
     emit updatedLight(m_uid);
 }
 
-void Light::setGeometry(const Geometry& geometry)
+void Light::setGeometry(const Geometry &geometry)
 {
     // A NaN compares unequal, so it counts as a move.
     const bool moved = !(geometry.x == m_geometry.x) || !(geometry.y == m_geometry.y);
@@ -297,7 +297,7 @@ int Light::getMaxChannel()
 
 // --- Configuration -----------------------------------------------------------
 
-void Light::writeConfigProperty(const QString& name, unsigned value)
+void Light::writeConfigProperty(const QString &name, unsigned value)
 {
     m_properties.insert(name, m_propertyMapper->toPropertyUserFormat(name, QString::number(value)));
 }
@@ -363,10 +363,9 @@ ZQColor Light::transparentBlack() const
     ZQColor color;
     if (m_rawChannelCount > 3) {
         const QList<double> values(m_rawChannelCount + 1, 0.0);
-        color.setNChannelF(values,
-                           ColorUtils::nChannelConfigurationForTintlockProfileID(
-                               ColorUtils::TintlockProfileID(m_profileId)),
-                           ColorUtils::TintlockProfileID(m_profileId), m_tintlockEnabled);
+        color.setNChannelF(
+            values, ColorUtils::nChannelConfigurationForTintlockProfileID(ColorUtils::TintlockProfileID(m_profileId)),
+            ColorUtils::TintlockProfileID(m_profileId), m_tintlockEnabled);
     } else {
         color.setRgbF(0, 0, 0, 0, ColorUtils::TintlockProfileID(m_profileId));
         color.setChannelConfiguration(ColorUtils::RGB);
@@ -379,16 +378,24 @@ void Light::recomputeLightConfiguration()
 {
     int count;
     switch (m_ledChemistry) {
-    case 1: case 2: case 13: case 15:
+    case 1:
+    case 2:
+    case 13:
+    case 15:
         count = 4;
         break;
-    case 3: case 4:
+    case 3:
+    case 4:
         count = 5;
         break;
     case 5:
         count = 2;
         break;
-    case 7: case 8: case 9: case 10: case 11:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
         count = 1;
         break;
     default: // 0, 6, 12, 14, 16 and above
@@ -402,10 +409,16 @@ void Light::recomputeLightConfiguration()
     case 10:
         count = 2;
         break;
-    case 9: case 11:
+    case 9:
+    case 11:
         count = 4;
         break;
-    case 1: case 2: case 4: case 5: case 7: case 8:
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
         count = 3;
         break;
     default:
@@ -469,11 +482,11 @@ void Light::recomputeLightConfiguration()
 
 // --- Properties ----------------------------------------------------------------
 
-void Light::setProperty(QString name, const QString& value)
+void Light::setProperty(QString name, const QString &value)
 {
     m_properties.insert(name, value);
     processProperties(name);
-    for (const QString& recompute : kRecomputeNames) {
+    for (const QString &recompute : kRecomputeNames) {
         if (sameName(name, recompute)) {
             recomputeLightConfiguration();
             break;
@@ -482,10 +495,10 @@ void Light::setProperty(QString name, const QString& value)
     emit updatedLightProperty(m_uid, name, value);
 }
 
-void Light::processProperties(const QString& name)
+void Light::processProperties(const QString &name)
 {
     const QString value = m_properties.value(name);
-    auto numeric = [&](const QString& canonical) {
+    auto numeric = [&](const QString &canonical) {
         return toUnsigned32(m_propertyMapper->toPropertyDeviceFormat(canonical, value));
     };
     if (sameName(name, kDmxAddress)) {
@@ -518,7 +531,7 @@ void Light::processProperties(const QString& name)
     }
 }
 
-void Light::packStartupChannel(const QString& name)
+void Light::packStartupChannel(const QString &name)
 {
     bool ok = false;
     const int n = name.mid(kStartupChannel.size()).trimmed().toInt(&ok, 10);
@@ -542,7 +555,7 @@ QStringList Light::tokenList() const
     return tokens;
 }
 
-bool Light::hasPropertiesOfCategories(const QList<QString>& categories)
+bool Light::hasPropertiesOfCategories(const QList<QString> &categories)
 {
     QStringList tokens = m_dictionary->getTokenList(m_serialNumber);
     if (m_properties.contains(kDeviceInfo))
@@ -550,7 +563,7 @@ bool Light::hasPropertiesOfCategories(const QList<QString>& categories)
     tokens += m_dictionary->getStaticTokenList(m_serialNumber);
 
     QStringList names;
-    for (const QString& token : tokens) {
+    for (const QString &token : tokens) {
         const QString name = m_propertyMapper->getPropertyName(token);
         if (categories.isEmpty()) {
             names.append(name);
@@ -559,7 +572,7 @@ bool Light::hasPropertiesOfCategories(const QList<QString>& categories)
         QList<QString> tokenCategories = m_dictionary->getCategories(m_serialNumber, token);
         if (tokenCategories.isEmpty())
             tokenCategories = m_propertyMapper->getPropertyValueCategory(name);
-        for (const QString& category : tokenCategories) {
+        for (const QString &category : tokenCategories) {
             if (categories.contains(category)) {
                 names.append(name);
                 break;
@@ -571,7 +584,7 @@ bool Light::hasPropertiesOfCategories(const QList<QString>& categories)
             names.removeOne(kStartupChannel + QLatin1Char(' ') + QString::number(n));
     }
     names.removeOne(kBootloaderVersion);
-    for (const QString& name : names) {
+    for (const QString &name : names) {
         if (!m_properties.contains(name))
             return false;
     }
@@ -631,11 +644,11 @@ QString Light::getSerialNumberString() const
     return ZQUtilities::serialNumberToStringByDeviceType(m_serialNumber, networkForm);
 }
 
-Light* Light::clone()
+Light *Light::clone()
 {
     if (!m_map)
         return nullptr;
-    Light* copy = new Light();
+    Light *copy = new Light();
     copy->setUID(m_map->getUniqueID());
     copy->setChannel(m_channel);
     copy->setSerialNumber(m_serialNumber);
@@ -659,7 +672,7 @@ Light* Light::clone()
     return copy;
 }
 
-void Light::copyProperties(Light* other)
+void Light::copyProperties(Light *other)
 {
     if (!other)
         return;
@@ -668,7 +681,7 @@ void Light::copyProperties(Light* other)
         setProperty(it.key(), it.value());
 }
 
-void Light::copySyncProperties(Light* other)
+void Light::copySyncProperties(Light *other)
 {
     if (!other || other == this)
         return;
@@ -694,7 +707,7 @@ void Light::copySyncProperties(Light* other)
     emit updatedLight(m_uid);
 }
 
-void Light::setMap(MapModel* model)
+void Light::setMap(MapModel *model)
 {
     if (m_map) {
         disconnect(this, &Light::updatedLight, m_map, &MapModel::updatedLight);
@@ -711,12 +724,12 @@ void Light::setMap(MapModel* model)
     m_map = model;
 }
 
-bool Light::operator<(Light& other)
+bool Light::operator<(Light &other)
 {
     if (!m_map)
         return false;
-    DataSupply* mine = m_map->getDataSupply(m_supplyUid);
-    DataSupply* theirs = m_map->getDataSupply(other.m_supplyUid);
+    DataSupply *mine = m_map->getDataSupply(m_supplyUid);
+    DataSupply *theirs = m_map->getDataSupply(other.m_supplyUid);
     if (!mine || !theirs)
         return false;
     const quint32 ipA = QHostAddress(mine->getIPAddress()).toIPv4Address();
@@ -732,29 +745,29 @@ bool Light::operator<(Light& other)
     return m_serialNumber < other.m_serialNumber;
 }
 
-bool Light::compareX(const Light* a, const Light* b)
+bool Light::compareX(const Light *a, const Light *b)
 {
     return a->m_geometry.x < b->m_geometry.x;
 }
 
-bool Light::compareY(const Light* a, const Light* b)
+bool Light::compareY(const Light *a, const Light *b)
 {
     return a->m_geometry.y < b->m_geometry.y;
 }
 
-bool Light::compareDMX(const Light* a, const Light* b)
+bool Light::compareDMX(const Light *a, const Light *b)
 {
     return a->m_channel < b->m_channel;
 }
 
 // --- Per-frame composition -----------------------------------------------------
 
-ZQColor Light::layOver(const ZQColor& top, const ZQColor& bottom, double weight) const
+ZQColor Light::layOver(const ZQColor &top, const ZQColor &bottom, double weight) const
 {
     return LightColorMemo::mix(top, bottom, weight);
 }
 
-void Light::addZQColorProperty(const ZQColor& color, int priority, double transparency, double weight)
+void Light::addZQColorProperty(const ZQColor &color, int priority, double transparency, double weight)
 {
     Q_UNUSED(transparency);
     Q_UNUSED(weight);
@@ -773,7 +786,7 @@ void Light::addZQColorProperty(const ZQColor& color, int priority, double transp
     }
 }
 
-void Light::setScreenColor(const QColor& color, int priority)
+void Light::setScreenColor(const QColor &color, int priority)
 {
     if (m_isFirstScreenColorOfFrame || priority > m_screenPriority) {
         m_isFirstScreenColorOfFrame = false;
@@ -837,7 +850,7 @@ int Light::outputByteCount() const
     return raw * m_bytesPerChannel * (m_duplication ? 2 : 1);
 }
 
-void Light::outputProperties(unsigned char* buffer, int length)
+void Light::outputProperties(unsigned char *buffer, int length)
 {
     if (!buffer)
         return;
@@ -859,7 +872,7 @@ void Light::outputProperties(unsigned char* buffer, int length)
     // Runs on the GUI thread, where the cache is made.
     ensureColorCache();
     if (s_colorCache->size() > 0) {
-        if (const QByteArray* run = s_colorCache->object(m_cacheKey)) {
+        if (const QByteArray *run = s_colorCache->object(m_cacheKey)) {
             const int size = std::min<int>(int(run->size()), MaxOutputBytes);
             std::memcpy(m_outputBytes, run->constData(), size_t(size));
             std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
@@ -897,11 +910,11 @@ void Light::outputProperties(unsigned char* buffer, int length)
     }
 
     const int cost = int(s_colorCache->size() / 10);
-    s_colorCache->insert(m_cacheKey, new QByteArray(reinterpret_cast<const char*>(m_outputBytes), n), cost);
+    s_colorCache->insert(m_cacheKey, new QByteArray(reinterpret_cast<const char *>(m_outputBytes), n), cost);
     std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
 }
 
-void Light::inputProperties(const unsigned char* buffer, int length)
+void Light::inputProperties(const unsigned char *buffer, int length)
 {
     if (!buffer || m_channel < 0 || qint64(m_channel) + m_channelCount > length)
         return;
@@ -913,20 +926,48 @@ void Light::inputProperties(const unsigned char* buffer, int length)
 
     ColorUtils::ChannelConfiguration configuration;
     switch (m_ledChemistry) {
-    case 0: configuration = ColorUtils::RGB; break;
-    case 1: configuration = ColorUtils::RGBA; break;
-    case 2: configuration = ColorUtils::RGBW; break;
-    case 4: configuration = ColorUtils::RGBWW; break;
-    case 7: case 8: case 9: case 10: case 11: configuration = ColorUtils::SingleChannel; break;
-    case 14: configuration = ColorUtils::xW3; break;
-    case 15: configuration = ColorUtils::yW4; break;
-    case 251: configuration = ColorUtils::yW2; break;
+    case 0:
+        configuration = ColorUtils::RGB;
+        break;
+    case 1:
+        configuration = ColorUtils::RGBA;
+        break;
+    case 2:
+        configuration = ColorUtils::RGBW;
+        break;
+    case 4:
+        configuration = ColorUtils::RGBWW;
+        break;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        configuration = ColorUtils::SingleChannel;
+        break;
+    case 14:
+        configuration = ColorUtils::xW3;
+        break;
+    case 15:
+        configuration = ColorUtils::yW4;
+        break;
+    case 251:
+        configuration = ColorUtils::yW2;
+        break;
     default:
         switch (m_channelCount) {
-        case 3: configuration = ColorUtils::RGB; break;
-        case 4: configuration = ColorUtils::RGBA; break;
-        case 5: configuration = ColorUtils::RGBAW; break;
-        default: configuration = ColorUtils::ChannelConfiguration(0); break;
+        case 3:
+            configuration = ColorUtils::RGB;
+            break;
+        case 4:
+            configuration = ColorUtils::RGBA;
+            break;
+        case 5:
+            configuration = ColorUtils::RGBAW;
+            break;
+        default:
+            configuration = ColorUtils::ChannelConfiguration(0);
+            break;
         }
         break;
     }
@@ -938,7 +979,7 @@ void Light::inputProperties(const unsigned char* buffer, int length)
 QDomElement Light::getDomElement(QDomDocument doc) const
 {
     QDomElement element = doc.createElement(QStringLiteral("l"));
-    auto add = [&](QDomElement& parent, const QString& tag, const QString& text) {
+    auto add = [&](QDomElement &parent, const QString &tag, const QString &text) {
         QDomElement child = doc.createElement(tag);
         child.appendChild(doc.createTextNode(text));
         parent.appendChild(child);
@@ -982,7 +1023,7 @@ QDomElement Light::getDomElement(QDomDocument doc) const
     return element;
 }
 
-void Light::load(QDomElement* element)
+void Light::load(QDomElement *element)
 {
     if (!element || element->isNull())
         return;
@@ -1016,13 +1057,27 @@ void Light::load(QDomElement* element)
         case TagLightNumber:
             m_lightNumber = toUnsigned32(value);
             break;
-        case TagX: m_geometry.x = readDouble(value); break;
-        case TagY: m_geometry.y = readDouble(value); break;
-        case TagZ: m_geometry.z = readDouble(value); break;
-        case TagQ0: m_geometry.q0 = readDouble(value); break;
-        case TagQ1: m_geometry.q1 = readDouble(value); break;
-        case TagQ2: m_geometry.q2 = readDouble(value); break;
-        case TagQ3: m_geometry.q3 = readDouble(value); break;
+        case TagX:
+            m_geometry.x = readDouble(value);
+            break;
+        case TagY:
+            m_geometry.y = readDouble(value);
+            break;
+        case TagZ:
+            m_geometry.z = readDouble(value);
+            break;
+        case TagQ0:
+            m_geometry.q0 = readDouble(value);
+            break;
+        case TagQ1:
+            m_geometry.q1 = readDouble(value);
+            break;
+        case TagQ2:
+            m_geometry.q2 = readDouble(value);
+            break;
+        case TagQ3:
+            m_geometry.q3 = readDouble(value);
+            break;
         case TagChannel:
             m_channel = readInt(value, 0);
             m_properties.insert(kDmxAddress, QString::number(qint64(m_channel) + 1));
@@ -1046,9 +1101,8 @@ void Light::load(QDomElement* element)
                 if (m_properties.contains(name) || token.contains(QStringLiteral("DMX_OFFSET")))
                     continue;
                 const QString raw = firstChildValue(child);
-                m_properties.insert(name, name == kFirmwareVersion
-                                              ? raw
-                                              : m_propertyMapper->toPropertyUserFormat(name, raw));
+                m_properties.insert(name,
+                                    name == kFirmwareVersion ? raw : m_propertyMapper->toPropertyUserFormat(name, raw));
                 processProperties(name);
             }
             break;
@@ -1066,8 +1120,8 @@ void Light::load(QDomElement* element)
     }
 
     recomputeLightConfiguration();
-    const QString chemistry
-        = m_propertyMapper->toTokenUserFormat(QStringLiteral("LED_CHEMISTRY"), QString::number(m_ledChemistry));
+    const QString chemistry =
+        m_propertyMapper->toTokenUserFormat(QStringLiteral("LED_CHEMISTRY"), QString::number(m_ledChemistry));
     const QString prefix = m_dictionary->getSecondaryDeviceName(m_serialNumber, chemistry);
     if (prefix.compare(kUnknownDevice, Qt::CaseInsensitive) != 0) {
         m_namePrefix = prefix;

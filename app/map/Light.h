@@ -31,24 +31,24 @@ public:
     static constexpr int MaxRawChannels = 5;
     static constexpr int ColorCacheMaxCost = 10000;
 
-    explicit Light(QDomElement* element = nullptr);
+    explicit Light(QDomElement *element = nullptr);
     ~Light() override;
 
-    virtual bool operator<(Light& other);
-    static bool compareX(const Light* a, const Light* b);
-    static bool compareY(const Light* a, const Light* b);
-    static bool compareDMX(const Light* a, const Light* b);
+    virtual bool operator<(Light &other);
+    static bool compareX(const Light *a, const Light *b);
+    static bool compareY(const Light *a, const Light *b);
+    static bool compareDMX(const Light *a, const Light *b);
 
-    void setMap(MapModel* model);
-    MapModel* map() const { return m_map; }
+    void setMap(MapModel *model);
+    MapModel *map() const { return m_map; }
 
     // Identity and addressing.
     quint64 uid() const { return m_uid; }
     void setUID(quint64 uid);
     QString name() const { return m_name; }
-    void setName(const QString& name);
+    void setName(const QString &name);
     QString getLightNamePrefix() const { return m_namePrefix; }
-    void setLightNamePrefix(const QString& prefix);
+    void setLightNamePrefix(const QString &prefix);
     quint64 serialNumber() const { return m_serialNumber; }
     void setSerialNumber(quint64 serial);
     quint64 DataSupplyUID() const { return m_supplyUid; }
@@ -66,7 +66,7 @@ public:
     int channel() const { return m_channel; }
     void setChannel(int channel);
     Geometry geometry() const { return m_geometry; }
-    void setGeometry(const Geometry& geometry);
+    void setGeometry(const Geometry &geometry);
     int getMaxChannel();
 
     // Configuration (device values of the property catalogue).
@@ -96,17 +96,17 @@ public:
     void recomputeLightConfiguration();
 
     // Properties and additional data.
-    void setProperty(QString name, const QString& value);
-    QString getProperty(const QString& name) const { return m_properties.value(name); }
-    bool hasProperty(const QString& name) const { return m_properties.contains(name); }
+    void setProperty(QString name, const QString &value);
+    QString getProperty(const QString &name) const { return m_properties.value(name); }
+    bool hasProperty(const QString &name) const { return m_properties.contains(name); }
     bool removeProperty(QString name) { return m_properties.remove(name) > 0; }
     QList<QString> getPropertiesList() const { return m_properties.keys(); }
-    void setAdditionalDataValue(const QString& key, const QString& value) { m_additionalData.insert(key, value); }
-    QString getAdditionalDataValue(const QString& key) const { return m_additionalData.value(key); }
-    bool hasAdditionaDataItem(const QString& key) const { return m_additionalData.contains(key); }
+    void setAdditionalDataValue(const QString &key, const QString &value) { m_additionalData.insert(key, value); }
+    QString getAdditionalDataValue(const QString &key) const { return m_additionalData.value(key); }
+    bool hasAdditionaDataItem(const QString &key) const { return m_additionalData.contains(key); }
     QList<QString> getAdditionalDataList() const { return m_additionalData.keys(); }
-    void processProperties(const QString& name);
-    bool hasPropertiesOfCategories(const QList<QString>& categories);
+    void processProperties(const QString &name);
+    bool hasPropertiesOfCategories(const QList<QString> &categories);
     void resetPropertyValues();
 
     // Node identity.
@@ -117,22 +117,22 @@ public:
     bool isFixture() const;
     QString getSerialNumberString() const;
     bool supportsClone() const { return true; }
-    Light* clone();
-    void copyProperties(Light* other);
-    void copySyncProperties(Light* other);
+    Light *clone();
+    void copyProperties(Light *other);
+    void copySyncProperties(Light *other);
 
     // Per-frame colour composition and output.
-    void addZQColorProperty(const ZQColor& color, int priority, double transparency, double weight);
-    void setScreenColor(const QColor& color, int priority);
+    void addZQColorProperty(const ZQColor &color, int priority, double transparency, double weight);
+    void setScreenColor(const QColor &color, int priority);
     void setTransparency(double alpha);
     void setBrightness(double factor);
     void postProcessProperties(bool save);
     void resetProperties();
-    void outputProperties(unsigned char* buffer, int length);
-    void inputProperties(const unsigned char* buffer, int length);
-    const ZQColor& getZQColor() const { return m_color; }
-    ZQColor& getWriteableZQColor() { return m_color; }
-    void setZQColor(const ZQColor& color) { m_color = color; }
+    void outputProperties(unsigned char *buffer, int length);
+    void inputProperties(const unsigned char *buffer, int length);
+    const ZQColor &getZQColor() const { return m_color; }
+    ZQColor &getWriteableZQColor() { return m_color; }
+    void setZQColor(const ZQColor &color) { m_color = color; }
     bool hasZQColor() const { return m_color.isValid(); }
     QColor getScreenColor() const { return m_screenColor; }
     bool hasScreenColor() const { return m_screenColor.isValid(); }
@@ -142,16 +142,16 @@ public:
     // The class-wide converted-colour cache: made once, on the GUI thread,
     // and kept for the process; lights never create or destroy it elsewhere.
     static void ensureColorCache();
-    static QCache<ColorCacheKey, QByteArray>* colorCache() { return s_colorCache; }
+    static QCache<ColorCacheKey, QByteArray> *colorCache() { return s_colorCache; }
 
     // Map file "l" element.
     QDomElement getDomElement(QDomDocument doc) const;
-    void load(QDomElement* element);
+    void load(QDomElement *element);
     static QHash<QString, int> initParseMap();
     static const QHash<QString, int> s_parseMap;
 
 signals:
-    void msg(const QString& s);
+    void msg(const QString &s);
     void updatedLight(quint64 UID);
     void updatedLightPosition(quint64 UID);
     void updatedLightProperty(quint64 UID, QString propertyName, QString propertyValue);
@@ -159,9 +159,9 @@ signals:
 private:
     QStringList tokenList() const;
     ZQColor transparentBlack() const;
-    ZQColor layOver(const ZQColor& top, const ZQColor& bottom, double weight) const;
-    void writeConfigProperty(const QString& name, unsigned value);
-    void packStartupChannel(const QString& name);
+    ZQColor layOver(const ZQColor &top, const ZQColor &bottom, double weight) const;
+    void writeConfigProperty(const QString &name, unsigned value);
+    void packStartupChannel(const QString &name);
     int outputByteCount() const;
 
     quint64 m_uid = 0;
@@ -176,7 +176,7 @@ private:
     int m_locationIndex = 0;
     int m_channel = 0;
     Geometry m_geometry;
-    MapModel* m_map = nullptr;
+    MapModel *m_map = nullptr;
 
     unsigned m_resolution = 1;
     unsigned m_dimmingCurve = 0;
@@ -212,8 +212,8 @@ private:
     int m_blackProfile = 0;
     bool m_blackTintlock = false;
 
-    PropertyMapper* m_propertyMapper;
-    DeviceDictionary* m_dictionary;
+    PropertyMapper *m_propertyMapper;
+    DeviceDictionary *m_dictionary;
 
-    static QCache<ColorCacheKey, QByteArray>* s_colorCache;
+    static QCache<ColorCacheKey, QByteArray> *s_colorCache;
 };

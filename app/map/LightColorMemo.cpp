@@ -42,7 +42,7 @@ struct Tables
     LightColorMemo::Counters counters;
 };
 
-Tables& tables()
+Tables &tables()
 {
     thread_local std::unique_ptr<Tables> t(new Tables);
     return *t;
@@ -50,7 +50,7 @@ Tables& tables()
 
 // The colour's own qHash keeps only a few bits of each channel; an RGB colour
 // (what effects hand the lights) is hashed here from its whole components.
-size_t colourHash(const ZQColor& color)
+size_t colourHash(const ZQColor &color)
 {
     if (color.spec() != ZQColor::Rgb)
         return qHash(color, 0) ^ (size_t(color.spec()) << 40);
@@ -79,14 +79,14 @@ size_t weightHash(double weight)
 
 } // namespace
 
-ZQColor LightColorMemo::mix(const ZQColor& top, const ZQColor& bottom, double weight)
+ZQColor LightColorMemo::mix(const ZQColor &top, const ZQColor &bottom, double weight)
 {
     // An Invalid colour equals nothing, so it never hits; mix it directly.
     if (!top.isValid() || !bottom.isValid())
         return ZQColor::mix(top, bottom, kMixMode, weight);
-    Tables& t = tables();
+    Tables &t = tables();
     const size_t hash = colourHash(top) * 31u + colourHash(bottom) * 0x5bd1e995u + weightHash(weight);
-    MixSlot& slot = t.mix[slotOf(hash)];
+    MixSlot &slot = t.mix[slotOf(hash)];
     if (slot.used && slot.weight == weight && slot.top == top && slot.bottom == bottom) {
         ++t.counters.mixHits;
         return slot.result;
@@ -100,12 +100,12 @@ ZQColor LightColorMemo::mix(const ZQColor& top, const ZQColor& bottom, double we
     return slot.result;
 }
 
-QColor LightColorMemo::screenColor(const ZQColor& color)
+QColor LightColorMemo::screenColor(const ZQColor &color)
 {
     if (!color.isValid())
         return ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(color);
-    Tables& t = tables();
-    ScreenSlot& slot = t.screen[slotOf(colourHash(color))];
+    Tables &t = tables();
+    ScreenSlot &slot = t.screen[slotOf(colourHash(color))];
     if (slot.used && slot.color == color) {
         ++t.counters.screenHits;
         return slot.result;
@@ -119,7 +119,7 @@ QColor LightColorMemo::screenColor(const ZQColor& color)
 
 namespace {
 
-size_t qcolorHash(const QColor& color)
+size_t qcolorHash(const QColor &color)
 {
     const QRgba64 c = color.rgba64();
     return size_t(c.red()) << 48 ^ size_t(c.green()) << 32 ^ size_t(c.blue()) << 16 ^ size_t(c.alpha())
@@ -128,13 +128,13 @@ size_t qcolorHash(const QColor& color)
 
 } // namespace
 
-QColor LightColorMemo::screenMix(const QColor& color, const QColor& current, double weight)
+QColor LightColorMemo::screenMix(const QColor &color, const QColor &current, double weight)
 {
     if (!color.isValid() || !current.isValid())
         return screenColor(mix(ZQColor(color), ZQColor(current), weight));
-    Tables& t = tables();
+    Tables &t = tables();
     const size_t hash = qcolorHash(color) * 31u + qcolorHash(current) * 0x5bd1e995u + weightHash(weight);
-    ScreenMixSlot& slot = t.screenMix[slotOf(hash)];
+    ScreenMixSlot &slot = t.screenMix[slotOf(hash)];
     if (slot.used && slot.weight == weight && slot.color == color && slot.current == current) {
         ++t.counters.screenHits;
         return slot.result;
@@ -154,12 +154,12 @@ LightColorMemo::Counters LightColorMemo::counters()
 
 void LightColorMemo::clear()
 {
-    Tables& t = tables();
-    for (MixSlot& slot : t.mix)
+    Tables &t = tables();
+    for (MixSlot &slot : t.mix)
         slot.used = false;
-    for (ScreenSlot& slot : t.screen)
+    for (ScreenSlot &slot : t.screen)
         slot.used = false;
-    for (ScreenMixSlot& slot : t.screenMix)
+    for (ScreenMixSlot &slot : t.screenMix)
         slot.used = false;
     t.counters = Counters();
 }

@@ -15,12 +15,12 @@ public:
     static constexpr int Slots = 4096;
 
     // ZQColor::mix(top, bottom, 24, weight).
-    static ZQColor mix(const ZQColor& top, const ZQColor& bottom, double weight);
+    static ZQColor mix(const ZQColor &top, const ZQColor &bottom, double weight);
     // ZQColorPickerUtils::getScreenRepresentationColor(color).
-    static QColor screenColor(const ZQColor& color);
+    static QColor screenColor(const ZQColor &color);
     // screenColor(mix(ZQColor(color), ZQColor(current), weight)): a light's
     // next on-screen colour, remembered by its QColor inputs.
-    static QColor screenMix(const QColor& color, const QColor& current, double weight);
+    static QColor screenMix(const QColor &color, const QColor &current, double weight);
 
     struct Counters
     {

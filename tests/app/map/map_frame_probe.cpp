@@ -16,15 +16,15 @@
 
 namespace {
 
-int record(const QString& path)
+int record(const QString &path)
 {
     MapModel model;
-    auto* supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+    auto *supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
     supply->setUID(0x700);
     supply->setVersion(2);
     model.addDataSupply(supply);
     for (int i = 0; i < 3; ++i) {
-        auto* light = new Light();
+        auto *light = new Light();
         light->setUID(0x800 + quint64(i));
         light->setDataSupplyUID(supply->uid());
         light->setChannel(3 * i);
@@ -35,7 +35,7 @@ int record(const QString& path)
     if (!supply->setMode(DATASUPPLY_MODE_RECORD, path))
         return 1;
     for (int frame = 0; frame < 10; ++frame) {
-        for (Light* light : supply->getAllLights()) {
+        for (Light *light : supply->getAllLights()) {
             const int n = int(light->lightNumber());
             light->addZQColorProperty(ZQColor::fromRgb8(frame, n, 20 * frame % 256), 1, 1.0, 1.0);
         }
@@ -45,10 +45,10 @@ int record(const QString& path)
     return supply->lastRecordingSaved() ? 0 : 1;
 }
 
-int elements(const QString& path)
+int elements(const QString &path)
 {
     MapModel model;
-    auto* supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+    auto *supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
     supply->setUID(0xA1B2C3);
     supply->setSerialNumber(0x150001);
     supply->setPortCount(3);
@@ -63,8 +63,8 @@ int elements(const QString& path)
         double x;
     } cases[] = {{26, -1, 1.23456789}, {27, 255, 12.5}, {28, 0, -0.0000004}};
     quint64 uid = 0xB000;
-    for (const auto& c : cases) {
-        auto* light = new Light();
+    for (const auto &c : cases) {
+        auto *light = new Light();
         light->setUID(uid++);
         light->setSerialNumber(c.serial);
         light->setFixtureCode(c.fixtureCode);
@@ -78,13 +78,13 @@ int elements(const QString& path)
     return model.saveToFile(path) ? 0 : 1;
 }
 
-int read(const QString& path)
+int read(const QString &path)
 {
     MapModel model;
     if (!model.loadFromFile(path, NetworkInfo()))
         return 1;
     QJsonArray supplies;
-    for (DataSupply* supply : model.getDataSupplys()) {
+    for (DataSupply *supply : model.getDataSupplys()) {
         QJsonArray ports;
         for (int i = 0; i < supply->getPortCount(); ++i) {
             ports.append(QJsonObject{{"number", supply->getPortNumber(i)},
@@ -99,7 +99,7 @@ int read(const QString& path)
                                     {"ports", ports}});
     }
     QJsonArray lights;
-    for (Light* light : model.getLights()) {
+    for (Light *light : model.getLights()) {
         lights.append(QJsonObject{{"uid", QString::number(light->uid(), 16)},
                                   {"serial", QString::number(light->serialNumber())},
                                   {"fixtureCode", light->fixtureCode()},
@@ -107,15 +107,15 @@ int read(const QString& path)
                                   {"port", light->portNumber()},
                                   {"channel", light->channel()}});
     }
-    QTextStream(stdout) << QJsonDocument(QJsonObject{{"supplies", supplies}, {"lights", lights}})
-                               .toJson(QJsonDocument::Compact)
-                        << "\n";
+    QTextStream(stdout)
+        << QJsonDocument(QJsonObject{{"supplies", supplies}, {"lights", lights}}).toJson(QJsonDocument::Compact)
+        << "\n";
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

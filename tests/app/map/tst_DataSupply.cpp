@@ -12,17 +12,17 @@ namespace {
 struct Fixture
 {
     MapModel model;
-    DataSupply* supply = nullptr;
-    QList<Light*> lights;
+    DataSupply *supply = nullptr;
+    QList<Light *> lights;
 
-    explicit Fixture(const QList<int>& channels, DataSupplyTypeEnum type = DATASUPPLY_VEXA_IP)
+    explicit Fixture(const QList<int> &channels, DataSupplyTypeEnum type = DATASUPPLY_VEXA_IP)
     {
         supply = new DataSupply(type, nullptr);
         supply->setUID(0x5000);
         model.addDataSupply(supply);
         quint64 uid = 0x6000;
         for (int channel : channels) {
-            Light* light = new Light();
+            Light *light = new Light();
             light->setUID(uid++);
             light->setDataSupplyUID(supply->uid());
             light->setChannel(channel);
@@ -35,16 +35,16 @@ struct Fixture
     QList<int> channels() const
     {
         QList<int> result;
-        for (Light* light : lights)
+        for (Light *light : lights)
             result.append(light->channel());
         return result;
     }
 };
 
-QStringList dmxTexts(const QSignalSpy& spy)
+QStringList dmxTexts(const QSignalSpy &spy)
 {
     QStringList texts;
-    for (const QList<QVariant>& args : spy) {
+    for (const QList<QVariant> &args : spy) {
         if (args.at(1).toString() == QLatin1String("DMX Address"))
             texts.append(args.at(2).toString());
     }
@@ -138,8 +138,10 @@ void tst_DataSupply::resolutionChanges_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<QList<int>>("channels");
     // Lights at 10, 13, 16 with the supply's start address 11 (start 10).
-    QTest::newRow("8 to 16 bit doubles offsets") << "8 bit" << "16 bit" << QList<int>({10, 16, 22});
-    QTest::newRow("16 to 8 bit halves offsets") << "16 bit" << "8 bit" << QList<int>({10, 11, 13});
+    QTest::newRow("8 to 16 bit doubles offsets") << "8 bit"
+                                                 << "16 bit" << QList<int>({10, 16, 22});
+    QTest::newRow("16 to 8 bit halves offsets") << "16 bit"
+                                                << "8 bit" << QList<int>({10, 11, 13});
     QTest::newRow("none to 8 bit keeps channels") << QString() << "8 bit" << QList<int>({10, 13, 16});
 }
 
@@ -157,7 +159,7 @@ void tst_DataSupply::resolutionChanges()
     f.supply->setProperty("Resolution", after);
     QTEST(f.channels(), "channels");
     QCOMPARE(dmxTexts(lightProperty).size(), 3); // also when nothing moved
-    for (Light* light : f.lights)
+    for (Light *light : f.lights)
         QCOMPARE(light->getProperty("Resolution"), after);
 }
 
@@ -250,7 +252,7 @@ void tst_DataSupply::macFromBytes()
     const char bytes[6] = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
     supply.setMacAddress(bytes);
     QCOMPARE(supply.getMacString(), QStringLiteral("0a:1b:2c:3d:4e:5f"));
-    supply.setMacAddress(static_cast<const char*>(nullptr));
+    supply.setMacAddress(static_cast<const char *>(nullptr));
     QCOMPARE(supply.getMacString(), QStringLiteral("0a:1b:2c:3d:4e:5f"));
 }
 
@@ -258,10 +260,14 @@ void tst_DataSupply::versionTexts_data()
 {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<QString>("version");
-    QTest::newRow("four pieces") << "Orvane: PDS: 2.3.1: 77" << " 2.3. V 77";
-    QTest::newRow("three pieces") << "Maker: Type: 1.0" << " 1.0";
-    QTest::newRow("two pieces") << "Maker: Type" << "";
-    QTest::newRow("white space collapsed") << "  A:\n B:   C  D: E " << " E";
+    QTest::newRow("four pieces") << "Orvane: PDS: 2.3.1: 77"
+                                 << " 2.3. V 77";
+    QTest::newRow("three pieces") << "Maker: Type: 1.0"
+                                  << " 1.0";
+    QTest::newRow("two pieces") << "Maker: Type"
+                                << "";
+    QTest::newRow("white space collapsed") << "  A:\n B:   C  D: E "
+                                           << " E";
 }
 
 void tst_DataSupply::versionTexts()
@@ -328,14 +334,14 @@ void tst_DataSupply::cloneRefusesUsbAndOffsetsLights()
     f.supply->setPortCount(2);
     f.supply->setPortNumber(1, 4);
     f.supply->setProperty("Name Note", "kept");
-    DataSupply* copy = f.supply->clone(100, 0);
+    DataSupply *copy = f.supply->clone(100, 0);
     QVERIFY(copy);
     QCOMPARE(f.model.getDataSupply(copy->uid()), copy);
     QCOMPARE(copy->getPortNumber(1), quint8(4));
     QCOMPARE(copy->getProperty("Name Note"), QStringLiteral("kept"));
     QCOMPARE(copy->getLights().size(), 2);
     QList<double> xs;
-    for (Light* light : copy->getAllLights()) {
+    for (Light *light : copy->getAllLights()) {
         xs.append(light->geometry().x);
         QCOMPARE(light->DataSupplyUID(), copy->uid());
     }

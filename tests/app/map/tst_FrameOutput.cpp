@@ -17,7 +17,7 @@ namespace {
 
 struct Spies
 {
-    explicit Spies(DataSupply* s)
+    explicit Spies(DataSupply *s)
         : dmx(s, &DataSupply::signalSendDmxFrame)
         , broadcastDmx(s, &DataSupply::signalSendBroadcastDmxFrame)
         , portOut(s, &DataSupply::signalSendPortOut)
@@ -32,10 +32,12 @@ struct Spies
     QStringList fired() const
     {
         QStringList names;
-        const QList<QPair<QString, const QSignalSpy*>> all = {
-            {"dmx", &dmx},   {"broadcastDmx", &broadcastDmx}, {"portOut", &portOut}, {"broadcastPortOut", &broadcastPortOut},
-            {"sacn", &sacn}, {"artNet", &artNet},             {"usb", &usb}};
-        for (const auto& entry : all) {
+        const QList<QPair<QString, const QSignalSpy *>> all = {
+            {"dmx", &dmx},         {"broadcastDmx", &broadcastDmx},
+            {"portOut", &portOut}, {"broadcastPortOut", &broadcastPortOut},
+            {"sacn", &sacn},       {"artNet", &artNet},
+            {"usb", &usb}};
+        for (const auto &entry : all) {
             if (entry.second->count() > 0)
                 names.append(QStringLiteral("%1x%2").arg(entry.first).arg(entry.second->count()));
         }
@@ -48,8 +50,8 @@ struct Spies
 struct Rig
 {
     MapModel model;
-    DataSupply* supply = nullptr;
-    QList<Light*> lights;
+    DataSupply *supply = nullptr;
+    QList<Light *> lights;
 
     explicit Rig(DataSupplyTypeEnum type, quint16 version = 2, int ports = 1)
     {
@@ -63,9 +65,9 @@ struct Rig
         model.addDataSupply(supply);
     }
 
-    Light* addLight(int channel, quint8 zeroBasedPort = 0)
+    Light *addLight(int channel, quint8 zeroBasedPort = 0)
     {
-        Light* light = new Light();
+        Light *light = new Light();
         light->setUID(0x8000 + quint64(lights.size()));
         light->setDataSupplyUID(supply->uid());
         light->setPortNumber(zeroBasedPort);
@@ -77,16 +79,16 @@ struct Rig
         return light;
     }
 
-    void paint(const ZQColor& colour)
+    void paint(const ZQColor &colour)
     {
-        for (Light* light : lights) {
+        for (Light *light : lights) {
             light->resetProperties();
             light->addZQColorProperty(colour, 1, 1.0, 1.0);
         }
     }
 };
 
-QByteArray dataArg(const QSignalSpy& spy, int row = 0)
+QByteArray dataArg(const QSignalSpy &spy, int row = 0)
 {
     return spy.at(row).last().toByteArray();
 }
@@ -278,7 +280,7 @@ void tst_FrameOutput::redirectedPorts()
 void tst_FrameOutput::lightsResetAfterFrame()
 {
     Rig rig(DATASUPPLY_VEXA_IP);
-    Light* light = rig.addLight(0);
+    Light *light = rig.addLight(0);
     rig.paint(ZQColor(Qt::red));
     rig.supply->updateLights();
     QCOMPARE(light->getZQColor().alpha8(), 0);
@@ -311,7 +313,7 @@ void tst_FrameOutput::shrinkBuffersThroughRedirect()
     rig.supply->setPortNumber(1, 1);
     rig.supply->buildPortRedirect();
     rig.addLight(100, 0); // port number 1 is index 1
-    rig.addLight(30, 5);  // no port numbered 6
+    rig.addLight(30, 5); // no port numbered 6
     rig.supply->shrinkBuffers();
     QCOMPARE(rig.supply->getPortLength(0), 0u);
     QCOMPARE(rig.supply->getPortLength(1), 118u);
@@ -343,7 +345,7 @@ void tst_FrameOutput::portWithoutLightsAfterShrink()
     rig.supply->shrinkBuffers();
     Spies spies(rig.supply);
     rig.supply->updateLights();
-    QSignalSpy* spy = &spies.portOut;
+    QSignalSpy *spy = &spies.portOut;
     if (type == 3)
         spy = &spies.broadcastPortOut;
     else if (type == 8)

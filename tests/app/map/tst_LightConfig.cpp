@@ -170,7 +170,7 @@ void tst_LightConfig::deviceInfoCountClamped()
     QByteArray frame(512, '\0');
     QByteArray guard(64, char(0x5A));
     frame.append(guard);
-    light.outputProperties(reinterpret_cast<unsigned char*>(frame.data()), 512);
+    light.outputProperties(reinterpret_cast<unsigned char *>(frame.data()), 512);
     QCOMPARE(frame.mid(512), guard);
 }
 
@@ -198,13 +198,31 @@ void tst_LightConfig::startupColorPacking_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("channel 1 in the top byte") << "Startup Channel 1" << "255" << "0" << "4278190080";
-    QTest::newRow("channel 4 in the low byte") << "Startup Channel 4" << "18" << "4278190080" << "4278190098";
-    QTest::newRow("only the low 8 bits") << "Startup Channel 2" << "511" << "0" << "16711680";
-    QTest::newRow("replaces the byte") << "Startup Channel 1" << "1" << "4278190080" << "16777216";
+    QTest::newRow("channel 1 in the top byte") << "Startup Channel 1"
+                                               << "255"
+                                               << "0"
+                                               << "4278190080";
+    QTest::newRow("channel 4 in the low byte") << "Startup Channel 4"
+                                               << "18"
+                                               << "4278190080"
+                                               << "4278190098";
+    QTest::newRow("only the low 8 bits") << "Startup Channel 2"
+                                         << "511"
+                                         << "0"
+                                         << "16711680";
+    QTest::newRow("replaces the byte") << "Startup Channel 1"
+                                       << "1"
+                                       << "4278190080"
+                                       << "16777216";
     // Beyond the four-byte payload there is no byte to land in.
-    QTest::newRow("channel 5 changes nothing") << "Startup Channel 5" << "255" << "4278190080" << "4278190080";
-    QTest::newRow("channel 9 changes nothing") << "Startup Channel 9" << "255" << "7" << "7";
+    QTest::newRow("channel 5 changes nothing") << "Startup Channel 5"
+                                               << "255"
+                                               << "4278190080"
+                                               << "4278190080";
+    QTest::newRow("channel 9 changes nothing") << "Startup Channel 9"
+                                               << "255"
+                                               << "7"
+                                               << "7";
 }
 
 void tst_LightConfig::startupColorPacking()
@@ -301,10 +319,10 @@ void tst_LightConfig::propertiesOfCategories()
 void tst_LightConfig::orderingBySupplyPortAddress()
 {
     MapModel model;
-    auto* low = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+    auto *low = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
     low->setUID(0x10);
     low->setIPAddress(QHostAddress("10.0.0.2"));
-    auto* high = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+    auto *high = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
     high->setUID(0x11);
     high->setIPAddress(QHostAddress("10.0.0.10"));
     model.addDataSupply(low);

@@ -10,19 +10,19 @@ namespace {
 
 constexpr quint64 kLightSerial = 0x00120001; // Lumatrace 12 RGB
 
-QDomElement parse(QDomDocument& doc, const QString& body)
+QDomElement parse(QDomDocument &doc, const QString &body)
 {
     if (!doc.setContent(QStringLiteral("<l>%1</l>").arg(body)))
         qFatal("bad test XML");
     return doc.documentElement();
 }
 
-QString childText(const QDomElement& element, const QString& tag)
+QString childText(const QDomElement &element, const QString &tag)
 {
     return element.firstChildElement(tag).text();
 }
 
-QDomElement written(const Light& light, QDomDocument& doc)
+QDomElement written(const Light &light, QDomDocument &doc)
 {
     return light.getDomElement(doc);
 }
@@ -57,8 +57,27 @@ void tst_LightElement::writtenChildren()
     QStringList tags;
     for (QDomElement e = l.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         tags.append(e.tagName());
-    QCOMPARE(tags, QStringList({"s", "n", "pn", "ln", "f", "c", "fc", "x", "y", "z", "q0", "q1", "q2", "q3", "ch",
-                                "sn", "tintlockprofileid", "tintlockiomode", "properties", "additional_data"}));
+    QCOMPARE(tags,
+             QStringList({"s",
+                          "n",
+                          "pn",
+                          "ln",
+                          "f",
+                          "c",
+                          "fc",
+                          "x",
+                          "y",
+                          "z",
+                          "q0",
+                          "q1",
+                          "q2",
+                          "q3",
+                          "ch",
+                          "sn",
+                          "tintlockprofileid",
+                          "tintlockiomode",
+                          "properties",
+                          "additional_data"}));
     QVERIFY(l.firstChildElement("additional_data").childNodes().isEmpty());
 }
 
@@ -66,11 +85,16 @@ void tst_LightElement::numberForms_data()
 {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("text");
-    QTest::newRow("sn 26 decimal") << "sn" << "26";
-    QTest::newRow("fc -1") << "fc" << "-1";
-    QTest::newRow("fc 255") << "fc" << "FF";
-    QTest::newRow("uid hexadecimal") << "s" << "ABC";
-    QTest::newRow("channel") << "ch" << "511";
+    QTest::newRow("sn 26 decimal") << "sn"
+                                   << "26";
+    QTest::newRow("fc -1") << "fc"
+                           << "-1";
+    QTest::newRow("fc 255") << "fc"
+                            << "FF";
+    QTest::newRow("uid hexadecimal") << "s"
+                                     << "ABC";
+    QTest::newRow("channel") << "ch"
+                             << "511";
 }
 
 void tst_LightElement::numberForms()
@@ -119,20 +143,48 @@ void tst_LightElement::readFallbacks_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    QTest::newRow("x with comma") << "<x>1,5</x>" << "x" << "0";
-    QTest::newRow("x") << "<x>2.25</x>" << "x" << "2.25";
-    QTest::newRow("pn 258") << "<pn>258</pn>" << "pn" << "2";
-    QTest::newRow("pn word") << "<pn>a</pn>" << "pn" << "0";
-    QTest::newRow("fc -1A") << "<fc>-1A</fc>" << "fc" << "-26";
-    QTest::newRow("fc word") << "<fc>zz</fc>" << "fc" << "-1";
-    QTest::newRow("fc lower-case") << "<fc>ff</fc>" << "fc" << "255";
-    QTest::newRow("uid word") << "<s>zz</s>" << "s" << "4294967295";
-    QTest::newRow("supply lower-case") << "<c>abc</c>" << "c" << "2748";
-    QTest::newRow("fixture word") << "<f>-</f>" << "f" << "4294967295";
-    QTest::newRow("sn word") << "<sn>1A</sn>" << "sn" << "4294967295";
-    QTest::newRow("ln beyond 32 bits") << "<ln>4294967296</ln>" << "ln" << "0";
-    QTest::newRow("profile word") << "<tintlockprofileid>p</tintlockprofileid>" << "profile" << "0";
-    QTest::newRow("long tags") << "<self>10</self><fixturecode>10</fixturecode>" << "s" << "16";
+    QTest::newRow("x with comma") << "<x>1,5</x>"
+                                  << "x"
+                                  << "0";
+    QTest::newRow("x") << "<x>2.25</x>"
+                       << "x"
+                       << "2.25";
+    QTest::newRow("pn 258") << "<pn>258</pn>"
+                            << "pn"
+                            << "2";
+    QTest::newRow("pn word") << "<pn>a</pn>"
+                             << "pn"
+                             << "0";
+    QTest::newRow("fc -1A") << "<fc>-1A</fc>"
+                            << "fc"
+                            << "-26";
+    QTest::newRow("fc word") << "<fc>zz</fc>"
+                             << "fc"
+                             << "-1";
+    QTest::newRow("fc lower-case") << "<fc>ff</fc>"
+                                   << "fc"
+                                   << "255";
+    QTest::newRow("uid word") << "<s>zz</s>"
+                              << "s"
+                              << "4294967295";
+    QTest::newRow("supply lower-case") << "<c>abc</c>"
+                                       << "c"
+                                       << "2748";
+    QTest::newRow("fixture word") << "<f>-</f>"
+                                  << "f"
+                                  << "4294967295";
+    QTest::newRow("sn word") << "<sn>1A</sn>"
+                             << "sn"
+                             << "4294967295";
+    QTest::newRow("ln beyond 32 bits") << "<ln>4294967296</ln>"
+                                       << "ln"
+                                       << "0";
+    QTest::newRow("profile word") << "<tintlockprofileid>p</tintlockprofileid>"
+                                  << "profile"
+                                  << "0";
+    QTest::newRow("long tags") << "<self>10</self><fixturecode>10</fixturecode>"
+                               << "s"
+                               << "16";
 }
 
 void tst_LightElement::readFallbacks()
@@ -166,7 +218,7 @@ void tst_LightElement::readFallbacks()
 
 void tst_LightElement::channelSetsDmxAddress()
 {
-    for (const QString& text : {QStringLiteral("0"), QStringLiteral("x")}) {
+    for (const QString &text : {QStringLiteral("0"), QStringLiteral("x")}) {
         QDomDocument doc;
         QDomElement l = parse(doc, QStringLiteral("<ch>%1</ch>").arg(text));
         Light light(&l);
@@ -175,9 +227,10 @@ void tst_LightElement::channelSetsDmxAddress()
     }
     // "ch" stands before "properties": the channel's address wins.
     QDomDocument doc;
-    QDomElement l = parse(doc, QStringLiteral("<sn>%1</sn><ch>40</ch><properties><DMX_ADDRESS>7</DMX_ADDRESS>"
-                                              "</properties>")
-                                   .arg(kLightSerial));
+    QDomElement l = parse(doc,
+                          QStringLiteral("<sn>%1</sn><ch>40</ch><properties><DMX_ADDRESS>7</DMX_ADDRESS>"
+                                         "</properties>")
+                              .arg(kLightSerial));
     Light light(&l);
     QCOMPARE(light.getProperty("DMX Address"), QStringLiteral("41"));
 }
@@ -195,12 +248,13 @@ void tst_LightElement::ignoredTags()
 void tst_LightElement::propertiesReadAndWritten()
 {
     QDomDocument doc;
-    QDomElement l = parse(doc, QStringLiteral("<sn>%1</sn><properties>"
-                                              "<DIMMING_CURVE>1</DIMMING_CURVE><RDM_DIMMING_CURVE>3</RDM_DIMMING_CURVE>"
-                                              "<DMX_OFFSET>9</DMX_OFFSET><FIRMWARE_VERSION>1.2.3</FIRMWARE_VERSION>"
-                                              "<NOT_A_TOKEN>x</NOT_A_TOKEN><LED_CHEMISTRY>3</LED_CHEMISTRY>"
-                                              "</properties>")
-                                   .arg(kLightSerial));
+    QDomElement l = parse(doc,
+                          QStringLiteral("<sn>%1</sn><properties>"
+                                         "<DIMMING_CURVE>1</DIMMING_CURVE><RDM_DIMMING_CURVE>3</RDM_DIMMING_CURVE>"
+                                         "<DMX_OFFSET>9</DMX_OFFSET><FIRMWARE_VERSION>1.2.3</FIRMWARE_VERSION>"
+                                         "<NOT_A_TOKEN>x</NOT_A_TOKEN><LED_CHEMISTRY>3</LED_CHEMISTRY>"
+                                         "</properties>")
+                              .arg(kLightSerial));
     Light light(&l);
     QVERIFY(light.hasProperty("Dimming Curve")); // the first of two elements wins
     QCOMPARE(light.getDimmingCurve(), 1u);
@@ -224,8 +278,9 @@ void tst_LightElement::propertiesReadAndWritten()
 void tst_LightElement::additionalData()
 {
     QDomDocument doc;
-    QDomElement l = parse(doc, "<additional_data><node_id>{6f1c6b0e-9a43-4d7e-8a31-2b1e0f0d9c11}</node_id>"
-                               "<k>1</k><k>2</k></additional_data>");
+    QDomElement l = parse(doc,
+                          "<additional_data><node_id>{6f1c6b0e-9a43-4d7e-8a31-2b1e0f0d9c11}</node_id>"
+                          "<k>1</k><k>2</k></additional_data>");
     Light light(&l);
     QCOMPARE(light.getAdditionalDataValue("k"), QStringLiteral("2")); // the last wins
     QVERIFY(!light.isPrimaryLight());

@@ -14,10 +14,10 @@
 
 namespace {
 
-QByteArray frameOf(Light& light, int length = 512)
+QByteArray frameOf(Light &light, int length = 512)
 {
     QByteArray frame(length, '\0');
-    light.outputProperties(reinterpret_cast<unsigned char*>(frame.data()), length);
+    light.outputProperties(reinterpret_cast<unsigned char *>(frame.data()), length);
     return frame;
 }
 
@@ -56,7 +56,7 @@ private slots:
     void inputPropertiesRoundTrip();
 
 private:
-    MapModel* m_model = nullptr;
+    MapModel *m_model = nullptr;
 };
 
 void tst_LightOutput::init()
@@ -115,8 +115,8 @@ void tst_LightOutput::counterCarriesIntoHigherPriority()
     light.resetProperties();
     light.addZQColorProperty(ZQColor(Qt::black), 5, 1.0, 1.0);
     light.addZQColorProperty(ZQColor(Qt::black), 5, 1.0, 1.0); // counter 2
-    light.addZQColorProperty(ZQColor(Qt::red), 7, 1.0, 1.0);   // counter stays 2
-    light.addZQColorProperty(ZQColor(Qt::blue), 7, 1.0, 1.0);  // weight 1 - 2/3
+    light.addZQColorProperty(ZQColor(Qt::red), 7, 1.0, 1.0); // counter stays 2
+    light.addZQColorProperty(ZQColor(Qt::blue), 7, 1.0, 1.0); // weight 1 - 2/3
     QVERIFY(near(light.getZQColor().redF(), 2.0 / 3));
     QVERIFY(near(light.getZQColor().blueF(), 1.0 / 3));
 }
@@ -260,7 +260,7 @@ void tst_LightOutput::convertersByTintlock3()
             ColorConversion::convertZQColorToDMX(composed, expected, ColorUtils::ProfileGenericRGBAW,
                                                  light.getTintlockEnabled(), 1, 0, 5);
         } else {
-            ColorUtils::convertZQColorToDMX(composed, reinterpret_cast<unsigned char*>(expected.data()), 1, 0);
+            ColorUtils::convertZQColorToDMX(composed, reinterpret_cast<unsigned char *>(expected.data()), 1, 0);
         }
         QCOMPARE(frameOf(light).left(5), expected.leftJustified(5, '\0').left(5));
     }
@@ -269,7 +269,7 @@ void tst_LightOutput::convertersByTintlock3()
 void tst_LightOutput::cacheServesSecondLight()
 {
     Light a, b;
-    for (Light* light : {&a, &b}) {
+    for (Light *light : {&a, &b}) {
         light->setMap(m_model);
         light->resetProperties();
         light->addZQColorProperty(ZQColor(Qt::cyan), 1, 1.0, 1.0);
@@ -288,7 +288,7 @@ void tst_LightOutput::cacheServesSecondLight()
 
 void tst_LightOutput::destroyRemovesOwnEntryOnly()
 {
-    QCache<ColorCacheKey, QByteArray>* cache = Light::colorCache();
+    QCache<ColorCacheKey, QByteArray> *cache = Light::colorCache();
     {
         Light light;
         light.setMap(m_model);
@@ -321,13 +321,13 @@ void tst_LightOutput::workerLightsLeaveCacheAlone()
     light.resetProperties();
     light.addZQColorProperty(ZQColor(Qt::magenta), 1, 1.0, 1.0);
     frameOf(light);
-    QCache<ColorCacheKey, QByteArray>* cache = Light::colorCache();
+    QCache<ColorCacheKey, QByteArray> *cache = Light::colorCache();
     QCOMPARE(cache->size(), 1);
 
     // Discovery builds lights on worker threads and may destroy them there.
     std::thread worker([] {
         for (int i = 0; i < 200; ++i) {
-            Light* built = new Light();
+            Light *built = new Light();
             built->setLedChemistry(unsigned(i % 5));
             delete built;
         }
@@ -343,10 +343,10 @@ void tst_LightOutput::memoGivesMixResults_data()
     QTest::addColumn<ZQColor>("bottom");
     QTest::addColumn<double>("weight");
     const ZQColor rgbBlack = ZQColor::fromRgbF(0, 0, 0, 0);
-    const ZQColor rgbawBlack = ZQColor::fromNChannelF({0, 0, 0, 0, 0, 0}, ColorUtils::RGBAW,
-                                                      ColorUtils::ProfileGenericRGBAW, false);
-    const ZQColor rgbwBlack
-        = ZQColor::fromNChannelF({0, 0, 0, 0, 0}, ColorUtils::RGBW, ColorUtils::ProfileGenericRGBW, true);
+    const ZQColor rgbawBlack =
+        ZQColor::fromNChannelF({0, 0, 0, 0, 0, 0}, ColorUtils::RGBAW, ColorUtils::ProfileGenericRGBAW, false);
+    const ZQColor rgbwBlack =
+        ZQColor::fromNChannelF({0, 0, 0, 0, 0}, ColorUtils::RGBW, ColorUtils::ProfileGenericRGBW, true);
     QTest::newRow("rgb over rgb") << ZQColor::fromRgb8(10, 20, 30) << rgbBlack << 1.0;
     QTest::newRow("rgb over rgbaw") << ZQColor::fromRgb8(10, 200, 30) << rgbawBlack << 1.0;
     QTest::newRow("hsv over rgbw, consistent") << ZQColor::fromHsvF(0.3, 0.5, 0.8) << rgbwBlack << 0.5;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr quint64 kSupplySerial = 0x00150001; // PDS-150e
 
-QDomElement parse(QDomDocument& doc, const QString& body)
+QDomElement parse(QDomDocument &doc, const QString &body)
 {
     const QString text = QStringLiteral("<c>%1</c>").arg(body);
     if (!doc.setContent(text))
@@ -17,15 +17,15 @@ QDomElement parse(QDomDocument& doc, const QString& body)
     return doc.documentElement();
 }
 
-QString childText(const QDomElement& element, const QString& tag)
+QString childText(const QDomElement &element, const QString &tag)
 {
     return element.firstChildElement(tag).text();
 }
 
-QString portsXml(const QStringList& ports)
+QString portsXml(const QStringList &ports)
 {
     QString xml;
-    for (const QString& port : ports)
+    for (const QString &port : ports)
         xml += QStringLiteral("<p>%1</p>").arg(port);
     return QStringLiteral("<pl>%1</pl>").arg(xml);
 }
@@ -72,8 +72,8 @@ void tst_SupplyElement::writtenChildren()
     QStringList tags;
     for (QDomElement e = c.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         tags.append(e.tagName());
-    QCOMPARE(tags, QStringList({"t", "s", "n", "sn", "ip", "mac", "u", "d", "v", "vs", "family", "pl", "l",
-                                "properties"}));
+    QCOMPARE(tags,
+             QStringList({"t", "s", "n", "sn", "ip", "mac", "u", "d", "v", "vs", "family", "pl", "l", "properties"}));
     QCOMPARE(childText(c, "t"), QStringLiteral("2"));
     QCOMPARE(childText(c, "s"), QStringLiteral("ABCDEF0123"));
     QCOMPARE(childText(c, "n"), QStringLiteral("Roof <A&B>"));
@@ -134,14 +134,22 @@ void tst_SupplyElement::portNumberAndType_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("startCode");
-    QTest::newRow("pn 0") << "0" << "1" << 1 << 1 << 0;
-    QTest::newRow("pn 256") << "256" << "1" << 1 << 1 << 0;
-    QTest::newRow("pn 300") << "300" << "1" << 44 << 1 << 0;
-    QTest::newRow("pn word") << "x" << "1" << 1 << 1 << 0;
-    QTest::newRow("pt 3") << "1" << "3" << 1 << 3 << 0xFFF0;
-    QTest::newRow("pt 5 kept") << "1" << "5" << 1 << 5 << 0;
-    QTest::newRow("pt 0") << "1" << "0" << 1 << 1 << 0;
-    QTest::newRow("pt 259") << "1" << "259" << 1 << 3 << 0xFFF0;
+    QTest::newRow("pn 0") << "0"
+                          << "1" << 1 << 1 << 0;
+    QTest::newRow("pn 256") << "256"
+                            << "1" << 1 << 1 << 0;
+    QTest::newRow("pn 300") << "300"
+                            << "1" << 44 << 1 << 0;
+    QTest::newRow("pn word") << "x"
+                             << "1" << 1 << 1 << 0;
+    QTest::newRow("pt 3") << "1"
+                          << "3" << 1 << 3 << 0xFFF0;
+    QTest::newRow("pt 5 kept") << "1"
+                               << "5" << 1 << 5 << 0;
+    QTest::newRow("pt 0") << "1"
+                          << "0" << 1 << 1 << 0;
+    QTest::newRow("pt 259") << "1"
+                            << "259" << 1 << 3 << 0xFFF0;
 }
 
 void tst_SupplyElement::portNumberAndType()
@@ -210,13 +218,27 @@ void tst_SupplyElement::macAndIp_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QString>("ip");
-    QTest::newRow("lower-case mac kept") << "<mac>aa:bb:cc:dd:ee:ff</mac>" << "aa:bb:cc:dd:ee:ff" << "0.0.0.0";
-    QTest::newRow("dashes") << "<mac>aa-bb-cc-dd-ee-ff</mac>" << "00:00:00:00:00:00" << "0.0.0.0";
-    QTest::newRow("empty parts count") << "<mac>:::::</mac>" << ":::::" << "0.0.0.0";
-    QTest::newRow("ip out of range") << "<ip>300.1.1.1</ip>" << "FF:FF:FF:FF:FF:FF" << "10.0.0.0";
-    QTest::newRow("ip word") << "<ip>roof</ip>" << "FF:FF:FF:FF:FF:FF" << "10.0.0.0";
-    QTest::newRow("ipv6") << "<ip>fe80::1</ip>" << "FF:FF:FF:FF:FF:FF" << "fe80::1";
-    QTest::newRow("ipv4") << "<ip>192.168.1.20</ip>" << "FF:FF:FF:FF:FF:FF" << "192.168.1.20";
+    QTest::newRow("lower-case mac kept") << "<mac>aa:bb:cc:dd:ee:ff</mac>"
+                                         << "aa:bb:cc:dd:ee:ff"
+                                         << "0.0.0.0";
+    QTest::newRow("dashes") << "<mac>aa-bb-cc-dd-ee-ff</mac>"
+                            << "00:00:00:00:00:00"
+                            << "0.0.0.0";
+    QTest::newRow("empty parts count") << "<mac>:::::</mac>"
+                                       << ":::::"
+                                       << "0.0.0.0";
+    QTest::newRow("ip out of range") << "<ip>300.1.1.1</ip>"
+                                     << "FF:FF:FF:FF:FF:FF"
+                                     << "10.0.0.0";
+    QTest::newRow("ip word") << "<ip>roof</ip>"
+                             << "FF:FF:FF:FF:FF:FF"
+                             << "10.0.0.0";
+    QTest::newRow("ipv6") << "<ip>fe80::1</ip>"
+                          << "FF:FF:FF:FF:FF:FF"
+                          << "fe80::1";
+    QTest::newRow("ipv4") << "<ip>192.168.1.20</ip>"
+                          << "FF:FF:FF:FF:FF:FF"
+                          << "192.168.1.20";
 }
 
 void tst_SupplyElement::macAndIp()
@@ -286,10 +308,11 @@ void tst_SupplyElement::malformedNumbers()
 void tst_SupplyElement::properties()
 {
     QDomDocument doc;
-    QDomElement c = parse(doc, QStringLiteral("<sn>150001</sn><properties>"
-                                              "<DMX_ADDRESS>7</DMX_ADDRESS><DMX_ADDRESS>9</DMX_ADDRESS>"
-                                              "<NOT_A_TOKEN>3</NOT_A_TOKEN><DMX_OFFSET>4</DMX_OFFSET>"
-                                              "<DEVICE_NAME>Roof</DEVICE_NAME></properties>"));
+    QDomElement c = parse(doc,
+                          QStringLiteral("<sn>150001</sn><properties>"
+                                         "<DMX_ADDRESS>7</DMX_ADDRESS><DMX_ADDRESS>9</DMX_ADDRESS>"
+                                         "<NOT_A_TOKEN>3</NOT_A_TOKEN><DMX_OFFSET>4</DMX_OFFSET>"
+                                         "<DEVICE_NAME>Roof</DEVICE_NAME></properties>"));
     DataSupply supply(DATASUPPLY_VEXA_IP, &c);
     QCOMPARE(supply.getSerialNumber(), kSupplySerial);
     QCOMPARE(supply.getProperty("DMX Address"), QStringLiteral("7")); // the first wins
