@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -190,6 +191,9 @@ bool DataSupply::setMap(MapModel *model)
     connect(this, &DataSupply::signalSendArtNetData, model, &MapModel::signalSendArtNetData);
     connect(this, &DataSupply::msg, model, &MapModel::msg);
     m_lightPtrsValid = false;
+    const QStringList messages = std::exchange(m_loadMessages, QStringList());
+    for (const QString &text : messages)
+        emit msg(text);
     return true;
 }
 
@@ -1037,7 +1041,12 @@ void DataSupply::load(QDomElement *element)
             const QDomNodeList nodes = node.childNodes();
             int count = nodes.count();
             if (count > MaxPorts) {
-                emit msg(tr("Port list of %1 entries cut to %2 ports").arg(count).arg(MaxPorts));
+                const QString text = tr("Port list of %1 entries cut to %2 ports").arg(count).arg(MaxPorts);
+                // Reading runs in the constructor, before anyone listens:
+                // the model hears it when it takes the supply.
+                if (!m_map)
+                    m_loadMessages.append(text);
+                emit msg(text);
                 count = MaxPorts;
             }
             if (count != getPortCount())

@@ -219,6 +219,7 @@ private:
     int m_dmxBufSize = 12;
     MapModel *m_map = nullptr;
     QHash<QString, QString> m_properties;
+    QStringList m_loadMessages; // read before the supply had a model
 
     std::vector<std::unique_ptr<Port>> m_ports;
     // Zero-based port number -> port index, -1 where no port has the number.

@@ -1,6 +1,7 @@
 // The map file's supply element "c": what a supply writes, how the reader
 // takes each field (with its fall-backs), the port list and the properties.
 #include "DataSupply.h"
+#include "MapModel.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -211,6 +212,15 @@ void tst_SupplyElement::longPortListCut()
     QCOMPARE(supply.getPortCount(), quint8(255));
     QCOMPARE(supply.getPortNumber(254), quint8(255));
     QCOMPARE(messages.count(), 1);
+
+    // Read in the constructor, the message reaches the model that takes the supply.
+    MapModel model;
+    QSignalSpy modelMessages(&model, &MapModel::msg);
+    auto *read = new DataSupply(DATASUPPLY_VEXA_IP, &c);
+    read->setUID(0x77);
+    QVERIFY(model.addDataSupply(read));
+    QCOMPARE(modelMessages.count(), 1);
+    QVERIFY(modelMessages.first().at(0).toString().contains(QStringLiteral("255")));
 }
 
 void tst_SupplyElement::macAndIp_data()
