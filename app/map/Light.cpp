@@ -838,7 +838,8 @@ void Light::resetProperties()
     }
     m_color = m_blackOfKind;
     m_isFirstColorOfFrame = true;
-    m_screenColor = QColor(Qt::black);
+    static const QColor black(Qt::black);
+    m_screenColor = black;
     m_isFirstScreenColorOfFrame = true;
     m_priority = 0;
     m_screenPriority = 0;

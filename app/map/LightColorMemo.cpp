@@ -48,15 +48,10 @@ Tables &tables()
     return *t;
 }
 
-// The colour's own qHash keeps only a few bits of each channel; an RGB colour
-// (what effects hand the lights) is hashed here from its whole components.
+// The colour's own hash with its spec and profile; slotOf spreads the bits.
 size_t colourHash(const ZQColor &color)
 {
-    if (color.spec() != ZQColor::Rgb)
-        return qHash(color, 0) ^ (size_t(color.spec()) << 40);
-    quint64 h = (quint64(color.red16()) << 48) ^ (quint64(color.green16()) << 32) ^ (quint64(color.blue16()) << 16)
-        ^ quint64(color.alpha16()) ^ (quint64(quint32(color.getTintlockProfileId())) << 8);
-    return size_t(h);
+    return qHash(color, 0) ^ (size_t(color.spec()) << 40) ^ (size_t(quint32(color.getTintlockProfileId())) << 44);
 }
 
 size_t slotOf(size_t hash)
