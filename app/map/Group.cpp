@@ -84,17 +84,18 @@ void Group::initStartingPointMap()
     m_startingPointNames = startingPointNames();
 }
 
+// The model hands its updatedLight to the group of that uid itself
+// (MapModel::handOnUpdatedLight): one connection per model, not one per group,
+// so a light's update costs one lookup instead of a call into every group.
 bool Group::setMap(MapModel *map)
 {
     if (m_map) {
         disconnect(this, &Group::msg, m_map, &MapModel::msg);
         disconnect(this, &Group::updatedGroup, m_map, &MapModel::updatedGroup);
-        disconnect(m_map, &MapModel::updatedLight, this, &Group::handleUpdatedLight);
     }
     if (map) {
         connect(this, &Group::msg, map, &MapModel::msg);
         connect(this, &Group::updatedGroup, map, &MapModel::updatedGroup);
-        connect(map, &MapModel::updatedLight, this, &Group::handleUpdatedLight);
     }
     m_map = map;
     return true;

@@ -74,6 +74,7 @@ int progressStep(int total)
 
 MapModel::MapModel()
 {
+    connect(this, &MapModel::updatedLight, this, &MapModel::handOnUpdatedLight);
     raiseOpenFileLimit();
     m_lights.reserve(ReservedEntries);
     m_supplies.reserve(ReservedEntries);
@@ -84,6 +85,7 @@ MapModel::MapModel()
 
 MapModel::MapModel(const QString &fileName)
 {
+    connect(this, &MapModel::updatedLight, this, &MapModel::handOnUpdatedLight);
     Light::ensureColorCache();
     loadFromFile(fileName, NetworkInfo());
 }
@@ -210,6 +212,12 @@ bool MapModel::addLight(Light *light)
     return true;
 }
 
+void MapModel::handOnUpdatedLight(quint64 uid)
+{
+    if (Group *group = m_groups.value(uid))
+        group->handleUpdatedLight(uid);
+}
+
 void MapModel::noteGroupChildrenChanged()
 {
     if (!m_holdersLocked)
@@ -265,6 +273,21 @@ void MapModel::removeFromHolders(Group *group)
     }
 }
 
+// Removes the first occurrence of uid from a group and keeps the holder
+// index in step, so that it never lists a group that no longer holds uid.
+bool MapModel::removeHeldChild(Group *group, quint64 uid)
+{
+    m_holdersLocked = true;
+    const bool removed = group->removeChild(uid);
+    m_holdersLocked = false;
+    if (removed && !group->containsGroup(uid)) {
+        auto it = m_holders.find(uid);
+        if (it != m_holders.end())
+            it->removeAll(group);
+    }
+    return removed;
+}
+
 void MapModel::deleteLight(quint64 uid)
 {
     emit deletedLight(uid);
@@ -278,12 +301,10 @@ void MapModel::deleteLight(quint64 uid)
     m_lights.remove(uid);
     delete light;
 
-    m_holdersLocked = true;
     for (Group *group : m_holders.value(uid)) {
-        if (group->removeChild(uid) && group->uid() != uid)
+        if (removeHeldChild(group, uid) && group->uid() != uid)
             m_groupsToRebuild.insert(group);
     }
-    m_holdersLocked = false;
 
     deleteGroup(uid);
     if (DataSupply *supply = m_supplies.value(supplyUid))
@@ -302,12 +323,10 @@ void MapModel::deleteGroup(quint64 uid)
     removeFromHolders(group);
     delete group;
 
-    m_holdersLocked = true;
     for (Group *holder : m_holders.value(uid)) {
-        if (holder->removeChild(uid))
+        if (removeHeldChild(holder, uid))
             m_groupsToRebuild.insert(holder);
     }
-    m_holdersLocked = false;
     emit deletedGroup(uid);
 }
 

@@ -142,6 +142,7 @@ signals:
     void signalSendBufferByUSBPortIndex(quint64 serialNumber, int portIndex, QByteArray dmxData);
 
 private:
+    void handOnUpdatedLight(quint64 uid);
     QByteArray buildDocument(const QList<DataSupply *> &supplies, const QList<Light *> &lights,
                              const QList<Group *> &groups, int total);
     bool writeDocument(const QString &fileName, const QByteArray &text);
@@ -149,6 +150,7 @@ private:
     QSet<Group *> groupsHolding(quint64 uid);
     void invalidateGroupsHolding(quint64 uid);
     void removeFromHolders(Group *group);
+    bool removeHeldChild(Group *group, quint64 uid);
     void dropGroupCycles();
 
     QHash<quint64, Light *> m_lights;
