@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+// Documents are made with a name: a default QDomDocument is null, and an
+// element made through a copy of it dies with that copy.
 namespace {
 
 constexpr quint64 kLightSerial = 0x00120001; // Lumatrace 12 RGB
@@ -52,7 +54,7 @@ private slots:
 void tst_LightElement::writtenChildren()
 {
     Light light;
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     const QDomElement l = written(light, doc);
     QStringList tags;
     for (QDomElement e = l.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
@@ -105,7 +107,7 @@ void tst_LightElement::numberForms()
     light.setSerialNumber(26);
     light.setUID(0xABC);
     light.setChannel(511);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     if (text == QLatin1String("-1"))
         light.setFixtureCode(-1);
     else
@@ -131,7 +133,7 @@ void tst_LightElement::geometryForms()
     g.x = value;
     g.q2 = value;
     light.setGeometry(g);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     const QDomElement l = written(light, doc);
     QTEST(childText(l, "x"), "text");
     QTEST(childText(l, "q2"), "text");
@@ -191,7 +193,7 @@ void tst_LightElement::readFallbacks()
 {
     QFETCH(QString, body);
     QFETCH(QString, field);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement l = parse(doc, body);
     Light light(&l);
     QString value;
@@ -219,14 +221,14 @@ void tst_LightElement::readFallbacks()
 void tst_LightElement::channelSetsDmxAddress()
 {
     for (const QString &text : {QStringLiteral("0"), QStringLiteral("x")}) {
-        QDomDocument doc;
+        QDomDocument doc(QStringLiteral("map"));
         QDomElement l = parse(doc, QStringLiteral("<ch>%1</ch>").arg(text));
         Light light(&l);
         QCOMPARE(light.channel(), 0);
         QCOMPARE(light.getProperty("DMX Address"), QStringLiteral("1"));
     }
     // "ch" stands before "properties": the channel's address wins.
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement l = parse(doc,
                           QStringLiteral("<sn>%1</sn><ch>40</ch><properties><DMX_ADDRESS>7</DMX_ADDRESS>"
                                          "</properties>")
@@ -237,7 +239,7 @@ void tst_LightElement::channelSetsDmxAddress()
 
 void tst_LightElement::ignoredTags()
 {
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement l = parse(doc, "<node_id>{00000000-0000-0000-0000-000000000001}</node_id><l>5</l><zz>1</zz>");
     Light light(&l);
     QVERIFY(light.isPrimaryLight());
@@ -247,7 +249,7 @@ void tst_LightElement::ignoredTags()
 
 void tst_LightElement::propertiesReadAndWritten()
 {
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement l = parse(doc,
                           QStringLiteral("<sn>%1</sn><properties>"
                                          "<DIMMING_CURVE>1</DIMMING_CURVE><RDM_DIMMING_CURVE>3</RDM_DIMMING_CURVE>"
@@ -266,7 +268,7 @@ void tst_LightElement::propertiesReadAndWritten()
     QVERIFY(light.hasProperty("Unsupported Token: NOT_A_TOKEN"));
 
     light.setProperty("DMX Address", "5");
-    QDomDocument out;
+    QDomDocument out(QStringLiteral("map"));
     const QDomElement properties = written(light, out).firstChildElement("properties");
     QVERIFY(properties.firstChildElement("DMX_OFFSET").isNull()); // ... nor written
     QVERIFY(properties.firstChildElement("NOT_A_TOKEN").isNull());
@@ -277,7 +279,7 @@ void tst_LightElement::propertiesReadAndWritten()
 
 void tst_LightElement::additionalData()
 {
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement l = parse(doc,
                           "<additional_data><node_id>{6f1c6b0e-9a43-4d7e-8a31-2b1e0f0d9c11}</node_id>"
                           "<k>1</k><k>2</k></additional_data>");
@@ -285,7 +287,7 @@ void tst_LightElement::additionalData()
     QCOMPARE(light.getAdditionalDataValue("k"), QStringLiteral("2")); // the last wins
     QVERIFY(!light.isPrimaryLight());
     QCOMPARE(light.getNodeID(), QUuid::fromString(QStringLiteral("{6f1c6b0e-9a43-4d7e-8a31-2b1e0f0d9c11}")));
-    QDomDocument out;
+    QDomDocument out(QStringLiteral("map"));
     const QDomElement data = written(light, out).firstChildElement("additional_data");
     QCOMPARE(data.childNodes().count(), 2);
     QCOMPARE(data.firstChildElement("k").text(), QStringLiteral("2"));
@@ -296,7 +298,7 @@ void tst_LightElement::prefixKeptWithoutSecondaryDevice()
     Light light;
     light.setLightNamePrefix("Before");
     QSignalSpy updated(&light, &Light::updatedLight);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement l = parse(doc, "<n>Node</n>");
     light.load(&l);
     QCOMPARE(light.getLightNamePrefix(), QStringLiteral("Before"));
@@ -326,13 +328,13 @@ void tst_LightElement::roundTrip()
     light.setAdditionalDataValue("note", "a<b");
     light.setProperty("Dimming Curve", "Square Law");
 
-    QDomDocument doc;
-    QDomElement root = doc.createElement("map"); // a document without nodes is null
+    QDomDocument doc(QStringLiteral("map"));
+    QDomElement root = doc.createElement("map");
     doc.appendChild(root);
     root.appendChild(light.getDomElement(doc));
     const QString text = doc.toString(1);
     QVERIFY(QRegularExpression("<x>10\\.123457</x>").match(text).hasMatch());
-    QDomDocument reread;
+    QDomDocument reread(QStringLiteral("map"));
     QVERIFY(reread.setContent(text));
     QDomElement l = reread.documentElement().firstChildElement();
     Light back(&l);

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+// Documents are made with a name: a default QDomDocument is null, and an
+// element made through a copy of it dies with that copy.
 namespace {
 
 constexpr quint64 kSupplySerial = 0x00150001; // PDS-150e
@@ -68,7 +70,7 @@ void tst_SupplyElement::writtenChildren()
     supply.setName("Roof <A&B>");
     supply.setMacAddress(QStringLiteral("aa:bb:cc:dd:ee:0f"));
     supply.addLight(0x1F);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     const QDomElement c = supply.getDomElement(doc);
     QStringList tags;
     for (QDomElement e = c.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
@@ -100,7 +102,7 @@ void tst_SupplyElement::portFlagsWrittenDecimal()
     QFETCH(quint32, flags);
     DataSupply supply(DATASUPPLY_VEXA_IP, nullptr);
     supply.setPortFlags(0, flags);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     const QDomElement c = supply.getDomElement(doc);
     QTEST(c.firstChildElement("pl").firstChildElement("p").firstChildElement("pf").text(), "text");
 }
@@ -122,7 +124,7 @@ void tst_SupplyElement::portFlagsRead_data()
 void tst_SupplyElement::portFlagsRead()
 {
     QFETCH(QString, text);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc, portsXml({QStringLiteral("<pn>1</pn><pf>%1</pf>").arg(text)}));
     DataSupply supply(DATASUPPLY_VEXA_IP, &c);
     QTEST(supply.getPortFlags(0), "flags");
@@ -157,7 +159,7 @@ void tst_SupplyElement::portNumberAndType()
 {
     QFETCH(QString, pn);
     QFETCH(QString, pt);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc, portsXml({QStringLiteral("<pn>%1</pn><pt>%2</pt>").arg(pn, pt)}));
     DataSupply supply(DATASUPPLY_VEXA_IP, &c);
     QTEST(int(supply.getPortNumber(0)), "number");
@@ -167,7 +169,7 @@ void tst_SupplyElement::portNumberAndType()
 
 void tst_SupplyElement::portListWithComment()
 {
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc, "<pl><p><pn>5</pn></p><!-- note --><p><pn>6</pn><pt>3</pt></p><p><pn>7</pn></p></pl>");
     DataSupply supply(DATASUPPLY_VEXA_IP, &c);
     QCOMPARE(supply.getPortCount(), quint8(4));
@@ -182,7 +184,7 @@ void tst_SupplyElement::portListWithComment()
 
 void tst_SupplyElement::sharedPortNumber()
 {
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc, portsXml({"<pn>2</pn>", "<pn>2</pn>"}));
     DataSupply supply(DATASUPPLY_VEXA_IP, &c);
     QCOMPARE(supply.getPortRedirectSize(), 2);
@@ -192,7 +194,7 @@ void tst_SupplyElement::sharedPortNumber()
 
 void tst_SupplyElement::emptyPortList()
 {
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc, "<pl/>");
     DataSupply supply(DATASUPPLY_VEXA_IP, &c);
     QCOMPARE(supply.getPortCount(), quint8(0));
@@ -204,7 +206,7 @@ void tst_SupplyElement::longPortListCut()
     QStringList ports;
     for (int i = 0; i < 300; ++i)
         ports.append(QStringLiteral("<pn>%1</pn>").arg(i % 255 + 1));
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc, portsXml(ports));
     DataSupply supply(DATASUPPLY_VEXA_IP, nullptr);
     QSignalSpy messages(&supply, &DataSupply::msg);
@@ -254,12 +256,12 @@ void tst_SupplyElement::macAndIp_data()
 void tst_SupplyElement::macAndIp()
 {
     QFETCH(QString, body);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc, body);
     DataSupply supply(DATASUPPLY_VEXA_IP, &c);
     QTEST(supply.getMacString(), "mac");
     QTEST(supply.getIPAddress(), "ip");
-    QDomDocument out;
+    QDomDocument out(QStringLiteral("map"));
     QCOMPARE(childText(supply.getDomElement(out), "mac"), supply.getMacString().toUpper());
 }
 
@@ -275,7 +277,7 @@ void tst_SupplyElement::missingFlag_data()
 void tst_SupplyElement::missingFlag()
 {
     QFETCH(QString, text);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc, QStringLiteral("<m>%1</m>").arg(text));
     DataSupply supply(DATASUPPLY_VEXA_IP, &c);
     QTEST(supply.missing(), "missing");
@@ -296,7 +298,7 @@ void tst_SupplyElement::dmxBufferSize_data()
 void tst_SupplyElement::dmxBufferSize()
 {
     QFETCH(QString, body);
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc, body);
     DataSupply supply(DATASUPPLY_VEXA_IP, &c);
     QTEST(supply.getDMXBufSize(), "size");
@@ -304,7 +306,7 @@ void tst_SupplyElement::dmxBufferSize()
 
 void tst_SupplyElement::malformedNumbers()
 {
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc, "<t>x</t><s>zz</s><sn>-</sn><u>u</u><v>v</v><l>q</l><l>1a</l><unknown>1</unknown>");
     DataSupply supply(DATASUPPLY_VEXA_IP, &c);
     QCOMPARE(int(supply.type()), 0);
@@ -317,7 +319,7 @@ void tst_SupplyElement::malformedNumbers()
 
 void tst_SupplyElement::properties()
 {
-    QDomDocument doc;
+    QDomDocument doc(QStringLiteral("map"));
     QDomElement c = parse(doc,
                           QStringLiteral("<sn>150001</sn><properties>"
                                          "<DMX_ADDRESS>7</DMX_ADDRESS><DMX_ADDRESS>9</DMX_ADDRESS>"
@@ -329,7 +331,7 @@ void tst_SupplyElement::properties()
     QCOMPARE(supply.getProperty("Device Name"), QStringLiteral("Roof"));
     QCOMPARE(supply.getProperty("Unsupported Token: NOT_A_TOKEN"), QStringLiteral("3"));
 
-    QDomDocument out;
+    QDomDocument out(QStringLiteral("map"));
     const QDomElement written = supply.getDomElement(out).firstChildElement("properties");
     QCOMPARE(written.firstChildElement("DMX_ADDRESS").text(), QStringLiteral("7"));
     QCOMPARE(written.firstChildElement("DEVICE_NAME").text(), QStringLiteral("Roof"));
@@ -363,11 +365,11 @@ void tst_SupplyElement::roundTrip()
     supply.addLight(0x20);
     supply.setProperty("Device Name", "Stage left");
 
-    QDomDocument doc;
-    QDomElement root = doc.createElement("map"); // a document without nodes is null
+    QDomDocument doc(QStringLiteral("map"));
+    QDomElement root = doc.createElement("map");
     doc.appendChild(root);
     root.appendChild(supply.getDomElement(doc));
-    QDomDocument reread;
+    QDomDocument reread(QStringLiteral("map"));
     QVERIFY(reread.setContent(doc.toString(1)));
     QDomElement c = reread.documentElement().firstChildElement();
     DataSupply back(DATASUPPLY_VEXA_IP, &c);
