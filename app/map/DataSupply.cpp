@@ -178,6 +178,9 @@ bool DataSupply::setMap(MapModel *model)
 {
     if (!model)
         return false;
+    // A second model (or the same one again) takes over the relays.
+    if (m_map)
+        disconnect(this, nullptr, m_map, nullptr);
     m_map = model;
     connect(this, &DataSupply::updatedDataSupply, model, &MapModel::updatedDataSupply);
     connect(this, &DataSupply::updatedLightProperty, model, &MapModel::updatedLightProperty);

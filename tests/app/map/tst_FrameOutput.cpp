@@ -147,6 +147,7 @@ void tst_FrameOutput::signalBySupply()
     rig.paint(ZQColor::fromRgb8(255, 0, 9));
     Spies spies(rig.supply);
     QSignalSpy relayed(&rig.model, &MapModel::signalSendPortOut);
+    rig.supply->setMap(&rig.model); // set again: still one relay
     QVERIFY(rig.supply->updateLights());
     QTEST(spies.fired(), "fired");
 
