@@ -96,6 +96,7 @@ MapModel::~MapModel()
         delete it.value();
     for (auto it = m_groups.begin(); it != m_groups.end(); it = m_groups.erase(it))
         delete it.value();
+    m_supplyList.clear();
     for (auto it = m_supplies.begin(); it != m_supplies.end(); it = m_supplies.erase(it))
         delete it.value();
 }
@@ -146,6 +147,7 @@ bool MapModel::loadDataSupply(DataSupply *supply)
     }
     supply->setMap(this);
     m_supplies.insert(supply->uid(), supply);
+    m_supplyList.append(supply);
     return true;
 }
 
@@ -349,6 +351,7 @@ void MapModel::deleteDataSupply(quint64 uid, bool deleteLights)
     }
     updateGroups();
     m_supplies.remove(uid);
+    m_supplyList.removeOne(supply);
     delete supply;
 }
 
@@ -383,6 +386,7 @@ bool MapModel::clear()
         emit deletedGroup(uid);
         counted();
     }
+    m_supplyList.clear();
     for (quint64 uid : m_supplies.keys()) {
         delete m_supplies.take(uid);
         counted();
@@ -579,7 +583,7 @@ void MapModel::updateLights()
             light->resetProperties();
         return;
     }
-    for (DataSupply *supply : qAsConst(m_supplies))
+    for (DataSupply *supply : qAsConst(m_supplyList))
         supply->updateLights();
     if (m_outputEnabled && m_postSync && !m_supplies.isEmpty())
         emit signalSendPortOutSync();

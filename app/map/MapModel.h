@@ -156,6 +156,9 @@ private:
     QHash<quint64, Light *> m_lights;
     QHash<quint64, Group *> m_groups;
     QHash<quint64, DataSupply *> m_supplies;
+    // The supplies again, for the frame pass: walking the reserved hash
+    // visits every bucket.
+    QVector<DataSupply *> m_supplyList;
     QSet<Group *> m_groupsToRebuild;
     QString m_imageFile;
     QRect m_loadedFileDimensions;
