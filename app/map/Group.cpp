@@ -18,10 +18,10 @@ constexpr double BoundsStart = 2147483647.0;
 const QHash<int, QString> &startingPointNames()
 {
     static const QHash<int, QString> names = [] {
-        const QStringList sides = {QStringLiteral("Top"),         QStringLiteral("Top Right"),
-                                   QStringLiteral("Right"),       QStringLiteral("Bottom Right"),
-                                   QStringLiteral("Bottom"),      QStringLiteral("Bottom Left"),
-                                   QStringLiteral("Left"),        QStringLiteral("Top Left")};
+        const QStringList sides = {QStringLiteral("Top"),    QStringLiteral("Top Right"),
+                                   QStringLiteral("Right"),  QStringLiteral("Bottom Right"),
+                                   QStringLiteral("Bottom"), QStringLiteral("Bottom Left"),
+                                   QStringLiteral("Left"),   QStringLiteral("Top Left")};
         QHash<int, QString> table;
         for (int i = 0; i < 40; ++i)
             table.insert(i, sides.at(i / 5));
@@ -37,7 +37,14 @@ QString firstChildText(const QDomNode &node)
     return child.isNull() ? QString() : child.nodeValue();
 }
 
-enum GroupField { FieldType = 1, FieldGroup = 2, FieldUid = 3, FieldName = 4, FieldChild = 5, FieldNodeOrder = 6 };
+enum GroupField {
+    FieldType = 1,
+    FieldGroup = 2,
+    FieldUid = 3,
+    FieldName = 4,
+    FieldChild = 5,
+    FieldNodeOrder = 6
+};
 
 // A type below 3 lists groups; type 3 and above list a light's uid.
 bool listsGroups(const Group *group)
@@ -51,22 +58,25 @@ const QHash<QString, int> Group::s_parseMap = Group::initParseMap();
 
 QHash<QString, int> Group::initParseMap()
 {
-    return {{QStringLiteral("t"), FieldType},       {QStringLiteral("type"), FieldType},
-            {QStringLiteral("g"), FieldGroup},      {QStringLiteral("group"), FieldGroup},
-            {QStringLiteral("s"), FieldUid},        {QStringLiteral("self"), FieldUid},
-            {QStringLiteral("n"), FieldName},       {QStringLiteral("name"), FieldName},
-            {QStringLiteral("c"), FieldChild},      {QStringLiteral("child"), FieldChild},
-            {QStringLiteral("o"), FieldNodeOrder}};
+    return {
+        {QStringLiteral("t"), FieldType},      {QStringLiteral("type"), FieldType},  {QStringLiteral("g"), FieldGroup},
+        {QStringLiteral("group"), FieldGroup}, {QStringLiteral("s"), FieldUid},      {QStringLiteral("self"), FieldUid},
+        {QStringLiteral("n"), FieldName},      {QStringLiteral("name"), FieldName},  {QStringLiteral("c"), FieldChild},
+        {QStringLiteral("child"), FieldChild}, {QStringLiteral("o"), FieldNodeOrder}};
 }
 
-Group::Group(QDomElement *element) : m_name(QStringLiteral("New Group"))
+Group::Group(QDomElement *element)
+    : m_name(QStringLiteral("New Group"))
 {
     load(element);
     initStartingPointMap();
     emit updatedGroup(m_uid);
 }
 
-Group::Group(GroupTypeEnum type, quint64 uid, const QString &name) : m_groupType(type), m_uid(uid), m_name(name)
+Group::Group(GroupTypeEnum type, quint64 uid, const QString &name)
+    : m_groupType(type)
+    , m_uid(uid)
+    , m_name(name)
 {
     initStartingPointMap();
     emit updatedGroup(m_uid);
@@ -366,7 +376,7 @@ void Group::buildCollapsedLightArray(QSet<const Group *> &visited)
             array->lightCount = 1;
             array->nodeLightCounts = new int[1]{1};
             array->nodes = new Light **[1];
-            array->nodes[0] = new Light *[1]{m_singleLight};
+            array->nodes[0] = new Light *[1] { m_singleLight };
         }
     }
     visited.remove(this);

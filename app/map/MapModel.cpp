@@ -824,8 +824,7 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
                 m_postSync = ok && value != 0;
             }
             if (tag == QLatin1String("DataSupply") || tag == QLatin1String("c")) {
-                for (QDomElement kind = element.firstChildElement(); !kind.isNull();
-                     kind = kind.nextSiblingElement()) {
+                for (QDomElement kind = element.firstChildElement(); !kind.isNull(); kind = kind.nextSiblingElement()) {
                     if (kind.tagName() != QLatin1String("type") && kind.tagName() != QLatin1String("t"))
                         continue;
                     bool ok = false;
@@ -905,7 +904,11 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
 // every child that closes such a loop; dropping those children leaves no cycle.
 void MapModel::dropGroupCycles()
 {
-    enum Mark { Unseen, OnPath, Done };
+    enum Mark {
+        Unseen,
+        OnPath,
+        Done
+    };
     QHash<const Group *, Mark> marks;
     QList<QPair<Group *, quint64>> loops;
     struct Frame
@@ -946,7 +949,8 @@ void MapModel::dropGroupCycles()
         while (loop.first->removeChild(loop.second)) {
         }
         loop.first->invalidateCaches();
-        emit msg(QStringLiteral("loadGroup: child %1 of group %2 leads back to the group and is dropped")
-                     .arg(QString::number(loop.second, 16).toUpper(), QString::number(loop.first->uid(), 16).toUpper()));
+        emit msg(
+            QStringLiteral("loadGroup: child %1 of group %2 leads back to the group and is dropped")
+                .arg(QString::number(loop.second, 16).toUpper(), QString::number(loop.first->uid(), 16).toUpper()));
     }
 }

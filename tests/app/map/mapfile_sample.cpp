@@ -7,10 +7,10 @@
 //       whose uid is their serial number) and what the command-line reader
 //       must find in it.
 #include "DataSupply.h"
-#include "dictionary/DeviceDictionary.h"
 #include "Group.h"
 #include "Light.h"
 #include "MapModel.h"
+#include "dictionary/DeviceDictionary.h"
 
 #include <QCoreApplication>
 #include <QFile>

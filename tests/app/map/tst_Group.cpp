@@ -361,18 +361,16 @@ void tst_Group::readElement_data()
 
     QTest::newRow("empty keeps the defaults") << "<g/>" << 0 << quint64(0) << "New Group" << 40 << QList<quint64>{};
     QTest::newRow("long tags, lower-case hex")
-        << "<g><type>1</type><self>ab</self><name>N</name><child>c</child><o>3</o></g>" << 1 << quint64(0xAB)
-        << "N" << 3 << QList<quint64>{0xC};
-    QTest::newRow("malformed numbers")
-        << "<g><t>x</t><s>zz</s><c>q</c><c>1F</c><o>-</o></g>" << 0 << quint64(0xFFFFFFFF) << "New Group" << 40
-        << QList<quint64>{0x1F};
+        << "<g><type>1</type><self>ab</self><name>N</name><child>c</child><o>3</o></g>" << 1 << quint64(0xAB) << "N"
+        << 3 << QList<quint64>{0xC};
+    QTest::newRow("malformed numbers") << "<g><t>x</t><s>zz</s><c>q</c><c>1F</c><o>-</o></g>" << 0
+                                       << quint64(0xFFFFFFFF) << "New Group" << 40 << QList<quint64>{0x1F};
     QTest::newRow("empty elements") << "<g><t/><s/><n/><c/><o/></g>" << 0 << quint64(0xFFFFFFFF) << "" << 40
                                     << QList<quint64>{};
-    QTest::newRow("unknown and ignored tags")
-        << "<g><g>5</g><group>6</group><x>7</x><t>2</t></g>" << 2 << quint64(0) << "New Group" << 40
-        << QList<quint64>{};
-    QTest::newRow("type outside the enumeration") << "<g><t>9</t></g>" << 9 << quint64(0) << "New Group" << 40
-                                                  << QList<quint64>{};
+    QTest::newRow("unknown and ignored tags") << "<g><g>5</g><group>6</group><x>7</x><t>2</t></g>" << 2 << quint64(0)
+                                              << "New Group" << 40 << QList<quint64>{};
+    QTest::newRow("type outside the enumeration")
+        << "<g><t>9</t></g>" << 9 << quint64(0) << "New Group" << 40 << QList<quint64>{};
 }
 
 void tst_Group::readElement()

@@ -25,8 +25,9 @@ public:
         connect(&model, &MapModel::newLight, this, [this](quint64 uid) { news << "l:" + hex(uid); });
         connect(&model, &MapModel::newGroup, this, [this](quint64 uid) { news << "g:" + hex(uid); });
         connect(&model, &MapModel::newImageFile, this, [this] { news << "image"; });
-        connect(&model, &MapModel::progressStarted, this,
-                [this](int min, int max, const QString &text) { progress << QString("start %1 %2 %3").arg(min).arg(max).arg(text); });
+        connect(&model, &MapModel::progressStarted, this, [this](int min, int max, const QString &text) {
+            progress << QString("start %1 %2 %3").arg(min).arg(max).arg(text);
+        });
         connect(&model, &MapModel::progressUpdated, this, [this](int value) { values << value; });
         connect(&model, &MapModel::progressTextChanged, this, [this](const QString &text) { progress << text; });
         connect(&model, &MapModel::updatedLightProperty, this,
@@ -211,7 +212,8 @@ void tst_MapFile::fileLayout()
     supply->addLight(light->uid());
     const QByteArray text = model.saveToByteArray();
     // No declaration; one root with the header first; one blank per level.
-    QVERIFY(text.startsWith("<map>\n <imagefile></imagefile>\n <postsync>0</postsync>\n <version>2.3.1</version>\n <c>\n  <t>2</t>"));
+    QVERIFY(text.startsWith(
+        "<map>\n <imagefile></imagefile>\n <postsync>0</postsync>\n <version>2.3.1</version>\n <c>\n  <t>2</t>"));
     QVERIFY(text.trimmed().endsWith("</map>"));
     QDomDocument doc;
     QVERIFY(doc.setContent(text));
@@ -238,8 +240,8 @@ void tst_MapFile::refusedDocuments_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("messages");
     const QString supply = "<c><t>2</t><s>10</s></c>";
-    QTest::newRow("comment beside the root") << "<!-- saved --><map>" + supply + "</map>"
-                                             << QStringList{"Doc has 2 children."};
+    QTest::newRow("comment beside the root")
+        << "<!-- saved --><map>" + supply + "</map>" << QStringList{"Doc has 2 children."};
     QTest::newRow("root Map") << "<Map>" + supply + "</Map>" << QStringList{"Doc has 1 children."};
     QTest::newRow("root MAP") << "<MAP>" + supply + "</MAP>" << QStringList{"Doc has 1 children."};
     QTest::newRow("not well-formed") << "<map>" + supply << QStringList{};
@@ -281,15 +283,20 @@ void tst_MapFile::headerRules_data()
     QTest::addColumn<bool>("imageSignal");
 
     QTest::newRow("postsync 1, header last")
-        << "<g><s>1</s></g><version>9.9</version><imagefile>a.png</imagefile><postsync>1</postsync>" << "a.png"
-        << true << "9.9" << true;
-    QTest::newRow("second imagefile replaces the first")
-        << "<imagefile>a.png</imagefile><imagefile>b.png</imagefile>" << "b.png" << false << "" << true;
-    QTest::newRow("postsync word") << "<postsync>yes</postsync>" << "" << false << "" << false;
-    QTest::newRow("postsync empty") << "<postsync/>" << "" << false << "" << false;
-    QTest::newRow("postsync 0") << "<postsync>0</postsync>" << "" << false << "" << false;
-    QTest::newRow("postsync 7") << "<postsync>7</postsync>" << "" << true << "" << false;
-    QTest::newRow("empty imagefile") << "<imagefile/>" << "" << false << "" << false;
+        << "<g><s>1</s></g><version>9.9</version><imagefile>a.png</imagefile><postsync>1</postsync>"
+        << "a.png" << true << "9.9" << true;
+    QTest::newRow("second imagefile replaces the first") << "<imagefile>a.png</imagefile><imagefile>b.png</imagefile>"
+                                                         << "b.png" << false << "" << true;
+    QTest::newRow("postsync word") << "<postsync>yes</postsync>"
+                                   << "" << false << "" << false;
+    QTest::newRow("postsync empty") << "<postsync/>"
+                                    << "" << false << "" << false;
+    QTest::newRow("postsync 0") << "<postsync>0</postsync>"
+                                << "" << false << "" << false;
+    QTest::newRow("postsync 7") << "<postsync>7</postsync>"
+                                << "" << true << "" << false;
+    QTest::newRow("empty imagefile") << "<imagefile/>"
+                                     << "" << false << "" << false;
 }
 
 void tst_MapFile::headerRules()
@@ -436,8 +443,9 @@ void tst_MapFile::saveProgress()
     const int total = 2 * lights + supplies;
     Recorder recorder(model);
     QVERIFY(model.saveToFile(m_dir.filePath("progress.map")));
-    QCOMPARE(recorder.progress, (QStringList{QString("start 0 %1 Saving Interfaces...").arg(total), "Saving Lights...",
-                                             "Saving Groups..."}));
+    QCOMPARE(
+        recorder.progress,
+        (QStringList{QString("start 0 %1 Saving Interfaces...").arg(total), "Saving Lights...", "Saving Groups..."}));
     QCOMPARE(recorder.values, evenSteps(step, total) << total);
 }
 

@@ -20,13 +20,16 @@ class SignalLog : public QObject
 public:
     explicit SignalLog(MapModel &model)
     {
-        connect(&model, &MapModel::newGroup, this, [this](quint64 uid) { events << qMakePair(QStringLiteral("newGroup"), uid); });
-        connect(&model, &MapModel::newLight, this, [this](quint64 uid) { events << qMakePair(QStringLiteral("newLight"), uid); });
+        connect(&model, &MapModel::newGroup, this,
+                [this](quint64 uid) { events << qMakePair(QStringLiteral("newGroup"), uid); });
+        connect(&model, &MapModel::newLight, this,
+                [this](quint64 uid) { events << qMakePair(QStringLiteral("newLight"), uid); });
         connect(&model, &MapModel::deletedGroup, this,
                 [this](quint64 uid) { events << qMakePair(QStringLiteral("deletedGroup"), uid); });
         connect(&model, &MapModel::deletedLight, this,
                 [this](quint64 uid) { events << qMakePair(QStringLiteral("deletedLight"), uid); });
-        connect(&model, &MapModel::clearedMap, this, [this] { events << qMakePair(QStringLiteral("clearedMap"), quint64(0)); });
+        connect(&model, &MapModel::clearedMap, this,
+                [this] { events << qMakePair(QStringLiteral("clearedMap"), quint64(0)); });
         connect(&model, &MapModel::msg, this, [this](const QString &s) { messages << s; });
     }
     QStringList names() const
@@ -369,8 +372,9 @@ void tst_MapModel::clearSignalsProgress()
     for (const auto &args : updated)
         values << args.at(0).toInt();
     QCOMPARE(values, (QList<int>{1, 2, 3, 4, 5, 6, 7, 7}));
-    QCOMPARE(log.names(), (QStringList{"deletedLight", "deletedLight", "deletedLight", "deletedGroup", "deletedGroup",
-                                       "deletedGroup", "clearedMap"}));
+    QCOMPARE(log.names(),
+             (QStringList{"deletedLight", "deletedLight", "deletedLight", "deletedGroup", "deletedGroup",
+                          "deletedGroup", "clearedMap"}));
     QVERIFY(model.isEmpty());
     QVERIFY(model.getImageFile().isEmpty());
     QVERIFY(model.postSync());
@@ -643,8 +647,9 @@ void tst_MapModel::relayModes()
     RelayMode mode;
     mode.uid = 5;
     const quint64 unknown = model.getUniqueID();
-    QTest::ignoreMessage(QtDebugMsg,
-                         qPrintable(QString("MapModel::getDataSupplyRelayMode - unknown controller ID [ %1 ]").arg(unknown)));
+    QTest::ignoreMessage(
+        QtDebugMsg,
+        qPrintable(QString("MapModel::getDataSupplyRelayMode - unknown controller ID [ %1 ]").arg(unknown)));
     QVERIFY(!model.getDataSupplyRelayMode(unknown, mode));
     QCOMPARE(mode.uid, quint64(5));
     QVERIFY(model.getDataSupplyRelayMode(supply->uid(), mode));
@@ -673,8 +678,8 @@ void tst_MapModel::raisesOpenFileLimitToHardLimit()
     MapModel model;
 
     QProcess process;
-    process.start(prlimit, {"--pid", QString::number(getpid()), "--nofile", "--raw", "--noheadings", "--output",
-                            "SOFT,HARD"});
+    process.start(prlimit,
+                  {"--pid", QString::number(getpid()), "--nofile", "--raw", "--noheadings", "--output", "SOFT,HARD"});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     const QStringList fields = QString::fromLatin1(process.readAllStandardOutput()).simplified().split(' ');
