@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -762,6 +763,37 @@ bool Light::compareDMX(const Light *a, const Light *b)
 
 // --- Per-frame composition -----------------------------------------------------
 
+namespace {
+
+// Runs converted lately on this thread, in front of the shared cache: a run
+// is a pure function of its key, so a remembered run is the run. Each slot
+// keeps the last key whose hash picked it.
+struct RecentRun
+{
+    bool used = false;
+    ColorCacheKey key;
+    unsigned char bytes[Light::MaxOutputBytes];
+};
+
+constexpr int kRecentRuns = 256;
+
+RecentRun &recentRun(const ColorCacheKey &key)
+{
+    thread_local std::unique_ptr<RecentRun[]> runs(new RecentRun[kRecentRuns]);
+    const size_t hash = qHash(key, 0) ^ size_t(key.rawChannelCount) ^ size_t(key.bytesPerChannel) << 3
+        ^ size_t(key.profileId) << 5 ^ size_t(key.duplication) << 11 ^ size_t(key.tintlock3) << 12;
+    return runs[(hash ^ (hash >> 17)) & (kRecentRuns - 1)];
+}
+
+void remember(RecentRun &slot, const ColorCacheKey &key, const unsigned char *bytes)
+{
+    slot.key = key;
+    std::memcpy(slot.bytes, bytes, sizeof slot.bytes);
+    slot.used = true;
+}
+
+} // namespace
+
 ZQColor Light::layOver(const ZQColor &top, const ZQColor &bottom, double weight) const
 {
     return LightColorMemo::mix(top, bottom, weight);
@@ -872,10 +904,17 @@ void Light::outputProperties(unsigned char *buffer, int length)
 
     // Runs on the GUI thread, where the cache is made.
     ensureColorCache();
+    RecentRun &recent = recentRun(m_cacheKey);
+    if (recent.used && recent.key == m_cacheKey) {
+        std::memcpy(m_outputBytes, recent.bytes, sizeof m_outputBytes);
+        std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
+        return;
+    }
     if (s_colorCache->size() > 0) {
         if (const QByteArray *run = s_colorCache->object(m_cacheKey)) {
             const int size = std::min<int>(int(run->size()), MaxOutputBytes);
             std::memcpy(m_outputBytes, run->constData(), size_t(size));
+            remember(recent, m_cacheKey, m_outputBytes);
             std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
             return;
         }
@@ -912,6 +951,7 @@ void Light::outputProperties(unsigned char *buffer, int length)
 
     const int cost = int(s_colorCache->size() / 10);
     s_colorCache->insert(m_cacheKey, new QByteArray(reinterpret_cast<const char *>(m_outputBytes), n), cost);
+    remember(recent, m_cacheKey, m_outputBytes);
     std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
 }
 
