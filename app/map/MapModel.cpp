@@ -7,8 +7,10 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTime>
+#include <QXmlStreamReader>
 
 #include <sys/resource.h>
 
@@ -682,7 +684,9 @@ QByteArray MapModel::buildDocument(const QList<DataSupply *> &supplies, const QL
     }
     emit progressTextChanged(QStringLiteral("Saving Lights..."));
     for (const Light *light : lights) {
-        root.appendChild(light->getDomElement(doc));
+        QDomElement element = light->getDomElement(doc);
+        dropUnwritableData(element);
+        root.appendChild(element);
         counted();
     }
     emit progressTextChanged(QStringLiteral("Saving Groups..."));
@@ -692,6 +696,38 @@ QByteArray MapModel::buildDocument(const QList<DataSupply *> &supplies, const QL
     }
     emit progressUpdated(total);
     return doc.toByteArray(1);
+}
+
+// Additional data is written one element per key; a key that is no XML name
+// (a text or comment node read as an entry: "#text") would make the whole
+// file unreadable, so such entries are left out.
+void MapModel::dropUnwritableData(QDomElement &lightElement)
+{
+    QDomElement data = lightElement.firstChildElement(QStringLiteral("additional_data"));
+    QDomElement entry = data.firstChildElement();
+    while (!entry.isNull()) {
+        QDomElement next = entry.nextSiblingElement();
+        if (!isXmlName(entry.tagName()))
+            data.removeChild(entry);
+        entry = next;
+    }
+}
+
+bool MapModel::isXmlName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
+    if (plain.match(name).hasMatch())
+        return true;
+    if (name.isEmpty())
+        return false;
+    // Anything else: the name must read back as the one element it names.
+    QXmlStreamReader reader(QLatin1Char('<') + name + QLatin1String("/>"));
+    bool named = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            named = reader.qualifiedName() == name && reader.attributes().isEmpty();
+    }
+    return named && !reader.hasError();
 }
 
 bool MapModel::writeDocument(const QString &fileName, const QByteArray &text)

@@ -5,6 +5,7 @@
 #include "RelayMode.h"
 
 #include <QByteArray>
+#include <QDomElement>
 #include <QDomNode>
 #include <QHash>
 #include <QList>
@@ -146,6 +147,8 @@ private:
     QByteArray buildDocument(const QList<DataSupply *> &supplies, const QList<Light *> &lights,
                              const QList<Group *> &groups, int total);
     bool writeDocument(const QString &fileName, const QByteArray &text);
+    static void dropUnwritableData(QDomElement &lightElement);
+    static bool isXmlName(const QString &name);
     void ensureHolders();
     QSet<Group *> groupsHolding(quint64 uid);
     void invalidateGroupsHolding(quint64 uid);

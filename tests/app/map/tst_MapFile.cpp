@@ -106,6 +106,7 @@ private slots:
     void saveChosenObjects();
     void selectionGroupIsNotWritten();
     void saveFailures();
+    void unwritableDataKeysAreLeftOut();
     void cyclesReadFromAFileAreDropped();
     void fileErrors();
     void constructorReadsTheFile();
@@ -531,6 +532,25 @@ void tst_MapFile::saveFailures()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("<map/>"));
     QVERIFY(model.saveToFile(path));
+}
+
+void tst_MapFile::unwritableDataKeysAreLeftOut()
+{
+    // Text and comment nodes among the additional data are read as entries
+    // whose keys are no element names; the saved file must still read.
+    MapModel model;
+    QVERIFY(model.loadFromString(wrap("<l><s>1</s><additional_data>loose text<a>1</a><!-- c --><b>2</b>"
+                                      "</additional_data></l>"),
+                                 false));
+    model.getLight(1)->setAdditionalDataValue("two words", "x");
+    const QByteArray saved = model.saveToByteArray();
+    MapModel reread;
+    QVERIFY2(reread.loadFromString(QString::fromUtf8(saved), false), saved.constData());
+    const Light *light = reread.getLight(1);
+    QVERIFY(light);
+    QCOMPARE(light->getAdditionalDataValue("a"), QString("1"));
+    QCOMPARE(light->getAdditionalDataValue("b"), QString("2"));
+    QVERIFY(!light->hasAdditionaDataItem("two words"));
 }
 
 void tst_MapFile::cyclesReadFromAFileAreDropped()
