@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ZQColor.h"
+
+#include <QColor>
+
+// Memo of the lights' recent colour work: the results of ZQColor::mix (which
+// converts the top colour into the light's colour model) and of the on-screen
+// colour. Both are pure functions of their arguments, so a remembered result
+// is the result. Each thread has its own table; an entry is replaced by the
+// next colour whose hash picks the same slot.
+class LightColorMemo
+{
+public:
+    static constexpr int Slots = 4096;
+
+    // ZQColor::mix(top, bottom, 24, weight).
+    static ZQColor mix(const ZQColor &top, const ZQColor &bottom, double weight);
+    // ZQColorPickerUtils::getScreenRepresentationColor(color).
+    static QColor screenColor(const ZQColor &color);
+    // screenColor(mix(ZQColor(color), ZQColor(current), weight)): a light's
+    // next on-screen colour, remembered by its QColor inputs.
+    static QColor screenMix(const QColor &color, const QColor &current, double weight);
+
+    struct Counters
+    {
+        quint64 mixHits = 0;
+        quint64 mixMisses = 0;
+        quint64 screenHits = 0;
+        quint64 screenMisses = 0;
+    };
+    static Counters counters();
+    static void clear();
+};

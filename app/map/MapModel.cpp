@@ -1,0 +1,992 @@
+#include "MapModel.h"
+
+#include "DataSupply.h"
+#include "Group.h"
+#include "Light.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTime>
+#include <QXmlStreamReader>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+const QString MapModel::SelectionGroupName = QStringLiteral("LMS Selection Group");
+
+namespace {
+
+constexpr int ReservedEntries = 15000;
+constexpr quint8 PostSyncPortFlag = 4;
+const QString MapVersion = QStringLiteral("2.3.1");
+
+// The process-wide uid counter and where its first value comes from.
+struct UidCounter
+{
+    quint64 value = 0;
+    bool seeded = false;
+    std::function<quint64()> seedSource = [] { return quint64(rand()); };
+};
+
+UidCounter &uidCounter()
+{
+    static UidCounter counter;
+    return counter;
+}
+
+// Truncation toward zero, held inside the int range (a file may carry any double).
+int truncToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    return int(value);
+}
+
+void raiseOpenFileLimit()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        std::fputs("Assets: getrlimit failed to get file descriptor limit", stdout);
+        return;
+    }
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        std::fputs("Assets: setrlimit failed to set file descriptor limit", stdout);
+}
+
+int progressStep(int total)
+{
+    const int step = total / 100;
+    return step < 2 ? 1 : step;
+}
+
+} // namespace
+
+MapModel::MapModel()
+{
+    connect(this, &MapModel::updatedLight, this, &MapModel::handOnUpdatedLight);
+    raiseOpenFileLimit();
+    m_lights.reserve(ReservedEntries);
+    m_supplies.reserve(ReservedEntries);
+    m_groups.reserve(ReservedEntries);
+    srand(QTime::currentTime().msec());
+    Light::ensureColorCache();
+}
+
+MapModel::MapModel(const QString &fileName)
+{
+    connect(this, &MapModel::updatedLight, this, &MapModel::handOnUpdatedLight);
+    Light::ensureColorCache();
+    loadFromFile(fileName, NetworkInfo());
+}
+
+MapModel::~MapModel()
+{
+    for (auto it = m_lights.begin(); it != m_lights.end(); it = m_lights.erase(it))
+        delete it.value();
+    for (auto it = m_groups.begin(); it != m_groups.end(); it = m_groups.erase(it))
+        delete it.value();
+    m_supplyList.clear();
+    for (auto it = m_supplies.begin(); it != m_supplies.end(); it = m_supplies.erase(it))
+        delete it.value();
+}
+
+void MapModel::setUidSeedSource(std::function<quint64()> source)
+{
+    uidCounter().seedSource = std::move(source);
+}
+
+void MapModel::resetUidCounter()
+{
+    uidCounter().seeded = false;
+}
+
+DataSupply *MapModel::createDataSupply(DataSupplyTypeEnum type)
+{
+    switch (type) {
+    case DATASUPPLY_VEXA_IP:
+    case DATASUPPLY_VEXA_BROADCAST:
+    case DATASUPPLY_SACN:
+    case DATASUPPLY_NETWORK_OUTPUT:
+        return new DataSupply(type, nullptr);
+    default:
+        return nullptr;
+    }
+}
+
+quint64 MapModel::getUniqueID() const
+{
+    UidCounter &counter = uidCounter();
+    if (!counter.seeded) {
+        counter.value = counter.seedSource();
+        counter.seeded = true;
+    }
+    do {
+        ++counter.value;
+    } while (m_supplies.value(counter.value) || m_lights.value(counter.value) || m_groups.value(counter.value));
+    return counter.value;
+}
+
+bool MapModel::loadDataSupply(DataSupply *supply)
+{
+    if (!supply)
+        return false;
+    if (m_supplies.contains(supply->uid())) {
+        emit msg(QStringLiteral("loadDataSupply: uid already exists"));
+        return false;
+    }
+    supply->setMap(this);
+    m_supplies.insert(supply->uid(), supply);
+    m_supplyList.append(supply);
+    return true;
+}
+
+bool MapModel::loadGroup(Group *group)
+{
+    if (!group)
+        return false;
+    if (m_groups.contains(group->uid())) {
+        emit msg(QStringLiteral("loadGroup: uid already exists"));
+        return false;
+    }
+    group->setMap(this);
+    m_groups.insert(group->uid(), group);
+    m_holdersValid = false;
+    return true;
+}
+
+bool MapModel::loadLight(Light *light)
+{
+    if (!light)
+        return false;
+    const quint64 uid = light->uid();
+    const int channel = light->channel();
+    bool inserted = false;
+    if (m_lights.contains(uid)) {
+        emit msg(QStringLiteral("loadLight: uid already exists"));
+    } else {
+        light->setMap(this);
+        m_lights.insert(uid, light);
+        inserted = true;
+    }
+    emit updatedLightProperty(uid, QStringLiteral("DMX Address"), QString::number(qint64(channel) + 1));
+    return inserted;
+}
+
+bool MapModel::addDataSupply(DataSupply *supply)
+{
+    if (!loadDataSupply(supply))
+        return false;
+    emit newDataSupply(supply->uid());
+    return true;
+}
+
+bool MapModel::addGroup(Group *group)
+{
+    if (!loadGroup(group))
+        return false;
+    emit newGroup(group->uid());
+    return true;
+}
+
+bool MapModel::addLight(Light *light)
+{
+    if (!loadLight(light))
+        return false;
+    const quint64 uid = light->uid();
+    auto *group = new Group(LIGHT_GROUP, uid, light->name());
+    group->appendChild(uid);
+    if (loadGroup(group))
+        emit newGroup(uid);
+    else
+        delete group;
+    emit newLight(uid);
+    return true;
+}
+
+void MapModel::handOnUpdatedLight(quint64 uid)
+{
+    if (Group *group = m_groups.value(uid))
+        group->handleUpdatedLight(uid);
+}
+
+void MapModel::noteGroupChildrenChanged()
+{
+    if (!m_holdersLocked)
+        m_holdersValid = false;
+}
+
+void MapModel::ensureHolders()
+{
+    if (m_holdersValid)
+        return;
+    m_holders.clear();
+    for (Group *group : qAsConst(m_groups)) {
+        for (quint64 child : group->getChildList()) {
+            QVector<Group *> &holders = m_holders[child];
+            if (holders.isEmpty() || holders.last() != group)
+                holders.append(group);
+        }
+    }
+    m_holdersValid = true;
+}
+
+QSet<Group *> MapModel::groupsHolding(quint64 uid)
+{
+    ensureHolders();
+    QSet<Group *> found;
+    QList<quint64> pending{uid};
+    while (!pending.isEmpty()) {
+        const quint64 next = pending.takeLast();
+        for (Group *group : m_holders.value(next)) {
+            if (!found.contains(group)) {
+                found.insert(group);
+                pending.append(group->uid());
+            }
+        }
+    }
+    return found;
+}
+
+void MapModel::invalidateGroupsHolding(quint64 uid)
+{
+    for (Group *group : groupsHolding(uid))
+        group->invalidateCaches();
+}
+
+void MapModel::removeFromHolders(Group *group)
+{
+    if (!m_holdersValid)
+        return;
+    for (quint64 child : group->getChildList()) {
+        auto it = m_holders.find(child);
+        if (it != m_holders.end())
+            it->removeAll(group);
+    }
+}
+
+// Removes the first occurrence of uid from a group and keeps the holder
+// index in step, so that it never lists a group that no longer holds uid.
+bool MapModel::removeHeldChild(Group *group, quint64 uid)
+{
+    m_holdersLocked = true;
+    const bool removed = group->removeChild(uid);
+    m_holdersLocked = false;
+    if (removed && !group->containsGroup(uid)) {
+        auto it = m_holders.find(uid);
+        if (it != m_holders.end())
+            it->removeAll(group);
+    }
+    return removed;
+}
+
+void MapModel::deleteLight(quint64 uid)
+{
+    emit deletedLight(uid);
+    Light *light = m_lights.value(uid);
+    if (!light)
+        return;
+    const quint64 supplyUid = light->DataSupplyUID();
+    // Every group reaching the light, directly or through other groups,
+    // holds its pointer in some cache.
+    invalidateGroupsHolding(uid);
+    m_lights.remove(uid);
+    delete light;
+
+    for (Group *group : m_holders.value(uid)) {
+        if (removeHeldChild(group, uid) && group->uid() != uid)
+            m_groupsToRebuild.insert(group);
+    }
+
+    deleteGroup(uid);
+    if (DataSupply *supply = m_supplies.value(supplyUid))
+        supply->removeLight(uid);
+}
+
+void MapModel::deleteGroup(quint64 uid)
+{
+    Group *group = m_groups.value(uid);
+    if (!group)
+        return;
+    // Parents' child pointers may point at the group.
+    invalidateGroupsHolding(uid);
+    m_groups.remove(uid);
+    m_groupsToRebuild.remove(group);
+    removeFromHolders(group);
+    delete group;
+
+    for (Group *holder : m_holders.value(uid)) {
+        if (removeHeldChild(holder, uid))
+            m_groupsToRebuild.insert(holder);
+    }
+    emit deletedGroup(uid);
+}
+
+void MapModel::deleteDataSupply(quint64 uid, bool deleteLights)
+{
+    DataSupply *supply = m_supplies.value(uid);
+    if (!supply)
+        return;
+    if (deleteLights) {
+        const QList<quint64> lights = supply->getLights();
+        const int n = lights.size();
+        const int step = progressStep(n);
+        emit progressStarted(0, n, QStringLiteral("Deleting DataSupply"));
+        for (int k = 1; k <= n; ++k) {
+            deleteLight(lights.at(k - 1));
+            if (k % step == 0)
+                emit progressUpdated(k);
+        }
+        emit progressUpdated(n);
+    }
+    updateGroups();
+    m_supplies.remove(uid);
+    m_supplyList.removeOne(supply);
+    delete supply;
+}
+
+void MapModel::updateGroups()
+{
+    for (Group *group : qAsConst(m_groupsToRebuild))
+        group->updateCollapsedLightArray();
+    m_groupsToRebuild.clear();
+}
+
+bool MapModel::clear()
+{
+    const int total = m_lights.size() + m_groups.size() + m_supplies.size();
+    const int step = progressStep(total);
+    emit progressStarted(0, total, QStringLiteral("Clearing Map..."));
+    int count = 0;
+    auto counted = [&] {
+        ++count;
+        if (count % step == 0)
+            emit progressUpdated(count);
+    };
+    m_groupsToRebuild.clear();
+    m_holders.clear();
+    m_holdersValid = false;
+    for (quint64 uid : m_lights.keys()) {
+        delete m_lights.take(uid);
+        emit deletedLight(uid);
+        counted();
+    }
+    for (quint64 uid : m_groups.keys()) {
+        delete m_groups.take(uid);
+        emit deletedGroup(uid);
+        counted();
+    }
+    m_supplyList.clear();
+    for (quint64 uid : m_supplies.keys()) {
+        delete m_supplies.take(uid);
+        counted();
+    }
+    m_imageFile.clear();
+    emit progressUpdated(total);
+    emit clearedMap();
+    return true;
+}
+
+void MapModel::clearImageFile()
+{
+    m_imageFile.clear();
+}
+
+DataSupply *MapModel::getDataSupply(quint64 uid) const
+{
+    return m_supplies.value(uid);
+}
+
+Light *MapModel::getLight(quint64 uid) const
+{
+    return m_lights.value(uid);
+}
+
+Group *MapModel::getGroup(quint64 uid) const
+{
+    return m_groups.value(uid);
+}
+
+Light *MapModel::getPrimaryLightBySerialNumber(quint64 serial)
+{
+    for (Light *light : qAsConst(m_lights)) {
+        if (light->serialNumber() == serial && light->getNodeID().isNull())
+            return light;
+    }
+    return nullptr;
+}
+
+QList<Light *> MapModel::getAllLightsOnFixture(quint64 serial)
+{
+    QList<Light *> lights;
+    for (Light *light : qAsConst(m_lights)) {
+        if (light->serialNumber() == serial)
+            lights.append(light);
+    }
+    std::sort(lights.begin(), lights.end(), Light::compareDMX);
+    return lights;
+}
+
+QList<Light *> MapModel::getNodeLightsOnFixture(Light *light)
+{
+    QList<Light *> nodes;
+    if (!light)
+        return nodes;
+    const DataSupply *supply = m_supplies.value(light->DataSupplyUID());
+    if (!supply)
+        return nodes;
+    for (quint64 uid : supply->getLights()) {
+        Light *other = m_lights.value(uid);
+        if (other && other->serialNumber() == light->serialNumber() && !other->getNodeID().isNull())
+            nodes.append(other);
+    }
+    std::sort(nodes.begin(), nodes.end(), Light::compareDMX);
+    return nodes;
+}
+
+DataSupply *MapModel::getVexaDataSupplyByIP(const QString &ip) const
+{
+    for (DataSupply *supply : m_supplies) {
+        if (supply->type() == DATASUPPLY_VEXA_IP && supply->getIPAddress() == ip)
+            return supply;
+    }
+    return nullptr;
+}
+
+QSet<DataSupply *> MapModel::getDataSupplyOnNIC(QString adapter)
+{
+    QSet<DataSupply *> found;
+    for (DataSupply *supply : qAsConst(m_supplies)) {
+        if (supply->getNetworkAdapter() == adapter)
+            found.insert(supply);
+    }
+    return found;
+}
+
+QList<DataSupply *> MapModel::getDataSupplyOnNICByNetworkName(QString name)
+{
+    QSet<DataSupply *> found;
+    for (DataSupply *supply : qAsConst(m_supplies)) {
+        if (supply->getNetworkAdapterName() == name)
+            found.insert(supply);
+    }
+    return found.values();
+}
+
+Group *MapModel::getGroupByName(const QString &name)
+{
+    for (Group *group : qAsConst(m_groups)) {
+        if (group->name() == name)
+            return group;
+    }
+    return nullptr;
+}
+
+QRect MapModel::getLightBoundRect() const
+{
+    if (m_lights.isEmpty())
+        return QRect();
+    double minX = 1000000, minY = 1000000, maxX = -1000000, maxY = -1000000;
+    for (const Light *light : m_lights) {
+        const Geometry g = light->geometry();
+        minX = std::min(minX, g.x);
+        minY = std::min(minY, g.y);
+        maxX = std::max(maxX, g.x);
+        maxY = std::max(maxY, g.y);
+    }
+    return QRect(truncToInt(minX), truncToInt(minY), truncToInt(maxX - minX), truncToInt(maxY - minY));
+}
+
+bool MapModel::isEmpty()
+{
+    return m_supplies.isEmpty() && m_lights.isEmpty() && m_groups.isEmpty();
+}
+
+void MapModel::groupLightsPerHXU(const QList<quint64> &supplyUids)
+{
+    // Lights of each port group, gathered once per call.
+    QHash<Group *, QSet<quint64>> members;
+    for (quint64 supplyUid : supplyUids) {
+        DataSupply *supply = m_supplies.value(supplyUid);
+        if (!supply)
+            continue;
+        for (Light *light : supply->getAllLights()) {
+            const QString name =
+                QStringLiteral("%1.%2").arg(supply->getSerialNumberString()).arg(int(light->portNumber()) + 1);
+            Group *group = getGroupByName(name);
+            if (!group) {
+                group = new Group(MULTI_NODE_GROUP, getUniqueID(), name);
+                if (!loadGroup(group)) {
+                    delete group;
+                    continue;
+                }
+                emit newGroup(group->uid());
+            }
+            auto it = members.find(group);
+            if (it == members.end()) {
+                const QList<quint64> lights = group->getAllLights();
+                it = members.insert(group, QSet<quint64>(lights.cbegin(), lights.cend()));
+            }
+            if (!it->contains(light->uid())) {
+                group->appendChild(light->uid());
+                it->insert(light->uid());
+            }
+        }
+    }
+}
+
+void MapModel::turnOffAllLights()
+{
+    for (DataSupply *supply : qAsConst(m_supplies))
+        supply->lightsOff();
+}
+
+void MapModel::updateLightPosition(quint64 uid)
+{
+    emit updatedLightPosition(uid);
+}
+
+void MapModel::setPostSync(bool on)
+{
+    m_postSync = on;
+    for (DataSupply *supply : qAsConst(m_supplies)) {
+        if (supply->type() != DATASUPPLY_VEXA_IP)
+            continue;
+        if (on)
+            supply->appendToPortFlags(PostSyncPortFlag);
+        else
+            supply->removeFromPortFlags(PostSyncPortFlag);
+    }
+}
+
+void MapModel::enableOutput(bool on)
+{
+    m_outputEnabled = on;
+    for (DataSupply *supply : qAsConst(m_supplies))
+        supply->setOutputEnabled(on);
+}
+
+void MapModel::updateLights()
+{
+    if (m_sim) {
+        for (Light *light : qAsConst(m_lights))
+            light->resetProperties();
+        return;
+    }
+    for (DataSupply *supply : qAsConst(m_supplyList))
+        supply->updateLights();
+    if (m_outputEnabled && m_postSync && !m_supplies.isEmpty())
+        emit signalSendPortOutSync();
+}
+
+// Relay mode.
+
+void MapModel::setGroupRelayMode(bool relay, const QList<quint64> &groups)
+{
+    if (m_sim)
+        return;
+    QList<quint64> supplyUids;
+    for (quint64 groupUid : groups) {
+        const Group *group = m_groups.value(groupUid);
+        if (!group)
+            continue;
+        for (quint64 lightUid : group->getAllLights()) {
+            const Light *light = m_lights.value(lightUid);
+            if (light && !supplyUids.contains(light->DataSupplyUID()))
+                supplyUids.append(light->DataSupplyUID());
+        }
+    }
+    for (quint64 supplyUid : supplyUids) {
+        if (DataSupply *supply = m_supplies.value(supplyUid)) {
+            supply->setRelayMode(relay);
+        } else {
+            qDebug() << "Unknown controllerID when setting relay state";
+            std::fflush(nullptr);
+        }
+    }
+}
+
+void MapModel::getGroupRelayModes(QList<RelayMode> &modes) const
+{
+    modes.clear();
+    for (const DataSupply *supply : m_supplies)
+        modes.append(RelayMode{supply->getRelayMode(), supply->uid(), supply->supportsRelayMode()});
+}
+
+void MapModel::setDataSupplyRelayMode(bool relay, quint64 supplyUid)
+{
+    if (m_sim)
+        return;
+    DataSupply *supply = m_supplies.value(supplyUid);
+    if (supply) {
+        qDebug() << "MapModel::setDataSupplyRelayMode - set controller[" << supplyUid << "] relay mode["
+                 << (relay ? "true" : "false") << "]";
+        std::fflush(nullptr);
+        supply->setRelayMode(relay);
+    } else {
+        qDebug() << "MapModel::setDataSupplyRelayMode - unknown controller ID [" << supplyUid << "].";
+        std::fflush(nullptr);
+    }
+}
+
+bool MapModel::getDataSupplyRelayMode(quint64 supplyUid, RelayMode &mode)
+{
+    const DataSupply *supply = m_supplies.value(supplyUid);
+    if (!supply) {
+        qDebug() << "MapModel::getDataSupplyRelayMode - unknown controller ID [" << supplyUid << "]";
+        std::fflush(nullptr);
+        return false;
+    }
+    mode = RelayMode{supply->getRelayMode(), supply->uid(), supply->supportsRelayMode()};
+    return supply->supportsRelayMode();
+}
+
+// Map file.
+
+QByteArray MapModel::buildDocument(const QList<DataSupply *> &supplies, const QList<Light *> &lights,
+                                   const QList<Group *> &groups, int total)
+{
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("map"));
+    doc.appendChild(root);
+    auto header = [&](const QString &tag, const QString &text) {
+        QDomElement element = doc.createElement(tag);
+        element.appendChild(doc.createTextNode(text));
+        root.appendChild(element);
+    };
+    header(QStringLiteral("imagefile"), m_imageFile);
+    header(QStringLiteral("postsync"), QStringLiteral("0"));
+    header(QStringLiteral("version"), MapVersion);
+
+    const int step = std::max(1, total / 100);
+    int counter = 0;
+    auto counted = [&] {
+        ++counter;
+        if (counter % step == 0)
+            emit progressUpdated(counter);
+    };
+    emit progressStarted(0, total, QStringLiteral("Saving Interfaces..."));
+    for (const DataSupply *supply : supplies) {
+        root.appendChild(supply->getDomElement(doc));
+        counted();
+    }
+    emit progressTextChanged(QStringLiteral("Saving Lights..."));
+    for (const Light *light : lights) {
+        QDomElement element = light->getDomElement(doc);
+        dropUnwritableData(element);
+        root.appendChild(element);
+        counted();
+    }
+    emit progressTextChanged(QStringLiteral("Saving Groups..."));
+    for (const Group *group : groups) {
+        root.appendChild(group->getDomElement(doc));
+        counted();
+    }
+    emit progressUpdated(total);
+    return doc.toByteArray(1);
+}
+
+// Additional data is written one element per key; a key that is no XML name
+// (a text or comment node read as an entry: "#text") would make the whole
+// file unreadable, so such entries are left out.
+void MapModel::dropUnwritableData(QDomElement &lightElement)
+{
+    QDomElement data = lightElement.firstChildElement(QStringLiteral("additional_data"));
+    QDomElement entry = data.firstChildElement();
+    while (!entry.isNull()) {
+        QDomElement next = entry.nextSiblingElement();
+        if (!isXmlName(entry.tagName()))
+            data.removeChild(entry);
+        entry = next;
+    }
+}
+
+bool MapModel::isXmlName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
+    if (plain.match(name).hasMatch())
+        return true;
+    if (name.isEmpty())
+        return false;
+    // Anything else: the name must read back as the one element it names.
+    QXmlStreamReader reader(QLatin1Char('<') + name + QLatin1String("/>"));
+    bool named = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            named = reader.qualifiedName() == name && reader.attributes().isEmpty();
+    }
+    return named && !reader.hasError();
+}
+
+bool MapModel::writeDocument(const QString &fileName, const QByteArray &text)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QByteArray MapModel::saveToByteArray()
+{
+    QList<DataSupply *> supplies = m_supplies.values();
+    QList<Light *> lights = m_lights.values();
+    std::sort(lights.begin(), lights.end(),
+              [](const Light *a, const Light *b) { return a->serialNumber() < b->serialNumber(); });
+    QList<quint64> groupUids = m_groups.keys();
+    std::sort(groupUids.begin(), groupUids.end());
+    QList<Group *> groups;
+    for (quint64 uid : groupUids) {
+        Group *group = m_groups.value(uid);
+        if (group->name() != SelectionGroupName)
+            groups.append(group);
+    }
+    return buildDocument(supplies, lights, groups, m_lights.size() + m_groups.size() + m_supplies.size());
+}
+
+bool MapModel::saveToFile(QString fileName)
+{
+    return writeDocument(fileName, saveToByteArray());
+}
+
+bool MapModel::saveToFile(QString fileName, QList<unsigned long long> supplyUids, QList<unsigned long long> lightUids)
+{
+    QList<DataSupply *> supplies;
+    for (quint64 uid : supplyUids) {
+        if (DataSupply *supply = m_supplies.value(uid))
+            supplies.append(supply);
+    }
+    QList<Light *> lights;
+    for (quint64 uid : lightUids) {
+        if (Light *light = m_lights.value(uid))
+            lights.append(light);
+    }
+    QList<Group *> groups;
+    for (Group *group : qAsConst(m_groups)) {
+        if (group->name() != SelectionGroupName)
+            groups.append(group);
+    }
+    const int total = m_lights.size() + m_groups.size() + m_supplies.size();
+    return writeDocument(fileName, buildDocument(supplies, lights, groups, total));
+}
+
+bool MapModel::loadFromFile(QString fileName, const NetworkInfo &network)
+{
+    m_loadedFileDimensions = QRect();
+    emit msg(QStringLiteral("Opening map file: ") + fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "Error: Unable to open file.";
+        emit msg(QStringLiteral("Error: Unable to open file."));
+        return false;
+    }
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(&file, false, &error, &line, &column)) {
+        file.close();
+        qDebug() << "Error:" << error << "in line " << line << "column" << column;
+        emit msg(QStringLiteral("Error in line: %1, column: %2").arg(line).arg(column));
+        return false;
+    }
+    file.close();
+    const QDomNodeList top = doc.childNodes();
+    emit msg(QStringLiteral("Doc has ") + QString::number(top.count()) + QStringLiteral(" children."));
+    if (top.count() != 1)
+        return false;
+    return createFromDomNode(top.at(0), network);
+}
+
+bool MapModel::loadFromString(QString text, bool secondary)
+{
+    Q_UNUSED(secondary)
+    m_loadedFileDimensions = QRect();
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(text, true, &error, &line, &column)) {
+        qDebug() << "... MapModel: fail to setContent to QDomDocument...";
+        qDebug() << "... XXX ... errorMsg:" << error << " - errorLine:" << line << " - errorCol:" << column;
+        return false;
+    }
+    const QDomNodeList top = doc.childNodes();
+    emit msg(QStringLiteral("Doc has %1 children.").arg(top.count()));
+    if (top.count() != 1)
+        return false;
+    return createFromDomNode(top.at(0), NetworkInfo());
+}
+
+bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
+{
+    if (!node.isElement() || node.toElement().tagName() != QLatin1String("map"))
+        return false;
+    const QDomNodeList children = node.childNodes();
+    const int n = children.count();
+    emit msg(QStringLiteral("Map has %1 children.").arg(n));
+    const int step = std::max(1, n / 100);
+    emit progressStarted(0, n, QStringLiteral("Loading Map"));
+
+    QList<quint64> newSupplies;
+    QList<quint64> newLights;
+    QList<quint64> newGroups;
+    for (int i = 0; i < n; ++i) {
+        QDomElement element = children.at(i).toElement();
+        if (!element.isNull()) {
+            const QString tag = element.tagName();
+            if (tag == QLatin1String("version"))
+                m_mapVersion = element.text();
+            if (tag == QLatin1String("imagefile"))
+                m_imageFile = element.text();
+            if (tag == QLatin1String("postsync")) {
+                bool ok = false;
+                const int value = element.text().toInt(&ok, 10);
+                m_postSync = ok && value != 0;
+            }
+            if (tag == QLatin1String("DataSupply") || tag == QLatin1String("c")) {
+                for (QDomElement kind = element.firstChildElement(); !kind.isNull(); kind = kind.nextSiblingElement()) {
+                    if (kind.tagName() != QLatin1String("type") && kind.tagName() != QLatin1String("t"))
+                        continue;
+                    bool ok = false;
+                    int type = kind.text().toInt(&ok, 10);
+                    if (!ok)
+                        type = 0;
+                    switch (type) {
+                    case DATASUPPLY_VEXA_IP:
+                        emit msg(QStringLiteral("Loading a Vexa IP DataSupply."));
+                        break;
+                    case DATASUPPLY_VEXA_BROADCAST:
+                        emit msg(QStringLiteral("Loading a Vexa Broadcast DataSupply."));
+                        break;
+                    case DATASUPPLY_SACN:
+                    case DATASUPPLY_NETWORK_OUTPUT:
+                        emit msg(QStringLiteral("Loading a SACN DataSupply."));
+                        break;
+                    default:
+                        continue;
+                    }
+                    auto *supply = new DataSupply(static_cast<DataSupplyTypeEnum>(type), &element);
+                    if (loadDataSupply(supply)) {
+                        supply->setNetworkAdapter(network.adapterAddress);
+                        supply->setNetworkAdapterName(network.adapterName);
+                        supply->setNetworkAdapterSubnet(network.subnet);
+                        newSupplies.append(supply->uid());
+                    } else {
+                        if (DataSupply *existing = m_supplies.value(supply->uid()))
+                            existing->copyProperties(supply);
+                        delete supply;
+                    }
+                }
+            }
+            if (tag == QLatin1String("light") || tag == QLatin1String("l")) {
+                auto *light = new Light(&element);
+                if (loadLight(light)) {
+                    newLights.append(light->uid());
+                    const Geometry g = light->geometry();
+                    if (g.x > m_loadedFileDimensions.width())
+                        m_loadedFileDimensions.setWidth(truncToInt(g.x));
+                    if (g.y > m_loadedFileDimensions.height())
+                        m_loadedFileDimensions.setHeight(truncToInt(g.y));
+                } else {
+                    if (Light *existing = m_lights.value(light->uid()))
+                        existing->copySyncProperties(light);
+                    delete light;
+                }
+            }
+            if (tag == QLatin1String("group") || tag == QLatin1String("g")) {
+                auto *group = new Group(&element);
+                if (loadGroup(group))
+                    newGroups.append(group->uid());
+                else
+                    delete group;
+            }
+        }
+        if (i % step == 0)
+            emit progressUpdated(i);
+    }
+    emit progressUpdated(n);
+    dropGroupCycles();
+    if (!m_imageFile.isEmpty())
+        emit newImageFile();
+    for (quint64 uid : qAsConst(newSupplies))
+        emit newDataSupply(uid);
+    for (quint64 uid : qAsConst(newLights))
+        emit newLight(uid);
+    for (quint64 uid : qAsConst(newGroups))
+        emit newGroup(uid);
+    for (DataSupply *supply : qAsConst(m_supplies))
+        supply->shrinkBuffers();
+    return true;
+}
+
+// A group may name, through its children, a group that leads back to it. A
+// depth-first walk over the groups that list groups (types below 3) finds
+// every child that closes such a loop; dropping those children leaves no cycle.
+void MapModel::dropGroupCycles()
+{
+    enum Mark {
+        Unseen,
+        OnPath,
+        Done
+    };
+    QHash<const Group *, Mark> marks;
+    QList<QPair<Group *, quint64>> loops;
+    struct Frame
+    {
+        Group *group;
+        QList<quint64> children;
+        int next;
+    };
+    for (Group *start : qAsConst(m_groups)) {
+        if (start->groupType() >= LIGHT_GROUP || marks.value(start) != Unseen)
+            continue;
+        QList<Frame> path{{start, start->getChildList(), 0}};
+        marks.insert(start, OnPath);
+        while (!path.isEmpty()) {
+            Frame &frame = path.last();
+            if (frame.next >= frame.children.size()) {
+                marks.insert(frame.group, Done);
+                path.removeLast();
+                continue;
+            }
+            const quint64 childUid = frame.children.at(frame.next++);
+            Group *child = m_groups.value(childUid);
+            if (!child || child->groupType() >= LIGHT_GROUP)
+                continue;
+            const Mark mark = marks.value(child);
+            if (mark == OnPath) {
+                const QPair<Group *, quint64> loop(frame.group, childUid);
+                if (!loops.contains(loop))
+                    loops.append(loop);
+            } else if (mark == Unseen) {
+                marks.insert(child, OnPath);
+                Group *group = child;
+                path.append(Frame{group, group->getChildList(), 0});
+            }
+        }
+    }
+    for (const auto &loop : qAsConst(loops)) {
+        while (loop.first->removeChild(loop.second)) {
+        }
+        loop.first->invalidateCaches();
+        emit msg(
+            QStringLiteral("loadGroup: child %1 of group %2 leads back to the group and is dropped")
+                .arg(QString::number(loop.second, 16).toUpper(), QString::number(loop.first->uid(), 16).toUpper()));
+    }
+}

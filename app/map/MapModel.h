@@ -1,0 +1,179 @@
+#pragma once
+
+#include "DataSupplyTypeEnum.h"
+#include "NetworkInfo.h"
+#include "RelayMode.h"
+
+#include <QByteArray>
+#include <QDomElement>
+#include <QDomNode>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class DataSupply;
+class Group;
+class Light;
+
+// The in-memory model of one installation: owns every supply, light and group
+// under a 64-bit uid, cascades deletions into supplies and groups, reads and
+// writes the map file, and relays its objects' signals as its own.
+class MapModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Name of the group the live-effects page keeps for its selection.
+    static const QString SelectionGroupName;
+
+    MapModel();
+    explicit MapModel(const QString &fileName);
+    ~MapModel() override;
+
+    // Seam for the uid counter's first value (rand() by default). Tests set it
+    // to make uid collisions reproducible; it affects only the first call of a
+    // run that has not yet seeded the counter, unless resetUidCounter is used.
+    static void setUidSeedSource(std::function<quint64()> source);
+    static void resetUidCounter();
+
+    static DataSupply *createDataSupply(DataSupplyTypeEnum type);
+    quint64 getUniqueID() const;
+    bool addDataSupply(DataSupply *supply);
+    bool addLight(Light *light);
+    bool addGroup(Group *group);
+    bool loadDataSupply(DataSupply *supply);
+    bool loadLight(Light *light);
+    bool loadGroup(Group *group);
+
+    void deleteLight(quint64 uid);
+    void deleteGroup(quint64 uid);
+    void deleteDataSupply(quint64 uid, bool deleteLights);
+    void updateGroups();
+    bool clear();
+    void clearImageFile();
+
+    DataSupply *getDataSupply(quint64 uid) const;
+    Light *getLight(quint64 uid) const;
+    Group *getGroup(quint64 uid) const;
+    QHash<quint64, Light *> getLights() const { return m_lights; }
+    QHash<quint64, Group *> getGroups() const { return m_groups; }
+    QHash<quint64, DataSupply *> getDataSupplys() const { return m_supplies; }
+    Light *getPrimaryLightBySerialNumber(quint64 serial);
+    QList<Light *> getAllLightsOnFixture(quint64 serial);
+    QList<Light *> getNodeLightsOnFixture(Light *light);
+    DataSupply *getVexaDataSupplyByIP(const QString &ip) const;
+    QSet<DataSupply *> getDataSupplyOnNIC(QString adapter);
+    QList<DataSupply *> getDataSupplyOnNICByNetworkName(QString name);
+    Group *getGroupByName(const QString &name);
+    QRect getLightBoundRect() const;
+    bool isEmpty();
+    // Groups that lost a child since the last updateGroups.
+    QSet<Group *> groupsToRebuild() const { return m_groupsToRebuild; }
+    // Called by a stored group whenever its children change.
+    void noteGroupChildrenChanged();
+
+    void groupLightsPerHXU(const QList<quint64> &supplyUids);
+    void turnOffAllLights();
+    void updateLightPosition(quint64 uid);
+
+    bool getSim() const { return m_sim; }
+    void setSim(bool sim) { m_sim = sim; }
+    bool postSync() const { return m_postSync; }
+    void setPostSync(bool on);
+    void enableOutput(bool on);
+    bool getOutputEnabled() const { return m_outputEnabled; }
+    bool getUseTintlock3() const { return m_useTintlock3; }
+    void setUseTintlock3(bool on) { m_useTintlock3 = on; }
+    QString getImageFile() const { return m_imageFile; }
+    void setImageFile(const QString &file) { m_imageFile = file; }
+    QString getMapVersion() const { return m_mapVersion; }
+    QRect loadedFileDimensions() const { return m_loadedFileDimensions; }
+
+    // Map file.
+    bool loadFromFile(QString fileName, const NetworkInfo &network);
+    bool loadFromString(QString text, bool secondary);
+    bool createFromDomNode(QDomNode node, NetworkInfo network);
+    bool saveToFile(QString fileName);
+    bool saveToFile(QString fileName, QList<unsigned long long> supplyUids, QList<unsigned long long> lightUids);
+    // The document text a save writes (whole model).
+    QByteArray saveToByteArray();
+
+    // Relay mode.
+    void setGroupRelayMode(bool relay, const QList<quint64> &groups);
+    void getGroupRelayModes(QList<RelayMode> &modes) const;
+    void setDataSupplyRelayMode(bool relay, quint64 supplyUid);
+    bool getDataSupplyRelayMode(quint64 supplyUid, RelayMode &mode);
+
+public slots:
+    void updateLights();
+
+signals:
+    void msg(const QString &s);
+    void newDataSupply(quint64 uid);
+    void newGroup(quint64 uid);
+    void newLight(quint64 uid);
+    void newImageFile();
+    void updatedDataSupply(quint64 uid);
+    void updatedLight(quint64 uid);
+    void updatedLightPosition(quint64 uid);
+    void updatedLightProperty(quint64 uid, QString name, QString value);
+    void updatedGroup(quint64 uid);
+    void deletedGroup(quint64 uid);
+    void deletedLight(quint64 uid);
+    void clearedMap();
+    void progressStarted(int min, int max, QString text);
+    void progressUpdated(int value);
+    void progressTextChanged(QString text);
+    void signalSendDmxFrame(QString ip, quint16 startCode, quint16 timerVal, QByteArray dmxData);
+    void signalSendBroadcastDmxFrame(quint32 universe, quint16 startCode, quint16 timerVal, QByteArray dmxData);
+    void signalSendPortOut(QString ip, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
+                           QByteArray dmxData);
+    void signalSendSACNData(QString ip, QByteArray dmxData);
+    void signalSendArtNetData(QString ip, QByteArray dmxData);
+    void signalSendBroadcastPortOut(quint32 universe, quint8 port, quint16 flags, quint16 startCode,
+                                    QByteArray dmxData);
+    void signalSendSetValue(QString ipAddress, quint64 serialNumber, QString propertyName, QString propertyValue);
+    void signalSendPortOutSync();
+    void signalSendBufferByUSBPortIndex(quint64 serialNumber, int portIndex, QByteArray dmxData);
+
+private:
+    void handOnUpdatedLight(quint64 uid);
+    QByteArray buildDocument(const QList<DataSupply *> &supplies, const QList<Light *> &lights,
+                             const QList<Group *> &groups, int total);
+    bool writeDocument(const QString &fileName, const QByteArray &text);
+    static void dropUnwritableData(QDomElement &lightElement);
+    static bool isXmlName(const QString &name);
+    void ensureHolders();
+    QSet<Group *> groupsHolding(quint64 uid);
+    void invalidateGroupsHolding(quint64 uid);
+    void removeFromHolders(Group *group);
+    bool removeHeldChild(Group *group, quint64 uid);
+    void dropGroupCycles();
+
+    QHash<quint64, Light *> m_lights;
+    QHash<quint64, Group *> m_groups;
+    QHash<quint64, DataSupply *> m_supplies;
+    // The supplies again, for the frame pass: walking the reserved hash
+    // visits every bucket.
+    QVector<DataSupply *> m_supplyList;
+    QSet<Group *> m_groupsToRebuild;
+    QString m_imageFile;
+    QRect m_loadedFileDimensions;
+    bool m_sim = false;
+    bool m_postSync = false;
+    bool m_outputEnabled = false;
+    bool m_useTintlock3 = false;
+    QString m_mapVersion;
+
+    // Child uid to the groups listing it; rebuilt when a group's children
+    // changed behind the model's back, kept up to date by the deletions.
+    QHash<quint64, QVector<Group *>> m_holders;
+    bool m_holdersValid = false;
+    bool m_holdersLocked = false;
+};

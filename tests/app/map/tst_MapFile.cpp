@@ -1,0 +1,629 @@
+#include "DataSupply.h"
+#include "Group.h"
+#include "Light.h"
+#include "MapModel.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace {
+
+// The model's load and save signals, in arrival order, as short texts.
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(MapModel &model)
+    {
+        connect(&model, &MapModel::msg, this, [this](const QString &s) { messages << s; });
+        connect(&model, &MapModel::newDataSupply, this, [this](quint64 uid) { news << "c:" + hex(uid); });
+        connect(&model, &MapModel::newLight, this, [this](quint64 uid) { news << "l:" + hex(uid); });
+        connect(&model, &MapModel::newGroup, this, [this](quint64 uid) { news << "g:" + hex(uid); });
+        connect(&model, &MapModel::newImageFile, this, [this] { news << "image"; });
+        connect(&model, &MapModel::progressStarted, this, [this](int min, int max, const QString &text) {
+            progress << QString("start %1 %2 %3").arg(min).arg(max).arg(text);
+        });
+        connect(&model, &MapModel::progressUpdated, this, [this](int value) { values << value; });
+        connect(&model, &MapModel::progressTextChanged, this, [this](const QString &text) { progress << text; });
+        connect(&model, &MapModel::updatedLightProperty, this,
+                [this](quint64, const QString &name, const QString &value) { properties << name + "=" + value; });
+    }
+    static QString hex(quint64 uid) { return QString::number(uid, 16); }
+
+    QStringList messages;
+    QStringList news;
+    QStringList progress;
+    QList<int> values;
+    QStringList properties;
+};
+
+Light *addLight(MapModel &model, const QString &name, quint64 serial, double x, double y, quint64 supplyUid = 0)
+{
+    auto *light = new Light(nullptr);
+    light->setUID(model.getUniqueID());
+    light->setName(name);
+    light->setSerialNumber(serial);
+    light->setDataSupplyUID(supplyUid);
+    Geometry g;
+    g.x = x;
+    g.y = y;
+    light->setGeometry(g);
+    model.addLight(light);
+    return light;
+}
+
+DataSupply *addSupply(MapModel &model, DataSupplyTypeEnum type, const QString &name)
+{
+    DataSupply *supply = MapModel::createDataSupply(type);
+    supply->setUID(model.getUniqueID());
+    supply->setName(name);
+    model.addDataSupply(supply);
+    return supply;
+}
+
+QString wrap(const QString &children)
+{
+    return "<map>" + children + "</map>";
+}
+
+QList<int> evenSteps(int step, int total)
+{
+    QList<int> out;
+    for (int k = step; k <= total; k += step)
+        out << k;
+    return out;
+}
+
+} // namespace
+
+class tst_MapFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void saveThenLoadGivesTheModelBack();
+    void fileLayout();
+    void emptyMapLoads();
+    void refusedDocuments_data();
+    void refusedDocuments();
+    void ignoredTopLevelElements();
+    void headerRules_data();
+    void headerRules();
+    void supplyKinds_data();
+    void supplyKinds();
+    void loadingTwiceMerges();
+    void elementsWithoutUidMerge();
+    void loadedDimensions_data();
+    void loadedDimensions();
+    void saveProgress_data();
+    void saveProgress();
+    void saveChosenObjects();
+    void selectionGroupIsNotWritten();
+    void saveFailures();
+    void unwritableDataKeysAreLeftOut();
+    void cyclesReadFromAFileAreDropped();
+    void fileErrors();
+    void constructorReadsTheFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_MapFile::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_MapFile::saveThenLoadGivesTheModelBack()
+{
+    MapModel model;
+    model.setImageFile("floor plan.png");
+    model.setPostSync(true);
+    DataSupply *unicast = addSupply(model, DATASUPPLY_VEXA_IP, "Lobby");
+    unicast->setSerialNumber(0x5A5101000001);
+    unicast->setIPAddress(QHostAddress("10.0.0.5"));
+    DataSupply *broadcast = addSupply(model, DATASUPPLY_VEXA_BROADCAST, "Stage");
+    Light *a = addLight(model, "A", 0x120001, 12.7, 1.5, unicast->uid());
+    Light *b = addLight(model, "B", 0x120002, 3.0, 3.2, unicast->uid());
+    unicast->addLight(a->uid());
+    unicast->addLight(b->uid());
+    auto *chase = new Group(MULTI_NODE_GROUP, model.getUniqueID(), "Chase");
+    chase->appendChildren({b->uid(), a->uid(), b->uid()});
+    chase->setNodeOrder(7);
+    model.addGroup(chase);
+    auto *selection = new Group(MULTI_NODE_GROUP, 21317, MapModel::SelectionGroupName);
+    selection->appendChild(a->uid());
+    model.addGroup(selection);
+
+    const QString path = m_dir.filePath("roundtrip.map");
+    QVERIFY(model.saveToFile(path));
+    QVERIFY(model.postSync()); // the saver changes nothing
+
+    MapModel loaded;
+    Recorder recorder(loaded);
+    const NetworkInfo network{"eth1", "255.255.255.0", "10.0.0.1"};
+    QVERIFY(loaded.loadFromFile(path, network));
+
+    QCOMPARE(loaded.getImageFile(), QString("floor plan.png"));
+    QCOMPARE(loaded.getMapVersion(), QString("2.3.1"));
+    QVERIFY(!loaded.postSync());
+    QCOMPARE(QSet<quint64>(loaded.getDataSupplys().keyBegin(), loaded.getDataSupplys().keyEnd()),
+             (QSet<quint64>{unicast->uid(), broadcast->uid()}));
+    QCOMPARE(QSet<quint64>(loaded.getLights().keyBegin(), loaded.getLights().keyEnd()),
+             (QSet<quint64>{a->uid(), b->uid()}));
+    QCOMPARE(QSet<quint64>(loaded.getGroups().keyBegin(), loaded.getGroups().keyEnd()),
+             (QSet<quint64>{a->uid(), b->uid(), chase->uid()}));
+    QVERIFY(!loaded.getGroupByName(MapModel::SelectionGroupName));
+
+    const DataSupply *supply = loaded.getDataSupply(unicast->uid());
+    QCOMPARE(supply->name(), QString("Lobby"));
+    QCOMPARE(supply->type(), DATASUPPLY_VEXA_IP);
+    QCOMPARE(supply->getLights(), (QList<quint64>{a->uid(), b->uid()}));
+    QCOMPARE(supply->getNetworkAdapter(), network.adapterAddress);
+    QCOMPARE(supply->getNetworkAdapterName(), network.adapterName);
+    QCOMPARE(supply->getNetworkAdapterSubnet(), network.subnet);
+    QCOMPARE(loaded.getDataSupply(broadcast->uid())->type(), DATASUPPLY_VEXA_BROADCAST);
+    QCOMPARE(loaded.getLight(a->uid())->name(), QString("A"));
+    QCOMPARE(loaded.getLight(b->uid())->DataSupplyUID(), unicast->uid());
+    const Group *group = loaded.getGroup(chase->uid());
+    QCOMPARE(group->name(), QString("Chase"));
+    QCOMPARE(group->groupType(), MULTI_NODE_GROUP);
+    QCOMPARE(group->getNodeOrder(), 7);
+    QCOMPARE(group->getChildList(), chase->getChildList());
+    QCOMPARE(loaded.getGroup(a->uid())->groupType(), LIGHT_GROUP);
+
+    QCOMPARE(loaded.loadedFileDimensions(), QRect(0, 0, 12, 3));
+
+    // Supplies first, then lights, then groups, each in file order; the
+    // lights were written by serial number and the groups by uid.
+    QStringList supplies, lights, groups;
+    QCOMPARE(recorder.news.first(), QString("image"));
+    for (const QString &entry : recorder.news.mid(1)) {
+        if (entry.startsWith("c:"))
+            QVERIFY2(lights.isEmpty() && groups.isEmpty(), qPrintable(recorder.news.join(" ")));
+        if (entry.startsWith("l:"))
+            QVERIFY2(groups.isEmpty(), qPrintable(recorder.news.join(" ")));
+        (entry.startsWith("c:") ? supplies : entry.startsWith("l:") ? lights : groups) << entry;
+    }
+    QCOMPARE(lights, (QStringList{"l:" + Recorder::hex(a->uid()), "l:" + Recorder::hex(b->uid())}));
+    QList<quint64> groupUids{a->uid(), b->uid(), chase->uid()};
+    std::sort(groupUids.begin(), groupUids.end());
+    QStringList expectedGroups;
+    for (quint64 uid : groupUids)
+        expectedGroups << "g:" + Recorder::hex(uid);
+    QCOMPARE(groups, expectedGroups);
+    QCOMPARE(supplies.size(), 2);
+
+    QVERIFY(recorder.messages.contains("Map has 10 children.")); // 3 header + 2 + 2 + 3
+    for (const QString &message : recorder.messages)
+        QVERIFY2(!message.contains("already exists") && !message.contains("leads back"), qPrintable(message));
+}
+
+void tst_MapFile::fileLayout()
+{
+    MapModel model;
+    DataSupply *supply = addSupply(model, DATASUPPLY_VEXA_IP, "S");
+    Light *light = addLight(model, "L", 26, 1, 1, supply->uid());
+    supply->addLight(light->uid());
+    const QByteArray text = model.saveToByteArray();
+    // No declaration; one root with the header first; one blank per level.
+    QVERIFY(text.startsWith(
+        "<map>\n <imagefile></imagefile>\n <postsync>0</postsync>\n <version>2.3.1</version>\n <c>\n  <t>2</t>"));
+    QVERIFY(text.trimmed().endsWith("</map>"));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(text));
+    QStringList tags;
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        tags << e.tagName();
+    QCOMPARE(tags, (QStringList{"imagefile", "postsync", "version", "c", "l", "g"}));
+}
+
+void tst_MapFile::emptyMapLoads()
+{
+    MapModel model;
+    Recorder recorder(model);
+    QVERIFY(model.loadFromString("<map/>", false));
+    QCOMPARE(recorder.messages, (QStringList{"Doc has 1 children.", "Map has 0 children."}));
+    QCOMPARE(recorder.progress, QStringList{"start 0 0 Loading Map"});
+    QCOMPARE(recorder.values, QList<int>{0});
+    QVERIFY(model.isEmpty());
+    QVERIFY(recorder.news.isEmpty());
+}
+
+void tst_MapFile::refusedDocuments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("messages");
+    const QString supply = "<c><t>2</t><s>10</s></c>";
+    QTest::newRow("comment beside the root")
+        << "<!-- saved --><map>" + supply + "</map>" << QStringList{"Doc has 2 children."};
+    QTest::newRow("root Map") << "<Map>" + supply + "</Map>" << QStringList{"Doc has 1 children."};
+    QTest::newRow("root MAP") << "<MAP>" + supply + "</MAP>" << QStringList{"Doc has 1 children."};
+    QTest::newRow("not well-formed") << "<map>" + supply << QStringList{};
+    QTest::newRow("empty text") << "" << QStringList{};
+}
+
+void tst_MapFile::refusedDocuments()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, messages);
+    MapModel model;
+    model.setImageFile("kept.png");
+    Recorder recorder(model);
+    QVERIFY(!model.loadFromString(text, false));
+    QCOMPARE(recorder.messages, messages);
+    QVERIFY(model.isEmpty());
+    QCOMPARE(model.getImageFile(), QString("kept.png"));
+    QVERIFY(recorder.progress.isEmpty());
+}
+
+void tst_MapFile::ignoredTopLevelElements()
+{
+    MapModel model;
+    QVERIFY(model.loadFromString(wrap("<C><t>2</t></C><Light><s>1</s></Light><Group><s>2</s></Group>"
+                                      "<unknown/>text<!-- note --><g><s>5</s><group>7</group></g>"),
+                                 false));
+    QCOMPARE(model.getLights().size(), 0);
+    QCOMPARE(model.getDataSupplys().size(), 0);
+    QCOMPARE(model.getGroups().size(), 1);
+    QVERIFY(model.getGroup(5));
+}
+
+void tst_MapFile::headerRules_data()
+{
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("postSync");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("imageSignal");
+
+    QTest::newRow("postsync 1, header last")
+        << "<g><s>1</s></g><version>9.9</version><imagefile>a.png</imagefile><postsync>1</postsync>"
+        << "a.png" << true << "9.9" << true;
+    QTest::newRow("second imagefile replaces the first") << "<imagefile>a.png</imagefile><imagefile>b.png</imagefile>"
+                                                         << "b.png" << false << "" << true;
+    QTest::newRow("postsync word") << "<postsync>yes</postsync>"
+                                   << "" << false << "" << false;
+    QTest::newRow("postsync empty") << "<postsync/>"
+                                    << "" << false << "" << false;
+    QTest::newRow("postsync 0") << "<postsync>0</postsync>"
+                                << "" << false << "" << false;
+    QTest::newRow("postsync 7") << "<postsync>7</postsync>"
+                                << "" << true << "" << false;
+    QTest::newRow("empty imagefile") << "<imagefile/>"
+                                     << "" << false << "" << false;
+}
+
+void tst_MapFile::headerRules()
+{
+    QFETCH(QString, children);
+    QFETCH(QString, image);
+    QFETCH(bool, postSync);
+    QFETCH(QString, version);
+    QFETCH(bool, imageSignal);
+    MapModel model;
+    DataSupply *supply = addSupply(model, DATASUPPLY_VEXA_IP, "S");
+    // Rows with a "postsync" element start from the other value.
+    model.setPostSync(children.contains("postsync") ? !postSync : false);
+    const quint32 flags = supply->getPortFlags(0);
+    QSignalSpy newImage(&model, &MapModel::newImageFile);
+    QVERIFY(model.loadFromString(wrap(children), false));
+    QCOMPARE(model.getImageFile(), image);
+    QCOMPARE(model.postSync(), postSync);
+    QCOMPARE(model.getMapVersion(), version);
+    QCOMPARE(newImage.count(), imageSignal ? 1 : 0);
+    // The flag is set directly: port flags keep what they had.
+    QCOMPARE(supply->getPortFlags(0), flags);
+}
+
+void tst_MapFile::supplyKinds_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<int>("supplies");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("kind 2") << "<c><t>2</t><s>A1</s></c>" << 1 << QStringList{"Loading a Vexa IP DataSupply."};
+    QTest::newRow("kind 3, long tags") << "<DataSupply><type>3</type><self>A1</self></DataSupply>" << 1
+                                       << QStringList{"Loading a Vexa Broadcast DataSupply."};
+    QTest::newRow("kind 6") << "<c><t>6</t><s>A1</s></c>" << 1 << QStringList{"Loading a SACN DataSupply."};
+    QTest::newRow("kind 7") << "<c><t>7</t><s>A1</s></c>" << 1 << QStringList{"Loading a SACN DataSupply."};
+    QTest::newRow("kind 8") << "<c><t>8</t><s>A1</s></c>" << 0 << QStringList{};
+    QTest::newRow("kind word") << "<c><t>two</t><s>A1</s></c>" << 0 << QStringList{};
+    QTest::newRow("no kind") << "<c><s>A1</s></c>" << 0 << QStringList{};
+    QTest::newRow("two kinds") << "<c><t>2</t><t>3</t><s>A1</s></c>" << 1
+                               << QStringList{"Loading a Vexa IP DataSupply.", "Loading a Vexa Broadcast DataSupply.",
+                                              "loadDataSupply: uid already exists"};
+}
+
+void tst_MapFile::supplyKinds()
+{
+    QFETCH(QString, element);
+    QFETCH(int, supplies);
+    QFETCH(QStringList, messages);
+    MapModel model;
+    Recorder recorder(model);
+    QVERIFY(model.loadFromString(wrap(element), false));
+    QCOMPARE(model.getDataSupplys().size(), supplies);
+    QCOMPARE(recorder.messages.mid(2), messages);
+}
+
+void tst_MapFile::loadingTwiceMerges()
+{
+    MapModel source;
+    DataSupply *supply = addSupply(source, DATASUPPLY_VEXA_IP, "S");
+    Light *a = addLight(source, "A", 1, 0, 0, supply->uid());
+    a->setChannel(4);
+    Light *b = addLight(source, "B", 2, 0, 0, supply->uid());
+    supply->addLight(a->uid());
+    supply->addLight(b->uid());
+    const QString path = m_dir.filePath("twice.map");
+    QVERIFY(source.saveToFile(path));
+
+    MapModel model;
+    QVERIFY(model.loadFromFile(path, NetworkInfo()));
+    model.getLight(a->uid())->setName("renamed here");
+    Recorder recorder(model);
+    QVERIFY(model.loadFromFile(path, NetworkInfo()));
+    QVERIFY(recorder.news.isEmpty());
+    QCOMPARE(recorder.messages.count("loadDataSupply: uid already exists"), 1);
+    QCOMPARE(recorder.messages.count("loadLight: uid already exists"), 2);
+    QCOMPARE(recorder.messages.count("loadGroup: uid already exists"), 2);
+    QCOMPARE(model.getLights().size(), 2);
+    QCOMPARE(model.getGroups().size(), 2);
+    QCOMPARE(model.getDataSupplys().size(), 1);
+    QVERIFY(recorder.properties.contains("DMX Address=5"));
+    QVERIFY(recorder.properties.contains("DMX Address=1"));
+    // The held light took the file's values.
+    QCOMPARE(model.getLight(a->uid())->name(), QString("A"));
+}
+
+void tst_MapFile::elementsWithoutUidMerge()
+{
+    MapModel model;
+    Recorder recorder(model);
+    QVERIFY(model.loadFromString(wrap("<c><t>2</t><n>first</n></c><c><t>2</t><n>second</n></c>"
+                                      "<l><n>one</n></l><l><n>two</n></l><g><n>x</n></g><g><n>y</n></g>"),
+                                 false));
+    QCOMPARE(model.getDataSupplys().size(), 1);
+    QCOMPARE(model.getLights().size(), 1);
+    QCOMPARE(model.getGroups().size(), 1);
+    QVERIFY(recorder.messages.contains("loadDataSupply: uid already exists"));
+    QVERIFY(recorder.messages.contains("loadLight: uid already exists"));
+    QVERIFY(recorder.messages.contains("loadGroup: uid already exists"));
+    QCOMPARE(model.getDataSupplys().begin().value()->uid(), quint64(0xFFFFFFFF));
+    QCOMPARE(model.getLights().begin().value()->name(), QString("two"));
+    QCOMPARE(model.getGroups().begin().value()->name(), QString("x"));
+}
+
+void tst_MapFile::loadedDimensions_data()
+{
+    QTest::addColumn<QString>("lights");
+    QTest::addColumn<QRect>("dimensions");
+    QTest::newRow("no lights") << "" << QRect();
+    QTest::newRow("below one") << "<l><s>1</s><x>0.5</x><y>0.9</y></l>" << QRect(0, 0, 0, 0);
+    QTest::newRow("largest wins") << "<l><s>1</s><x>7.9</x><y>-3</y></l><l><s>2</s><x>2</x><y>4.5</y></l>"
+                                  << QRect(0, 0, 7, 4);
+    QTest::newRow("huge values") << "<l><s>1</s><x>1e300</x><y>nan</y></l>" << QRect(0, 0, INT_MAX, 0);
+}
+
+void tst_MapFile::loadedDimensions()
+{
+    QFETCH(QString, lights);
+    QFETCH(QRect, dimensions);
+    MapModel model;
+    QVERIFY(model.loadFromString(wrap(lights), false));
+    QCOMPARE(model.loadedFileDimensions().topLeft(), QPoint(0, 0));
+    QCOMPARE(model.loadedFileDimensions().width(), dimensions.width());
+    QCOMPARE(model.loadedFileDimensions().height(), dimensions.height());
+}
+
+void tst_MapFile::saveProgress_data()
+{
+    QTest::addColumn<int>("lights");
+    QTest::addColumn<int>("supplies");
+    QTest::addColumn<int>("step");
+    QTest::newRow("250 objects") << 125 << 0 << 2;
+    QTest::newRow("99 objects") << 49 << 1 << 1;
+}
+
+void tst_MapFile::saveProgress()
+{
+    QFETCH(int, lights);
+    QFETCH(int, supplies);
+    QFETCH(int, step);
+    MapModel model;
+    for (int i = 0; i < lights; ++i)
+        addLight(model, "L", quint64(i), 0, 0);
+    for (int i = 0; i < supplies; ++i)
+        addSupply(model, DATASUPPLY_VEXA_IP, "S");
+    const int total = 2 * lights + supplies;
+    Recorder recorder(model);
+    QVERIFY(model.saveToFile(m_dir.filePath("progress.map")));
+    QCOMPARE(
+        recorder.progress,
+        (QStringList{QString("start 0 %1 Saving Interfaces...").arg(total), "Saving Lights...", "Saving Groups..."}));
+    QCOMPARE(recorder.values, evenSteps(step, total) << total);
+}
+
+void tst_MapFile::saveChosenObjects()
+{
+    MapModel model;
+    DataSupply *s1 = addSupply(model, DATASUPPLY_VEXA_IP, "one");
+    DataSupply *s2 = addSupply(model, DATASUPPLY_VEXA_IP, "two");
+    Light *high = addLight(model, "high", 900, 0, 0, s1->uid());
+    Light *low = addLight(model, "low", 100, 0, 0, s1->uid());
+    addLight(model, "left out", 50, 0, 0, s2->uid());
+    const quint64 unknown = model.getUniqueID();
+    Recorder recorder(model);
+    const QString path = m_dir.filePath("chosen.map");
+    QVERIFY(model.saveToFile(path, {s2->uid(), unknown, s1->uid()}, {high->uid(), unknown, low->uid()}));
+    QVERIFY(recorder.messages.isEmpty());
+    // Total stays the whole model: 2 supplies, 3 lights, 3 groups.
+    QCOMPARE(recorder.progress.first(), QString("start 0 8 Saving Interfaces..."));
+    QCOMPARE(recorder.values, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(&file));
+    QStringList names;
+    int groups = 0;
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == "c" || e.tagName() == "l")
+            names << e.firstChildElement("n").text();
+        groups += e.tagName() == "g";
+    }
+    QCOMPARE(names, (QStringList{"two", "one", "high", "low"}));
+    QCOMPARE(groups, 3);
+}
+
+void tst_MapFile::selectionGroupIsNotWritten()
+{
+    MapModel model;
+    model.addGroup(new Group(MULTI_NODE_GROUP, 21317, "LMS Selection Group"));
+    model.addGroup(new Group(MULTI_NODE_GROUP, model.getUniqueID(), "lms selection group"));
+    const QByteArray whole = model.saveToByteArray();
+    QVERIFY(!whole.contains("<n>LMS Selection Group</n>"));
+    QVERIFY(whole.contains("<n>lms selection group</n>"));
+    const QString path = m_dir.filePath("selection.map");
+    QVERIFY(model.saveToFile(path, {}, {}));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray chosen = file.readAll();
+    QVERIFY(!chosen.contains("<n>LMS Selection Group</n>"));
+    QVERIFY(chosen.contains("<n>lms selection group</n>"));
+}
+
+void tst_MapFile::saveFailures()
+{
+    MapModel model;
+    for (int i = 0; i < 50; ++i)
+        addLight(model, "A light with a long enough name to fill the file", quint64(i), i, i);
+    QSignalSpy updated(&model, &MapModel::progressUpdated);
+    QVERIFY(!model.saveToFile(m_dir.filePath("no such folder/map.xml")));
+    QCOMPARE(updated.last().at(0).toInt(), 100); // progress ran to the end
+    QVERIFY(!model.saveToFile(m_dir.filePath("no such folder/map.xml"), {}, {}));
+
+    // A write that fails half-way (file size limit) reports failure and
+    // leaves the previous file as it was.
+    const QString path = m_dir.filePath("kept.map");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("<map/>");
+    }
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 2048;
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved2k = model.saveToFile(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(model.saveToByteArray().size() > 2048);
+    QVERIFY(!saved2k);
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("<map/>"));
+    QVERIFY(model.saveToFile(path));
+}
+
+void tst_MapFile::unwritableDataKeysAreLeftOut()
+{
+    // Text and comment nodes among the additional data are read as entries
+    // whose keys are no element names; the saved file must still read.
+    MapModel model;
+    QVERIFY(model.loadFromString(wrap("<l><s>1</s><additional_data>loose text<a>1</a><!-- c --><b>2</b>"
+                                      "</additional_data></l>"),
+                                 false));
+    model.getLight(1)->setAdditionalDataValue("two words", "x");
+    const QByteArray saved = model.saveToByteArray();
+    MapModel reread;
+    QVERIFY2(reread.loadFromString(QString::fromUtf8(saved), false), saved.constData());
+    const Light *light = reread.getLight(1);
+    QVERIFY(light);
+    QCOMPARE(light->getAdditionalDataValue("a"), QString("1"));
+    QCOMPARE(light->getAdditionalDataValue("b"), QString("2"));
+    QVERIFY(!light->hasAdditionaDataItem("two words"));
+}
+
+void tst_MapFile::cyclesReadFromAFileAreDropped()
+{
+    MapModel model;
+    Recorder recorder(model);
+    // 10 and 20 name each other; 30 names itself; 40 is an ordinary light group.
+    QVERIFY(model.loadFromString(wrap("<l><s>40</s></l>"
+                                      "<g><t>1</t><s>10</s><c>20</c><c>40</c></g>"
+                                      "<g><t>2</t><s>20</s><c>10</c><c>10</c></g>"
+                                      "<g><t>1</t><s>30</s><c>30</c><c>40</c></g>"
+                                      "<g><t>3</t><s>40</s><c>40</c></g>"),
+                                 false));
+    QStringList dropped;
+    for (const QString &m : recorder.messages) {
+        if (m.contains("leads back"))
+            dropped << m;
+    }
+    QCOMPARE(dropped.size(), 2);
+    Group *g10 = model.getGroup(0x10);
+    Group *g20 = model.getGroup(0x20);
+    Group *g30 = model.getGroup(0x30);
+    QVERIFY(!(g10->containsGroup(0x20) && g20->containsGroup(0x10)));
+    QCOMPARE(g30->getChildList(), QList<quint64>{0x40});
+    QCOMPARE(model.getGroup(0x40)->getChildList(), QList<quint64>{0x40});
+    QCOMPARE(g10->getAllLights(), QList<quint64>{0x40});
+    QCOMPARE(g30->getChasingNodeCount(), 1);
+    QCOMPARE(g30->getCollapsedLightArray()->lightCount, 1);
+    // The new-group signals still come, after the drop.
+    QCOMPARE(recorder.news.count("g:10"), 1);
+    QVERIFY(recorder.messages.indexOf(dropped.first()) < recorder.messages.size());
+}
+
+void tst_MapFile::fileErrors()
+{
+    MapModel model;
+    Recorder recorder(model);
+    const QString missing = m_dir.filePath("missing.map");
+    QTest::ignoreMessage(QtDebugMsg, "Error: Unable to open file.");
+    QVERIFY(!model.loadFromFile(missing, NetworkInfo()));
+    QCOMPARE(recorder.messages, (QStringList{"Opening map file: " + missing, "Error: Unable to open file."}));
+
+    const QString broken = m_dir.filePath("broken.map");
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<map>\n<c><t>2</t></map>");
+    file.close();
+    recorder.messages.clear();
+    QVERIFY(!model.loadFromFile(broken, NetworkInfo()));
+    QCOMPARE(recorder.messages.size(), 2);
+    QVERIFY2(recorder.messages.at(1).startsWith("Error in line: 2, column: "), qPrintable(recorder.messages.at(1)));
+    QVERIFY(model.isEmpty());
+
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<!-- a --><map/>");
+    file.close();
+    recorder.messages.clear();
+    QVERIFY(!model.loadFromFile(broken, NetworkInfo()));
+    QCOMPARE(recorder.messages.last(), QString("Doc has 2 children."));
+}
+
+void tst_MapFile::constructorReadsTheFile()
+{
+    MapModel source;
+    addLight(source, "only", 7, 3, 4);
+    const QString path = m_dir.filePath("constructor.map");
+    QVERIFY(source.saveToFile(path));
+    MapModel model(path);
+    QCOMPARE(model.getLights().size(), 1);
+    QCOMPARE(model.getLights().begin().value()->name(), QString("only"));
+    QVERIFY(!model.getSim());
+    QVERIFY(!model.getUseTintlock3());
+}
+
+QTEST_MAIN(tst_MapFile)
+#include "tst_MapFile.moc"
