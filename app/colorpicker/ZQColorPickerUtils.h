@@ -3,6 +3,7 @@
 #include "ZQColor.h"
 
 #include <QColor>
+#include <QString>
 
 namespace ZQColorPickerLib {
 
@@ -11,6 +12,8 @@ namespace ZQColorPickerLib {
 class ZQColorPickerUtils
 {
 public:
+    // The colour of a colour reference, resolved by the colour library.
+    static QColor getScreenRepresentationColor(const QString &uid);
     static QColor getScreenRepresentationColor(const ZQColor& color);
 };
 
