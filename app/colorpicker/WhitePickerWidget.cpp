@@ -2,6 +2,7 @@
 
 #include "BlackBodyCurveWidget.h"
 #include "CCTUtils.h"
+#include "ColorDrag.h"
 #include "ColorScreenRepresentation.h"
 #include "ColorTempSliderWidget.h"
 #include "ColorTintSliderWidget.h"
@@ -10,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QMimeData>
 #include <QShortcut>
 #include <QSpacerItem>
 
@@ -19,6 +21,24 @@ namespace {
 
 constexpr int kShownMinTint = -50;
 constexpr int kShownMaxTint = 50;
+
+// Whites: Yxy colours and N-channel colours made from a white.
+bool isWhitePageColor(const ZQColor &color)
+{
+    return color.spec() == ZQColor::Yxy || (color.spec() == ZQColor::NChannel && color.getRenderType() == 1);
+}
+
+bool acceptColorDrop(QDropEvent *event, QWidget *page)
+{
+    const QMimeData *mime = event->mimeData();
+    if (!ColorDrag::mimeDataHasColor(mime) || !isWhitePageColor(ColorDrag::getColorFromMimeData(mime))) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(event->source() == page ? Qt::MoveAction : event->proposedAction());
+    event->accept();
+    return true;
+}
 
 } // namespace
 
@@ -252,12 +272,18 @@ void WhitePickerWidget::saveSettings()
 
 void WhitePickerWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    event->ignore();
+    acceptColorDrop(event, this);
 }
 
 void WhitePickerWidget::dropEvent(QDropEvent *event)
 {
-    event->ignore();
+    if (!acceptColorDrop(event, this))
+        return;
+    const ZQColor color = ColorDrag::getColorFromMimeData(event->mimeData());
+    const QString uid = ColorDrag::getColorUidFromMimeData(event->mimeData());
+    setColor(ColorScreenRepresentation::instance()->getClosestValidxyColor(color), true);
+    eventIntensityChanged(color.getY());
+    eventColorChanged(color, uid);
 }
 
 } // namespace ZQColorPickerLib
