@@ -1,5 +1,6 @@
 #include "NChannelPickerWidget.h"
 
+#include "ColorDrag.h"
 #include "DmxSliderWidget.h"
 #include "DmxSlidersWidget.h"
 #include "ProfileSelector.h"
@@ -293,19 +294,41 @@ void NChannelPickerWidget::onInfoButton()
     messageBoxRunner()(box);
 }
 
-bool NChannelPickerWidget::acceptsDrop(const QMimeData *) const
+bool NChannelPickerWidget::acceptsDrop(const QMimeData *mime) const
 {
-    return false;
+    if (!ColorDrag::mimeDataHasColor(mime))
+        return false;
+    const ZQColor c = ColorDrag::getColorFromMimeData(mime);
+    if (c.spec() == m_displayedColorSpec)
+        return true;
+    if (c.spec() != ZQColor::NChannel)
+        return false;
+    return (m_displayedColorSpec == ZQColor::Yxy && c.getRenderType() == 1)
+        || (m_displayedColorSpec == ZQColor::Rgb && c.getRenderType() == 0);
 }
 
 void NChannelPickerWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    event->ignore();
+    if (!acceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(event->source() == this ? Qt::MoveAction : event->proposedAction());
+    event->accept();
 }
 
 void NChannelPickerWidget::dropEvent(QDropEvent *event)
 {
-    event->ignore();
+    if (!acceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(event->source() == this ? Qt::MoveAction : event->proposedAction());
+    event->accept();
+    ZQColor dropped = ColorDrag::getColorFromMimeData(event->mimeData());
+    QString uid = ColorDrag::getColorUidFromMimeData(event->mimeData());
+    setColor(dropped);
+    emit colorChanged(dropped, uid);
 }
 
 } // namespace ZQColorPickerLib

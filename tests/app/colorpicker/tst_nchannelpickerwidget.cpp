@@ -7,9 +7,15 @@
 #include "NChannelPickerWidget.h"
 #include "ProfileSelector.h"
 
+#include "ZQColorLibrary.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -44,6 +50,9 @@ private slots:
     void slidersRowShowsNames_data();
     void slidersRowShowsNames();
     void infoBoxThroughSeam();
+    void drops_data();
+    void drops();
+    void dropOfLibraryColour();
 };
 
 namespace {
@@ -107,6 +116,21 @@ struct ColorSpy
 ZQColor colorAt(const ColorSpy &spy, int i)
 {
     return spy.colors.at(i);
+}
+
+// A drop reaches the widget that accepted the drag's enter event.
+bool dropOn(QWidget &target, const QString &reference, bool *entered)
+{
+    QMimeData mime;
+    mime.setData(QStringLiteral("data/x-zqcolor"), reference.toLatin1());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    *entered = enter.isAccepted();
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
 }
 
 QList<int> nchannel8(const ZQColor &c)
@@ -489,6 +513,65 @@ void tst_NChannelPickerWidget::infoBoxThroughSeam()
     QCOMPARE(icon, QMessageBox::Information);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Close));
     QVERIFY(parentless);
+}
+
+void tst_NChannelPickerWidget::drops_data()
+{
+    QTest::addColumn<int>("displayed");
+    QTest::addColumn<ZQColor>("carried");
+    QTest::addColumn<bool>("accepted");
+    ZQColor white;
+    white.setYxyF(1.0, 0.40, 0.39);
+    const ZQColor rgb = ZQColor::fromRgb8(250, 20, 120);
+    ZQColor fromRgb = rgb.convertTo(ZQColor::NChannel, ColorUtils::RGBW, ColorUtils::ProfileGenericRGBW, 1);
+    ZQColor fromWhite = white.convertTo(ZQColor::NChannel, ColorUtils::RGBW, ColorUtils::ProfileGenericRGBW, 1);
+    QCOMPARE(fromRgb.getRenderType(), 0u);
+    QCOMPARE(fromWhite.getRenderType(), 1u);
+    QTest::newRow("rgb page, rgb") << int(ZQColor::Rgb) << rgb << true;
+    QTest::newRow("rgb page, yxy") << int(ZQColor::Rgb) << white << false;
+    QTest::newRow("rgb page, channels of an rgb") << int(ZQColor::Rgb) << fromRgb << true;
+    QTest::newRow("rgb page, channels of a white") << int(ZQColor::Rgb) << fromWhite << false;
+    QTest::newRow("white page, yxy") << int(ZQColor::Yxy) << white << true;
+    QTest::newRow("white page, rgb") << int(ZQColor::Yxy) << rgb << false;
+    QTest::newRow("white page, channels of a white") << int(ZQColor::Yxy) << fromWhite << true;
+    QTest::newRow("white page, channels of an rgb") << int(ZQColor::Yxy) << fromRgb << false;
+}
+
+void tst_NChannelPickerWidget::drops()
+{
+    QFETCH(int, displayed);
+    QFETCH(ZQColor, carried);
+    QFETCH(bool, accepted);
+    NChannelPickerWidget page;
+    page.setDisplayedColorSpec(ZQColor::Spec(displayed));
+    page.setSelectedProfile(ColorUtils::ProfileGenericRGBW, false);
+    ColorSpy spy(&page);
+    bool entered = false;
+    QCOMPARE(dropOn(page, carried.aName(), &entered), accepted);
+    QCOMPARE(entered, accepted);
+    QCOMPARE(spy.count(), accepted ? 1 : 0);
+    if (!accepted)
+        return;
+    // The signal carries the colour as dropped (read back from its 16-bit
+    // text form); the page shows it in its channels.
+    const ZQColor dropped(carried.aName());
+    QCOMPARE(colorAt(spy, 0), dropped);
+    QVERIFY(spy.uids.at(0).isEmpty());
+    QCOMPARE(page.getColor(),
+             dropped.convertTo(ZQColor::NChannel, ColorUtils::RGBW, ColorUtils::ProfileGenericRGBW, 1));
+}
+
+void tst_NChannelPickerWidget::dropOfLibraryColour()
+{
+    const ZQColor c = ZQColor::fromRgb8(10, 200, 90);
+    const QString uid = ZQColorLibrary::Instance()->createColor(c, QString(), QStringLiteral("N-channel Tests"));
+    NChannelPickerWidget page;
+    ColorSpy spy(&page);
+    bool entered = false;
+    QVERIFY(dropOn(page, uid + c.aName(), &entered));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.uids.at(0), uid);
+    QCOMPARE(colorAt(spy, 0), c);
 }
 
 QTEST_MAIN(tst_NChannelPickerWidget)
