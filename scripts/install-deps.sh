@@ -9,7 +9,7 @@ packages=(
   python3 iproute2 procps
   clang libclang-rt-14-dev
   python3-intelhex tftpd-hpa tftp-hpa
-  python3-webcolors libxml2-utils
+  python3-webcolors libxml2-utils xclip
   avahi-daemon avahi-utils
   openssl
   python3-pil python3-numpy pngcheck xvfb xauth

@@ -486,9 +486,11 @@ ZQColor ZQColorLibrary::get(const QString &reference)
         return color;
     }
     if (!uid.isEmpty()) {
-        const QString key = uid.toString();
+        // The uid in a reused buffer: no allocation per lookup.
+        m_uidKey.resize(0);
+        m_uidKey.append(uid);
         for (ZQColorLibraryItem *list : m_root->children()) {
-            if (ZQColorLibraryItem *item = list->childWithUid(key))
+            if (ZQColorLibraryItem *item = list->childWithUid(m_uidKey))
                 return item->getZQColor();
         }
     }
@@ -817,6 +819,11 @@ void ZQColorLibrary::notifyUser(const QString &title, const QString &text)
 
 bool ZQColorLibrary::writeDocument(const QDomDocument &document, const QString &path, QString *error)
 {
+    return writeText(document.toString(1), path, error);
+}
+
+bool ZQColorLibrary::writeText(const QString &text, const QString &path, QString *error)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         if (error)
@@ -826,7 +833,7 @@ bool ZQColorLibrary::writeDocument(const QDomDocument &document, const QString &
     {
         QTextStream stream(&file);
         stream.setEncoding(QStringConverter::Utf8);
-        stream << document.toString(1);
+        stream << text;
         stream.flush();
         if (stream.status() != QTextStream::Ok) {
             if (error)
@@ -928,9 +935,10 @@ void ZQColorLibrary::saveUserColors()
     if (!QFileInfo(support).isDir())
         QDir().mkdir(support);
     const QString filePath = userColorsFilePath();
+    const QString text = document.toString(1);
     QString error;
-    if (writeDocument(document, filePath, &error)) {
-        qDebug().noquote() << document.toString(1);
+    if (writeText(text, filePath, &error)) {
+        qDebug().noquote() << text;
         m_saveFailureReported = false;
         return;
     }

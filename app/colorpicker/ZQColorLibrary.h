@@ -158,6 +158,7 @@ public:
     // through QSaveFile; false with the reason in error when it fails, and the
     // old file stays.
     static bool writeDocument(const QDomDocument &document, const QString &path, QString *error = nullptr);
+    static bool writeText(const QString &text, const QString &path, QString *error = nullptr);
 
 signals:
     void changed(const QString &listName);
@@ -196,4 +197,5 @@ private:
     bool m_saveFailureReported = false;
     QMultiHash<QString, ZQColorLibraryItem *> m_uidIndex;
     UserNotifier m_notifier;
+    QString m_uidKey;
 };

@@ -40,6 +40,7 @@ private slots:
     void unnamedColorsAreNumbered();
     void createColorWithNameMakesNamesUnique();
     void uidsAreBracedLowerCaseUuids();
+    void namesMatchLinearSearch();
     void createColorListNumbersAndSaves();
     void projectSwatchesNeverSaved();
     void createColorInNewListIsReadOnly();
@@ -161,6 +162,52 @@ void TestColorLibrary::createColorWithNameMakesNamesUnique()
     QCOMPARE(lib->getIndexOfUid(uid).data().toString(), QStringLiteral("Blue"));
 }
 
+// The names given while colours are added, renamed and removed in random
+// order are those of the plain search: the first of "name", "name 2", ...
+// that no colour of the list has.
+void TestColorLibrary::namesMatchLinearSearch()
+{
+    ColorLibraryFixture f;
+    ZQColorLibrary *lib = f.library();
+    const QString list = QStringLiteral("Mine");
+    lib->createColorList(list, true);
+    const QModelIndex listIndex = lib->getIndexOfListId(list);
+    const auto firstFree = [](const QStringList &names, const QString &name) {
+        if (!names.contains(name))
+            return name;
+        for (int k = 2;; ++k) {
+            const QString candidate = QStringLiteral("%1 %2").arg(name).arg(k);
+            if (!names.contains(candidate))
+                return candidate;
+        }
+    };
+    const QStringList wanted = {QStringLiteral("Color"), QStringLiteral("Red"), QStringLiteral("Color 2"),
+                                QStringLiteral("Red 3")};
+    quint32 seed = 12345;
+    const auto next = [&seed](int bound) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(bound));
+    };
+    for (int step = 0; step < 400; ++step) {
+        const QStringList names = namesOf(lib, list);
+        const int action = next(10);
+        if (action < 4) {
+            lib->createColor(ZQColor(kRed), QString(), list);
+            QCOMPARE(namesOf(lib, list).last(), firstFree(names, QStringLiteral("Color")));
+        } else if (action < 7) {
+            const QString name = wanted.at(next(wanted.size()));
+            lib->createColorWithName(ZQColor(kRed), name, QString(), list);
+            const QString provisional = firstFree(names, QStringLiteral("Color"));
+            QCOMPARE(namesOf(lib, list).last(), firstFree(names + QStringList{provisional}, name));
+        } else if (action < 9 && !names.isEmpty()) {
+            lib->removeRows(next(int(names.size())), 1, listIndex);
+        } else if (!names.isEmpty()) {
+            const QModelIndex row = lib->index(next(int(names.size())), 0, listIndex);
+            lib->setData(row, wanted.at(next(wanted.size())) + QStringLiteral(" x"));
+        }
+    }
+}
+
 void TestColorLibrary::uidsAreBracedLowerCaseUuids()
 {
     ColorLibraryFixture f;
@@ -219,7 +266,8 @@ void TestColorLibrary::createColorInNewListIsReadOnly()
     ZQColorLibrary *lib = f.library();
     f.loadUserFile();
     QList<QModelIndex> added;
-    connect(lib, &ZQColorLibrary::addedColorToList, this, [&added](QModelIndex &list) { added << list; });
+    QObject context; // ends the connection before the library goes
+    connect(lib, &ZQColorLibrary::addedColorToList, &context, [&added](QModelIndex &list) { added << list; });
     lib->createColor(ZQColor(kRed), QString(), QStringLiteral("Elsewhere"));
     const QModelIndex list = lib->getIndexOfListId(QStringLiteral("Elsewhere"));
     QVERIFY(list.isValid());
@@ -582,9 +630,10 @@ void TestColorLibrary::treeStaysConsistent()
     ColorLibraryFixture f;
     ZQColorLibrary *lib = f.library();
     int announced = 0;
-    connect(lib, &QAbstractItemModel::rowsInserted, this,
+    QObject context; // ends the connections before the library goes
+    connect(lib, &QAbstractItemModel::rowsInserted, &context,
             [&](const QModelIndex &, int first, int last) { announced += last - first + 1; });
-    connect(lib, &QAbstractItemModel::rowsRemoved, this,
+    connect(lib, &QAbstractItemModel::rowsRemoved, &context,
             [&](const QModelIndex &, int first, int last) { announced -= last - first + 1; });
     const auto countRows = [lib](const auto &self, const QModelIndex &parent) -> int {
         int rows = 0;
