@@ -50,9 +50,12 @@ void ZQColorPicker::addDefaultRgbFavorites()
         int red, green, blue;
     };
     static constexpr RgbFavorite favorites[] = {
-        {"Red", 255, 0, 0},       {"Orange", 255, 127, 0},   {"Yellow", 255, 255, 0}, {"Green", 0, 255, 0},
-        {"Cyan", 0, 255, 255},    {"Blue", 0, 0, 255},       {"Violet", 139, 0, 255}, {"Magenta", 255, 0, 255},
-        {"White", 255, 255, 255}, {"Silver", 192, 192, 192}, {"Gray", 128, 128, 128}, {"Black", 0, 0, 0},
+        {QT_TR_NOOP("Red"), 255, 0, 0},       {QT_TR_NOOP("Orange"), 255, 127, 0},
+        {QT_TR_NOOP("Yellow"), 255, 255, 0},  {QT_TR_NOOP("Green"), 0, 255, 0},
+        {QT_TR_NOOP("Cyan"), 0, 255, 255},    {QT_TR_NOOP("Blue"), 0, 0, 255},
+        {QT_TR_NOOP("Violet"), 139, 0, 255},  {QT_TR_NOOP("Magenta"), 255, 0, 255},
+        {QT_TR_NOOP("White"), 255, 255, 255}, {QT_TR_NOOP("Silver"), 192, 192, 192},
+        {QT_TR_NOOP("Gray"), 128, 128, 128},  {QT_TR_NOOP("Black"), 0, 0, 0},
     };
     for (const RgbFavorite &f : favorites)
         createDefaultColorWithName(ZQColor::fromRgb8(f.red, f.green, f.blue, 255, ColorUtils::ProfileGenericRGB),
@@ -79,18 +82,18 @@ void ZQColorPicker::addDefaultWhiteFavorites()
         double x, y;
     };
     static constexpr NamedWhite named[] = {
-        {"Candle", 0.50563, 0.4152},
-        {"Incandescent", 0.44757, 0.40745},
-        {"Afternoon Daylight", 0.33242, 0.34743},
-        {"Noon Daylight", 0.31271, 0.32902},
-        {"North Sky Daylight", 0.29902, 0.31485},
-        {"Overcast Sky", 0.28063, 0.28829},
-        {"Spring White", 0.34724, 0.38528},
-        {"Summer White", 0.41848, 0.42916},
-        {"Fall White", 0.50459, 0.40021},
-        {"Winter White", 0.28972, 0.31094},
-        {"Rose White", 0.38549, 0.34874},
-        {"Violet White", 0.31789, 0.29164},
+        {QT_TR_NOOP("Candle"), 0.50563, 0.4152},
+        {QT_TR_NOOP("Incandescent"), 0.44757, 0.40745},
+        {QT_TR_NOOP("Afternoon Daylight"), 0.33242, 0.34743},
+        {QT_TR_NOOP("Noon Daylight"), 0.31271, 0.32902},
+        {QT_TR_NOOP("North Sky Daylight"), 0.29902, 0.31485},
+        {QT_TR_NOOP("Overcast Sky"), 0.28063, 0.28829},
+        {QT_TR_NOOP("Spring White"), 0.34724, 0.38528},
+        {QT_TR_NOOP("Summer White"), 0.41848, 0.42916},
+        {QT_TR_NOOP("Fall White"), 0.50459, 0.40021},
+        {QT_TR_NOOP("Winter White"), 0.28972, 0.31094},
+        {QT_TR_NOOP("Rose White"), 0.38549, 0.34874},
+        {QT_TR_NOOP("Violet White"), 0.31789, 0.29164},
     };
     for (const NamedWhite &w : named)
         createDefaultColorWithName(ZQColor(w.x, w.y), tr(w.name));
