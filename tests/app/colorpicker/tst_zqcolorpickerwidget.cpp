@@ -13,7 +13,10 @@
 #include "ZQColorLibrary.h"
 #include "ZQColorPickerWidget.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QFrame>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
@@ -49,9 +52,12 @@ private slots:
     void comparisonsDisabled();
     void copyToMainSwatch();
     void favorites();
+    void swatchDropsFollowPage_data();
+    void swatchDropsFollowPage();
 
 private:
     QTemporaryDir m_support;
+    QTemporaryDir m_config;
 };
 
 namespace {
@@ -110,6 +116,11 @@ QList<ZQColor> swatchColors(ZQColorPickerWidget &w)
 void tst_ZQColorPickerWidget::initTestCase()
 {
     QVERIFY(m_support.isValid());
+    QVERIFY(m_config.isValid());
+    // saveSettings writes the RGB page's settings: keep them in a store of our own.
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumaset-composite-test"));
     ZQColorLibrary::setApplicationSupportRoot(m_support.path());
 }
 
@@ -481,6 +492,45 @@ void tst_ZQColorPickerWidget::favorites()
     w.swatch(3)->onAddToFavorites();
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).value<ZQColor>(), w.swatch(3)->getColor());
+}
+
+void tst_ZQColorPickerWidget::swatchDropsFollowPage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("swatch");
+    QTest::addColumn<ZQColor>("carried");
+    QTest::addColumn<bool>("accepted");
+    const ZQColor rgb = ZQColor::fromRgb8(10, 240, 10);
+    const ZQColor white = yxy(1.0, 0.38, 0.38);
+    const QList<std::tuple<const char *, ZQColor, bool, bool>> colours{
+        {"rgb", rgb, true, false},
+        {"yxy", white, false, true},
+        {"channels of an rgb", nchannel(rgb, 0), true, false},
+        {"channels of a white", nchannel(white, 1), false, true}};
+    for (int swatch = 0; swatch < 4; ++swatch) {
+        for (const auto &[name, colour, onRgb, onWhite] : colours) {
+            QTest::addRow("rgb page, swatch %d, %s", swatch, name) << 0 << swatch << colour << onRgb;
+            QTest::addRow("white page, swatch %d, %s", swatch, name) << 1 << swatch << colour << onWhite;
+        }
+    }
+}
+
+void tst_ZQColorPickerWidget::swatchDropsFollowPage()
+{
+    QFETCH(int, page);
+    QFETCH(int, swatch);
+    QFETCH(ZQColor, carried);
+    QFETCH(bool, accepted);
+    ZQColorPickerWidget w;
+    if (page == 1)
+        w.activateWhitePicker();
+    QMimeData mime;
+    mime.setData(QStringLiteral("data/x-zqcolor"), carried.aName().toLatin1());
+    QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.swatch(swatch), &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(w.swatch(swatch), &leave);
 }
 
 QTEST_MAIN(tst_ZQColorPickerWidget)
