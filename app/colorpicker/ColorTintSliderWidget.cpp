@@ -57,11 +57,13 @@ void ColorTintSliderWidget::setupUi()
     ui->tintLabel->setObjectName(QStringLiteral("tintLabel"));
     ui->tintLabel->setFont(ColorSliderUtils::labelFont());
     ui->tintLabel->setAlignment(Qt::AlignCenter);
+    ui->tintLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ui->verticalLayout->addWidget(ui->tintLabel);
 
     ui->tintPickerWidget = new TintPickerWidget(this);
     ui->tintPickerWidget->setObjectName(QStringLiteral("tintPickerWidget"));
     ui->tintPickerWidget->setFixedWidth(35);
+    ui->tintPickerWidget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     ui->tintPickerWidget->setFocusPolicy(Qt::StrongFocus);
     ui->verticalLayout->addWidget(ui->tintPickerWidget);
 

@@ -1,8 +1,13 @@
-// Renders the white page's canvas and the CCT strip to PNG for review.
+// Renders the white page's canvas, the CCT strip, the RGB page and the white
+// page to PNG for review.
 //   colorpicker_render <output dir>
 #include "BlackBodyCurveWidget.h"
 #include "CCTPickerWidget.h"
+#include "CCTUtils.h"
 #include "ColorScreenRepresentation.h"
+#include "HsbSpectrumZoomWidget.h"
+#include "RgbPickerWidget.h"
+#include "WhitePickerWidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +16,8 @@
 
 using ZQColorPickerLib::BlackBodyCurveWidget;
 using ZQColorPickerLib::CCTPickerWidget;
+using ZQColorPickerLib::RgbPickerWidget;
+using ZQColorPickerLib::WhitePickerWidget;
 
 namespace {
 
@@ -72,5 +79,40 @@ int main(int argc, char** argv)
     strip.setIntensity(0.3);
     strip.setCCT(2700);
     ok &= save(strip, out.filePath("cct_strip_dim.png"));
+
+    // The RGB page at zoom level 3 with a cell right of the centre picked
+    // and the grid focused, then near the hue's upper end (invalid cells).
+    RgbPickerWidget rgbPage;
+    rgbPage.resize(1055, 381);
+    rgbPage.reset();
+    rgbPage.zoomIn();
+    rgbPage.zoomIn();
+    rgbPage.setColor(ZQColor::fromHsv8(200, 170, 230));
+    rgbPage.show();
+    QCoreApplication::processEvents();
+    rgbPage.activateWindow();
+    rgbPage.spectrumZoom()->setFocus();
+    rgbPage.spectrumZoom()->moveRight();
+    rgbPage.spectrumZoom()->moveUp();
+    ok &= save(rgbPage, out.filePath("rgb_page.png"));
+    rgbPage.setColor(ZQColor::fromHsv8(352, 245, 200));
+    ok &= save(rgbPage, out.filePath("rgb_page_hue_end.png"));
+    rgbPage.setSpectrumEnabled(false);
+    rgbPage.setTintsAndShadesEnabled(false);
+    ok &= save(rgbPage, out.filePath("rgb_page_grid_only.png"));
+
+    // The white page at 3200 K slightly green, then at half intensity with a
+    // colour outside the white range.
+    WhitePickerWidget whitePage;
+    whitePage.resize(700, 420);
+    double x = 0.0, y = 0.0;
+    CCTUtils::getxyFromCCTAndTint(3200, 5000, x, y);
+    ZQColor warm;
+    warm.setYxyF(1.0, x, y);
+    whitePage.setColor(warm, true);
+    ok &= save(whitePage, out.filePath("white_page.png"));
+    whitePage.setColor(green, false);
+    whitePage.onIntensityChanged(0.5);
+    ok &= save(whitePage, out.filePath("white_page_out_of_range.png"));
     return ok ? 0 : 1;
 }

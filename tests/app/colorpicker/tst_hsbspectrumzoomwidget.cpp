@@ -99,6 +99,13 @@ void tst_HsbSpectrumZoomWidget::gridSize()
     QCOMPARE(r.width(), 14 * columns + 1);
     QCOMPARE(r.left(), width / 2 - 7 * columns);
     QCOMPARE(r.height(), 14 * 5 + 1);
+    // Narrower than the grid rectangle: painted centred and clipped.
+    grid.setZoomLevel(1);
+    grid.setColor(ZQColor::fromHsv8(120, 200, 255));
+    const QImage img = grid.grab().toImage();
+    QCOMPARE(img.width(), width);
+    if (width == 11)
+        QCOMPARE(img.pixelColor(5, 50).rgb(), ZQColor::fromHsv8(120, 200, 255).getQColor().rgb());
 }
 
 void tst_HsbSpectrumZoomWidget::hitTesting_data()

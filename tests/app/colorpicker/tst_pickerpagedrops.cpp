@@ -39,10 +39,18 @@ std::unique_ptr<QMimeData> mimeFor(const QString &reference)
     return mime;
 }
 
-// Hands a drag enter and a drop with the same data to the widget's event
-// handler (the application delivers drag events only during a real drag);
-// gives whether each was accepted.
-QPair<bool, bool> dragAndDrop(QWidget *target, const QMimeData *mime)
+// What a drag enter and a drop with the same data did.
+struct DropResult
+{
+    bool enterAccepted = false;
+    bool dropAccepted = false;
+    Qt::DropAction enterAction = Qt::IgnoreAction;
+};
+
+// Hands a drag enter and a drop with the same data (proposed action: copy)
+// to the widget's event handler; the application delivers drag events only
+// during a real drag.
+DropResult dragAndDrop(QWidget *target, const QMimeData *mime)
 {
     const QPoint p(10, 10);
     QDragEnterEvent enter(p, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
@@ -51,9 +59,7 @@ QPair<bool, bool> dragAndDrop(QWidget *target, const QMimeData *mime)
     QDropEvent drop(QPointF(p), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
     drop.setAccepted(false);
     static_cast<QObject *>(target)->event(&drop);
-    if (enter.isAccepted() && enter.dropAction() != Qt::CopyAction)
-        qWarning("drag enter accepted with drop action %d", int(enter.dropAction()));
-    return {enter.isAccepted(), drop.isAccepted()};
+    return {enter.isAccepted(), drop.isAccepted(), enter.dropAction()};
 }
 
 } // namespace
@@ -129,8 +135,10 @@ void tst_PickerPageDrops::pageDrops()
         mime = mimeFor(reference);
     }
     const auto result = dragAndDrop(target, mime.get());
-    QCOMPARE(result.first, accepted);
-    QCOMPARE(result.second, accepted);
+    QCOMPARE(result.enterAccepted, accepted);
+    QCOMPARE(result.dropAccepted, accepted);
+    if (accepted)
+        QCOMPARE(result.enterAction, Qt::CopyAction); // from another widget: the proposed action
     QSignalSpy &spy = page == "rgb" ? rgbSpy : whiteSpy;
     QCOMPARE(spy.count(), accepted ? 1 : 0);
     if (accepted) {
@@ -152,7 +160,7 @@ void tst_PickerPageDrops::rgbDropCarriesLibraryUid()
     RgbPickerWidget page;
     QSignalSpy spy(&page, &RgbPickerWidget::colorChanged);
     auto mime = mimeFor(uid + colour.aName());
-    QVERIFY(dragAndDrop(&page, mime.get()).second);
+    QVERIFY(dragAndDrop(&page, mime.get()).dropAccepted);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(1).toString(), uid);
     // The dropped colour as read; the page keeps it at alpha 255.
@@ -182,7 +190,7 @@ void tst_PickerPageDrops::whiteDropOrder()
         droppedUid = u;
     });
     auto mime = mimeFor(uid + outside.aName());
-    QVERIFY(dragAndDrop(&page, mime.get()).second);
+    QVERIFY(dragAndDrop(&page, mime.get()).dropAccepted);
     QCOMPARE(order, QStringList({"intensity", "colour"}));
     QCOMPARE(intensity, 0.4);
     QCOMPARE(droppedUid, uid);
