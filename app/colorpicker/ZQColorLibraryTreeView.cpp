@@ -126,8 +126,7 @@ void ZQColorLibraryTreeView::dataChanged(const QModelIndex& topLeft, const QMode
 void ZQColorLibraryTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                          const QList<int>& roles)
 {
-    Q_UNUSED(roles)
-    dataChanged(topLeft, bottomRight);
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void ZQColorLibraryTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)

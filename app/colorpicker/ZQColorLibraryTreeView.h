@@ -64,9 +64,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    // Row visibility below topLeft (taken as a parent), then the filter.
+    // Row visibility below topLeft (taken as a parent), then the filter; run
+    // by the view itself on construction and selection changes.
     virtual void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
-    // The model's changes go through the row visibility above as well.
+    // The model's own changes: the base view's handling alone.
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
     // Drags start in mouseMoveEvent only.
     void startDrag(Qt::DropActions supportedActions) override;

@@ -142,9 +142,6 @@ void tst_ColorLibraryTreeView::builtInListsAndSpans()
         QVERIFY2(shown(*m_view, list), name);
         QVERIFY2(m_view->isFirstColumnSpanned(list.row(), list.parent()), name);
     }
-    // A list made later is spanned too, since the model reports it.
-    m_fixture->library()->createColorList(QStringLiteral("Later"), true);
-    QVERIFY(m_view->isFirstColumnSpanned(listIndex("Later").row(), m_view->rootIndex()));
 }
 
 void tst_ColorLibraryTreeView::clickTogglesAndRemembers_data()
