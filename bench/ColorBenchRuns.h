@@ -18,7 +18,7 @@ constexpr int kColours = 256;
 // One run's length in seconds: VEXA_BENCH_SECONDS, default 0.3.
 inline double runSeconds()
 {
-    const char* env = std::getenv("VEXA_BENCH_SECONDS");
+    const char *env = std::getenv("VEXA_BENCH_SECONDS");
     const double v = env ? std::atof(env) : 0.0;
     return v > 0 ? v : 0.3;
 }
@@ -30,7 +30,7 @@ inline double median(std::vector<double> v)
 }
 
 // Operations per second of `op(i)`, median of 5 runs of about `seconds` each.
-inline double perSecond(const std::function<void(int)>& op, double seconds)
+inline double perSecond(const std::function<void(int)> &op, double seconds)
 {
     std::vector<double> rates;
     for (int run = 0; run < 5; ++run) {

@@ -6,9 +6,9 @@
 // Run: build-release/bench/bench_color  (VEXA_BENCH_SECONDS sets one run's
 // length, default 0.3)
 
+#include "ColorBenchRuns.h"
 #include "ColorUtils.h"
 #include "TristimulusFactory.h"
-#include "ColorBenchRuns.h"
 #include "ZQColor.h"
 
 #include <QCoreApplication>
@@ -31,7 +31,7 @@ using colorbench::runSeconds;
 
 volatile unsigned s_sink = 0;
 
-void print(const char* what, double rate, double goal)
+void print(const char *what, double rate, double goal)
 {
     std::printf("%-44s %12.0f /s   goal %10.0f /s   ratio %5.2f %s\n", what, rate, goal, rate / goal,
                 rate >= goal ? "" : "(below goal)");
@@ -45,15 +45,14 @@ std::vector<ZQColor> nChannelColours(ColorUtils::ChannelConfiguration configurat
         QList<double> levels{1.0};
         for (int k = 0; k < n; ++k)
             levels.append(((i * (k + 3)) % 101) / 100.0);
-        colours.push_back(ZQColor::fromNChannelF(levels, configuration, ColorUtils::TintlockProfileID(profile),
-                                                 false));
+        colours.push_back(ZQColor::fromNChannelF(levels, configuration, ColorUtils::TintlockProfileID(profile), false));
     }
     return colours;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
 
@@ -74,65 +73,65 @@ int main(int argc, char** argv)
 
     struct DmxCase
     {
-        const char* name;
-        const std::vector<ZQColor>* colours;
+        const char *name;
+        const std::vector<ZQColor> *colours;
         int bytes;
     };
     const DmxCase dmxCases[] = {
-            {"convertZQColorToDMX RGB, 8-bit", &rgb, 1},      {"convertZQColorToDMX RGB, 16-bit", &rgb, 2},
-            {"convertZQColorToDMX RGBW, 8-bit", &rgbw, 1},    {"convertZQColorToDMX RGBW, 16-bit", &rgbw, 2},
-            {"convertZQColorToDMX RGBAW, 8-bit", &rgbaw, 1},  {"convertZQColorToDMX RGBAW, 16-bit", &rgbaw, 2},
+        {"convertZQColorToDMX RGB, 8-bit", &rgb, 1},     {"convertZQColorToDMX RGB, 16-bit", &rgb, 2},
+        {"convertZQColorToDMX RGBW, 8-bit", &rgbw, 1},   {"convertZQColorToDMX RGBW, 16-bit", &rgbw, 2},
+        {"convertZQColorToDMX RGBAW, 8-bit", &rgbaw, 1}, {"convertZQColorToDMX RGBAW, 16-bit", &rgbaw, 2},
     };
-    for (const DmxCase& c : dmxCases) {
+    for (const DmxCase &c : dmxCases) {
         const double rate = perSecond(
-                [&](int i) {
-                    ColorUtils::convertZQColorToDMX((*c.colours)[i], out, c.bytes, 0);
-                    s_sink = s_sink + out[0];
-                },
-                seconds);
+            [&](int i) {
+                ColorUtils::convertZQColorToDMX((*c.colours)[i], out, c.bytes, 0);
+                s_sink = s_sink + out[0];
+            },
+            seconds);
         print(c.name, rate, 5e6);
     }
 
     const double toRgbw = perSecond(
-            [&](int i) {
-                const ZQColor n = rgb[i].toNChannel16(ColorUtils::RGBW, ColorUtils::TintlockProfileID(3), 1);
-                s_sink = s_sink + unsigned(n.getChannelCount());
-            },
-            seconds);
+        [&](int i) {
+            const ZQColor n = rgb[i].toNChannel16(ColorUtils::RGBW, ColorUtils::TintlockProfileID(3), 1);
+            s_sink = s_sink + unsigned(n.getChannelCount());
+        },
+        seconds);
     print("toNChannel16 RGB -> RGBW", toRgbw, 1e6);
     const double toRgbaw = perSecond(
-            [&](int i) {
-                const ZQColor n = rgb[i].toNChannel16(ColorUtils::RGBAW, ColorUtils::TintlockProfileID(24), 1);
-                s_sink = s_sink + unsigned(n.getChannelCount());
-            },
-            seconds);
+        [&](int i) {
+            const ZQColor n = rgb[i].toNChannel16(ColorUtils::RGBAW, ColorUtils::TintlockProfileID(24), 1);
+            s_sink = s_sink + unsigned(n.getChannelCount());
+        },
+        seconds);
     print("toNChannel16 RGB -> RGBAW", toRgbaw, 1e6);
 
     std::vector<ZQColor> overlays = rgb;
     for (int i = 0; i < kColours; ++i)
         overlays[i].setAlpha8(i);
     const double mixes = perSecond(
-            [&](int i) {
-                const ZQColor m = ZQColor::mix(overlays[i], rgbaw[i], 24, 1.0);
-                s_sink = s_sink + unsigned(m.getChannelCount());
-            },
-            seconds);
+        [&](int i) {
+            const ZQColor m = ZQColor::mix(overlays[i], rgbaw[i], 24, 1.0);
+            s_sink = s_sink + unsigned(m.getChannelCount());
+        },
+        seconds);
     print("mix RGB into an RGBAW light", mixes, 1e6);
 
     ZQColor back;
     const double rgbText = perSecond(
-            [&](int i) {
-                back.setNamedColor(rgb[i].aName());
-                s_sink = s_sink + back.red16();
-            },
-            seconds);
+        [&](int i) {
+            back.setNamedColor(rgb[i].aName());
+            s_sink = s_sink + back.red16();
+        },
+        seconds);
     print("aName + setNamedColor, aRgb form", rgbText, 5e5);
     const double nText = perSecond(
-            [&](int i) {
-                back.setNamedColor(rgbaw[i].aName());
-                s_sink = s_sink + unsigned(back.getChannelCount());
-            },
-            seconds);
+        [&](int i) {
+            back.setNamedColor(rgbaw[i].aName());
+            s_sink = s_sink + unsigned(back.getChannelCount());
+        },
+        seconds);
     print("aName + setNamedColor, aNchannel form (5 ch)", nText, 5e5);
     return 0;
 }

@@ -8,10 +8,10 @@
 // length, default 0.3)
 
 #include "CCTUtils.h"
+#include "ColorBenchRuns.h"
 #include "ColorConversion.h"
 #include "ColorScreenRepresentation.h"
 #include "TristimulusFactory.h"
-#include "ColorBenchRuns.h"
 #include "ZQColor.h"
 
 #include <QByteArray>
@@ -36,10 +36,10 @@ using colorbench::runSeconds;
 
 volatile unsigned s_sink = 0;
 
-void printRate(const char* what, double rate, double goal)
+void printRate(const char *what, double rate, double goal)
 {
-    std::printf("%-52s %12.0f /s   goal >= %9.0f /s   ratio %5.2f %s\n", what, rate, goal,
-                rate / goal, rate >= goal ? "" : "(below goal)");
+    std::printf("%-52s %12.0f /s   goal >= %9.0f /s   ratio %5.2f %s\n", what, rate, goal, rate / goal,
+                rate >= goal ? "" : "(below goal)");
 }
 
 std::vector<ZQColor> rgbaColours()
@@ -56,7 +56,7 @@ std::vector<ZQColor> rgbaColours()
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -76,8 +76,8 @@ int main(int argc, char** argv)
 
     struct Case
     {
-        const char* name;
-        const std::vector<ZQColor>* colours;
+        const char *name;
+        const std::vector<ZQColor> *colours;
         int profile;
         bool tintLock;
         int bytes;
@@ -94,11 +94,11 @@ int main(int argc, char** argv)
     };
     QByteArray out;
     double slowest = 1e300;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const double rate = perSecond(
             [&](int i) {
-                ColorConversion::convertZQColorToDMX((*c.colours)[i], out, quint64(c.profile), c.tintLock,
-                                                     c.bytes, c.curve, quint8(c.channels));
+                ColorConversion::convertZQColorToDMX((*c.colours)[i], out, quint64(c.profile), c.tintLock, c.bytes,
+                                                     c.curve, quint8(c.channels));
                 s_sink = s_sink + unsigned(out.size());
             },
             seconds);
@@ -113,16 +113,16 @@ int main(int argc, char** argv)
         points.emplace_back(0.22 + 0.3 * (i % 16) / 15.0, 0.22 + 0.25 * (i / 16) / 15.0);
     struct SolveCase
     {
-        const char* name;
+        const char *name;
         int profile;
     };
-    for (const SolveCase& s : {SolveCase{"solveChannelLevels generic RGB (3 ch)", 0},
-                               SolveCase{"solveChannelLevels RGBW (4 ch)", 3},
-                               SolveCase{"solveChannelLevels RGBAW (5 ch)", 1}}) {
+    for (const SolveCase &s :
+         {SolveCase{"solveChannelLevels generic RGB (3 ch)", 0}, SolveCase{"solveChannelLevels RGBW (4 ch)", 3},
+          SolveCase{"solveChannelLevels RGBAW (5 ch)", 1}}) {
         const double rate = perSecond(
             [&](int i) {
-                const QList<double> levels
-                    = ColorConversion::solveChannelLevels(quint64(s.profile), false, points[i], true);
+                const QList<double> levels =
+                    ColorConversion::solveChannelLevels(quint64(s.profile), false, points[i], true);
                 s_sink = s_sink + unsigned(levels.size());
             },
             seconds);
@@ -137,13 +137,12 @@ int main(int argc, char** argv)
         builds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     const double build = median(builds);
-    std::printf("%-52s %12.1f ms   goal <  %9.0f ms    ratio %5.2f %s\n",
-                "ColorScreenRepresentation cold construction", build, 500.0, build / 500.0,
-                build < 500.0 ? "" : "(above goal)");
+    std::printf("%-52s %12.1f ms   goal <  %9.0f ms    ratio %5.2f %s\n", "ColorScreenRepresentation cold construction",
+                build, 500.0, build / 500.0, build < 500.0 ? "" : "(above goal)");
 
     // Animated white sweep: 2000 to 10000 K in 10 K steps at 64 intensities, twice.
     ColorScreenRepresentation::requestDelete();
-    ColorScreenRepresentation* rep = ColorScreenRepresentation::instance();
+    ColorScreenRepresentation *rep = ColorScreenRepresentation::instance();
     const auto sweepStart = std::chrono::steady_clock::now();
     long long lookups = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -162,11 +161,12 @@ int main(int argc, char** argv)
     std::printf("%-52s %12d      bound %9d       ratio %5.2f %s\n", "screen-colour cache entries after the sweep",
                 rep->cacheSize(), ColorScreenRepresentation::ScreenCacheLimit,
                 double(rep->cacheSize()) / ColorScreenRepresentation::ScreenCacheLimit,
-                rep->cacheSize() <= ColorScreenRepresentation::ScreenCacheLimit ? "(held at its bound)" : "(above bound)");
+                rep->cacheSize() <= ColorScreenRepresentation::ScreenCacheLimit ? "(held at its bound)"
+                                                                                : "(above bound)");
     std::printf("%-52s %11.1f %%      (%llu hits of %llu lookups; %lld colours, 51 264 distinct)\n",
                 "screen-colour cache hit rate", 100.0 * double(rep->cacheHits()) / double(rep->cacheLookups()),
-                static_cast<unsigned long long>(rep->cacheHits()),
-                static_cast<unsigned long long>(rep->cacheLookups()), lookups);
+                static_cast<unsigned long long>(rep->cacheHits()), static_cast<unsigned long long>(rep->cacheLookups()),
+                lookups);
     std::printf("%-52s %12.0f /s\n", "sweep screen colours", lookups / sweepSeconds);
     // Repaints of one screenful of swatches hit the cache.
     const double repaint = perSecond(
@@ -178,8 +178,7 @@ int main(int argc, char** argv)
             s_sink = s_sink + unsigned(rep->getScreenRepresentationColor(c).red());
         },
         seconds);
-    std::printf("%-52s %12.0f /s   (256 swatches repainted; hit rate now %.1f %%)\n",
-                "cached screen colours", repaint,
+    std::printf("%-52s %12.0f /s   (256 swatches repainted; hit rate now %.1f %%)\n", "cached screen colours", repaint,
                 100.0 * double(rep->cacheHits()) / double(rep->cacheLookups()));
     return 0;
 }

@@ -33,7 +33,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Milliseconds per call of op(i), median of 5 runs of `count` calls each.
-double msPerCall(int count, const std::function<void(int)>& op)
+double msPerCall(int count, const std::function<void(int)> &op)
 {
     std::vector<double> runs;
     for (int run = 0; run < 5; ++run) {
@@ -46,13 +46,13 @@ double msPerCall(int count, const std::function<void(int)>& op)
     return runs[2];
 }
 
-void print(const char* what, QSize size, double ms, double goal)
+void print(const char *what, QSize size, double ms, double goal)
 {
-    std::printf("%-28s %4d x %-4d %9.3f ms   goal %6.1f ms   ratio %7.2f %s\n", what, size.width(),
-                size.height(), ms, goal, goal / ms, ms <= goal ? "" : "(over goal)");
+    std::printf("%-28s %4d x %-4d %9.3f ms   goal %6.1f ms   ratio %7.2f %s\n", what, size.width(), size.height(), ms,
+                goal, goal / ms, ms <= goal ? "" : "(over goal)");
 }
 
-void resizeTo(QWidget& widget, QSize size)
+void resizeTo(QWidget &widget, QSize size)
 {
     const QSize old = widget.size();
     widget.resize(size);
@@ -60,7 +60,7 @@ void resizeTo(QWidget& widget, QSize size)
     QCoreApplication::sendEvent(&widget, &event);
 }
 
-void sendMouse(QWidget& widget, QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons)
+void sendMouse(QWidget &widget, QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, p, widget.mapToGlobal(p), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &event);
@@ -84,12 +84,11 @@ void benchCanvas(QSize size)
         path.emplace_back(ox + picture.width() * (0.08 + 0.9 * t), oy + picture.height() * (0.85 - 0.83 * t));
     }
     int outside = 0;
-    for (const QPointF& p : path)
+    for (const QPointF &p : path)
         outside += !canvas.isPointWithinValidxyBorder(p.toPoint());
     sendMouse(canvas, QEvent::MouseButtonPress, path.front(), Qt::LeftButton, Qt::LeftButton);
-    const double move = msPerCall(kSteps, [&](int i) {
-        sendMouse(canvas, QEvent::MouseMove, path[i], Qt::NoButton, Qt::LeftButton);
-    });
+    const double move =
+        msPerCall(kSteps, [&](int i) { sendMouse(canvas, QEvent::MouseMove, path[i], Qt::NoButton, Qt::LeftButton); });
     sendMouse(canvas, QEvent::MouseButtonRelease, path.back(), Qt::LeftButton, Qt::NoButton);
     print("drag move (across and out)", size, move, 0.5);
     std::printf("  (%d of the %d moves fall outside the valid area and snap)\n", outside, kSteps);
@@ -105,7 +104,7 @@ void benchCanvas(QSize size)
     print("resize", size, resize, 30.0);
 }
 
-void benchGradientSelector(ZQColorPickerLib::GradientColorSelectorWidget& selector, const char* name, QSize size)
+void benchGradientSelector(ZQColorPickerLib::GradientColorSelectorWidget &selector, const char *name, QSize size)
 {
     selector.setStepSize(14);
     resizeTo(selector, size);
@@ -136,7 +135,7 @@ void benchHsbSelectors(QSize size)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

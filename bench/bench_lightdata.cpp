@@ -66,8 +66,9 @@ Result run(const Layout &layout, int frames, double rate, const std::function<in
     const double cpuStart = processCpuSeconds();
     for (int f = 0; f < frames; ++f) {
         if (rate > 0) {
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                      std::chrono::duration<double>(f / rate)));
+            std::this_thread::sleep_until(start
+                                          + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(f / rate)));
         }
         r.failures += send(f);
     }
@@ -141,8 +142,8 @@ struct Floor
         for (int p = 0; p < layout.ports; ++p) {
             data[p % kChannels] = char(1);
             datagrams.push_back(VexaMessageProcessor::createPortOutPacket(
-                quint32(p + 1), layout.port(p), VexaLightDataInterface::packPortOutFlags(1, false, false),
-                0xFFFFFFFFu, 0, data));
+                quint32(p + 1), layout.port(p), VexaLightDataInterface::packPortOutFlags(1, false, false), 0xFFFFFFFFu,
+                0, data));
             sockaddr_in to{};
             to.sin_family = AF_INET;
             to.sin_port = htons(6038);
@@ -183,17 +184,23 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "bench_lightdata: run it inside the test network (bench/run-bench.sh)\n";
         return 2;
     }
-    const double seconds = qEnvironmentVariableIntValue("VEXA_BENCH_SECONDS") > 0
-        ? qEnvironmentVariableIntValue("VEXA_BENCH_SECONDS")
-        : 5;
+    const double seconds =
+        qEnvironmentVariableIntValue("VEXA_BENCH_SECONDS") > 0 ? qEnvironmentVariableIntValue("VEXA_BENCH_SECONDS") : 5;
 
     VexaLightDataInterface *light = VexaLightDataInterface::getInstance();
     const QString localIp = NetworkManager::getInstance()->getSelectedNicIp();
     out << "light-data benchmark: port-out frames of " << kChannels << " channels, " << supplies.size()
         << " supplies, selected interface " << localIp << "\n";
     out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-               .arg("ports", 5).arg("path", 14).arg("mode", 9).arg("frames/s", 9).arg("dgrams/s", 9)
-               .arg("cpu % core", 11).arg("cpu us/dgram", 13).arg("cpu us/frame", 13).arg("failed", 7);
+               .arg("ports", 5)
+               .arg("path", 14)
+               .arg("mode", 9)
+               .arg("frames/s", 9)
+               .arg("dgrams/s", 9)
+               .arg("cpu % core", 11)
+               .arg("cpu us/dgram", 13)
+               .arg("cpu us/frame", 13)
+               .arg("failed", 7);
     out.flush();
 
     // Warm-up: first sends resolve addresses and grow caches.

@@ -25,12 +25,12 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkDatagram>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QNetworkDatagram>
 
 #include <cstdio>
 #include <functional>
@@ -50,8 +50,8 @@ QTextStream &out()
 }
 
 // Mean time of `samples` reads of one property, one after the other.
-double meanReadMs(VexaReadInterface *read, const QString &ip, const QString &serial,
-                  const QString &property, int samples, int *lost)
+double meanReadMs(VexaReadInterface *read, const QString &ip, const QString &serial, const QString &property,
+                  int samples, int *lost)
 {
     QElapsedTimer clock;
     double total = 0;
@@ -65,10 +65,10 @@ double meanReadMs(VexaReadInterface *read, const QString &ip, const QString &ser
                 loop.quit();
             }
         };
-        const auto reply = QObject::connect(read, &VexaReadInterface::signalReadReply, &loop,
-                                            [&](quint32 s) { done(s); });
-        const auto failure = QObject::connect(read, &VexaReadInterface::signalReadFailed, &loop,
-                                              [&](quint32 s) { done(s); });
+        const auto reply =
+            QObject::connect(read, &VexaReadInterface::signalReadReply, &loop, [&](quint32 s) { done(s); });
+        const auto failure =
+            QObject::connect(read, &VexaReadInterface::signalReadFailed, &loop, [&](quint32 s) { done(s); });
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
         clock.start();
         wanted = read->read(ip, serial, property);
@@ -89,8 +89,8 @@ double meanReadMs(VexaReadInterface *read, const QString &ip, const QString &ser
 // library in between. This is the least time per request any client can
 // reach in this network.
 double simulatorServiceMs(const QList<std::pair<QString, QByteArray>> &targets,
-                          const std::function<QByteArray(quint32, const QByteArray &)> &makeRequest,
-                          int total, int window, int *lost)
+                          const std::function<QByteArray(quint32, const QByteArray &)> &makeRequest, int total,
+                          int window, int *lost)
 {
     QUdpSocket socket;
     if (targets.isEmpty() || !socket.bind(QHostAddress(testnet::localIp()), 0)) {
@@ -195,17 +195,25 @@ int main(int argc, char *argv[])
     for (const QJsonValue &value : devices) {
         const QJsonObject device = value.toObject();
         const QString ip = device.value(QStringLiteral("ip")).toString();
-        const QJsonArray fixtures = device.value(QStringLiteral("state")).toObject().value(QStringLiteral("ports"))
-                                        .toArray().first().toObject().value(QStringLiteral("fixtures")).toArray();
+        const QJsonArray fixtures = device.value(QStringLiteral("state"))
+                                        .toObject()
+                                        .value(QStringLiteral("ports"))
+                                        .toArray()
+                                        .first()
+                                        .toObject()
+                                        .value(QStringLiteral("fixtures"))
+                                        .toArray();
         fixturesPerSupply = int(fixtures.size());
         supplyTargets.append({ip, device.value(QStringLiteral("serial_hex")).toString().toLatin1()});
         if (!fixtures.isEmpty())
-            fixtureTargets.append({ip, fixtures.first().toObject().value(QStringLiteral("serial")).toString().mid(2).toLatin1()});
+            fixtureTargets.append(
+                {ip, fixtures.first().toObject().value(QStringLiteral("serial")).toString().mid(2).toLatin1()});
     }
     const int supplies = int(devices.size());
     const QString firstIp = supplyTargets.first().first;
     const QString supplySerial = QString::fromLatin1(supplyTargets.first().second);
-    const QString fixtureSerial = fixtureTargets.isEmpty() ? QString() : QString::fromLatin1(fixtureTargets.first().second);
+    const QString fixtureSerial =
+        fixtureTargets.isEmpty() ? QString() : QString::fromLatin1(fixtureTargets.first().second);
 
     PropertyMapper *mapper = PropertyMapper::getInstance();
     DeviceDictionary *dictionary = DeviceDictionary::getInstance();
@@ -280,7 +288,8 @@ int main(int argc, char *argv[])
         else
             ++readLines;
         const QString serial = match.captured(1);
-        const bool fixture = dictionary->getDeviceType(ZQUtilities::serialNumberToInt(serial)) == DeviceEntryTypes::FIXTURE;
+        const bool fixture =
+            dictionary->getDeviceType(ZQUtilities::serialNumberToInt(serial)) == DeviceEntryTypes::FIXTURE;
         const std::pair<bool, QString> key{fixture, match.captured(2)};
         auto least = leastByName.find(key);
         if (least == leastByName.end())
@@ -304,10 +313,12 @@ int main(int argc, char *argv[])
     });
 
     wall.start();
-    QMetaObject::invokeMethod(engine, [engine] { engine->scan(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        engine, [engine] { engine->scan(); }, Qt::QueuedConnection);
     app.exec();
     const int peak = engine->peakRunningTaskCount();
-    QMetaObject::invokeMethod(engine, [engine] { delete engine; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        engine, [engine] { delete engine; }, Qt::BlockingQueuedConnection);
     worker.quit();
     worker.wait();
 
@@ -322,49 +333,74 @@ int main(int argc, char *argv[])
     const double windowMs = TimeScale::scaled(ScanEngineV2::DISCOVERY_TIMEOUT_MS);
     // The protocol's fixed pacing: the syncs before the discovery request
     // and the pause between light discoveries.
-    const double pacingMs = VexaReadInterface::DISCOVERY_SYNC_COUNT
-            * TimeScale::scaled(VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS)
+    const double pacingMs =
+        VexaReadInterface::DISCOVERY_SYNC_COUNT * TimeScale::scaled(VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS)
         + double(supplies) * ScanEngineV2::LIGHT_DISCOVERY_PAUSE_MS;
-    const double roundTripsMs = (double(leastGets) * rttGetMs + double(leastMemoryReads) * rttEEMs)
-        / ScanEngineV2::MAX_RUNNING_TASKS;
+    const double roundTripsMs =
+        (double(leastGets) * rttGetMs + double(leastMemoryReads) * rttEEMs) / ScanEngineV2::MAX_RUNNING_TASKS;
     const double boundMs = windowMs + pacingMs + roundTripsMs;
 
     out() << "bench_scanengine: " << supplies << " supplies (PDS-150e) x " << fixturesPerSupply
           << " fixtures (Lumatrace 12 RGB), time scale " << TimeScale::factor() << "\n";
     out() << QStringLiteral("  round trip (sequential reads): get %1 ms, memory read %2 ms, %3 lost of %4\n")
-                 .arg(rttGetMs, 0, 'f', 3).arg(rttEEMs, 0, 'f', 3).arg(lost).arg(2 * kRttSamples);
+                 .arg(rttGetMs, 0, 'f', 3)
+                 .arg(rttEEMs, 0, 'f', 3)
+                 .arg(lost)
+                 .arg(2 * kRttSamples);
     out() << QStringLiteral("  scan %1: wall %2 ms (discovery phase %3 ms, light phase %4 ms, read phase %5 ms)\n")
                  .arg(completed ? QStringLiteral("completed") : QStringLiteral("FAILED"))
-                 .arg(endMs, 0, 'f', 0).arg(discoveryEndMs, 0, 'f', 0)
-                 .arg(readStartMs - discoveryEndMs, 0, 'f', 0).arg(endMs - readStartMs, 0, 'f', 0);
+                 .arg(endMs, 0, 'f', 0)
+                 .arg(discoveryEndMs, 0, 'f', 0)
+                 .arg(readStartMs - discoveryEndMs, 0, 'f', 0)
+                 .arg(endMs - readStartMs, 0, 'f', 0);
     out() << QStringLiteral("  bound: window %1 ms + pacing %2 ms + (%3 gets x %4 ms + %5 memory reads x %6 ms) / %7"
                             " = %8 ms\n")
-                 .arg(windowMs, 0, 'f', 0).arg(pacingMs, 0, 'f', 0).arg(leastGets).arg(rttGetMs, 0, 'f', 3)
-                 .arg(leastMemoryReads).arg(rttEEMs, 0, 'f', 3)
-                 .arg(ScanEngineV2::MAX_RUNNING_TASKS).arg(boundMs, 0, 'f', 0);
+                 .arg(windowMs, 0, 'f', 0)
+                 .arg(pacingMs, 0, 'f', 0)
+                 .arg(leastGets)
+                 .arg(rttGetMs, 0, 'f', 3)
+                 .arg(leastMemoryReads)
+                 .arg(rttEEMs, 0, 'f', 3)
+                 .arg(ScanEngineV2::MAX_RUNNING_TASKS)
+                 .arg(boundMs, 0, 'f', 0);
     out() << QStringLiteral("  wall / bound: %1 (goal <= 1.2); read phase / its share of the bound: %2\n")
                  .arg(endMs / boundMs, 0, 'f', 2)
                  .arg(roundTripsMs > 0 ? (endMs - readStartMs) / roundTripsMs : 0.0, 0, 'f', 2);
     // The floor the simulated network sets: the same requests at the
     // simulator's own parallel service time.
-    const double floorMs = windowMs + pacingMs + double(leastGets) * serviceGetMs + double(leastMemoryReads) * serviceEEMs;
+    const double floorMs =
+        windowMs + pacingMs + double(leastGets) * serviceGetMs + double(leastMemoryReads) * serviceEEMs;
     out() << QStringLiteral("  simulator alone (%1 requests of each kind, %2 outstanding over %2 supplies, %3 lost): "
                             "get %4 ms, memory read %5 ms per request; floor %6 ms, wall / floor %7\n")
-                 .arg(kServiceSamples).arg(window).arg(simLost)
-                 .arg(serviceGetMs, 0, 'f', 4).arg(serviceEEMs, 0, 'f', 4)
-                 .arg(floorMs, 0, 'f', 0).arg(floorMs > 0 ? endMs / floorMs : 0.0, 0, 'f', 2);
+                 .arg(kServiceSamples)
+                 .arg(window)
+                 .arg(simLost)
+                 .arg(serviceGetMs, 0, 'f', 4)
+                 .arg(serviceEEMs, 0, 'f', 4)
+                 .arg(floorMs, 0, 'f', 0)
+                 .arg(floorMs > 0 ? endMs / floorMs : 0.0, 0, 'f', 2);
     out() << QStringLiteral("  discovered: %1 supplies, %2 fixtures; devices read: %3 of %4; property reads: %5 "
                             "answered, %6 failed; peak tasks %7\n")
-                 .arg(discoveredSupplies).arg(discoveredFixtures).arg(deviceEnds)
-                 .arg(supplies * (1 + fixturesPerSupply)).arg(readLines).arg(failedLines).arg(peak);
+                 .arg(discoveredSupplies)
+                 .arg(discoveredFixtures)
+                 .arg(deviceEnds)
+                 .arg(supplies * (1 + fixturesPerSupply))
+                 .arg(readLines)
+                 .arg(failedLines)
+                 .arg(peak);
     if (discoveredSupplies < supplies) {
         out() << QStringLiteral("  WARNING: %1 of %2 supplies answered within the discovery window; the rest were "
                                 "not read (raise VEXA_TIME_SCALE)\n")
-                     .arg(discoveredSupplies).arg(supplies);
+                     .arg(discoveredSupplies)
+                     .arg(supplies);
     }
     out() << QStringLiteral("  requests: %1 gets + %2 memory reads, %3 discoveries; the least for these reads: "
                             "%4 + %5, 1 discovery\n")
-                 .arg(gets).arg(memoryReads).arg(discoveries).arg(leastGets).arg(leastMemoryReads);
+                 .arg(gets)
+                 .arg(memoryReads)
+                 .arg(discoveries)
+                 .arg(leastGets)
+                 .arg(leastMemoryReads);
     out() << QStringLiteral("  per property read: %1 requests (the models' least %2; goal: the least, 1 per "
                             "request-needing read)\n")
                  .arg(propertyReads ? double(gets + memoryReads + discoveries) / propertyReads : 0.0, 0, 'f', 3)

@@ -30,8 +30,8 @@ namespace {
 const QString kSerial = QStringLiteral("7F100001");
 const QString kTftpd = QStringLiteral("/usr/sbin/in.tftpd");
 const QString kClient = QStringLiteral("/usr/bin/tftp");
-constexpr quint32 kMagic = 0xA5C35A3C;     // at byte 0x10 of the image
-constexpr quint32 kVersion = 0x00020305;   // at byte 0x14; the simulated device reports it
+constexpr quint32 kMagic = 0xA5C35A3C; // at byte 0x10 of the image
+constexpr quint32 kVersion = 0x00020305; // at byte 0x14; the simulated device reports it
 constexpr int kRuns = 5;
 
 QTextStream &out()
@@ -114,8 +114,9 @@ Figure runClient(const QString &server, const QString &path)
     const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    client.start(kClient, {QStringLiteral("-m"), QStringLiteral("netascii"), server, QStringLiteral("-c"),
-                           QStringLiteral("put"), path, QStringLiteral("firmware")});
+    client.start(kClient,
+                 {QStringLiteral("-m"), QStringLiteral("netascii"), server, QStringLiteral("-c"), QStringLiteral("put"),
+                  path, QStringLiteral("firmware")});
     if (!client.waitForFinished(120000))
         client.kill();
     f.seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -152,8 +153,7 @@ Figure runLibrary(const QString &server, const QString &path)
                      });
     // The thread sleeps between events, as a program's thread would.
     QEventLoop loop;
-    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &loop,
-                     &QEventLoop::quit);
+    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &loop, &QEventLoop::quit);
     QTimer::singleShot(180000, &loop, &QEventLoop::quit);
     method.updateFirmware(server, QStringList{kSerial}, QString(), path);
     loop.exec();
@@ -186,8 +186,8 @@ int main(int argc, char *argv[])
     // The image checks warn for every byte past the small test model's image.
     QLoggingCategory::setFilterRules(QStringLiteral("devicelib.firmware.image.warning=false"));
     TimeScale::setFactor(0.05);
-    DeviceDictionary::getInstance()->loadJsonData(QStringLiteral(VEXA_BENCH_FIRMWARE_DATA) +
-                                                  QStringLiteral("/DeviceConfigFiles"));
+    DeviceDictionary::getInstance()->loadJsonData(QStringLiteral(VEXA_BENCH_FIRMWARE_DATA)
+                                                  + QStringLiteral("/DeviceConfigFiles"));
     NetworkManager *manager = NetworkManager::getInstance();
     manager->getinterfaceList();
     manager->selectNic(qEnvironmentVariable("VEXA_TESTNET_LOCAL_IP"));
@@ -195,15 +195,15 @@ int main(int argc, char *argv[])
     const QString scratch = qEnvironmentVariable("VEXA_TESTNET_DIR");
     const QString root = scratch + QStringLiteral("/tftproot");
     QDir().mkpath(root);
-    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QFile::setPermissions(root,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
     QProcess tftpd;
     tftpd.setProcessChannelMode(QProcess::MergedChannels);
-    tftpd.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                       qEnvironmentVariable("VEXA_TESTNET_SIM_NS"), kTftpd, QStringLiteral("-L"),
-                                       QStringLiteral("-c"), QStringLiteral("-s"), QStringLiteral("-u"),
-                                       QStringLiteral("root"), QStringLiteral("-a"), server + QStringLiteral(":69"),
-                                       root});
+    tftpd.start(QStringLiteral("ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), qEnvironmentVariable("VEXA_TESTNET_SIM_NS"), kTftpd,
+                 QStringLiteral("-L"), QStringLiteral("-c"), QStringLiteral("-s"), QStringLiteral("-u"),
+                 QStringLiteral("root"), QStringLiteral("-a"), server + QStringLiteral(":69"), root});
     if (!tftpd.waitForStarted(5000)) {
         QTextStream(stderr) << "bench_tftp: in.tftpd did not start\n";
         return 2;
@@ -213,9 +213,16 @@ int main(int argc, char *argv[])
     out() << "TFTP benchmark: netascii write of an Intel HEX file to in.tftpd at " << server << ", " << kRuns
           << " runs each in turns; medians, and the best run of each\n";
     out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
-                 .arg("file KiB", 8).arg("client MB/s", 12).arg("library MB/s", 13).arg("ratio", 6)
-                 .arg("best client", 12).arg("best library", 13).arg("ratio", 6)
-                 .arg("client cpu us/blk", 18).arg("library cpu us/blk", 19).arg("runs ok", 8);
+                 .arg("file KiB", 8)
+                 .arg("client MB/s", 12)
+                 .arg("library MB/s", 13)
+                 .arg("ratio", 6)
+                 .arg("best client", 12)
+                 .arg("best library", 13)
+                 .arg("ratio", 6)
+                 .arg("client cpu us/blk", 18)
+                 .arg("library cpu us/blk", 19)
+                 .arg("runs ok", 8);
     out().flush();
 
     int status = 0;

@@ -82,7 +82,7 @@ QNetworkRequest ZqAssetService::bearerRequest(const QUrl &url, const QString &to
 QByteArray ZqAssetService::tokenBody(const QString &clientId, const QString &clientSecret)
 {
     return "client_id=" + QUrl::toPercentEncoding(clientId) + "&client_secret=" + QUrl::toPercentEncoding(clientSecret)
-           + "&grant_type=client_credentials";
+        + "&grant_type=client_credentials";
 }
 
 QNetworkReply *ZqAssetService::requestToken(QNetworkAccessManager *manager)

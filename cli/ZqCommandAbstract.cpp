@@ -12,7 +12,6 @@
 
 #include "ZqDataParser.h"
 
-
 ZqCommandAbstract::ZqCommandAbstract()
     : m_readInterface(VexaReadInterface::getInstance())
     , m_writeInterface(VexaWriteInterface::getInstance())
@@ -171,8 +170,8 @@ bool ZqCommandAbstract::checkPropertyKnown() const
     const QString token = devicePropertyToken(serial, m_command.options.propertyName);
     if (!token.contains(UNSUPPORTED_PROPERTY))
         return true;
-    logRefusal(tr("has no property \"%1\" for device %2; nothing was sent.")
-                   .arg(m_command.options.propertyName, serial));
+    logRefusal(
+        tr("has no property \"%1\" for device %2; nothing was sent.").arg(m_command.options.propertyName, serial));
     return false;
 }
 

@@ -14,7 +14,6 @@ class VexaLightDataInterface;
 class VexaReadInterface;
 class VexaWriteInterface;
 
-
 // Base of every VexaCLI command. A command is created in its worker thread by
 // the executor from its command word, validated, run, and ends with
 // finished(), either by itself or when its execute timer runs out.

@@ -32,7 +32,7 @@ bool isIpv4Literal(const QString &text)
 {
     QHostAddress address;
     return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol
-           && address.toString() == text;
+        && address.toString() == text;
 }
 
 } // namespace

@@ -65,7 +65,7 @@ void ZqCommandDiscoverFixtures::onExecuteTimerNotify()
 QString ZqCommandDiscoverFixtures::nodeSerial(const QString &supplySerial, int portIndex, quint32 node)
 {
     return supplySerial + QLatin1Char('-') + QStringLiteral("%1").arg(portIndex, 2, 10, QLatin1Char('0'))
-           + QLatin1Char('-') + QStringLiteral("%1").arg(node, 2, 10, QLatin1Char('0'));
+        + QLatin1Char('-') + QStringLiteral("%1").arg(node, 2, 10, QLatin1Char('0'));
 }
 
 void ZqCommandDiscoverFixtures::publishRecord(zq_device_t device)

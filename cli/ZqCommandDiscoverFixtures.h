@@ -29,8 +29,7 @@ public:
     static QList<zq_device_t> nodeRecords(const QString &supplySerial, const QString &ipAddress,
                                           const QString &deviceName, int portIndex, quint32 count);
     // The validated online record of a fixture with a serial number of its own.
-    static zq_device_t fixtureRecord(const QString &ipAddress, const QString &serialNumber,
-                                     const QString &deviceName);
+    static zq_device_t fixtureRecord(const QString &ipAddress, const QString &serialNumber, const QString &deviceName);
 
 public slots:
     void handleDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,

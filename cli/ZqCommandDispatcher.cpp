@@ -19,7 +19,6 @@
 
 #include <cstdio>
 
-
 const QString ZqCommandDispatcher::DEFAULT_INTERFACE_NAME = QStringLiteral("eth0");
 
 ZqCommandDispatcher::ZqCommandDispatcher(QObject *parent, const zq_app_args_t &args)
@@ -49,7 +48,7 @@ void ZqCommandDispatcher::start()
     }
     if (!setNetworkInterface()) {
         const QStringList lines = QStringList{QStringLiteral("[ERROR] Network interface not selected")}
-                                  + interfaceChoices(m_networkManager->getinterfaceList());
+            + interfaceChoices(m_networkManager->getinterfaceList());
         qCritical().noquote() << lines.join(QLatin1Char('\n'));
         endProcess(1);
         return;
@@ -138,7 +137,7 @@ void ZqCommandDispatcher::hubCommandReceived(QString commandName, bool hasRealti
         QMutexLocker locker(&m_lock);
         for (const zq_command_t &command : cmds) {
             qDebug().noquote() << m_prefix + QStringLiteral("Hub command received: '") + command.commandName
-                                      + QStringLiteral("'") + targetText(command);
+                    + QStringLiteral("'") + targetText(command);
             zq_command_worker_t worker;
             worker.id = commandName;
             worker.hasRelation = hasRealtion;
@@ -171,7 +170,7 @@ void ZqCommandDispatcher::executeCommand(const zq_command_worker_t &worker)
 {
     const QString label = labelOf(worker.command);
     qDebug().noquote() << m_prefix + QStringLiteral("execute command in seperate thread id: '") + label
-                                              + QStringLiteral("', name: '") + worker.id + QStringLiteral("'");
+            + QStringLiteral("', name: '") + worker.id + QStringLiteral("'");
 
     auto *executor = new ZqCommandExecutor(label, worker.command);
     connect(executor, &ZqCommandExecutor::finished, this, &ZqCommandDispatcher::commandFinished, Qt::QueuedConnection);
@@ -220,9 +219,9 @@ void ZqCommandDispatcher::commandFinished(QString id, int exitStatus)
             delete worker.thread;
             worker.thread = nullptr;
         }
-        qInfo().noquote() << QString::number(QDateTime::currentMSecsSinceEpoch()) + m_prefix + QStringLiteral("Command: '")
-                                 + worker.command.commandName + QStringLiteral("'") + targetText(worker.command)
-                                 + QStringLiteral(" finished.");
+        qInfo().noquote() << QString::number(QDateTime::currentMSecsSinceEpoch()) + m_prefix
+                + QStringLiteral("Command: '") + worker.command.commandName + QStringLiteral("'")
+                + targetText(worker.command) + QStringLiteral(" finished.");
         m_runningWorkers.remove(id);
     }
     if (!m_args.interactive) {
@@ -256,6 +255,6 @@ void ZqCommandDispatcher::endProcess(int status)
 {
     std::fflush(stdout);
     // Queued, so that it also works before the event loop runs.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [status]() { QCoreApplication::exit(status); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [status]() { QCoreApplication::exit(status); }, Qt::QueuedConnection);
 }

@@ -17,7 +17,8 @@ void ZqCommandExecutor::run()
 {
     m_commandObject = ZqCommandRegistry::create(m_command.commandName);
     if (!m_commandObject) {
-        qCritical().noquote() << "[ERROR] Unknown command" << QLatin1Char('"') + m_command.commandName + QLatin1Char('"');
+        qCritical().noquote() << "[ERROR] Unknown command"
+                              << QLatin1Char('"') + m_command.commandName + QLatin1Char('"');
         emit finished(m_id, ZqCommandAbstract::EXIT_REFUSED);
         return;
     }

@@ -52,8 +52,8 @@ bool ZqCommandFirmwareUpdate::validate()
         m_updater = std::make_unique<TFTPFirmwareUpdateInterface>();
         // The restart wait, then the rediscovery (five sync frames and its time-out).
         m_methodSilenceMs = TimeScale::scaled(TFTPFirmwareUpdateInterface::REBOOT_WAIT_MS)
-                            + VexaReadInterface::DISCOVERY_SYNC_COUNT * VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS
-                            + TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS;
+            + VexaReadInterface::DISCOVERY_SYNC_COUNT * VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS
+            + TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS;
         return true;
     case FirmwareUpdateType::PATHWAY2:
         qDebug().noquote() << "Detected RDM type, creating a Pathway2FirmwareUpdateInterface object.";
@@ -140,8 +140,8 @@ bool ZqCommandFirmwareUpdate::run()
     const QString problem = imageFileProblem(m_command.options.fileName);
     if (!problem.isEmpty()) {
         // The method reports the file in its own words as well.
-        qCritical().noquote() << QStringLiteral("[ERROR] Firmware image file \"%1\" %2.")
-                                     .arg(m_command.options.fileName, problem);
+        qCritical().noquote()
+            << QStringLiteral("[ERROR] Firmware image file \"%1\" %2.").arg(m_command.options.fileName, problem);
         markOperationFailed();
     }
     // Started first: a method may end its run inside updateFirmware.
@@ -188,10 +188,10 @@ void ZqCommandFirmwareUpdate::handleInterrupt(int signalNumber)
         return;
     }
     m_interrupted = true;
-    const QString where = m_step.isEmpty() ? QStringLiteral("before its first step")
-                                           : QStringLiteral("at step \"%1\"").arg(m_step);
-    qCritical().noquote() << QStringLiteral("[ERROR] Firmware update interrupted by %1 %2; aborting the update.")
-                                 .arg(name, where);
+    const QString where =
+        m_step.isEmpty() ? QStringLiteral("before its first step") : QStringLiteral("at step \"%1\"").arg(m_step);
+    qCritical().noquote()
+        << QStringLiteral("[ERROR] Firmware update interrupted by %1 %2; aborting the update.").arg(name, where);
     markOperationFailed();
     // The method may end inside abort(); the wait is armed before.
     startExecuteTimer(ABORT_WAIT_MS);

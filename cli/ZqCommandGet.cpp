@@ -20,7 +20,7 @@ bool ZqCommandGet::run()
     connect(m_readInterface, &VexaReadInterface::signalReadFailed, this, &ZqCommandGet::handleReadFailed);
     return m_readInterface->read(m_command.target.ipAddress, m_command.target.serialNumber,
                                  m_command.options.propertyName)
-           != 0;
+        != 0;
 }
 
 void ZqCommandGet::onCleanup()

@@ -53,7 +53,7 @@ bool ZqCommandGetOpcode::run()
     const QString serial = m_workList.takeFirst();
     return m_readInterface->readFromAddress(m_command.target.ipAddress, serial, opcode(),
                                             parameterData(m_command.options.value))
-           != 0;
+        != 0;
 }
 
 void ZqCommandGetOpcode::onCleanup()

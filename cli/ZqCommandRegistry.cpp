@@ -3,9 +3,9 @@
 #include "ZqCommandAbstract.h"
 #include "ZqCommandDiscoverControllers.h"
 #include "ZqCommandDiscoverFixtures.h"
-#include "ZqCommandFirmwareUpdate.h"
 #include "ZqCommandDiscoverPorts.h"
 #include "ZqCommandDiscoverSupplies.h"
+#include "ZqCommandFirmwareUpdate.h"
 #include "ZqCommandGet.h"
 #include "ZqCommandGetOpcode.h"
 #include "ZqCommandLoadMap.h"
@@ -65,8 +65,10 @@ QStringList ZqCommandRegistry::words()
 
 void setupCommands()
 {
-    ZqCommandRegistry::registerCommand(QStringLiteral("discover-supplies"), &ZqCommandDiscoverSupplies::staticMetaObject);
-    ZqCommandRegistry::registerCommand(QStringLiteral("discover-controllers"), &ZqCommandDiscoverControllers::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("discover-supplies"),
+                                       &ZqCommandDiscoverSupplies::staticMetaObject);
+    ZqCommandRegistry::registerCommand(QStringLiteral("discover-controllers"),
+                                       &ZqCommandDiscoverControllers::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-lights"), &ZqCommandDiscoverFixtures::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("discover-ports"), &ZqCommandDiscoverPorts::staticMetaObject);
     ZqCommandRegistry::registerCommand(QStringLiteral("scan"), &ZqCommandScan::staticMetaObject);

@@ -27,9 +27,8 @@ bool ZqCommandSendLightData::validate()
 
 bool ZqCommandSendLightData::run()
 {
-    const bool sent = m_lightDataInterface->sendPortOutLightData(m_command.target.ipAddress, 1,
-                                                                 buildFrame(m_command.options.frame), 1, false,
-                                                                 false, false);
+    const bool sent = m_lightDataInterface->sendPortOutLightData(
+        m_command.target.ipAddress, 1, buildFrame(m_command.options.frame), 1, false, false, false);
     if (sent)
         logInfo(QStringLiteral("finished successfully."));
     emit finished();

@@ -95,8 +95,7 @@ bool ZqCommandSet::run()
     const zq_command_options_t &options = m_command.options;
     if (!m_writeInterface->write(target.ipAddress, target.serialNumber, options.propertyName, options.value)) {
         logWarning(QStringLiteral("failed."));
-        failWrite(tr("could not send the value \"%1\" of property \"%2\".")
-                      .arg(options.value, options.propertyName));
+        failWrite(tr("could not send the value \"%1\" of property \"%2\".").arg(options.value, options.propertyName));
         return false;
     }
 

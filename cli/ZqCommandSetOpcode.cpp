@@ -73,8 +73,8 @@ bool ZqCommandSetOpcode::validate()
         if (serialNumber == 0)
             continue;
         if (!isValueConvertible(m_deviceDictionary->getDeviceType(serialNumber), options.value)) {
-            logRefusal(tr("cannot convert the value \"%1\" for device %2; nothing was sent.")
-                           .arg(options.value, serial));
+            logRefusal(
+                tr("cannot convert the value \"%1\" for device %2; nothing was sent.").arg(options.value, serial));
             return false;
         }
     }

@@ -115,8 +115,8 @@ QString ZqDataParser::deviceToJSONString(const zq_device_t *device)
 
 QString ZqDataParser::deviceToCSVString(const zq_device_t *device)
 {
-    QString line = QStringLiteral(" %1, %2, %3")
-                       .arg(csvField(device->address), csvField(device->serial), csvField(device->name));
+    QString line =
+        QStringLiteral(" %1, %2, %3").arg(csvField(device->address), csvField(device->serial), csvField(device->name));
     for (const zq_device_property_t &property : device->properties)
         line += QStringLiteral(", %1, %2").arg(csvField(property.name), csvField(property.value));
     return line;
@@ -246,15 +246,18 @@ zq_app_args_t ZqDataParser::parseCliArguments(const QCoreApplication &applicatio
         "4. Single Byte Hexadecimal (ex: 0x0A)");
     const QList<QPair<QString, QString>> words = {
         {QStringLiteral("discover-supplies"), QStringLiteral("Mandatory: --nic \nOptional: -i --format, --translate")},
-        {QStringLiteral("discover-controllers"), QStringLiteral("Mandatory: --nic \nOptional: -i --format, --translate")},
+        {QStringLiteral("discover-controllers"),
+         QStringLiteral("Mandatory: --nic \nOptional: -i --format, --translate")},
         {QStringLiteral("discover-lights"), QStringLiteral("Mandatory: --nic, -i \nOptional: --format")},
         {QStringLiteral("get"), QStringLiteral("Mandatory: --nic, -i, -s, -p \nOptional: --format")},
-        {QStringLiteral("get-opcode"), QStringLiteral("Mandatory: --nic, -i, -s, -o \nOptional: --format, --translate")},
+        {QStringLiteral("get-opcode"),
+         QStringLiteral("Mandatory: --nic, -i, -s, -o \nOptional: --format, --translate")},
         {QStringLiteral("set"), QStringLiteral("Mandatory: --nic, -i, -s, -p, -v \nOptional: --format")},
         {QStringLiteral("set-opcode"), setOpcodeHelp},
         {QStringLiteral("send-lightdata"), QStringLiteral("Mandatory: --nic, -i, --frame \nOptional: ")},
-        {QStringLiteral("scan"), QStringLiteral("Mandatory: --nic, (-i and -s) or --all \nOptional: --format\n"
-                                                "Optional: --category ['address', 'settings', 'information', 'statistics']")},
+        {QStringLiteral("scan"),
+         QStringLiteral("Mandatory: --nic, (-i and -s) or --all \nOptional: --format\n"
+                        "Optional: --category ['address', 'settings', 'information', 'statistics']")},
         {QStringLiteral("firmware-update"), QStringLiteral("Mandatory: --nic, -i, -s, -f")},
         {QStringLiteral("read-controller"), QStringLiteral("Mandatory: --nic -i -s \nOptional: --format, --translate")},
         {QStringLiteral("ping-controller"), QStringLiteral("Mandatory: --nic -i -s \nOptional: --format, --translate")},
@@ -264,22 +267,27 @@ zq_app_args_t ZqDataParser::parseCliArguments(const QCoreApplication &applicatio
         parser.addPositionalArgument(word.first, word.second, QString());
 
     const QCommandLineOption restPublish(CLI_OPTION_REST_PUBLISH);
-    const QCommandLineOption nic({QStringLiteral("nic"), CLI_OPTION_NIC}, tr("IP Address of network interface"), tr("nicIpAddress"));
+    const QCommandLineOption nic({QStringLiteral("nic"), CLI_OPTION_NIC}, tr("IP Address of network interface"),
+                                 tr("nicIpAddress"));
     const QCommandLineOption ip({QStringLiteral("i"), CLI_OPTION_IP}, tr("IP Address of device"), tr("ipAddress"));
-    const QCommandLineOption serial({QStringLiteral("s"), CLI_OPTION_SERIAL}, tr("Serial Number of device in hex"), tr("serialNumber"));
-    const QCommandLineOption property({QStringLiteral("p"), CLI_OPTION_PROPERTY_NAME}, tr("Property name"), tr("propertyName"));
-    const QCommandLineOption opcode({QStringLiteral("o"), CLI_OPTION_PROPERTY_OPCODE}, tr("Token Address or Parameter ID or Opcode"), tr("opcode"));
+    const QCommandLineOption serial({QStringLiteral("s"), CLI_OPTION_SERIAL}, tr("Serial Number of device in hex"),
+                                    tr("serialNumber"));
+    const QCommandLineOption property({QStringLiteral("p"), CLI_OPTION_PROPERTY_NAME}, tr("Property name"),
+                                      tr("propertyName"));
+    const QCommandLineOption opcode({QStringLiteral("o"), CLI_OPTION_PROPERTY_OPCODE},
+                                    tr("Token Address or Parameter ID or Opcode"), tr("opcode"));
     const QCommandLineOption value({QStringLiteral("v"), CLI_OPTION_VALUE}, tr("Property value"), tr("value"));
     const QCommandLineOption fileName({QStringLiteral("f"), CLI_OPTION_FILENAME}, tr("File Name"), tr("fileName"));
-    const QCommandLineOption frame(CLI_OPTION_LIGHTDATA_FRAME, tr("DMX Frame 512 Bytes [<ch1>,<ch2>,<ch3>, ..<ch512>]"), tr("frame"));
+    const QCommandLineOption frame(CLI_OPTION_LIGHTDATA_FRAME, tr("DMX Frame 512 Bytes [<ch1>,<ch2>,<ch3>, ..<ch512>]"),
+                                   tr("frame"));
     const QCommandLineOption format(CLI_OPTION_PRINT_FORMAT, tr("Output Format {json/csv}"), tr("json"));
     const QCommandLineOption translate(CLI_OPTION_TRANSLATE_VALUE, tr("Translate Property Values {on/off}"), tr("on"));
     const QCommandLineOption all(QStringList{QStringLiteral("a"), CLI_OPTION_ALL});
     const QCommandLineOption category(CLI_OPTION_CATEGORY, tr("Category qualifier"), tr("category"));
     const QCommandLineOption secret(CLI_OPTION_SECRET, tr("Secret to enable advanced operations"), tr("secret"));
     const QCommandLineOption priority(CLI_OPTION_PRIORITY, tr("Priority qualifier"), tr("priority"));
-    parser.addOptions({restPublish, nic, ip, serial, property, opcode, value, fileName, frame, format, translate,
-                       all, category, secret, priority});
+    parser.addOptions({restPublish, nic, ip, serial, property, opcode, value, fileName, frame, format, translate, all,
+                       category, secret, priority});
 
     // The help is shown here, with the exit statuses after it; every other
     // outcome of the arguments is the parser's own.

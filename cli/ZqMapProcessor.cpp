@@ -109,7 +109,8 @@ bool ZqMapProcessor::read(const QByteArray &data)
     int line = 0;
     int column = 0;
     if (!doc.setContent(data, &message, &line, &column))
-        return fail(QStringLiteral("it is not well-formed XML (line %1, column %2: %3)").arg(line).arg(column).arg(message));
+        return fail(
+            QStringLiteral("it is not well-formed XML (line %1, column %2: %3)").arg(line).arg(column).arg(message));
     return process(&doc);
 }
 
@@ -266,7 +267,8 @@ void ZqMapProcessor::loadPropertiesMetadata(zq_device_t *dev)
         if (m_propertyMapper->isPropertySupported(property.name)) {
             property.description = m_propertyMapper->getPropertyDescription(property.name);
             property.type = m_propertyMapper->getPropertyValueType(property.name);
-            property.category = QStringList(m_propertyMapper->getPropertyValueCategory(property.name)).join(QLatin1Char(','));
+            property.category =
+                QStringList(m_propertyMapper->getPropertyValueCategory(property.name)).join(QLatin1Char(','));
             property.access = m_propertyMapper->getPropertyValueAccess(property.name);
             property.validValues.clear();
             const auto values = m_propertyMapper->getPropertyValues(property.name);

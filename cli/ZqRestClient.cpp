@@ -61,8 +61,8 @@ QString ZqRestClient::collectStringsToJsonArray(const QList<QString> &texts)
 QString ZqRestClient::relationObject(const QString &name, int type, const QString &parent, const QStringList &children)
 {
     return QStringLiteral("{\"name\":") + jsonString(name) + QStringLiteral(",\"type\":") + QString::number(type)
-           + QStringLiteral(",\"parent\":") + jsonString(parent) + QStringLiteral(",\"children\":")
-           + collectStringsToJsonArray(children) + QLatin1Char('}');
+        + QStringLiteral(",\"parent\":") + jsonString(parent) + QStringLiteral(",\"children\":")
+        + collectStringsToJsonArray(children) + QLatin1Char('}');
 }
 
 void ZqRestClient::info(const QString &text) const
@@ -125,7 +125,7 @@ void ZqRestClient::process()
         for (int i = 0; i < m_queue.size();) {
             const PublishEntry &entry = m_queue.at(i);
             const bool take = m_labelsInFlight.isEmpty()
-                              || (!m_labelsInFlight.contains(entry.label) && entry.label != m_broadcastLabel);
+                || (!m_labelsInFlight.contains(entry.label) && entry.label != m_broadcastLabel);
             if (!take) {
                 ++i;
                 continue;
@@ -210,7 +210,7 @@ bool ZqRestClient::anyInFlight() const
 bool ZqRestClient::relationsLeft() const
 {
     return !m_cycle.supplyRelations.isEmpty() || !m_cycle.fixtureRelations.isEmpty()
-           || !m_cycle.controllerRelations.isEmpty();
+        || !m_cycle.controllerRelations.isEmpty();
 }
 
 void ZqRestClient::postSupplies()
@@ -235,9 +235,9 @@ void ZqRestClient::postLines(Kind kind)
         return;
     if (kind == Kind::Supplies)
         info(QStringLiteral("Post next 50 supplies from: %1 supplies").arg(lines->size()));
-    const QString path = kind == Kind::Supplies   ? SUPPLIES_PATH
-                         : kind == Kind::Fixtures ? FIXTURES_PATH
-                                                  : CONTROLLERS_PATH;
+    const QString path = kind == Kind::Supplies ? SUPPLIES_PATH
+        : kind == Kind::Fixtures                ? FIXTURES_PATH
+                                                : CONTROLLERS_PATH;
     post(kind, path, collectStringsToJsonArray(lines->mid(0, BATCH_SIZE)));
 }
 
@@ -246,8 +246,8 @@ void ZqRestClient::post(Kind kind, const QString &path, const QString &body)
     KindState &state = stateOf(kind);
     state.inFlight = true;
     state.awaitingToken = false;
-    QNetworkReply *reply = m_manager->post(ZqAssetService::bearerRequest(ZqAssetService::url(path), m_token),
-                                           body.toUtf8());
+    QNetworkReply *reply =
+        m_manager->post(ZqAssetService::bearerRequest(ZqAssetService::url(path), m_token), body.toUtf8());
     reply->setProperty(TOKEN_GENERATION, m_tokenGeneration);
     switch (kind) {
     case Kind::Supplies:
@@ -292,8 +292,8 @@ void ZqRestClient::postReltions()
     }
     if (supplyObjects == 0) {
         int fixtureParents = 0;
-        for (auto it = m_cycle.fixtureRelations.cbegin(); it != m_cycle.fixtureRelations.cend()
-                                                          && fixtureParents < BATCH_SIZE && objects.size() < BATCH_SIZE;
+        for (auto it = m_cycle.fixtureRelations.cbegin();
+             it != m_cycle.fixtureRelations.cend() && fixtureParents < BATCH_SIZE && objects.size() < BATCH_SIZE;
              ++it, ++fixtureParents) {
             objects.append(relationObject(QStringLiteral("Created by gateway: supply - fixture relation"),
                                           SUPPLY_FIXTURE_RELATION, it.key(), it.value()));
@@ -366,8 +366,7 @@ void ZqRestClient::handlePostReply(Kind kind)
             m_cycle.supplyRelations.remove(it.key());
         for (auto it = m_cycle.postedFixtureRelations.cbegin(); it != m_cycle.postedFixtureRelations.cend(); ++it)
             m_cycle.fixtureRelations.remove(it.key());
-        for (auto it = m_cycle.postedControllerRelations.cbegin(); it != m_cycle.postedControllerRelations.cend();
-             ++it)
+        for (auto it = m_cycle.postedControllerRelations.cbegin(); it != m_cycle.postedControllerRelations.cend(); ++it)
             m_cycle.controllerRelations.remove(it.key());
     } else {
         QStringList *lines = linesOf(kind);

@@ -71,7 +71,12 @@ private:
         QStringList fixtureLines;
     };
 
-    enum class Kind { Supplies, Fixtures, Controllers, Relations };
+    enum class Kind {
+        Supplies,
+        Fixtures,
+        Controllers,
+        Relations
+    };
 
     struct KindState
     {

@@ -17,17 +17,17 @@ int tableIndex(int cct)
 {
     const int c = std::min(cct, CCTCoordinateValidator::getMaxCCT());
     return (c <= CCTCoordinateValidator::getMinCCT() ? 0 : c - CCTCoordinateValidator::getMinCCT())
-           / CCTCoordinateValidator::getCCTStepSize();
+        / CCTCoordinateValidator::getCCTStepSize();
 }
 
 } // namespace
 
 const CCTCoordinateValidator::IsoLineAttributes CCTCoordinateValidator::m_isoLineAttributes[10] = {
-    {2000, 1.0, true, true, false, 0, 5},    {2700, 1.0, true, true, true, -95, -35},
-    {3000, 0.25, true, true, true, 0, 0},    {3500, 0.25, true, true, false, 0, 5},
-    {4000, 1.0, true, true, true, 0, 0},     {4500, 0.25, true, true, true, 0, 0},
-    {5000, 0.25, true, true, false, 20, 5},  {5700, 0.25, true, true, true, -10, 0},
-    {6500, 1.0, true, true, true, 0, 0},     {10000, 1.0, true, true, true, 0, 0}};
+    {2000, 1.0, true, true, false, 0, 5},   {2700, 1.0, true, true, true, -95, -35},
+    {3000, 0.25, true, true, true, 0, 0},   {3500, 0.25, true, true, false, 0, 5},
+    {4000, 1.0, true, true, true, 0, 0},    {4500, 0.25, true, true, true, 0, 0},
+    {5000, 0.25, true, true, false, 20, 5}, {5700, 0.25, true, true, true, -10, 0},
+    {6500, 1.0, true, true, true, 0, 0},    {10000, 1.0, true, true, true, 0, 0}};
 
 CCTCoordinateValidator::CCTCoordinateValidator()
 {
@@ -64,8 +64,8 @@ QColor CCTCoordinateValidator::unitYxyScreenColor(double x, double y)
     // probing undisplayable points logs nothing.
     const double yxy[3] = {1.0, x, y};
     QList<double> levels(3, 0.0);
-    ColorUtils::convertYxyToNChannel(yxy, &levels, ColorUtils::RGB, ColorUtils::ProfileGenericRGB, 0,
-                                     false, ColorUtils::SaturationBlend(0.0, 0));
+    ColorUtils::convertYxyToNChannel(yxy, &levels, ColorUtils::RGB, ColorUtils::ProfileGenericRGB, 0, false,
+                                     ColorUtils::SaturationBlend(0.0, 0));
     int byte[3];
     for (int i = 0; i < 3; ++i) {
         const double level = levels[i];
@@ -169,21 +169,20 @@ QPolygonF CCTCoordinateValidator::getValidAreaLeftSide() const
     return side;
 }
 
-void CCTCoordinateValidator::calculateValidxyArea(QImage* image, QRectF& xyRect)
+void CCTCoordinateValidator::calculateValidxyArea(QImage *image, QRectF &xyRect)
 {
     m_xyRect = xyRect;
     m_xyArea.clear();
-    m_xyArea << getValidAreaTopSide() << getValidAreaRightSide() << getValidAreaBottomSide()
-             << getValidAreaLeftSide();
+    m_xyArea << getValidAreaTopSide() << getValidAreaRightSide() << getValidAreaBottomSide() << getValidAreaLeftSide();
     if (image)
         m_screenArea = getValidScreenxyBorder(image, m_xyArea);
 }
 
-QPolygon CCTCoordinateValidator::getValidScreenxyBorder(QImage* image, QPolygonF& xyArea) const
+QPolygon CCTCoordinateValidator::getValidScreenxyBorder(QImage *image, QPolygonF &xyArea) const
 {
     QPolygon border;
     border.reserve(xyArea.size());
-    for (const QPointF& p : xyArea)
+    for (const QPointF &p : xyArea)
         border << CCTImageUtils::getPointFromxy(p.x(), p.y(), m_xyRect, image->rect());
     return border;
 }
@@ -212,13 +211,13 @@ QPoint CCTCoordinateValidator::getClosestBasePointInValidxyScreenArea(QPoint p) 
     return getClosestPointInAreaPolygon(QPointF(p), QPolygonF(m_screenArea)).toPoint();
 }
 
-QPointF CCTCoordinateValidator::getClosestPointInAreaPolygon(QPointF p, const QPolygonF& polygon)
+QPointF CCTCoordinateValidator::getClosestPointInAreaPolygon(QPointF p, const QPolygonF &polygon)
 {
     if (polygon.isEmpty())
         return p;
     QPointF best = polygon[0];
     double bestDistance = std::hypot(best.x() - p.x(), best.y() - p.y());
-    for (const QPointF& v : polygon) {
+    for (const QPointF &v : polygon) {
         const double d = std::hypot(v.x() - p.x(), v.y() - p.y());
         if (d < bestDistance) {
             bestDistance = d;

@@ -30,8 +30,8 @@ public:
 
     CCTCoordinateValidator();
     ~CCTCoordinateValidator();
-    CCTCoordinateValidator(const CCTCoordinateValidator&) = delete;
-    CCTCoordinateValidator& operator=(const CCTCoordinateValidator&) = delete;
+    CCTCoordinateValidator(const CCTCoordinateValidator &) = delete;
+    CCTCoordinateValidator &operator=(const CCTCoordinateValidator &) = delete;
 
     static int getMinCCT() { return 2000; }
     static int getMaxCCT() { return 10000; }
@@ -51,20 +51,20 @@ public:
     // warning that the colour value logs for a chromaticity outside the gamut.
     static QColor unitYxyScreenColor(double x, double y);
 
-    void calculateValidxyArea(QImage* image, QRectF& xyRect);
+    void calculateValidxyArea(QImage *image, QRectF &xyRect);
     QPolygonF getValidAreaTopSide() const;
     QPolygonF getValidAreaRightSide() const;
     QPolygonF getValidAreaBottomSide() const;
     QPolygonF getValidAreaLeftSide() const;
-    QPolygon getValidScreenxyBorder(QImage* image, QPolygonF& xyArea) const;
-    const QPolygonF& validxyArea() const { return m_xyArea; }
-    const QPolygon& validScreenArea() const { return m_screenArea; }
+    QPolygon getValidScreenxyBorder(QImage *image, QPolygonF &xyArea) const;
+    const QPolygonF &validxyArea() const { return m_xyArea; }
+    const QPolygon &validScreenArea() const { return m_screenArea; }
 
     bool xypointIsWithinValidxyArea(QPointF xy) const;
     bool pointIsWithinValidxyScreenArea(QPoint p) const;
     QPointF getClosestxyPointInValidxyArea(QPointF xy) const;
     QPoint getClosestBasePointInValidxyScreenArea(QPoint p) const;
-    static QPointF getClosestPointInAreaPolygon(QPointF p, const QPolygonF& polygon);
+    static QPointF getClosestPointInAreaPolygon(QPointF p, const QPolygonF &polygon);
     static QPointF getxyPointFromCCTAndTint(int cct, int tint);
 
     static IsoLineAttributes getIsoLineAttributes(int index);

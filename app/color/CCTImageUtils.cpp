@@ -13,7 +13,7 @@ QPoint CCTImageUtils::getPointFromxy(double x, double y, QRectF xyRect, QRect im
     return QPoint(qRound(px), qRound(py));
 }
 
-void CCTImageUtils::getxyFromPoint(double& x, double& y, QRectF xyRect, QPoint p, QRect imageRect)
+void CCTImageUtils::getxyFromPoint(double &x, double &y, QRectF xyRect, QPoint p, QRect imageRect)
 {
     x = xyRect.left() + getxyRectWidth(xyRect) * p.x() / imageRect.width();
     y = xyRect.top() - getxyRectHeight(xyRect) * p.y() / imageRect.height();
@@ -26,16 +26,14 @@ QPoint CCTImageUtils::getPointFromCCT(int cct, QRectF xyRect, QRect imageRect)
 
 QPoint CCTImageUtils::getPointFromCCTAndTint(int cct, int tint, QRectF xyRect, QRect imageRect)
 {
-    return getPointFromCCTAndUnboundedTint(
-        cct, qBound(CCTUtils::getMinTint(), tint, CCTUtils::getMaxTint()), xyRect, imageRect);
+    return getPointFromCCTAndUnboundedTint(cct, qBound(CCTUtils::getMinTint(), tint, CCTUtils::getMaxTint()), xyRect,
+                                           imageRect);
 }
 
-QPoint CCTImageUtils::getPointFromCCTAndUnboundedTint(int cct, int tint, QRectF xyRect,
-                                                      QRect imageRect)
+QPoint CCTImageUtils::getPointFromCCTAndUnboundedTint(int cct, int tint, QRectF xyRect, QRect imageRect)
 {
     double x = 0.0, y = 0.0;
-    CCTUtils::getxyFromCCTAndTint(qBound(CCTUtils::getMinCCT(), cct, CCTUtils::getMaxCCT()), tint,
-                                  x, y);
+    CCTUtils::getxyFromCCTAndTint(qBound(CCTUtils::getMinCCT(), cct, CCTUtils::getMaxCCT()), tint, x, y);
     return getPointFromxy(x, y, xyRect, imageRect);
 }
 
@@ -54,7 +52,7 @@ QPoint CCTImageUtils::roundPoint(QPointF p)
     return QPoint(int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5)));
 }
 
-bool CCTImageUtils::linesIntersect(QLineF a, QLineF b, QPointF* p)
+bool CCTImageUtils::linesIntersect(QLineF a, QLineF b, QPointF *p)
 {
     return a.intersects(b, p) == QLineF::BoundedIntersection;
 }

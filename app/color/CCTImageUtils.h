@@ -12,13 +12,12 @@ class CCTImageUtils
 {
 public:
     static QPoint getPointFromxy(double x, double y, QRectF xyRect, QRect imageRect);
-    static void getxyFromPoint(double& x, double& y, QRectF xyRect, QPoint p, QRect imageRect);
+    static void getxyFromPoint(double &x, double &y, QRectF xyRect, QPoint p, QRect imageRect);
     static QPoint getPointFromCCT(int cct, QRectF xyRect, QRect imageRect);
     static QPoint getPointFromCCTAndTint(int cct, int tint, QRectF xyRect, QRect imageRect);
-    static QPoint getPointFromCCTAndUnboundedTint(int cct, int tint, QRectF xyRect,
-                                                  QRect imageRect);
+    static QPoint getPointFromCCTAndUnboundedTint(int cct, int tint, QRectF xyRect, QRect imageRect);
     static double getxyRectWidth(QRectF xyRect);
     static double getxyRectHeight(QRectF xyRect);
     static QPoint roundPoint(QPointF p);
-    static bool linesIntersect(QLineF a, QLineF b, QPointF* p);
+    static bool linesIntersect(QLineF a, QLineF b, QPointF *p);
 };

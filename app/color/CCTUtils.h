@@ -8,7 +8,8 @@
 class CCTUtils
 {
 public:
-    struct CCTRegion {
+    struct CCTRegion
+    {
         qint32 startCCT;
         qint32 endCCT;
         qint32 step;
@@ -26,17 +27,17 @@ public:
     static int getMinTint() { return -32767; }
     static int getMaxTint() { return 32767; }
 
-    static const CCTRegion& region(int index);
+    static const CCTRegion &region(int index);
 
     static bool isValidCCT(int cct);
-    static bool getxyFromCCT(int cct, double& x, double& y);
-    static bool getxyFromCCTAndTint(int cct, int tint, double& x, double& y);
-    static bool getuvPrimeFromCCT(int cct, double& u, double& v);
-    static bool getuvPrimeFromCCTAndTint(int cct, int tint, double& u, double& v);
-    static void getuvPrimeFromValidCCTAndTint(int cct, int tint, double& u, double& v);
-    static bool getCCTAndTintFromxy(double x, double y, int& cct, int& tint);
-    static bool getCCTAndTintFromuvPrime(double u, double v, int& cct, int& tint);
-    static void getCCTAndTintFromValiduvPrime(double u, double v, int& cct, int& tint);
+    static bool getxyFromCCT(int cct, double &x, double &y);
+    static bool getxyFromCCTAndTint(int cct, int tint, double &x, double &y);
+    static bool getuvPrimeFromCCT(int cct, double &u, double &v);
+    static bool getuvPrimeFromCCTAndTint(int cct, int tint, double &u, double &v);
+    static void getuvPrimeFromValidCCTAndTint(int cct, int tint, double &u, double &v);
+    static bool getCCTAndTintFromxy(double x, double y, int &cct, int &tint);
+    static bool getCCTAndTintFromuvPrime(double u, double v, int &cct, int &tint);
+    static void getCCTAndTintFromValiduvPrime(double u, double v, int &cct, int &tint);
     static bool xyAreValid(double x, double y);
     static bool uvPrimeAreValid(double u, double v);
     static double getuPrimeFromxy(double x, double y);
@@ -47,14 +48,14 @@ public:
     static double getDuvFromuvPrime(double u1, double v1, double u2, double v2);
     static double getDuvPrimeFromuvPrime(double u1, double v1, double u2, double v2);
     static double getDistanceBetweenPoints(QPointF a, QPointF b);
-    static void tintuvPrime(int region, int tint, double& u, double& v);
-    static bool linesIntersect(QLineF a, QLineF b, QPointF* p);
+    static void tintuvPrime(int region, int tint, double &u, double &v);
+    static bool linesIntersect(QLineF a, QLineF b, QPointF *p);
 
     // Region steps of the conversions
     static QLineF getCCTRegionLine(int region);
     static QLineF getPivotLine(int region, double u, double v);
     static QLineF getStandardLengthPivotLine(int region, double u, double v);
-    static bool lineIntersectsRegion(QLineF line, int region, QPointF* p);
+    static bool lineIntersectsRegion(QLineF line, int region, QPointF *p);
     static bool isMaxCCTRegionIndex(int region);
     static bool cctIsInRegion(int cct, int region);
     static double getRegionPositionFromuvPrimeAndRegion(double u, double v, int region);
@@ -62,9 +63,9 @@ public:
     static int getCCTFromuvAndCCTRegion(double u, double v, int region);
     static int getTintEnd(double u, double v, int region, QPointF x);
     static int getTintFromuvAndIntersectionPoint(double u, double v, int region, QPointF x);
-    static void getuvPrimeFromCCTRegion(int region, int cct, double& u, double& v);
+    static void getuvPrimeFromCCTRegion(int region, int cct, double &u, double &v);
     static int getNumCCTStepsFromCCT(int region, int cct);
-    static void getuvPrimeFromCCTRegionWithNumSteps(int region, int k, double& u, double& v);
+    static void getuvPrimeFromCCTRegionWithNumSteps(int region, int k, double &u, double &v);
     static double getIsoLineDuvPrime(int region, double u, double v);
     static double getIsoDuvPrimeFromCCTRegionAndRegionPosition(int region, double pos);
 

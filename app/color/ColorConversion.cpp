@@ -16,7 +16,11 @@ constexpr int kMaxRows = kMaxPoints + 2;
 constexpr double kEpsilon = 1e-13;
 constexpr int kUniversalProfile = ColorUtils::ProfileUniversal;
 
-enum CurveType { LinearCurve = 0, NormalCurve = 1, TungstenCurve = 2 };
+enum CurveType {
+    LinearCurve = 0,
+    NormalCurve = 1,
+    TungstenCurve = 2
+};
 
 // Square and linear coefficients of the Normal curve, and b squared as held.
 constexpr double kNormalA16 = 1.42532e-5;
@@ -31,9 +35,8 @@ struct Quadratic
     double a, b, c;
 };
 // Tungsten pieces: 16-bit then 8-bit.
-constexpr Quadratic kTungsten16[3] = {{1.98106e-6, 0.001960957, 0.0},
-                                      {3.31921e-6, -0.002559114, -2.461538462},
-                                      {1.99032e-5, -0.32874127, 1598.1231188}};
+constexpr Quadratic kTungsten16[3] = {
+    {1.98106e-6, 0.001960957, 0.0}, {3.31921e-6, -0.002559114, -2.461538462}, {1.99032e-5, -0.32874127, 1598.1231188}};
 constexpr Quadratic kTungsten8[3] = {{0.130846713, 0.503965975, 0.0},
                                      {0.219230769, -0.657692308, -2.461538462},
                                      {1.314585714, -84.48650649, 1598.123118}};
@@ -50,15 +53,15 @@ quint16 roundTo16(double v, int limit = 65535)
 ColorUtils::TintlockProfileID profileId(quint64 profile)
 {
     return profile < quint64(ColorUtils::ProfileCount) ? ColorUtils::TintlockProfileID(profile)
-                                                        : ColorUtils::ProfileGenericRGB;
+                                                       : ColorUtils::ProfileGenericRGB;
 }
 
-Tristimulus* setFor(quint64 profile, bool tintLock)
+Tristimulus *setFor(quint64 profile, bool tintLock)
 {
     const auto id = profileId(profile);
-    return TristimulusFactory::getInstance()->getTristimulus(
-        id, ColorUtils::nChannelConfigurationForTintlockProfileID(id),
-        ColorUtils::gamutTypeFromTintLockEnabled(tintLock));
+    return TristimulusFactory::getInstance()->getTristimulus(id,
+                                                             ColorUtils::nChannelConfigurationForTintlockProfileID(id),
+                                                             ColorUtils::gamutTypeFromTintLockEnabled(tintLock));
 }
 
 bool isWhiteOnly(ColorUtils::ChannelConfiguration c)
@@ -77,11 +80,11 @@ bool isWhiteOnly(ColorUtils::ChannelConfiguration c)
 }
 
 // Channel chromaticities of a set; at most kMaxPoints.
-int gamutPoints(const Tristimulus* set, QPointF* out)
+int gamutPoints(const Tristimulus *set, QPointF *out)
 {
-    const QList<double>& X = set->getX();
-    const QList<double>& Y = set->getY();
-    const QList<double>& Z = set->getZ();
+    const QList<double> &X = set->getX();
+    const QList<double> &Y = set->getY();
+    const QList<double> &Z = set->getZ();
     int n = std::min<int>(set->numChannels(), kMaxPoints);
     n = std::min<int>(n, int(std::min({X.size(), Y.size(), Z.size()})));
     for (int i = 0; i < n; ++i) {
@@ -93,7 +96,7 @@ int gamutPoints(const Tristimulus* set, QPointF* out)
 
 // ------------------------------------------------------------ hull walk
 
-void rightmostIndex(const QPointF* p, int n, int* order)
+void rightmostIndex(const QPointF *p, int n, int *order)
 {
     int best = 0;
     for (int i = 0; i < n; ++i) {
@@ -106,7 +109,7 @@ void rightmostIndex(const QPointF* p, int n, int* order)
 }
 
 // Gift wrapping by quadrants from the point at `current`, counter-clockwise.
-void hullWalk(const QPointF* p, int n, int* order, int mode, int current)
+void hullWalk(const QPointF *p, int n, int *order, int mode, int current)
 {
     while (mode <= 5) {
         int at = 0;
@@ -125,10 +128,18 @@ void hullWalk(const QPointF* p, int n, int* order, int mode, int current)
             const double dy = p[i].y() - p[at].y();
             bool counts = false;
             switch (mode) {
-            case 2: counts = dx <= 0 && dy > 0; break;
-            case 3: counts = dx < 0 && dy <= 0; break;
-            case 4: counts = dx >= 0 && dy < 0; break;
-            default: counts = dx > 0 && dy >= 0; break;
+            case 2:
+                counts = dx <= 0 && dy > 0;
+                break;
+            case 3:
+                counts = dx < 0 && dy <= 0;
+                break;
+            case 4:
+                counts = dx >= 0 && dy < 0;
+                break;
+            default:
+                counts = dx > 0 && dy >= 0;
+                break;
             }
             if (!counts)
                 continue;
@@ -150,7 +161,7 @@ void hullWalk(const QPointF* p, int n, int* order, int mode, int current)
 }
 
 // Red, green, blue, amber.
-void rgbaIndexes(const QPointF* p, int n, int* idx)
+void rgbaIndexes(const QPointF *p, int n, int *idx)
 {
     idx[0] = idx[1] = idx[2] = idx[3] = -1;
     if (n < 2) {
@@ -164,8 +175,7 @@ void rgbaIndexes(const QPointF* p, int n, int* idx)
         if (i != idx[0] && (idx[1] < 0 || p[i].y() >= p[idx[1]].y()))
             idx[1] = i;
     for (int i = 0; i < n; ++i)
-        if (i != idx[0] && i != idx[1]
-            && (idx[2] < 0 || -p[i].x() - p[i].y() >= -p[idx[2]].x() - p[idx[2]].y()))
+        if (i != idx[0] && i != idx[1] && (idx[2] < 0 || -p[i].x() - p[i].y() >= -p[idx[2]].x() - p[idx[2]].y()))
             idx[2] = i;
     const QPointF r = p[idx[0]], g = p[idx[1]];
     const double m = (g.y() - r.y()) / (g.x() - r.x());
@@ -192,14 +202,13 @@ struct QuadTable
     double row[kMaxRows + 1][6];
 };
 
-int hullPositionOf(const int* hull, int n, int index)
+int hullPositionOf(const int *hull, int n, int index)
 {
     return index >= 0 && index < n ? hull[index] : -1;
 }
 
 // Fills rows first..last of one side of the ring (see calculateQuadrilateralPoints).
-void fillSide(QuadTable& t, int first, int last, QPointF s0, QPointF s1,
-              QPointF r0, QPointF r1, bool closing)
+void fillSide(QuadTable &t, int first, int last, QPointF s0, QPointF s1, QPointF r0, QPointF r1, bool closing)
 {
     if (first > last)
         return;
@@ -228,8 +237,8 @@ void fillSide(QuadTable& t, int first, int last, QPointF s0, QPointF s1,
 }
 
 // Builds the ring; false when red, green and blue do not rise along the hull.
-bool quadTable(const QPointF* target, int nt, const int* hull, const int* primaries,
-               const QPointF* source, QuadTable& t, bool requireOrder)
+bool quadTable(const QPointF *target, int nt, const int *hull, const int *primaries, const QPointF *source,
+               QuadTable &t, bool requireOrder)
 {
     const int hR = hullPositionOf(hull, nt, primaries[0]);
     const int hG = hullPositionOf(hull, nt, primaries[1]);
@@ -248,7 +257,7 @@ bool quadTable(const QPointF* target, int nt, const int* hull, const int* primar
     for (int i = 0; i < nt; ++i)
         if (hull[i] >= 0)
             vertexAt[hull[i]] = target[i];
-    const QPointF* ref = ColorConversion::referenceTriangle().constData();
+    const QPointF *ref = ColorConversion::referenceTriangle().constData();
     auto setVertex = [&](int j) {
         if (j < 0 || j > L)
             return;
@@ -306,7 +315,7 @@ double clampUnit(double v)
     return v > 1.0 ? 1.0 : v;
 }
 
-QPointF mapThroughTable(const QuadTable& t, int first, QPointF p)
+QPointF mapThroughTable(const QuadTable &t, int first, QPointF p)
 {
     auto src = [&](int j) { return QPointF(t.row[j][2], t.row[j][3]); };
     auto ref = [&](int j) { return QPointF(t.row[j][4], t.row[j][5]); };
@@ -350,7 +359,7 @@ QPointF mapThroughTable(const QuadTable& t, int first, QPointF p)
     return P00 + tt * a + s * bt + (s * tt) * ct;
 }
 
-QPointF chameleon(const QPointF* source, int ns, const QPointF* target, int nt, QPointF point)
+QPointF chameleon(const QPointF *source, int ns, const QPointF *target, int nt, QPointF point)
 {
     if (ns < 3 || nt < 3)
         return point;
@@ -374,8 +383,7 @@ using AnswerRows = ColorConversion::AnswerRows;
 using FixedColumns = ColorConversion::FixedColumns;
 
 // Levels of n channels for (x, y); false when n does not fit the tableau.
-bool solve(const double* X, const double* Y, const double* Z, int n, QPointF point,
-           bool dimensionless, double* level)
+bool solve(const double *X, const double *Y, const double *Z, int n, QPointF point, bool dimensionless, double *level)
 {
     std::fill(level, level + n, 0.0);
     if (n <= 0 || n > kMaxPoints)
@@ -484,11 +492,11 @@ bool solve(const double* X, const double* Y, const double* Z, int n, QPointF poi
     return true;
 }
 
-int solveForSet(const Tristimulus* set, QPointF point, bool dimensionless, double* level)
+int solveForSet(const Tristimulus *set, QPointF point, bool dimensionless, double *level)
 {
-    const QList<double>& X = set->getX();
-    const QList<double>& Y = set->getY();
-    const QList<double>& Z = set->getZ();
+    const QList<double> &X = set->getX();
+    const QList<double> &Y = set->getY();
+    const QList<double> &Z = set->getZ();
     const int n = set->numChannels();
     if (n > kMaxPoints)
         return n;
@@ -509,8 +517,7 @@ int solveForSet(const Tristimulus* set, QPointF point, bool dimensionless, doubl
 
 bool ColorConversion::Tableau::reset(int rowCount, int columnCount)
 {
-    if (rowCount < 0 || columnCount < 0 || rowCount > MaxSolverChannels + 4
-        || columnCount > MaxSolverChannels + 2)
+    if (rowCount < 0 || columnCount < 0 || rowCount > MaxSolverChannels + 4 || columnCount > MaxSolverChannels + 2)
         return false;
     rows = rowCount;
     columns = columnCount;
@@ -522,9 +529,8 @@ bool ColorConversion::Tableau::reset(int rowCount, int columnCount)
 // ---------------------------------------------------------------------------
 // Entry point
 
-void ColorConversion::convertZQColorToDMX(const ZQColor& color, QByteArray& output,
-                                          quint64 targetProfile, bool targetTintLock,
-                                          int bytesPerChannel, int targetCurve,
+void ColorConversion::convertZQColorToDMX(const ZQColor &color, QByteArray &output, quint64 targetProfile,
+                                          bool targetTintLock, int bytesPerChannel, int targetCurve,
                                           quint8 targetChannelCount)
 {
     const int n = ColorUtils::configChannelCount(color.getChannelConfiguration());
@@ -539,8 +545,7 @@ void ColorConversion::convertZQColorToDMX(const ZQColor& color, QByteArray& outp
         if (color.spec() == ZQColor::NChannel)
             color.getNChannel8(&values);
         else
-            color.toNChannel16(color.getChannelConfiguration(), color.getTintlockProfileId(), 1)
-                .getNChannel8(&values);
+            color.toNChannel16(color.getChannelConfiguration(), color.getTintlockProfileId(), 1).getNChannel8(&values);
         // values[0] is the alpha.
         for (int i = 0; i < d && i + 1 < values.size(); ++i)
             source[i] = quint16(values[i + 1]);
@@ -553,14 +558,13 @@ void ColorConversion::convertZQColorToDMX(const ZQColor& color, QByteArray& outp
         targetProfile = kUniversalProfile;
     const int target16 = bytesPerChannel == 1 ? 0 : 1;
 
-    const DmxList result
-        = tintlock3Calculation(source, sourceProfile, sourceTintLock, 0, LinearCurve, quint8(d),
-                               targetProfile, targetTintLock, target16, targetCurve,
-                               targetChannelCount, true, true);
+    const DmxList result =
+        tintlock3Calculation(source, sourceProfile, sourceTintLock, 0, LinearCurve, quint8(d), targetProfile,
+                             targetTintLock, target16, targetCurve, targetChannelCount, true, true);
 
     const int width = bytesPerChannel == 1 ? 1 : 2;
     output.resize(result.size() * width);
-    char* out = output.data();
+    char *out = output.data();
     for (quint16 v : result) {
         if (width == 2)
             *out++ = char(v >> 8);
@@ -568,40 +572,39 @@ void ColorConversion::convertZQColorToDMX(const ZQColor& color, QByteArray& outp
     }
 }
 
-ColorConversion::DmxList ColorConversion::tintlock3Calculation(
-    const DmxList& sourceValues, quint64 sourceProfile, bool sourceTintLock, int sourceIs16Bit,
-    int sourceCurve, quint8 sourceChannelCount, quint64 targetProfile, bool targetTintLock,
-    int targetIs16Bit, int targetCurve, quint8 targetChannelCount, bool dimensionlessLevels,
-    bool allowPassthrough)
+ColorConversion::DmxList ColorConversion::tintlock3Calculation(const DmxList &sourceValues, quint64 sourceProfile,
+                                                               bool sourceTintLock, int sourceIs16Bit, int sourceCurve,
+                                                               quint8 sourceChannelCount, quint64 targetProfile,
+                                                               bool targetTintLock, int targetIs16Bit, int targetCurve,
+                                                               quint8 targetChannelCount, bool dimensionlessLevels,
+                                                               bool allowPassthrough)
 {
-    const auto targetConfiguration
-        = ColorUtils::nChannelConfigurationForTintlockProfileID(profileId(targetProfile));
+    const auto targetConfiguration = ColorUtils::nChannelConfigurationForTintlockProfileID(profileId(targetProfile));
     const int targetCount = ColorUtils::configChannelCount(targetConfiguration);
 
     DmxList result;
     if (allowPassthrough
-        && passthrough(sourceProfile, sourceIs16Bit, sourceCurve, sourceTintLock,
-                       sourceChannelCount, targetProfile, targetIs16Bit, targetCurve,
-                       targetTintLock, targetChannelCount)) {
+        && passthrough(sourceProfile, sourceIs16Bit, sourceCurve, sourceTintLock, sourceChannelCount, targetProfile,
+                       targetIs16Bit, targetCurve, targetTintLock, targetChannelCount)) {
         result = sourceValues;
         // A white-only light may differ in resolution: keep the level, not the number.
         const bool from16 = sourceIs16Bit != 0, to16 = targetIs16Bit != 0;
         if (!from16 && to16) {
-            for (quint16& v : result)
+            for (quint16 &v : result)
                 v = v > 255 ? 65535 : quint16(v * 257);
         } else if (from16 && !to16) {
-            for (quint16& v : result)
+            for (quint16 &v : result)
                 v = quint16((v + 128) / 257);
         }
     } else {
-        const QPointF xy = interpretInputColor(sourceValues, sourceProfile, sourceTintLock,
-                                               sourceIs16Bit, sourceCurve, sourceChannelCount);
-        const double brightness = interpretBrightness(sourceValues, sourceIs16Bit, sourceCurve,
-                                                      targetTintLock, targetIs16Bit, targetCurve);
-        const QPointF mapped = applyChameleonAlgorithm(sourceProfile, sourceTintLock, targetProfile,
-                                                       targetTintLock, xy);
-        result = calculateOutputDMX(targetProfile, targetTintLock, targetIs16Bit, targetCurve,
-                                    mapped, brightness, dimensionlessLevels);
+        const QPointF xy = interpretInputColor(sourceValues, sourceProfile, sourceTintLock, sourceIs16Bit, sourceCurve,
+                                               sourceChannelCount);
+        const double brightness =
+            interpretBrightness(sourceValues, sourceIs16Bit, sourceCurve, targetTintLock, targetIs16Bit, targetCurve);
+        const QPointF mapped =
+            applyChameleonAlgorithm(sourceProfile, sourceTintLock, targetProfile, targetTintLock, xy);
+        result = calculateOutputDMX(targetProfile, targetTintLock, targetIs16Bit, targetCurve, mapped, brightness,
+                                    dimensionlessLevels);
     }
     // One value per channel of the light's configuration.
     if (targetCount > 0)
@@ -609,14 +612,12 @@ ColorConversion::DmxList ColorConversion::tintlock3Calculation(
     return result;
 }
 
-bool ColorConversion::passthrough(quint64 sourceProfile, int sourceIs16Bit, int sourceCurve,
-                                  bool sourceTintLock, int sourceChannelCount,
-                                  quint64 targetProfile, int targetIs16Bit, int targetCurve,
+bool ColorConversion::passthrough(quint64 sourceProfile, int sourceIs16Bit, int sourceCurve, bool sourceTintLock,
+                                  int sourceChannelCount, quint64 targetProfile, int targetIs16Bit, int targetCurve,
                                   bool targetTintLock, int targetChannelCount)
 {
-    if (sourceProfile == targetProfile && sourceTintLock == targetTintLock
-        && sourceIs16Bit == targetIs16Bit && sourceCurve == targetCurve
-        && sourceChannelCount == targetChannelCount)
+    if (sourceProfile == targetProfile && sourceTintLock == targetTintLock && sourceIs16Bit == targetIs16Bit
+        && sourceCurve == targetCurve && sourceChannelCount == targetChannelCount)
         return true;
     return isWhiteOnly(ColorUtils::nChannelConfigurationForTintlockProfileID(profileId(targetProfile)));
 }
@@ -624,13 +625,13 @@ bool ColorConversion::passthrough(quint64 sourceProfile, int sourceIs16Bit, int 
 // ---------------------------------------------------------------------------
 // Reading the source
 
-QPointF ColorConversion::interpretInputColor(const DmxList& values, quint64 profile, bool tintLock,
-                                             int is16Bit, int curve, quint8 channelCount)
+QPointF ColorConversion::interpretInputColor(const DmxList &values, quint64 profile, bool tintLock, int is16Bit,
+                                             int curve, quint8 channelCount)
 {
-    const Tristimulus* set = setFor(profile, tintLock);
-    const QList<double>& X = set->getX();
-    const QList<double>& Y = set->getY();
-    const QList<double>& Z = set->getZ();
+    const Tristimulus *set = setFor(profile, tintLock);
+    const QList<double> &X = set->getX();
+    const QList<double> &Y = set->getY();
+    const QList<double> &Z = set->getZ();
     double sx = 0.0, sy = 0.0, sz = 0.0;
     const int count = std::min<int>(channelCount, int(values.size()));
     for (int i = 0; i < count; ++i) {
@@ -648,36 +649,31 @@ QPointF ColorConversion::interpretInputColor(const DmxList& values, quint64 prof
     return xy;
 }
 
-double ColorConversion::interpretBrightness(const DmxList& values, int sourceIs16Bit,
-                                            int sourceCurve, bool targetTintLock,
-                                            int targetIs16Bit, int targetCurve)
+double ColorConversion::interpretBrightness(const DmxList &values, int sourceIs16Bit, int sourceCurve,
+                                            bool targetTintLock, int targetIs16Bit, int targetCurve)
 {
     const quint16 peak = maxDimmingLevelFromDMX(values, sourceIs16Bit, sourceCurve);
     const quint16 dmx = getDMXFromDimmingValue(peak, targetIs16Bit, targetCurve);
     return getDimmingValueFromDMX(dmx, targetIs16Bit, targetCurve, targetTintLock) / 65535.0;
 }
 
-ColorConversion::DmxList ColorConversion::calculateOutputDMX(quint64 targetProfile,
-                                                             bool targetTintLock, int targetIs16Bit,
-                                                             int targetCurve, QPointF chromaticity,
-                                                             double brightness,
-                                                             bool dimensionlessLevels)
+ColorConversion::DmxList ColorConversion::calculateOutputDMX(quint64 targetProfile, bool targetTintLock,
+                                                             int targetIs16Bit, int targetCurve, QPointF chromaticity,
+                                                             double brightness, bool dimensionlessLevels)
 {
     double level[kMaxPoints];
-    const Tristimulus* set = setFor(targetProfile, targetTintLock);
+    const Tristimulus *set = setFor(targetProfile, targetTintLock);
     const int n = solveForSet(set, chromaticity, dimensionlessLevels, level);
     DmxList out(n, 0);
     if (n > kMaxPoints)
         return out;
     const int curve = targetTintLock ? NormalCurve : targetCurve;
     for (int i = 0; i < n; ++i)
-        out[i] = getDMXFromDimmingValue(roundTo16(level[i] * brightness * 65535.0), targetIs16Bit,
-                                        curve);
+        out[i] = getDMXFromDimmingValue(roundTo16(level[i] * brightness * 65535.0), targetIs16Bit, curve);
     return out;
 }
 
-QList<double> ColorConversion::dimmingLevelsFromDMX(const DmxList& values, int is16Bit, int curve,
-                                                    bool tintLock)
+QList<double> ColorConversion::dimmingLevelsFromDMX(const DmxList &values, int is16Bit, int curve, bool tintLock)
 {
     QList<double> levels;
     levels.reserve(values.size());
@@ -686,22 +682,19 @@ QList<double> ColorConversion::dimmingLevelsFromDMX(const DmxList& values, int i
     return levels;
 }
 
-quint16 ColorConversion::maxDimmingLevelFromDMX(const DmxList& values, int is16Bit, int curve)
+quint16 ColorConversion::maxDimmingLevelFromDMX(const DmxList &values, int is16Bit, int curve)
 {
     if (values.isEmpty())
         return 0;
-    return getDimmingValueFromDMX(*std::max_element(values.begin(), values.end()), is16Bit, curve,
-                                  false);
+    return getDimmingValueFromDMX(*std::max_element(values.begin(), values.end()), is16Bit, curve, false);
 }
 
-QList<double> ColorConversion::unmodifiedTargetFixtureTristimulusXYZ(const QList<double>& levels,
-                                                                     quint64 profile,
-                                                                     bool tintLock,
-                                                                     quint8 channelCount)
+QList<double> ColorConversion::unmodifiedTargetFixtureTristimulusXYZ(const QList<double> &levels, quint64 profile,
+                                                                     bool tintLock, quint8 channelCount)
 {
-    const Tristimulus* set = setFor(profile, tintLock);
+    const Tristimulus *set = setFor(profile, tintLock);
     double sum[3] = {0.0, 0.0, 0.0};
-    const QList<double>* lists[3] = {&set->getX(), &set->getY(), &set->getZ()};
+    const QList<double> *lists[3] = {&set->getX(), &set->getY(), &set->getZ()};
     for (int i = 0; i < channelCount; ++i) {
         const double level = i < levels.size() ? levels[i] : 0.0;
         for (int k = 0; k < 3; ++k)
@@ -711,7 +704,7 @@ QList<double> ColorConversion::unmodifiedTargetFixtureTristimulusXYZ(const QList
     return {sum[0], sum[1], sum[2]};
 }
 
-QPointF ColorConversion::convertFixtureTristimulusXYZtoChromaticity(const QList<double>& xyz)
+QPointF ColorConversion::convertFixtureTristimulusXYZtoChromaticity(const QList<double> &xyz)
 {
     if (xyz.size() < 3)
         return QPointF();
@@ -719,7 +712,7 @@ QPointF ColorConversion::convertFixtureTristimulusXYZtoChromaticity(const QList<
     return QPointF(xyz[0] / sum, xyz[1] / sum);
 }
 
-void ColorConversion::projectCoordinatesOntoRGLine(QPointF& point, quint64 profile, bool tintLock)
+void ColorConversion::projectCoordinatesOntoRGLine(QPointF &point, quint64 profile, bool tintLock)
 {
     QPointF p[kMaxPoints];
     if (gamutPoints(setFor(profile, tintLock), p) < 2)
@@ -740,10 +733,14 @@ void ColorConversion::projectCoordinatesOntoRGLine(QPointF& point, quint64 profi
 quint16 ColorConversion::getDMXFromDimmingValue(quint16 dimmingValue, int is16Bit, int curve)
 {
     switch (curve) {
-    case LinearCurve: return getDMXFromLinearDimmingValue(dimmingValue, is16Bit ? 1 : 0);
-    case NormalCurve: return getDMXFromNormalDimmingValue(dimmingValue, is16Bit ? 1 : 0);
-    case TungstenCurve: return getDMXFromTungstenDimmingValue(dimmingValue, is16Bit ? 1 : 0);
-    default: return 0;
+    case LinearCurve:
+        return getDMXFromLinearDimmingValue(dimmingValue, is16Bit ? 1 : 0);
+    case NormalCurve:
+        return getDMXFromNormalDimmingValue(dimmingValue, is16Bit ? 1 : 0);
+    case TungstenCurve:
+        return getDMXFromTungstenDimmingValue(dimmingValue, is16Bit ? 1 : 0);
+    default:
+        return 0;
     }
 }
 
@@ -766,8 +763,8 @@ quint16 ColorConversion::getDMXFromTungstenDimmingValue(quint16 dimmingValue, qu
 {
     if (dimmingValue == 0)
         return 0;
-    const Quadratic* pieces = is16Bit ? kTungsten16 : kTungsten8;
-    const Quadratic& q = dimmingValue < 38 ? pieces[0] : dimmingValue <= 322 ? pieces[1] : pieces[2];
+    const Quadratic *pieces = is16Bit ? kTungsten16 : kTungsten8;
+    const Quadratic &q = dimmingValue < 38 ? pieces[0] : dimmingValue <= 322 ? pieces[1] : pieces[2];
     const double D = dimmingValue;
     const double bb = q.b * q.b;
     const double low = std::sqrt(bb - 4.0 * q.a * (q.c - D - 0.5));
@@ -778,10 +775,14 @@ quint16 ColorConversion::getDMXFromTungstenDimmingValue(quint16 dimmingValue, qu
 quint16 ColorConversion::getDimmingValueFromDMX(quint16 dmx, int is16Bit, int curve, bool tintLock)
 {
     switch (tintLock ? int(NormalCurve) : curve) {
-    case LinearCurve: return getLinearDimmingValueFromDMX(dmx, is16Bit);
-    case NormalCurve: return getNormalDimmingValueFromDMX(dmx, is16Bit);
-    case TungstenCurve: return getTungstenDimmingValueFromDMX(dmx, is16Bit);
-    default: return 0;
+    case LinearCurve:
+        return getLinearDimmingValueFromDMX(dmx, is16Bit);
+    case NormalCurve:
+        return getNormalDimmingValueFromDMX(dmx, is16Bit);
+    case TungstenCurve:
+        return getTungstenDimmingValueFromDMX(dmx, is16Bit);
+    default:
+        return 0;
     }
 }
 
@@ -805,7 +806,7 @@ quint16 ColorConversion::getNormalDimmingValueFromDMX(quint16 dmx, int is16Bit)
 quint16 ColorConversion::getTungstenDimmingValueFromDMX(quint16 dmx, int is16Bit)
 {
     const double v = dmx;
-    const Quadratic* q;
+    const Quadratic *q;
     if (is16Bit) {
         q = dmx < 3856 ? &kTungsten16[0] : dmx < 10281 ? &kTungsten16[1] : &kTungsten16[2];
     } else {
@@ -821,8 +822,7 @@ double ColorConversion::dimmingLevelScaleFactor(quint16 dmx, int is16Bit, int cu
     return getDimmingValueFromDMX(dmx, is16Bit, curve, tintLock) / 65535.0;
 }
 
-ColorConversion::DmxList ColorConversion::getScaledDimmingLevels(const QList<double>& levels,
-                                                                 double scale)
+ColorConversion::DmxList ColorConversion::getScaledDimmingLevels(const QList<double> &levels, double scale)
 {
     DmxList out;
     out.reserve(levels.size());
@@ -831,9 +831,8 @@ ColorConversion::DmxList ColorConversion::getScaledDimmingLevels(const QList<dou
     return out;
 }
 
-ColorConversion::DmxList ColorConversion::applyReverseNormalDimming(const DmxList& dimmingValues,
-                                                                    int is16Bit, int curve,
-                                                                    bool tintLock)
+ColorConversion::DmxList ColorConversion::applyReverseNormalDimming(const DmxList &dimmingValues, int is16Bit,
+                                                                    int curve, bool tintLock)
 {
     DmxList out;
     out.reserve(dimmingValues.size());
@@ -842,7 +841,7 @@ ColorConversion::DmxList ColorConversion::applyReverseNormalDimming(const DmxLis
     return out;
 }
 
-Tristimulus* ColorConversion::getGamut(quint64 profile, bool tintLock)
+Tristimulus *ColorConversion::getGamut(quint64 profile, bool tintLock)
 {
     return setFor(profile, tintLock);
 }
@@ -853,15 +852,13 @@ bool ColorConversion::profileValidForConversion(ColorUtils::TintlockProfileID pr
 }
 
 QPointF ColorConversion::outputColorWithSmoothBlending(quint64 sourceProfile, bool sourceTintLock,
-                                                       quint64 targetProfile, bool targetTintLock,
-                                                       QPointF chromaticity)
+                                                       quint64 targetProfile, bool targetTintLock, QPointF chromaticity)
 {
-    return applyChameleonAlgorithm(sourceProfile, sourceTintLock, targetProfile, targetTintLock,
-                                   chromaticity);
+    return applyChameleonAlgorithm(sourceProfile, sourceTintLock, targetProfile, targetTintLock, chromaticity);
 }
 
-QList<double> ColorConversion::tintlockMathematical(quint64 profile, bool tintLock,
-                                                    QPointF chromaticity, bool dimensionlessLevels)
+QList<double> ColorConversion::tintlockMathematical(quint64 profile, bool tintLock, QPointF chromaticity,
+                                                    bool dimensionlessLevels)
 {
     return solveChannelLevels(profile, tintLock, chromaticity, dimensionlessLevels);
 }
@@ -869,17 +866,15 @@ QList<double> ColorConversion::tintlockMathematical(quint64 profile, bool tintLo
 // ---------------------------------------------------------------------------
 // Hull and chameleon mapping
 
-const ColorConversion::PointList& ColorConversion::referenceTriangle()
+const ColorConversion::PointList &ColorConversion::referenceTriangle()
 {
-    static const PointList triangle = {QPointF(0.587366134, 0.346709835),
-                                       QPointF(0.260791461, 0.572128096),
+    static const PointList triangle = {QPointF(0.587366134, 0.346709835), QPointF(0.260791461, 0.572128096),
                                        QPointF(0.23236083, 0.226062406)};
     return triangle;
 }
 
-QPointF ColorConversion::applyChameleonAlgorithm(quint64 sourceProfile, bool sourceTintLock,
-                                                 quint64 targetProfile, bool targetTintLock,
-                                                 QPointF point)
+QPointF ColorConversion::applyChameleonAlgorithm(quint64 sourceProfile, bool sourceTintLock, quint64 targetProfile,
+                                                 bool targetTintLock, QPointF point)
 {
     QPointF source[kMaxPoints], target[kMaxPoints];
     const int ns = gamutPoints(setFor(sourceProfile, sourceTintLock), source);
@@ -887,21 +882,20 @@ QPointF ColorConversion::applyChameleonAlgorithm(quint64 sourceProfile, bool sou
     return chameleon(source, ns, target, nt, point);
 }
 
-QPointF ColorConversion::applyChameleonAlgorithm(const PointList& source, const PointList& target,
-                                                 QPointF point)
+QPointF ColorConversion::applyChameleonAlgorithm(const PointList &source, const PointList &target, QPointF point)
 {
-    return chameleon(source.constData(), std::min<int>(source.size(), kMaxPoints),
-                     target.constData(), std::min<int>(target.size(), kMaxPoints), point);
+    return chameleon(source.constData(), std::min<int>(source.size(), kMaxPoints), target.constData(),
+                     std::min<int>(target.size(), kMaxPoints), point);
 }
 
-ColorConversion::PointList ColorConversion::convertGamutToXYCoordinates(const Tristimulus* set)
+ColorConversion::PointList ColorConversion::convertGamutToXYCoordinates(const Tristimulus *set)
 {
     QPointF p[kMaxPoints];
     const int n = set ? gamutPoints(set, p) : 0;
     return PointList(p, p + n);
 }
 
-QList<int> ColorConversion::findRightmostPointIndex(const PointList& points)
+QList<int> ColorConversion::findRightmostPointIndex(const PointList &points)
 {
     QList<int> order(points.size(), -1);
     int best = 0;
@@ -913,8 +907,7 @@ QList<int> ColorConversion::findRightmostPointIndex(const PointList& points)
     return order;
 }
 
-QList<int> ColorConversion::discoverConvexHull(const PointList& points, const QList<int>& order,
-                                               int mode, int current)
+QList<int> ColorConversion::discoverConvexHull(const PointList &points, const QList<int> &order, int mode, int current)
 {
     QList<int> result = order;
     const int n = std::min<int>(points.size(), result.size());
@@ -922,17 +915,15 @@ QList<int> ColorConversion::discoverConvexHull(const PointList& points, const QL
     return result;
 }
 
-QList<int> ColorConversion::discoverRGBAIndexes(const PointList& points)
+QList<int> ColorConversion::discoverRGBAIndexes(const PointList &points)
 {
     QList<int> idx(4, -1);
     rgbaIndexes(points.constData(), int(points.size()), idx.data());
     return idx;
 }
 
-QList<QList<double>> ColorConversion::calculateQuadrilateralPoints(const PointList& target,
-                                                                   const QList<int>& hull,
-                                                                   const QList<int>& primaries,
-                                                                   const PointList& source)
+QList<QList<double>> ColorConversion::calculateQuadrilateralPoints(const PointList &target, const QList<int> &hull,
+                                                                   const QList<int> &primaries, const PointList &source)
 {
     const int nt = std::min<int>({int(target.size()), int(hull.size()), kMaxPoints});
     if (primaries.size() < 3 || source.size() < 3 || nt == 0)
@@ -946,7 +937,7 @@ QList<QList<double>> ColorConversion::calculateQuadrilateralPoints(const PointLi
     return rows;
 }
 
-QPointF ColorConversion::quadMapping(const QList<QList<double>>& table, int firstRow, QPointF point)
+QPointF ColorConversion::quadMapping(const QList<QList<double>> &table, int firstRow, QPointF point)
 {
     QuadTable t;
     t.rows = std::min<int>(table.size(), kMaxRows + 1);
@@ -956,12 +947,12 @@ QPointF ColorConversion::quadMapping(const QList<QList<double>>& table, int firs
     return mapThroughTable(t, firstRow, point);
 }
 
-QPointF ColorConversion::findRightmostPoint(const PointList& points)
+QPointF ColorConversion::findRightmostPoint(const PointList &points)
 {
     if (points.isEmpty())
         return QPointF();
     QPointF best = points[0];
-    for (const QPointF& p : points)
+    for (const QPointF &p : points)
         if (right(p, best))
             best = p;
     return best;
@@ -972,7 +963,7 @@ bool ColorConversion::right(QPointF a, QPointF b)
     return a.x() > b.x() || (a.x() == b.x() && a.y() < b.y());
 }
 
-QPointF ColorConversion::getCenterOfGamut(const PointList& points)
+QPointF ColorConversion::getCenterOfGamut(const PointList &points)
 {
     if (points.size() < 3)
         return QPointF();
@@ -992,9 +983,8 @@ QList<double> ColorConversion::solveChannelLevels(quint64 profile, bool tintLock
     return QList<double>(level, level + n);
 }
 
-QList<double> ColorConversion::solveChannelLevels(const QList<double>& X, const QList<double>& Y,
-                                                  const QList<double>& Z, QPointF point,
-                                                  bool dimensionlessLevels)
+QList<double> ColorConversion::solveChannelLevels(const QList<double> &X, const QList<double> &Y,
+                                                  const QList<double> &Z, QPointF point, bool dimensionlessLevels)
 {
     const int n = int(std::min({X.size(), Y.size(), Z.size()}));
     if (n > kMaxPoints)
@@ -1004,7 +994,7 @@ QList<double> ColorConversion::solveChannelLevels(const QList<double>& X, const 
     return QList<double>(level, level + n);
 }
 
-int ColorConversion::findPivotColumn(const Tableau& t, const FixedColumns& fixed)
+int ColorConversion::findPivotColumn(const Tableau &t, const FixedColumns &fixed)
 {
     int best = -1;
     double most = 0.0;
@@ -1017,7 +1007,7 @@ int ColorConversion::findPivotColumn(const Tableau& t, const FixedColumns& fixed
     return best;
 }
 
-int ColorConversion::findPivotRow(const Tableau& t, int column, int firstRow)
+int ColorConversion::findPivotRow(const Tableau &t, int column, int firstRow)
 {
     if (column < 0 || column >= t.columns)
         return -1;
@@ -1036,7 +1026,7 @@ int ColorConversion::findPivotRow(const Tableau& t, int column, int firstRow)
     return best;
 }
 
-void ColorConversion::pivot(Tableau& t, int row, int column, AnswerRows& answerRows)
+void ColorConversion::pivot(Tableau &t, int row, int column, AnswerRows &answerRows)
 {
     if (row < 0 || column < 0 || row >= t.rows || column >= t.columns)
         return;
@@ -1059,7 +1049,7 @@ void ColorConversion::pivot(Tableau& t, int row, int column, AnswerRows& answerR
         updateAnswerRows(answerRows, row, column);
 }
 
-bool ColorConversion::detectNegatives(const Tableau& t, const FixedColumns& fixed)
+bool ColorConversion::detectNegatives(const Tableau &t, const FixedColumns &fixed)
 {
     for (int j = 0; j < fixed.size && j < t.columns; ++j)
         if (!fixed.fixed[j] && t[0][j] < 0.0)
@@ -1067,7 +1057,7 @@ bool ColorConversion::detectNegatives(const Tableau& t, const FixedColumns& fixe
     return false;
 }
 
-void ColorConversion::updateAnswerRows(AnswerRows& answerRows, int row, int column)
+void ColorConversion::updateAnswerRows(AnswerRows &answerRows, int row, int column)
 {
     if (column < 0 || column >= answerRows.size)
         return;

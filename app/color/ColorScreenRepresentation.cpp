@@ -15,11 +15,11 @@ int qInitResources_ColorPicker();
 
 namespace {
 
-const char* const kGamutResource = ":/RGBGamut.png";
+const char *const kGamutResource = ":/RGBGamut.png";
 constexpr int kGamutWidth = 2400;
 constexpr double kDuvLimit = 0.001;
 
-QColor pixelAt(const QImage& image, QPoint p)
+QColor pixelAt(const QImage &image, QPoint p)
 {
     const QPoint q(qBound(0, p.x(), image.width() - 1), qBound(0, p.y(), image.height() - 1));
     return QColor(image.pixel(q));
@@ -27,9 +27,9 @@ QColor pixelAt(const QImage& image, QPoint p)
 
 } // namespace
 
-ColorScreenRepresentation* ColorScreenRepresentation::m_instance = nullptr;
+ColorScreenRepresentation *ColorScreenRepresentation::m_instance = nullptr;
 
-ColorScreenRepresentation* ColorScreenRepresentation::instance()
+ColorScreenRepresentation *ColorScreenRepresentation::instance()
 {
     if (!m_instance)
         m_instance = new ColorScreenRepresentation();
@@ -57,13 +57,12 @@ ColorScreenRepresentation::~ColorScreenRepresentation() = default;
 // ---------------------------------------------------------------------------
 // On-screen colours
 
-QColor ColorScreenRepresentation::getScreenRepresentationColor(const ZQColor& color)
+QColor ColorScreenRepresentation::getScreenRepresentationColor(const ZQColor &color)
 {
     return getScreenRepresentationColor(color, color.spec());
 }
 
-QColor ColorScreenRepresentation::getScreenRepresentationColor(const ZQColor& color,
-                                                               ZQColor::Spec spec)
+QColor ColorScreenRepresentation::getScreenRepresentationColor(const ZQColor &color, ZQColor::Spec spec)
 {
     switch (spec) {
     case ZQColor::Yxy: {
@@ -81,11 +80,11 @@ QColor ColorScreenRepresentation::getScreenRepresentationColor(const ZQColor& co
     }
 }
 
-QColor ColorScreenRepresentation::getxyScreenRepresentationColor(const ZQColor& color)
+QColor ColorScreenRepresentation::getxyScreenRepresentationColor(const ZQColor &color)
 {
     const QString key = color.aName();
     ++m_cacheLookups;
-    if (const QColor* cached = m_cache.object(key)) {
+    if (const QColor *cached = m_cache.object(key)) {
         ++m_cacheHits;
         return *cached;
     }
@@ -93,18 +92,16 @@ QColor ColorScreenRepresentation::getxyScreenRepresentationColor(const ZQColor& 
     if (!CCTUtils::getCCTAndTintFromxy(color.getx(), color.gety(), cct, tint))
         cct = tint = 0;
     const int used = std::min(tint, getMaxValidTintForCCT(cct));
-    const QPoint p = CCTImageUtils::getPointFromCCTAndTint(cct, used, m_validRect,
-                                                           m_lookupImage->rect());
+    const QPoint p = CCTImageUtils::getPointFromCCTAndTint(cct, used, m_validRect, m_lookupImage->rect());
     const QColor q = pixelAt(*m_lookupImage, p);
     // Brightness from the colour's Y; fromHsvF takes 0..1 only.
     const float value = float(qBound(0.0, color.getY(), 1.0));
-    const QColor result = QColor::fromHsvF(q.hueF(), q.saturationF(), value,
-                                           float(color.alpha32() / 4294967295.0));
+    const QColor result = QColor::fromHsvF(q.hueF(), q.saturationF(), value, float(color.alpha32() / 4294967295.0));
     m_cache.insert(key, new QColor(result));
     return result;
 }
 
-QColor ColorScreenRepresentation::getNChannelScreenRepresentationColor(const ZQColor& color)
+QColor ColorScreenRepresentation::getNChannelScreenRepresentationColor(const ZQColor &color)
 {
     if (isNChannelColorWithinValidxyArea(color))
         return getxyScreenRepresentationColor(color);
@@ -133,19 +130,18 @@ ZQColor ColorScreenRepresentation::getDefaultxySwatchColor()
     return color;
 }
 
-ZQColor ColorScreenRepresentation::getClosestValidxyColor(const ZQColor& color) const
+ZQColor ColorScreenRepresentation::getClosestValidxyColor(const ZQColor &color) const
 {
     const QPointF p = getClosestxyPointInValidxyArea(QPointF(color.getx(), color.gety()));
     ZQColor result;
-    result.setYxyF(color.getY(), p.x(), p.y(), color.alpha32() / 4294967295.0,
-                   ColorUtils::ProfileGenericRGB);
+    result.setYxyF(color.getY(), p.x(), p.y(), color.alpha32() / 4294967295.0, ColorUtils::ProfileGenericRGB);
     return result;
 }
 
 // ---------------------------------------------------------------------------
 // The valid area
 
-bool ColorScreenRepresentation::isNChannelColorWithinValidxyArea(const ZQColor& color) const
+bool ColorScreenRepresentation::isNChannelColorWithinValidxyArea(const ZQColor &color) const
 {
     if (color.isBlack())
         return true;
@@ -192,33 +188,32 @@ CCTCoordinateValidator::IsoLineAttributes ColorScreenRepresentation::getIsoLineA
 // ---------------------------------------------------------------------------
 // Geometry
 
-bool ColorScreenRepresentation::getxyFromCCTAndTint(int cct, int tint, double& x, double& y)
+bool ColorScreenRepresentation::getxyFromCCTAndTint(int cct, int tint, double &x, double &y)
 {
     return CCTUtils::getxyFromCCTAndTint(cct, tint, x, y);
 }
 
-QPoint ColorScreenRepresentation::getPointFromCCT(int cct, QImage* image) const
+QPoint ColorScreenRepresentation::getPointFromCCT(int cct, QImage *image) const
 {
     return CCTImageUtils::getPointFromCCT(cct, m_validRect, image->rect());
 }
 
-QPoint ColorScreenRepresentation::getPointFromCCTAndTint(int cct, int tint, QImage* image) const
+QPoint ColorScreenRepresentation::getPointFromCCTAndTint(int cct, int tint, QImage *image) const
 {
     return CCTImageUtils::getPointFromCCTAndTint(cct, tint, m_validRect, image->rect());
 }
 
-QPoint ColorScreenRepresentation::getPointFromCCTAndUnboundedTint(int cct, int tint,
-                                                                 QImage* image) const
+QPoint ColorScreenRepresentation::getPointFromCCTAndUnboundedTint(int cct, int tint, QImage *image) const
 {
     return CCTImageUtils::getPointFromCCTAndUnboundedTint(cct, tint, m_validRect, image->rect());
 }
 
-QPoint ColorScreenRepresentation::getPointFromxy(double x, double y, QImage* image) const
+QPoint ColorScreenRepresentation::getPointFromxy(double x, double y, QImage *image) const
 {
     return CCTImageUtils::getPointFromxy(x, y, m_validRect, image->rect());
 }
 
-void ColorScreenRepresentation::getxyFromPoint(QPoint p, double& x, double& y, QImage* image) const
+void ColorScreenRepresentation::getxyFromPoint(QPoint p, double &x, double &y, QImage *image) const
 {
     CCTImageUtils::getxyFromPoint(x, y, m_validRect, p, image->rect());
 }
@@ -250,11 +245,11 @@ void ColorScreenRepresentation::createScreenImage()
     m_lookupImage = std::make_unique<QImage>(ImageWidth, height, QImage::Format_ARGB32_Premultiplied);
     m_lookupImage->fill(Qt::transparent);
     drawGamutSubImage(m_lookupImage.get());
-    drawCCTGradients(m_lookupImage.get(), getMinCCT() - 5 * getCCTStepSize(),
-                     getMaxCCT() + 50 * getCCTStepSize(), 0.25);
+    drawCCTGradients(m_lookupImage.get(), getMinCCT() - 5 * getCCTStepSize(), getMaxCCT() + 50 * getCCTStepSize(),
+                     0.25);
 }
 
-void ColorScreenRepresentation::createBBCGradient(QImage* image)
+void ColorScreenRepresentation::createBBCGradient(QImage *image)
 {
     if (m_bbcStrip)
         return;
@@ -270,7 +265,7 @@ void ColorScreenRepresentation::createBBCGradient(QImage* image)
     painter.fillRect(m_bbcStrip->rect(), QBrush(m_bbcGradient));
 }
 
-void ColorScreenRepresentation::drawGamutSubImage(QImage* image)
+void ColorScreenRepresentation::drawGamutSubImage(QImage *image)
 {
     const QImage gamut(QString::fromLatin1(kGamutResource));
     if (gamut.isNull()) {
@@ -281,15 +276,13 @@ void ColorScreenRepresentation::drawGamutSubImage(QImage* image)
     painter.drawImage(QRectF(image->rect()), gamut, getGamutSubImageRect(gamut));
 }
 
-QRectF ColorScreenRepresentation::getGamutSubImageRect(const QImage& image)
+QRectF ColorScreenRepresentation::getGamutSubImageRect(const QImage &image)
 {
     const double W = image.width(), H = image.height();
-    return QRectF(0.225 * W, H - 0.7307692307692307 * H, 0.5083333333333334 * W,
-                  0.3538461538461538 * H);
+    return QRectF(0.225 * W, H - 0.7307692307692307 * H, 0.5083333333333334 * W, 0.3538461538461538 * H);
 }
 
-void ColorScreenRepresentation::drawCCTGradients(QImage* image, int lowCCT, int highCCT,
-                                                 double saturationFactor)
+void ColorScreenRepresentation::drawCCTGradients(QImage *image, int lowCCT, int highCCT, double saturationFactor)
 {
     QPainter painter(image);
     painter.setPen(Qt::NoPen);
@@ -305,8 +298,7 @@ void ColorScreenRepresentation::drawCCTGradients(QImage* image, int lowCCT, int 
     } while (a > lowCCT);
 }
 
-void ColorScreenRepresentation::drawCCTInteriorGradient(QImage* image, QPainter& painter, int cctA,
-                                                        int cctB, int tint,
+void ColorScreenRepresentation::drawCCTInteriorGradient(QImage *image, QPainter &painter, int cctA, int cctB, int tint,
                                                         double saturationFactor)
 {
     const QPoint p0 = getPointFromCCTAndUnboundedTint(cctA, 0, image);
@@ -320,9 +312,8 @@ void ColorScreenRepresentation::drawCCTInteriorGradient(QImage* image, QPainter&
                     getMinCCTGradientColor(cctB));
 }
 
-void ColorScreenRepresentation::drawCCTGradient(QPainter& painter, const QPolygon& polygon,
-                                                QPoint start, QPoint end, const QColor& startColor,
-                                                const QColor& endColor)
+void ColorScreenRepresentation::drawCCTGradient(QPainter &painter, const QPolygon &polygon, QPoint start, QPoint end,
+                                                const QColor &startColor, const QColor &endColor)
 {
     QLinearGradient gradient(start, end);
     gradient.setColorAt(0.0, startColor);
@@ -358,7 +349,7 @@ QColor ColorScreenRepresentation::getMinCCTGradientColor(int cct) const
 // ---------------------------------------------------------------------------
 // Offline gamut rendering
 
-bool ColorScreenRepresentation::createAndSaveGamutImage(const QString& path)
+bool ColorScreenRepresentation::createAndSaveGamutImage(const QString &path)
 {
     if (!m_gamutImage) {
         m_gamutImage = createBaseImage(kGamutWidth, m_fullRect);
@@ -381,14 +372,14 @@ std::unique_ptr<QImage> ColorScreenRepresentation::createBaseImage(int width, QR
     return std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
 }
 
-void ColorScreenRepresentation::fillGamutColors(QImage* image) const
+void ColorScreenRepresentation::fillGamutColors(QImage *image) const
 {
     for (int y = 0; y < image->height(); ++y)
         for (int x = 0; x < image->width(); ++x)
             setGamutColor(image, x, y);
 }
 
-void ColorScreenRepresentation::setGamutColor(QImage* image, int x, int y) const
+void ColorScreenRepresentation::setGamutColor(QImage *image, int x, int y) const
 {
     double cx = 0.0, cy = 0.0;
     CCTImageUtils::getxyFromPoint(cx, cy, m_fullRect, QPoint(x, y), image->rect());

@@ -25,7 +25,7 @@ class QPainter;
 class ColorScreenRepresentation
 {
 public:
-    static ColorScreenRepresentation* instance();
+    static ColorScreenRepresentation *instance();
     // Destroys the instance; the next instance() builds a new one.
     static void requestDelete();
 
@@ -33,17 +33,17 @@ public:
     static constexpr int ImageWidth = 1600;
 
     // On-screen colours.
-    QColor getScreenRepresentationColor(const ZQColor& color);
-    QColor getScreenRepresentationColor(const ZQColor& color, ZQColor::Spec spec);
-    QColor getxyScreenRepresentationColor(const ZQColor& color);
-    QColor getNChannelScreenRepresentationColor(const ZQColor& color);
+    QColor getScreenRepresentationColor(const ZQColor &color);
+    QColor getScreenRepresentationColor(const ZQColor &color, ZQColor::Spec spec);
+    QColor getxyScreenRepresentationColor(const ZQColor &color);
+    QColor getNChannelScreenRepresentationColor(const ZQColor &color);
     QColor getColorForCCTTint(int cct, int tint);
     static ZQColor getDefaultRGBSwatchColor();
     static ZQColor getDefaultxySwatchColor();
-    ZQColor getClosestValidxyColor(const ZQColor& color) const;
+    ZQColor getClosestValidxyColor(const ZQColor &color) const;
 
     // The valid area.
-    bool isNChannelColorWithinValidxyArea(const ZQColor& color) const;
+    bool isNChannelColorWithinValidxyArea(const ZQColor &color) const;
     bool xypointIsWithinValidxyArea(QPointF xy, bool expanded) const;
     bool xyPointIsWithinExpandedValidxyArea(QPointF xy) const;
     QPointF getClosestxyPointInValidxyArea(QPointF xy) const;
@@ -52,7 +52,7 @@ public:
     int getMaxValidTintForCCT(int cct) const;
     static int numIsoLines() { return CCTCoordinateValidator::numIsoLines(); }
     static CCTCoordinateValidator::IsoLineAttributes getIsoLineAttributes(int index);
-    const CCTCoordinateValidator& validator() const { return m_validator; }
+    const CCTCoordinateValidator &validator() const { return m_validator; }
 
     // Constants and geometry in the frame of the screen image.
     static int getMinCCT() { return CCTCoordinateValidator::getMinCCT(); }
@@ -63,41 +63,41 @@ public:
     static int getMaxTint() { return CCTCoordinateValidator::getMaxTint(); }
     static int getGradientWidth() { return int(10 * 1.2); }
     static int getGradientEdgeTint() { return int(32767 * 0.03); }
-    static bool getxyFromCCTAndTint(int cct, int tint, double& x, double& y);
-    QPoint getPointFromCCT(int cct, QImage* image) const;
-    QPoint getPointFromCCTAndTint(int cct, int tint, QImage* image) const;
-    QPoint getPointFromCCTAndUnboundedTint(int cct, int tint, QImage* image) const;
-    QPoint getPointFromxy(double x, double y, QImage* image) const;
-    void getxyFromPoint(QPoint p, double& x, double& y, QImage* image) const;
+    static bool getxyFromCCTAndTint(int cct, int tint, double &x, double &y);
+    QPoint getPointFromCCT(int cct, QImage *image) const;
+    QPoint getPointFromCCTAndTint(int cct, int tint, QImage *image) const;
+    QPoint getPointFromCCTAndUnboundedTint(int cct, int tint, QImage *image) const;
+    QPoint getPointFromxy(double x, double y, QImage *image) const;
+    void getxyFromPoint(QPoint p, double &x, double &y, QImage *image) const;
     QRectF getxyRect() const { return m_validRect; }
     static double getxyRectWidth(QRectF rect);
     static double getxyRectHeight(QRectF rect);
     // Owned by the representation; copy before drawing on it.
-    QImage* getImage() const { return m_screenImage.get(); }
-    QImage* getLookupImage() const { return m_lookupImage.get(); }
-    QImage* getBBCStrip() const { return m_bbcStrip.get(); }
+    QImage *getImage() const { return m_screenImage.get(); }
+    QImage *getLookupImage() const { return m_lookupImage.get(); }
+    QImage *getBBCStrip() const { return m_bbcStrip.get(); }
     QLinearGradient getBBCGradient() const { return m_bbcGradient; }
 
     // Image building (done by the constructor).
     void createScreenImage();
-    void createBBCGradient(QImage* image);
-    void drawGamutSubImage(QImage* image);
-    static QRectF getGamutSubImageRect(const QImage& image);
-    void drawCCTGradients(QImage* image, int lowCCT, int highCCT, double saturationFactor);
-    void drawCCTInteriorGradient(QImage* image, QPainter& painter, int cctA, int cctB, int tint,
+    void createBBCGradient(QImage *image);
+    void drawGamutSubImage(QImage *image);
+    static QRectF getGamutSubImageRect(const QImage &image);
+    void drawCCTGradients(QImage *image, int lowCCT, int highCCT, double saturationFactor);
+    void drawCCTInteriorGradient(QImage *image, QPainter &painter, int cctA, int cctB, int tint,
                                  double saturationFactor);
-    static void drawCCTGradient(QPainter& painter, const QPolygon& polygon, QPoint start, QPoint end,
-                                const QColor& startColor, const QColor& endColor);
+    static void drawCCTGradient(QPainter &painter, const QPolygon &polygon, QPoint start, QPoint end,
+                                const QColor &startColor, const QColor &endColor);
     static QColor getCCTGradientColor(int cct, int tint, double saturationFactor);
     static QColor getMaxCCTGradientColor(int cct, int tint, double saturationFactor);
     QColor getMinCCTGradientColor(int cct) const;
 
     // Offline rendering of a gamut image from the colour value's own
     // conversion (white where a chromaticity is not displayable).
-    bool createAndSaveGamutImage(const QString& path);
+    bool createAndSaveGamutImage(const QString &path);
     static std::unique_ptr<QImage> createBaseImage(int width, QRectF xyRect);
-    void fillGamutColors(QImage* image) const;
-    void setGamutColor(QImage* image, int x, int y) const;
+    void fillGamutColors(QImage *image) const;
+    void setGamutColor(QImage *image, int x, int y) const;
     static QColor getGamutColor(double x, double y);
 
     // Screen-colour cache figures.
@@ -108,8 +108,8 @@ public:
 private:
     ColorScreenRepresentation();
     ~ColorScreenRepresentation();
-    ColorScreenRepresentation(const ColorScreenRepresentation&) = delete;
-    ColorScreenRepresentation& operator=(const ColorScreenRepresentation&) = delete;
+    ColorScreenRepresentation(const ColorScreenRepresentation &) = delete;
+    ColorScreenRepresentation &operator=(const ColorScreenRepresentation &) = delete;
 
     CCTCoordinateValidator m_validator;
     QRectF m_validRect;
@@ -124,5 +124,5 @@ private:
     quint64 m_cacheLookups = 0;
     quint64 m_cacheHits = 0;
 
-    static ColorScreenRepresentation* m_instance;
+    static ColorScreenRepresentation *m_instance;
 };

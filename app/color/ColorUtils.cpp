@@ -1,7 +1,7 @@
 #include "ColorUtils.h"
 
-#include "CurveFactory.h"
 #include "Curve.h"
+#include "CurveFactory.h"
 #include "TintLockProfile.h"
 #include "TintlockProfileFactory.h"
 #include "Tristimulus.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-TintLockProfile* profileFor(ColorUtils::TintlockProfileID id)
+TintLockProfile *profileFor(ColorUtils::TintlockProfileID id)
 {
     return TintlockProfileFactory::instance()->getProfile(id);
 }
@@ -42,26 +42,26 @@ float quadraticMember(unsigned short pwm, float c, float k1, float k2, float b, 
     return std::floor(std::max(x, 0.0f) + 0.5f);
 }
 
-double valueAt(const QList<double>& list, int i)
+double valueAt(const QList<double> &list, int i)
 {
     return i < list.size() ? list[i] : 0.0;
 }
 
-void uvPrimeFromXYZ(double X, double Y, double Z, double& u, double& v)
+void uvPrimeFromXYZ(double X, double Y, double Z, double &u, double &v)
 {
     const double d = X + 15.0 * Y + 3.0 * Z;
     u = 4.0 * X / d;
     v = 9.0 * Y / d;
 }
 
-void uvPrimeFromxy(double x, double y, double& u, double& v)
+void uvPrimeFromxy(double x, double y, double &u, double &v)
 {
     const double d = 12.0 * y - 2.0 * x + 3.0;
     u = 4.0 * x / d;
     v = 9.0 * y / d;
 }
 
-void xyFromuvPrime(double u, double v, double& x, double& y)
+void xyFromuvPrime(double u, double v, double &x, double &y)
 {
     const double d = 6.0 * u - 16.0 * v + 12.0;
     x = 9.0 * u / d;
@@ -93,7 +93,7 @@ QStringList ColorUtils::tintlockProfileIDNameList(bool all)
 
 QString ColorUtils::tintlockProfileIDName(TintlockProfileID id)
 {
-    TintLockProfile* profile = profileFor(id);
+    TintLockProfile *profile = profileFor(id);
     return profile ? profile->name() : QString();
 }
 
@@ -107,51 +107,61 @@ QMap<ColorUtils::TintlockProfileID, QString> ColorUtils::tintlockProfileIDNameMa
     return map;
 }
 
-ColorUtils::ChannelConfiguration
-ColorUtils::nChannelConfigurationForTintlockProfileID(TintlockProfileID id)
+ColorUtils::ChannelConfiguration ColorUtils::nChannelConfigurationForTintlockProfileID(TintlockProfileID id)
 {
-    TintLockProfile* profile = profileFor(id);
+    TintLockProfile *profile = profileFor(id);
     return profile ? profile->getChannelConfiguration() : RGB;
 }
 
 int ColorUtils::defaultCurveTypeForTintlockProfileID(TintlockProfileID id)
 {
-    TintLockProfile* profile = profileFor(id);
+    TintLockProfile *profile = profileFor(id);
     return profile ? profile->getDefaultOnboardCurve() : 0;
 }
 
 ColorUtils::IOModeID ColorUtils::defaultIOModeIDForTintlockProfileID(TintlockProfileID id)
 {
-    TintLockProfile* profile = profileFor(id);
+    TintLockProfile *profile = profileFor(id);
     return profile ? profile->getDefaultIOModeID() : IOMode3ChRGB;
 }
 
 QList<ColorUtils::IOModeID> ColorUtils::ioModesForTintlockProfileID(TintlockProfileID id)
 {
-    TintLockProfile* profile = profileFor(id);
+    TintLockProfile *profile = profileFor(id);
     return profile ? profile->getAvailableIOModeIDs() : QList<IOModeID>{IOMode3ChRGB};
 }
 
 bool ColorUtils::defaultTintLockEnabled(TintlockProfileID id, int ioMode)
 {
-    TintLockProfile* profile = profileFor(id);
+    TintLockProfile *profile = profileFor(id);
     return profile && profile->getDefaultIsTintlockEnabled(IOModeID(ioMode));
 }
 
 QString ColorUtils::nameForChannelConfiguration(ChannelConfiguration configuration)
 {
     switch (configuration) {
-    case RGB: return QStringLiteral("RGB");
-    case RGBAW: return QStringLiteral("RGBAW");
-    case RGBW: return QStringLiteral("RGBW");
-    case SingleChannel: return QStringLiteral("Single Channel");
-    case RGBWW: return QStringLiteral("RGBWW");
-    case RGBA: return QStringLiteral("RGBA");
-    case yW2: return QStringLiteral("yW2");
-    case yW3: return QStringLiteral("yW3");
-    case xW3: return QStringLiteral("xW3");
-    case xW2: return QStringLiteral("xW2");
-    case yW4: return QStringLiteral("yW4");
+    case RGB:
+        return QStringLiteral("RGB");
+    case RGBAW:
+        return QStringLiteral("RGBAW");
+    case RGBW:
+        return QStringLiteral("RGBW");
+    case SingleChannel:
+        return QStringLiteral("Single Channel");
+    case RGBWW:
+        return QStringLiteral("RGBWW");
+    case RGBA:
+        return QStringLiteral("RGBA");
+    case yW2:
+        return QStringLiteral("yW2");
+    case yW3:
+        return QStringLiteral("yW3");
+    case xW3:
+        return QStringLiteral("xW3");
+    case xW2:
+        return QStringLiteral("xW2");
+    case yW4:
+        return QStringLiteral("yW4");
     }
     return QStringLiteral("Unknown");
 }
@@ -159,18 +169,29 @@ QString ColorUtils::nameForChannelConfiguration(ChannelConfiguration configurati
 int ColorUtils::configChannelCount(ChannelConfiguration configuration)
 {
     switch (configuration) {
-    case RGB: case yW3: case xW3: return 3;
-    case RGBAW: case RGBWW: return 5;
-    case RGBW: case RGBA: case yW4: return 4;
-    case SingleChannel: return 1;
-    case yW2: case xW2: return 2;
+    case RGB:
+    case yW3:
+    case xW3:
+        return 3;
+    case RGBAW:
+    case RGBWW:
+        return 5;
+    case RGBW:
+    case RGBA:
+    case yW4:
+        return 4;
+    case SingleChannel:
+        return 1;
+    case yW2:
+    case xW2:
+        return 2;
     }
     return 0;
 }
 
 // ---------------------------------------------------------- output resolution
 
-void ColorUtils::nChannelFToPWM(const double* levels, unsigned short* pwm, int count)
+void ColorUtils::nChannelFToPWM(const double *levels, unsigned short *pwm, int count)
 {
     for (int i = 0; i < count; ++i)
         pwm[i] = wrap16(std::floor(levels[i] * 65535.0 + 0.5));
@@ -204,8 +225,7 @@ unsigned char ColorUtils::pwm16ToMNormDTungstenRes8(unsigned short pwm)
     if (pwm <= 321)
         return static_cast<unsigned char>(
             quadraticMember(pwm, 4.339f, 0.887316f, 1.004004f, -1.002f, 0.443658f, 255.0f));
-    return static_cast<unsigned char>(
-        quadraticMember(pwm, 1573.0f, 5.24f, 6989.461f, -83.603f, 2.62f, 255.0f));
+    return static_cast<unsigned char>(quadraticMember(pwm, 1573.0f, 5.24f, 6989.461f, -83.603f, 2.62f, 255.0f));
 }
 
 unsigned short ColorUtils::pwm16ToMNormDTungstenRes16(unsigned short pwm)
@@ -213,51 +233,49 @@ unsigned short ColorUtils::pwm16ToMNormDTungstenRes16(unsigned short pwm)
     if (pwm <= 4)
         return pwm;
     if (pwm <= 321)
-        return static_cast<unsigned short>(quadraticMember(pwm, 4.339f, 1.3436e-5f, 1.5209999e-5f,
-                                                           -0.0039f, 6.718e-6f, 65535.0f));
-    return static_cast<unsigned short>(quadraticMember(pwm, 1573.0f, 7.9316e-5f, 0.105822034f,
-                                                       -0.325303f, 3.9658e-5f, 65535.0f));
+        return static_cast<unsigned short>(
+            quadraticMember(pwm, 4.339f, 1.3436e-5f, 1.5209999e-5f, -0.0039f, 6.718e-6f, 65535.0f));
+    return static_cast<unsigned short>(
+        quadraticMember(pwm, 1573.0f, 7.9316e-5f, 0.105822034f, -0.325303f, 3.9658e-5f, 65535.0f));
 }
 
-void ColorUtils::pwmToMNormDLinearRes8(const unsigned short* pwm, unsigned char* out, int count)
+void ColorUtils::pwmToMNormDLinearRes8(const unsigned short *pwm, unsigned char *out, int count)
 {
     for (int i = 0; i < count; ++i)
         out[i] = pwm16ToMNormDLinearRes8(pwm[i]);
 }
 
-void ColorUtils::pwmToMNormDLinearRes16(const unsigned short* pwm, unsigned short* out, int count)
+void ColorUtils::pwmToMNormDLinearRes16(const unsigned short *pwm, unsigned short *out, int count)
 {
     for (int i = 0; i < count; ++i)
         out[i] = pwm[i];
 }
 
-void ColorUtils::pwmToMNormDNormRes8(const unsigned short* pwm, unsigned char* out, int count)
+void ColorUtils::pwmToMNormDNormRes8(const unsigned short *pwm, unsigned char *out, int count)
 {
     for (int i = 0; i < count; ++i)
         out[i] = pwm16ToMNormDNormRes8(pwm[i]);
 }
 
-void ColorUtils::pwmToMNormDNormRes16(const unsigned short* pwm, unsigned short* out, int count)
+void ColorUtils::pwmToMNormDNormRes16(const unsigned short *pwm, unsigned short *out, int count)
 {
     for (int i = 0; i < count; ++i)
         out[i] = pwm16ToMNormDNormRes16(pwm[i]);
 }
 
-void ColorUtils::pwmToMNormDTungstenRes8(const unsigned short* pwm, unsigned char* out, int count)
+void ColorUtils::pwmToMNormDTungstenRes8(const unsigned short *pwm, unsigned char *out, int count)
 {
     for (int i = 0; i < count; ++i)
         out[i] = pwm16ToMNormDTungstenRes8(pwm[i]);
 }
 
-void ColorUtils::pwmToMNormDTungstenRes16(const unsigned short* pwm, unsigned short* out,
-                                          int count)
+void ColorUtils::pwmToMNormDTungstenRes16(const unsigned short *pwm, unsigned short *out, int count)
 {
     for (int i = 0; i < count; ++i)
         out[i] = pwm16ToMNormDTungstenRes16(pwm[i]);
 }
 
-void ColorUtils::applyCurve16(int count, const double* levels, unsigned short* out, int curveType,
-                              int spec)
+void ColorUtils::applyCurve16(int count, const double *levels, unsigned short *out, int curveType, int spec)
 {
     if (count <= 0)
         return;
@@ -265,14 +283,21 @@ void ColorUtils::applyCurve16(int count, const double* levels, unsigned short* o
         QVarLengthArray<unsigned short, 16> pwm(count);
         nChannelFToPWM(levels, pwm.data(), count);
         switch (curveType) {
-        case 0: pwmToMNormDLinearRes16(pwm.data(), out, count); break;
-        case 1: pwmToMNormDNormRes16(pwm.data(), out, count); break;
-        case 2: pwmToMNormDTungstenRes16(pwm.data(), out, count); break;
-        default: break;
+        case 0:
+            pwmToMNormDLinearRes16(pwm.data(), out, count);
+            break;
+        case 1:
+            pwmToMNormDNormRes16(pwm.data(), out, count);
+            break;
+        case 2:
+            pwmToMNormDTungstenRes16(pwm.data(), out, count);
+            break;
+        default:
+            break;
         }
         return;
     }
-    const Curve* curve = CurveFactory::Instance()->getCurve(curveType);
+    const Curve *curve = CurveFactory::Instance()->getCurve(curveType);
     for (int i = 0; i < count; ++i)
         curve->applyCurve(wrap16(levels[i] * 65535.0), &out[i]);
 }
@@ -303,7 +328,7 @@ float ColorUtils::quadraticSolver(float a, float b, float c, float y, float top)
     return std::floor(std::max(0.0f, x) + 0.5f);
 }
 
-QList<unsigned char> ColorUtils::expandFor5Channels(QList<unsigned char>& frame)
+QList<unsigned char> ColorUtils::expandFor5Channels(QList<unsigned char> &frame)
 {
     QList<unsigned char> out;
     if (frame.size() == 3) {
@@ -327,7 +352,7 @@ QList<double> ColorUtils::calculateRGBBrightness(double r, double g, double b, d
     return {R * s, G * s, B * s, maxIn};
 }
 
-double ColorUtils::minDistance(QPointF v, QPointF w, QPointF p, QPointF& nearest)
+double ColorUtils::minDistance(QPointF v, QPointF w, QPointF p, QPointF &nearest)
 {
     const double l2 = length_squared(v, w);
     if (l2 == 0.0) {
@@ -372,8 +397,7 @@ double ColorUtils::dmx16ToSquareLawDimRatio(unsigned short dmx)
 {
     const double v = dmx;
     const double v2 = v * v;
-    const double p = 1.674e-18 * v2 * v2 - 2.11838e-13 * v2 * v + 1.4257e-5 * v2 + 0.065828 * v
-                     - 4.8488e-5;
+    const double p = 1.674e-18 * v2 * v2 - 2.11838e-13 * v2 * v + 1.4257e-5 * v2 + 0.065828 * v - 4.8488e-5;
     const float limit = 65516.0f;
     const float clamped = std::min(std::max(static_cast<float>(p), 0.0f), limit);
     return double(clamped) / double(limit);
@@ -385,15 +409,14 @@ double ColorUtils::dmx16ToTungstenDimRatio(unsigned short dmx)
     const double v2 = v * v;
     const double v3 = v2 * v;
     const double v4 = v2 * v2;
-    const double p = 3.7684e-29 * v4 * v3 - 9.555e-24 * v3 * v3 + 1.045e-18 * v4 * v
-                     - 6.1689e-14 * v4 + 2.031e-9 * v3 - 1.6217e-5 * v2 - 9.38789e-10 * v
-                     - 4.64192e-16;
+    const double p = 3.7684e-29 * v4 * v3 - 9.555e-24 * v3 * v3 + 1.045e-18 * v4 * v - 6.1689e-14 * v4 + 2.031e-9 * v3
+        - 1.6217e-5 * v2 - 9.38789e-10 * v - 4.64192e-16;
     const float limit = 65535.0f;
     const float clamped = std::min(std::max(static_cast<float>(p), 0.0f), limit);
     return double(clamped) / double(limit);
 }
 
-void ColorUtils::convertXYZtoYxy(const double* xyz, double* yxy)
+void ColorUtils::convertXYZtoYxy(const double *xyz, double *yxy)
 {
     const double X = xyz[0], Y = xyz[1], Z = xyz[2];
     if (!(X > 0.0) && !(Y > 0.0) && !(Z > 0.0)) {
@@ -411,13 +434,13 @@ void ColorUtils::convertXYZtoYxy(const double* xyz, double* yxy)
     yxy[2] = Y / sum;
 }
 
-void ColorUtils::ConvertYxyToYuv(const double* yxy, double* yuv)
+void ColorUtils::ConvertYxyToYuv(const double *yxy, double *yuv)
 {
     yuv[0] = yxy[0];
     uvPrimeFromxy(yxy[1], yxy[2], yuv[1], yuv[2]);
 }
 
-void ColorUtils::gaussianEliminationTwoByThree(const double m[2][3], double& a, double& b)
+void ColorUtils::gaussianEliminationTwoByThree(const double m[2][3], double &a, double &b)
 {
     const float f1 = static_cast<float>(m[1][0] / m[0][0]);
     const double m11 = m[1][1] - f1 * m[0][1];
@@ -431,7 +454,7 @@ void ColorUtils::gaussianEliminationTwoByThree(const double m[2][3], double& a, 
     b = r1 * m12;
 }
 
-bool ColorUtils::validateDimmingRatio(const double* ratios, int count)
+bool ColorUtils::validateDimmingRatio(const double *ratios, int count)
 {
     for (int i = 0; i < count; ++i) {
         if (ratios[i] < 0.0 || ratios[i] > 1.0)
@@ -442,7 +465,7 @@ bool ColorUtils::validateDimmingRatio(const double* ratios, int count)
 
 // -------------------------------------------------------------- conversions
 
-void ColorUtils::convertZQColorToYxy(const ZQColor& color, double* yxy)
+void ColorUtils::convertZQColorToYxy(const ZQColor &color, double *yxy)
 {
     if (color.spec() == ZQColor::Yxy) {
         yxy[0] = color.getY();
@@ -478,9 +501,9 @@ void ColorUtils::convertZQColorToYxy(const ZQColor& color, double* yxy)
     if (count == 0 || color.isBlack())
         return;
 
-    const Tristimulus* set = TristimulusFactory::getInstance()->getTristimulus(
-        color.getTintlockProfileId(), color.getChannelConfiguration(),
-        gamutTypeFromTintLockEnabled(color.getTintlockEnabled()));
+    const Tristimulus *set =
+        TristimulusFactory::getInstance()->getTristimulus(color.getTintlockProfileId(), color.getChannelConfiguration(),
+                                                          gamutTypeFromTintLockEnabled(color.getTintlockEnabled()));
     const int curve = defaultCurveTypeForTintlockProfileID(color.getTintlockProfileId());
     double Y = 0.0, X = 0.0, Ysum = 0.0, Z = 0.0;
     for (int k = 0; k < count; ++k) {
@@ -500,14 +523,14 @@ void ColorUtils::convertZQColorToYxy(const ZQColor& color, double* yxy)
     yxy[2] = Ysum / sum;
 }
 
-ColorUtils::SaturationBlend ColorUtils::calculateSaturationBlending(
-    const double* yxy, ChannelConfiguration configuration, TintlockProfileID profile, int gamutType)
+ColorUtils::SaturationBlend ColorUtils::calculateSaturationBlending(const double *yxy,
+                                                                    ChannelConfiguration configuration,
+                                                                    TintlockProfileID profile, int gamutType)
 {
     const int n = configChannelCount(configuration);
     if (n == 0)
         return {0.0, 0};
-    const Tristimulus* set
-        = TristimulusFactory::getInstance()->getTristimulus(profile, configuration, gamutType);
+    const Tristimulus *set = TristimulusFactory::getInstance()->getTristimulus(profile, configuration, gamutType);
     double tu, tv;
     uvPrimeFromxy(yxy[1], yxy[2], tu, tv);
     for (int k = 0; k < n; ++k) {
@@ -525,10 +548,8 @@ ColorUtils::SaturationBlend ColorUtils::calculateSaturationBlending(
     return {0.0, 0};
 }
 
-void ColorUtils::applySaturationBlending(double* yxy, SaturationBlend source,
-                                         SaturationBlend target,
-                                         ChannelConfiguration configuration,
-                                         TintlockProfileID profile, int gamutType)
+void ColorUtils::applySaturationBlending(double *yxy, SaturationBlend source, SaturationBlend target,
+                                         ChannelConfiguration configuration, TintlockProfileID profile, int gamutType)
 {
     if (source.first == 0.0 || source.first < 0.025)
         return;
@@ -536,11 +557,9 @@ void ColorUtils::applySaturationBlending(double* yxy, SaturationBlend source,
         return;
     if (configChannelCount(configuration) == 0)
         return;
-    const Tristimulus* set
-        = TristimulusFactory::getInstance()->getTristimulus(profile, configuration, gamutType);
+    const Tristimulus *set = TristimulusFactory::getInstance()->getTristimulus(profile, configuration, gamutType);
     const int index = source.second;
-    if (index < 0 || index >= set->getX().size() || index >= set->getY().size()
-        || index >= set->getZ().size())
+    if (index < 0 || index >= set->getX().size() || index >= set->getY().size() || index >= set->getZ().size())
         return;
     double du, dv, fu, fv;
     uvPrimeFromxy(yxy[1], yxy[2], du, dv);
@@ -555,10 +574,8 @@ void ColorUtils::applySaturationBlending(double* yxy, SaturationBlend source,
     xyFromuvPrime(nu, nv, yxy[1], yxy[2]);
 }
 
-void ColorUtils::convertYxyToNChannel(const double* yxy, QList<double>* levels,
-                                      ChannelConfiguration configuration,
-                                      TintlockProfileID profile, int gamutType, bool clipToGamut,
-                                      SaturationBlend blend)
+void ColorUtils::convertYxyToNChannel(const double *yxy, QList<double> *levels, ChannelConfiguration configuration,
+                                      TintlockProfileID profile, int gamutType, bool clipToGamut, SaturationBlend blend)
 {
     const int n = configChannelCount(configuration);
     if (n == 0 || !levels)
@@ -566,13 +583,11 @@ void ColorUtils::convertYxyToNChannel(const double* yxy, QList<double>* levels,
     if (levels->size() < n)
         levels->resize(n);
 
-    const Tristimulus* set
-        = TristimulusFactory::getInstance()->getTristimulus(profile, configuration, gamutType);
+    const Tristimulus *set = TristimulusFactory::getInstance()->getTristimulus(profile, configuration, gamutType);
     double target[3] = {yxy[0], yxy[1], yxy[2]};
     if (clipToGamut)
         set->closestPtOnGamut(yxy[1], yxy[2], target[1], target[2]);
-    const SaturationBlend targetBlend
-        = calculateSaturationBlending(target, configuration, profile, gamutType);
+    const SaturationBlend targetBlend = calculateSaturationBlending(target, configuration, profile, gamutType);
     applySaturationBlending(target, blend, targetBlend, configuration, profile, gamutType);
 
     const double Y = yxy[0];
@@ -581,9 +596,9 @@ void ColorUtils::convertYxyToNChannel(const double* yxy, QList<double>* levels,
         return;
     }
 
-    const QList<double>& X = set->getX();
-    const QList<double>& Yv = set->getY();
-    const QList<double>& Z = set->getZ();
+    const QList<double> &X = set->getX();
+    const QList<double> &Yv = set->getY();
+    const QList<double> &Z = set->getZ();
     const double x = target[1];
     const double y = target[2];
 
@@ -693,8 +708,8 @@ void ColorUtils::convertYxyToNChannel(const double* yxy, QList<double>* levels,
         (*levels)[k] = best[k] * Y;
 }
 
-void ColorUtils::convertZQColorToDMX(const ZQColor& color, unsigned char* out,
-                                     int bytesPerChannel, int /*dimmingCurve*/)
+void ColorUtils::convertZQColorToDMX(const ZQColor &color, unsigned char *out, int bytesPerChannel,
+                                     int /*dimmingCurve*/)
 {
     const int n = configChannelCount(color.getChannelConfiguration());
     double levels[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -705,11 +720,11 @@ void ColorUtils::convertZQColorToDMX(const ZQColor& color, unsigned char* out,
     applyCurve(n, bytesPerChannel, levels + 1, out, 0, color.spec());
 }
 
-void ColorUtils::applyCurve(int count, int bytesPerChannel, const double* levels,
-                            unsigned char* out, int curveType, int spec)
+void ColorUtils::applyCurve(int count, int bytesPerChannel, const double *levels, unsigned char *out, int curveType,
+                            int spec)
 {
     if (spec != ZQColor::Yxy) {
-        const Curve* curve = CurveFactory::Instance()->getCurve(curveType);
+        const Curve *curve = CurveFactory::Instance()->getCurve(curveType);
         if (bytesPerChannel == 2) {
             for (int i = 0; i < count; ++i) {
                 unsigned short value;
@@ -736,18 +751,16 @@ void ColorUtils::applyCurve(int count, int bytesPerChannel, const double* levels
 
 // ------------------------------------------------------------------ overlay
 
-void ColorUtils::updateColor(ZQColor& target, const ZQColor& overlay)
+void ColorUtils::updateColor(ZQColor &target, const ZQColor &overlay)
 {
     if (target.isBlack() || overlay.alpha32() >= 4278190080u) {
         target = overlay;
         return;
     }
     if (target.getChannelConfiguration() != overlay.getChannelConfiguration()
-        || target.getTintlockProfileId() != overlay.getTintlockProfileId()
-        || target.spec() != overlay.spec()
+        || target.getTintlockProfileId() != overlay.getTintlockProfileId() || target.spec() != overlay.spec()
         || target.getTintlockEnabled() != overlay.getTintlockEnabled()) {
-        target = target.convertTo(overlay.spec(), overlay.getChannelConfiguration(),
-                                  overlay.getTintlockProfileId(),
+        target = target.convertTo(overlay.spec(), overlay.getChannelConfiguration(), overlay.getTintlockProfileId(),
                                   gamutTypeFromTintLockEnabled(overlay.getTintlockEnabled()));
     }
     const double t = overlay.alpha32() / 4294967295.0;
@@ -757,11 +770,8 @@ void ColorUtils::updateColor(ZQColor& target, const ZQColor& overlay)
         const double y = target.gety() * (1.0 - t) + overlay.gety() * t;
         target.setYxyF(Y, x, y, 1.0, ProfileGenericRGB);
     } else if (overlay.getChannelConfiguration() == RGB) {
-        const auto mixed = [t](unsigned a, unsigned b) {
-            return static_cast<unsigned>(a * (1.0 - t) + b * t);
-        };
-        target.setRgb16(mixed(target.red16(), overlay.red16()),
-                        mixed(target.green16(), overlay.green16()),
+        const auto mixed = [t](unsigned a, unsigned b) { return static_cast<unsigned>(a * (1.0 - t) + b * t); };
+        target.setRgb16(mixed(target.red16(), overlay.red16()), mixed(target.green16(), overlay.green16()),
                         mixed(target.blue16(), overlay.blue16()), 65535, ProfileGenericRGB);
     } else {
         QList<unsigned int> mine, theirs;

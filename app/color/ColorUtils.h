@@ -94,58 +94,51 @@ public:
     static int configChannelCount(ChannelConfiguration configuration);
 
     // Output resolution
-    static void nChannelFToPWM(const double* levels, unsigned short* pwm, int count);
-    static void pwmToMNormDLinearRes8(const unsigned short* pwm, unsigned char* out, int count);
-    static void pwmToMNormDLinearRes16(const unsigned short* pwm, unsigned short* out, int count);
-    static void pwmToMNormDNormRes8(const unsigned short* pwm, unsigned char* out, int count);
-    static void pwmToMNormDNormRes16(const unsigned short* pwm, unsigned short* out, int count);
-    static void pwmToMNormDTungstenRes8(const unsigned short* pwm, unsigned char* out, int count);
-    static void pwmToMNormDTungstenRes16(const unsigned short* pwm, unsigned short* out, int count);
+    static void nChannelFToPWM(const double *levels, unsigned short *pwm, int count);
+    static void pwmToMNormDLinearRes8(const unsigned short *pwm, unsigned char *out, int count);
+    static void pwmToMNormDLinearRes16(const unsigned short *pwm, unsigned short *out, int count);
+    static void pwmToMNormDNormRes8(const unsigned short *pwm, unsigned char *out, int count);
+    static void pwmToMNormDNormRes16(const unsigned short *pwm, unsigned short *out, int count);
+    static void pwmToMNormDTungstenRes8(const unsigned short *pwm, unsigned char *out, int count);
+    static void pwmToMNormDTungstenRes16(const unsigned short *pwm, unsigned short *out, int count);
     static unsigned char pwm16ToMNormDLinearRes8(unsigned short pwm);
     static unsigned char pwm16ToMNormDNormRes8(unsigned short pwm);
     static unsigned short pwm16ToMNormDNormRes16(unsigned short pwm);
     static unsigned char pwm16ToMNormDTungstenRes8(unsigned short pwm);
     static unsigned short pwm16ToMNormDTungstenRes16(unsigned short pwm);
-    static void applyCurve16(int count, const double* levels, unsigned short* out, int curveType,
-                             int spec);
+    static void applyCurve16(int count, const double *levels, unsigned short *out, int curveType, int spec);
     static unsigned char lut16BitToBit(unsigned short level);
     static float quadraticSolver(float a, float b, float c, float y, float top);
-    static QList<unsigned char> expandFor5Channels(QList<unsigned char>& frame);
+    static QList<unsigned char> expandFor5Channels(QList<unsigned char> &frame);
     static QList<double> calculateRGBBrightness(double r, double g, double b, double a, double w);
-    static double minDistance(QPointF v, QPointF w, QPointF p, QPointF& nearest);
+    static double minDistance(QPointF v, QPointF w, QPointF p, QPointF &nearest);
 
     // Helpers of the colour-to-DMX conversion
     static int gamutTypeFromTintLockEnabled(bool tintLockEnabled);
     static double dmx16ToSquareLawDimRatio(unsigned short dmx);
     static double dmx16ToTungstenDimRatio(unsigned short dmx);
-    static void convertXYZtoYxy(const double* xyz, double* yxy);
-    static void ConvertYxyToYuv(const double* yxy, double* yuv);
-    static void gaussianEliminationTwoByThree(const double m[2][3], double& a, double& b);
-    static bool validateDimmingRatio(const double* ratios, int count);
+    static void convertXYZtoYxy(const double *xyz, double *yxy);
+    static void ConvertYxyToYuv(const double *yxy, double *yuv);
+    static void gaussianEliminationTwoByThree(const double m[2][3], double &a, double &b);
+    static bool validateDimmingRatio(const double *ratios, int count);
 
     // Conversions
-    static void convertZQColorToYxy(const ZQColor& color, double* yxy);
-    static SaturationBlend calculateSaturationBlending(const double* yxy,
-                                                       ChannelConfiguration configuration,
+    static void convertZQColorToYxy(const ZQColor &color, double *yxy);
+    static SaturationBlend calculateSaturationBlending(const double *yxy, ChannelConfiguration configuration,
                                                        TintlockProfileID profile, int gamutType);
-    static void applySaturationBlending(double* yxy, SaturationBlend source,
-                                        SaturationBlend target,
-                                        ChannelConfiguration configuration,
-                                        TintlockProfileID profile, int gamutType);
+    static void applySaturationBlending(double *yxy, SaturationBlend source, SaturationBlend target,
+                                        ChannelConfiguration configuration, TintlockProfileID profile, int gamutType);
     // `levels` must already hold configChannelCount(configuration) entries.
-    static void convertYxyToNChannel(const double* yxy, QList<double>* levels,
-                                     ChannelConfiguration configuration,
-                                     TintlockProfileID profile, int gamutType, bool clipToGamut,
-                                     SaturationBlend blend);
+    static void convertYxyToNChannel(const double *yxy, QList<double> *levels, ChannelConfiguration configuration,
+                                     TintlockProfileID profile, int gamutType, bool clipToGamut, SaturationBlend blend);
     // Writes configChannelCount(colour's configuration) values of 1 or 2 bytes
     // (high byte first); `out` must hold that many.
-    static void convertZQColorToDMX(const ZQColor& color, unsigned char* out,
-                                    int bytesPerChannel, int dimmingCurve);
-    static void applyCurve(int count, int bytesPerChannel, const double* levels,
-                           unsigned char* out, int curveType, int spec);
+    static void convertZQColorToDMX(const ZQColor &color, unsigned char *out, int bytesPerChannel, int dimmingCurve);
+    static void applyCurve(int count, int bytesPerChannel, const double *levels, unsigned char *out, int curveType,
+                           int spec);
 
     // Lays `overlay` over `target` in place.
-    static void updateColor(ZQColor& target, const ZQColor& overlay);
+    static void updateColor(ZQColor &target, const ZQColor &overlay);
 };
 
 // Plane geometry on chromaticity points

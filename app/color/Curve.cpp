@@ -5,7 +5,7 @@ Curve::Curve()
 {
 }
 
-Curve::Curve(const unsigned short* points)
+Curve::Curve(const unsigned short *points)
     : m_table8(nullptr)
     , m_reverse8(nullptr)
     , m_table16(nullptr)
@@ -21,12 +21,12 @@ Curve::~Curve()
     delete[] m_table16;
 }
 
-void Curve::applyCurve(int value, unsigned char* out) const
+void Curve::applyCurve(int value, unsigned char *out) const
 {
     *out = m_table8 ? m_table8[value & 0xFF] : static_cast<unsigned char>(value);
 }
 
-void Curve::applyCurve(int value, unsigned short* out) const
+void Curve::applyCurve(int value, unsigned short *out) const
 {
     *out = m_table16 ? m_table16[value & 0xFFFF] : static_cast<unsigned short>(value);
 }
@@ -47,7 +47,7 @@ void Curve::createLut()
         createLutFromPoints(m_points);
 }
 
-void Curve::createLutFromPoints(const unsigned short* points)
+void Curve::createLutFromPoints(const unsigned short *points)
 {
     if (m_table16)
         return;

@@ -6,20 +6,20 @@
 
 #include <QCoreApplication>
 
-CurveFactory* CurveFactory::s_instance = nullptr;
+CurveFactory *CurveFactory::s_instance = nullptr;
 
 namespace {
-const char* const kCurveNames[] = {
+const char *const kCurveNames[] = {
     QT_TRANSLATE_NOOP("CurveFactory", "Linear (Default)"),
     QT_TRANSLATE_NOOP("CurveFactory", "Normal (ZQ Gamma)"),
     QT_TRANSLATE_NOOP("CurveFactory", "Tungsten/Incandescent"),
 };
 }
 
-CurveFactory* CurveFactory::Instance()
+CurveFactory *CurveFactory::Instance()
 {
     if (!s_instance) {
-        auto* factory = new CurveFactory();
+        auto *factory = new CurveFactory();
         factory->createCurves();
         s_instance = factory;
     }
@@ -40,9 +40,9 @@ void CurveFactory::createCurves()
     m_curves.insert(2, new GammaCurveTungsten());
 }
 
-Curve* CurveFactory::getCurve(int type) const
+Curve *CurveFactory::getCurve(int type) const
 {
-    Curve* curve = m_curves.value(type, nullptr);
+    Curve *curve = m_curves.value(type, nullptr);
     return curve ? curve : m_curves.value(0, nullptr);
 }
 
@@ -53,7 +53,7 @@ QString CurveFactory::nameForCurveType(int type)
     return QCoreApplication::translate("CurveFactory", kCurveNames[type]);
 }
 
-int CurveFactory::curveTypeFromName(const QString& name)
+int CurveFactory::curveTypeFromName(const QString &name)
 {
     for (int type = 0; type <= 2; ++type) {
         if (name == nameForCurveType(type))

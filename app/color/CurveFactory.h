@@ -9,19 +9,19 @@ class Curve;
 class CurveFactory
 {
 public:
-    static CurveFactory* Instance();
+    static CurveFactory *Instance();
 
     void createCurves();
-    Curve* getCurve(int type) const;
+    Curve *getCurve(int type) const;
     static QString nameForCurveType(int type);
-    static int curveTypeFromName(const QString& name);
+    static int curveTypeFromName(const QString &name);
 
 private:
     CurveFactory() = default;
     ~CurveFactory();
-    CurveFactory(const CurveFactory&) = delete;
-    CurveFactory& operator=(const CurveFactory&) = delete;
+    CurveFactory(const CurveFactory &) = delete;
+    CurveFactory &operator=(const CurveFactory &) = delete;
 
-    static CurveFactory* s_instance;
-    QMap<int, Curve*> m_curves;
+    static CurveFactory *s_instance;
+    QMap<int, Curve *> m_curves;
 };

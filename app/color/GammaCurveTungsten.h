@@ -8,5 +8,5 @@ class GammaCurveTungsten : public Curve
 public:
     GammaCurveTungsten();
 
-    static const unsigned short* points();
+    static const unsigned short *points();
 };

@@ -8,5 +8,5 @@ class GammaCurveZQNormal : public Curve
 public:
     GammaCurveZQNormal();
 
-    static const unsigned short* points();
+    static const unsigned short *points();
 };

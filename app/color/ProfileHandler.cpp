@@ -7,25 +7,24 @@
 
 namespace {
 
-int readInt(const QXmlAttributes& attributes, const QString& name)
+int readInt(const QXmlAttributes &attributes, const QString &name)
 {
     bool ok = false;
     const int value = attributes.value(name).toInt(&ok);
     return ok ? value : 0;
 }
 
-double readDouble(const QXmlAttributes& attributes, const QString& name)
+double readDouble(const QXmlAttributes &attributes, const QString &name)
 {
     bool ok = false;
     const double value = attributes.value(name).toDouble(&ok);
     return ok ? value : 0.0;
 }
 
-void applyTriples(Tristimulus* set, const QList<QList<double>>& triples,
-                  const QList<QString>& names)
+void applyTriples(Tristimulus *set, const QList<QList<double>> &triples, const QList<QString> &names)
 {
     QList<double> x, y, z;
-    for (const QList<double>& t : triples) {
+    for (const QList<double> &t : triples) {
         x.append(t[0]);
         y.append(t[1]);
         z.append(t[2]);
@@ -38,15 +37,15 @@ void applyTriples(Tristimulus* set, const QList<QList<double>>& triples,
 
 } // namespace
 
-ProfileHandler::ProfileHandler(TristimulusFactory* factory)
+ProfileHandler::ProfileHandler(TristimulusFactory *factory)
     : m_factory(factory)
 {
 }
 
 ProfileHandler::~ProfileHandler() = default;
 
-bool ProfileHandler::startElement(const QString&, const QString&, const QString& qName,
-                                  const QXmlAttributes& attributes)
+bool ProfileHandler::startElement(const QString &, const QString &, const QString &qName,
+                                  const QXmlAttributes &attributes)
 {
     if (qName == QLatin1String("Profile")) {
         m_channelTriples.clear();
@@ -67,8 +66,7 @@ bool ProfileHandler::startElement(const QString&, const QString&, const QString&
         m_channelTriples.append({readDouble(attributes, QStringLiteral("X")),
                                  readDouble(attributes, QStringLiteral("Y")),
                                  readDouble(attributes, QStringLiteral("Z"))});
-        if (attributes.index(QStringLiteral("Xn")) >= 0
-            && attributes.index(QStringLiteral("Yn")) >= 0
+        if (attributes.index(QStringLiteral("Xn")) >= 0 && attributes.index(QStringLiteral("Yn")) >= 0
             && attributes.index(QStringLiteral("Zn")) >= 0) {
             m_xnTriples.append({readDouble(attributes, QStringLiteral("Xn")),
                                 readDouble(attributes, QStringLiteral("Yn")),
@@ -79,22 +77,21 @@ bool ProfileHandler::startElement(const QString&, const QString&, const QString&
     return true;
 }
 
-bool ProfileHandler::endElement(const QString&, const QString&, const QString& qName)
+bool ProfileHandler::endElement(const QString &, const QString &, const QString &qName)
 {
     if (qName != QLatin1String("Profile"))
         return true;
     m_inProfile = false;
     const bool partialXn = !m_xnTriples.isEmpty() && m_xnTriples.size() != m_channelTriples.size();
-    if (m_profileIndex < -1 || m_profileIndex > 55 || !m_profileValid
-        || m_channelTriples.size() < 3 || partialXn) {
+    if (m_profileIndex < -1 || m_profileIndex > 55 || !m_profileValid || m_channelTriples.size() < 3 || partialXn) {
         qDebug() << "invalid profile definition";
         return false;
     }
     const auto id = ColorUtils::TintlockProfileID(m_profileIndex);
     const auto configuration = ColorUtils::nChannelConfigurationForTintlockProfileID(id);
-    Tristimulus* set0 = m_factory->getTristimulus(id, configuration, 0);
+    Tristimulus *set0 = m_factory->getTristimulus(id, configuration, 0);
     applyTriples(set0, m_channelTriples, m_channelNames);
-    Tristimulus* set1 = m_factory->getTristimulus(id, configuration, 1);
+    Tristimulus *set1 = m_factory->getTristimulus(id, configuration, 1);
     if (!m_xnTriples.isEmpty())
         applyTriples(set1, m_xnTriples, m_channelNames);
     // Both triangles from the gamut type 1 values now in force.
@@ -103,7 +100,7 @@ bool ProfileHandler::endElement(const QString&, const QString&, const QString& q
     return true;
 }
 
-bool ProfileHandler::characters(const QString&)
+bool ProfileHandler::characters(const QString &)
 {
     return true;
 }
@@ -113,7 +110,7 @@ QString ProfileHandler::errorString() const
     return QString();
 }
 
-bool ProfileHandler::fatalError(const QXmlParseException&)
+bool ProfileHandler::fatalError(const QXmlParseException &)
 {
     return true;
 }

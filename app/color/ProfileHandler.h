@@ -11,19 +11,18 @@ class TristimulusFactory;
 class ProfileHandler : public QXmlDefaultHandler
 {
 public:
-    explicit ProfileHandler(TristimulusFactory* factory);
+    explicit ProfileHandler(TristimulusFactory *factory);
     ~ProfileHandler() override;
 
-    bool startElement(const QString& namespaceURI, const QString& localName,
-                      const QString& qName, const QXmlAttributes& attributes) override;
-    bool endElement(const QString& namespaceURI, const QString& localName,
-                    const QString& qName) override;
-    bool characters(const QString& ch) override;
+    bool startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
+                      const QXmlAttributes &attributes) override;
+    bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override;
+    bool characters(const QString &ch) override;
     QString errorString() const override;
-    bool fatalError(const QXmlParseException& exception) override;
+    bool fatalError(const QXmlParseException &exception) override;
 
 private:
-    TristimulusFactory* m_factory;
+    TristimulusFactory *m_factory;
     int m_profileIndex = 0;
     QList<QList<double>> m_channelTriples;
     QList<QList<double>> m_xnTriples;

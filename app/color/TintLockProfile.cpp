@@ -2,12 +2,9 @@
 
 #include "Tristimulus.h"
 
-TintLockProfile::TintLockProfile(const QString& name,
-                                 ColorUtils::ChannelConfiguration configuration,
-                                 int defaultOnboardCurve,
-                                 const QList<ColorUtils::IOModeID>& ioModes,
-                                 ColorUtils::IOModeID defaultIOMode,
-                                 ColorUtils::IOModeID defaultIOMode3toN)
+TintLockProfile::TintLockProfile(const QString &name, ColorUtils::ChannelConfiguration configuration,
+                                 int defaultOnboardCurve, const QList<ColorUtils::IOModeID> &ioModes,
+                                 ColorUtils::IOModeID defaultIOMode, ColorUtils::IOModeID defaultIOMode3toN)
     : m_name(name)
     , m_channelConfiguration(configuration)
     , m_defaultOnboardCurve(defaultOnboardCurve)
@@ -22,12 +19,12 @@ QString TintLockProfile::name() const
     return m_name;
 }
 
-void TintLockProfile::setTristimulus(Tristimulus* tristimulus)
+void TintLockProfile::setTristimulus(Tristimulus *tristimulus)
 {
     m_tristimulus = tristimulus;
 }
 
-Tristimulus* TintLockProfile::getTristimulus() const
+Tristimulus *TintLockProfile::getTristimulus() const
 {
     return m_tristimulus;
 }

@@ -13,13 +13,13 @@ class Tristimulus;
 class TintLockProfile
 {
 public:
-    TintLockProfile(const QString& name, ColorUtils::ChannelConfiguration configuration,
-                    int defaultOnboardCurve, const QList<ColorUtils::IOModeID>& ioModes,
-                    ColorUtils::IOModeID defaultIOMode, ColorUtils::IOModeID defaultIOMode3toN);
+    TintLockProfile(const QString &name, ColorUtils::ChannelConfiguration configuration, int defaultOnboardCurve,
+                    const QList<ColorUtils::IOModeID> &ioModes, ColorUtils::IOModeID defaultIOMode,
+                    ColorUtils::IOModeID defaultIOMode3toN);
 
     QString name() const;
-    void setTristimulus(Tristimulus* tristimulus);
-    Tristimulus* getTristimulus() const;
+    void setTristimulus(Tristimulus *tristimulus);
+    Tristimulus *getTristimulus() const;
     QStringList getChannelNames() const;
     ColorUtils::ChannelConfiguration getChannelConfiguration() const;
     int getDefaultOnboardCurve() const;
@@ -31,7 +31,7 @@ public:
 
 private:
     QString m_name;
-    Tristimulus* m_tristimulus = nullptr;
+    Tristimulus *m_tristimulus = nullptr;
     ColorUtils::ChannelConfiguration m_channelConfiguration;
     int m_defaultOnboardCurve;
     ColorUtils::IOModeID m_defaultIOMode;

@@ -10,19 +10,19 @@ class TintLockProfile;
 class TintlockProfileFactory
 {
 public:
-    static TintlockProfileFactory* instance();
-    static void requestDelete(TintlockProfileFactory* factory);
+    static TintlockProfileFactory *instance();
+    static void requestDelete(TintlockProfileFactory *factory);
 
-    TintLockProfile* getProfile(ColorUtils::TintlockProfileID id);
+    TintLockProfile *getProfile(ColorUtils::TintlockProfileID id);
 
 private:
     TintlockProfileFactory() = default;
     ~TintlockProfileFactory();
-    TintlockProfileFactory(const TintlockProfileFactory&) = delete;
-    TintlockProfileFactory& operator=(const TintlockProfileFactory&) = delete;
+    TintlockProfileFactory(const TintlockProfileFactory &) = delete;
+    TintlockProfileFactory &operator=(const TintlockProfileFactory &) = delete;
 
     void populateProfileMap();
 
-    static TintlockProfileFactory* m_instance;
-    QMap<ColorUtils::TintlockProfileID, TintLockProfile*> m_profileMap;
+    static TintlockProfileFactory *m_instance;
+    QMap<ColorUtils::TintlockProfileID, TintLockProfile *> m_profileMap;
 };

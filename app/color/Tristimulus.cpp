@@ -9,22 +9,22 @@ Tristimulus::Tristimulus(ColorUtils::TintlockProfileID id)
 {
 }
 
-void Tristimulus::setX(const QList<double>& x)
+void Tristimulus::setX(const QList<double> &x)
 {
     m_x = x;
 }
 
-void Tristimulus::setY(const QList<double>& y)
+void Tristimulus::setY(const QList<double> &y)
 {
     m_y = y;
 }
 
-void Tristimulus::setZ(const QList<double>& z)
+void Tristimulus::setZ(const QList<double> &z)
 {
     m_z = z;
 }
 
-void Tristimulus::setChannelNames(const QList<QString>& names)
+void Tristimulus::setChannelNames(const QList<QString> &names)
 {
     m_channelNames = names;
 }
@@ -44,8 +44,7 @@ void Tristimulus::calculatePolygon()
     m_vertices.clear();
     m_polygon.clear();
     // The triangle always comes from the gamut type 1 values of the profile.
-    const Tristimulus* source
-        = TristimulusFactory::getInstance()->getTristimulus(m_profileId, ColorUtils::RGB, 1);
+    const Tristimulus *source = TristimulusFactory::getInstance()->getTristimulus(m_profileId, ColorUtils::RGB, 1);
     const int count = int(qMin(source->m_x.size(), qMin(source->m_y.size(), source->m_z.size())));
     for (int i = 0; i < 3 && i < count; ++i) {
         const double sum = source->m_x[i] + source->m_y[i] + source->m_z[i];
@@ -59,7 +58,7 @@ bool Tristimulus::inside(double x, double y) const
     return m_polygon.containsPoint(QPointF(x, y), Qt::OddEvenFill);
 }
 
-bool Tristimulus::closestPtOnGamut(double x, double y, double& outX, double& outY) const
+bool Tristimulus::closestPtOnGamut(double x, double y, double &outX, double &outY) const
 {
     const QPointF p(x, y);
     if (m_polygon.containsPoint(p, Qt::OddEvenFill)) {
@@ -72,7 +71,7 @@ bool Tristimulus::closestPtOnGamut(double x, double y, double& outX, double& out
     bool found = false;
     QPointF bestPoint;
     for (int i = 0; i < count; ++i) {
-        const QPointF& from = m_vertices[i];
+        const QPointF &from = m_vertices[i];
         // The edge ends at the vertex after the first one equal to this one.
         QPointF to = m_vertices[0];
         if (!(from == m_vertices[count - 1])) {

@@ -16,8 +16,14 @@ namespace {
 
 constexpr double kFullScale = 4294967295.0;
 
-inline quint32 word8(int v) { return quint32(v) * 0x01010101u; }
-inline quint32 word16(unsigned v) { return quint32(v) * 65537u; }
+inline quint32 word8(int v)
+{
+    return quint32(v) * 0x01010101u;
+}
+inline quint32 word16(unsigned v)
+{
+    return quint32(v) * 65537u;
+}
 
 // trunc(f * 4294967295 + 0.5) for f in [0, 1]; values outside saturate.
 inline quint32 wordF(double f)
@@ -29,8 +35,14 @@ inline quint32 wordF(double f)
     return quint32(f * kFullScale + 0.5);
 }
 
-inline double fraction(quint32 w) { return w / kFullScale; }
-inline bool inUnit(double v) { return v >= 0.0 && v <= 1.0; }
+inline double fraction(quint32 w)
+{
+    return w / kFullScale;
+}
+inline bool inUnit(double v)
+{
+    return v >= 0.0 && v <= 1.0;
+}
 
 const int s_metaTypeId = qRegisterMetaType<ZQColor>("ZQColor");
 
@@ -104,7 +116,7 @@ int hexDigit(char16_t c)
 }
 
 // One group of `count` hex digits; -1 when any is not a hex digit.
-int hexGroup(const char16_t* p, int count)
+int hexGroup(const char16_t *p, int count)
 {
     int v = 0;
     for (int i = 0; i < count; ++i) {
@@ -119,12 +131,12 @@ int hexGroup(const char16_t* p, int count)
 // The digits after "#": 6 (RGB, 8-bit), 8 (ARGB, 8-bit), 12 (RGB, 16-bit) or
 // 16 (ARGB, 16-bit). The text is narrowed to Latin-1 first: a character above
 // 255 ends it. False for any other count or a character that is not hex.
-bool readHexRgb16(QStringView digits, unsigned* r, unsigned* g, unsigned* b, unsigned* a)
+bool readHexRgb16(QStringView digits, unsigned *r, unsigned *g, unsigned *b, unsigned *a)
 {
     qsizetype count = 0;
     while (count < digits.size() && digits[count].unicode() <= 0xFF)
         ++count;
-    const char16_t* p = reinterpret_cast<const char16_t*>(digits.utf16());
+    const char16_t *p = reinterpret_cast<const char16_t *>(digits.utf16());
     int values[4] = {0xFFFF, 0, 0, 0}; // alpha, red, green, blue
     switch (count) {
     case 6:
@@ -161,7 +173,7 @@ bool readHexRgb16(QStringView digits, unsigned* r, unsigned* g, unsigned* b, uns
     return true;
 }
 
-inline char* putHex4(char* out, unsigned v)
+inline char *putHex4(char *out, unsigned v)
 {
     static const char digits[] = "0123456789abcdef";
     out[0] = digits[(v >> 12) & 0xF];
@@ -171,7 +183,7 @@ inline char* putHex4(char* out, unsigned v)
     return out + 4;
 }
 
-inline char* putHex2(char* out, unsigned v)
+inline char *putHex2(char *out, unsigned v)
 {
     static const char digits[] = "0123456789abcdef";
     out[0] = digits[(v >> 4) & 0xF];
@@ -179,7 +191,7 @@ inline char* putHex2(char* out, unsigned v)
     return out + 2;
 }
 
-inline char* putUInt(char* out, quint32 v)
+inline char *putUInt(char *out, quint32 v)
 {
     char tmp[10];
     int n = 0;
@@ -192,7 +204,7 @@ inline char* putUInt(char* out, quint32 v)
     return out;
 }
 
-inline char* putInt(char* out, qint32 v)
+inline char *putInt(char *out, qint32 v)
 {
     if (v < 0) {
         *out++ = '-';
@@ -204,7 +216,7 @@ inline char* putInt(char* out, qint32 v)
 inline bool isWhiteConfiguration(ColorUtils::ChannelConfiguration c)
 {
     return c == ColorUtils::yW2 || c == ColorUtils::yW3 || c == ColorUtils::xW3 || c == ColorUtils::xW2
-           || c == ColorUtils::yW4;
+        || c == ColorUtils::yW4;
 }
 
 } // namespace
@@ -232,19 +244,19 @@ ZQColor::ZQColor(double x, double y)
     m_components.yxy.y = y;
 }
 
-ZQColor::ZQColor(const QColor& color)
+ZQColor::ZQColor(const QColor &color)
 {
     invalidate();
     setQColor(color);
 }
 
-ZQColor::ZQColor(const char* name)
+ZQColor::ZQColor(const char *name)
 {
     invalidate();
     setNamedColor(QString::fromLatin1(name));
 }
 
-ZQColor::ZQColor(const QString& name)
+ZQColor::ZQColor(const QString &name)
 {
     invalidate();
     setNamedColor(name);
@@ -263,7 +275,7 @@ ZQColor::ZQColor(unsigned int rgb)
     storeRgbWords(word8((rgb >> 16) & 0xFF), word8((rgb >> 8) & 0xFF), word8(rgb & 0xFF), 0xFFFFFFFFu);
 }
 
-ZQColor& ZQColor::operator=(const QColor& color)
+ZQColor &ZQColor::operator=(const QColor &color)
 {
     const bool tintLock = m_tintLockEnabled;
     *this = ZQColor(color);
@@ -272,7 +284,7 @@ ZQColor& ZQColor::operator=(const QColor& color)
     return *this;
 }
 
-ZQColor& ZQColor::operator=(Qt::GlobalColor color)
+ZQColor &ZQColor::operator=(Qt::GlobalColor color)
 {
     *this = ZQColor(color);
     return *this;
@@ -380,15 +392,42 @@ ZQColor::HsvComponents ZQColor::hsvWords() const
     return hsv.m_components.hsv;
 }
 
-int ZQColor::red8() const { return int(rgbWords().red >> 24); }
-int ZQColor::green8() const { return int(rgbWords().green >> 24); }
-int ZQColor::blue8() const { return int(rgbWords().blue >> 24); }
-unsigned ZQColor::red16() const { return rgbWords().red >> 16; }
-unsigned ZQColor::green16() const { return rgbWords().green >> 16; }
-unsigned ZQColor::blue16() const { return rgbWords().blue >> 16; }
-double ZQColor::redF() const { return fraction(rgbWords().red); }
-double ZQColor::greenF() const { return fraction(rgbWords().green); }
-double ZQColor::blueF() const { return fraction(rgbWords().blue); }
+int ZQColor::red8() const
+{
+    return int(rgbWords().red >> 24);
+}
+int ZQColor::green8() const
+{
+    return int(rgbWords().green >> 24);
+}
+int ZQColor::blue8() const
+{
+    return int(rgbWords().blue >> 24);
+}
+unsigned ZQColor::red16() const
+{
+    return rgbWords().red >> 16;
+}
+unsigned ZQColor::green16() const
+{
+    return rgbWords().green >> 16;
+}
+unsigned ZQColor::blue16() const
+{
+    return rgbWords().blue >> 16;
+}
+double ZQColor::redF() const
+{
+    return fraction(rgbWords().red);
+}
+double ZQColor::greenF() const
+{
+    return fraction(rgbWords().green);
+}
+double ZQColor::blueF() const
+{
+    return fraction(rgbWords().blue);
+}
 
 namespace {
 int wholeDegrees(qint32 hue)
@@ -400,12 +439,30 @@ int wholeDegrees(qint32 hue)
 }
 } // namespace
 
-int ZQColor::hue8() const { return wholeDegrees(hsvWords().hue); }
-int ZQColor::saturation8() { return int(hsvWords().saturation >> 24); }
-int ZQColor::value8() { return int(hsvWords().value >> 24); }
-int ZQColor::hue16() const { return wholeDegrees(hsvWords().hue); }
-unsigned ZQColor::saturation16() const { return hsvWords().saturation >> 16; }
-unsigned ZQColor::value16() const { return hsvWords().value >> 16; }
+int ZQColor::hue8() const
+{
+    return wholeDegrees(hsvWords().hue);
+}
+int ZQColor::saturation8()
+{
+    return int(hsvWords().saturation >> 24);
+}
+int ZQColor::value8()
+{
+    return int(hsvWords().value >> 24);
+}
+int ZQColor::hue16() const
+{
+    return wholeDegrees(hsvWords().hue);
+}
+unsigned ZQColor::saturation16() const
+{
+    return hsvWords().saturation >> 16;
+}
+unsigned ZQColor::value16() const
+{
+    return hsvWords().value >> 16;
+}
 
 double ZQColor::hueF() const
 {
@@ -413,8 +470,14 @@ double ZQColor::hueF() const
     return hue < 0 ? -1.0 : hue / 36000.0;
 }
 
-double ZQColor::saturationF() const { return fraction(hsvWords().saturation); }
-double ZQColor::valueF() const { return fraction(hsvWords().value); }
+double ZQColor::saturationF() const
+{
+    return fraction(hsvWords().saturation);
+}
+double ZQColor::valueF() const
+{
+    return fraction(hsvWords().value);
+}
 
 unsigned int ZQColor::rgb()
 {
@@ -427,7 +490,7 @@ unsigned int ZQColor::rgba()
     return toRgb(*this);
 }
 
-unsigned int ZQColor::toRgb(const ZQColor& color)
+unsigned int ZQColor::toRgb(const ZQColor &color)
 {
     const RgbComponents c = color.rgbWords();
     return ((color.m_alpha >> 24) << 24) | ((c.red >> 24) << 16) | ((c.green >> 24) << 8) | (c.blue >> 24);
@@ -494,24 +557,23 @@ void ZQColor::setToBlack()
 // ---------------------------------------------------------------------------
 // Equality and hashing
 
-bool ZQColor::operator==(const ZQColor& other) const
+bool ZQColor::operator==(const ZQColor &other) const
 {
     if (m_spec != other.m_spec || m_profileId != other.m_profileId
-        || m_channelConfiguration != other.m_channelConfiguration
-        || m_tintLockEnabled != other.m_tintLockEnabled)
+        || m_channelConfiguration != other.m_channelConfiguration || m_tintLockEnabled != other.m_tintLockEnabled)
         return false;
     switch (m_spec) {
     case Rgb:
     case Hsv:
         return m_alpha == other.m_alpha && m_components.words[0] == other.m_components.words[0]
-               && m_components.words[1] == other.m_components.words[1]
-               && m_components.words[2] == other.m_components.words[2];
+            && m_components.words[1] == other.m_components.words[1]
+            && m_components.words[2] == other.m_components.words[2];
     case Yxy:
         return m_components.yxy.Y == other.m_components.yxy.Y && m_components.yxy.y == other.m_components.yxy.y
-               && m_components.yxy.x == other.m_components.yxy.x && m_alpha == other.m_alpha;
+            && m_components.yxy.x == other.m_components.yxy.x && m_alpha == other.m_alpha;
     case NChannel: {
-        const NChannelComponents& a = m_components.nch;
-        const NChannelComponents& b = other.m_components.nch;
+        const NChannelComponents &a = m_components.nch;
+        const NChannelComponents &b = other.m_components.nch;
         if (m_alpha != other.m_alpha || a.channelCount != b.channelCount || a.renderType != b.renderType)
             return false;
         for (quint32 i = 0; i < a.channelCount; ++i) {
@@ -539,7 +601,7 @@ quint32 hashOfWords(quint32 w0, quint32 w1, quint32 w2, quint32 alpha)
 }
 } // namespace
 
-size_t qHash(const ZQColor& color, size_t seed) noexcept
+size_t qHash(const ZQColor &color, size_t seed) noexcept
 {
     quint32 h = 0;
     switch (color.m_spec) {
@@ -576,7 +638,7 @@ QString ZQColor::name() const
     const RgbComponents c = rgbWords();
     char buf[13];
     buf[0] = '#';
-    char* p = putHex4(buf + 1, c.red >> 16);
+    char *p = putHex4(buf + 1, c.red >> 16);
     p = putHex4(p, c.green >> 16);
     putHex4(p, c.blue >> 16);
     return QString::fromLatin1(buf, 13);
@@ -587,7 +649,7 @@ QString ZQColor::name8() const
     const RgbComponents c = rgbWords();
     char buf[7];
     buf[0] = '#';
-    char* p = putHex2(buf + 1, c.red >> 24);
+    char *p = putHex2(buf + 1, c.red >> 24);
     p = putHex2(p, c.green >> 24);
     putHex2(p, c.blue >> 24);
     return QString::fromLatin1(buf, 7);
@@ -611,7 +673,7 @@ QString ZQColor::nameFull8() const
 QString ZQColor::aName() const
 {
     char buf[160];
-    char* p = buf;
+    char *p = buf;
     switch (m_spec) {
     case Rgb:
     case Hsv: {
@@ -629,8 +691,8 @@ QString ZQColor::aName() const
         return QString::fromLatin1(buf, p - buf);
     }
     case Yxy:
-        return QString::asprintf("aYxy;%d;%d;%u;%f;%f;%f", int(m_channelConfiguration), int(m_profileId),
-                                 m_alpha >> 16, m_components.yxy.Y, m_components.yxy.x, m_components.yxy.y);
+        return QString::asprintf("aYxy;%d;%d;%u;%f;%f;%f", int(m_channelConfiguration), int(m_profileId), m_alpha >> 16,
+                                 m_components.yxy.Y, m_components.yxy.x, m_components.yxy.y);
     case NChannel: {
         std::memcpy(p, "aNchannel;", 10);
         p = putInt(p + 10, m_channelConfiguration);
@@ -653,7 +715,7 @@ QString ZQColor::aName() const
     }
 }
 
-void ZQColor::setNamedColor(const QString& text)
+void ZQColor::setNamedColor(const QString &text)
 {
     if (text.isEmpty()) {
         invalidate();
@@ -691,7 +753,7 @@ void ZQColor::setNamedColorHex(QStringView digits)
 
 // The ";"-separated forms. False when the text is not taken as tagged and goes
 // on to the plain forms.
-bool ZQColor::setNamedColorTagged(const QString& text)
+bool ZQColor::setNamedColorTagged(const QString &text)
 {
     QVarLengthArray<QStringView, 16> parts;
     const QStringView view(text);
@@ -762,9 +824,9 @@ bool ZQColor::setNamedColorTagged(const QString& text)
     return false;
 }
 
-QMimeData* ZQColor::mimeData() const
+QMimeData *ZQColor::mimeData() const
 {
-    auto* data = new QMimeData;
+    auto *data = new QMimeData;
     data->setData(QStringLiteral("data/x-zqcolor"), aName().toLatin1());
     return data;
 }
@@ -781,7 +843,7 @@ ZQColor ZQColor::toRgb16() const
     result.storeRgbWords(0, 0, 0, 0xFFFFFFFFu);
 
     if (m_spec == Hsv) {
-        const HsvComponents& c = m_components.hsv;
+        const HsvComponents &c = m_components.hsv;
         if (c.saturation == 0) {
             result.m_components.rgb.red = result.m_components.rgb.green = result.m_components.rgb.blue = c.value;
         } else {
@@ -795,12 +857,36 @@ ZQColor ZQColor::toRgb16() const
             const double t = v * (1.0 - s * (1.0 - f));
             double r, g, b;
             switch (i) {
-            case 0: r = v; g = t; b = p; break;
-            case 1: r = q; g = v; b = p; break;
-            case 2: r = p; g = v; b = t; break;
-            case 3: r = p; g = q; b = v; break;
-            case 4: r = t; g = p; b = v; break;
-            default: r = v; g = p; b = q; break;
+            case 0:
+                r = v;
+                g = t;
+                b = p;
+                break;
+            case 1:
+                r = q;
+                g = v;
+                b = p;
+                break;
+            case 2:
+                r = p;
+                g = v;
+                b = t;
+                break;
+            case 3:
+                r = p;
+                g = q;
+                b = v;
+                break;
+            case 4:
+                r = t;
+                g = p;
+                b = v;
+                break;
+            default:
+                r = v;
+                g = p;
+                b = q;
+                break;
             }
             result.m_components.rgb.red = wordF(r);
             result.m_components.rgb.green = wordF(g);
@@ -857,7 +943,7 @@ ZQColor ZQColor::toHsv16() const
     const double max = std::max(r, std::max(g, b));
     const double min = std::min(r, std::min(g, b));
     const double d = max - min;
-    HsvComponents& c = result.m_components.hsv;
+    HsvComponents &c = result.m_components.hsv;
     c.value = wordF(max);
     if (qFuzzyCompare(d + 1.0, 1.0)) {
         c.hue = -1;
@@ -929,8 +1015,8 @@ ZQColor ZQColor::toNChannel16(ColorUtils::ChannelConfiguration configuration, Co
             ColorUtils::convertZQColorToYxy(*this, yxy);
             if (m_spec != Hsv)
                 blend = ColorUtils::calculateSaturationBlending(
-                        yxy, m_channelConfiguration, m_profileId,
-                        ColorUtils::gamutTypeFromTintLockEnabled(m_tintLockEnabled));
+                    yxy, m_channelConfiguration, m_profileId,
+                    ColorUtils::gamutTypeFromTintLockEnabled(m_tintLockEnabled));
         }
         QList<double> list(n, 0.0);
         ColorUtils::convertYxyToNChannel(yxy, &list, configuration, profile, gamutType, clip, blend);
@@ -1063,7 +1149,7 @@ void ZQColor::setRgb16(unsigned r, unsigned g, unsigned b, unsigned a, ColorUtil
     m_profileId = profile;
 }
 
-void ZQColor::setRgb16(const unsigned* rgb, ColorUtils::TintlockProfileID profile)
+void ZQColor::setRgb16(const unsigned *rgb, ColorUtils::TintlockProfileID profile)
 {
     if (!rgb)
         return;
@@ -1081,7 +1167,7 @@ void ZQColor::setRgbF(double r, double g, double b, double a, ColorUtils::Tintlo
     m_profileId = profile;
 }
 
-void ZQColor::setQColor(const QColor& color)
+void ZQColor::setQColor(const QColor &color)
 {
     setRgb8(color.red(), color.green(), color.blue(), color.alpha(), ColorUtils::TintlockProfileID(0));
 }
@@ -1136,7 +1222,7 @@ ZQColor ZQColor::fromRgbF(double r, double g, double b, double a, ColorUtils::Ti
     return c;
 }
 
-void ZQColor::getRgb16(unsigned* r, unsigned* g, unsigned* b, unsigned* a) const
+void ZQColor::getRgb16(unsigned *r, unsigned *g, unsigned *b, unsigned *a) const
 {
     if (!r || !g || !b)
         return;
@@ -1148,7 +1234,7 @@ void ZQColor::getRgb16(unsigned* r, unsigned* g, unsigned* b, unsigned* a) const
         *a = m_alpha >> 16;
 }
 
-void ZQColor::getRgbF(double* r, double* g, double* b, double* a) const
+void ZQColor::getRgbF(double *r, double *g, double *b, double *a) const
 {
     if (!r || !g || !b)
         return;
@@ -1191,15 +1277,42 @@ void ZQColor::setRgbComponent(int index, quint32 word, int bits)
     m_tintLockEnabled = tintLock;
 }
 
-void ZQColor::setRed8(int red) { unsigned(red) <= 255 ? setRgbComponent(0, word8(red), 8) : invalidate(); }
-void ZQColor::setGreen8(int green) { unsigned(green) <= 255 ? setRgbComponent(1, word8(green), 8) : invalidate(); }
-void ZQColor::setBlue8(int blue) { unsigned(blue) <= 255 ? setRgbComponent(2, word8(blue), 8) : invalidate(); }
-void ZQColor::setRed16(unsigned red) { red <= 65535 ? setRgbComponent(0, word16(red), 16) : invalidate(); }
-void ZQColor::setGreen16(unsigned green) { green <= 65535 ? setRgbComponent(1, word16(green), 16) : invalidate(); }
-void ZQColor::setBlue16(unsigned blue) { blue <= 65535 ? setRgbComponent(2, word16(blue), 16) : invalidate(); }
-void ZQColor::setRedF(double red) { inUnit(red) ? setRgbComponent(0, wordF(red), 32) : invalidate(); }
-void ZQColor::setGreenF(double green) { inUnit(green) ? setRgbComponent(1, wordF(green), 32) : invalidate(); }
-void ZQColor::setBlueF(double blue) { inUnit(blue) ? setRgbComponent(2, wordF(blue), 32) : invalidate(); }
+void ZQColor::setRed8(int red)
+{
+    unsigned(red) <= 255 ? setRgbComponent(0, word8(red), 8) : invalidate();
+}
+void ZQColor::setGreen8(int green)
+{
+    unsigned(green) <= 255 ? setRgbComponent(1, word8(green), 8) : invalidate();
+}
+void ZQColor::setBlue8(int blue)
+{
+    unsigned(blue) <= 255 ? setRgbComponent(2, word8(blue), 8) : invalidate();
+}
+void ZQColor::setRed16(unsigned red)
+{
+    red <= 65535 ? setRgbComponent(0, word16(red), 16) : invalidate();
+}
+void ZQColor::setGreen16(unsigned green)
+{
+    green <= 65535 ? setRgbComponent(1, word16(green), 16) : invalidate();
+}
+void ZQColor::setBlue16(unsigned blue)
+{
+    blue <= 65535 ? setRgbComponent(2, word16(blue), 16) : invalidate();
+}
+void ZQColor::setRedF(double red)
+{
+    inUnit(red) ? setRgbComponent(0, wordF(red), 32) : invalidate();
+}
+void ZQColor::setGreenF(double green)
+{
+    inUnit(green) ? setRgbComponent(1, wordF(green), 32) : invalidate();
+}
+void ZQColor::setBlueF(double blue)
+{
+    inUnit(blue) ? setRgbComponent(2, wordF(blue), 32) : invalidate();
+}
 
 // ---------------------------------------------------------------------------
 // HSV model
@@ -1274,7 +1387,7 @@ ZQColor ZQColor::fromHsvF(double h, double s, double v, double a, ColorUtils::Ti
     return c;
 }
 
-void ZQColor::getHsv16(int* h, unsigned* s, unsigned* v, unsigned* a) const
+void ZQColor::getHsv16(int *h, unsigned *s, unsigned *v, unsigned *a) const
 {
     if (!h || !s || !v)
         return;
@@ -1286,7 +1399,7 @@ void ZQColor::getHsv16(int* h, unsigned* s, unsigned* v, unsigned* a) const
         *a = m_alpha >> 16;
 }
 
-void ZQColor::getHsvF(double* h, double* s, double* v, double* a) const
+void ZQColor::getHsvF(double *h, double *s, double *v, double *a) const
 {
     if (!h || !s || !v)
         return;
@@ -1367,7 +1480,7 @@ ZQColor ZQColor::fromxyY(double x, double y, double Y, ColorUtils::TintlockProfi
     return c;
 }
 
-void ZQColor::getYxy16(double* Y, double* x, double* y, unsigned* a) const
+void ZQColor::getYxy16(double *Y, double *x, double *y, unsigned *a) const
 {
     if (!Y || !x || !y)
         return;
@@ -1386,7 +1499,7 @@ void ZQColor::getYxy16(double* Y, double* x, double* y, unsigned* a) const
         *a = m_alpha >> 16;
 }
 
-void ZQColor::getYxy8(double* Y, double* x, double* y, int* a) const
+void ZQColor::getYxy8(double *Y, double *x, double *y, int *a) const
 {
     if (!Y || !x || !y)
         return;
@@ -1395,7 +1508,7 @@ void ZQColor::getYxy8(double* Y, double* x, double* y, int* a) const
         *a = int(m_alpha >> 24);
 }
 
-void ZQColor::getYxyF(double* Y, double* x, double* y, double* a) const
+void ZQColor::getYxyF(double *Y, double *x, double *y, double *a) const
 {
     if (!Y || !x || !y)
         return;
@@ -1444,18 +1557,27 @@ void ZQColor::setYxyComponent(int index, double value)
         m_components.yxy.x = x;
         m_components.yxy.y = y;
     }
-    double* values[3] = {&m_components.yxy.Y, &m_components.yxy.x, &m_components.yxy.y};
+    double *values[3] = {&m_components.yxy.Y, &m_components.yxy.x, &m_components.yxy.y};
     *values[index] = value;
 }
 
-void ZQColor::setY(double Y) { setYxyComponent(0, Y); }
-void ZQColor::setx(double x) { setYxyComponent(1, x); }
-void ZQColor::sety(double y) { setYxyComponent(2, y); }
+void ZQColor::setY(double Y)
+{
+    setYxyComponent(0, Y);
+}
+void ZQColor::setx(double x)
+{
+    setYxyComponent(1, x);
+}
+void ZQColor::sety(double y)
+{
+    setYxyComponent(2, y);
+}
 
 // ---------------------------------------------------------------------------
 // N-channel model
 
-void ZQColor::storeNChannel(quint32 alpha, const quint32* channels, int count,
+void ZQColor::storeNChannel(quint32 alpha, const quint32 *channels, int count,
                             ColorUtils::ChannelConfiguration configuration, ColorUtils::TintlockProfileID profile,
                             bool tintLockEnabled)
 {
@@ -1474,7 +1596,7 @@ void ZQColor::storeNChannel(quint32 alpha, const quint32* channels, int count,
 }
 
 // levels[0] is the alpha, levels[1..count-1] the channels, all fractions.
-void ZQColor::storeNChannelF(const double* levels, int count, ColorUtils::ChannelConfiguration configuration,
+void ZQColor::storeNChannelF(const double *levels, int count, ColorUtils::ChannelConfiguration configuration,
                              ColorUtils::TintlockProfileID profile, bool tintLockEnabled)
 {
     if (count < 1 || count > MaxChannels + 1) {
@@ -1498,7 +1620,7 @@ void ZQColor::storeNChannelF(const double* levels, int count, ColorUtils::Channe
     storeNChannel(wordF(levels[0]), words, count - 1, configuration, profile, tintLockEnabled);
 }
 
-void ZQColor::setNChannel8(const QList<int>& values, ColorUtils::ChannelConfiguration configuration,
+void ZQColor::setNChannel8(const QList<int> &values, ColorUtils::ChannelConfiguration configuration,
                            ColorUtils::TintlockProfileID profile, bool tintLockEnabled)
 {
     if (values.isEmpty() || values.size() > MaxChannels + 1) {
@@ -1523,7 +1645,7 @@ void ZQColor::setNChannel8(const QList<int>& values, ColorUtils::ChannelConfigur
     storeNChannel(word8(values.at(0)), words, int(values.size() - 1), configuration, profile, tintLockEnabled);
 }
 
-void ZQColor::setNChannel16(const QList<unsigned int>& values, ColorUtils::ChannelConfiguration configuration,
+void ZQColor::setNChannel16(const QList<unsigned int> &values, ColorUtils::ChannelConfiguration configuration,
                             ColorUtils::TintlockProfileID profile, bool tintLockEnabled)
 {
     if (values.isEmpty() || values.size() > MaxChannels + 1) {
@@ -1548,14 +1670,14 @@ void ZQColor::setNChannel16(const QList<unsigned int>& values, ColorUtils::Chann
     storeNChannel(word16(values.at(0)), words, int(values.size() - 1), configuration, profile, tintLockEnabled);
 }
 
-void ZQColor::setNChannelF(const QList<double>& values, ColorUtils::ChannelConfiguration configuration,
+void ZQColor::setNChannelF(const QList<double> &values, ColorUtils::ChannelConfiguration configuration,
                            ColorUtils::TintlockProfileID profile, bool tintLockEnabled)
 {
-    storeNChannelF(values.constData(), int(std::min<qsizetype>(values.size(), MaxChannels + 2)), configuration,
-                   profile, tintLockEnabled);
+    storeNChannelF(values.constData(), int(std::min<qsizetype>(values.size(), MaxChannels + 2)), configuration, profile,
+                   tintLockEnabled);
 }
 
-ZQColor ZQColor::fromNChannel8(const QList<int>& values, ColorUtils::ChannelConfiguration configuration,
+ZQColor ZQColor::fromNChannel8(const QList<int> &values, ColorUtils::ChannelConfiguration configuration,
                                ColorUtils::TintlockProfileID profile, bool tintLockEnabled)
 {
     ZQColor c;
@@ -1563,7 +1685,7 @@ ZQColor ZQColor::fromNChannel8(const QList<int>& values, ColorUtils::ChannelConf
     return c;
 }
 
-ZQColor ZQColor::fromNChannel16(const QList<unsigned int>& values, ColorUtils::ChannelConfiguration configuration,
+ZQColor ZQColor::fromNChannel16(const QList<unsigned int> &values, ColorUtils::ChannelConfiguration configuration,
                                 ColorUtils::TintlockProfileID profile, bool tintLockEnabled)
 {
     ZQColor c;
@@ -1571,7 +1693,7 @@ ZQColor ZQColor::fromNChannel16(const QList<unsigned int>& values, ColorUtils::C
     return c;
 }
 
-ZQColor ZQColor::fromNChannelF(const QList<double>& values, ColorUtils::ChannelConfiguration configuration,
+ZQColor ZQColor::fromNChannelF(const QList<double> &values, ColorUtils::ChannelConfiguration configuration,
                                ColorUtils::TintlockProfileID profile, bool tintLockEnabled)
 {
     ZQColor c;
@@ -1580,7 +1702,7 @@ ZQColor ZQColor::fromNChannelF(const QList<double>& values, ColorUtils::ChannelC
 }
 
 // A colour that is not N-channel gives its alpha alone.
-void ZQColor::getNChannel8(QList<int>* values) const
+void ZQColor::getNChannel8(QList<int> *values) const
 {
     const int count = getChannelCount();
     values->resize(count + 1);
@@ -1589,7 +1711,7 @@ void ZQColor::getNChannel8(QList<int>* values) const
         (*values)[i + 1] = int(m_components.nch.channels[i] >> 24);
 }
 
-void ZQColor::getNChannel16(QList<unsigned int>* values) const
+void ZQColor::getNChannel16(QList<unsigned int> *values) const
 {
     const int count = getChannelCount();
     values->resize(count + 1);
@@ -1598,7 +1720,7 @@ void ZQColor::getNChannel16(QList<unsigned int>* values) const
         (*values)[i + 1] = m_components.nch.channels[i] >> 16;
 }
 
-void ZQColor::getNChannelF(QList<double>* values) const
+void ZQColor::getNChannelF(QList<double> *values) const
 {
     const int count = getChannelCount();
     values->resize(count + 1);
@@ -1607,7 +1729,7 @@ void ZQColor::getNChannelF(QList<double>* values) const
         (*values)[i + 1] = fraction(m_components.nch.channels[i]);
 }
 
-void ZQColor::getNChannelF_fast(double* out) const
+void ZQColor::getNChannelF_fast(double *out) const
 {
     out[0] = fraction(m_alpha);
     const int count = getChannelCount();
@@ -1620,7 +1742,7 @@ void ZQColor::getNChannelF_fast(double* out) const
 // ---------------------------------------------------------------------------
 // Blending and mixing
 
-ZQColor ZQColor::mix(const ZQColor& a, const ZQColor& b, int mode, double t)
+ZQColor ZQColor::mix(const ZQColor &a, const ZQColor &b, int mode, double t)
 {
     Q_UNUSED(mode); // every caller passes 24
     const double w = t * fraction(a.m_alpha);
@@ -1644,8 +1766,8 @@ ZQColor ZQColor::mix(const ZQColor& a, const ZQColor& b, int mode, double t)
         }
         const RgbComponents words = b.rgbWords();
         const double B[3] = {fraction(words.red), fraction(words.green), fraction(words.blue)};
-        result.setRgbF(A[0] * w + B[0] * wb, A[1] * w + B[1] * wb, A[2] * w + B[2] * wb,
-                       w + fraction(b.m_alpha) * wb, b.m_profileId);
+        result.setRgbF(A[0] * w + B[0] * wb, A[1] * w + B[1] * wb, A[2] * w + B[2] * wb, w + fraction(b.m_alpha) * wb,
+                       b.m_profileId);
         if (result.isValid())
             result.m_tintLockEnabled = b.m_tintLockEnabled;
         return result;
@@ -1686,7 +1808,7 @@ ZQColor ZQColor::mix(const ZQColor& a, const ZQColor& b, int mode, double t)
     }
 }
 
-ZQColor ZQColor::blend(const ZQColor& from, const ZQColor& to, double t)
+ZQColor ZQColor::blend(const ZQColor &from, const ZQColor &to, double t)
 {
     return mix(to, from, 24, t);
 }
@@ -1694,7 +1816,7 @@ ZQColor ZQColor::blend(const ZQColor& from, const ZQColor& to, double t)
 namespace {
 // Scales the components of a colour by factor (premultiply) or by its
 // reciprocal (unpremultiply).
-ZQColor scaleByAlpha(const ZQColor& c, double alpha, bool divide)
+ZQColor scaleByAlpha(const ZQColor &c, double alpha, bool divide)
 {
     auto scale = [alpha, divide](double v) { return divide ? v / alpha : v * alpha; };
     switch (c.spec()) {
@@ -1729,12 +1851,12 @@ ZQColor scaleByAlpha(const ZQColor& c, double alpha, bool divide)
 }
 } // namespace
 
-ZQColor ZQColor::premultiply(const ZQColor& color)
+ZQColor ZQColor::premultiply(const ZQColor &color)
 {
     return scaleByAlpha(color, color.alphaF(), false);
 }
 
-ZQColor ZQColor::unpremultiply(const ZQColor& color)
+ZQColor ZQColor::unpremultiply(const ZQColor &color)
 {
     const double alpha = color.alphaF();
     if (alpha == 0.0)
@@ -1742,7 +1864,7 @@ ZQColor ZQColor::unpremultiply(const ZQColor& color)
     return scaleByAlpha(color, alpha, true);
 }
 
-ZQColor ZQColor::colorFromGradient(const QLinearGradient& gradient, double position)
+ZQColor ZQColor::colorFromGradient(const QLinearGradient &gradient, double position)
 {
     const QGradientStops stops = gradient.stops();
     ZQColor result;
@@ -1768,7 +1890,7 @@ ZQColor ZQColor::colorFromGradient(const QLinearGradient& gradient, double posit
 // ---------------------------------------------------------------------------
 // Stream and debug forms
 
-QDataStream& operator<<(QDataStream& stream, const ZQColor& color)
+QDataStream &operator<<(QDataStream &stream, const ZQColor &color)
 {
     stream << qint8(color.m_spec) << qint32(color.m_channelConfiguration) << qint32(color.m_profileId)
            << quint8(color.m_tintLockEnabled ? 1 : 0) << quint32(color.m_alpha);
@@ -1803,7 +1925,7 @@ QDataStream& operator<<(QDataStream& stream, const ZQColor& color)
     return stream;
 }
 
-QDataStream& operator>>(QDataStream& stream, ZQColor& color)
+QDataStream &operator>>(QDataStream &stream, ZQColor &color)
 {
     qint8 spec = 0;
     qint32 configuration = 0;
@@ -1814,7 +1936,7 @@ QDataStream& operator>>(QDataStream& stream, ZQColor& color)
     ZQColor::Components components;
     if (spec == ZQColor::Yxy) {
         double values[3];
-        for (double& v : values) {
+        for (double &v : values) {
             quint64 bits = 0;
             stream >> bits;
             std::memcpy(&v, &bits, sizeof v);
@@ -1867,7 +1989,7 @@ QDataStream& operator>>(QDataStream& stream, ZQColor& color)
     return stream;
 }
 
-QDebug operator<<(QDebug debug, const ZQColor& color)
+QDebug operator<<(QDebug debug, const ZQColor &color)
 {
     debug.nospace();
     switch (color.m_spec) {
@@ -1877,8 +1999,8 @@ QDebug operator<<(QDebug debug, const ZQColor& color)
     case ZQColor::Rgb:
     case ZQColor::Hsv: {
         const ZQColor::RgbComponents c = color.rgbWords();
-        debug << "ZQColor(ARGB " << (color.m_alpha >> 16) << ", " << (c.red >> 16) << ", " << (c.green >> 16)
-              << ", " << (c.blue >> 16) << ")";
+        debug << "ZQColor(ARGB " << (color.m_alpha >> 16) << ", " << (c.red >> 16) << ", " << (c.green >> 16) << ", "
+              << (c.blue >> 16) << ")";
         break;
     }
     case ZQColor::Yxy:

@@ -25,28 +25,37 @@ class QMimeData;
 class ZQColor
 {
 public:
-    enum Spec { Invalid = 0, Rgb = 1, Hsv = 2, Yxy = 3, NChannel = 4 };
+    enum Spec {
+        Invalid = 0,
+        Rgb = 1,
+        Hsv = 2,
+        Yxy = 3,
+        NChannel = 4
+    };
 
     static constexpr int MaxChannels = 8;
 
     ZQColor() noexcept;
     ZQColor(unsigned r, unsigned g, unsigned b, unsigned a); // 16-bit
-    ZQColor(double x, double y);                             // Yxy with Y = 1
-    ZQColor(const QColor& color);
-    ZQColor(const char* name);
-    ZQColor(const QString& name);
+    ZQColor(double x, double y); // Yxy with Y = 1
+    ZQColor(const QColor &color);
+    ZQColor(const char *name);
+    ZQColor(const QString &name);
     ZQColor(Qt::GlobalColor color);
     ZQColor(unsigned int rgb); // 0xAARRGGBB, alpha byte ignored
-    ZQColor(const ZQColor&) = default;
-    ZQColor& operator=(const ZQColor&) = default;
-    ZQColor& operator=(const QColor& color);
-    ZQColor& operator=(Qt::GlobalColor color);
+    ZQColor(const ZQColor &) = default;
+    ZQColor &operator=(const ZQColor &) = default;
+    ZQColor &operator=(const QColor &color);
+    ZQColor &operator=(Qt::GlobalColor color);
 
     Spec spec() const { return m_spec; }
     bool isValid() const { return m_spec != Invalid; }
 
     ColorUtils::ChannelConfiguration getChannelConfiguration() const { return m_channelConfiguration; }
-    void setChannelConfiguration(ColorUtils::ChannelConfiguration configuration) { m_channelConfiguration = configuration; }
+    void setChannelConfiguration(ColorUtils::ChannelConfiguration configuration)
+    {
+        m_channelConfiguration = configuration;
+    }
     ColorUtils::TintlockProfileID getTintlockProfileId() const { return m_profileId; }
     void setTintlockProfileId(ColorUtils::TintlockProfileID profile) { m_profileId = profile; }
     bool getTintlockEnabled() const { return m_tintLockEnabled; }
@@ -92,24 +101,24 @@ public:
 
     unsigned int rgb();
     unsigned int rgba();
-    static unsigned int toRgb(const ZQColor& color);
+    static unsigned int toRgb(const ZQColor &color);
     QColor getQColor() const;
 
     bool isBlack() const;
     bool allNChannelsBlack() const;
     void setToBlack();
 
-    bool operator==(const ZQColor& other) const;
-    bool operator!=(const ZQColor& other) const { return !(*this == other); }
+    bool operator==(const ZQColor &other) const;
+    bool operator!=(const ZQColor &other) const { return !(*this == other); }
 
     // Text forms.
     QString name() const;
     QString name8() const;
     QString nameFull8() const;
     QString aName() const;
-    void setNamedColor(const QString& text);
+    void setNamedColor(const QString &text);
 
-    QMimeData* mimeData() const;
+    QMimeData *mimeData() const;
 
     // Conversions; each returns a new colour.
     ZQColor toRgb16() const;
@@ -118,17 +127,18 @@ public:
                   ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(-1)) const;
     ZQColor toNChannel16(ColorUtils::ChannelConfiguration configuration, ColorUtils::TintlockProfileID profile,
                          int gamutType) const;
-    ZQColor convertTo(Spec spec, ColorUtils::ChannelConfiguration configuration,
-                      ColorUtils::TintlockProfileID profile, int gamutType) const;
+    ZQColor convertTo(Spec spec, ColorUtils::ChannelConfiguration configuration, ColorUtils::TintlockProfileID profile,
+                      int gamutType) const;
 
     // RGB model.
-    void setRgb8(int r, int g, int b, int a = 255, ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
+    void setRgb8(int r, int g, int b, int a = 255,
+                 ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
     void setRgb16(unsigned r, unsigned g, unsigned b, unsigned a = 65535,
                   ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
-    void setRgb16(const unsigned* rgb, ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
+    void setRgb16(const unsigned *rgb, ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
     void setRgbF(double r, double g, double b, double a = 1.0,
                  ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
-    void setQColor(const QColor& color);
+    void setQColor(const QColor &color);
     static ZQColor fromRgb(unsigned int argb);
     static ZQColor fromRgba(unsigned int argb);
     static ZQColor fromRgb8(int r, int g, int b, int a = 255,
@@ -137,8 +147,8 @@ public:
                              ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
     static ZQColor fromRgbF(double r, double g, double b, double a = 1.0,
                             ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
-    void getRgb16(unsigned* r, unsigned* g, unsigned* b, unsigned* a = nullptr) const;
-    void getRgbF(double* r, double* g, double* b, double* a = nullptr) const;
+    void getRgb16(unsigned *r, unsigned *g, unsigned *b, unsigned *a = nullptr) const;
+    void getRgbF(double *r, double *g, double *b, double *a = nullptr) const;
 
     void setRed8(int red);
     void setGreen8(int green);
@@ -151,7 +161,8 @@ public:
     void setBlueF(double blue);
 
     // HSV model; hues in whole degrees (8/16-bit) or turn fractions (F).
-    void setHsv8(int h, int s, int v, int a = 255, ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
+    void setHsv8(int h, int s, int v, int a = 255,
+                 ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
     void setHsv16(int h, unsigned s, unsigned v, unsigned a = 65535,
                   ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
     void setHsvF(double h, double s, double v, double a = 1.0,
@@ -162,8 +173,8 @@ public:
                              ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
     static ZQColor fromHsvF(double h, double s, double v, double a = 1.0,
                             ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
-    void getHsv16(int* h, unsigned* s, unsigned* v, unsigned* a = nullptr) const;
-    void getHsvF(double* h, double* s, double* v, double* a = nullptr) const;
+    void getHsv16(int *h, unsigned *s, unsigned *v, unsigned *a = nullptr) const;
+    void getHsvF(double *h, double *s, double *v, double *a = nullptr) const;
 
     // Yxy model.
     void setYxy8(double Y, double x, double y, int a = 255,
@@ -174,9 +185,9 @@ public:
                  ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
     static ZQColor fromxyY(double x, double y, double Y,
                            ColorUtils::TintlockProfileID profile = ColorUtils::TintlockProfileID(0));
-    void getYxy16(double* Y, double* x, double* y, unsigned* a = nullptr) const;
-    void getYxy8(double* Y, double* x, double* y, int* a = nullptr) const;
-    void getYxyF(double* Y, double* x, double* y, double* a = nullptr) const;
+    void getYxy16(double *Y, double *x, double *y, unsigned *a = nullptr) const;
+    void getYxy8(double *Y, double *x, double *y, int *a = nullptr) const;
+    void getYxyF(double *Y, double *x, double *y, double *a = nullptr) const;
     double getY() const;
     double getx() const;
     double gety() const;
@@ -185,30 +196,30 @@ public:
     void sety(double y);
 
     // N-channel model. Lists hold the alpha first, then the channel values.
-    void setNChannel8(const QList<int>& values, ColorUtils::ChannelConfiguration configuration,
+    void setNChannel8(const QList<int> &values, ColorUtils::ChannelConfiguration configuration,
                       ColorUtils::TintlockProfileID profile, bool tintLockEnabled);
-    void setNChannel16(const QList<unsigned int>& values, ColorUtils::ChannelConfiguration configuration,
+    void setNChannel16(const QList<unsigned int> &values, ColorUtils::ChannelConfiguration configuration,
                        ColorUtils::TintlockProfileID profile, bool tintLockEnabled);
-    void setNChannelF(const QList<double>& values, ColorUtils::ChannelConfiguration configuration,
+    void setNChannelF(const QList<double> &values, ColorUtils::ChannelConfiguration configuration,
                       ColorUtils::TintlockProfileID profile, bool tintLockEnabled);
-    static ZQColor fromNChannel8(const QList<int>& values, ColorUtils::ChannelConfiguration configuration,
+    static ZQColor fromNChannel8(const QList<int> &values, ColorUtils::ChannelConfiguration configuration,
                                  ColorUtils::TintlockProfileID profile, bool tintLockEnabled);
-    static ZQColor fromNChannel16(const QList<unsigned int>& values, ColorUtils::ChannelConfiguration configuration,
+    static ZQColor fromNChannel16(const QList<unsigned int> &values, ColorUtils::ChannelConfiguration configuration,
                                   ColorUtils::TintlockProfileID profile, bool tintLockEnabled);
-    static ZQColor fromNChannelF(const QList<double>& values, ColorUtils::ChannelConfiguration configuration,
+    static ZQColor fromNChannelF(const QList<double> &values, ColorUtils::ChannelConfiguration configuration,
                                  ColorUtils::TintlockProfileID profile, bool tintLockEnabled);
-    void getNChannel8(QList<int>* values) const;
-    void getNChannel16(QList<unsigned int>* values) const;
-    void getNChannelF(QList<double>* values) const;
+    void getNChannel8(QList<int> *values) const;
+    void getNChannel16(QList<unsigned int> *values) const;
+    void getNChannelF(QList<double> *values) const;
     // out[0] the alpha, out[1..8] the eight channel words as fractions.
-    void getNChannelF_fast(double* out) const;
+    void getNChannelF_fast(double *out) const;
 
     // Blending and mixing.
-    static ZQColor mix(const ZQColor& a, const ZQColor& b, int mode, double t);
-    static ZQColor blend(const ZQColor& from, const ZQColor& to, double t);
-    static ZQColor premultiply(const ZQColor& color);
-    static ZQColor unpremultiply(const ZQColor& color);
-    static ZQColor colorFromGradient(const QLinearGradient& gradient, double position);
+    static ZQColor mix(const ZQColor &a, const ZQColor &b, int mode, double t);
+    static ZQColor blend(const ZQColor &from, const ZQColor &to, double t);
+    static ZQColor premultiply(const ZQColor &color);
+    static ZQColor unpremultiply(const ZQColor &color);
+    static ZQColor colorFromGradient(const QLinearGradient &gradient, double position);
 
     // Data-stream form, in the stream's byte order (54 bytes):
     //   qint8 spec, qint32 channel configuration, qint32 profile id,
@@ -217,10 +228,10 @@ public:
     //   and seven zero words; Yxy: Y, x, y as IEEE 754 binary64 bit patterns
     //   (quint64) and four zero words; NChannel: channel count, render type
     //   and the eight channel words; Invalid: ten zero words.
-    friend QDataStream& operator<<(QDataStream& stream, const ZQColor& color);
-    friend QDataStream& operator>>(QDataStream& stream, ZQColor& color);
-    friend QDebug operator<<(QDebug debug, const ZQColor& color);
-    friend size_t qHash(const ZQColor& color, size_t seed) noexcept;
+    friend QDataStream &operator<<(QDataStream &stream, const ZQColor &color);
+    friend QDataStream &operator>>(QDataStream &stream, ZQColor &color);
+    friend QDebug operator<<(QDebug debug, const ZQColor &color);
+    friend size_t qHash(const ZQColor &color, size_t seed) noexcept;
 
 private:
     struct RgbComponents
@@ -255,19 +266,20 @@ private:
     void invalidate();
     void clearComponents();
     // Stores alpha and channel words (count <= MaxChannels) as an N-channel colour.
-    void storeNChannel(quint32 alpha, const quint32* channels, int count,
+    void storeNChannel(quint32 alpha, const quint32 *channels, int count,
                        ColorUtils::ChannelConfiguration configuration, ColorUtils::TintlockProfileID profile,
                        bool tintLockEnabled);
-    void storeNChannelF(const double* levels, int count, ColorUtils::ChannelConfiguration configuration,
+    void storeNChannelF(const double *levels, int count, ColorUtils::ChannelConfiguration configuration,
                         ColorUtils::TintlockProfileID profile, bool tintLockEnabled);
     void storeRgbWords(quint32 r, quint32 g, quint32 b, quint32 a);
     // Hue in hundredths of a degree (-1 for none), the others as words.
     void storeHsvWords(qint32 hue, quint32 s, quint32 v, quint32 a, ColorUtils::TintlockProfileID profile);
     void setRgbComponent(int index, quint32 word, int bits);
     void setYxyComponent(int index, double value);
-    bool setNamedColorTagged(const QString& text);
+    bool setNamedColorTagged(const QString &text);
     void setNamedColorHex(QStringView digits);
-    ZQColor toWhiteChannels(ColorUtils::ChannelConfiguration configuration, ColorUtils::TintlockProfileID profile) const;
+    ZQColor toWhiteChannels(ColorUtils::ChannelConfiguration configuration,
+                            ColorUtils::TintlockProfileID profile) const;
     // The RGB words of this colour: its own for Invalid and Rgb, else those of toRgb16().
     RgbComponents rgbWords() const;
     HsvComponents hsvWords() const;
@@ -280,9 +292,9 @@ private:
     Components m_components;
 };
 
-size_t qHash(const ZQColor& color, size_t seed = 0) noexcept;
-QDataStream& operator<<(QDataStream& stream, const ZQColor& color);
-QDataStream& operator>>(QDataStream& stream, ZQColor& color);
-QDebug operator<<(QDebug debug, const ZQColor& color);
+size_t qHash(const ZQColor &color, size_t seed = 0) noexcept;
+QDataStream &operator<<(QDataStream &stream, const ZQColor &color);
+QDataStream &operator>>(QDataStream &stream, ZQColor &color);
+QDebug operator<<(QDebug debug, const ZQColor &color);
 
 Q_DECLARE_METATYPE(ZQColor)

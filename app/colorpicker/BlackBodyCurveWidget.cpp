@@ -33,7 +33,8 @@ QRect edges(int left, int top, int right, int bottom)
 
 } // namespace
 
-BlackBodyCurveWidget::BlackBodyCurveWidget(QWidget* parent) : ColorSelectorWidget(parent)
+BlackBodyCurveWidget::BlackBodyCurveWidget(QWidget *parent)
+    : ColorSelectorWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     createWidgetImages();
@@ -63,8 +64,8 @@ void BlackBodyCurveWidget::setColor(ZQColor color, bool inRange)
         // No picture to map through (zero size): snap in the base image.
         const QPoint base = m_imageCreator.getPointFromxy(m_x, m_y, m_baseImage.get());
         if (!m_imageCreator.pointIsWithinValidxyScreenArea(base))
-            m_imageCreator.getxyFromPoint(m_imageCreator.getClosestBasePointInValidxyScreenArea(base), m_x,
-                                          m_y, m_baseImage.get());
+            m_imageCreator.getxyFromPoint(m_imageCreator.getClosestBasePointInValidxyScreenArea(base), m_x, m_y,
+                                          m_baseImage.get());
         update();
         return;
     }
@@ -177,22 +178,40 @@ void BlackBodyCurveWidget::tintBlue(double step)
         moveTowardPoint(toBlue, getLeftxyBorder(), 2 * step);
 }
 
-void BlackBodyCurveWidget::increaseRed() { tintRed(kStep); }
-void BlackBodyCurveWidget::decreaseRed() { tintRed(-kStep); }
-void BlackBodyCurveWidget::increaseGreen() { tintGreen(kStep); }
-void BlackBodyCurveWidget::decreaseGreen() { tintGreen(-kStep); }
-void BlackBodyCurveWidget::increaseBlue() { tintBlue(kStep); }
-void BlackBodyCurveWidget::decreaseBlue() { tintBlue(-kStep); }
+void BlackBodyCurveWidget::increaseRed()
+{
+    tintRed(kStep);
+}
+void BlackBodyCurveWidget::decreaseRed()
+{
+    tintRed(-kStep);
+}
+void BlackBodyCurveWidget::increaseGreen()
+{
+    tintGreen(kStep);
+}
+void BlackBodyCurveWidget::decreaseGreen()
+{
+    tintGreen(-kStep);
+}
+void BlackBodyCurveWidget::increaseBlue()
+{
+    tintBlue(kStep);
+}
+void BlackBodyCurveWidget::decreaseBlue()
+{
+    tintBlue(-kStep);
+}
 
 // --- coordinates -------------------------------------------------------------
 
 QPoint BlackBodyCurveWidget::getScreenPointFromxy(double x, double y)
 {
     return m_imageCreator.getPointFromxy(x, y, &m_scaledImage)
-           + QPoint(getScreenImageXPosition(), getScreenImageYPosition());
+        + QPoint(getScreenImageXPosition(), getScreenImageYPosition());
 }
 
-void BlackBodyCurveWidget::getxyFromScreenPoint(QPoint p, double& x, double& y)
+void BlackBodyCurveWidget::getxyFromScreenPoint(QPoint p, double &x, double &y)
 {
     m_imageCreator.getxyFromPoint(p - QPoint(getScreenImageXPosition(), getScreenImageYPosition()), x, y,
                                   &m_scaledImage);
@@ -226,15 +245,12 @@ int BlackBodyCurveWidget::getScreenImageYPosition() const
 
 bool BlackBodyCurveWidget::isPointWithinImageBorder(QPoint p) const
 {
-    return m_scaledImage.rect()
-        .translated(getScreenImageXPosition(), getScreenImageYPosition())
-        .contains(p);
+    return m_scaledImage.rect().translated(getScreenImageXPosition(), getScreenImageYPosition()).contains(p);
 }
 
 bool BlackBodyCurveWidget::isPointWithinValidxyBorder(QPoint p)
 {
-    return isPointWithinImageBorder(p)
-           && m_imageCreator.pointIsWithinValidxyScreenArea(getBasePointFromScreenPoint(p));
+    return isPointWithinImageBorder(p) && m_imageCreator.pointIsWithinValidxyScreenArea(getBasePointFromScreenPoint(p));
 }
 
 void BlackBodyCurveWidget::updateColorFromScreenPoint(QPoint p)
@@ -332,7 +348,7 @@ void BlackBodyCurveWidget::createWarningImage()
         icon.isNull() ? QImage() : icon.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-void BlackBodyCurveWidget::resizeEvent(QResizeEvent* event)
+void BlackBodyCurveWidget::resizeEvent(QResizeEvent *event)
 {
     ColorSelectorWidget::resizeEvent(event);
     createScaledScreenImage();
@@ -341,7 +357,7 @@ void BlackBodyCurveWidget::resizeEvent(QResizeEvent* event)
 
 // --- painting ----------------------------------------------------------------
 
-void BlackBodyCurveWidget::paintEvent(QPaintEvent*)
+void BlackBodyCurveWidget::paintEvent(QPaintEvent *)
 {
     drawScreenImage();
 }
@@ -353,8 +369,8 @@ void BlackBodyCurveWidget::drawScreenImage()
     const int oy = getScreenImageYPosition();
     painter.drawImage(QPoint(ox, oy), m_scaledImage);
     if (hasFocus()) {
-        drawSelectedHighlightBorder(painter, edges(ox + 3, oy + 3, ox + m_scaledImage.width() - 4,
-                                                   oy + m_scaledImage.height() - 4));
+        drawSelectedHighlightBorder(
+            painter, edges(ox + 3, oy + 3, ox + m_scaledImage.width() - 4, oy + m_scaledImage.height() - 4));
     } else {
         drawOutline(painter, &m_scaledImage);
     }
@@ -371,14 +387,14 @@ void BlackBodyCurveWidget::drawScreenImage()
     drawPositionIndicator(painter, &m_scaledImage, m_x, m_y);
 }
 
-QRect BlackBodyCurveWidget::getOutlineBorder(QImage* image) const
+QRect BlackBodyCurveWidget::getOutlineBorder(QImage *image) const
 {
     const int ox = getScreenImageXPosition();
     const int oy = getScreenImageYPosition();
     return edges(ox, oy, ox + image->width() - 2, oy + image->height() - 2);
 }
 
-void BlackBodyCurveWidget::drawOutline(QPainter& painter, QImage* image)
+void BlackBodyCurveWidget::drawOutline(QPainter &painter, QImage *image)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -388,7 +404,7 @@ void BlackBodyCurveWidget::drawOutline(QPainter& painter, QImage* image)
     painter.restore();
 }
 
-void BlackBodyCurveWidget::drawIntensityOverlay(QPainter& painter, QImage* image, double intensity)
+void BlackBodyCurveWidget::drawIntensityOverlay(QPainter &painter, QImage *image, double intensity)
 {
     const double alpha = 1.0 - (intensity * 0.7 + 0.3);
     if (alpha <= 0.0)
@@ -401,8 +417,7 @@ void BlackBodyCurveWidget::drawIntensityOverlay(QPainter& painter, QImage* image
     painter.restore();
 }
 
-void BlackBodyCurveWidget::drawOutofRangeWarning(QPainter& painter, QImage* image, bool inRange,
-                                                 QImage const* icon)
+void BlackBodyCurveWidget::drawOutofRangeWarning(QPainter &painter, QImage *image, bool inRange, QImage const *icon)
 {
     if (inRange)
         return;
@@ -424,14 +439,14 @@ void BlackBodyCurveWidget::drawOutofRangeWarning(QPainter& painter, QImage* imag
     painter.restore();
 }
 
-int BlackBodyCurveWidget::getPositionIndicatorSize(QImage* image) const
+int BlackBodyCurveWidget::getPositionIndicatorSize(QImage *image) const
 {
     const QPoint a = m_imageCreator.getPointFromCCTAndTint(2700, 0, image);
     const QPoint b = m_imageCreator.getPointFromCCTAndTint(2800, 0, image);
     return std::abs(a.x() - b.x()) + std::abs(a.y() - b.y());
 }
 
-void BlackBodyCurveWidget::drawPositionIndicator(QPainter& painter, QImage* image, double x, double y)
+void BlackBodyCurveWidget::drawPositionIndicator(QPainter &painter, QImage *image, double x, double y)
 {
     const int m = getPositionIndicatorSize(image);
     const QPoint p = m_imageCreator.getPointFromxy(x, y, image);
@@ -439,12 +454,12 @@ void BlackBodyCurveWidget::drawPositionIndicator(QPainter& painter, QImage* imag
     painter.setPen(kMarkerPen);
     painter.setBrush(kMarkerFill);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.drawEllipse(QRect(getScreenImageXPosition() + p.x() - m / 2,
-                              getScreenImageYPosition() + p.y() - m / 2, m, m));
+    painter.drawEllipse(
+        QRect(getScreenImageXPosition() + p.x() - m / 2, getScreenImageYPosition() + p.y() - m / 2, m, m));
     painter.restore();
 }
 
-void BlackBodyCurveWidget::drawxyValues(QPainter& painter, QImage* image, double x, double y)
+void BlackBodyCurveWidget::drawxyValues(QPainter &painter, QImage *image, double x, double y)
 {
     painter.save();
     painter.setPen(Qt::black);
@@ -459,7 +474,7 @@ void BlackBodyCurveWidget::drawxyValues(QPainter& painter, QImage* image, double
     painter.restore();
 }
 
-void BlackBodyCurveWidget::drawSelectedHighlightBorder(QPainter& painter, QRect rect)
+void BlackBodyCurveWidget::drawSelectedHighlightBorder(QPainter &painter, QRect rect)
 {
     if (!getHighlightEnabled())
         return;
@@ -470,7 +485,7 @@ void BlackBodyCurveWidget::drawSelectedHighlightBorder(QPainter& painter, QRect 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
-    auto ring = [&painter](const QColor& colour, int left, int top, int right, int bottom) {
+    auto ring = [&painter](const QColor &colour, int left, int top, int right, int bottom) {
         painter.setPen(QPen(colour, 1));
         painter.drawRect(edges(left, top, right, bottom));
     };
@@ -483,7 +498,7 @@ void BlackBodyCurveWidget::drawSelectedHighlightBorder(QPainter& painter, QRect 
 
 // --- input -------------------------------------------------------------------
 
-void BlackBodyCurveWidget::mousePressEvent(QMouseEvent* event)
+void BlackBodyCurveWidget::mousePressEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
     m_pressInside = isPointWithinImageBorder(p);
@@ -492,7 +507,7 @@ void BlackBodyCurveWidget::mousePressEvent(QMouseEvent* event)
     event->ignore();
 }
 
-void BlackBodyCurveWidget::mouseMoveEvent(QMouseEvent* event)
+void BlackBodyCurveWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (!getEditingEnabled() || event->buttons() != Qt::LeftButton || !m_pressInside)
         return;
@@ -503,14 +518,14 @@ void BlackBodyCurveWidget::mouseMoveEvent(QMouseEvent* event)
         updateColorFromScreenPointWithNotification(p);
 }
 
-void BlackBodyCurveWidget::mouseReleaseEvent(QMouseEvent* event)
+void BlackBodyCurveWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (isPointWithinImageBorder(event->position().toPoint()) && m_pressInside)
         setEditingEnabled(true);
     event->ignore();
 }
 
-void BlackBodyCurveWidget::keyPressEvent(QKeyEvent* event)
+void BlackBodyCurveWidget::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
@@ -532,19 +547,19 @@ void BlackBodyCurveWidget::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void BlackBodyCurveWidget::focusInEvent(QFocusEvent* event)
+void BlackBodyCurveWidget::focusInEvent(QFocusEvent *event)
 {
     setEditingEnabled(editingShouldBeEnabled(event));
     ColorSelectorWidget::focusInEvent(event);
 }
 
-void BlackBodyCurveWidget::focusOutEvent(QFocusEvent* event)
+void BlackBodyCurveWidget::focusOutEvent(QFocusEvent *event)
 {
     setEditingEnabled(false);
     ColorSelectorWidget::focusOutEvent(event);
 }
 
-bool BlackBodyCurveWidget::negativeTintModifierPressed(QKeyEvent* event)
+bool BlackBodyCurveWidget::negativeTintModifierPressed(QKeyEvent *event)
 {
     return event->modifiers() & Qt::ShiftModifier;
 }

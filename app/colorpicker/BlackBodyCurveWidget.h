@@ -24,10 +24,10 @@ class BlackBodyCurveWidget : public ColorSelectorWidget
     Q_OBJECT
 
 public:
-    static constexpr const char* FontFamily = "Liberation Sans";
-    static constexpr const char* WarningIcon = ":/images/WarningIndication.png";
+    static constexpr const char *FontFamily = "Liberation Sans";
+    static constexpr const char *WarningIcon = ":/images/WarningIndication.png";
 
-    explicit BlackBodyCurveWidget(QWidget* parent = nullptr);
+    explicit BlackBodyCurveWidget(QWidget *parent = nullptr);
     ~BlackBodyCurveWidget() override;
 
     void setColor(ZQColor color, bool inRange);
@@ -55,7 +55,7 @@ public:
     void eventColorChanged();
 
     QPoint getScreenPointFromxy(double x, double y);
-    void getxyFromScreenPoint(QPoint p, double& x, double& y);
+    void getxyFromScreenPoint(QPoint p, double &x, double &y);
     QPoint getBasePointFromScreenPoint(QPoint p);
     QPoint getScreenPointFromBasePoint(QPoint p);
     int getScreenImageXPosition() const;
@@ -72,24 +72,24 @@ public:
     QLineF getTopxyBorder() const;
     QLineF getBottomxyBorder() const;
 
-    const QImage& scaledImage() const { return m_scaledImage; }
-    QRect getOutlineBorder(QImage* image) const;
-    int getPositionIndicatorSize(QImage* image) const;
+    const QImage &scaledImage() const { return m_scaledImage; }
+    QRect getOutlineBorder(QImage *image) const;
+    int getPositionIndicatorSize(QImage *image) const;
 
-    void drawSelectedHighlightBorder(QPainter& painter, QRect rect) override;
+    void drawSelectedHighlightBorder(QPainter &painter, QRect rect) override;
 
 signals:
     void colorChanged(ZQColor color);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createWidgetImages();
@@ -97,12 +97,12 @@ private:
     void createScaledScreenImage();
     void createWarningImage();
     void drawScreenImage();
-    void drawOutline(QPainter& painter, QImage* image);
-    void drawIntensityOverlay(QPainter& painter, QImage* image, double intensity);
-    void drawOutofRangeWarning(QPainter& painter, QImage* image, bool inRange, QImage const* icon);
-    void drawPositionIndicator(QPainter& painter, QImage* image, double x, double y);
-    void drawxyValues(QPainter& painter, QImage* image, double x, double y);
-    static bool negativeTintModifierPressed(QKeyEvent* event);
+    void drawOutline(QPainter &painter, QImage *image);
+    void drawIntensityOverlay(QPainter &painter, QImage *image, double intensity);
+    void drawOutofRangeWarning(QPainter &painter, QImage *image, bool inRange, QImage const *icon);
+    void drawPositionIndicator(QPainter &painter, QImage *image, double x, double y);
+    void drawxyValues(QPainter &painter, QImage *image, double x, double y);
+    static bool negativeTintModifierPressed(QKeyEvent *event);
     // Moves with one retry at the retry step when snapping undid the move.
     void moveWithRetry(QLineF toTarget, QLineF border, double step, double retryStep);
     static ZQColor colorFromxy(double x, double y);

@@ -13,7 +13,7 @@ namespace ZQColorPickerLib {
 
 namespace {
 
-ColorScreenRepresentation* representation()
+ColorScreenRepresentation *representation()
 {
     return ColorScreenRepresentation::instance();
 }
@@ -22,27 +22,27 @@ constexpr int kMinTint = -32767;
 
 } // namespace
 
-bool CCTImageCreator::getxyFromCCTAndTint(int cct, int tint, double& x, double& y) const
+bool CCTImageCreator::getxyFromCCTAndTint(int cct, int tint, double &x, double &y) const
 {
     return ColorScreenRepresentation::getxyFromCCTAndTint(cct, tint, x, y);
 }
 
-QPoint CCTImageCreator::getPointFromCCT(int cct, QImage* image) const
+QPoint CCTImageCreator::getPointFromCCT(int cct, QImage *image) const
 {
     return representation()->getPointFromCCT(cct, image);
 }
 
-QPoint CCTImageCreator::getPointFromCCTAndTint(int cct, int tint, QImage* image) const
+QPoint CCTImageCreator::getPointFromCCTAndTint(int cct, int tint, QImage *image) const
 {
     return representation()->getPointFromCCTAndTint(cct, tint, image);
 }
 
-QPoint CCTImageCreator::getPointFromxy(double x, double y, QImage* image) const
+QPoint CCTImageCreator::getPointFromxy(double x, double y, QImage *image) const
 {
     return representation()->getPointFromxy(x, y, image);
 }
 
-void CCTImageCreator::getxyFromPoint(QPoint p, double& x, double& y, QImage* image) const
+void CCTImageCreator::getxyFromPoint(QPoint p, double &x, double &y, QImage *image) const
 {
     representation()->getxyFromPoint(p, x, y, image);
 }
@@ -57,14 +57,14 @@ bool CCTImageCreator::pointIsWithinValidxyScreenArea(QPoint p) const
     return representation()->pointIsWithinValidxyScreenArea(p);
 }
 
-void CCTImageCreator::setupPainterForBBCLines(QPainter& painter) const
+void CCTImageCreator::setupPainterForBBCLines(QPainter &painter) const
 {
     painter.setBrush(Qt::black);
     painter.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
     painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
-void CCTImageCreator::setupPainterForIsoLineText(QPainter& painter) const
+void CCTImageCreator::setupPainterForIsoLineText(QPainter &painter) const
 {
     painter.setPen(Qt::black);
     painter.setBrush(Qt::black);
@@ -75,7 +75,7 @@ void CCTImageCreator::setupPainterForIsoLineText(QPainter& painter) const
     painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
-void CCTImageCreator::drawBlackBodyCurve(QImage* image) const
+void CCTImageCreator::drawBlackBodyCurve(QImage *image) const
 {
     QPolygon curve;
     for (int cct = 2000; cct <= 10000; cct += 10)
@@ -85,7 +85,7 @@ void CCTImageCreator::drawBlackBodyCurve(QImage* image) const
     painter.drawPolyline(curve);
 }
 
-void CCTImageCreator::drawBlackBodyCurve(QPainter& painter, QPoint from, QPoint control, QPoint to) const
+void CCTImageCreator::drawBlackBodyCurve(QPainter &painter, QPoint from, QPoint control, QPoint to) const
 {
     painter.save();
     setupPainterForBBCLines(painter);
@@ -96,7 +96,7 @@ void CCTImageCreator::drawBlackBodyCurve(QPainter& painter, QPoint from, QPoint 
     painter.restore();
 }
 
-void CCTImageCreator::drawIsoLines(QImage* image) const
+void CCTImageCreator::drawIsoLines(QImage *image) const
 {
     QPainter painter(image);
     for (int i = 0; i < ColorScreenRepresentation::numIsoLines(); ++i) {
@@ -106,7 +106,7 @@ void CCTImageCreator::drawIsoLines(QImage* image) const
     }
 }
 
-void CCTImageCreator::drawIsoLine(QPainter& painter, QImage* image,
+void CCTImageCreator::drawIsoLine(QPainter &painter, QImage *image,
                                   CCTCoordinateValidator::IsoLineAttributes attributes) const
 {
     if (!attributes.drawLine)
@@ -121,7 +121,7 @@ void CCTImageCreator::drawIsoLine(QPainter& painter, QImage* image,
     painter.restore();
 }
 
-void CCTImageCreator::drawIsoLineLabel(QPainter& painter, QImage* image,
+void CCTImageCreator::drawIsoLineLabel(QPainter &painter, QImage *image,
                                        CCTCoordinateValidator::IsoLineAttributes attributes) const
 {
     if (!attributes.drawLine || !attributes.drawLabel)
@@ -147,13 +147,13 @@ void CCTImageCreator::drawIsoLineLabel(QPainter& painter, QImage* image,
     painter.restore();
 }
 
-void CCTImageCreator::drawGamutBorders(QImage* image) const
+void CCTImageCreator::drawGamutBorders(QImage *image) const
 {
     QPainter painter(image);
     drawGreenRedGamutBorder(painter, image);
 }
 
-void CCTImageCreator::drawGreenRedGamutBorder(QPainter& painter, QImage* image) const
+void CCTImageCreator::drawGreenRedGamutBorder(QPainter &painter, QImage *image) const
 {
     const QRectF r = representation()->getxyRect();
     const double l = r.left();
@@ -173,7 +173,7 @@ void CCTImageCreator::drawGreenRedGamutBorder(QPainter& painter, QImage* image) 
     drawGamutBorderLine(painter, image, topCrossing, rightCrossing);
 }
 
-void CCTImageCreator::drawGamutBorderLine(QPainter& painter, QImage* image, QPointF from, QPointF to) const
+void CCTImageCreator::drawGamutBorderLine(QPainter &painter, QImage *image, QPointF from, QPointF to) const
 {
     painter.save();
     painter.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
@@ -181,8 +181,7 @@ void CCTImageCreator::drawGamutBorderLine(QPainter& painter, QImage* image, QPoi
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QPoint corner = image->rect().topRight();
     QPolygon polygon;
-    polygon << corner << getPointFromxy(from.x(), from.y(), image)
-            << getPointFromxy(to.x(), to.y(), image) << corner;
+    polygon << corner << getPointFromxy(from.x(), from.y(), image) << getPointFromxy(to.x(), to.y(), image) << corner;
     painter.drawPolygon(polygon, Qt::OddEvenFill);
     painter.restore();
 }

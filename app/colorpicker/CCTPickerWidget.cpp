@@ -28,7 +28,8 @@ QPen scalePen()
 
 } // namespace
 
-CCTPickerWidget::CCTPickerWidget(QWidget* parent) : ColorSelectorWidget(parent)
+CCTPickerWidget::CCTPickerWidget(QWidget *parent)
+    : ColorSelectorWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -39,7 +40,7 @@ int CCTPickerWidget::bounded(int cct) const
     return qBound(m_min, cct, m_max);
 }
 
-void CCTPickerWidget::setGradient(QLinearGradient& gradient)
+void CCTPickerWidget::setGradient(QLinearGradient &gradient)
 {
     m_gradient = gradient;
     update();
@@ -107,7 +108,7 @@ void CCTPickerWidget::updateCCTFromPosition(QPoint p)
 
 // --- painting ----------------------------------------------------------------
 
-void CCTPickerWidget::paintEvent(QPaintEvent*)
+void CCTPickerWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     drawBackground(painter);
@@ -123,7 +124,7 @@ void CCTPickerWidget::paintEvent(QPaintEvent*)
         drawDisabledOverlay(painter);
 }
 
-void CCTPickerWidget::drawBackground(QPainter& painter)
+void CCTPickerWidget::drawBackground(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
@@ -131,7 +132,7 @@ void CCTPickerWidget::drawBackground(QPainter& painter)
     painter.drawRect(edges(0, 0, width() - 1, height() - 1));
 }
 
-void CCTPickerWidget::drawCCTText(QPainter& painter)
+void CCTPickerWidget::drawCCTText(QPainter &painter)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -147,7 +148,7 @@ void CCTPickerWidget::drawCCTText(QPainter& painter)
     painter.restore();
 }
 
-void CCTPickerWidget::drawPositionIndicatorLine(QPainter& painter)
+void CCTPickerWidget::drawPositionIndicatorLine(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(scalePen());
@@ -155,13 +156,13 @@ void CCTPickerWidget::drawPositionIndicatorLine(QPainter& painter)
     painter.drawLine(QPoint(kScaleMargin, y0), QPoint(width() - kScaleMargin, y0));
 }
 
-void CCTPickerWidget::drawCCTLines(QPainter& painter)
+void CCTPickerWidget::drawCCTLines(QPainter &painter)
 {
     for (int cct : kTickCCTs)
         drawCCTLine(painter, cct);
 }
 
-void CCTPickerWidget::drawCCTLine(QPainter& painter, int cct)
+void CCTPickerWidget::drawCCTLine(QPainter &painter, int cct)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(scalePen());
@@ -170,7 +171,7 @@ void CCTPickerWidget::drawCCTLine(QPainter& painter, int cct)
     painter.drawLine(QPoint(x, y0 - 2), QPoint(x, y0 + 2));
 }
 
-void CCTPickerWidget::drawPositionIndicator(QPainter& painter, QPoint centre)
+void CCTPickerWidget::drawPositionIndicator(QPainter &painter, QPoint centre)
 {
     painter.save();
     painter.setPen(QColor(48, 48, 48));
@@ -180,7 +181,7 @@ void CCTPickerWidget::drawPositionIndicator(QPainter& painter, QPoint centre)
     painter.restore();
 }
 
-void CCTPickerWidget::drawOutline(QPainter& painter)
+void CCTPickerWidget::drawOutline(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::darkGray, 1));
@@ -188,18 +189,18 @@ void CCTPickerWidget::drawOutline(QPainter& painter)
     painter.drawRect(edges(0, 0, width() - 2, height() - 2));
 }
 
-void CCTPickerWidget::drawDisabledOverlay(QPainter& painter)
+void CCTPickerWidget::drawDisabledOverlay(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(edges(0, 0, width() - 2, height() - 2), QColor(0, 0, 0, 100));
 }
 
-void CCTPickerWidget::adjustBorderForOutline(QRect& rect)
+void CCTPickerWidget::adjustBorderForOutline(QRect &rect)
 {
     rect.adjust(0, 0, -1, -1);
 }
 
-void CCTPickerWidget::drawSelectedHighlightBorder(QPainter& painter, QRect rect)
+void CCTPickerWidget::drawSelectedHighlightBorder(QPainter &painter, QRect rect)
 {
     if (!getHighlightEnabled())
         return;
@@ -217,27 +218,27 @@ void CCTPickerWidget::drawSelectedHighlightBorder(QPainter& painter, QRect rect)
 
 // --- input -------------------------------------------------------------------
 
-void CCTPickerWidget::mousePressEvent(QMouseEvent* event)
+void CCTPickerWidget::mousePressEvent(QMouseEvent *event)
 {
     if (getEditingEnabled())
         updateCCTFromPosition(event->position().toPoint());
     event->ignore();
 }
 
-void CCTPickerWidget::mouseMoveEvent(QMouseEvent* event)
+void CCTPickerWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (event->buttons() == Qt::LeftButton)
         updateCCTFromPosition(event->position().toPoint());
     event->ignore();
 }
 
-void CCTPickerWidget::mouseReleaseEvent(QMouseEvent* event)
+void CCTPickerWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     setEditingEnabled(true);
     event->ignore();
 }
 
-void CCTPickerWidget::keyPressEvent(QKeyEvent* event)
+void CCTPickerWidget::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
@@ -255,7 +256,7 @@ void CCTPickerWidget::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void CCTPickerWidget::wheelEvent(QWheelEvent* event)
+void CCTPickerWidget::wheelEvent(QWheelEvent *event)
 {
     const int d = event->angleDelta().y();
     if (d > -120 && d < 120)
@@ -265,13 +266,13 @@ void CCTPickerWidget::wheelEvent(QWheelEvent* event)
         eventCCTChanged(d < 0 ? m_cct - 5 * m_step : m_cct + 5 * m_step);
 }
 
-void CCTPickerWidget::focusInEvent(QFocusEvent* event)
+void CCTPickerWidget::focusInEvent(QFocusEvent *event)
 {
     setEditingEnabled(editingShouldBeEnabled(event));
     ColorSelectorWidget::focusInEvent(event);
 }
 
-void CCTPickerWidget::focusOutEvent(QFocusEvent* event)
+void CCTPickerWidget::focusOutEvent(QFocusEvent *event)
 {
     setEditingEnabled(false);
     ColorSelectorWidget::focusOutEvent(event);

@@ -17,11 +17,11 @@ class CCTPickerWidget : public ColorSelectorWidget
     Q_OBJECT
 
 public:
-    static constexpr const char* FontFamily = "Liberation Sans";
+    static constexpr const char *FontFamily = "Liberation Sans";
 
-    explicit CCTPickerWidget(QWidget* parent = nullptr);
+    explicit CCTPickerWidget(QWidget *parent = nullptr);
 
-    void setGradient(QLinearGradient& gradient);
+    void setGradient(QLinearGradient &gradient);
     void setCCT(int cct);
     int getCCT() const { return m_cct; }
     void setRange(int min, int max);
@@ -36,31 +36,31 @@ public:
     QPoint getPointFromCCT(int cct) const;
     void updateCCTFromPosition(QPoint p);
 
-    void drawSelectedHighlightBorder(QPainter& painter, QRect rect) override;
+    void drawSelectedHighlightBorder(QPainter &painter, QRect rect) override;
 
 signals:
     void cctChanged(int cct);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    void drawBackground(QPainter& painter);
-    void drawCCTText(QPainter& painter);
-    void drawPositionIndicatorLine(QPainter& painter);
-    void drawCCTLines(QPainter& painter);
-    void drawCCTLine(QPainter& painter, int cct);
-    void drawPositionIndicator(QPainter& painter, QPoint centre);
-    void drawOutline(QPainter& painter);
-    void drawDisabledOverlay(QPainter& painter);
-    static void adjustBorderForOutline(QRect& rect);
+    void drawBackground(QPainter &painter);
+    void drawCCTText(QPainter &painter);
+    void drawPositionIndicatorLine(QPainter &painter);
+    void drawCCTLines(QPainter &painter);
+    void drawCCTLine(QPainter &painter, int cct);
+    void drawPositionIndicator(QPainter &painter, QPoint centre);
+    void drawOutline(QPainter &painter);
+    void drawDisabledOverlay(QPainter &painter);
+    static void adjustBorderForOutline(QRect &rect);
     int bounded(int cct) const;
 
     QLinearGradient m_gradient;

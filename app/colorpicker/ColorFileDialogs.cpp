@@ -14,7 +14,7 @@ struct Hooks
     ColorFileDialogs::Notifier notify;
 };
 
-Hooks& hooks()
+Hooks &hooks()
 {
     static Hooks installed;
     return installed;
@@ -22,23 +22,23 @@ Hooks& hooks()
 
 } // namespace
 
-QString ColorFileDialogs::getSaveFileName(QWidget* parent, const QString& caption, const QString& start,
-                                          const QString& filter)
+QString ColorFileDialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &start,
+                                          const QString &filter)
 {
     if (hooks().save)
         return hooks().save(parent, caption, start, filter);
     return QFileDialog::getSaveFileName(parent, caption, start, filter);
 }
 
-QString ColorFileDialogs::getOpenFileName(QWidget* parent, const QString& caption, const QString& start,
-                                          const QString& filter)
+QString ColorFileDialogs::getOpenFileName(QWidget *parent, const QString &caption, const QString &start,
+                                          const QString &filter)
 {
     if (hooks().open)
         return hooks().open(parent, caption, start, filter);
     return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
-void ColorFileDialogs::warning(QWidget* parent, const QString& title, const QString& text)
+void ColorFileDialogs::warning(QWidget *parent, const QString &title, const QString &text)
 {
     if (hooks().notify)
         hooks().notify(parent, title, text);

@@ -14,14 +14,14 @@ class ColorFileDialogs
 {
 public:
     using FileChooser =
-        std::function<QString(QWidget* parent, const QString& caption, const QString& start, const QString& filter)>;
-    using Notifier = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+        std::function<QString(QWidget *parent, const QString &caption, const QString &start, const QString &filter)>;
+    using Notifier = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
 
-    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& start,
-                                   const QString& filter);
-    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& start,
-                                   const QString& filter);
-    static void warning(QWidget* parent, const QString& title, const QString& text);
+    static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &start,
+                                   const QString &filter);
+    static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &start,
+                                   const QString &filter);
+    static void warning(QWidget *parent, const QString &title, const QString &text);
 
     static void setSaveFileChooser(FileChooser chooser);
     static void setOpenFileChooser(FileChooser chooser);

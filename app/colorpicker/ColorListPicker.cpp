@@ -27,14 +27,14 @@ const QColor kCellOutline(0x98, 0x98, 0x98);
 const QColor kMarkerFill(0x50, 0x50, 0x50);
 const QColor kAddPressedFill(0xc0, 0xc0, 0xc0);
 
-QColor screenColor(const QString& entry)
+QColor screenColor(const QString &entry)
 {
     return ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(ZQColor(entry));
 }
 
 } // namespace
 
-ColorListPicker::ColorListPicker(QWidget* parent)
+ColorListPicker::ColorListPicker(QWidget *parent)
     : QWidget(parent)
 {
     setMouseTracking(true);
@@ -47,7 +47,7 @@ QString ColorListPicker::text() const
     return m_text;
 }
 
-void ColorListPicker::setText(const QString& text)
+void ColorListPicker::setText(const QString &text)
 {
     m_text = text;
     m_colors = text.split(kSeparator, Qt::KeepEmptyParts);
@@ -61,7 +61,7 @@ QString ColorListPicker::getOneColor(int index) const
     return indexIsValid(index) ? m_colors.at(index) : QString();
 }
 
-void ColorListPicker::setColor(int index, const QString& color)
+void ColorListPicker::setColor(int index, const QString &color)
 {
     if (!indexIsValid(index) || m_colors.at(index) == color)
         return;
@@ -97,14 +97,14 @@ QRect ColorListPicker::cellRect(int cell) const
     return QRect(cell * m_swatchSize + 1, 1, m_swatchSize, m_swatchSize);
 }
 
-bool ColorListPicker::cellContains(int cell, const QPoint& pos) const
+bool ColorListPicker::cellContains(int cell, const QPoint &pos) const
 {
     // The real-valued square, edges included.
     const int left = cell * m_swatchSize + 1;
     return pos.x() >= left && pos.x() <= left + m_swatchSize && pos.y() >= 1 && pos.y() <= 1 + m_swatchSize;
 }
 
-int ColorListPicker::findIntersectingSwatch(const QPoint& pos) const
+int ColorListPicker::findIntersectingSwatch(const QPoint &pos) const
 {
     const int drawn = int(m_colors.size()) - (m_swatchDraggedOut ? 1 : 0);
     for (int i = 0; i < drawn; ++i) {
@@ -114,7 +114,7 @@ int ColorListPicker::findIntersectingSwatch(const QPoint& pos) const
     return -1;
 }
 
-bool ColorListPicker::mouseIsOverAddButton(const QPoint& pos) const
+bool ColorListPicker::mouseIsOverAddButton(const QPoint &pos) const
 {
     const int n = int(m_colors.size());
     if (n >= m_maxColorCount)
@@ -122,7 +122,7 @@ bool ColorListPicker::mouseIsOverAddButton(const QPoint& pos) const
     return cellContains(n - (m_swatchDraggedOut ? 1 : 0), pos);
 }
 
-void ColorListPicker::appendSwatch(const QString& color)
+void ColorListPicker::appendSwatch(const QString &color)
 {
     m_colors.append(color);
     refit();
@@ -147,13 +147,13 @@ void ColorListPicker::deleteSwatch(int index)
     update();
 }
 
-void ColorListPicker::editColorChanged(const QString& inNewColor)
+void ColorListPicker::editColorChanged(const QString &inNewColor)
 {
     setColor(m_editSwatchIndex, inNewColor);
     emit colorChanged(m_editSwatchIndex, inNewColor);
 }
 
-void ColorListPicker::onCancelledColor(const QString& c)
+void ColorListPicker::onCancelledColor(const QString &c)
 {
     Q_UNUSED(c)
     if ((m_mouseState == Inserted || m_mouseState == Appended) && indexIsValid(m_editSwatchIndex)) {
@@ -184,13 +184,13 @@ void ColorListPicker::onContextMenuInsert()
     emit colorCountChanged();
 }
 
-QString ColorListPicker::getColorToolTipAtPoint(const QPoint& pos) const
+QString ColorListPicker::getColorToolTipAtPoint(const QPoint &pos) const
 {
     const int index = findIntersectingSwatch(pos);
     if (index < 0)
         return QString();
     const QString entry = m_colors.at(index);
-    ZQColorLibrary* library = ZQColorLibrary::Instance();
+    ZQColorLibrary *library = ZQColorLibrary::Instance();
     const QString name = library->getName(entry, ZQColorLibrary::ColorDescriptor(0));
     const ZQColor color = library->get(entry);
     if (!name.isEmpty())
@@ -200,11 +200,11 @@ QString ColorListPicker::getColorToolTipAtPoint(const QPoint& pos) const
     return library->getName(entry, ZQColorLibrary::ColorDescriptor(2));
 }
 
-bool ColorListPicker::event(QEvent* event)
+bool ColorListPicker::event(QEvent *event)
 {
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
-    auto* help = static_cast<QHelpEvent*>(event);
+    auto *help = static_cast<QHelpEvent *>(event);
     const QString tip =
         mouseIsOverAddButton(help->pos()) ? tr("Click to add a color") : getColorToolTipAtPoint(help->pos());
     if (tip.isEmpty())
@@ -214,7 +214,7 @@ bool ColorListPicker::event(QEvent* event)
     return true;
 }
 
-void ColorListPicker::mousePressEvent(QMouseEvent* event)
+void ColorListPicker::mousePressEvent(QMouseEvent *event)
 {
     m_mouseState = Idle;
     const QPoint pos = event->position().toPoint();
@@ -239,7 +239,7 @@ void ColorListPicker::mousePressEvent(QMouseEvent* event)
     update();
 }
 
-void ColorListPicker::mouseMoveEvent(QMouseEvent* event)
+void ColorListPicker::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_mouseState == SwatchPressed || m_mouseState == SwatchDragging) {
@@ -270,7 +270,7 @@ void ColorListPicker::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void ColorListPicker::mouseReleaseEvent(QMouseEvent* event)
+void ColorListPicker::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_mouseState == SwatchDragging && m_targetIndex == -1) {
@@ -289,7 +289,7 @@ void ColorListPicker::mouseReleaseEvent(QMouseEvent* event)
     update();
 }
 
-void ColorListPicker::paintEvent(QPaintEvent*)
+void ColorListPicker::paintEvent(QPaintEvent *)
 {
     {
         // Recomputed from the previous value: while lifted, one cell fewer counts.
@@ -299,7 +299,7 @@ void ColorListPicker::paintEvent(QPaintEvent*)
     }
 
     QPainter painter(this);
-    const auto outlinePen = [](const QColor& color, qreal width = 2) { return QPen(color, width); };
+    const auto outlinePen = [](const QColor &color, qreal width = 2) { return QPen(color, width); };
     int cell = 0;
     for (int i = 0; i < m_colors.size(); ++i) {
         if (m_swatchDraggedOut && i == m_dragIndex)
@@ -366,26 +366,26 @@ void ColorListPicker::paintEvent(QPaintEvent*)
     }
 }
 
-void ColorListPicker::closeEvent(QCloseEvent* event)
+void ColorListPicker::closeEvent(QCloseEvent *event)
 {
     disconnect();
     QWidget::closeEvent(event);
 }
 
-void ColorListPicker::contextMenuEvent(QContextMenuEvent* event)
+void ColorListPicker::contextMenuEvent(QContextMenuEvent *event)
 {
     m_targetIndex = findIntersectingSwatch(event->pos());
     if (!indexIsValid(m_targetIndex))
         return;
     QMenu menu(this);
-    QAction* insert = menu.addAction(tr("Insert Color"), this, &ColorListPicker::onContextMenuInsert);
-    QAction* remove = menu.addAction(tr("Delete Color"), this, &ColorListPicker::onContextMenuDelete);
+    QAction *insert = menu.addAction(tr("Insert Color"), this, &ColorListPicker::onContextMenuInsert);
+    QAction *remove = menu.addAction(tr("Delete Color"), this, &ColorListPicker::onContextMenuDelete);
     insert->setEnabled(m_colors.size() < m_maxColorCount);
     remove->setEnabled(m_colors.size() > m_minColorCount);
     PopupMenuRunner::exec(menu, event->globalPos());
 }
 
-void ColorListPicker::dragEnterEvent(QDragEnterEvent* event)
+void ColorListPicker::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!ColorDrag::mimeDataHasColor(event->mimeData())) {
         event->ignore();
@@ -396,23 +396,23 @@ void ColorListPicker::dragEnterEvent(QDragEnterEvent* event)
     update();
 }
 
-void ColorListPicker::dragMoveEvent(QDragMoveEvent* event)
+void ColorListPicker::dragMoveEvent(QDragMoveEvent *event)
 {
     m_mousePos = event->position().toPoint();
     update();
 }
 
-void ColorListPicker::dragLeaveEvent(QDragLeaveEvent* event)
+void ColorListPicker::dragLeaveEvent(QDragLeaveEvent *event)
 {
     m_externalDragOver = false;
     update();
     event->accept();
 }
 
-void ColorListPicker::dropEvent(QDropEvent* event)
+void ColorListPicker::dropEvent(QDropEvent *event)
 {
     m_externalDragOver = false;
-    const QMimeData* data = event->mimeData();
+    const QMimeData *data = event->mimeData();
     if (!ColorDrag::mimeDataHasColor(data)) {
         event->ignore();
         return;

@@ -25,13 +25,13 @@ public:
         Appended
     };
 
-    explicit ColorListPicker(QWidget* parent = nullptr);
+    explicit ColorListPicker(QWidget *parent = nullptr);
 
     QString text() const;
     // Replaces the entries (no limits applied) and edits the first; emits nothing.
-    void setText(const QString& text);
+    void setText(const QString &text);
     QString getOneColor(int index) const;
-    void setColor(int index, const QString& color);
+    void setColor(int index, const QString &color);
     bool indexIsValid(int index) const;
     void setEditSwatchIndex(int index);
     int editSwatchIndex() const { return m_editSwatchIndex; }
@@ -43,37 +43,37 @@ public:
     int m_minColorCount = 1;
 
 public slots:
-    void editColorChanged(const QString& inNewColor);
+    void editColorChanged(const QString &inNewColor);
     // Drops the swatch that the last insert or append made.
-    void onCancelledColor(const QString& c);
+    void onCancelledColor(const QString &c);
     void onContextMenuDelete();
     void onContextMenuInsert();
 
 signals:
-    void editColor(const QString& color);
+    void editColor(const QString &color);
     void colorChanged(int index, QString color);
     void colorCountChanged();
 
 protected:
-    bool event(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
-    bool mouseIsOverAddButton(const QPoint& pos) const;
-    int findIntersectingSwatch(const QPoint& pos) const;
-    void appendSwatch(const QString& color);
+    bool mouseIsOverAddButton(const QPoint &pos) const;
+    int findIntersectingSwatch(const QPoint &pos) const;
+    void appendSwatch(const QString &color);
     void deleteSwatch(int index);
-    QString getColorToolTipAtPoint(const QPoint& pos) const;
-    bool cellContains(int cell, const QPoint& pos) const;
+    QString getColorToolTipAtPoint(const QPoint &pos) const;
+    bool cellContains(int cell, const QPoint &pos) const;
     QRect cellRect(int cell) const;
     void refit();
 

@@ -16,9 +16,9 @@ constexpr int kStripHeight = 42;
 constexpr int kLabelHeight = 40;
 constexpr int kFrameSize = 30;
 
-QFrame* makeColorFrame(QWidget* parent, const char* name)
+QFrame *makeColorFrame(QWidget *parent, const char *name)
 {
-    auto* frame = new QFrame(parent);
+    auto *frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(name));
     frame->setFixedSize(kFrameSize, kFrameSize);
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -27,9 +27,9 @@ QFrame* makeColorFrame(QWidget* parent, const char* name)
     return frame;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
 {
-    auto* label = new QLabel(text, parent);
+    auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setMinimumSize(0, kLabelHeight);
     label->setMaximumSize(QWIDGETSIZE_MAX, kLabelHeight);
@@ -38,7 +38,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-ColorSelectionsWidget::ColorSelectionsWidget(QWidget* parent)
+ColorSelectionsWidget::ColorSelectionsWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui)
 {
@@ -49,12 +49,12 @@ ColorSelectionsWidget::ColorSelectionsWidget(QWidget* parent)
     setMinimumSize(0, kStripHeight);
     setMaximumSize(1000, kStripHeight);
 
-    auto* outer = new QHBoxLayout(this);
+    auto *outer = new QHBoxLayout(this);
     outer->setObjectName(QStringLiteral("horizontalLayout_3"));
     outer->setSpacing(0);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    auto* fgRow = new QHBoxLayout;
+    auto *fgRow = new QHBoxLayout;
     fgRow->setObjectName(QStringLiteral("horizontalLayout"));
     fgRow->setSpacing(10);
     ui->m_fgLabel = makeLabel(this, "m_fgLabel", tr("Foreground Color"));
@@ -62,7 +62,7 @@ ColorSelectionsWidget::ColorSelectionsWidget(QWidget* parent)
     fgRow->addWidget(ui->m_fgLabel);
     fgRow->addWidget(ui->m_fgColor);
 
-    auto* bgRow = new QHBoxLayout;
+    auto *bgRow = new QHBoxLayout;
     bgRow->setObjectName(QStringLiteral("horizontalLayout_2"));
     bgRow->setSpacing(10);
     ui->m_bgLabel = makeLabel(this, "m_bgLabel", tr("Background Color"));
@@ -84,12 +84,12 @@ ColorSelectionsWidget::~ColorSelectionsWidget()
     delete ui;
 }
 
-void ColorSelectionsWidget::setFgLabel(const QString& text)
+void ColorSelectionsWidget::setFgLabel(const QString &text)
 {
     ui->m_fgLabel->setText(text);
 }
 
-void ColorSelectionsWidget::setBgLabel(const QString& text)
+void ColorSelectionsWidget::setBgLabel(const QString &text)
 {
     ui->m_bgLabel->setText(text);
 }
@@ -122,11 +122,11 @@ void ColorSelectionsWidget::setColor(QColor color)
         setBgColor(color);
 }
 
-void ColorSelectionsWidget::mousePressEvent(QMouseEvent* event)
+void ColorSelectionsWidget::mousePressEvent(QMouseEvent *event)
 {
     // Hit-tested at the press itself, not at wherever the cursor is now.
-    QWidget* hit = childAt(event->position().toPoint());
-    if (!hit || !qobject_cast<QFrame*>(hit))
+    QWidget *hit = childAt(event->position().toPoint());
+    if (!hit || !qobject_cast<QFrame *>(hit))
         return;
     const QColor fg = fgColor();
     const QColor bg = bgColor();

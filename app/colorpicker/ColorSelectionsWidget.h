@@ -13,11 +13,11 @@ class ColorSelectionsWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit ColorSelectionsWidget(QWidget* parent = nullptr);
+    explicit ColorSelectionsWidget(QWidget *parent = nullptr);
     ~ColorSelectionsWidget() override;
 
-    void setFgLabel(const QString& text);
-    void setBgLabel(const QString& text);
+    void setFgLabel(const QString &text);
+    void setBgLabel(const QString &text);
     void setFgColor(QColor color);
     void setBgColor(QColor color);
     QColor fgColor() const;
@@ -27,7 +27,7 @@ public:
     bool isForegroundActive() const { return m_foregroundActive; }
 
 public slots:
-    void mousePressEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 signals:
     void selectionChanged(bool foregroundActive);
@@ -35,12 +35,12 @@ signals:
 private:
     struct Ui
     {
-        QLabel* m_fgLabel = nullptr;
-        QFrame* m_fgColor = nullptr;
-        QLabel* m_bgLabel = nullptr;
-        QFrame* m_bgColor = nullptr;
+        QLabel *m_fgLabel = nullptr;
+        QFrame *m_fgColor = nullptr;
+        QLabel *m_bgLabel = nullptr;
+        QFrame *m_bgColor = nullptr;
     };
 
-    Ui* ui;
+    Ui *ui;
     bool m_foregroundActive = true;
 };

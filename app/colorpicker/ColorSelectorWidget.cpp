@@ -6,7 +6,10 @@
 
 namespace ZQColorPickerLib {
 
-ColorSelectorWidget::ColorSelectorWidget(QWidget* parent) : QWidget(parent) {}
+ColorSelectorWidget::ColorSelectorWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}
 
 void ColorSelectorWidget::setHighlightEnabled(bool enabled)
 {
@@ -28,7 +31,7 @@ bool ColorSelectorWidget::getEditingEnabled() const
     return !m_highlightEnabled || m_editingEnabled;
 }
 
-bool ColorSelectorWidget::editingShouldBeEnabled(QFocusEvent* event)
+bool ColorSelectorWidget::editingShouldBeEnabled(QFocusEvent *event)
 {
     return editingShouldBeEnabled(event->reason(), QGuiApplication::mouseButtons(),
                                   QGuiApplication::keyboardModifiers());
@@ -42,7 +45,7 @@ bool ColorSelectorWidget::editingShouldBeEnabled(Qt::FocusReason reason, Qt::Mou
     return buttons != Qt::RightButton && modifiers != Qt::ControlModifier;
 }
 
-void ColorSelectorWidget::drawSelectedHighlightBorder(QPainter& painter, QRect rect)
+void ColorSelectorWidget::drawSelectedHighlightBorder(QPainter &painter, QRect rect)
 {
     if (!m_highlightEnabled)
         return;
@@ -53,7 +56,7 @@ void ColorSelectorWidget::drawSelectedHighlightBorder(QPainter& painter, QRect r
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
-    auto ring = [&painter](const QColor& colour, int left, int top, int right, int bottom) {
+    auto ring = [&painter](const QColor &colour, int left, int top, int right, int bottom) {
         painter.setPen(QPen(colour, 1));
         painter.drawRect(QRect(QPoint(left, top), QPoint(right, bottom)));
     };

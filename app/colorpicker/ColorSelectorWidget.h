@@ -19,7 +19,7 @@ class ColorSelectorWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit ColorSelectorWidget(QWidget* parent = nullptr);
+    explicit ColorSelectorWidget(QWidget *parent = nullptr);
 
     void setHighlightEnabled(bool enabled);
     bool getHighlightEnabled() const;
@@ -27,12 +27,12 @@ public:
     // True when highlighting is off or editing is enabled.
     bool getEditingEnabled() const;
     // Reads the buttons and modifiers held from the application.
-    static bool editingShouldBeEnabled(QFocusEvent* event);
+    static bool editingShouldBeEnabled(QFocusEvent *event);
     static bool editingShouldBeEnabled(Qt::FocusReason reason, Qt::MouseButtons buttons,
                                        Qt::KeyboardModifiers modifiers);
 
     // Rings on and outside rect (edges included): two white, dark grey, black.
-    virtual void drawSelectedHighlightBorder(QPainter& painter, QRect rect);
+    virtual void drawSelectedHighlightBorder(QPainter &painter, QRect rect);
 
 private:
     bool m_highlightEnabled = true;

@@ -6,21 +6,23 @@
 
 namespace ZQColorPickerLib {
 
-ColorSlidersWidget::ColorSlidersWidget(QWidget* parent) : QWidget(parent) {}
+ColorSlidersWidget::ColorSlidersWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}
 
 QString ColorSlidersWidget::getPercentString(int value) const
 {
     return QStringLiteral("%1%").arg(value / 255.0 * 100.0, 0, 'f', 1);
 }
 
-void ColorSlidersWidget::blockSignalsOf(std::initializer_list<QObject*> controls, bool block)
+void ColorSlidersWidget::blockSignalsOf(std::initializer_list<QObject *> controls, bool block)
 {
-    for (QObject* control : controls)
+    for (QObject *control : controls)
         control->blockSignals(block);
 }
 
-void ColorSlidersWidget::rowChanged(QSlider* slider, QSpinBox* spinBox, QLabel* percentLabel, int& component,
-                                    int value)
+void ColorSlidersWidget::rowChanged(QSlider *slider, QSpinBox *spinBox, QLabel *percentLabel, int &component, int value)
 {
     blockInternalSignals(true);
     if (slider)

@@ -19,7 +19,7 @@ class ColorSlidersWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit ColorSlidersWidget(QWidget* parent = nullptr);
+    explicit ColorSlidersWidget(QWidget *parent = nullptr);
 
     virtual void setColor(ZQColor color) = 0;
 
@@ -32,11 +32,11 @@ signals:
     void colorChanged(ZQColor color);
 
 protected:
-    static void blockSignalsOf(std::initializer_list<QObject*> controls, bool block);
+    static void blockSignalsOf(std::initializer_list<QObject *> controls, bool block);
     // One row changed by the user: the twin control and the percent label
     // (where there is one) follow with the panel's signals blocked, then one
     // signal.
-    void rowChanged(QSlider* slider, QSpinBox* spinBox, QLabel* percentLabel, int& component, int value);
+    void rowChanged(QSlider *slider, QSpinBox *spinBox, QLabel *percentLabel, int &component, int value);
 };
 
 } // namespace ZQColorPickerLib

@@ -13,7 +13,7 @@ constexpr int kSwatchSize = 31;
 
 } // namespace
 
-ColorSwatchWidget::ColorSwatchWidget(QWidget* parent)
+ColorSwatchWidget::ColorSwatchWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui)
 {
@@ -60,7 +60,7 @@ void ColorSwatchWidget::setSelected(bool selected)
     setColor(shown);
 }
 
-void ColorSwatchWidget::mousePressEvent(QMouseEvent* event)
+void ColorSwatchWidget::mousePressEvent(QMouseEvent *event)
 {
     m_selected = true;
     const QColor shown = color();

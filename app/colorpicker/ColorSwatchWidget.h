@@ -12,7 +12,7 @@ class ColorSwatchWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit ColorSwatchWidget(QWidget* parent = nullptr);
+    explicit ColorSwatchWidget(QWidget *parent = nullptr);
     ~ColorSwatchWidget() override;
 
     void setColor(QColor color);
@@ -21,7 +21,7 @@ public:
     bool isSelected() const { return m_selected; }
 
 public slots:
-    void mousePressEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 signals:
     void signalSelected();
@@ -29,9 +29,9 @@ signals:
 private:
     struct Ui
     {
-        QFrame* m_color = nullptr;
+        QFrame *m_color = nullptr;
     };
 
-    Ui* ui;
+    Ui *ui;
     bool m_selected = false;
 };

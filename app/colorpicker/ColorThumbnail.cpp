@@ -23,7 +23,7 @@ QRect edges(int left, int top, int right, int bottom)
 
 ColorThumbnail::~ColorThumbnail() = default;
 
-QPixmap ColorThumbnail::iconFromColor(const ZQColor& c)
+QPixmap ColorThumbnail::iconFromColor(const ZQColor &c)
 {
     int indicators = 0;
     if (c.spec() == ZQColor::Yxy || (c.spec() == ZQColor::NChannel && c.getRenderType() == 1))
@@ -36,7 +36,7 @@ QPixmap ColorThumbnail::iconFromColor(const ZQColor& c)
     return pixmap;
 }
 
-void ColorThumbnail::drawColorThumbnailOnPixmap(QPixmap& pixmap, ZQColor c, int size, int indicators)
+void ColorThumbnail::drawColorThumbnailOnPixmap(QPixmap &pixmap, ZQColor c, int size, int indicators)
 {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -49,7 +49,7 @@ void ColorThumbnail::drawColorThumbnailOnPixmap(QPixmap& pixmap, ZQColor c, int 
         drawColorThumbnailNChannelIndicator(painter, QSize(size, size), 0, QSize(1, 4), c);
 }
 
-void ColorThumbnail::drawColorThumbnailBackground(QPainter& painter, int size)
+void ColorThumbnail::drawColorThumbnailBackground(QPainter &painter, int size)
 {
     const int h = size / 2;
     painter.setPen(Qt::NoPen);
@@ -60,36 +60,34 @@ void ColorThumbnail::drawColorThumbnailBackground(QPainter& painter, int size)
     painter.fillRect(edges(0, h, h - 1, size + h - 1) & square, kLightGrey);
 }
 
-void ColorThumbnail::drawColorThumbnailOutline(QPainter& painter, int size)
+void ColorThumbnail::drawColorThumbnailOutline(QPainter &painter, int size)
 {
     painter.setPen(QPen(kDarkGrey, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(edges(0, 0, size - 2, size - 2));
 }
 
-void ColorThumbnail::drawColorThumbnailFill(QPainter& painter, ZQColor c, int size)
+void ColorThumbnail::drawColorThumbnailFill(QPainter &painter, ZQColor c, int size)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QBrush(c.getQColor()));
     painter.drawRect(edges(1, 1, size - 2, size - 2));
 }
 
-void ColorThumbnail::drawColorThumbnailWhiteIndicator(QPainter& painter, int indicatorSize, int size,
-                                                      int offset)
+void ColorThumbnail::drawColorThumbnailWhiteIndicator(QPainter &painter, int indicatorSize, int size, int offset)
 {
     const int d = indicatorSize;
     const int s = size;
     const int o = offset;
     QPolygon triangle;
-    triangle << QPoint(s - o - d, o) << QPoint(s - o - 1, o) << QPoint(s - o - 1, o + d - 1)
-             << QPoint(s - o - d, o);
+    triangle << QPoint(s - o - d, o) << QPoint(s - o - 1, o) << QPoint(s - o - 1, o + d - 1) << QPoint(s - o - d, o);
     painter.setPen(QPen(kDarkGrey, 1));
     painter.setBrush(Qt::white);
     painter.drawPolygon(triangle, Qt::OddEvenFill);
 }
 
-void ColorThumbnail::drawColorThumbnailNChannelIndicator(QPainter& painter, QSize size, int offset,
-                                                         QSize barSize, ZQColor c)
+void ColorThumbnail::drawColorThumbnailNChannelIndicator(QPainter &painter, QSize size, int offset, QSize barSize,
+                                                         ZQColor c)
 {
     painter.setPen(QPen(getNChannelIndicatorColor(c), 1));
     painter.setBrush(Qt::white);
@@ -101,18 +99,15 @@ void ColorThumbnail::drawColorThumbnailNChannelIndicator(QPainter& painter, QSiz
     drawNChannelLine(painter, QPoint(w - offset - barSize.width() - 4, h - offset - 3), barSize);
 }
 
-void ColorThumbnail::drawNChannelLine(QPainter& painter, QPoint start, QSize barSize)
+void ColorThumbnail::drawNChannelLine(QPainter &painter, QPoint start, QSize barSize)
 {
     for (int i = 0; i < barSize.width(); ++i)
-        painter.drawLine(QPoint(start.x() - i, start.y()),
-                         QPoint(start.x() - i, start.y() - barSize.height() + 1));
+        painter.drawLine(QPoint(start.x() - i, start.y()), QPoint(start.x() - i, start.y() - barSize.height() + 1));
 }
 
 QColor ColorThumbnail::getNChannelIndicatorColor(ZQColor c)
 {
-    const double luminance = c.toYxy(ColorUtils::ChannelConfiguration(0),
-                                     ColorUtils::TintlockProfileID(-1))
-                                 .getY();
+    const double luminance = c.toYxy(ColorUtils::ChannelConfiguration(0), ColorUtils::TintlockProfileID(-1)).getY();
     if (luminance < 0.7)
         return getNChannelIndicatorLowIntensityColor();
     return getNChannelIndicatorHighIntensityColor(c);

@@ -20,10 +20,10 @@ namespace {
 const QString kExportDirKey = QStringLiteral("colorPickerExportDir");
 constexpr QSize kIconSize(24, 24);
 
-QToolButton* makeButton(QWidget* parent, const char* name, const QString& icon, const QString& text,
-                        const QString& toolTip)
+QToolButton *makeButton(QWidget *parent, const char *name, const QString &icon, const QString &text,
+                        const QString &toolTip)
 {
-    auto* button = new QToolButton(parent);
+    auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setIcon(QIcon(icon));
     button->setIconSize(kIconSize);
@@ -36,14 +36,14 @@ QToolButton* makeButton(QWidget* parent, const char* name, const QString& icon, 
 
 QString ColorTreeAndFilterWidget::m_filterText;
 
-ColorTreeAndFilterWidget::ColorTreeAndFilterWidget(QWidget* parent)
+ColorTreeAndFilterWidget::ColorTreeAndFilterWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui)
 {
     setObjectName(QStringLiteral("ColorTreeAndFilterWidget"));
     setWindowTitle(tr("Form"));
 
-    auto* outer = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
@@ -93,7 +93,7 @@ ColorTreeAndFilterWidget::~ColorTreeAndFilterWidget()
     delete ui;
 }
 
-ZQColorLibraryTreeView* ColorTreeAndFilterWidget::getTreeView() const
+ZQColorLibraryTreeView *ColorTreeAndFilterWidget::getTreeView() const
 {
     return ui->colorTreeView;
 }
@@ -121,13 +121,13 @@ void ColorTreeAndFilterWidget::handleExportSwatchesButtonClicked()
     ui->colorTreeView->handleExportRequest();
 }
 
-void ColorTreeAndFilterWidget::handleSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+void ColorTreeAndFilterWidget::handleSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
     Q_UNUSED(deselected)
     ui->exportButton->setEnabled(!selected.isEmpty());
 }
 
-void ColorTreeAndFilterWidget::handleFilterChanged(const QString& text)
+void ColorTreeAndFilterWidget::handleFilterChanged(const QString &text)
 {
     m_filterText = text;
 }

@@ -23,31 +23,31 @@ class ColorTreeAndFilterWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit ColorTreeAndFilterWidget(QWidget* parent = nullptr);
+    explicit ColorTreeAndFilterWidget(QWidget *parent = nullptr);
     ~ColorTreeAndFilterWidget() override;
 
-    ZQColorLibraryTreeView* getTreeView() const;
+    ZQColorLibraryTreeView *getTreeView() const;
 
 public slots:
     void handleNewGroupButtonClicked();
     void handleLoadGroupFromFile();
     void handleExportSwatchesButtonClicked();
-    void handleSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
-    void handleFilterChanged(const QString& text);
+    void handleSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void handleFilterChanged(const QString &text);
     void reloadSavedFilter();
 
 private:
     struct Ui
     {
-        QHBoxLayout* colorTreeButtonBar = nullptr;
-        QToolButton* newGroupButton = nullptr;
-        QToolButton* loadGroupButton = nullptr;
-        QToolButton* exportButton = nullptr;
-        ZQWidgetsLib::FilterBox* treeViewFilter = nullptr;
-        ZQColorLibraryTreeView* colorTreeView = nullptr;
+        QHBoxLayout *colorTreeButtonBar = nullptr;
+        QToolButton *newGroupButton = nullptr;
+        QToolButton *loadGroupButton = nullptr;
+        QToolButton *exportButton = nullptr;
+        ZQWidgetsLib::FilterBox *treeViewFilter = nullptr;
+        ZQColorLibraryTreeView *colorTreeView = nullptr;
     };
 
-    Ui* ui;
+    Ui *ui;
     static QString m_filterText;
 };
 

@@ -30,7 +30,7 @@ const QRegularExpression kWhitespace(QStringLiteral("\\s"));
 
 constexpr double kUnitSeconds[3] = {3600.0, 60.0, 1.0};
 
-bool toNumber(const QString& text, double& value)
+bool toNumber(const QString &text, double &value)
 {
     bool ok = false;
     value = text.isEmpty() ? 0.0 : QLocale::c().toDouble(text, &ok);
@@ -38,7 +38,7 @@ bool toNumber(const QString& text, double& value)
 }
 
 // Truncates a total of seconds toward zero; false when it leaves the int range.
-bool toSeconds(double total, int& seconds)
+bool toSeconds(double total, int &seconds)
 {
     total = std::trunc(total);
     if (!(total >= 0.0 && total <= double(INT_MAX)))
@@ -49,7 +49,7 @@ bool toSeconds(double total, int& seconds)
 
 } // namespace
 
-EffectTimeEditWidget::EffectTimeEditWidget(QWidget* parent, int minimumSeconds)
+EffectTimeEditWidget::EffectTimeEditWidget(QWidget *parent, int minimumSeconds)
     : QLineEdit(parent)
     , m_minimumSeconds(minimumSeconds)
 {
@@ -75,7 +75,7 @@ QString EffectTimeEditWidget::secondsToString(int seconds)
     return QStringLiteral("0:%1").arg(rest, 2, 10, QLatin1Char('0'));
 }
 
-int EffectTimeEditWidget::parseTimeString(const QString& text, bool& ok)
+int EffectTimeEditWidget::parseTimeString(const QString &text, bool &ok)
 {
     ok = false;
     const QString simplified = text.simplified();

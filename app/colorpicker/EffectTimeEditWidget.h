@@ -10,7 +10,7 @@ class EffectTimeEditWidget : public QLineEdit
     Q_OBJECT
 
 public:
-    EffectTimeEditWidget(QWidget* parent, int minimumSeconds);
+    EffectTimeEditWidget(QWidget *parent, int minimumSeconds);
 
     // "H:mm:ss", "m:ss" or "0:ss"; the hours are not wrapped at a day and a
     // negative count shows as 0:00.
@@ -18,7 +18,7 @@ public:
     // The seconds a text gives. Fractional parts count before the total is
     // truncated (1.9m is 114). Fails (0, ok false) on texts of neither form,
     // four colon fields, or totals beyond the int range.
-    static int parseTimeString(const QString& text, bool& ok);
+    static int parseTimeString(const QString &text, bool &ok);
 
     // The parsed text, at least the minimum; the last set value when the text
     // does not parse.

@@ -2,7 +2,7 @@
 
 namespace ZQWidgetsLib {
 
-FilterBox::FilterBox(QWidget* parent)
+FilterBox::FilterBox(QWidget *parent)
     : QLineEdit(parent)
 {
     setPlaceholderText(tr("Filter"));

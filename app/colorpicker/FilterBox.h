@@ -10,7 +10,7 @@ class FilterBox : public QLineEdit
     Q_OBJECT
 
 public:
-    explicit FilterBox(QWidget* parent = nullptr);
+    explicit FilterBox(QWidget *parent = nullptr);
 };
 
 } // namespace ZQWidgetsLib

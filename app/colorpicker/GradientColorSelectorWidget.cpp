@@ -20,7 +20,7 @@ double limited(double value)
 
 } // namespace
 
-GradientColorSelectorWidget::GradientColorSelectorWidget(QWidget* parent)
+GradientColorSelectorWidget::GradientColorSelectorWidget(QWidget *parent)
     : ColorSelectorWidget(parent)
 {
     setAttribute(Qt::WA_MouseTracking);
@@ -37,7 +37,7 @@ void GradientColorSelectorWidget::moveDown()
     setHsb(m_hue, m_saturation - 0.01, m_brightness);
 }
 
-void GradientColorSelectorWidget::drawOutline(QPainter& painter)
+void GradientColorSelectorWidget::drawOutline(QPainter &painter)
 {
     QRect r = painter.viewport();
     adjustBorderForOutline(r);
@@ -53,7 +53,9 @@ void GradientColorSelectorWidget::drawOutline(QPainter& painter)
     painter.restore();
 }
 
-void GradientColorSelectorWidget::adjustBorderForOutline(QRect&) {}
+void GradientColorSelectorWidget::adjustBorderForOutline(QRect &)
+{
+}
 
 void GradientColorSelectorWidget::setHsb(double hue, double saturation, double brightness)
 {
@@ -137,7 +139,7 @@ void GradientColorSelectorWidget::updateImageTransform()
     m_imageTransform.scale(double(m_imageBorder.width()) / width(), double(m_imageBorder.height()) / height());
 }
 
-void GradientColorSelectorWidget::drawPositionIndicator(QPainter& painter, QPoint point)
+void GradientColorSelectorWidget::drawPositionIndicator(QPainter &painter, QPoint point)
 {
     painter.save();
     painter.resetTransform();
@@ -155,7 +157,7 @@ bool GradientColorSelectorWidget::isPointWithinImageBorder(QPoint point)
     return border.contains(point);
 }
 
-void GradientColorSelectorWidget::mousePressEvent(QMouseEvent* event)
+void GradientColorSelectorWidget::mousePressEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
     if (isPointWithinImageBorder(p) && getEditingEnabled())
@@ -163,21 +165,21 @@ void GradientColorSelectorWidget::mousePressEvent(QMouseEvent* event)
     event->ignore();
 }
 
-void GradientColorSelectorWidget::mouseReleaseEvent(QMouseEvent* event)
+void GradientColorSelectorWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (isPointWithinImageBorder(event->position().toPoint()))
         setEditingEnabled(true);
     event->ignore();
 }
 
-void GradientColorSelectorWidget::mouseMoveEvent(QMouseEvent* event)
+void GradientColorSelectorWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_imageBorder.isEmpty() && getEditingEnabled() && event->buttons() == Qt::LeftButton)
         updateHsbFromPoint(event->position().toPoint());
     event->ignore();
 }
 
-void GradientColorSelectorWidget::keyPressEvent(QKeyEvent* event)
+void GradientColorSelectorWidget::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Up:
@@ -199,34 +201,34 @@ void GradientColorSelectorWidget::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void GradientColorSelectorWidget::focusInEvent(QFocusEvent* event)
+void GradientColorSelectorWidget::focusInEvent(QFocusEvent *event)
 {
     setEditingEnabled(editingShouldBeEnabled(event));
     ColorSelectorWidget::focusInEvent(event);
     update();
 }
 
-void GradientColorSelectorWidget::focusOutEvent(QFocusEvent* event)
+void GradientColorSelectorWidget::focusOutEvent(QFocusEvent *event)
 {
     setEditingEnabled(false);
     ColorSelectorWidget::focusOutEvent(event);
     update();
 }
 
-void GradientColorSelectorWidget::resizeEvent(QResizeEvent* event)
+void GradientColorSelectorWidget::resizeEvent(QResizeEvent *event)
 {
     ColorSelectorWidget::resizeEvent(event);
     reloadImages();
 }
 
-void GradientColorSelectorWidget::drawFocusHighlight(QPainter& painter)
+void GradientColorSelectorWidget::drawFocusHighlight(QPainter &painter)
 {
     painter.resetTransform();
     painter.setClipRect(rect());
     drawSelectedHighlightBorder(painter, calculateImageBorder());
 }
 
-void GradientColorSelectorWidget::fillOverlay(QPainter& painter, const QColor& colour)
+void GradientColorSelectorWidget::fillOverlay(QPainter &painter, const QColor &colour)
 {
     QRect r = painter.viewport();
     adjustBorderForOutline(r);
@@ -237,7 +239,7 @@ void GradientColorSelectorWidget::fillOverlay(QPainter& painter, const QColor& c
     painter.restore();
 }
 
-bool GradientColorSelectorWidget::pickedFractions(QPoint point, double& across, double& up) const
+bool GradientColorSelectorWidget::pickedFractions(QPoint point, double &across, double &up) const
 {
     constexpr double MaxPickedFraction = 0.9999;
     const QRect border = m_imageBorder;
@@ -250,8 +252,8 @@ bool GradientColorSelectorWidget::pickedFractions(QPoint point, double& across, 
     return true;
 }
 
-void GradientColorSelectorWidget::paintLayers(QPainter& painter, QRect rect, const QGradient& first,
-                                              const QGradient& second)
+void GradientColorSelectorWidget::paintLayers(QPainter &painter, QRect rect, const QGradient &first,
+                                              const QGradient &second)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(first);

@@ -19,7 +19,7 @@ class GradientColorSelectorWidget : public ColorSelectorWidget
     Q_OBJECT
 
 public:
-    explicit GradientColorSelectorWidget(QWidget* parent = nullptr);
+    explicit GradientColorSelectorWidget(QWidget *parent = nullptr);
 
     virtual void setColor(ZQColor color) = 0;
     virtual void moveUp();
@@ -27,8 +27,8 @@ public:
     virtual void moveLeft() = 0;
     virtual void moveRight() = 0;
     virtual void updateHsbFromPoint(QPoint point) = 0;
-    virtual void drawOutline(QPainter& painter);
-    virtual void adjustBorderForOutline(QRect& rect);
+    virtual void drawOutline(QPainter &painter);
+    virtual void adjustBorderForOutline(QRect &rect);
 
     // Limits each value to 0..1, stores, repaints and emits.
     void setHsb(double hue, double saturation, double brightness);
@@ -56,32 +56,32 @@ public:
     QTransform getImageTransform() const { return m_imageTransform; }
     void updateImageTransform();
 
-    void drawPositionIndicator(QPainter& painter, QPoint point);
+    void drawPositionIndicator(QPainter &painter, QPoint point);
     bool isPointWithinImageBorder(QPoint point);
 
 signals:
     void colorChanged(ZQColor color);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
     // Image coordinates (0, 0)-(W, H) under the image transform.
     QRect imageRect() const { return QRect(0, 0, width(), height()); }
     // Paints the focus highlight around the image border in widget coordinates.
-    void drawFocusHighlight(QPainter& painter);
+    void drawFocusHighlight(QPainter &painter);
     // Fills the viewport (after adjustBorderForOutline) under the image transform.
-    void fillOverlay(QPainter& painter, const QColor& colour);
+    void fillOverlay(QPainter &painter, const QColor &colour);
     // The image fractions under a widget point: across from the left (below
     // 1) and up from the bottom. False, leaving both unset, without a border.
-    bool pickedFractions(QPoint point, double& across, double& up) const;
+    bool pickedFractions(QPoint point, double &across, double &up) const;
     // Fills rect with the first gradient, then the second over it.
-    static void paintLayers(QPainter& painter, QRect rect, const QGradient& first, const QGradient& second);
+    static void paintLayers(QPainter &painter, QRect rect, const QGradient &first, const QGradient &second);
 
 private:
     double m_hue = 0.0;

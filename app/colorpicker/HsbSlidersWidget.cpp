@@ -8,24 +8,24 @@
 
 namespace ZQColorPickerLib {
 
-HsbSlidersWidget::HsbSlidersWidget(QWidget* parent)
+HsbSlidersWidget::HsbSlidersWidget(QWidget *parent)
     : ColorSlidersWidget(parent)
     , ui(new Ui)
 {
     setObjectName(QStringLiteral("HsbSlidersWidget"));
     setWindowTitle(tr("HsbSlidersWidget"));
-    QBoxLayout* layout = SliderRowBuilder::panelLayout(this);
+    QBoxLayout *layout = SliderRowBuilder::panelLayout(this);
     const QString full = tr("100.0%");
     auto hue = SliderRowBuilder::addRow(this, layout, QStringLiteral("hue"), tr("H:"), tr("Hue"), 359,
                                         QStringLiteral("hueSpacerLabel"), QString());
-    auto saturation = SliderRowBuilder::addRow(this, layout, QStringLiteral("saturation"), tr("S:"),
-                                               tr("Saturation"), 255, QStringLiteral("saturationPercentLabel"), full);
-    auto brightness = SliderRowBuilder::addRow(this, layout, QStringLiteral("brightness"), tr("V:"),
-                                               tr("Value/Brightness"), 255, QStringLiteral("brightnessPercentLabel"),
-                                               full);
-    *ui = {hue.label,           hue.slider,        hue.spinBox,          hue.rightLabel,
-           saturation.label,    saturation.slider, saturation.spinBox,   saturation.rightLabel,
-           brightness.label,    brightness.slider, brightness.spinBox,   brightness.rightLabel};
+    auto saturation = SliderRowBuilder::addRow(this, layout, QStringLiteral("saturation"), tr("S:"), tr("Saturation"),
+                                               255, QStringLiteral("saturationPercentLabel"), full);
+    auto brightness =
+        SliderRowBuilder::addRow(this, layout, QStringLiteral("brightness"), tr("V:"), tr("Value/Brightness"), 255,
+                                 QStringLiteral("brightnessPercentLabel"), full);
+    *ui = {hue.label,        hue.slider,        hue.spinBox,        hue.rightLabel,
+           saturation.label, saturation.slider, saturation.spinBox, saturation.rightLabel,
+           brightness.label, brightness.slider, brightness.spinBox, brightness.rightLabel};
     ui->hueSpinBox->setSuffix(QString(QChar(0x00B0)));
 
     connect(ui->hueSlider, &QSlider::valueChanged, this, &HsbSlidersWidget::onHueSliderChanged);
@@ -70,8 +70,8 @@ ZQColor HsbSlidersWidget::getColor() const
 
 void HsbSlidersWidget::blockInternalSignals(bool block)
 {
-    blockSignalsOf({ui->hueSlider, ui->saturationSlider, ui->brightnessSlider, ui->hueSpinBox,
-                    ui->saturationSpinBox, ui->brightnessSpinBox},
+    blockSignalsOf({ui->hueSlider, ui->saturationSlider, ui->brightnessSlider, ui->hueSpinBox, ui->saturationSpinBox,
+                    ui->brightnessSpinBox},
                    block);
 }
 

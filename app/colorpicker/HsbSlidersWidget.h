@@ -12,7 +12,7 @@ class HsbSlidersWidget : public ColorSlidersWidget
     Q_OBJECT
 
 public:
-    explicit HsbSlidersWidget(QWidget* parent = nullptr);
+    explicit HsbSlidersWidget(QWidget *parent = nullptr);
     ~HsbSlidersWidget() override;
 
     void setColor(ZQColor color) override;
@@ -32,22 +32,21 @@ private slots:
 private:
     struct Ui
     {
-        QLabel* hueLabel = nullptr;
-        QSlider* hueSlider = nullptr;
-        QSpinBox* hueSpinBox = nullptr;
-        QLabel* hueSpacerLabel = nullptr;
-        QLabel* saturationLabel = nullptr;
-        QSlider* saturationSlider = nullptr;
-        QSpinBox* saturationSpinBox = nullptr;
-        QLabel* saturationPercentLabel = nullptr;
-        QLabel* brightnessLabel = nullptr;
-        QSlider* brightnessSlider = nullptr;
-        QSpinBox* brightnessSpinBox = nullptr;
-        QLabel* brightnessPercentLabel = nullptr;
+        QLabel *hueLabel = nullptr;
+        QSlider *hueSlider = nullptr;
+        QSpinBox *hueSpinBox = nullptr;
+        QLabel *hueSpacerLabel = nullptr;
+        QLabel *saturationLabel = nullptr;
+        QSlider *saturationSlider = nullptr;
+        QSpinBox *saturationSpinBox = nullptr;
+        QLabel *saturationPercentLabel = nullptr;
+        QLabel *brightnessLabel = nullptr;
+        QSlider *brightnessSlider = nullptr;
+        QSpinBox *brightnessSpinBox = nullptr;
+        QLabel *brightnessPercentLabel = nullptr;
     };
 
-
-    Ui* ui;
+    Ui *ui;
     int m_hue = 0;
     int m_saturation = 255;
     int m_value = 255;

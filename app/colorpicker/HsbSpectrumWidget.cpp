@@ -7,7 +7,7 @@
 
 namespace ZQColorPickerLib {
 
-HsbSpectrumWidget::HsbSpectrumWidget(QWidget* parent)
+HsbSpectrumWidget::HsbSpectrumWidget(QWidget *parent)
     : GradientColorSelectorWidget(parent)
 {
 }
@@ -61,7 +61,7 @@ QPoint HsbSpectrumWidget::getPointFromHueAndSaturation(double hue, double satura
                   border.top() + qMax(0, roundCoordinate((1.0 - saturation) * border.height())));
 }
 
-void HsbSpectrumWidget::getHueAndSaturationFromPoint(QPoint point, double& hue, double& saturation) const
+void HsbSpectrumWidget::getHueAndSaturationFromPoint(QPoint point, double &hue, double &saturation) const
 {
     pickedFractions(point, hue, saturation);
 }
@@ -78,7 +78,7 @@ int HsbSpectrumWidget::roundCoordinate(double value)
     return int(std::floor(value + 0.5));
 }
 
-void HsbSpectrumWidget::drawGradients(QPainter& painter, QRect rect)
+void HsbSpectrumWidget::drawGradients(QPainter &painter, QRect rect)
 {
     QLinearGradient hue(0, 0, 1, 0);
     hue.setCoordinateMode(QGradient::ObjectBoundingMode);
@@ -92,7 +92,7 @@ void HsbSpectrumWidget::drawGradients(QPainter& painter, QRect rect)
     paintLayers(painter, rect, hue, saturation);
 }
 
-void HsbSpectrumWidget::drawZoomArea(QPainter& painter)
+void HsbSpectrumWidget::drawZoomArea(QPainter &painter)
 {
     if (!m_zoomAreaIndicationEnabled)
         return;
@@ -112,7 +112,7 @@ void HsbSpectrumWidget::drawZoomArea(QPainter& painter)
     painter.restore();
 }
 
-void HsbSpectrumWidget::paintEvent(QPaintEvent*)
+void HsbSpectrumWidget::paintEvent(QPaintEvent *)
 {
     if (getImageBorder().isEmpty())
         return;

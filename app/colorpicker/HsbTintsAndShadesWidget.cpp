@@ -5,7 +5,7 @@
 
 namespace ZQColorPickerLib {
 
-HsbTintsAndShadesWidget::HsbTintsAndShadesWidget(QWidget* parent)
+HsbTintsAndShadesWidget::HsbTintsAndShadesWidget(QWidget *parent)
     : GradientColorSelectorWidget(parent)
 {
 }
@@ -47,18 +47,18 @@ QPoint HsbTintsAndShadesWidget::getPointFromSaturationAndBrightness(double satur
                   border.top() + int(qMax(0.0, (1.0 - saturation) * border.height())));
 }
 
-void HsbTintsAndShadesWidget::getSaturationAndBrightnessFromPoint(QPoint point, double& saturation,
-                                                                  double& brightness) const
+void HsbTintsAndShadesWidget::getSaturationAndBrightnessFromPoint(QPoint point, double &saturation,
+                                                                  double &brightness) const
 {
     pickedFractions(point, brightness, saturation);
 }
 
-void HsbTintsAndShadesWidget::drawDisabledOverlay(QPainter& painter)
+void HsbTintsAndShadesWidget::drawDisabledOverlay(QPainter &painter)
 {
     fillOverlay(painter, QColor(0, 0, 0, 100));
 }
 
-void HsbTintsAndShadesWidget::drawGradients(QPainter& painter, QRect rect)
+void HsbTintsAndShadesWidget::drawGradients(QPainter &painter, QRect rect)
 {
     const QColor pure = QColor::fromHsvF(float(getHue()), 1.0f, 1.0f, 1.0f);
     QColor clear = pure;
@@ -75,7 +75,7 @@ void HsbTintsAndShadesWidget::drawGradients(QPainter& painter, QRect rect)
     paintLayers(painter, rect, saturation, brightness);
 }
 
-void HsbTintsAndShadesWidget::paintEvent(QPaintEvent*)
+void HsbTintsAndShadesWidget::paintEvent(QPaintEvent *)
 {
     if (getImageBorder().isEmpty())
         return;

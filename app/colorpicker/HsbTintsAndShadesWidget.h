@@ -11,7 +11,7 @@ class HsbTintsAndShadesWidget : public GradientColorSelectorWidget
     Q_OBJECT
 
 public:
-    explicit HsbTintsAndShadesWidget(QWidget* parent = nullptr);
+    explicit HsbTintsAndShadesWidget(QWidget *parent = nullptr);
 
     // A colour without hue shows hue 0.
     void setColor(ZQColor color) override;
@@ -20,12 +20,12 @@ public:
     void updateHsbFromPoint(QPoint point) override;
 
     QPoint getPointFromSaturationAndBrightness(double saturation, double brightness) const;
-    void getSaturationAndBrightnessFromPoint(QPoint point, double& saturation, double& brightness) const;
-    void drawDisabledOverlay(QPainter& painter);
-    void drawGradients(QPainter& painter, QRect rect);
+    void getSaturationAndBrightnessFromPoint(QPoint point, double &saturation, double &brightness) const;
+    void drawDisabledOverlay(QPainter &painter);
+    void drawGradients(QPainter &painter, QRect rect);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace ZQColorPickerLib

@@ -8,17 +8,17 @@
 
 namespace ZQColorPickerLib {
 
-IntensitySliderWidget::IntensitySliderWidget(QWidget* parent)
+IntensitySliderWidget::IntensitySliderWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui)
 {
     setObjectName(QStringLiteral("IntensitySliderWidget"));
     setWindowTitle(tr("IntensitySliderWidget"));
 
-    auto* outer = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
     outer->setSpacing(0);
     outer->setContentsMargins(6, 0, 6, 0);
-    auto* row = new QHBoxLayout;
+    auto *row = new QHBoxLayout;
     row->setSpacing(3);
     outer->addLayout(row);
 

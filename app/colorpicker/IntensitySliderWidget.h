@@ -16,7 +16,7 @@ class IntensitySliderWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit IntensitySliderWidget(QWidget* parent = nullptr);
+    explicit IntensitySliderWidget(QWidget *parent = nullptr);
     ~IntensitySliderWidget() override;
 
     // Refused (warning, previous range kept) unless maximum > minimum and
@@ -42,13 +42,13 @@ signals:
 private:
     struct Ui
     {
-        QLabel* intensityLabel = nullptr;
-        QSlider* intensitySlider = nullptr;
-        QSpinBox* intensitySpinBox = nullptr;
-        QLabel* intensityPercentLabel = nullptr;
+        QLabel *intensityLabel = nullptr;
+        QSlider *intensitySlider = nullptr;
+        QSpinBox *intensitySpinBox = nullptr;
+        QLabel *intensityPercentLabel = nullptr;
     };
 
-    Ui* ui;
+    Ui *ui;
     int m_intensity = 255;
     int m_minimum = 0;
     int m_maximum = 255;

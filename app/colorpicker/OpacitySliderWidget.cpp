@@ -8,17 +8,17 @@
 
 namespace ZQColorPickerLib {
 
-OpacitySliderWidget::OpacitySliderWidget(QWidget* parent)
+OpacitySliderWidget::OpacitySliderWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui)
 {
     setObjectName(QStringLiteral("OpacitySliderWidget"));
     setWindowTitle(tr("OpacitySliderWidget"));
 
-    auto* outer = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
     outer->setSpacing(0);
     outer->setContentsMargins(6, 0, 6, 0);
-    auto* row = new QHBoxLayout;
+    auto *row = new QHBoxLayout;
     row->setSpacing(2);
     outer->addLayout(row);
 

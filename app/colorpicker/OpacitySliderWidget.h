@@ -15,7 +15,7 @@ class OpacitySliderWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit OpacitySliderWidget(QWidget* parent = nullptr);
+    explicit OpacitySliderWidget(QWidget *parent = nullptr);
     ~OpacitySliderWidget() override;
 
     void setOpacity(int opacity);
@@ -35,13 +35,13 @@ signals:
 private:
     struct Ui
     {
-        QLabel* opacityLabel = nullptr;
-        QSlider* opacitySlider = nullptr;
-        QSpinBox* opacitySpinBox = nullptr;
-        QLabel* opacityPercentLabel = nullptr;
+        QLabel *opacityLabel = nullptr;
+        QSlider *opacitySlider = nullptr;
+        QSpinBox *opacitySpinBox = nullptr;
+        QLabel *opacityPercentLabel = nullptr;
     };
 
-    Ui* ui;
+    Ui *ui;
     int m_opacity = 255;
 };
 

@@ -6,7 +6,7 @@ namespace ZQColorPickerLib {
 
 namespace {
 
-PopupMenuRunner::Runner& installedRunner()
+PopupMenuRunner::Runner &installedRunner()
 {
     static PopupMenuRunner::Runner runner;
     return runner;
@@ -14,7 +14,7 @@ PopupMenuRunner::Runner& installedRunner()
 
 } // namespace
 
-void PopupMenuRunner::exec(QMenu& menu, const QPoint& globalPos)
+void PopupMenuRunner::exec(QMenu &menu, const QPoint &globalPos)
 {
     if (installedRunner())
         installedRunner()(menu, globalPos);

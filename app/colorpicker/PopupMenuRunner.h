@@ -13,9 +13,9 @@ namespace ZQColorPickerLib {
 class PopupMenuRunner
 {
 public:
-    using Runner = std::function<void(QMenu& menu, const QPoint& globalPos)>;
+    using Runner = std::function<void(QMenu &menu, const QPoint &globalPos)>;
 
-    static void exec(QMenu& menu, const QPoint& globalPos);
+    static void exec(QMenu &menu, const QPoint &globalPos);
     // An empty runner restores the real menu.
     static void setRunner(Runner runner);
 };

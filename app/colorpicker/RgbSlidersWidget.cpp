@@ -8,13 +8,13 @@
 
 namespace ZQColorPickerLib {
 
-RgbSlidersWidget::RgbSlidersWidget(QWidget* parent)
+RgbSlidersWidget::RgbSlidersWidget(QWidget *parent)
     : ColorSlidersWidget(parent)
     , ui(new Ui)
 {
     setObjectName(QStringLiteral("RgbSlidersWidget"));
     setWindowTitle(tr("RgbSlidersWidget"));
-    QBoxLayout* layout = SliderRowBuilder::panelLayout(this);
+    QBoxLayout *layout = SliderRowBuilder::panelLayout(this);
     const QString full = tr("100.0%");
     auto red = SliderRowBuilder::addRow(this, layout, QStringLiteral("red"), tr("R:"), tr("Red"), 255,
                                         QStringLiteral("redPercentLabel"), full);
@@ -22,8 +22,8 @@ RgbSlidersWidget::RgbSlidersWidget(QWidget* parent)
                                           QStringLiteral("greenPercentLabel"), full);
     auto blue = SliderRowBuilder::addRow(this, layout, QStringLiteral("blue"), tr("B:"), tr("Blue"), 255,
                                          QStringLiteral("bluePercentLabel"), full);
-    *ui = {red.label,  red.slider,  red.spinBox,  red.rightLabel, green.label, green.slider,
-           green.spinBox, green.rightLabel, blue.label, blue.slider, blue.spinBox, blue.rightLabel};
+    *ui = {red.label,     red.slider,       red.spinBox, red.rightLabel, green.label,  green.slider,
+           green.spinBox, green.rightLabel, blue.label,  blue.slider,    blue.spinBox, blue.rightLabel};
 
     connect(ui->redSlider, &QSlider::valueChanged, this, &RgbSlidersWidget::onRedSliderChanged);
     connect(ui->greenSlider, &QSlider::valueChanged, this, &RgbSlidersWidget::onGreenSliderChanged);
@@ -60,8 +60,7 @@ void RgbSlidersWidget::setColor(ZQColor color)
 
 void RgbSlidersWidget::blockInternalSignals(bool block)
 {
-    blockSignalsOf({ui->redSlider, ui->greenSlider, ui->blueSlider, ui->redSpinBox, ui->greenSpinBox,
-                    ui->blueSpinBox},
+    blockSignalsOf({ui->redSlider, ui->greenSlider, ui->blueSlider, ui->redSpinBox, ui->greenSpinBox, ui->blueSpinBox},
                    block);
 }
 

@@ -12,7 +12,7 @@ class RgbSlidersWidget : public ColorSlidersWidget
     Q_OBJECT
 
 public:
-    explicit RgbSlidersWidget(QWidget* parent = nullptr);
+    explicit RgbSlidersWidget(QWidget *parent = nullptr);
     ~RgbSlidersWidget() override;
 
     void setColor(ZQColor color) override;
@@ -31,22 +31,21 @@ private slots:
 private:
     struct Ui
     {
-        QLabel* redLabel = nullptr;
-        QSlider* redSlider = nullptr;
-        QSpinBox* redSpinBox = nullptr;
-        QLabel* redPercentLabel = nullptr;
-        QLabel* greenLabel = nullptr;
-        QSlider* greenSlider = nullptr;
-        QSpinBox* greenSpinBox = nullptr;
-        QLabel* greenPercentLabel = nullptr;
-        QLabel* blueLabel = nullptr;
-        QSlider* blueSlider = nullptr;
-        QSpinBox* blueSpinBox = nullptr;
-        QLabel* bluePercentLabel = nullptr;
+        QLabel *redLabel = nullptr;
+        QSlider *redSlider = nullptr;
+        QSpinBox *redSpinBox = nullptr;
+        QLabel *redPercentLabel = nullptr;
+        QLabel *greenLabel = nullptr;
+        QSlider *greenSlider = nullptr;
+        QSpinBox *greenSpinBox = nullptr;
+        QLabel *greenPercentLabel = nullptr;
+        QLabel *blueLabel = nullptr;
+        QSlider *blueSlider = nullptr;
+        QSpinBox *blueSpinBox = nullptr;
+        QLabel *bluePercentLabel = nullptr;
     };
 
-
-    Ui* ui;
+    Ui *ui;
     int m_red = 0;
     int m_green = 0;
     int m_blue = 0;

@@ -8,21 +8,21 @@
 
 namespace ZQColorPickerLib {
 
-QBoxLayout* SliderRowBuilder::panelLayout(QWidget* panel)
+QBoxLayout *SliderRowBuilder::panelLayout(QWidget *panel)
 {
     panel->resize(304, 96);
-    auto* layout = new QVBoxLayout(panel);
+    auto *layout = new QVBoxLayout(panel);
     layout->setSpacing(0);
     layout->setContentsMargins(6, 0, 6, 0);
     return layout;
 }
 
-SliderRowBuilder::Row SliderRowBuilder::addRow(QWidget* panel, QBoxLayout* layout, const QString& name,
-                                               const QString& text, const QString& toolTip, int maximum,
-                                               const QString& rightName, const QString& rightText)
+SliderRowBuilder::Row SliderRowBuilder::addRow(QWidget *panel, QBoxLayout *layout, const QString &name,
+                                               const QString &text, const QString &toolTip, int maximum,
+                                               const QString &rightName, const QString &rightText)
 {
     Row r;
-    auto* row = new QHBoxLayout;
+    auto *row = new QHBoxLayout;
     row->setSpacing(3);
     layout->addLayout(row);
 

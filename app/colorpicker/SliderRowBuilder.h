@@ -17,16 +17,16 @@ class SliderRowBuilder
 public:
     struct Row
     {
-        QLabel* label = nullptr;
-        QSlider* slider = nullptr;
-        QSpinBox* spinBox = nullptr;
-        QLabel* rightLabel = nullptr;
+        QLabel *label = nullptr;
+        QSlider *slider = nullptr;
+        QSpinBox *spinBox = nullptr;
+        QLabel *rightLabel = nullptr;
     };
 
     // The outer layout of a panel: 304 x 96 by default, side margins 6, no row spacing.
-    static QBoxLayout* panelLayout(QWidget* panel);
-    static Row addRow(QWidget* panel, QBoxLayout* layout, const QString& name, const QString& text,
-                      const QString& toolTip, int maximum, const QString& rightName, const QString& rightText);
+    static QBoxLayout *panelLayout(QWidget *panel);
+    static Row addRow(QWidget *panel, QBoxLayout *layout, const QString &name, const QString &text,
+                      const QString &toolTip, int maximum, const QString &rightName, const QString &rightText);
 };
 
 } // namespace ZQColorPickerLib

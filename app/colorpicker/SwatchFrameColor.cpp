@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFrame>
 
-void SwatchFrameColor::show(QFrame* frame, const QWidget* owner, const QColor& color)
+void SwatchFrameColor::show(QFrame *frame, const QWidget *owner, const QColor &color)
 {
     // A style sheet is applied when the frame is polished, which would put
     // back the frame's own palette; polish first so the colour stays.
@@ -14,8 +14,8 @@ void SwatchFrameColor::show(QFrame* frame, const QWidget* owner, const QColor& c
     frame->setPalette(palette);
 }
 
-QColor SwatchFrameColor::shown(const QFrame* frame)
+QColor SwatchFrameColor::shown(const QFrame *frame)
 {
-    const QPalette& palette = frame->palette();
+    const QPalette &palette = frame->palette();
     return palette.brush(palette.currentColorGroup(), QPalette::Window).color();
 }

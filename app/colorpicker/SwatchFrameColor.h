@@ -11,6 +11,6 @@ class QWidget;
 class SwatchFrameColor
 {
 public:
-    static void show(QFrame* frame, const QWidget* owner, const QColor& color);
-    static QColor shown(const QFrame* frame);
+    static void show(QFrame *frame, const QWidget *owner, const QColor &color);
+    static QColor shown(const QFrame *frame);
 };

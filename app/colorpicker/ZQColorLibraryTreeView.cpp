@@ -32,14 +32,14 @@ const QString kColorType = QString::fromLatin1(ColorDrag::ColorMimeType);
 const QString kForeignColorType = QString::fromLatin1(ColorDrag::ForeignColorMimeType);
 constexpr int kExplicitColorKind = 2;
 
-bool carriesLibraryColor(const QMimeData* data)
+bool carriesLibraryColor(const QMimeData *data)
 {
     return data && (data->hasColor() || data->hasFormat(kColorType));
 }
 
 } // namespace
 
-ZQColorLibraryTreeView::ZQColorLibraryTreeView(QWidget* parent)
+ZQColorLibraryTreeView::ZQColorLibraryTreeView(QWidget *parent)
     : QTreeView(parent)
 {
     setRootIsDecorated(false);
@@ -78,11 +78,11 @@ ZQColorLibraryTreeView::~ZQColorLibraryTreeView()
 {
     // A drag not yet deleted goes with the view's children, after this part
     // of the view is gone: its destroyed signal must not reach the view.
-    for (QDrag* drag : findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QDrag *drag : findChildren<QDrag *>(QString(), Qt::FindDirectChildrenOnly))
         disconnect(drag, nullptr, this, nullptr);
 }
 
-QString ZQColorLibraryTreeView::expansionSettingsKey(const QString& name)
+QString ZQColorLibraryTreeView::expansionSettingsKey(const QString &name)
 {
     QString key = name + QStringLiteral("_expanded");
     for (const QChar c : {QLatin1Char(' '), QLatin1Char('/'), QLatin1Char('\\')})
@@ -101,12 +101,12 @@ void ZQColorLibraryTreeView::restoreModelSettings()
     }
 }
 
-void ZQColorLibraryTreeView::saveExpansionState(const QString& name, bool expanded)
+void ZQColorLibraryTreeView::saveExpansionState(const QString &name, bool expanded)
 {
     QSettings().setValue(expansionSettingsKey(name), expanded);
 }
 
-void ZQColorLibraryTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+void ZQColorLibraryTreeView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
     QTreeView::dataChanged(topLeft, bottomRight, {});
     for (int row = 0; row < m_library->rowCount(topLeft); ++row) {
@@ -123,13 +123,13 @@ void ZQColorLibraryTreeView::dataChanged(const QModelIndex& topLeft, const QMode
     update(topLeft);
 }
 
-void ZQColorLibraryTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                                         const QList<int>& roles)
+void ZQColorLibraryTreeView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                         const QList<int> &roles)
 {
     QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
-void ZQColorLibraryTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+void ZQColorLibraryTreeView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
     if (!selected.isEmpty()) {
         const QModelIndexList indexes = selected.indexes();
@@ -141,7 +141,7 @@ void ZQColorLibraryTreeView::selectionChanged(const QItemSelection& selected, co
     }
 }
 
-void ZQColorLibraryTreeView::hideRows(const QModelIndex& parent, const QString& text)
+void ZQColorLibraryTreeView::hideRows(const QModelIndex &parent, const QString &text)
 {
     bool allHidden = true;
     for (int row = 0; row < m_library->rowCount(parent); ++row) {
@@ -168,7 +168,7 @@ void ZQColorLibraryTreeView::hideRows(const QModelIndex& parent, const QString& 
         setRowHidden(parent.row(), m_library->parent(parent), allHidden);
 }
 
-void ZQColorLibraryTreeView::handleFilterChanged(const QString& text)
+void ZQColorLibraryTreeView::handleFilterChanged(const QString &text)
 {
     m_filterText = text;
     hideRows(m_library->rootIndex(), text);
@@ -178,19 +178,19 @@ void ZQColorLibraryTreeView::handleFilterChanged(const QString& text)
 QModelIndexList ZQColorLibraryTreeView::selectedColumnZero() const
 {
     QModelIndexList result;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
         if (index.column() == 0)
             result.append(index);
     }
     return result;
 }
 
-bool ZQColorLibraryTreeView::canModify(const QModelIndex& index) const
+bool ZQColorLibraryTreeView::canModify(const QModelIndex &index) const
 {
     return index.data(ZQColorLibrary::CanBeModifiedRole).toBool() && (m_library->flags(index) & Qt::ItemIsEditable);
 }
 
-void ZQColorLibraryTreeView::announce(const QModelIndex& index)
+void ZQColorLibraryTreeView::announce(const QModelIndex &index)
 {
     if (!index.isValid() || m_library->isListIndex(index))
         return;
@@ -198,7 +198,7 @@ void ZQColorLibraryTreeView::announce(const QModelIndex& index)
     emit colorItemClicked(m_library->get(uid), uid);
 }
 
-void ZQColorLibraryTreeView::mousePressEvent(QMouseEvent* event)
+void ZQColorLibraryTreeView::mousePressEvent(QMouseEvent *event)
 {
     m_activeIndex = indexAt(event->position().toPoint()).siblingAtColumn(0);
     if (state() == DragSelectingState)
@@ -214,7 +214,7 @@ void ZQColorLibraryTreeView::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void ZQColorLibraryTreeView::mouseReleaseEvent(QMouseEvent* event)
+void ZQColorLibraryTreeView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !m_activeIndex.isValid())
         return;
@@ -226,20 +226,20 @@ void ZQColorLibraryTreeView::mouseReleaseEvent(QMouseEvent* event)
         emit colorItemClicked(qvariant_cast<ZQColor>(color), uid);
 }
 
-void ZQColorLibraryTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+void ZQColorLibraryTreeView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && (m_library->flags(index) & Qt::ItemIsEditable))
         edit(index);
 }
 
-void ZQColorLibraryTreeView::mouseMoveEvent(QMouseEvent* event)
+void ZQColorLibraryTreeView::mouseMoveEvent(QMouseEvent *event)
 {
     QModelIndexList dragged = selectedColumnZero();
     if (!dragged.contains(m_activeIndex) && event->buttons() == Qt::LeftButton)
         dragged = {QModelIndex(m_activeIndex)};
     if (!dragged.isEmpty() && event->buttons() != Qt::NoButton) {
-        if (QMimeData* data = m_library->mimeData(dragged)) {
+        if (QMimeData *data = m_library->mimeData(dragged)) {
             QPointer<QDrag> drag = new QDrag(this);
             drag->setPixmap(qvariant_cast<QPixmap>(dragged.first().data(Qt::DecorationRole)));
             drag->setMimeData(data);
@@ -258,14 +258,14 @@ void ZQColorLibraryTreeView::startDrag(Qt::DropActions supportedActions)
     Q_UNUSED(supportedActions)
 }
 
-void ZQColorLibraryTreeView::handleDragDestroyed(QObject* drag)
+void ZQColorLibraryTreeView::handleDragDestroyed(QObject *drag)
 {
     Q_UNUSED(drag)
     if (state() == DraggingState)
         setState(NoState);
 }
 
-void ZQColorLibraryTreeView::dragEnterEvent(QDragEnterEvent* event)
+void ZQColorLibraryTreeView::dragEnterEvent(QDragEnterEvent *event)
 {
     if (carriesLibraryColor(event->mimeData())) {
         event->accept();
@@ -275,7 +275,7 @@ void ZQColorLibraryTreeView::dragEnterEvent(QDragEnterEvent* event)
     }
 }
 
-void ZQColorLibraryTreeView::dragMoveEvent(QDragMoveEvent* event)
+void ZQColorLibraryTreeView::dragMoveEvent(QDragMoveEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()
@@ -292,12 +292,12 @@ void ZQColorLibraryTreeView::dragMoveEvent(QDragMoveEvent* event)
     }
 }
 
-void ZQColorLibraryTreeView::dropEvent(QDropEvent* event)
+void ZQColorLibraryTreeView::dropEvent(QDropEvent *event)
 {
     addColorsFromMimeData(event->mimeData(), indexAt(event->position().toPoint()), false);
 }
 
-void ZQColorLibraryTreeView::addColorsFromMimeData(const QMimeData* data, QModelIndex target, bool allowSameList)
+void ZQColorLibraryTreeView::addColorsFromMimeData(const QMimeData *data, QModelIndex target, bool allowSameList)
 {
     if (!data)
         return;
@@ -339,13 +339,13 @@ void ZQColorLibraryTreeView::addColorsFromMimeData(const QMimeData* data, QModel
     viewport()->update();
 }
 
-void ZQColorLibraryTreeView::handleAddedColorToList(QModelIndex& listIndex)
+void ZQColorLibraryTreeView::handleAddedColorToList(QModelIndex &listIndex)
 {
     if (!isExpanded(listIndex))
         expand(listIndex);
 }
 
-void ZQColorLibraryTreeView::handleCustomContextMenuRequested(const QPoint& pt)
+void ZQColorLibraryTreeView::handleCustomContextMenuRequested(const QPoint &pt)
 {
     m_activeIndex = indexAt(pt).siblingAtColumn(0);
     if (!m_activeIndex.isValid())
@@ -353,11 +353,11 @@ void ZQColorLibraryTreeView::handleCustomContextMenuRequested(const QPoint& pt)
     const QModelIndexList selected = selectedColumnZero();
     bool allModifiable = true;
     bool anyProjectSwatches = false;
-    for (const QModelIndex& index : selected) {
+    for (const QModelIndex &index : selected) {
         allModifiable = allModifiable && canModify(index);
         anyProjectSwatches = anyProjectSwatches || index.data(Qt::EditRole).toString() == kProjectSwatches;
     }
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     const bool clipboardHasColors =
         clipboard && (clipboard->hasFormat(kColorType) || clipboard->hasFormat(kForeignColorType));
 
@@ -382,7 +382,7 @@ void ZQColorLibraryTreeView::handleContextMenuRenameEvent()
 
 void ZQColorLibraryTreeView::handleContextMenuCopyEvent()
 {
-    if (QMimeData* data = m_library->mimeData(selectedColumnZero()))
+    if (QMimeData *data = m_library->mimeData(selectedColumnZero()))
         QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
@@ -394,10 +394,10 @@ void ZQColorLibraryTreeView::handleContextMenuPasteEvent()
 void ZQColorLibraryTreeView::handleContextMenuDeleteEvent()
 {
     QList<QPersistentModelIndex> doomed;
-    for (const QModelIndex& index : selectedColumnZero())
+    for (const QModelIndex &index : selectedColumnZero())
         doomed.append(index);
     m_library->setEditingMultipleColors(true);
-    for (const QPersistentModelIndex& row : doomed) {
+    for (const QPersistentModelIndex &row : doomed) {
         if (!row.isValid() || !canModify(row))
             continue;
         const QModelIndex index = row;
@@ -424,9 +424,9 @@ void ZQColorLibraryTreeView::handleExportRequest()
 
     QModelIndexList lists;
     QModelIndexList colors;
-    for (const QModelIndex& index : selection)
+    for (const QModelIndex &index : selection)
         (m_library->isListIndex(index) ? lists : colors).append(index);
-    for (const QModelIndex& list : lists) {
+    for (const QModelIndex &list : lists) {
         for (int row = 0; row < m_library->rowCount(list); ++row) {
             const QModelIndex color = m_library->index(row, 0, list);
             if (!colors.contains(color))
@@ -453,7 +453,7 @@ void ZQColorLibraryTreeView::handleExportRequest()
     }
 }
 
-void ZQColorLibraryTreeView::keyPressEvent(QKeyEvent* event)
+void ZQColorLibraryTreeView::keyPressEvent(QKeyEvent *event)
 {
     const bool control = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
@@ -484,14 +484,14 @@ void ZQColorLibraryTreeView::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void ZQColorLibraryTreeView::handleUpDownEvent(QKeyEvent* event)
+void ZQColorLibraryTreeView::handleUpDownEvent(QKeyEvent *event)
 {
     QTreeView::keyPressEvent(event);
     m_activeIndex = currentIndex().siblingAtColumn(0);
     announce(m_activeIndex);
 }
 
-void ZQColorLibraryTreeView::showEvent(QShowEvent* event)
+void ZQColorLibraryTreeView::showEvent(QShowEvent *event)
 {
     emit showed();
     QTreeView::showEvent(event);

@@ -20,64 +20,64 @@ class ZQColorLibraryTreeView : public QTreeView
     Q_OBJECT
 
 public:
-    explicit ZQColorLibraryTreeView(QWidget* parent = nullptr);
+    explicit ZQColorLibraryTreeView(QWidget *parent = nullptr);
     ~ZQColorLibraryTreeView() override;
 
     void restoreModelSettings();
-    static void saveExpansionState(const QString& name, bool expanded);
+    static void saveExpansionState(const QString &name, bool expanded);
     // The settings key of a list's expanded state. Blanks and both slashes
     // become "_", so no list name reaches into another settings group.
-    static QString expansionSettingsKey(const QString& name);
-    void hideRows(const QModelIndex& parent, const QString& text);
-    void addColorsFromMimeData(const QMimeData* data, QModelIndex target, bool allowSameList);
+    static QString expansionSettingsKey(const QString &name);
+    void hideRows(const QModelIndex &parent, const QString &text);
+    void addColorsFromMimeData(const QMimeData *data, QModelIndex target, bool allowSameList);
     QModelIndex activeIndex() const { return m_activeIndex; }
 
 signals:
-    void doubleClickedOnWidget(const QMimeData& mimeData);
-    void filterText(const QString& text);
-    void colorItemClicked(const ZQColor& color, const QString& uid);
-    void selectionChangedSignal(const QItemSelection& selected, const QItemSelection& deselected);
+    void doubleClickedOnWidget(const QMimeData &mimeData);
+    void filterText(const QString &text);
+    void colorItemClicked(const ZQColor &color, const QString &uid);
+    void selectionChangedSignal(const QItemSelection &selected, const QItemSelection &deselected);
     void showed();
 
 public slots:
-    void handleFilterChanged(const QString& text);
+    void handleFilterChanged(const QString &text);
     void handleExportRequest();
-    void handleDragDestroyed(QObject* drag);
+    void handleDragDestroyed(QObject *drag);
 
 protected slots:
-    void handleCustomContextMenuRequested(const QPoint& pt);
+    void handleCustomContextMenuRequested(const QPoint &pt);
     void handleContextMenuRenameEvent();
     void handleContextMenuCopyEvent();
     void handleContextMenuPasteEvent();
     void handleContextMenuDeleteEvent();
-    void handleUpDownEvent(QKeyEvent* event);
-    void showEvent(QShowEvent* event) override;
-    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
-    void handleAddedColorToList(QModelIndex& listIndex);
+    void handleUpDownEvent(QKeyEvent *event);
+    void showEvent(QShowEvent *event) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void handleAddedColorToList(QModelIndex &listIndex);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // Row visibility below topLeft (taken as a parent), then the filter; run
     // by the view itself on construction and selection changes.
-    virtual void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    virtual void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     // The model's own changes: the base view's handling alone.
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     // Drags start in mouseMoveEvent only.
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     QModelIndexList selectedColumnZero() const;
-    bool canModify(const QModelIndex& index) const;
-    void announce(const QModelIndex& index);
+    bool canModify(const QModelIndex &index) const;
+    void announce(const QModelIndex &index);
 
-    ZQColorLibrary* m_library = nullptr;
+    ZQColorLibrary *m_library = nullptr;
     // Persistent, so that rows removed or moved by the library never leave
     // it pointing at another row.
     QPersistentModelIndex m_activeIndex;

@@ -18,28 +18,28 @@ constexpr int kTextLeft = 18;
 constexpr int kTextRight = 4;
 const QString kUserIcon = QStringLiteral(":/images/userIcon.png");
 
-const ZQColorLibrary* libraryOf(const QModelIndex& index)
+const ZQColorLibrary *libraryOf(const QModelIndex &index)
 {
-    return qobject_cast<const ZQColorLibrary*>(index.model());
+    return qobject_cast<const ZQColorLibrary *>(index.model());
 }
 
 } // namespace
 
-ZQColorLibraryTreeViewDelegate::ZQColorLibraryTreeViewDelegate(QTreeView* view, QObject* parent)
+ZQColorLibraryTreeViewDelegate::ZQColorLibraryTreeViewDelegate(QTreeView *view, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_view(view)
 {
 }
 
-void ZQColorLibraryTreeViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                           const QModelIndex& index) const
+void ZQColorLibraryTreeViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index) const
 {
-    const ZQColorLibrary* library = libraryOf(index);
+    const ZQColorLibrary *library = libraryOf(index);
     if (!library || index.column() != 0 || !library->isListIndex(index)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    QStyle* style = m_view ? m_view->style() : QApplication::style();
+    QStyle *style = m_view ? m_view->style() : QApplication::style();
     const QRect row = option.rect;
     painter->save();
 
@@ -72,19 +72,19 @@ void ZQColorLibraryTreeViewDelegate::paint(QPainter* painter, const QStyleOption
     painter->restore();
 }
 
-QSize ZQColorLibraryTreeViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize ZQColorLibraryTreeViewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     return QStyledItemDelegate::sizeHint(option, index) + QSize(2, 2);
 }
 
-QWidget* ZQColorLibraryTreeViewDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                                      const QModelIndex& index) const
+QWidget *ZQColorLibraryTreeViewDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                                      const QModelIndex &index) const
 {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (!editor)
         return editor;
     editor->setFixedWidth(parent->width());
-    if (auto* line = qobject_cast<QLineEdit*>(editor); line && index.model()->hasChildren(index))
+    if (auto *line = qobject_cast<QLineEdit *>(editor); line && index.model()->hasChildren(index))
         line->setAlignment(Qt::AlignCenter);
     return editor;
 }

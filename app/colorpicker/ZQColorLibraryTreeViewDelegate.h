@@ -13,14 +13,14 @@ class ZQColorLibraryTreeViewDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    ZQColorLibraryTreeViewDelegate(QTreeView* view, QObject* parent = nullptr);
+    ZQColorLibraryTreeViewDelegate(QTreeView *view, QObject *parent = nullptr);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    QTreeView* m_view;
+    QTreeView *m_view;
 };
 
 } // namespace ZQColorPickerLib

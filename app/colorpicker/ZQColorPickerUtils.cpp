@@ -10,7 +10,7 @@ QColor ZQColorPickerUtils::getScreenRepresentationColor(const QString &uid)
     return ColorScreenRepresentation::instance()->getScreenRepresentationColor(ZQColorLibrary::Instance()->get(uid));
 }
 
-QColor ZQColorPickerUtils::getScreenRepresentationColor(const ZQColor& color)
+QColor ZQColorPickerUtils::getScreenRepresentationColor(const ZQColor &color)
 {
     ZQColor copy(color);
     return ColorScreenRepresentation::instance()->getScreenRepresentationColor(copy);

@@ -14,7 +14,7 @@ class ZQColorPickerUtils
 public:
     // The colour of a colour reference, resolved by the colour library.
     static QColor getScreenRepresentationColor(const QString &uid);
-    static QColor getScreenRepresentationColor(const ZQColor& color);
+    static QColor getScreenRepresentationColor(const ZQColor &color);
 };
 
 } // namespace ZQColorPickerLib

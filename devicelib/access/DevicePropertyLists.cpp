@@ -17,8 +17,8 @@ const QString NO_META_DATA = QStringLiteral("[ERROR][INTERNAL] %1, No meta data 
 } // namespace
 
 DevicePropertyLists::DevicePropertyLists(DeviceDictionary *dictionary, PropertyMapper *mapper)
-    : m_deviceDictionary(dictionary),
-      m_propertyMapper(mapper)
+    : m_deviceDictionary(dictionary)
+    , m_propertyMapper(mapper)
 {
 }
 
@@ -28,8 +28,7 @@ QList<QString> DevicePropertyLists::filterByKey(QList<QString> names, int key) c
     const auto list = m_propertyLists.constFind(key);
     if (list == m_propertyLists.constEnd())
         return names;
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const QString &name) { return !list->contains(name); }),
+    names.erase(std::remove_if(names.begin(), names.end(), [&](const QString &name) { return !list->contains(name); }),
                 names.end());
     return names;
 }
@@ -61,8 +60,7 @@ QList<QString> DevicePropertyLists::propertyList(const QString &serialNumber, in
     return filterByKey(names, key);
 }
 
-QList<QString> DevicePropertyLists::propertyList(const QString &serialNumber,
-                                                 const QString &productCode, int key) const
+QList<QString> DevicePropertyLists::propertyList(const QString &serialNumber, const QString &productCode, int key) const
 {
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     if (serial == 0)
@@ -70,8 +68,8 @@ QList<QString> DevicePropertyLists::propertyList(const QString &serialNumber,
     return filterByKey(namesWithMetaData(m_deviceDictionary->getSecondaryTokenList(serial, productCode)), key);
 }
 
-QList<QString> DevicePropertyLists::secondaryPropertyList(const QString &serialNumber,
-                                                          const QString &modelId, int key) const
+QList<QString> DevicePropertyLists::secondaryPropertyList(const QString &serialNumber, const QString &modelId,
+                                                          int key) const
 {
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     if (serial == 0)
@@ -79,8 +77,8 @@ QList<QString> DevicePropertyLists::secondaryPropertyList(const QString &serialN
     return filterByKey(namesWithMetaData(m_deviceDictionary->getSecondaryTokenListByModelID(serial, modelId)), key);
 }
 
-QList<QString> DevicePropertyLists::propertyListByCategory(const QString &serialNumber,
-                                                           const QString &category, int key) const
+QList<QString> DevicePropertyLists::propertyListByCategory(const QString &serialNumber, const QString &category,
+                                                           int key) const
 {
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     if (serial == 0)
@@ -109,8 +107,8 @@ QHash<QString, QString> DevicePropertyLists::propertyOptions(const QString &seri
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     if (serial == 0)
         return {};
-    const QString token = m_propertyMapper->getTokenFromPropertyName(
-        propertyName, m_deviceDictionary->getTokenList(serial));
+    const QString token =
+        m_propertyMapper->getTokenFromPropertyName(propertyName, m_deviceDictionary->getTokenList(serial));
     return m_propertyMapper->getTokenValues(token);
 }
 

@@ -19,12 +19,9 @@ public:
 
     QList<QString> propertyList(const QString &serialNumber, int key) const;
     QList<QString> propertyList(const QString &serialNumber, const QString &productCode, int key) const;
-    QList<QString> secondaryPropertyList(const QString &serialNumber, const QString &modelId,
-                                         int key) const;
-    QList<QString> propertyListByCategory(const QString &serialNumber, const QString &category,
-                                          int key) const;
-    QHash<QString, QString> propertyOptions(const QString &serialNumber,
-                                            const QString &propertyName) const;
+    QList<QString> secondaryPropertyList(const QString &serialNumber, const QString &modelId, int key) const;
+    QList<QString> propertyListByCategory(const QString &serialNumber, const QString &category, int key) const;
+    QHash<QString, QString> propertyOptions(const QString &serialNumber, const QString &propertyName) const;
     void setPropertyList(int key, const QList<QString> &names);
 
 private:

@@ -13,13 +13,13 @@ const QString UNKNOWN_TOKEN = QStringLiteral("Unknown Token");
 } // namespace
 
 ReadReplyFormat::ReadReplyFormat(DeviceDictionary *dictionary, PropertyMapper *mapper)
-    : m_deviceDictionary(dictionary),
-      m_propertyMapper(mapper)
+    : m_deviceDictionary(dictionary)
+    , m_propertyMapper(mapper)
 {
 }
 
-QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNumber,
-                                                         quint16 address, Property *reply) const
+QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNumber, quint16 address,
+                                                         Property *reply) const
 {
     QList<Property> further;
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
@@ -41,8 +41,7 @@ QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNu
         }
     }
     if (name.contains(QLatin1String("Startup Channel "), Qt::CaseInsensitive)
-        && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"),
-                                                              Qt::CaseInsensitive) == 0) {
+        && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"), Qt::CaseInsensitive) == 0) {
         const quint32 max =
             ZQUtilities::decimalToUInt32(m_propertyMapper->getTokenValues(token).value(QStringLiteral("max")));
         if (max != 255 && max != 0) {
@@ -50,23 +49,21 @@ QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNu
             value = QString::number(static_cast<qint64>(scaled));
         }
     }
-    if (name == QLatin1String("Device Info")
-        && (m_deviceDictionary->isRVRDevice(type) || rdmFixture)) {
+    if (name == QLatin1String("Device Info") && (m_deviceDictionary->isRVRDevice(type) || rdmFixture)) {
         const QString model = m_deviceDictionary->getDeviceName(serial, value);
         if (rdmFixture && model.contains(QLatin1String("Norro"), Qt::CaseInsensitive)) {
             const QStringList parts = value.split(QStringLiteral("F."));
             const quint32 footprint = parts.size() > 1 ? ZQUtilities::decimalToUInt32(parts.at(1)) : 0;
-            further.append({QStringLiteral("LED Chemistry"),
-                            m_propertyMapper->toTokenUserFormat(QStringLiteral("RDM_DMX_FOOTPRINT"),
-                                                                QString::number(footprint))});
+            further.append(
+                {QStringLiteral("LED Chemistry"),
+                 m_propertyMapper->toTokenUserFormat(QStringLiteral("RDM_DMX_FOOTPRINT"), QString::number(footprint))});
         }
         further.append({QStringLiteral("Device Model Description"), model});
     }
     if (name == QLatin1String("Firmware Version") && m_deviceDictionary->isFixture(type)) {
         const quint32 fileNumber = m_deviceDictionary->getFirmwareFileNumber(serial, QString());
-        const QString number = fileNumber == 0
-            ? QStringLiteral("XXXXXX")
-            : QStringLiteral("%1").arg(fileNumber, 6, 10, QLatin1Char('0'));
+        const QString number =
+            fileNumber == 0 ? QStringLiteral("XXXXXX") : QStringLiteral("%1").arg(fileNumber, 6, 10, QLatin1Char('0'));
         value = QStringLiteral("SFT-%1-00 V%2").arg(number, value);
     }
     reply->name = name;

@@ -16,18 +16,15 @@ bool ReadRequestBuilder::isSupplyLike(DeviceEntryTypes::DeviceType type) const
         || m_deviceDictionary->isEthernetDevice(type) || m_deviceDictionary->isKeypad(type);
 }
 
-QByteArray ReadRequestBuilder::memoryRead(quint32 sequenceNumber, const QString &serialNumber,
-                                          quint16 address)
+QByteArray ReadRequestBuilder::memoryRead(quint32 sequenceNumber, const QString &serialNumber, quint16 address)
 {
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    return VexaMessageProcessor::createEEReadPacket(
-        sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu), address);
+    return VexaMessageProcessor::createEEReadPacket(sequenceNumber, static_cast<quint32>(serial & 0xFFFFFFFFu),
+                                                    address);
 }
 
-QByteArray ReadRequestBuilder::propertyRead(quint32 sequenceNumber,
-                                            DeviceEntryTypes::DeviceType type,
-                                            const QString &serialNumber, quint16 address,
-                                            bool rdmToken) const
+QByteArray ReadRequestBuilder::propertyRead(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type,
+                                            const QString &serialNumber, quint16 address, bool rdmToken) const
 {
     if (m_deviceDictionary->isFixture(type))
         return memoryRead(sequenceNumber, serialNumber, address);
@@ -35,14 +32,12 @@ QByteArray ReadRequestBuilder::propertyRead(quint32 sequenceNumber,
     if (isSupplyLike(type) || (rdmSupply && !rdmToken))
         return VexaMessageProcessor::createVGetPacket(sequenceNumber, address);
     if (m_deviceDictionary->isRDMFixture(type) || m_deviceDictionary->isRVRDevice(type) || rdmSupply)
-        return VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address,
-                                                         QByteArray());
+        return VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address, QByteArray());
     return {};
 }
 
 QByteArray ReadRequestBuilder::rawRead(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type,
-                                       const QString &serialNumber, quint16 address,
-                                       const QByteArray &data) const
+                                       const QString &serialNumber, quint16 address, const QByteArray &data) const
 {
     if (m_deviceDictionary->isFixture(type))
         return memoryRead(sequenceNumber, serialNumber, address);
@@ -61,7 +56,6 @@ QByteArray ReadRequestBuilder::ping(quint32 sequenceNumber, DeviceEntryTypes::De
         return memoryRead(sequenceNumber, serialNumber, VexaReadInterface::PING_FIXTURE_ADDRESS);
     if (m_deviceDictionary->isRDMFixture(type) || m_deviceDictionary->isRVRDevice(type))
         return VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber,
-                                                         VexaReadInterface::RDM_DEVICE_INFO_PID,
-                                                         QByteArray());
+                                                         VexaReadInterface::RDM_DEVICE_INFO_PID, QByteArray());
     return {};
 }

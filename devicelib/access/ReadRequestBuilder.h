@@ -19,18 +19,16 @@ public:
     bool isSupplyLike(DeviceEntryTypes::DeviceType type) const;
     // The read of one address of a property; `rdmToken` chooses RDM GET on
     // an RDM supply. Empty when the type is read by no request.
-    QByteArray propertyRead(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type,
-                            const QString &serialNumber, quint16 address, bool rdmToken) const;
-    QByteArray rawRead(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type,
-                       const QString &serialNumber, quint16 address, const QByteArray &data) const;
+    QByteArray propertyRead(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type, const QString &serialNumber,
+                            quint16 address, bool rdmToken) const;
+    QByteArray rawRead(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type, const QString &serialNumber,
+                       quint16 address, const QByteArray &data) const;
     // The memory read of a fixture or the device-info get of an RDM fixture
     // or RVR device; empty for other types.
-    QByteArray ping(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type,
-                    const QString &serialNumber) const;
+    QByteArray ping(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type, const QString &serialNumber) const;
 
 private:
-    static QByteArray memoryRead(quint32 sequenceNumber, const QString &serialNumber,
-                                 quint16 address);
+    static QByteArray memoryRead(quint32 sequenceNumber, const QString &serialNumber, quint16 address);
 
     const DeviceDictionary *m_deviceDictionary;
 };

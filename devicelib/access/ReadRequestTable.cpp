@@ -84,8 +84,7 @@ AskedFor askedFor(const QByteArray &request)
 
 } // namespace
 
-bool ReadRequestTable::storeRequest(quint32 sequenceNumber, VexaTimer *timer,
-                                    std::optional<MultiByteReadEntry> entry)
+bool ReadRequestTable::storeRequest(quint32 sequenceNumber, VexaTimer *timer, std::optional<MultiByteReadEntry> entry)
 {
     TableLock lock(m_mutex);
     m_requestTimers.insert(sequenceNumber, timer);
@@ -97,9 +96,10 @@ bool ReadRequestTable::storeRequest(quint32 sequenceNumber, VexaTimer *timer,
     return true;
 }
 
-std::optional<ReadRequestTable::PendingRead>
-ReadRequestTable::takeRequest(quint32 sequenceNumber, const QString &senderIp, quint16 requestType,
-                              quint16 address, quint32 serial, const char *replyName)
+std::optional<ReadRequestTable::PendingRead> ReadRequestTable::takeRequest(quint32 sequenceNumber,
+                                                                           const QString &senderIp, quint16 requestType,
+                                                                           quint16 address, quint32 serial,
+                                                                           const char *replyName)
 {
     TableLock lock(m_mutex);
     VexaTimer *timer = m_requestTimers.value(sequenceNumber, nullptr);
@@ -108,16 +108,17 @@ ReadRequestTable::takeRequest(quint32 sequenceNumber, const QString &senderIp, q
     if (!timer)
         return std::nullopt;
     if (!isSameHost(timer->getIpAddress(), senderIp)) {
-        qCWarning(lcDeviceAccess).noquote()
-            << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
-                   .arg(sequenceNumber).arg(senderIp, timer->getIpAddress());
+        qCWarning(lcDeviceAccess).noquote() << QStringLiteral("[NW-PKT] %1, reply from %2 ignored, request went to %3")
+                                                   .arg(sequenceNumber)
+                                                   .arg(senderIp, timer->getIpAddress());
         return std::nullopt;
     }
     const AskedFor asked = askedFor(timer->getMessage());
     if (asked.type != requestType) {
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[NW-PKT] %1, %2 ignored, it answers no request of that kind")
-                   .arg(sequenceNumber).arg(QLatin1String(replyName));
+                   .arg(sequenceNumber)
+                   .arg(QLatin1String(replyName));
         return std::nullopt;
     }
     PendingRead pending;
@@ -168,9 +169,8 @@ void ReadRequestTable::removePing(quint32 sequenceNumber)
     m_pendingPings.remove(sequenceNumber);
 }
 
-std::optional<ReadRequestTable::PingEntry>
-ReadRequestTable::takePing(quint32 sequenceNumber,
-                           const std::function<bool(const PingEntry &)> &matches)
+std::optional<ReadRequestTable::PingEntry> ReadRequestTable::takePing(
+    quint32 sequenceNumber, const std::function<bool(const PingEntry &)> &matches)
 {
     TableLock lock(m_mutex);
     const auto ping = m_pendingPings.constFind(sequenceNumber);
@@ -181,8 +181,7 @@ ReadRequestTable::takePing(quint32 sequenceNumber,
     return taken;
 }
 
-void ReadRequestTable::storePropertyRead(quint32 sequenceNumber, VexaTimer *timer,
-                                         const QString &token)
+void ReadRequestTable::storePropertyRead(quint32 sequenceNumber, VexaTimer *timer, const QString &token)
 {
     TableLock lock(m_mutex);
     m_pendingPropertyReads.insert(sequenceNumber, token);
@@ -200,8 +199,7 @@ std::optional<QString> ReadRequestTable::takePropertyRead(quint32 sequenceNumber
     return token;
 }
 
-VexaTimer *ReadRequestTable::takePropertyTimer(quint32 sequenceNumber,
-                                               std::optional<QString> *token)
+VexaTimer *ReadRequestTable::takePropertyTimer(quint32 sequenceNumber, std::optional<QString> *token)
 {
     TableLock lock(m_mutex);
     VexaTimer *timer = m_pendingPropertyTimers.take(sequenceNumber);
@@ -221,9 +219,7 @@ VexaTimer *ReadRequestTable::newTimer(const VexaTimer::Options &options, bool pr
 {
     auto *timer = new VexaTimer(options);
     connect(timer, &VexaTimer::timeout, this,
-            [this, timer, propertyRead](quint32 sequenceNumber) {
-                timedOut(timer, sequenceNumber, propertyRead);
-            });
+            [this, timer, propertyRead](quint32 sequenceNumber) { timedOut(timer, sequenceNumber, propertyRead); });
     // Timers run in this object's thread, where every reply and time-out is
     // handled, so that they expire whether or not the caller's thread runs
     // an event loop, and are restarted and deleted in one thread only.

@@ -44,14 +44,12 @@ public:
     // Stores a request timer, with the multi-address entry when one is
     // given; false when an entry under that number exists already (the
     // timer is stored all the same).
-    bool storeRequest(quint32 sequenceNumber, VexaTimer *timer,
-                      std::optional<MultiByteReadEntry> entry = std::nullopt);
+    bool storeRequest(quint32 sequenceNumber, VexaTimer *timer, std::optional<MultiByteReadEntry> entry = std::nullopt);
     // Takes the request stored under the reply's number when the reply comes
     // from the host it went to and is of its kind (`requestType`); leaves it
     // stored and gives nothing otherwise.
-    std::optional<PendingRead> takeRequest(quint32 sequenceNumber, const QString &senderIp,
-                                           quint16 requestType, quint16 address, quint32 serial,
-                                           const char *replyName);
+    std::optional<PendingRead> takeRequest(quint32 sequenceNumber, const QString &senderIp, quint16 requestType,
+                                           quint16 address, quint32 serial, const char *replyName);
     // Puts a request taken by takeRequest back, its timer still running.
     void putBack(quint32 sequenceNumber, const PendingRead &pending);
     VexaTimer *takeTimer(quint32 sequenceNumber);
@@ -60,8 +58,7 @@ public:
     void storePing(quint32 sequenceNumber, const PingEntry &ping);
     void removePing(quint32 sequenceNumber);
     // Removes the ping under the number when `matches` accepts it.
-    std::optional<PingEntry> takePing(quint32 sequenceNumber,
-                                      const std::function<bool(const PingEntry &)> &matches);
+    std::optional<PingEntry> takePing(quint32 sequenceNumber, const std::function<bool(const PingEntry &)> &matches);
 
     void storePropertyRead(quint32 sequenceNumber, VexaTimer *timer, const QString &token);
     std::optional<QString> takePropertyRead(quint32 sequenceNumber);

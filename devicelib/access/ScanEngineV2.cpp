@@ -24,8 +24,7 @@ namespace {
 
 const QString PROTOCOL_VERSION = QStringLiteral("Protocol Version");
 const QString NO_SERIAL = QStringLiteral("00000000");
-const char TRIGGER_SLOT[] =
-    "triggerDiscoverLights(quint32,QString,QString,QString,QString,QString,QString,QString)";
+const char TRIGGER_SLOT[] = "triggerDiscoverLights(quint32,QString,QString,QString,QString,QString,QString,QString)";
 
 } // namespace
 
@@ -51,10 +50,8 @@ ScanEngineV2::ScanEngineV2(bool limitedBroadcast)
     qRegisterMetaType<IntToStringMap>("QMap<quint8,QString>");
 
     m_readInterface = VexaReadInterface::getInstance();
-    connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
-            &ScanEngineV2::handleDiscoverReply);
-    connect(m_readInterface,
-            qOverload<quint32, QString, IntToStringMap>(&VexaReadInterface::signalDiscoverPortsReply),
+    connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this, &ScanEngineV2::handleDiscoverReply);
+    connect(m_readInterface, qOverload<quint32, QString, IntToStringMap>(&VexaReadInterface::signalDiscoverPortsReply),
             this, &ScanEngineV2::handleDiscoverPortsReply);
     connect(m_readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
             &ScanEngineV2::handleDiscoverLightsReply);
@@ -70,8 +67,7 @@ ScanEngineV2::ScanEngineV2(bool limitedBroadcast)
     m_lightsDiscoveryState = new QState();
     m_readPropertiesState = new QState();
     m_scanSummaryState = new QFinalState();
-    connect(m_ethernetDevicesDiscoveryState, &QState::entered, this,
-            &ScanEngineV2::startEthernetDevicesDiscovery);
+    connect(m_ethernetDevicesDiscoveryState, &QState::entered, this, &ScanEngineV2::startEthernetDevicesDiscovery);
     connect(m_lightsDiscoveryState, &QState::entered, this, &ScanEngineV2::startLightsDiscovery);
     connect(m_readPropertiesState, &QState::entered, this, &ScanEngineV2::startReadProperties);
     connect(m_scanSummaryState, &QFinalState::entered, this, &ScanEngineV2::startScanSummary);
@@ -132,21 +128,20 @@ void ScanEngineV2::startMachine(QAbstractState *initial)
 void ScanEngineV2::scan(const QStringList &categories, int propertyListID)
 {
     beginScan(categories, propertyListID);
-    m_ethernetDevicesDiscoveryState->addTransition(
-        this, &ScanEngineV2::signalDiscoverEthernetDevicesEnd, m_lightsDiscoveryState);
+    m_ethernetDevicesDiscoveryState->addTransition(this, &ScanEngineV2::signalDiscoverEthernetDevicesEnd,
+                                                   m_lightsDiscoveryState);
     startMachine(m_ethernetDevicesDiscoveryState);
 }
 
 void ScanEngineV2::scanEthernetDevices(const QStringList &categories, int propertyListID)
 {
     beginScan(categories, propertyListID);
-    m_ethernetDevicesDiscoveryState->addTransition(
-        this, &ScanEngineV2::signalDiscoverEthernetDevicesEnd, m_readPropertiesState);
+    m_ethernetDevicesDiscoveryState->addTransition(this, &ScanEngineV2::signalDiscoverEthernetDevicesEnd,
+                                                   m_readPropertiesState);
     startMachine(m_ethernetDevicesDiscoveryState);
 }
 
-void ScanEngineV2::scanLights(QStringList ipAddressList, const QStringList &listOfcategory,
-                              int propertyListID)
+void ScanEngineV2::scanLights(QStringList ipAddressList, const QStringList &listOfcategory, int propertyListID)
 {
     beginScan(listOfcategory, propertyListID);
     for (const QString &address : std::as_const(ipAddressList)) {
@@ -159,8 +154,8 @@ void ScanEngineV2::scanLights(QStringList ipAddressList, const QStringList &list
     startMachine(m_lightsDiscoveryState);
 }
 
-void ScanEngineV2::readDevices(QList<std::pair<QString, QString>> devices,
-                               const QStringList &categories, int propertyListID)
+void ScanEngineV2::readDevices(QList<std::pair<QString, QString>> devices, const QStringList &categories,
+                               int propertyListID)
 {
     beginScan(categories, propertyListID);
     for (const auto &[address, serialText] : std::as_const(devices)) {
@@ -214,8 +209,7 @@ void ScanEngineV2::resume(QStringList ipAddressList)
 
 bool ScanEngineV2::isPaused(const QString &ipAddress) const
 {
-    return (m_pausedAll && !m_resumedAddresses.contains(ipAddress))
-        || m_pausedAddresses.contains(ipAddress);
+    return (m_pausedAll && !m_resumedAddresses.contains(ipAddress)) || m_pausedAddresses.contains(ipAddress);
 }
 
 // -------------------------------------------------------------- discovery
@@ -246,7 +240,8 @@ bool ScanEngineV2::isActive(QAbstractState *state) const
 
 void ScanEngineV2::emitQueued(void (ScanEngineV2::*signal)())
 {
-    QMetaObject::invokeMethod(this, [this, signal] { (this->*signal)(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, signal] { (this->*signal)(); }, Qt::QueuedConnection);
 }
 
 bool ScanEngineV2::discoverDevices(const QString &target)
@@ -273,9 +268,8 @@ void ScanEngineV2::startEthernetDevicesDiscovery()
     discoverDevices(QString());
 }
 
-void ScanEngineV2::handleDiscoverReply(quint32 sequenceNumber, QString ipAddress,
-                                       QString serialNumber, QString, QString vexaVersion,
-                                       QString, QString, QString idString)
+void ScanEngineV2::handleDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString,
+                                       QString vexaVersion, QString, QString, QString idString)
 {
     if (sequenceNumber != 0 && !m_discoveryTimers.contains(sequenceNumber))
         return;
@@ -287,15 +281,13 @@ void ScanEngineV2::handleDiscoverReply(quint32 sequenceNumber, QString ipAddress
 
     bool ok = false;
     const quint64 serial = serialNumber.toULongLong(&ok, 16);
-    const DeviceEntryTypes::DeviceType type =
-        m_deviceDictionary->getDeviceType(ok ? serial : 0);
+    const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(ok ? serial : 0);
     if (isActive(m_ethernetDevicesDiscoveryState) && DeviceDictionary::hasPorts(type))
         discoverPorts(ipAddress);
 
     emit signalLog(QStringLiteral("[NW-PKT] %1, Discovered, %2, %3, %4, %5")
                        .arg(sequenceNumber)
-                       .arg(ipAddress, serialNumber, DeviceEntry::getDeviceTypeName(type),
-                            idString));
+                       .arg(ipAddress, serialNumber, DeviceEntry::getDeviceTypeName(type), idString));
 }
 
 void ScanEngineV2::handleDiscoverEthernetDevicesTimeout(quint32 sequenceNumber)
@@ -310,22 +302,20 @@ void ScanEngineV2::discoverPorts(QString ipAddress)
 {
     emit signalLog(QStringLiteral("[INTERNAL] Discovering Ports on Ethernet Device %1").arg(ipAddress));
     if (m_readInterface->discoverPorts(ipAddress) == 0) {
-        emit signalLog(QStringLiteral("[INTERNAL][WARNING] Failed to discover ports on Ethernet Device %1")
-                           .arg(ipAddress));
+        emit signalLog(
+            QStringLiteral("[INTERNAL][WARNING] Failed to discover ports on Ethernet Device %1").arg(ipAddress));
     }
 }
 
-void ScanEngineV2::handleDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress,
-                                            IntToStringMap portTypes)
+void ScanEngineV2::handleDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, IntToStringMap portTypes)
 {
     QString ports;
     for (auto it = portTypes.cbegin(); it != portTypes.cend(); ++it) {
-        ports += QStringLiteral(" (") + QString::number(it.key()) + QLatin1Char('-') + it.value()
-            + QStringLiteral(") ");
+        ports +=
+            QStringLiteral(" (") + QString::number(it.key()) + QLatin1Char('-') + it.value() + QStringLiteral(") ");
     }
-    emit signalLog(QStringLiteral("[NW-PKT] %1, Discovered Ports, %2, Ports: %3")
-                       .arg(sequenceNumber)
-                       .arg(ipAddress, ports));
+    emit signalLog(
+        QStringLiteral("[NW-PKT] %1, Discovered Ports, %2, Ports: %3").arg(sequenceNumber).arg(ipAddress, ports));
 }
 
 void ScanEngineV2::startLightsDiscovery()
@@ -336,8 +326,7 @@ void ScanEngineV2::startLightsDiscovery()
         completeScan();
         return;
     }
-    m_lightsDiscoveryState->addTransition(this, &ScanEngineV2::signalDiscoverLightsEnd,
-                                          m_readPropertiesState);
+    m_lightsDiscoveryState->addTransition(this, &ScanEngineV2::signalDiscoverLightsEnd, m_readPropertiesState);
     const QStringList addresses = m_ethernetDevices.keys();
     for (const QString &address : addresses) {
         discoverLights(address);
@@ -361,8 +350,8 @@ void ScanEngineV2::discoverLights(QString ipAddress)
             m_lightTriggerMade = true;
     }
     if (sequenceNumber == 0) {
-        emit signalLog(QStringLiteral("[INTERNAL][WARNING] Failed to discover lights on Ethernet Device %1")
-                           .arg(ipAddress));
+        emit signalLog(
+            QStringLiteral("[INTERNAL][WARNING] Failed to discover lights on Ethernet Device %1").arg(ipAddress));
         return;
     }
     VexaTimer *timer = makeTimer(ipAddress, sequenceNumber, m_lightDiscoveryTimeoutMs);
@@ -371,9 +360,8 @@ void ScanEngineV2::discoverLights(QString ipAddress)
     timer->start();
 }
 
-void ScanEngineV2::handleDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port,
-                                             quint32 count, QString serialNumber,
-                                             QString deviceName)
+void ScanEngineV2::handleDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,
+                                             QString serialNumber, QString deviceName)
 {
     VexaTimer *timer = m_lightDiscoveryTimers.value(sequenceNumber, nullptr);
     if (!timer)
@@ -383,10 +371,9 @@ void ScanEngineV2::handleDiscoverLightsReply(quint32 sequenceNumber, QString ipA
     // A light reported twice (a repeated datagram or page) is read once.
     QList<ScanDeviceRecord> &lights = m_lights[ipAddress];
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    const bool known = serial != 0
-        && std::any_of(lights.cbegin(), lights.cend(), [serial](const ScanDeviceRecord &r) {
-               return ZQUtilities::serialNumberToInt(r.serialNumber) == serial;
-           });
+    const bool known = serial != 0 && std::any_of(lights.cbegin(), lights.cend(), [serial](const ScanDeviceRecord &r) {
+                           return ZQUtilities::serialNumberToInt(r.serialNumber) == serial;
+                       });
     if (!known)
         lights.append(ScanDeviceRecord{serialNumber, {}});
 
@@ -451,8 +438,7 @@ void ScanEngineV2::startReadProperties()
         return;
     emit signalReadPropertiesStarted();
     if (m_readPropertiesState->transitions().isEmpty())
-        m_readPropertiesState->addTransition(this, &ScanEngineV2::signalReadPropertiesEnd,
-                                             m_scanSummaryState);
+        m_readPropertiesState->addTransition(this, &ScanEngineV2::signalReadPropertiesEnd, m_scanSummaryState);
     m_runningTasks = 0;
 
     for (auto it = m_ethernetDevices.cbegin(); it != m_ethernetDevices.cend(); ++it) {
@@ -485,8 +471,7 @@ void ScanEngineV2::startReadProperties()
         m_totalDevices += count;
 }
 
-void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress,
-                                            const QStringList &serialNumbers)
+void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress, const QStringList &serialNumbers)
 {
     if (m_runningTasks >= MAX_RUNNING_TASKS)
         return;
@@ -509,8 +494,7 @@ void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress,
     connect(thread, &QThread::started, task, &VexaEthernetTask::start);
     connect(this, &ScanEngineV2::signalPause, task, &VexaEthernetTask::pause);
     connect(this, &ScanEngineV2::signalResume, task, &VexaEthernetTask::resume);
-    connect(this, &ScanEngineV2::signalCancelTasks, task, &VexaEthernetTask::cancel,
-            Qt::BlockingQueuedConnection);
+    connect(this, &ScanEngineV2::signalCancelTasks, task, &VexaEthernetTask::cancel, Qt::BlockingQueuedConnection);
     connect(task, &VexaEthernetTask::signalLog, this, &ScanEngineV2::signalLog);
     connect(task, &VexaEthernetTask::signalMetrics, this, &ScanEngineV2::handleTaskMetrics);
     connect(task, &VexaEthernetTask::signalReadDeviceEnd, this, &ScanEngineV2::signalReadDeviceEnd);
@@ -602,8 +586,7 @@ void ScanEngineV2::clearScanEngine()
         dropTimer(timer);
     releaseLightTrigger();
 
-    for (QState *state : {m_ethernetDevicesDiscoveryState, m_lightsDiscoveryState,
-                          m_readPropertiesState}) {
+    for (QState *state : {m_ethernetDevicesDiscoveryState, m_lightsDiscoveryState, m_readPropertiesState}) {
         const QList<QAbstractTransition *> transitions = state->transitions();
         for (QAbstractTransition *transition : transitions) {
             state->removeTransition(transition);

@@ -45,7 +45,10 @@ class ScanEngineV2 : public QObject
     Q_OBJECT
 
 public:
-    enum class ScanTaskState { Running, Ended };
+    enum class ScanTaskState {
+        Running,
+        Ended
+    };
 
     static constexpr int MAX_RUNNING_TASKS = 21;
     static constexpr int DISCOVERY_TIMEOUT_MS = 6000;
@@ -68,21 +71,18 @@ public:
 
 public slots:
     void scan(const QStringList &categories = defaultCategories(), int propertyListID = 0);
-    void scanEthernetDevices(const QStringList &categories = defaultCategories(),
-                             int propertyListID = 0);
-    void scanLights(QStringList ipAddressList,
-                    const QStringList &listOfcategory = defaultCategories(),
+    void scanEthernetDevices(const QStringList &categories = defaultCategories(), int propertyListID = 0);
+    void scanLights(QStringList ipAddressList, const QStringList &listOfcategory = defaultCategories(),
                     int propertyListID = 0);
-    void readDevices(QList<std::pair<QString, QString>> devices,
-                     const QStringList &categories = defaultCategories(), int propertyListID = 0);
+    void readDevices(QList<std::pair<QString, QString>> devices, const QStringList &categories = defaultCategories(),
+                     int propertyListID = 0);
     void abort();
     void pause(QStringList ipAddressList = QStringList());
     void resume(QStringList ipAddressList = QStringList());
 
 signals:
     void signalLog(QString text);
-    void signalMetrics(int totalDevices, int remainingDevices, int totalProperties,
-                       int remainingProperties);
+    void signalMetrics(int totalDevices, int remainingDevices, int totalProperties, int remainingProperties);
     void signalPause(QStringList ipAddresses);
     void signalResume(QStringList ipAddresses);
     void signalCancelTasks();
@@ -99,13 +99,11 @@ signals:
 private slots:
     void handleTaskEnd(QString ipAddress);
     void handleTaskMetrics(QString ipAddress, int taskDevices, int taskProperties);
-    void handleDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
-                             QString macAddress, QString vexaVersion, QString universe,
-                             QString versionString, QString idString);
-    void handleDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress,
-                                  IntToStringMap portTypes);
-    void handleDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port,
-                                   quint32 count, QString serialNumber, QString deviceName);
+    void handleDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,
+                             QString vexaVersion, QString universe, QString versionString, QString idString);
+    void handleDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, IntToStringMap portTypes);
+    void handleDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,
+                                   QString serialNumber, QString deviceName);
     void handleDiscoverLightsComplete(quint32 sequenceNumber, QString ipAddress);
     void handleDiscoverEthernetDevicesTimeout(quint32 sequenceNumber);
     void handleDiscoverLightsTimeout(quint32 sequenceNumber);

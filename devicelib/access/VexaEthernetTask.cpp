@@ -73,7 +73,7 @@ public:
 
     // Calls `deliver` for every concerned task, under the lock: a task that
     // has removed itself gets nothing more.
-    template<typename Deliver>
+    template <typename Deliver>
     void route(quint32 sequence, const QString &ip, const QString &serial, Deliver deliver)
     {
         QVarLengthArray<Filter *, 8> targets;
@@ -103,8 +103,8 @@ private:
     QMultiHash<QString, Filter *> m_bySerial;
 };
 
-VexaEthernetTask::VexaEthernetTask(const QString &ipAddress, QStringList serialNumbers,
-                                   const QStringList &categories, int propertyListID)
+VexaEthernetTask::VexaEthernetTask(const QString &ipAddress, QStringList serialNumbers, const QStringList &categories,
+                                   int propertyListID)
     : QObject(nullptr)
     , m_ipAddress(ipAddress)
     , m_propertyMapper(PropertyMapper::getInstance())
@@ -114,8 +114,8 @@ VexaEthernetTask::VexaEthernetTask(const QString &ipAddress, QStringList serialN
 {
     for (const QString &category : categories) {
         for (const QString &serialNumber : std::as_const(serialNumbers)) {
-            const QStringList names = m_readInterface->getDevicePropertyListByCategory(
-                serialNumber, category, m_propertyListId);
+            const QStringList names =
+                m_readInterface->getDevicePropertyListByCategory(serialNumber, category, m_propertyListId);
             m_records.append(VexaEthernetTaskRecord{serialNumber, names, category});
             m_totalProperties += int(names.size());
         }
@@ -200,10 +200,9 @@ void VexaEthernetTask::processNextDevice()
     }
 
     if (!m_current.serialNumber.isEmpty()) {
-        const bool moreOfDevice = std::any_of(m_records.cbegin(), m_records.cend(),
-                                              [this](const VexaEthernetTaskRecord &r) {
-                                                  return r.serialNumber == m_current.serialNumber;
-                                              });
+        const bool moreOfDevice =
+            std::any_of(m_records.cbegin(), m_records.cend(),
+                        [this](const VexaEthernetTaskRecord &r) { return r.serialNumber == m_current.serialNumber; });
         if (!moreOfDevice)
             emit signalReadDeviceEnd(m_current.serialNumber);
     }
@@ -233,8 +232,7 @@ void VexaEthernetTask::scanDevice()
             processNextDevice();
             return;
         }
-        m_request = VexaEthernetTaskEntry{0, m_ipAddress, m_current.serialNumber,
-                                          m_current.properties.takeFirst()};
+        m_request = VexaEthernetTaskEntry{0, m_ipAddress, m_current.serialNumber, m_current.properties.takeFirst()};
         if (m_paused || queryProperty())
             return;
     }
@@ -254,11 +252,9 @@ bool VexaEthernetTask::answerFromDiscovery()
     if (m_discoveredValues.isEmpty() || m_request.serialNumber != m_discoveredSerial)
         return false;
     // Most names are neither: a cheap test by display name comes first.
-    const bool candidate = std::any_of(
-        m_discoveredValues.keyBegin(), m_discoveredValues.keyEnd(), [this](const QString &token) {
-            return m_propertyMapper->getPropertyName(token).compare(m_request.propertyName,
-                                                                    Qt::CaseInsensitive)
-                == 0;
+    const bool candidate =
+        std::any_of(m_discoveredValues.keyBegin(), m_discoveredValues.keyEnd(), [this](const QString &token) {
+            return m_propertyMapper->getPropertyName(token).compare(m_request.propertyName, Qt::CaseInsensitive) == 0;
         });
     if (!candidate)
         return false;
@@ -281,10 +277,8 @@ bool VexaEthernetTask::answerFromDiscovery()
     m_filter->sequenceNumber.store(m_request.sequenceNumber);
     // Every listener of the read interface (this task through the router, a
     // command collecting the values) gets the reply a read would give.
-    emit m_readInterface->signalReadReply(m_request.sequenceNumber, m_request.ipAddress,
-                                          m_request.serialNumber,
-                                          m_propertyMapper->getPropertyName(token), QString(),
-                                          value.value());
+    emit m_readInterface->signalReadReply(m_request.sequenceNumber, m_request.ipAddress, m_request.serialNumber,
+                                          m_propertyMapper->getPropertyName(token), QString(), value.value());
     return true;
 }
 
@@ -308,9 +302,8 @@ bool VexaEthernetTask::sameSerial(const QString &a, const QString &b)
     return left != 0 && left == ZQUtilities::serialNumberToInt(b);
 }
 
-void VexaEthernetTask::handleReadReply(quint32 sequenceNumber, QString ipAddress,
-                                       QString serialNumber, QString propertyName,
-                                       QString propertyAddress, QString propertyValue)
+void VexaEthernetTask::handleReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
+                                       QString propertyName, QString propertyAddress, QString propertyValue)
 {
     if (m_ended)
         return;
@@ -319,11 +312,10 @@ void VexaEthernetTask::handleReadReply(quint32 sequenceNumber, QString ipAddress
             && sameSerial(serialNumber, m_request.serialNumber)
             && propertyName.compare(m_request.propertyName, Qt::CaseInsensitive) == 0);
     if (matched) {
-        emit signalLog(QStringLiteral("[NW-PKT] %1, Read, %2, %3, %4: %5")
-                           .arg(sequenceNumber)
-                           .arg(ipAddress, serialNumber,
-                                propertyName.isEmpty() ? propertyAddress : propertyName,
-                                propertyValue));
+        emit signalLog(
+            QStringLiteral("[NW-PKT] %1, Read, %2, %3, %4: %5")
+                .arg(sequenceNumber)
+                .arg(ipAddress, serialNumber, propertyName.isEmpty() ? propertyAddress : propertyName, propertyValue));
     }
 
     if (ipAddress.compare(m_request.ipAddress, Qt::CaseInsensitive) == 0) {
@@ -338,14 +330,12 @@ void VexaEthernetTask::handleReadReply(quint32 sequenceNumber, QString ipAddress
     if (propertyName == DEVICE_INFO)
         extractAdditionalPropertiesFromSecondaryProfiles(ipAddress, serialNumber, propertyValue);
     else if (propertyName == MODEL_ID)
-        extractAdditionalPropertiesFromSecondaryProfilesByModelID(ipAddress, serialNumber,
-                                                                  propertyValue);
+        extractAdditionalPropertiesFromSecondaryProfilesByModelID(ipAddress, serialNumber, propertyValue);
     scanDevice();
 }
 
-void VexaEthernetTask::handleReadFailed(quint32 sequenceNumber, QString ipAddress,
-                                        QString serialNumber, QString propertyName,
-                                        QString propertyAddress, QString propertyValue)
+void VexaEthernetTask::handleReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
+                                        QString propertyName, QString propertyAddress, QString propertyValue)
 {
     if (m_ended)
         return;
@@ -356,11 +346,10 @@ void VexaEthernetTask::handleReadFailed(quint32 sequenceNumber, QString ipAddres
             && sameSerial(serialNumber, m_request.serialNumber));
     if (!matched)
         return;
-    emit signalLog(QStringLiteral("[ERROR][NW-PKT] %1, Read, %2, %3, %4: %5")
-                       .arg(sequenceNumber)
-                       .arg(ipAddress, serialNumber,
-                            propertyName.isEmpty() ? propertyAddress : propertyName,
-                            propertyValue));
+    emit signalLog(
+        QStringLiteral("[ERROR][NW-PKT] %1, Read, %2, %3, %4: %5")
+            .arg(sequenceNumber)
+            .arg(ipAddress, serialNumber, propertyName.isEmpty() ? propertyAddress : propertyName, propertyValue));
     scanDevice();
 }
 
@@ -368,23 +357,19 @@ void VexaEthernetTask::extractAdditionalPropertiesFromSecondaryProfiles(const QS
                                                                         const QString &serialNumber,
                                                                         const QString &value)
 {
-    qCInfo(lcDeviceAccess).noquote() << QStringLiteral("[INTERNAL] Extract Additional Properties : ")
-                                            + ipAddress + QStringLiteral(", ") + serialNumber
-                                            + QStringLiteral(", ") + value;
-    appendSecondaryRecords(serialNumber,
-                           m_readInterface->getDevicePropertyList(serialNumber, value,
-                                                                  m_propertyListId));
+    qCInfo(lcDeviceAccess).noquote() << QStringLiteral("[INTERNAL] Extract Additional Properties : ") + ipAddress
+            + QStringLiteral(", ") + serialNumber + QStringLiteral(", ") + value;
+    appendSecondaryRecords(serialNumber, m_readInterface->getDevicePropertyList(serialNumber, value, m_propertyListId));
 }
 
-void VexaEthernetTask::extractAdditionalPropertiesFromSecondaryProfilesByModelID(
-    const QString &ipAddress, const QString &serialNumber, const QString &value)
+void VexaEthernetTask::extractAdditionalPropertiesFromSecondaryProfilesByModelID(const QString &ipAddress,
+                                                                                 const QString &serialNumber,
+                                                                                 const QString &value)
 {
-    qCInfo(lcDeviceAccess).noquote()
-        << QStringLiteral("[INTERNAL] Extract Additional Properties by ModelID: ") + ipAddress
-               + QStringLiteral(", ") + serialNumber + QStringLiteral(", ") + value;
+    qCInfo(lcDeviceAccess).noquote() << QStringLiteral("[INTERNAL] Extract Additional Properties by ModelID: ")
+            + ipAddress + QStringLiteral(", ") + serialNumber + QStringLiteral(", ") + value;
     appendSecondaryRecords(serialNumber,
-                           m_readInterface->getDeviceSecondaryPropertyList(serialNumber, value,
-                                                                           m_propertyListId));
+                           m_readInterface->getDeviceSecondaryPropertyList(serialNumber, value, m_propertyListId));
 }
 
 void VexaEthernetTask::appendSecondaryRecords(const QString &serialNumber, QStringList names)

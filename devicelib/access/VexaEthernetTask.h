@@ -39,8 +39,8 @@ class VexaEthernetTask : public QObject
     Q_OBJECT
 
 public:
-    VexaEthernetTask(const QString &ipAddress, QStringList serialNumbers,
-                     const QStringList &categories, int propertyListID);
+    VexaEthernetTask(const QString &ipAddress, QStringList serialNumbers, const QStringList &categories,
+                     int propertyListID);
     ~VexaEthernetTask() override;
 
     int TotalProperties() const { return m_totalProperties; }
@@ -49,8 +49,7 @@ public:
     // discovery reply gave them. A read of either would send a discovery
     // only to take the same two fields from its reply; the task answers it
     // from these instead. Call before start().
-    void setDiscoveryReply(const QString &serialNumber, const QString &deviceName,
-                           const QString &ipAddress);
+    void setDiscoveryReply(const QString &serialNumber, const QString &deviceName, const QString &ipAddress);
 
 signals:
     void signalEnd(QString ipAddress);
@@ -65,10 +64,10 @@ public slots:
     void cancel();
 
 private slots:
-    void handleReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
-                         QString propertyName, QString propertyAddress, QString propertyValue);
-    void handleReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
-                          QString propertyName, QString propertyAddress, QString propertyValue);
+    void handleReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
+                         QString propertyAddress, QString propertyValue);
+    void handleReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
+                          QString propertyAddress, QString propertyValue);
 
 private:
     void processNextDevice();
@@ -79,12 +78,10 @@ private:
     // interface would (same signal, value and serial text); false when the
     // read would not be answered by a discovery.
     bool answerFromDiscovery();
-    void extractAdditionalPropertiesFromSecondaryProfiles(const QString &ipAddress,
-                                                          const QString &serialNumber,
+    void extractAdditionalPropertiesFromSecondaryProfiles(const QString &ipAddress, const QString &serialNumber,
                                                           const QString &value);
     void extractAdditionalPropertiesFromSecondaryProfilesByModelID(const QString &ipAddress,
-                                                                   const QString &serialNumber,
-                                                                   const QString &value);
+                                                                   const QString &serialNumber, const QString &value);
     void appendSecondaryRecords(const QString &serialNumber, QStringList names);
     void emitMetrics();
     static bool sameSerial(const QString &a, const QString &b);

@@ -63,10 +63,9 @@ bool dropIncomplete(const VexaHeader &msg, const char *kind)
 {
     if (msg.isComplete())
         return false;
-    qCWarning(lcDeviceAccess).noquote()
-        << QStringLiteral("[NW-PKT] %1, incomplete %2 reply dropped")
-               .arg(msg.getSequenceNumber())
-               .arg(QLatin1String(kind));
+    qCWarning(lcDeviceAccess).noquote() << QStringLiteral("[NW-PKT] %1, incomplete %2 reply dropped")
+                                               .arg(msg.getSequenceNumber())
+                                               .arg(QLatin1String(kind));
     return true;
 }
 
@@ -92,32 +91,24 @@ VexaReadInterface::VexaReadInterface()
     m_propertyListQueries = new DevicePropertyLists(m_deviceDictionary, m_propertyMapper);
     m_requests = new ReadRequestTable();
     m_requestBuilder = new ReadRequestBuilder(m_deviceDictionary);
-    connect(m_requests, &ReadRequestTable::requestTimedOut, this,
-            &VexaReadInterface::handleReadTimeout);
+    connect(m_requests, &ReadRequestTable::requestTimedOut, this, &VexaReadInterface::handleReadTimeout);
     connect(m_requests, &ReadRequestTable::propertyReadTimedOut, this,
             &VexaReadInterface::handlePendingReadPropertyTimeout);
 
-    connect(m_processor, &VexaMessageProcessor::signalDiscoverReply, this,
-            &VexaReadInterface::handleDiscoverReply);
-    connect(m_processor, &VexaMessageProcessor::signalDiscoverReplyV3, this,
-            &VexaReadInterface::handleDiscoverReplyV3);
+    connect(m_processor, &VexaMessageProcessor::signalDiscoverReply, this, &VexaReadInterface::handleDiscoverReply);
+    connect(m_processor, &VexaMessageProcessor::signalDiscoverReplyV3, this, &VexaReadInterface::handleDiscoverReplyV3);
     connect(m_processor, &VexaMessageProcessor::signalDiscoverPortsReply, this,
             &VexaReadInterface::handleDiscoverPortsReply);
     connect(m_processor, &VexaMessageProcessor::signalBlinkScanSNReply, this,
             &VexaReadInterface::handleBlinkScanSNReply);
     connect(m_processor, &VexaMessageProcessor::signalBlinkScanKTReply, this,
             &VexaReadInterface::handleBlinkScanCAReply);
-    connect(m_processor, &VexaMessageProcessor::signalBlinkScan2Reply, this,
-            &VexaReadInterface::handleBlinkScan2Reply);
-    connect(m_processor, &VexaMessageProcessor::signalEEReadReply, this,
-            &VexaReadInterface::handleEEReadReply);
-    connect(m_processor, &VexaMessageProcessor::signalVRdmGetReply, this,
-            &VexaReadInterface::handleVRdmGetReply);
-    connect(m_processor, &VexaMessageProcessor::signalVGetReply, this,
-            &VexaReadInterface::handleVGetReply);
+    connect(m_processor, &VexaMessageProcessor::signalBlinkScan2Reply, this, &VexaReadInterface::handleBlinkScan2Reply);
+    connect(m_processor, &VexaMessageProcessor::signalEEReadReply, this, &VexaReadInterface::handleEEReadReply);
+    connect(m_processor, &VexaMessageProcessor::signalVRdmGetReply, this, &VexaReadInterface::handleVRdmGetReply);
+    connect(m_processor, &VexaMessageProcessor::signalVGetReply, this, &VexaReadInterface::handleVGetReply);
 
-    connect(m_networkManager, &NetworkManager::messageReceived, m_processor,
-            &VexaMessageProcessor::messageReceived);
+    connect(m_networkManager, &NetworkManager::messageReceived, m_processor, &VexaMessageProcessor::messageReceived);
 }
 
 VexaReadInterface::~VexaReadInterface()
@@ -145,8 +136,8 @@ bool VexaReadInterface::sendPortOutSyncData(quint32 sequenceNumber)
     return sendPacketToDevice(QString(), VexaMessageProcessor::createPortOutSyncPacket(sequenceNumber));
 }
 
-bool VexaReadInterface::sendPortOutLightData(const QString &ipAddress, quint32 universe, quint8 port,
-                                             quint16 flags, quint16 startCode, QByteArray data)
+bool VexaReadInterface::sendPortOutLightData(const QString &ipAddress, quint32 universe, quint8 port, quint16 flags,
+                                             quint16 startCode, QByteArray data)
 {
     const QByteArray packet = VexaMessageProcessor::createPortOutPacket(
         nextSequenceNumber(), port, static_cast<quint8>(flags & 0xFF), universe, startCode, data);
@@ -155,14 +146,13 @@ bool VexaReadInterface::sendPortOutLightData(const QString &ipAddress, quint32 u
 
 bool VexaReadInterface::sendPriorityFrame(const QString &ipAddress)
 {
-    return sendPortOutLightData(ipAddress, PRIORITY_UNIVERSE, PRIORITY_PORT, PRIORITY_FLAGS,
-                                PRIORITY_START_CODE, priorityFrameData());
+    return sendPortOutLightData(ipAddress, PRIORITY_UNIVERSE, PRIORITY_PORT, PRIORITY_FLAGS, PRIORITY_START_CODE,
+                                priorityFrameData());
 }
 
 // -------------------------------------------------------------- discovery
 
-bool VexaReadInterface::sendDiscovery(const QString &ipAddress, bool limitedBroadcast,
-                                      quint32 sequenceNumber)
+bool VexaReadInterface::sendDiscovery(const QString &ipAddress, bool limitedBroadcast, quint32 sequenceNumber)
 {
     m_networkManager->setLimitedBroadcastMode(limitedBroadcast);
     // Scaled with the reply windows that follow, which a shortened time
@@ -172,8 +162,7 @@ bool VexaReadInterface::sendDiscovery(const QString &ipAddress, bool limitedBroa
         sendPortOutSyncData(sequenceNumber);
         QThread::msleep(pauseMs);
     }
-    const QByteArray request =
-        VexaMessageProcessor::createDiscoverPacket(sequenceNumber, DISCOVERY_TEMP_IP);
+    const QByteArray request = VexaMessageProcessor::createDiscoverPacket(sequenceNumber, DISCOVERY_TEMP_IP);
     return sendPacketToDevice(ipAddress, request);
 }
 
@@ -197,8 +186,7 @@ quint32 VexaReadInterface::discoverLights(const QString &ipAddress)
     if (m_portOutPriorityFlag)
         sendPriorityFrame(ipAddress);
     const quint32 sequenceNumber = nextSequenceNumber();
-    const QByteArray request =
-        VexaMessageProcessor::createDiscoverPacket(sequenceNumber, LIGHT_DISCOVERY_TEMP_IP);
+    const QByteArray request = VexaMessageProcessor::createDiscoverPacket(sequenceNumber, LIGHT_DISCOVERY_TEMP_IP);
     // Connected by meta-method so that the caller that ends the light
     // discovery can remove the connection by the slot's signature.
     const QMetaMethod signal = QMetaMethod::fromSignal(&VexaReadInterface::signalDiscoverReply);
@@ -213,8 +201,7 @@ quint32 VexaReadInterface::discoverLights(const QString &ipAddress)
     return sequenceNumber;
 }
 
-quint32 VexaReadInterface::discoverLights(const QString &ipAddress, quint16 vexaVersion,
-                                          quint32 sequenceNumber)
+quint32 VexaReadInterface::discoverLights(const QString &ipAddress, quint16 vexaVersion, quint32 sequenceNumber)
 {
     if (sequenceNumber == 0)
         sequenceNumber = nextSequenceNumber();
@@ -235,8 +222,8 @@ quint32 VexaReadInterface::discoverLights(const QString &ipAddress, quint16 vexa
     return sequenceNumber;
 }
 
-void VexaReadInterface::triggerDiscoverLights(quint32 seqNum, QString ipAddress, QString, QString,
-                                              QString vexaVersion, QString, QString, QString)
+void VexaReadInterface::triggerDiscoverLights(quint32 seqNum, QString ipAddress, QString, QString, QString vexaVersion,
+                                              QString, QString, QString)
 {
     const quint16 version = static_cast<quint16>(ZQUtilities::decimalToUInt32(vexaVersion) & 0xFFFF);
     discoverLights(ipAddress, version, seqNum);
@@ -254,9 +241,8 @@ quint32 VexaReadInterface::ping(QString ipAddress, QString serialNumber)
         const quint32 sequenceNumber = nextSequenceNumber();
         const QByteArray request = m_requestBuilder->ping(sequenceNumber, type, serialNumber);
         const bool fixture = m_deviceDictionary->isFixture(type);
-        VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, request, serialNumber, 0,
-                                     READ_INTERVAL_MS, 0, false},
-                                    false);
+        VexaTimer *timer = m_requests->newTimer(
+            {ipAddress, sequenceNumber, request, serialNumber, 0, READ_INTERVAL_MS, 0, false}, false);
         m_requests->storePing(sequenceNumber, PingEntry{ipAddress, serialNumber});
         m_requests->storeRequest(sequenceNumber, timer);
         sendStoredRequest(ipAddress, sequenceNumber, request, timer, fixture);
@@ -291,10 +277,9 @@ void VexaReadInterface::handleDiscoverReply(VexaDiscoveryReply *msg, QString sen
         qCWarning(lcDeviceAccess) << "Invalid serial number received in discovery reply";
         return;
     }
-    handleDiscoveryReplyFields(msg->getSequenceNumber(), senderIp, msg->getIpAddress(),
-                               msg->getSerialNumber(), msg->getMacAddress(), msg->getVexaVersion(),
-                               msg->getVexaUniverse(), msg->getRawVersionString(),
-                               msg->getUserDefinedName());
+    handleDiscoveryReplyFields(msg->getSequenceNumber(), senderIp, msg->getIpAddress(), msg->getSerialNumber(),
+                               msg->getMacAddress(), msg->getVexaVersion(), msg->getVexaUniverse(),
+                               msg->getRawVersionString(), msg->getUserDefinedName());
 }
 
 void VexaReadInterface::handleDiscoverReplyV3(VexaDiscoveryReplyV3 *msg, QString senderIp, quint16)
@@ -305,40 +290,38 @@ void VexaReadInterface::handleDiscoverReplyV3(VexaDiscoveryReplyV3 *msg, QString
         qCWarning(lcDeviceAccess) << "Invalid serial number received in discovery reply";
         return;
     }
-    handleDiscoveryReplyFields(msg->getSequenceNumber(), senderIp, msg->getIpAddress(),
-                               msg->getSerialNumberString(), msg->getMacAddress(),
-                               msg->getVexaVersion(), msg->getVexaUniverse(),
+    handleDiscoveryReplyFields(msg->getSequenceNumber(), senderIp, msg->getIpAddress(), msg->getSerialNumberString(),
+                               msg->getMacAddress(), msg->getVexaVersion(), msg->getVexaUniverse(),
                                msg->getRawVersionString(), msg->getUserDefinedName());
 }
 
 void VexaReadInterface::handleDiscoveryReplyFields(quint32 sequenceNumber, const QString &senderIp,
-                                                   const QString &ipAddress,
-                                                   const QString &serialNumber,
-                                                   const QString &macAddress,
-                                                   const QString &vexaVersion,
-                                                   const QString &universe,
-                                                   const QString &versionString,
+                                                   const QString &ipAddress, const QString &serialNumber,
+                                                   const QString &macAddress, const QString &vexaVersion,
+                                                   const QString &universe, const QString &versionString,
                                                    const QString &idString)
 {
-    emit signalDiscoverReply(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
-                             universe, versionString, idString);
+    emit signalDiscoverReply(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion, universe, versionString,
+                             idString);
 
-    const bool pinged = m_requests->takePing(sequenceNumber, [&](const PingEntry &ping) {
-        return ZQUtilities::sameSerialNumber(ping.serialNumber, serialNumber)
-            && ReadRequestTable::isSameHost(ping.ipAddress, senderIp);
-    }).has_value();
+    const bool pinged = m_requests
+                            ->takePing(sequenceNumber,
+                                       [&](const PingEntry &ping) {
+                                           return ZQUtilities::sameSerialNumber(ping.serialNumber, serialNumber)
+                                               && ReadRequestTable::isSameHost(ping.ipAddress, senderIp);
+                                       })
+                            .has_value();
     // A name or address read made through discovery takes its answer only
     // from the device it asked.
     const bool fromAskedHost = m_requests->propertyReadAccepts(sequenceNumber, senderIp);
     if (pinged)
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
     if (fromAskedHost)
-        handleEmulatedReadProperty(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion,
-                                   universe, versionString, idString);
+        handleEmulatedReadProperty(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion, universe,
+                                   versionString, idString);
 }
 
-void VexaReadInterface::handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QString senderIp,
-                                                 quint16)
+void VexaReadInterface::handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QString senderIp, quint16)
 {
     if (dropIncomplete(*msg, "port discovery"))
         return;
@@ -370,8 +353,7 @@ void VexaReadInterface::handleBlinkScanCAReply(VexaBlinkScanKTReply *msg, QStrin
     // A version-1 controller drives one output: port index 0, and the node
     // group serial by which callers recognise chains without serial numbers.
     const quint32 count = quint32(msg->getCount1()) + quint32(msg->getCount2());
-    emit signalDiscoverLightsReply(msg->getSequenceNumber(), senderIp, 0, count, NODE_GROUP_SERIAL,
-                                   NODE_GROUP_NAME, 0);
+    emit signalDiscoverLightsReply(msg->getSequenceNumber(), senderIp, 0, count, NODE_GROUP_SERIAL, NODE_GROUP_NAME, 0);
 }
 
 void VexaReadInterface::handleBlinkScan2Reply(VexaBlinkScan2Reply *msg, QString senderIp, quint16)
@@ -386,14 +368,13 @@ void VexaReadInterface::handleBlinkScan2Reply(VexaBlinkScan2Reply *msg, QString 
         case 1:
         case 3:
         case 4:
-            emit signalDiscoverLightsReply(sequenceNumber, senderIp, port, entry.getNodeCount(),
-                                           entry.getSerialNumber(),
-                                           m_deviceDictionary->getDeviceName(entry.getSerial()),
-                                           entry.getLocationIndex());
+            emit signalDiscoverLightsReply(
+                sequenceNumber, senderIp, port, entry.getNodeCount(), entry.getSerialNumber(),
+                m_deviceDictionary->getDeviceName(entry.getSerial()), entry.getLocationIndex());
             break;
         case 2: {
-            emit signalDiscoverLightsReply(sequenceNumber, senderIp, port, entry.getNodeCount(),
-                                           NODE_GROUP_SERIAL, NODE_GROUP_NAME, 0);
+            emit signalDiscoverLightsReply(sequenceNumber, senderIp, port, entry.getNodeCount(), NODE_GROUP_SERIAL,
+                                           NODE_GROUP_NAME, 0);
             const std::optional<PingEntry> matched = m_requests->takePing(sequenceNumber, [&](const PingEntry &ping) {
                 if (!ReadRequestTable::isSameHost(ping.ipAddress, senderIp))
                     return false;
@@ -437,7 +418,8 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
     // its discovery reply; any other property without read address takes the
     // static-value path below instead of waiting for an answer that never
     // comes.
-    if (supported && m_requestBuilder->isSupplyLike(type) && (token == TOKEN_DEVICE_NAME || token == TOKEN_IP_ADDRESS)) {
+    if (supported && m_requestBuilder->isSupplyLike(type)
+        && (token == TOKEN_DEVICE_NAME || token == TOKEN_IP_ADDRESS)) {
         const quint32 sequenceNumber = readThroughDiscovery(ipAddress, serialNumber, token);
         if (sequenceNumber != 0)
             return sequenceNumber;
@@ -450,15 +432,14 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
             token, QString::number(m_deviceDictionary->getStaticValue(token, serial)));
         emit signalReadReply(sequenceNumber, ipAddress, serialNumber, propertyName, QString(), value);
     } else {
-        emit signalReadFailed(sequenceNumber, ipAddress, serialNumber, propertyName, QString(),
-                              QString());
+        emit signalReadFailed(sequenceNumber, ipAddress, serialNumber, propertyName, QString(), QString());
     }
     return sequenceNumber;
 }
 
 quint32 VexaReadInterface::readFromDevice(const QString &ipAddress, const QString &serialNumber,
-                                          DeviceEntryTypes::DeviceType type,
-                                          const QString &token, QList<quint16> addresses)
+                                          DeviceEntryTypes::DeviceType type, const QString &token,
+                                          QList<quint16> addresses)
 {
     const quint32 sequenceNumber = nextSequenceNumber();
     const bool fixture = m_deviceDictionary->isFixture(type);
@@ -468,19 +449,18 @@ quint32 VexaReadInterface::readFromDevice(const QString &ipAddress, const QStrin
         std::sort(addresses.begin(), addresses.end(), std::greater<quint16>());
 
     const quint16 first = addresses.first();
-    const QByteArray request = m_requestBuilder->propertyRead(
-        sequenceNumber, type, serialNumber, first, m_propertyMapper->isPropertyRDMToken(token));
+    const QByteArray request = m_requestBuilder->propertyRead(sequenceNumber, type, serialNumber, first,
+                                                              m_propertyMapper->isPropertyRDMToken(token));
     if (request.isEmpty())
         return 0;
 
     // The record (multi-address entry and timer) is stored before the
     // request goes out, so a reply always finds it.
-    VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, request, serialNumber, first,
-                                 READ_INTERVAL_MS, READ_RETRIES, false},
-                                false);
+    VexaTimer *timer = m_requests->newTimer(
+        {ipAddress, sequenceNumber, request, serialNumber, first, READ_INTERVAL_MS, READ_RETRIES, false}, false);
     const bool multiByte = fixture && addresses.size() > 1;
-    const bool madeEntry = multiByte
-        && m_requests->storeRequest(sequenceNumber, timer, MultiByteReadEntry{addresses, 0, 0});
+    const bool madeEntry =
+        multiByte && m_requests->storeRequest(sequenceNumber, timer, MultiByteReadEntry{addresses, 0, 0});
     if (!multiByte)
         m_requests->storeRequest(sequenceNumber, timer);
     else if (!madeEntry)
@@ -492,15 +472,14 @@ quint32 VexaReadInterface::readFromDevice(const QString &ipAddress, const QStrin
     return 0;
 }
 
-quint32 VexaReadInterface::readThroughDiscovery(const QString &ipAddress,
-                                                const QString &serialNumber, const QString &token)
+quint32 VexaReadInterface::readThroughDiscovery(const QString &ipAddress, const QString &serialNumber,
+                                                const QString &token)
 {
     // Recorded before the discovery goes out so that its reply finds the
     // record; the 1000 ms run from the discovery request on.
     const quint32 sequenceNumber = nextSequenceNumber();
-    VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, QByteArray(), serialNumber, 0,
-                                 PENDING_PROPERTY_INTERVAL_MS, 0, false},
-                                true);
+    VexaTimer *timer = m_requests->newTimer(
+        {ipAddress, sequenceNumber, QByteArray(), serialNumber, 0, PENDING_PROPERTY_INTERVAL_MS, 0, false}, true);
     m_requests->storePropertyRead(sequenceNumber, timer, token);
     if (sendDiscovery(ipAddress, true, sequenceNumber)) {
         m_requests->arm(sequenceNumber, timer);
@@ -511,8 +490,8 @@ quint32 VexaReadInterface::readThroughDiscovery(const QString &ipAddress,
     return 0;
 }
 
-quint32 VexaReadInterface::readFromAddress(const QString &ipAddress, QString serialNumber,
-                                           quint16 address, QByteArray data)
+quint32 VexaReadInterface::readFromAddress(const QString &ipAddress, QString serialNumber, quint16 address,
+                                           QByteArray data)
 {
     const quint32 sequenceNumber = nextSequenceNumber();
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
@@ -521,21 +500,17 @@ quint32 VexaReadInterface::readFromAddress(const QString &ipAddress, QString ser
 
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
     const bool fixture = m_deviceDictionary->isFixture(type);
-    const QByteArray request =
-        m_requestBuilder->rawRead(sequenceNumber, type, serialNumber, address, data);
+    const QByteArray request = m_requestBuilder->rawRead(sequenceNumber, type, serialNumber, address, data);
     if (request.isEmpty())
         return 0;
-    VexaTimer *timer = m_requests->newTimer({ipAddress, sequenceNumber, request, serialNumber, address,
-                                 READ_INTERVAL_MS, 0, false},
-                                false);
+    VexaTimer *timer = m_requests->newTimer(
+        {ipAddress, sequenceNumber, request, serialNumber, address, READ_INTERVAL_MS, 0, false}, false);
     m_requests->storeRequest(sequenceNumber, timer);
-    return sendStoredRequest(ipAddress, sequenceNumber, request, timer, fixture) ? sequenceNumber
-                                                                                 : 0;
+    return sendStoredRequest(ipAddress, sequenceNumber, request, timer, fixture) ? sequenceNumber : 0;
 }
 
-bool VexaReadInterface::sendStoredRequest(const QString &ipAddress, quint32 sequenceNumber,
-                                          const QByteArray &request, VexaTimer *timer,
-                                          bool fixture)
+bool VexaReadInterface::sendStoredRequest(const QString &ipAddress, quint32 sequenceNumber, const QByteArray &request,
+                                          VexaTimer *timer, bool fixture)
 {
     if (fixture && m_portOutPriorityFlag)
         sendPriorityFrame(ipAddress);
@@ -549,9 +524,8 @@ bool VexaReadInterface::sendStoredRequest(const QString &ipAddress, quint32 sequ
     return false;
 }
 
-void VexaReadInterface::handleEmulatedReadProperty(quint32 sequenceNumber, QString ipAddress,
-                                                   QString serialNumber, QString, QString, QString,
-                                                   QString, QString idString)
+void VexaReadInterface::handleEmulatedReadProperty(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
+                                                   QString, QString, QString, QString, QString idString)
 {
     const std::optional<QString> taken = m_requests->takePropertyRead(sequenceNumber);
     if (!taken)
@@ -579,58 +553,54 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
     const quint32 sequenceNumber = msg->getSequenceNumber();
     const std::optional<ReadRequestTable::PendingRead> pending =
         m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::EE_READ, msg->getAddress(),
-                    msg->getRawSerialNumber(), "memory-read reply");
+                                msg->getRawSerialNumber(), "memory-read reply");
     if (!pending)
         return;
     m_requests->end(sequenceNumber, pending->timer);
-    const quint16 failedAddress =
-        pending->multiByte ? pending->multiByte->addresses.first() : pending->token;
+    const quint16 failedAddress = pending->multiByte ? pending->multiByte->addresses.first() : pending->token;
 
     if (!msg->isComplete()) {
-        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
-                             failedAddress, QString());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber, failedAddress, QString());
         return;
     }
     // A byte of another address or another fixture is no answer to this read.
     if (!pending->sameAddress) {
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, memory read of address %2 answered for address %3 of serial %4")
-                   .arg(sequenceNumber).arg(pending->askedAddress).arg(msg->getAddress()).arg(msg->getSerialNumber());
-        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
-                             failedAddress, QString());
+                   .arg(sequenceNumber)
+                   .arg(pending->askedAddress)
+                   .arg(msg->getAddress())
+                   .arg(msg->getSerialNumber());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber, failedAddress, QString());
         return;
     }
     if (!pending->multiByte) {
-        emitSignalReadReply(sequenceNumber, pending->ipAddress, msg->getSerialNumber(),
-                            msg->getAddress(), msg->getValue());
+        emitSignalReadReply(sequenceNumber, pending->ipAddress, msg->getSerialNumber(), msg->getAddress(),
+                            msg->getValue());
         return;
     }
     continueMultiByteRead(*msg, pending->ipAddress, pending->serialNumber, *pending->multiByte);
 }
 
-void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg,
-                                              const QString &ipAddress,
-                                              const QString &serialNumber,
-                                              MultiByteReadEntry entry)
+void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg, const QString &ipAddress,
+                                              const QString &serialNumber, MultiByteReadEntry entry)
 {
     const quint32 sequenceNumber = msg.getSequenceNumber();
     // The reply must carry the byte that this request asked for.
     const quint16 firstAddress = entry.addresses.first();
     if (entry.position < 0 || entry.position >= entry.addresses.size()
         || entry.addresses.at(entry.position) != msg.getAddress()) {
-        qCWarning(lcDeviceAccess).noquote()
-            << QStringLiteral("[ERROR][NW-PKT] %1, memory read answered for address %2")
-                   .arg(sequenceNumber).arg(msg.getAddress());
-        emitSignalReadFailed(sequenceNumber, ipAddress, serialNumber, firstAddress,
-                             QString());
+        qCWarning(lcDeviceAccess).noquote() << QStringLiteral("[ERROR][NW-PKT] %1, memory read answered for address %2")
+                                                   .arg(sequenceNumber)
+                                                   .arg(msg.getAddress());
+        emitSignalReadFailed(sequenceNumber, ipAddress, serialNumber, firstAddress, QString());
         return;
     }
 
     entry.value = entry.value * 256 + (ZQUtilities::decimalToUInt32(msg.getValue()) & 0xFF);
     const QString replySerial = msg.getSerialNumber();
     if (entry.position + 1 >= entry.addresses.size()) {
-        emitSignalReadReply(sequenceNumber, ipAddress, replySerial, firstAddress,
-                            QString::number(entry.value));
+        emitSignalReadReply(sequenceNumber, ipAddress, replySerial, firstAddress, QString::number(entry.value));
         return;
     }
     ++entry.position;
@@ -638,9 +608,8 @@ void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg,
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     const QByteArray request = VexaMessageProcessor::createEEReadPacket(
         next, static_cast<quint32>(serial & 0xFFFFFFFFu), entry.addresses.at(entry.position));
-    VexaTimer *nextTimer = m_requests->newTimer({ipAddress, next, request, replySerial, firstAddress,
-                                     READ_INTERVAL_MS, READ_RETRIES, false},
-                                    false);
+    VexaTimer *nextTimer = m_requests->newTimer(
+        {ipAddress, next, request, replySerial, firstAddress, READ_INTERVAL_MS, READ_RETRIES, false}, false);
     m_requests->storeRequest(next, nextTimer, std::move(entry));
     // A refused send is left to the timer's retries.
     sendPacketToDevice(ipAddress, request);
@@ -650,35 +619,33 @@ void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg,
 void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, quint16)
 {
     const quint32 sequenceNumber = msg->getSequenceNumber();
-    const std::optional<ReadRequestTable::PendingRead> pending = m_requests->takeRequest(
-        sequenceNumber, senderIp, VexaMessageType::GET, msg->getAddress(), 0, "get reply");
+    const std::optional<ReadRequestTable::PendingRead> pending =
+        m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::GET, msg->getAddress(), 0, "get reply");
     if (!pending)
         return;
     m_requests->end(sequenceNumber, pending->timer);
     if (!msg->isComplete()) {
-        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
-                             pending->token, QString());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber, pending->token, QString());
         return;
     }
     // The value of another token is no answer to this read.
     if (!pending->sameAddress) {
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, get of token %2 answered for token %3")
-                   .arg(sequenceNumber).arg(pending->askedAddress).arg(msg->getAddress());
-        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber,
-                             pending->token, QString());
+                   .arg(sequenceNumber)
+                   .arg(pending->askedAddress)
+                   .arg(msg->getAddress());
+        emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber, pending->token, QString());
         return;
     }
-    emitSignalReadReply(sequenceNumber, pending->ipAddress, pending->serialNumber,
-                        msg->getAddress(), msg->getValue());
+    emitSignalReadReply(sequenceNumber, pending->ipAddress, pending->serialNumber, msg->getAddress(), msg->getValue());
 }
 
 void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderIp, quint16)
 {
     const quint32 sequenceNumber = msg->getSequenceNumber();
-    const std::optional<ReadRequestTable::PendingRead> pending =
-        m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::RDM_GET, msg->getParameterId(), 0,
-                    "RDM-get reply");
+    const std::optional<ReadRequestTable::PendingRead> pending = m_requests->takeRequest(
+        sequenceNumber, senderIp, VexaMessageType::RDM_GET, msg->getParameterId(), 0, "RDM-get reply");
     if (!pending)
         return;
     // A reply from the zero UID never ends a request.
@@ -703,31 +670,30 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
         m_requests->end(sequenceNumber, timer);
         qCWarning(lcDeviceAccess).noquote()
             << QStringLiteral("[ERROR][NW-PKT] %1, RDM get of parameter %2 answered for parameter %3")
-                   .arg(sequenceNumber).arg(pending->askedAddress).arg(msg->getParameterId());
+                   .arg(sequenceNumber)
+                   .arg(pending->askedAddress)
+                   .arg(msg->getParameterId());
         emitSignalReadFailed(sequenceNumber, requestIp, requestSerial, requestToken, QString());
         return;
     }
     if (msg->isAckMsg()) {
         m_requests->end(sequenceNumber, timer);
-        emitSignalReadReply(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
-                            msg->toUserFormat());
+        emitSignalReadReply(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(), msg->toUserFormat());
         return;
     }
     if (msg->isNAckMsg()) {
         m_requests->end(sequenceNumber, timer);
-        emitSignalReadFailed(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(),
-                             QString());
+        emitSignalReadFailed(sequenceNumber, requestIp, msg->getSourceUid(), msg->getParameterId(), QString());
         return;
     }
 
     // ACK_TIMER and other responses: ask again with the same timer.
     if (timer->hasRetries()) {
-        qCInfo(lcDeviceAccess).noquote()
-            << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2, %3, %4, Retries Left: %5")
-                   .arg(sequenceNumber)
-                   .arg(requestIp, requestSerial)
-                   .arg(requestToken)
-                   .arg(timer->getRetriesLeft());
+        qCInfo(lcDeviceAccess).noquote() << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2, %3, %4, Retries Left: %5")
+                                                .arg(sequenceNumber)
+                                                .arg(requestIp, requestSerial)
+                                                .arg(requestToken)
+                                                .arg(timer->getRetriesLeft());
         if (sendPacketToDevice(requestIp, timer->getMessage())) {
             timer->decrementRetries();
             m_requests->putBack(sequenceNumber, *pending);
@@ -747,11 +713,10 @@ void VexaReadInterface::handleReadTimeout(quint32 seqNum)
 
     // A retry sends the request again and restarts the same timer.
     if (timer->hasRetries()) {
-        qCInfo(lcDeviceAccess).noquote()
-            << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2 Retries Left: %3")
-                   .arg(seqNum)
-                   .arg(timer->getIpAddress())
-                   .arg(timer->getRetriesLeft());
+        qCInfo(lcDeviceAccess).noquote() << QStringLiteral("[RETRY][NW-PKT] %1, Read, %2 Retries Left: %3")
+                                                .arg(seqNum)
+                                                .arg(timer->getIpAddress())
+                                                .arg(timer->getRetriesLeft());
         if (sendPacketToDevice(timer->getIpAddress(), timer->getMessage())) {
             timer->decrementRetries();
             m_requests->storeRequest(seqNum, timer);
@@ -761,8 +726,7 @@ void VexaReadInterface::handleReadTimeout(quint32 seqNum)
     }
 
     m_requests->removeMultiByteRead(seqNum);
-    emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(),
-                         timer->getPropertyToken(), QString());
+    emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(), timer->getPropertyToken(), QString());
     m_requests->end(seqNum, timer);
 }
 
@@ -778,23 +742,20 @@ void VexaReadInterface::handlePendingReadPropertyTimeout(quint32 seqNum)
     m_requests->end(seqNum, timer);
 }
 
-void VexaReadInterface::emitSignalReadFailed(quint32 sequenceNumber, const QString &ipAddress,
-                                             QString serialNumber, quint16 address,
-                                             const QString &value)
+void VexaReadInterface::emitSignalReadFailed(quint32 sequenceNumber, const QString &ipAddress, QString serialNumber,
+                                             quint16 address, const QString &value)
 {
-    const QString token = m_deviceDictionary->getTokenNameWithReadAddresses(
-        ZQUtilities::serialNumberToInt(serialNumber), address);
+    const QString token =
+        m_deviceDictionary->getTokenNameWithReadAddresses(ZQUtilities::serialNumberToInt(serialNumber), address);
     const QString name = m_propertyMapper->getPropertyName(token);
-    qCWarning(lcDeviceAccess).noquote()
-        << QStringLiteral("[ERROR][NW-PKT] %1, Read failed, %2, %3, %4")
-               .arg(sequenceNumber)
-               .arg(ipAddress, serialNumber, name);
-    emit signalReadFailed(sequenceNumber, ipAddress, serialNumber, name, QString::number(address),
-                          value);
+    qCWarning(lcDeviceAccess).noquote() << QStringLiteral("[ERROR][NW-PKT] %1, Read failed, %2, %3, %4")
+                                               .arg(sequenceNumber)
+                                               .arg(ipAddress, serialNumber, name);
+    emit signalReadFailed(sequenceNumber, ipAddress, serialNumber, name, QString::number(address), value);
 }
 
-void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QString &ipAddress,
-                                            QString serialNumber, quint16 address, QString value)
+void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QString &ipAddress, QString serialNumber,
+                                            quint16 address, QString value)
 {
     emit signalRawReadReply(sequenceNumber, ipAddress, serialNumber, QString::number(address), value);
 
@@ -803,12 +764,14 @@ void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QStrin
         ReadReplyFormat(m_deviceDictionary, m_propertyMapper).format(serialNumber, address, &reply);
     for (const ReadReplyFormat::Property &property : further)
         emit signalReadReply(0, ipAddress, serialNumber, property.name, QString(), property.value);
-    emit signalReadReply(sequenceNumber, ipAddress, serialNumber, reply.name,
-                         QString::number(address), reply.value);
+    emit signalReadReply(sequenceNumber, ipAddress, serialNumber, reply.name, QString::number(address), reply.value);
 
-    const bool pinged = m_requests->takePing(sequenceNumber, [&](const PingEntry &ping) {
-        return ZQUtilities::sameSerialNumber(ping.serialNumber, serialNumber);
-    }).has_value();
+    const bool pinged = m_requests
+                            ->takePing(sequenceNumber,
+                                       [&](const PingEntry &ping) {
+                                           return ZQUtilities::sameSerialNumber(ping.serialNumber, serialNumber);
+                                       })
+                            .has_value();
     if (pinged)
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
 }
@@ -820,26 +783,23 @@ QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, in
     return m_propertyListQueries->propertyList(serialNumber, key);
 }
 
-QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, QString productCode,
-                                                        int key)
+QList<QString> VexaReadInterface::getDevicePropertyList(QString serialNumber, QString productCode, int key)
 {
     return m_propertyListQueries->propertyList(serialNumber, productCode, key);
 }
 
-QList<QString> VexaReadInterface::getDeviceSecondaryPropertyList(QString serialNumber,
-                                                                 QString modelId, int key)
+QList<QString> VexaReadInterface::getDeviceSecondaryPropertyList(QString serialNumber, QString modelId, int key)
 {
     return m_propertyListQueries->secondaryPropertyList(serialNumber, modelId, key);
 }
 
-QList<QString> VexaReadInterface::getDevicePropertyListByCategory(QString serialNumber,
-                                                                  const QString &category, int key)
+QList<QString> VexaReadInterface::getDevicePropertyListByCategory(QString serialNumber, const QString &category,
+                                                                  int key)
 {
     return m_propertyListQueries->propertyListByCategory(serialNumber, category, key);
 }
 
-QHash<QString, QString> VexaReadInterface::getDevicePropertyOptions(QString serialNumber,
-                                                                    QString propertyName)
+QHash<QString, QString> VexaReadInterface::getDevicePropertyOptions(QString serialNumber, QString propertyName)
 {
     return m_propertyListQueries->propertyOptions(serialNumber, propertyName);
 }

@@ -77,22 +77,20 @@ public:
 
     // Sending.
     bool sendPortOutSyncData(quint32 sequenceNumber);
-    bool sendPortOutLightData(const QString &ipAddress, quint32 universe, quint8 port,
-                              quint16 flags, quint16 startCode, QByteArray data);
+    bool sendPortOutLightData(const QString &ipAddress, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
+                              QByteArray data);
     bool sendPacketToDevice(QString ipAddress, QByteArray packet);
 
     // Property reads.
     quint32 read(const QString &ipAddress, QString serialNumber, QString propertyName);
-    quint32 readFromAddress(const QString &ipAddress, QString serialNumber, quint16 address,
-                            QByteArray data);
+    quint32 readFromAddress(const QString &ipAddress, QString serialNumber, quint16 address, QByteArray data);
 
     // Property lists; a list stored under `key` with setPropertyList filters
     // the result.
     QList<QString> getDevicePropertyList(QString serialNumber, int key);
     QList<QString> getDevicePropertyList(QString serialNumber, QString productCode, int key);
     QList<QString> getDeviceSecondaryPropertyList(QString serialNumber, QString modelId, int key);
-    QList<QString> getDevicePropertyListByCategory(QString serialNumber, const QString &category,
-                                                   int key);
+    QList<QString> getDevicePropertyListByCategory(QString serialNumber, const QString &category, int key);
     QHash<QString, QString> getDevicePropertyOptions(QString serialNumber, QString propertyName);
     void setPropertyList(int key, QList<QString> names);
 
@@ -105,48 +103,39 @@ public:
     static bool holdsTableLock();
 
     // Reply path.
-    void emitSignalReadReply(quint32 sequenceNumber, const QString &ipAddress,
-                             QString serialNumber, quint16 address, QString value);
-    void emitSignalReadFailed(quint32 sequenceNumber, const QString &ipAddress,
-                              QString serialNumber, quint16 address, const QString &value);
+    void emitSignalReadReply(quint32 sequenceNumber, const QString &ipAddress, QString serialNumber, quint16 address,
+                             QString value);
+    void emitSignalReadFailed(quint32 sequenceNumber, const QString &ipAddress, QString serialNumber, quint16 address,
+                              const QString &value);
     void disconnectTimer(VexaTimer *timer);
-    void handleEmulatedReadProperty(quint32 sequenceNumber, QString ipAddress,
-                                    QString serialNumber, QString macAddress,
-                                    QString vexaVersion, QString universe,
-                                    QString versionString, QString idString);
+    void handleEmulatedReadProperty(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,
+                                    QString vexaVersion, QString universe, QString versionString, QString idString);
 
     VexaReadInterface(const VexaReadInterface &) = delete;
     VexaReadInterface &operator=(const VexaReadInterface &) = delete;
 
 signals:
-    void signalDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
-                             QString macAddress, QString vexaVersion, QString universe,
-                             QString versionString, QString idString);
-    void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress,
-                                  QMap<quint8, quint8> portTypes);
-    void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress,
-                                  QMap<quint8, QString> portTypes);
-    void signalDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port,
-                                   quint32 count, QString serialNumber = QString(),
-                                   QString deviceName = QString(), quint32 locationIndex = 0);
+    void signalDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,
+                             QString vexaVersion, QString universe, QString versionString, QString idString);
+    void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, quint8> portTypes);
+    void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, QString> portTypes);
+    void signalDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,
+                                   QString serialNumber = QString(), QString deviceName = QString(),
+                                   quint32 locationIndex = 0);
     void signalDiscoverLightsComplete(quint32 sequenceNumber, QString ipAddress);
     void signalRawReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
-                            QString propertyAddress = QString(),
-                            QString propertyValue = QString());
+                            QString propertyAddress = QString(), QString propertyValue = QString());
     void signalPingReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber);
-    void signalReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
-                         QString propertyName, QString propertyAddress = QString(),
-                         QString propertyValue = QString());
-    void signalReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
-                          QString propertyName, QString propertyAddress = QString(),
-                          QString propertyValue = QString());
+    void signalReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
+                         QString propertyAddress = QString(), QString propertyValue = QString());
+    void signalReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
+                          QString propertyAddress = QString(), QString propertyValue = QString());
     void signalErrorNetwork(QString ip);
 
 private slots:
     void handleDiscoverReply(VexaDiscoveryReply *msg, QString senderIp, quint16 senderPort);
     void handleDiscoverReplyV3(VexaDiscoveryReplyV3 *msg, QString senderIp, quint16 senderPort);
-    void handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QString senderIp,
-                                  quint16 senderPort);
+    void handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QString senderIp, quint16 senderPort);
     void handleBlinkScanSNReply(VexaBlinkScanSNReply *msg, QString senderIp, quint16 senderPort);
     void handleBlinkScanCAReply(VexaBlinkScanKTReply *msg, QString senderIp, quint16 senderPort);
     void handleBlinkScan2Reply(VexaBlinkScan2Reply *msg, QString senderIp, quint16 senderPort);
@@ -154,9 +143,8 @@ private slots:
     void handleVRdmGetReply(VexaRdmGetReply *msg, QString senderIp, quint16 senderPort);
     void handleVGetReply(VexaGetReply *msg, QString senderIp, quint16 senderPort);
     void handleReadTimeout(quint32 seqNum);
-    void triggerDiscoverLights(quint32 seqNum, QString ipAddress, QString serialNumber,
-                               QString macAddress, QString vexaVersion, QString universe,
-                               QString versionString, QString idString);
+    void triggerDiscoverLights(quint32 seqNum, QString ipAddress, QString serialNumber, QString macAddress,
+                               QString vexaVersion, QString universe, QString versionString, QString idString);
     void handlePendingReadPropertyTimeout(quint32 seqNum);
 
 private:
@@ -168,26 +156,22 @@ private:
     bool sendDiscovery(const QString &ipAddress, bool limitedBroadcast, quint32 sequenceNumber);
     bool sendPriorityFrame(const QString &ipAddress);
     // A property read that asks the device; 0 when nothing was sent.
-    quint32 readFromDevice(const QString &ipAddress, const QString &serialNumber,
-                           DeviceEntryTypes::DeviceType type, const QString &token,
-                           QList<quint16> addresses);
+    quint32 readFromDevice(const QString &ipAddress, const QString &serialNumber, DeviceEntryTypes::DeviceType type,
+                           const QString &token, QList<quint16> addresses);
     // A name or address read of a supply answered by its discovery reply; 0
     // when the discovery was not sent.
-    quint32 readThroughDiscovery(const QString &ipAddress, const QString &serialNumber,
-                                 const QString &token);
+    quint32 readThroughDiscovery(const QString &ipAddress, const QString &serialNumber, const QString &token);
     // Sends a request whose record is stored (after the priority frame for a
     // fixture when the flag is set) and starts its timer; ends the timer when
     // the send is refused.
-    bool sendStoredRequest(const QString &ipAddress, quint32 sequenceNumber,
-                           const QByteArray &request, VexaTimer *timer, bool fixture);
-    void handleDiscoveryReplyFields(quint32 sequenceNumber, const QString &senderIp,
-                                    const QString &ipAddress, const QString &serialNumber,
-                                    const QString &macAddress, const QString &vexaVersion,
-                                    const QString &universe, const QString &versionString,
-                                    const QString &idString);
+    bool sendStoredRequest(const QString &ipAddress, quint32 sequenceNumber, const QByteArray &request,
+                           VexaTimer *timer, bool fixture);
+    void handleDiscoveryReplyFields(quint32 sequenceNumber, const QString &senderIp, const QString &ipAddress,
+                                    const QString &serialNumber, const QString &macAddress, const QString &vexaVersion,
+                                    const QString &universe, const QString &versionString, const QString &idString);
     // The next byte of a multi-address read, or its result.
-    void continueMultiByteRead(const VexaEEReadReply &msg, const QString &ipAddress,
-                               const QString &serialNumber, MultiByteReadEntry entry);
+    void continueMultiByteRead(const VexaEEReadReply &msg, const QString &ipAddress, const QString &serialNumber,
+                               MultiByteReadEntry entry);
 
     static VexaReadInterface *s_instance;
 

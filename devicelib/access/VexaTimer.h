@@ -27,9 +27,8 @@ public:
 
     explicit VexaTimer(const Options &options, QObject *parent = nullptr);
     // The same, argument by argument.
-    VexaTimer(const QString &ipAddress, quint32 sequenceNumber, const QByteArray &message,
-              const QString &serialNumber, quint16 propertyToken, quint32 intervalMs,
-              quint8 retries, bool isWrite, QObject *parent = nullptr);
+    VexaTimer(const QString &ipAddress, quint32 sequenceNumber, const QByteArray &message, const QString &serialNumber,
+              quint16 propertyToken, quint32 intervalMs, quint8 retries, bool isWrite, QObject *parent = nullptr);
 
     QString getIpAddress() const { return m_ipAddress; }
     QString getSerialNumber() const { return m_serialNumber; }

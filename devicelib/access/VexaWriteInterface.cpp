@@ -33,8 +33,7 @@ const QString TOKEN_DEVICE_NAME = QStringLiteral("DEVICE_NAME");
 const QString TOKEN_IPV4_IP_ADDRESS = QStringLiteral("IPV4_IP_ADDRESS");
 const QString PROPERTY_DMX_ADDRESS = QStringLiteral("DMX Address");
 
-QString writeFailedStatus(const QString &address, const QString &serial, const QString &property,
-                          const QString &value)
+QString writeFailedStatus(const QString &address, const QString &serial, const QString &property, const QString &value)
 {
     return QStringLiteral("Failed with Error < %1, %2, %3, %4 >").arg(address, serial, property, value);
 }
@@ -122,16 +121,16 @@ bool VexaWriteInterface::sendToDevice(const QString &ipAddress, const QByteArray
     return m_networkManager->sendpacket(ipAddress, datagram, Protocol::VEXA);
 }
 
-bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNumber,
-                               const QString &propertyName, const QString &value)
+bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
+                               const QString &value)
 {
     const quint32 sequence = nextSequenceNumber();
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     if (serial == 0)
         return false;
 
-    const QList<QString> tokens = m_deviceDictionary->getTokenList(serial)
-                                + m_deviceDictionary->getSecondaryTokenList(serial);
+    const QList<QString> tokens =
+        m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getSecondaryTokenList(serial);
     const QString token = m_propertyMapper->getTokenFromPropertyName(propertyName, tokens);
     bool converted = false;
     quint64 deviceValue = m_propertyMapper->toTokenDeviceFormat(token, value, &converted);
@@ -159,8 +158,8 @@ bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNu
         }
         if (!converted)
             return false;
-        const QByteArray datagram = VexaMessageProcessor::createVSetPacket(
-            sequence, writeAddresses.first(), static_cast<quint32>(deviceValue));
+        const QByteArray datagram =
+            VexaMessageProcessor::createVSetPacket(sequence, writeAddresses.first(), static_cast<quint32>(deviceValue));
         return sendToDevice(ipAddress, datagram);
     }
 
@@ -199,8 +198,8 @@ bool VexaWriteInterface::writeFixtureMemory(const QString &ipAddress, quint64 se
         if (addresses.indexOf(addresses.at(i)) != i)
             continue;
         const quint8 byte = i < 8 ? static_cast<quint8>((deviceValue >> (8 * i)) & 0xFF) : 0;
-        const QByteArray datagram = VexaMessageProcessor::createEEWritePacket(
-            sequence, static_cast<quint32>(serial), addresses.at(i), byte);
+        const QByteArray datagram =
+            VexaMessageProcessor::createEEWritePacket(sequence, static_cast<quint32>(serial), addresses.at(i), byte);
         if (!sendToDevice(ipAddress, datagram))
             result = false;
         pause(MEMORY_WRITE_PAUSE_MS);
@@ -210,8 +209,8 @@ bool VexaWriteInterface::writeFixtureMemory(const QString &ipAddress, quint64 se
     return result;
 }
 
-bool VexaWriteInterface::writeRdmParameter(const QString &ipAddress, quint64 serial, DeviceType type,
-                                           quint32 sequence, quint16 parameterId, const QByteArray &data)
+bool VexaWriteInterface::writeRdmParameter(const QString &ipAddress, quint64 serial, DeviceType type, quint32 sequence,
+                                           quint16 parameterId, const QByteArray &data)
 {
     const QString uid = rdmUidText(serial);
     if (uid.isEmpty())
@@ -222,8 +221,8 @@ bool VexaWriteInterface::writeRdmParameter(const QString &ipAddress, quint64 ser
     return sent;
 }
 
-bool VexaWriteInterface::writeToAddress(const QString &ipAddress, const QString &serialNumber,
-                                        quint16 address, const QString &value)
+bool VexaWriteInterface::writeToAddress(const QString &ipAddress, const QString &serialNumber, quint16 address,
+                                        const QString &value)
 {
     const quint32 sequence = nextSequenceNumber();
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
@@ -237,8 +236,8 @@ bool VexaWriteInterface::writeToAddress(const QString &ipAddress, const QString 
         if (!parseDecimalUInt32(value, &byte) || byte > 0xFF)
             return false;
         bool result = enterAdvancedMode(ipAddress, 0);
-        const QByteArray datagram = VexaMessageProcessor::createEEWritePacket(
-            sequence, static_cast<quint32>(serial), address, static_cast<quint8>(byte));
+        const QByteArray datagram = VexaMessageProcessor::createEEWritePacket(sequence, static_cast<quint32>(serial),
+                                                                              address, static_cast<quint8>(byte));
         if (!sendToDevice(ipAddress, datagram))
             result = false;
         pause(MEMORY_WRITE_PAUSE_MS);
@@ -465,13 +464,13 @@ quint32 VexaWriteInterface::setIpAddress(const QString &ipAddress, const QString
         previous = m_pendingIpChanges.value(ipAddress);
         m_pendingIpChanges.insert(ipAddress, newIpAddress);
     }
-    connect(m_readInterface, &VexaReadInterface::signalDiscoverReply,
-            this, &VexaWriteInterface::triggerSetIPAddress, Qt::UniqueConnection);
+    connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this, &VexaWriteInterface::triggerSetIPAddress,
+            Qt::UniqueConnection);
 
     const quint32 sequence = m_readInterface->discoverDevices(ipAddress, true);
     if (sequence == 0) {
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply,
-                   this, &VexaWriteInterface::triggerSetIPAddress);
+        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+                   &VexaWriteInterface::triggerSetIPAddress);
         QMutexLocker locker(&m_mutex);
         if (hadPrevious)
             m_pendingIpChanges.insert(ipAddress, previous);
@@ -521,7 +520,7 @@ void VexaWriteInterface::triggerSetIPAddress(quint32 seqNum, QString ipAddress, 
     if (pending)
         setIpAddress(ipAddress, newIpAddress, macAddress);
     if (empty) {
-        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply,
-                   this, &VexaWriteInterface::triggerSetIPAddress);
+        disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+                   &VexaWriteInterface::triggerSetIPAddress);
     }
 }

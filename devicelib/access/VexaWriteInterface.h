@@ -29,7 +29,7 @@ public:
     static const QString STATUS_COMPLETED;
     static const QString STATUS_INCOMPATIBLE_DEVICES;
     static const QString STATUS_ENTER_ADVANCED_FAILED; // followed by the address
-    static const QString STATUS_EXIT_ADVANCED_FAILED;  // followed by the address
+    static const QString STATUS_EXIT_ADVANCED_FAILED; // followed by the address
 
     // Device pacing, in milliseconds.
     static constexpr int MEMORY_WRITE_PAUSE_MS = 50;
@@ -42,15 +42,13 @@ public:
     static VexaWriteInterface *getInstance();
 
     // One property by display name with its value in user form.
-    bool write(const QString &ipAddress, const QString &serialNumber,
-               const QString &propertyName, const QString &value);
+    bool write(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
+               const QString &value);
     // A raw value to one memory address, or to one RDM parameter id.
-    bool writeToAddress(const QString &ipAddress, const QString &serialNumber,
-                        quint16 address, const QString &value);
+    bool writeToAddress(const QString &ipAddress, const QString &serialNumber, quint16 address, const QString &value);
 
     // Every property to every device; devices: supply address -> serials.
-    QString multiWrite(const QHash<QString, QList<QString>> &devices,
-                       const QHash<QString, QString> &properties);
+    QString multiWrite(const QHash<QString, QList<QString>> &devices, const QHash<QString, QString> &properties);
     // "DMX Address" of each fixture behind one supply; serial -> address.
     QString setDMXAddress(const QString &ipAddress, const QHash<QString, QString> &addresses);
 
@@ -59,8 +57,7 @@ public:
     // Discovers the device first and sends the change with the MAC address
     // that its reply reports; returns the discovery's sequence number.
     quint32 setIpAddress(const QString &ipAddress, const QString &newIpAddress);
-    quint32 setIpAddress(const QString &ipAddress, const QString &newIpAddress,
-                         const QString &macAddress);
+    quint32 setIpAddress(const QString &ipAddress, const QString &newIpAddress, const QString &macAddress);
     quint32 setDMXUniverse(const QString &ipAddress, const QString &universe);
 
     // Advanced-mode and reset frames to a supply; a sequence number of 0
@@ -70,9 +67,8 @@ public:
     bool exitAdvancedMode(const QString &ipAddress, quint32 sequenceNumber);
 
 private slots:
-    void triggerSetIPAddress(quint32 seqNum, QString ipAddress, QString serialNumber,
-                             QString macAddress, QString vexaVersion, QString universe,
-                             QString versionString, QString idString);
+    void triggerSetIPAddress(quint32 seqNum, QString ipAddress, QString serialNumber, QString macAddress,
+                             QString vexaVersion, QString universe, QString versionString, QString idString);
 
 private:
     VexaWriteInterface();
@@ -81,8 +77,8 @@ private:
     bool sendToDevice(const QString &ipAddress, const QByteArray &datagram);
     quint32 nextSequenceNumber() const;
 
-    bool writeFixtureMemory(const QString &ipAddress, quint64 serial, quint32 sequence,
-                            const QList<quint16> &addresses, quint64 deviceValue);
+    bool writeFixtureMemory(const QString &ipAddress, quint64 serial, quint32 sequence, const QList<quint16> &addresses,
+                            quint64 deviceValue);
     bool writeRdmParameter(const QString &ipAddress, quint64 serial, DeviceEntryTypes::DeviceType type,
                            quint32 sequence, quint16 parameterId, const QByteArray &data);
 

@@ -37,7 +37,7 @@ QString modelIdOf(const QString &productCode)
 }
 
 // The value of a model's getter; 0 without a model.
-template<typename T>
+template <typename T>
 T forward(const DeviceEntry *model, T (DeviceEntry::*getter)() const)
 {
     return model ? (model->*getter)() : T(0);
@@ -90,9 +90,8 @@ void DeviceDictionary::loadJsonData(const QString &folder)
             if (existing != m_serialRanges.constEnd()) {
                 const QString holder = existing.value() ? existing.value()->getDeviceName() : QString();
                 qCDebug(lcDeviceDictionary).noquote().nospace()
-                    << "DeviceDictionary - Duplicated sn range " << Qt::hex << range.first << "-"
-                    << range.second << Qt::dec << " " << holder << " is duplicated by "
-                    << model->getDeviceName();
+                    << "DeviceDictionary - Duplicated sn range " << Qt::hex << range.first << "-" << range.second
+                    << Qt::dec << " " << holder << " is duplicated by " << model->getDeviceName();
             }
             m_serialRanges.insert(range, model.get());
         }
@@ -301,8 +300,7 @@ QList<quint64> DeviceDictionary::getDevicesByType(DeviceEntryTypes::DeviceType t
     return starts;
 }
 
-QList<std::pair<quint64, QString>>
-DeviceDictionary::getSecondaryDevicesByType(DeviceEntryTypes::DeviceType type) const
+QList<std::pair<quint64, QString>> DeviceDictionary::getSecondaryDevicesByType(DeviceEntryTypes::DeviceType type) const
 {
     QList<std::pair<quint64, QString>> result;
     QSet<QString> taken;
@@ -316,8 +314,7 @@ DeviceDictionary::getSecondaryDevicesByType(DeviceEntryTypes::DeviceType type) c
     return result;
 }
 
-QStringList DeviceDictionary::getSecondaryDeviceNamesByType(DeviceEntryTypes::DeviceType type,
-                                                            bool excludeP0801) const
+QStringList DeviceDictionary::getSecondaryDeviceNamesByType(DeviceEntryTypes::DeviceType type, bool excludeP0801) const
 {
     QStringList names;
     for (auto it = m_secondarySerialRanges.cbegin(); it != m_secondarySerialRanges.cend(); ++it) {
@@ -531,8 +528,7 @@ bool DeviceDictionary::deviceHasProperty(quint64 serial, const QString &token) c
     return model && model->deviceHasProperty(token);
 }
 
-bool DeviceDictionary::deviceHasProperty(quint64 serial, const QString &productCode,
-                                         const QString &token) const
+bool DeviceDictionary::deviceHasProperty(quint64 serial, const QString &productCode, const QString &token) const
 {
     const DeviceEntry *model = selectedModel(serial, productCode);
     return model && model->deviceHasProperty(token);
@@ -544,8 +540,7 @@ bool DeviceDictionary::hasDefaultValue(quint64 serial, const QString &token) con
     return model && model->propertyHasDefaultValue(token);
 }
 
-bool DeviceDictionary::hasDefaultValue(quint64 serial, const QString &productCode,
-                                       const QString &token) const
+bool DeviceDictionary::hasDefaultValue(quint64 serial, const QString &productCode, const QString &token) const
 {
     const DeviceEntry *model = selectedModel(serial, productCode);
     return model && model->propertyHasDefaultValue(token);
@@ -557,8 +552,7 @@ quint16 DeviceDictionary::getDefaultValue(quint64 serial, const QString &token) 
     return model ? model->getPropertyDefaultValue(token) : 0;
 }
 
-quint16 DeviceDictionary::getDefaultValue(quint64 serial, const QString &productCode,
-                                          const QString &token) const
+quint16 DeviceDictionary::getDefaultValue(quint64 serial, const QString &productCode, const QString &token) const
 {
     const DeviceEntry *model = selectedModel(serial, productCode);
     return model ? model->getPropertyDefaultValue(token) : 0;
@@ -582,8 +576,7 @@ quint16 DeviceDictionary::getStaticValue(const QString &name, quint64 serial) co
     return model ? model->getStaticValue(name) : 0;
 }
 
-quint16 DeviceDictionary::getStaticValue(const QString &name, quint64 serial,
-                                         const QString &productCode) const
+quint16 DeviceDictionary::getStaticValue(const QString &name, quint64 serial, const QString &productCode) const
 {
     const DeviceEntry *model = selectedModel(serial, productCode);
     return model ? model->getStaticValue(name) : 0;
@@ -614,15 +607,14 @@ quint64 DeviceDictionary::getTintlockProfileId(quint64 serial, const QString &pr
     return model ? model->getTintlockProfileId(ledChemistry) : 0;
 }
 
-quint64 DeviceDictionary::getTintlockIoMode(quint64 serial, const QString &ledChemistry,
-                                            quint64 inputMode) const
+quint64 DeviceDictionary::getTintlockIoMode(quint64 serial, const QString &ledChemistry, quint64 inputMode) const
 {
     const DeviceEntry *model = findDevice(serial);
     return model ? model->getTintlockIoMode(ledChemistry, inputMode) : 0;
 }
 
-quint64 DeviceDictionary::getTintlockIoMode(quint64 serial, const QString &productCode,
-                                            const QString &ledChemistry, quint64 inputMode) const
+quint64 DeviceDictionary::getTintlockIoMode(quint64 serial, const QString &productCode, const QString &ledChemistry,
+                                            quint64 inputMode) const
 {
     const DeviceEntry *model = selectedModel(serial, productCode);
     return model ? model->getTintlockIoMode(ledChemistry, inputMode) : 0;
@@ -791,8 +783,7 @@ bool DeviceDictionary::isFileOfOtherModel(const QString &path, const DeviceEntry
     return QFileInfo::exists(path) && !(except && DeviceModelFiles::sameFile(except->getJsonFileName(), path));
 }
 
-bool DeviceDictionary::writeModelFile(const DeviceEntry &model, const QString &path,
-                                      const DeviceEntry *replacing) const
+bool DeviceDictionary::writeModelFile(const DeviceEntry &model, const QString &path, const DeviceEntry *replacing) const
 {
     if (isFileOfOtherModel(path, replacing)) {
         qCWarning(lcDeviceDictionary) << "DeviceDictionary - not overwriting the file of another model:" << path;
@@ -850,8 +841,8 @@ bool DeviceDictionary::handleUpdateDevice(DeviceEntryTypes::DeviceType type, con
     const QString oldPath = old->getJsonFileName();
     // Only files in the edited folder are ours to rewrite or remove; a
     // compiled-in model gets its first edited file there.
-    const bool oldFileIsOurs = !oldPath.isEmpty() && QFileInfo(oldPath).absoluteDir() == folder
-                               && QFileInfo::exists(oldPath);
+    const bool oldFileIsOurs =
+        !oldPath.isEmpty() && QFileInfo(oldPath).absoluteDir() == folder && QFileInfo::exists(oldPath);
     QString path;
     if (newName == oldName && oldFileIsOurs) {
         path = oldPath;

@@ -104,15 +104,17 @@ public:
     quint64 getTintlockIoMode(quint64 serial, const QString &ledChemistry, quint64 inputMode) const;
     quint64 getTintlockIoMode(quint64 serial, const QString &productCode, const QString &ledChemistry,
                               quint64 inputMode) const;
-    QList<quint64> getTintlockIOModes(quint64 serial, const QString &productCode,
-                                      const QString &ledChemistry) const;
+    QList<quint64> getTintlockIOModes(quint64 serial, const QString &productCode, const QString &ledChemistry) const;
 
     // Device-type predicates: each accepts exactly one type.
     bool isUnknown(DeviceEntryTypes::DeviceType type) const { return type == DeviceEntryTypes::UNKNOWN; }
     bool isPowerDataSupply(DeviceEntryTypes::DeviceType type) const { return type == DeviceEntryTypes::HXU; }
     bool isEthernetDevice(DeviceEntryTypes::DeviceType type) const { return type == DeviceEntryTypes::ETHERNET; }
     bool isFixture(DeviceEntryTypes::DeviceType type) const { return type == DeviceEntryTypes::FIXTURE; }
-    bool isEthernetFixture(DeviceEntryTypes::DeviceType type) const { return type == DeviceEntryTypes::ETHERNET_FIXTURE; }
+    bool isEthernetFixture(DeviceEntryTypes::DeviceType type) const
+    {
+        return type == DeviceEntryTypes::ETHERNET_FIXTURE;
+    }
     bool isRDMFixture(DeviceEntryTypes::DeviceType type) const { return type == DeviceEntryTypes::RDM_FIXTURE; }
     bool isRVRDevice(DeviceEntryTypes::DeviceType type) const { return type == DeviceEntryTypes::RVR_DEVICE; }
     bool isRDMPowerDataSupply(DeviceEntryTypes::DeviceType type) const { return type == DeviceEntryTypes::RDM_HXU; }
@@ -178,14 +180,12 @@ public:
     // '_' and '.') into editedFilesFolder(); the dictionary changes only
     // when that file was written completely.
     void updateTokenNames(const QString &oldToken, const QString &newToken);
-    bool handleAddDevice(DeviceEntryTypes::DeviceType type, const QString &name,
-                         const QList<SerialRange> &ranges, FileVerifyEntry *verification,
-                         const QList<QString> &sftNumbers,
+    bool handleAddDevice(DeviceEntryTypes::DeviceType type, const QString &name, const QList<SerialRange> &ranges,
+                         FileVerifyEntry *verification, const QList<QString> &sftNumbers,
                          const QMap<QString, MemoryMapEntry *> &memoryMap);
-    bool handleUpdateDevice(DeviceEntryTypes::DeviceType type, const QString &newName,
-                            const QString &oldName, const QList<SerialRange> &ranges,
-                            FileVerifyEntry *verification, const QList<QString> &sftNumbers,
-                            const QMap<QString, MemoryMapEntry *> &memoryMap);
+    bool handleUpdateDevice(DeviceEntryTypes::DeviceType type, const QString &newName, const QString &oldName,
+                            const QList<SerialRange> &ranges, FileVerifyEntry *verification,
+                            const QList<QString> &sftNumbers, const QMap<QString, MemoryMapEntry *> &memoryMap);
     QList<SerialRange> getKeysWithValue(const DeviceEntry *model) const;
 
     // Folder of edited description files: the explicit override when set,

@@ -81,7 +81,7 @@ void readFacts(const QJsonValue &value, const QStringList &keys, QHash<QString, 
     }
 }
 
-template<typename Enum>
+template <typename Enum>
 Enum matchName(const QString &text, const QList<std::pair<QString, Enum>> &table)
 {
     for (const auto &entry : table) {
@@ -94,16 +94,24 @@ Enum matchName(const QString &text, const QList<std::pair<QString, Enum>> &table
 } // namespace
 
 const QStringList DeviceEntry::m_firmwareTokenList = {
-    FW_KEY_NUMBER, FW_KEY_LOCATION, FW_KEY_VERSION_LOCATION, FW_KEY_WORD_SIZE,
-    FW_KEY_WORD_COUNT, FW_KEY_PAGE_SIZE, FW_KEY_FIRMWARE_MAJOR_VERSION, FW_KEY_MAGIC_LOCATION,
-    FW_KEY_MAGIC_FLAG, FW_KEY_UPDATE_TYPE, FW_KEY_FILE_TYPE,
+    FW_KEY_NUMBER,
+    FW_KEY_LOCATION,
+    FW_KEY_VERSION_LOCATION,
+    FW_KEY_WORD_SIZE,
+    FW_KEY_WORD_COUNT,
+    FW_KEY_PAGE_SIZE,
+    FW_KEY_FIRMWARE_MAJOR_VERSION,
+    FW_KEY_MAGIC_LOCATION,
+    FW_KEY_MAGIC_FLAG,
+    FW_KEY_UPDATE_TYPE,
+    FW_KEY_FILE_TYPE,
 };
 
 const QStringList DeviceEntry::m_bootloaderTokenList = {
-    BL_KEY_BL_REV, BL_KEY_PROC_NAME, BL_KEY_HEIRARCHY, BL_KEY_FILE_TYPE, BL_KEY_PAGE_SIZE,
-    BL_KEY_WORD_SIZE, BL_KEY_WORD_COUNT, BL_KEY_VER_LOC, BL_KEY_MAGIC_LOC, BL_KEY_MAGIC_FLAG,
-    BL_KEY_BLID, BL_KEY_FIRMWARE_MAJOR_VERSION, BL_KEY_BL3_SFT_LOC, BL_KEY_BL3_SFT_VAL,
-    BL_KEY_BL3_REV_LOC,
+    BL_KEY_BL_REV,      BL_KEY_PROC_NAME,   BL_KEY_HEIRARCHY,   BL_KEY_FILE_TYPE,
+    BL_KEY_PAGE_SIZE,   BL_KEY_WORD_SIZE,   BL_KEY_WORD_COUNT,  BL_KEY_VER_LOC,
+    BL_KEY_MAGIC_LOC,   BL_KEY_MAGIC_FLAG,  BL_KEY_BLID,        BL_KEY_FIRMWARE_MAJOR_VERSION,
+    BL_KEY_BL3_SFT_LOC, BL_KEY_BL3_SFT_VAL, BL_KEY_BL3_REV_LOC,
 };
 
 DeviceEntry::DeviceEntry()
@@ -118,9 +126,8 @@ DeviceEntry::DeviceEntry(const QString &path)
     parseFromJsonFile(path);
 }
 
-DeviceEntry::DeviceEntry(const QString &name, DeviceEntryTypes::DeviceType type,
-                         const QList<SerialRange> &ranges, FileVerifyEntry *record,
-                         const QList<QString> &sftNumbers,
+DeviceEntry::DeviceEntry(const QString &name, DeviceEntryTypes::DeviceType type, const QList<SerialRange> &ranges,
+                         FileVerifyEntry *record, const QList<QString> &sftNumbers,
                          const QMap<QString, MemoryMapEntry *> &memoryMap)
     : m_deviceName(name)
     , m_deviceType(type)
@@ -166,8 +173,7 @@ bool DeviceEntry::parseFromJsonFile(const QString &path)
 
     if (json.contains(DE_KEY_DISCOVER_PORT)) {
         const QJsonValue port = json.value(DE_KEY_DISCOVER_PORT);
-        const auto parsed = port.isString() ? JsonNumbers::parseDecimal(port.toString(), 32)
-                                            : std::nullopt;
+        const auto parsed = port.isString() ? JsonNumbers::parseDecimal(port.toString(), 32) : std::nullopt;
         m_discoverPort = parsed ? quint16(*parsed & 0xFFFF) : quint16(6038);
     }
 
@@ -599,13 +605,12 @@ void DeviceEntry::setSecondarySerialNumberRange(quint64 start, quint64 end, cons
     m_secondarySerialNumberRanges.append({start, end, productCode});
 }
 
-void DeviceEntry::addMemoryMapEntry(const QString &token, bool userConfigurable, bool readOnly,
-                                    quint16 address)
+void DeviceEntry::addMemoryMapEntry(const QString &token, bool userConfigurable, bool readOnly, quint16 address)
 {
     if (m_memoryMap.count(token) != 0)
         return;
-    m_memoryMap[token] = std::make_unique<MemoryMapEntry>(token, userConfigurable, readOnly,
-                                                          QList<unsigned short>{address});
+    m_memoryMap[token] =
+        std::make_unique<MemoryMapEntry>(token, userConfigurable, readOnly, QList<unsigned short>{address});
     rebuildTokenIndex();
 }
 
@@ -670,12 +675,12 @@ void DeviceEntry::dump() const
     text += QStringLiteral("Device Serial Number Ranges: ") + crlf;
     for (const SerialRange &range : m_serialNumberRanges) {
         text += QLatin1Char('\t') + QString::number(range.first, 16) + QStringLiteral(" - ")
-                + QString::number(range.second, 16) + crlf;
+            + QString::number(range.second, 16) + crlf;
     }
     text += crlf;
     text += QStringLiteral("SFT Numbers: ") + crlf;
-    text += QStringLiteral("Verified : ")
-            + (getFileVerified() ? QStringLiteral("true") : QStringLiteral("false")) + crlf;
+    text +=
+        QStringLiteral("Verified : ") + (getFileVerified() ? QStringLiteral("true") : QStringLiteral("false")) + crlf;
     text += QStringLiteral("Verified By: ") + getFileVerifiedBy() + crlf;
     text += QStringLiteral("Verified Date: ") + getFileVerifiedDate() + crlf;
     for (const auto &entry : m_memoryMap)

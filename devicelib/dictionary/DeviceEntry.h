@@ -30,9 +30,9 @@ public:
     DeviceEntry();
     explicit DeviceEntry(const QString &path);
     // Takes ownership of `record` (may be null) and of every record in `memoryMap`.
-    DeviceEntry(const QString &name, DeviceEntryTypes::DeviceType type,
-                const QList<SerialRange> &ranges, FileVerifyEntry *record,
-                const QList<QString> &sftNumbers, const QMap<QString, MemoryMapEntry *> &memoryMap);
+    DeviceEntry(const QString &name, DeviceEntryTypes::DeviceType type, const QList<SerialRange> &ranges,
+                FileVerifyEntry *record, const QList<QString> &sftNumbers,
+                const QMap<QString, MemoryMapEntry *> &memoryMap);
     ~DeviceEntry() override;
 
     bool parseFromJsonFile(const QString &path);
@@ -141,8 +141,8 @@ private:
     QString m_deviceName;
     DeviceEntryTypes::DeviceType m_deviceType = DeviceEntryTypes::UNKNOWN;
     std::map<QString, std::unique_ptr<MemoryMapEntry>> m_memoryMap;
-    QStringList m_tokenNames;              // keys of m_memoryMap, in order
-    QHash<quint16, QString> m_readTokens;  // read address -> first token reading it
+    QStringList m_tokenNames; // keys of m_memoryMap, in order
+    QHash<quint16, QString> m_readTokens; // read address -> first token reading it
     QHash<QString, quint16> m_staticValues;
     QList<SerialRange> m_serialNumberRanges;
     QList<SecondarySerialRange> m_secondarySerialNumberRanges;

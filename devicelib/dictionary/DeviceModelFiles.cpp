@@ -18,9 +18,8 @@ QString DeviceModelFiles::fileNameForModel(const QString &name)
         if (c == QLatin1Char(' '))
             continue;
         const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                          || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                          || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                          || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.');
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.');
         base += safe ? c : QLatin1Char('_');
     }
     while (base.startsWith(QLatin1Char('.')))
@@ -32,8 +31,8 @@ QString DeviceModelFiles::fileNameForModel(const QString &name)
 
 QString DeviceModelFiles::defaultFolder()
 {
-    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                             + QStringLiteral("/DeviceConfigFiles");
+    const QString fallback =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/DeviceConfigFiles");
     return SettingsStore::open()->value(DD_SETTING_EDITED_FILES_FOLDER, fallback).toString();
 }
 

@@ -2,8 +2,7 @@
 
 #include "dictionary/FileVerifyConstants.h"
 
-FileVerifyEntry::FileVerifyEntry(bool verified, const QString &verifiedBy,
-                                 const QString &verifiedDate)
+FileVerifyEntry::FileVerifyEntry(bool verified, const QString &verifiedBy, const QString &verifiedDate)
     : m_verified(verified)
     , m_verifiedBy(verifiedBy)
     , m_verifiedDate(verifiedDate)

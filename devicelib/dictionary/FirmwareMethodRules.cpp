@@ -50,9 +50,8 @@ FirmwareUpdateType FirmwareMethodRules::methodFor(DeviceEntryTypes::DeviceType t
     case DeviceEntryTypes::ETHERNET:
         return FirmwareUpdateType::TFTP;
     case DeviceEntryTypes::ETHERNET_FIXTURE:
-        return name.compare(RVR_ETHERNET_FIXTURE_MODEL_NAME, Qt::CaseInsensitive) == 0
-                   ? FirmwareUpdateType::RVR
-                   : FirmwareUpdateType::TFTP;
+        return name.compare(RVR_ETHERNET_FIXTURE_MODEL_NAME, Qt::CaseInsensitive) == 0 ? FirmwareUpdateType::RVR
+                                                                                       : FirmwareUpdateType::TFTP;
     case DeviceEntryTypes::RVR_DEVICE:
     case DeviceEntryTypes::RDM_HXU:
         return FirmwareUpdateType::RVR;

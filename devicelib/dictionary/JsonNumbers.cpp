@@ -18,8 +18,7 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
 std::optional<qint32> int32(const QJsonValue &value)
 {
     const std::optional<qint64> whole = wholeNumber(value);
-    if (!whole || *whole < std::numeric_limits<qint32>::min()
-        || *whole > std::numeric_limits<qint32>::max())
+    if (!whole || *whole < std::numeric_limits<qint32>::min() || *whole > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return static_cast<qint32>(*whole);
 }
@@ -28,8 +27,7 @@ static std::optional<quint64> parseDigits(QStringView digits, unsigned base, int
 {
     if (digits.isEmpty())
         return std::nullopt;
-    const quint64 limit = bits >= 64 ? std::numeric_limits<quint64>::max()
-                                     : (quint64(1) << bits) - 1;
+    const quint64 limit = bits >= 64 ? std::numeric_limits<quint64>::max() : (quint64(1) << bits) - 1;
     quint64 result = 0;
     for (const QChar c : digits) {
         unsigned digit;

@@ -64,15 +64,13 @@ MemoryMapEntry::MemoryMapEntry(const QString &tokenName, bool userConfigurable, 
 }
 
 MemoryMapEntry::MemoryMapEntry(const QString &tokenName, bool userConfigurable, bool readOnly,
-                               const QList<unsigned short> &readAddresses,
-                               const QList<unsigned short> &writeAddresses)
+                               const QList<unsigned short> &readAddresses, const QList<unsigned short> &writeAddresses)
     : MemoryMapEntry(tokenName, userConfigurable, readOnly, readAddresses, writeAddresses, 0)
 {
 }
 
 MemoryMapEntry::MemoryMapEntry(const QString &tokenName, bool userConfigurable, bool readOnly,
-                               const QList<unsigned short> &readAddresses,
-                               const QList<unsigned short> &writeAddresses,
+                               const QList<unsigned short> &readAddresses, const QList<unsigned short> &writeAddresses,
                                unsigned short defaultValue)
     : MemoryMapEntry()
 {
@@ -171,8 +169,7 @@ void MemoryMapEntry::readValues(const QJsonValue &values)
         m_type = MM_TYPE_NONE;
 }
 
-void MemoryMapEntry::populateAddressesList(const QString &key, const QJsonObject *json,
-                                           QList<unsigned short> *list)
+void MemoryMapEntry::populateAddressesList(const QString &key, const QJsonObject *json, QList<unsigned short> *list)
 {
     if (!json || !list)
         return;
@@ -188,8 +185,7 @@ void MemoryMapEntry::populateAddressesList(const QString &key, const QJsonObject
         list->append(address);
 }
 
-void MemoryMapEntry::populateAddressJson(const QString &key, const QList<unsigned short> &list,
-                                         QJsonObject *json)
+void MemoryMapEntry::populateAddressJson(const QString &key, const QList<unsigned short> &list, QJsonObject *json)
 {
     if (!json)
         return;
@@ -235,9 +231,8 @@ QString MemoryMapEntry::dump() const
     text += QStringLiteral("\tReadAddress(s): ") + joinAddresses(m_readAddresses) + crlf;
     text += QStringLiteral("\tWriteAddress(s): ") + writes + crlf;
     text += QStringLiteral("\tUser Configurable: ")
-            + (m_userConfigurable ? QStringLiteral("True") : QStringLiteral("False")) + crlf;
-    text += QStringLiteral("\tRead Only: ")
-            + (m_readOnly ? QStringLiteral("True") : QStringLiteral("False")) + crlf;
+        + (m_userConfigurable ? QStringLiteral("True") : QStringLiteral("False")) + crlf;
+    text += QStringLiteral("\tRead Only: ") + (m_readOnly ? QStringLiteral("True") : QStringLiteral("False")) + crlf;
     text += QStringLiteral("\tDefault Value: ") + QString::number(m_defaultValue) + crlf;
     text += crlf;
     return text;

@@ -15,11 +15,10 @@ public:
     MemoryMapEntry(const QString &tokenName, bool userConfigurable, bool readOnly,
                    const QList<unsigned short> &addresses);
     MemoryMapEntry(const QString &tokenName, bool userConfigurable, bool readOnly,
-                   const QList<unsigned short> &readAddresses,
-                   const QList<unsigned short> &writeAddresses);
+                   const QList<unsigned short> &readAddresses, const QList<unsigned short> &writeAddresses);
     MemoryMapEntry(const QString &tokenName, bool userConfigurable, bool readOnly,
-                   const QList<unsigned short> &readAddresses,
-                   const QList<unsigned short> &writeAddresses, unsigned short defaultValue);
+                   const QList<unsigned short> &readAddresses, const QList<unsigned short> &writeAddresses,
+                   unsigned short defaultValue);
     explicit MemoryMapEntry(const QJsonObject &json);
     virtual ~MemoryMapEntry() = default;
 
@@ -45,11 +44,9 @@ public:
     void setValues(const QHash<QString, QString> &values) { m_values = values; }
 
     // Appends the addresses held under `key` of `json` to `list`.
-    static void populateAddressesList(const QString &key, const QJsonObject *json,
-                                      QList<unsigned short> *list);
+    static void populateAddressesList(const QString &key, const QJsonObject *json, QList<unsigned short> *list);
     // Stores `list` under `key` of `json`: a number for one address, else an array.
-    static void populateAddressJson(const QString &key, const QList<unsigned short> &list,
-                                    QJsonObject *json);
+    static void populateAddressJson(const QString &key, const QList<unsigned short> &list, QJsonObject *json);
 
     // The record as one element of a "MemoryMap" array.
     QJsonObject constructMemMapJsonArray() const;

@@ -88,10 +88,9 @@ PropertyEntry::PropertyEntry(const QJsonObject &object, PropertyEntryTypes::Toke
     m_payloadSize = static_cast<unsigned short>(readInt32(object.value(PM_KEY_PAYLOAD_SIZE)));
 }
 
-PropertyEntry::PropertyEntry(const QString &tokenName, const QString &propertyName,
-                             const QList<QString> &categories, const QString &valueType,
-                             const QString &description, const QHash<QString, QString> &values, int access,
-                             PropertyEntryTypes::TokenType tokenType)
+PropertyEntry::PropertyEntry(const QString &tokenName, const QString &propertyName, const QList<QString> &categories,
+                             const QString &valueType, const QString &description,
+                             const QHash<QString, QString> &values, int access, PropertyEntryTypes::TokenType tokenType)
     : m_tokenName(tokenName)
     , m_propertyName(propertyName)
     , m_valueType(valueType)
@@ -260,8 +259,8 @@ QString PropertyEntry::dump() const
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
         text += QStringLiteral("\t\t") + it.key() + QStringLiteral(": ") + it.value() + end;
     text += QStringLiteral("\tDescription: ") + m_description + end;
-    text += QStringLiteral("\tCategory: [") + QStringList(m_categories).join(QLatin1Char(',')) + QStringLiteral("]")
-            + end;
+    text +=
+        QStringLiteral("\tCategory: [") + QStringList(m_categories).join(QLatin1Char(',')) + QStringLiteral("]") + end;
     text += QStringLiteral("\tAccess: ") + QString::number(m_access) + end;
     text += end;
     return text;

@@ -107,11 +107,10 @@ void PropertyMapper::removeEntry(PropertyEntry *entry)
         else
             ++it;
     }
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [entry](const std::unique_ptr<PropertyEntry> &owned) {
-                                       return owned.get() == entry;
-                                   }),
-                    m_entries.end());
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(),
+                       [entry](const std::unique_ptr<PropertyEntry> &owned) { return owned.get() == entry; }),
+        m_entries.end());
 }
 
 const PropertyEntry *PropertyMapper::latestByName(const QString &name) const
@@ -312,9 +311,7 @@ QJsonObject PropertyMapper::getJsonBlob(const QString &token) const
     } else if (kind == PM_TYPE_RANGE) {
         const QList<QString> bounds = getTokenValuesInDeviceFormat(token);
         if (!bounds.isEmpty()) {
-            const auto byNumber = [](const QString &a, const QString &b) {
-                return a.toLongLong() < b.toLongLong();
-            };
+            const auto byNumber = [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); };
             blob.insert(PROPERTY_MIN_VALUE_LABEL, *std::min_element(bounds.begin(), bounds.end(), byNumber));
             blob.insert(PROPERTY_MAX_VALUE_LABEL, *std::max_element(bounds.begin(), bounds.end(), byNumber));
         }
@@ -365,17 +362,16 @@ bool PropertyMapper::appendToModificationFile(const PropertyEntry &entry) const
     return file.commit();
 }
 
-bool PropertyMapper::handleAddProperty(const QString &token, const QString &name,
-                                       const QList<QString> &categories, const QString &valueType,
-                                       const QString &description, const QHash<QString, QString> &values,
-                                       PropertyEntryTypes::TokenType tokenType, const QString &oldToken,
-                                       int access)
+bool PropertyMapper::handleAddProperty(const QString &token, const QString &name, const QList<QString> &categories,
+                                       const QString &valueType, const QString &description,
+                                       const QHash<QString, QString> &values, PropertyEntryTypes::TokenType tokenType,
+                                       const QString &oldToken, int access)
 {
     if (token.isEmpty())
         return false;
 
-    auto entry = std::make_unique<PropertyEntry>(token, name, categories, valueType, description, values, access,
-                                                 tokenType);
+    auto entry =
+        std::make_unique<PropertyEntry>(token, name, categories, valueType, description, values, access, tokenType);
     // The old entry goes only once the new one is safely on disk.
     if (!appendToModificationFile(*entry))
         return false;

@@ -66,9 +66,8 @@ public:
     // Adds an entry, replacing the one of `oldToken`, and appends it to the
     // modification file. The catalogue changes only when the file was written.
     bool handleAddProperty(const QString &token, const QString &name, const QList<QString> &categories,
-                           const QString &valueType, const QString &description,
-                           const QHash<QString, QString> &values, PropertyEntryTypes::TokenType tokenType,
-                           const QString &oldToken, int access);
+                           const QString &valueType, const QString &description, const QHash<QString, QString> &values,
+                           PropertyEntryTypes::TokenType tokenType, const QString &oldToken, int access);
 
     // Folder of the modification file; by default "../Resources/PropertyMap"
     // beside the program.

@@ -18,6 +18,5 @@ QString SettingsStore::application()
 
 std::unique_ptr<QSettings> SettingsStore::open()
 {
-    return std::make_unique<QSettings>(QSettings::defaultFormat(), QSettings::UserScope, organisation(),
-                                       application());
+    return std::make_unique<QSettings>(QSettings::defaultFormat(), QSettings::UserScope, organisation(), application());
 }

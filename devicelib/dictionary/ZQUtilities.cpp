@@ -16,15 +16,9 @@ QMutex s_instanceMutex;
 // Special-purpose networks checked after broadcast, link-local, loopback and
 // multicast, in this order.
 const QList<QPair<QString, int>> s_reservedNetworks = {
-    {QStringLiteral("0.0.0.0"), 8},
-    {QStringLiteral("100.64.0.0"), 10},
-    {QStringLiteral("192.0.0.0"), 24},
-    {QStringLiteral("192.0.2.0"), 24},
-    {QStringLiteral("192.88.99.0"), 24},
-    {QStringLiteral("198.18.0.0"), 15},
-    {QStringLiteral("198.51.100.0"), 24},
-    {QStringLiteral("203.0.113.0"), 24},
-    {QStringLiteral("240.0.0.0"), 4},
+    {QStringLiteral("0.0.0.0"), 8},       {QStringLiteral("100.64.0.0"), 10},  {QStringLiteral("192.0.0.0"), 24},
+    {QStringLiteral("192.0.2.0"), 24},    {QStringLiteral("192.88.99.0"), 24}, {QStringLiteral("198.18.0.0"), 15},
+    {QStringLiteral("198.51.100.0"), 24}, {QStringLiteral("203.0.113.0"), 24}, {QStringLiteral("240.0.0.0"), 4},
 };
 
 constexpr unsigned long long kPzqMax = 0xFFFFFFFFull;

@@ -1,6 +1,6 @@
 #include "firmware/AbstractFileParser.h"
 
-AbstractFileParser::AbstractFileParser(QObject* parent)
+AbstractFileParser::AbstractFileParser(QObject *parent)
     : QObject(parent)
 {
 }
@@ -26,7 +26,7 @@ quint32 AbstractFileParser::pageCountFor(qint64 length, quint32 pageSize)
     return static_cast<quint32>((length + pageSize - 1) / pageSize);
 }
 
-QByteArray AbstractFileParser::pageOf(const QByteArray& image, quint32 page, quint32 pageSize)
+QByteArray AbstractFileParser::pageOf(const QByteArray &image, quint32 page, quint32 pageSize)
 {
     const qint64 first = static_cast<qint64>(page) * pageSize;
     if (first >= image.size())

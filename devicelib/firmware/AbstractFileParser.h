@@ -11,7 +11,7 @@ class AbstractFileParser : public QObject
     Q_OBJECT
 
 public:
-    explicit AbstractFileParser(QObject* parent = nullptr);
+    explicit AbstractFileParser(QObject *parent = nullptr);
     ~AbstractFileParser() override;
 
     virtual quint32 getPageCount() = 0;
@@ -30,7 +30,7 @@ protected:
     // Pages of `pageSize` bytes, the last one rounded up; 0 for a page size of 0.
     static quint32 pageCountFor(qint64 length, quint32 pageSize);
     // Bytes of one page of `image`, shorter or empty where the image ends.
-    static QByteArray pageOf(const QByteArray& image, quint32 page, quint32 pageSize);
+    static QByteArray pageOf(const QByteArray &image, quint32 page, quint32 pageSize);
 
     QByteArray m_image;
     bool m_valid = false;

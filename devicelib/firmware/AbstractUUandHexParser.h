@@ -9,7 +9,7 @@ class AbstractUUandHexParser : public AbstractFileParser
     Q_OBJECT
 
 public:
-    explicit AbstractUUandHexParser(QObject* parent = nullptr);
+    explicit AbstractUUandHexParser(QObject *parent = nullptr);
     ~AbstractUUandHexParser() override;
 
     virtual quint16 getBuildNumber() = 0;
@@ -19,8 +19,8 @@ public:
     virtual QByteArray getFirmwareImage() = 0;
 
     // CRC-16/XMODEM: polynomial 0x1021, initial value 0, MSB first, no final XOR.
-    static quint16 crc16Xmodem(const char* data, qint64 length);
-    static quint16 crc16Xmodem(const QByteArray& data);
+    static quint16 crc16Xmodem(const char *data, qint64 length);
+    static quint16 crc16Xmodem(const QByteArray &data);
     // CRC of data[first, end), clamped to the array; 0 when the range is empty.
-    static quint16 crc16Xmodem(const QByteArray& data, quint32 first, quint32 end);
+    static quint16 crc16Xmodem(const QByteArray &data, quint32 first, quint32 end);
 };

@@ -6,7 +6,7 @@
 
 BinFile::BinFile() = default;
 
-BinFile::BinFile(const QString& fileName)
+BinFile::BinFile(const QString &fileName)
     : m_fileName(fileName)
 {
     m_valid = readBinFile(fileName);
@@ -16,7 +16,7 @@ BinFile::BinFile(const QString& fileName)
 
 BinFile::~BinFile() = default;
 
-bool BinFile::readBinFile(const QString& fileName)
+bool BinFile::readBinFile(const QString &fileName)
 {
     m_image.clear();
     if (fileName.isEmpty()) {

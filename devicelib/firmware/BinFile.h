@@ -11,10 +11,10 @@ public:
     static constexpr quint32 kDefaultPageSize = 64;
 
     BinFile();
-    explicit BinFile(const QString& fileName);
+    explicit BinFile(const QString &fileName);
     ~BinFile() override;
 
-    bool readBinFile(const QString& fileName);
+    bool readBinFile(const QString &fileName);
 
     void setPageSize(unsigned int size) override;
     quint32 getPageCount() override;

@@ -16,7 +16,7 @@ constexpr qint64 kSftOffsetFromEnd = 248;
 constexpr qint64 kBuildOffsetFromEnd = 252;
 
 // Two hex digits at `pos`; missing or not hexadecimal reads as 0.
-quint8 hexByteAt(const QString& line, qsizetype pos)
+quint8 hexByteAt(const QString &line, qsizetype pos)
 {
     if (pos < 0 || pos + 2 > line.size())
         return 0;
@@ -38,7 +38,7 @@ struct HexRecord
     quint16 address() const { return static_cast<quint16>((addressHigh << 8) | addressLow); }
 };
 
-HexRecord recordOf(const QString& line)
+HexRecord recordOf(const QString &line)
 {
     HexRecord record;
     record.byteCount = hexByteAt(line, 1);
@@ -53,7 +53,7 @@ HexRecord recordOf(const QString& line)
 }
 
 // Whether the record's checksum holds; a mismatch is logged with the line.
-bool checksumHolds(const HexRecord& record, const QString& line, int lineIndex)
+bool checksumHolds(const HexRecord &record, const QString &line, int lineIndex)
 {
     quint32 sum = record.byteCount + record.addressHigh + record.addressLow + record.recordType;
     for (char c : std::as_const(record.data))
@@ -73,14 +73,13 @@ bool checksumHolds(const HexRecord& record, const QString& line, int lineIndex)
 
 IntelHex::IntelHex() = default;
 
-IntelHex::IntelHex(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
-                   unsigned int pageSize)
+IntelHex::IntelHex(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize)
 {
     init(fileName, wordSize, wordCount, pageSize);
 }
 
-IntelHex::IntelHex(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
-                   unsigned int pageSize, unsigned int sftLocation, unsigned int versionLocation)
+IntelHex::IntelHex(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize,
+                   unsigned int sftLocation, unsigned int versionLocation)
 {
     m_sftNumberLocation = wordSize * sftLocation;
     m_buildNumberLocation = wordSize * versionLocation;
@@ -89,8 +88,7 @@ IntelHex::IntelHex(const QString& fileName, unsigned int wordSize, unsigned int 
 
 IntelHex::~IntelHex() = default;
 
-void IntelHex::init(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
-                    unsigned int pageSize)
+void IntelHex::init(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize)
 {
     m_fileName = fileName;
     m_wordSize = wordSize;
@@ -103,7 +101,7 @@ void IntelHex::init(const QString& fileName, unsigned int wordSize, unsigned int
     m_fileType = QStringLiteral("hex");
 }
 
-bool IntelHex::readIntelHexFile(const QString& fileName)
+bool IntelHex::readIntelHexFile(const QString &fileName)
 {
     m_image.clear();
     m_intelHexBootLoaderBuffer.clear();
@@ -123,7 +121,7 @@ bool IntelHex::readIntelHexFile(const QString& fileName)
     return !m_image.isEmpty();
 }
 
-void IntelHex::readRecords(QTextStream& stream)
+void IntelHex::readRecords(QTextStream &stream)
 {
     qint64 recordTotal = 0;
     qint64 imageOffset = 0;
@@ -143,7 +141,7 @@ void IntelHex::readRecords(QTextStream& stream)
 
         const HexRecord record = recordOf(line);
         const quint8 byteCount = record.byteCount;
-        const QByteArray& data = record.data;
+        const QByteArray &data = record.data;
         recordTotal += byteCount;
         if (!checksumHolds(record, line, lineIndex)) {
             m_image.clear();
@@ -162,8 +160,7 @@ void IntelHex::readRecords(QTextStream& stream)
         case kRecordExtendedLinear:
             if (byteCount < 2) {
                 qCWarning(lcFirmwareImage).noquote()
-                    << QStringLiteral("IntelHex: Image file line %1, extended address data too short.")
-                           .arg(lineIndex);
+                    << QStringLiteral("IntelHex: Image file line %1, extended address data too short.").arg(lineIndex);
                 failed = true;
             } else {
                 upperAddress = static_cast<quint8>(data.at(0)) * 256u + static_cast<quint8>(data.at(1));
@@ -190,7 +187,7 @@ void IntelHex::readRecords(QTextStream& stream)
     }
 }
 
-void IntelHex::storeDataRecord(qint64 target, const QByteArray& data, bool inImage, bool bootloader)
+void IntelHex::storeDataRecord(qint64 target, const QByteArray &data, bool inImage, bool bootloader)
 {
     for (int i = 0; i < data.size(); ++i) {
         if (bootloader) {

@@ -15,14 +15,13 @@ public:
     static constexpr quint32 kLocationNotGiven = 0xFFFFFFFF;
 
     IntelHex();
-    IntelHex(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
-             unsigned int pageSize);
+    IntelHex(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize);
     // sftLocation and versionLocation are word addresses.
-    IntelHex(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
-             unsigned int pageSize, unsigned int sftLocation, unsigned int versionLocation);
+    IntelHex(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize,
+             unsigned int sftLocation, unsigned int versionLocation);
     ~IntelHex() override;
 
-    bool readIntelHexFile(const QString& fileName);
+    bool readIntelHexFile(const QString &fileName);
 
     QByteArray getFirmwareImage() override;
     qint64 getFirmwareFileSize() override;
@@ -41,14 +40,13 @@ public:
     quint16 getBootLoaderCRC();
 
 private:
-    void init(const QString& fileName, unsigned int wordSize, unsigned int wordCount,
-              unsigned int pageSize);
+    void init(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize);
     quint16 uint16AtOffset(qint64 offset) const;
     // The records of the file into the image; a bad record empties it.
-    void readRecords(QTextStream& stream);
+    void readRecords(QTextStream &stream);
     // One data record at `target`: into the image while it is not full, and
     // into the bootloader buffer while the bootloader part lasts.
-    void storeDataRecord(qint64 target, const QByteArray& data, bool inImage, bool bootloader);
+    void storeDataRecord(qint64 target, const QByteArray &data, bool inImage, bool bootloader);
 
     QByteArray m_intelHexBootLoaderBuffer;
     QString m_fileName;

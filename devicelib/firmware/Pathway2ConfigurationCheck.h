@@ -21,7 +21,7 @@ public:
     static bool mustBeAloneOnPort(quint16 deviceModelID);
     // Per port that carries more than one light, one of which must be alone:
     // the port's line, then one line per light on it (the highest serial first).
-    static QStringList crowdedPortLines(const QMap<QString, Pathway2DeviceInfo>& lights);
+    static QStringList crowdedPortLines(const QMap<QString, Pathway2DeviceInfo> &lights);
     // One line per target whose model differs from the first target's.
-    static QStringList modelMismatchLines(const QStringList& targets, const QMap<QString, Pathway2DeviceInfo>& lights);
+    static QStringList modelMismatchLines(const QStringList &targets, const QMap<QString, Pathway2DeviceInfo> &lights);
 };

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int DEVICE_INFO_LENGTH = 10;   // protocol version, model, category, software version id
+constexpr int DEVICE_INFO_LENGTH = 10; // protocol version, model, category, software version id
 constexpr int CHECKSUM_LENGTH = 4;
 
 const QString INPUT_SANITIZATION = QStringLiteral("Input Sanitization");
@@ -38,10 +38,10 @@ const QString FAILED = QStringLiteral("Failed");
 } // namespace
 
 Pathway2FirmwareUpdateInterface::Pathway2FirmwareUpdateInterface()
-    : m_readInterface(VexaReadInterface::getInstance()),
-      m_messageProcessor(std::make_unique<VexaMessageProcessor>()),
-      m_deviceDictionary(DeviceDictionary::getInstance()),
-      m_networkManager(NetworkManager::getInstance())
+    : m_readInterface(VexaReadInterface::getInstance())
+    , m_messageProcessor(std::make_unique<VexaMessageProcessor>())
+    , m_deviceDictionary(DeviceDictionary::getInstance())
+    , m_networkManager(NetworkManager::getInstance())
 {
     connect(m_networkManager, &NetworkManager::messageReceived, m_messageProcessor.get(),
             &VexaMessageProcessor::messageReceived);
@@ -59,7 +59,7 @@ Pathway2FirmwareUpdateInterface::Pathway2FirmwareUpdateInterface()
 
 Pathway2FirmwareUpdateInterface::~Pathway2FirmwareUpdateInterface() = default;
 
-const QList<Pathway2FirmwareUpdateInterface::StepInfo>& Pathway2FirmwareUpdateInterface::steps()
+const QList<Pathway2FirmwareUpdateInterface::StepInfo> &Pathway2FirmwareUpdateInterface::steps()
 {
     using Self = Pathway2FirmwareUpdateInterface;
     static const QList<StepInfo> table = {
@@ -69,10 +69,10 @@ const QList<Pathway2FirmwareUpdateInterface::StepInfo>& Pathway2FirmwareUpdateIn
         {Step::DeviceInfo, &Self::startDeviceInfo, Reply::Get, PID_DEVICE_INFO, "Device Info",
          &Self::signalDeviceInfoRetry},
         {Step::DeviceFirmwareUpdateInit, &Self::startDeviceFirmwareUpdateInit, Reply::None, 0, "", nullptr},
-        {Step::SoftwareVersion, &Self::startSoftwareVersion, Reply::Get, PID_SOFTWARE_VERSION_LABEL,
-         "Firmware Version", &Self::signalSoftwareVersionRetry},
-        {Step::FirmwarePageSize, &Self::startFirmwarePageSize, Reply::Get, PID_UPLOAD_PARAMETER,
-         "Firmware Page Size", &Self::signalFirmwarePageSizeRetry},
+        {Step::SoftwareVersion, &Self::startSoftwareVersion, Reply::Get, PID_SOFTWARE_VERSION_LABEL, "Firmware Version",
+         &Self::signalSoftwareVersionRetry},
+        {Step::FirmwarePageSize, &Self::startFirmwarePageSize, Reply::Get, PID_UPLOAD_PARAMETER, "Firmware Page Size",
+         &Self::signalFirmwarePageSizeRetry},
         {Step::DeviceUnlock, &Self::startDeviceUnlock, Reply::Set, PID_DEVICE_UNLOCK, "Device Unlock",
          &Self::signalDeviceUnlockRetry},
         {Step::DeviceErase, &Self::startDeviceErase, Reply::Set, PID_UPLOAD_PARAMETER, "Device Erase",
@@ -93,9 +93,9 @@ const QList<Pathway2FirmwareUpdateInterface::StepInfo>& Pathway2FirmwareUpdateIn
     return table;
 }
 
-const Pathway2FirmwareUpdateInterface::StepInfo* Pathway2FirmwareUpdateInterface::requestStep(Step step)
+const Pathway2FirmwareUpdateInterface::StepInfo *Pathway2FirmwareUpdateInterface::requestStep(Step step)
 {
-    for (const StepInfo& info : steps()) {
+    for (const StepInfo &info : steps()) {
         if (info.step == step)
             return info.reply == Reply::None ? nullptr : &info;
     }
@@ -135,24 +135,24 @@ void Pathway2FirmwareUpdateInterface::buildStateMachine()
     };
 
     m_stateMachine = new QStateMachine(this);
-    std::array<QAbstractState*, static_cast<int>(Step::Summary) + 1> states{};
+    std::array<QAbstractState *, static_cast<int>(Step::Summary) + 1> states{};
     const auto state = [&states](Step step) { return states[static_cast<int>(step)]; };
-    for (const StepInfo& info : steps()) {
-        QAbstractState* entered = info.step == Step::Summary
-                                      ? static_cast<QAbstractState*>(new QFinalState(m_stateMachine))
-                                      : new QState(m_stateMachine);
+    for (const StepInfo &info : steps()) {
+        QAbstractState *entered = info.step == Step::Summary
+            ? static_cast<QAbstractState *>(new QFinalState(m_stateMachine))
+            : new QState(m_stateMachine);
         states[static_cast<int>(info.step)] = entered;
         connect(entered, &QAbstractState::entered, this, [this, step = info.step, slot = info.entry] {
             m_step = step;
             (this->*slot)();
         });
     }
-    for (const Edge& edge : edges)
-        static_cast<QState*>(state(edge.from))->addTransition(this, edge.signal, state(edge.to));
-    for (const StepInfo& info : steps()) {
+    for (const Edge &edge : edges)
+        static_cast<QState *>(state(edge.from))->addTransition(this, edge.signal, state(edge.to));
+    for (const StepInfo &info : steps()) {
         if (info.step == Step::Summary)
             continue;
-        auto* running = static_cast<QState*>(state(info.step));
+        auto *running = static_cast<QState *>(state(info.step));
         if (info.retry)
             running->addTransition(this, info.retry, running);
         running->addTransition(this, &Self::terminateFirmwareUpdate, state(Step::Summary));
@@ -162,18 +162,18 @@ void Pathway2FirmwareUpdateInterface::buildStateMachine()
 
 // ------------------------------------------------------------ operations
 
-void Pathway2FirmwareUpdateInterface::updateFirmware(const QString& address, const QStringList& serialNumbers,
-                                                     const QString&, const QString& fileName)
+void Pathway2FirmwareUpdateInterface::updateFirmware(const QString &address, const QStringList &serialNumbers,
+                                                     const QString &, const QString &fileName)
 {
     startRun(address, fileName, serialNumbers);
 }
 
-void Pathway2FirmwareUpdateInterface::updateFirmware(const QString& address, bool, const QString& fileName)
+void Pathway2FirmwareUpdateInterface::updateFirmware(const QString &address, bool, const QString &fileName)
 {
     startRun(address, fileName, QStringList());
 }
 
-void Pathway2FirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPair>&, const QString&)
+void Pathway2FirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPair> &, const QString &)
 {
 }
 
@@ -185,8 +185,8 @@ void Pathway2FirmwareUpdateInterface::abort()
     emit terminateFirmwareUpdate();
 }
 
-void Pathway2FirmwareUpdateInterface::startRun(const QString& address, const QString& filePath,
-                                               const QStringList& serialNumbers)
+void Pathway2FirmwareUpdateInterface::startRun(const QString &address, const QString &filePath,
+                                               const QStringList &serialNumbers)
 {
     if (m_stateMachine->isRunning()) {
         qCWarning(lcFirmwareUpdate) << "Pathway2FirmwareUpdateInterface: an update is already running";
@@ -208,7 +208,7 @@ void Pathway2FirmwareUpdateInterface::startRun(const QString& address, const QSt
     m_sequenceNumber = 0;
     setLastStatus(QString());
     m_step = Step::Idle;
-    for (QString& serial : m_serialNumberList)
+    for (QString &serial : m_serialNumberList)
         serial = ZQUtilities::sanitizeSerialNumber(serial);
 
     beginRun();
@@ -221,12 +221,12 @@ void Pathway2FirmwareUpdateInterface::startInputSanitization()
 {
     m_stateTimer.start(INPUT_SANITIZATION_TIMEOUT_MS);
     const bool discoverySent =
-        discoverDevice(m_ipAddress, [this](const QString& serialNumber) { supplyDiscovered(serialNumber); }) != 0;
+        discoverDevice(m_ipAddress, [this](const QString &serialNumber) { supplyDiscovered(serialNumber); }) != 0;
     if (!discoverySent)
         reportStatus(FAILED, INPUT_SANITIZATION,
                      QStringLiteral("Unable to send discover command to IP:") + m_ipAddress);
 
-    for (const QString& serial : std::as_const(m_serialNumberList)) {
+    for (const QString &serial : std::as_const(m_serialNumberList)) {
         const DeviceEntryTypes::DeviceType type =
             m_deviceDictionary->getDeviceType(ZQUtilities::serialNumberToInt(serial));
         if (!m_deviceDictionary->isRDMFixture(type)) {
@@ -261,7 +261,7 @@ void Pathway2FirmwareUpdateInterface::openImage()
         reportStatus(FAILED, INPUT_SANITIZATION, QStringLiteral("File format is unsupported File: ") + m_filePath);
 }
 
-void Pathway2FirmwareUpdateInterface::supplyDiscovered(const QString& serialNumber)
+void Pathway2FirmwareUpdateInterface::supplyDiscovered(const QString &serialNumber)
 {
     if (!m_stateMachine->isRunning() || m_step != Step::InputSanitization)
         return;
@@ -292,7 +292,7 @@ void Pathway2FirmwareUpdateInterface::startLightDiscovery()
                  QStringLiteral("Discover devices for firmware update at IP:") + m_ipAddress);
     stopDeviceDiscovery();
     LightDiscoveryHandlers handlers;
-    handlers.light = [this](quint8 port, const QString& serialNumber, const QString&) {
+    handlers.light = [this](quint8 port, const QString &serialNumber, const QString &) {
         m_lightPortMap.insert(serialNumber, port);
         reportStatus(
             IN_PROGRESS, DEVICE_DISCOVERY,
@@ -317,7 +317,7 @@ void Pathway2FirmwareUpdateInterface::checkDiscoveredLights()
     }
     bool missing = false;
     QStringList discovered;
-    for (const QString& target : std::as_const(m_serialNumberList)) {
+    for (const QString &target : std::as_const(m_serialNumberList)) {
         const QString serial = discoveredSerialOf(m_lightPortMap, target);
         if (serial.isEmpty()) {
             missing = true;
@@ -368,7 +368,7 @@ void Pathway2FirmwareUpdateInterface::startDeviceConfigVerify()
 bool Pathway2FirmwareUpdateInterface::devicePortConfigurationIsValid()
 {
     const QStringList lines = Pathway2ConfigurationCheck::crowdedPortLines(m_deviceInfoMap);
-    for (const QString& line : lines)
+    for (const QString &line : lines)
         reportStatus(line);
     return lines.isEmpty();
 }
@@ -378,7 +378,7 @@ bool Pathway2FirmwareUpdateInterface::allTargetDeviceModelIDsMatch()
     if (m_serialNumberList.isEmpty())
         return false;
     const QStringList lines = Pathway2ConfigurationCheck::modelMismatchLines(m_serialNumberList, m_deviceInfoMap);
-    for (const QString& line : lines)
+    for (const QString &line : lines)
         reportStatus(line);
     return lines.isEmpty();
 }
@@ -390,7 +390,7 @@ bool Pathway2FirmwareUpdateInterface::deviceHasSingleDevicePerPortIssue(quint16 
 
 // ------------------------------------------------------------ request steps
 
-bool Pathway2FirmwareUpdateInterface::sendPacketToDevice(const QString& ipAddress, const QByteArray& packet,
+bool Pathway2FirmwareUpdateInterface::sendPacketToDevice(const QString &ipAddress, const QByteArray &packet,
                                                          bool stopTimerOnFailure)
 {
     const bool sent = sendVexaPacket(ipAddress, packet);
@@ -399,8 +399,8 @@ bool Pathway2FirmwareUpdateInterface::sendPacketToDevice(const QString& ipAddres
     return sent;
 }
 
-bool Pathway2FirmwareUpdateInterface::sendRequest(Request kind, quint16 parameter, const QByteArray& data,
-                                                  int timeoutMs, const QString& failureText)
+bool Pathway2FirmwareUpdateInterface::sendRequest(Request kind, quint16 parameter, const QByteArray &data,
+                                                  int timeoutMs, const QString &failureText)
 {
     m_sequenceNumber = nextSequenceNumber();
     QByteArray packet;
@@ -412,8 +412,8 @@ bool Pathway2FirmwareUpdateInterface::sendRequest(Request kind, quint16 paramete
         packet = VexaMessageProcessor::createVRdmSetPacket(m_sequenceNumber, m_serialNumber, parameter, data);
         break;
     case Request::UploadGet:
-        packet = VexaMessageProcessor::createVexaRdmGetManufacturerUploadParamPacket(
-            m_sequenceNumber, m_serialNumber, static_cast<quint8>(parameter), 0);
+        packet = VexaMessageProcessor::createVexaRdmGetManufacturerUploadParamPacket(m_sequenceNumber, m_serialNumber,
+                                                                                     static_cast<quint8>(parameter), 0);
         break;
     case Request::UploadSet:
         packet = VexaMessageProcessor::createVexaRdmSetManufacturerUploadParamPacket(
@@ -485,8 +485,9 @@ void Pathway2FirmwareUpdateInterface::startSendNumberOfFirmwarePages()
     const quint32 pages = m_fileParser ? m_fileParser->getPageCount() : 0;
     if (pages > 0xFFFF) {
         m_sequenceNumber = 0;
-        endRun(statusLine(FAILED, state, QStringLiteral("Image has too many pages for ") + ipSerial()
-                                             + QStringLiteral(" Pages:") + QString::number(pages)));
+        endRun(statusLine(FAILED, state,
+                          QStringLiteral("Image has too many pages for ") + ipSerial() + QStringLiteral(" Pages:")
+                              + QString::number(pages)));
         return;
     }
     m_pageCount = static_cast<quint16>(pages);
@@ -507,8 +508,8 @@ void Pathway2FirmwareUpdateInterface::startWriteFirmwarePages()
 
 void Pathway2FirmwareUpdateInterface::startAckTimer()
 {
-    sendRequest(Request::Get, PID_QUEUED_MESSAGE, QByteArray(1, char(STATUS_TYPE_ERROR)),
-                ACK_TIMER_REQUEST_TIMEOUT_MS, pageSendFailure());
+    sendRequest(Request::Get, PID_QUEUED_MESSAGE, QByteArray(1, char(STATUS_TYPE_ERROR)), ACK_TIMER_REQUEST_TIMEOUT_MS,
+                pageSendFailure());
 }
 
 void Pathway2FirmwareUpdateInterface::startVerifyChecksum()
@@ -534,19 +535,18 @@ void Pathway2FirmwareUpdateInterface::startVerifySoftwareVersion()
 
 // ------------------------------------------------------------------ replies
 
-bool Pathway2FirmwareUpdateInterface::takeReply(const VexaRdmMessage* reply, const QString& senderIp, bool usable,
+bool Pathway2FirmwareUpdateInterface::takeReply(const VexaRdmMessage *reply, const QString &senderIp, bool usable,
                                                 Reply kind)
 {
     if (!m_stateMachine->isRunning() || !sameAddress(senderIp, m_ipAddress))
         return false;
-    if (reply
-        && !answersRequest(m_sequenceNumber, reply->getSequenceNumber(), reply->getSourceUid(), m_serialNumber))
+    if (reply && !answersRequest(m_sequenceNumber, reply->getSequenceNumber(), reply->getSourceUid(), m_serialNumber))
         return false;
     if (!reply || !usable) {
         kind == Reply::Get ? handleInvalidGetResponse() : handleInvalidSetResponse();
         return false;
     }
-    const StepInfo* step = requestStep(m_step);
+    const StepInfo *step = requestStep(m_step);
     if (!step || step->reply != kind || step->replyParameter != reply->getParameterId())
         return false;
     m_stateTimer.stop();
@@ -555,8 +555,8 @@ bool Pathway2FirmwareUpdateInterface::takeReply(const VexaRdmMessage* reply, con
     return true;
 }
 
-void Pathway2FirmwareUpdateInterface::handleFirmwareUpdateGetResponse(VexaRdmGetReply* reply,
-                                                                      const QString& senderIp, quint16)
+void Pathway2FirmwareUpdateInterface::handleFirmwareUpdateGetResponse(VexaRdmGetReply *reply, const QString &senderIp,
+                                                                      quint16)
 {
     if (!takeReply(reply, senderIp, reply && reply->isValid(), Reply::Get))
         return;
@@ -595,7 +595,7 @@ void Pathway2FirmwareUpdateInterface::handleFirmwareUpdateGetResponse(VexaRdmGet
     }
 }
 
-void Pathway2FirmwareUpdateInterface::handleQueuedReply(const VexaRdmGetReply& reply, const QByteArray& data)
+void Pathway2FirmwareUpdateInterface::handleQueuedReply(const VexaRdmGetReply &reply, const QByteArray &data)
 {
     if (reply.isAckMsg()) {
         reportStatus(QStringLiteral("Ack message"), QStringLiteral("ACK TIMER"), ipSerial());
@@ -613,7 +613,7 @@ void Pathway2FirmwareUpdateInterface::handleQueuedReply(const VexaRdmGetReply& r
     }
 }
 
-void Pathway2FirmwareUpdateInterface::handleDeviceInfo(const QByteArray& data)
+void Pathway2FirmwareUpdateInterface::handleDeviceInfo(const QByteArray &data)
 {
     if (data.size() < DEVICE_INFO_LENGTH) {
         failedTry(Failure::Invalid);
@@ -635,7 +635,7 @@ void Pathway2FirmwareUpdateInterface::handleDeviceInfo(const QByteArray& data)
     emit signalDeviceInfoComplete();
 }
 
-void Pathway2FirmwareUpdateInterface::handlePageSize(const QByteArray& data)
+void Pathway2FirmwareUpdateInterface::handlePageSize(const QByteArray &data)
 {
     // A page size of 0 cannot divide the image: the answer is unusable.
     if (data.isEmpty() || static_cast<quint8>(data.at(0)) == 0) {
@@ -651,7 +651,7 @@ void Pathway2FirmwareUpdateInterface::handlePageSize(const QByteArray& data)
     emit signalFirmwarePageSizeComplete();
 }
 
-void Pathway2FirmwareUpdateInterface::handleChecksum(const QByteArray& data)
+void Pathway2FirmwareUpdateInterface::handleChecksum(const QByteArray &data)
 {
     if (data.size() < CHECKSUM_LENGTH) {
         failedTry(Failure::Invalid);
@@ -662,7 +662,7 @@ void Pathway2FirmwareUpdateInterface::handleChecksum(const QByteArray& data)
     const quint32 expected = m_fileParser ? m_fileParser->pageByteSum() : 0;
     const QString step = QStringLiteral("Verify Checksum");
     const QString details = ipSerial() + QStringLiteral(" Received Checksum:") + hex32(received)
-                            + QStringLiteral(" Expected Checksum:") + hex32(expected);
+        + QStringLiteral(" Expected Checksum:") + hex32(expected);
     if (received != expected) {
         endRun(statusLine(FAILED, step, details));
         return;
@@ -672,7 +672,7 @@ void Pathway2FirmwareUpdateInterface::handleChecksum(const QByteArray& data)
     emit signalVerifyChecksumComplete();
 }
 
-void Pathway2FirmwareUpdateInterface::handleUpdatedVersion(const QByteArray& data)
+void Pathway2FirmwareUpdateInterface::handleUpdatedVersion(const QByteArray &data)
 {
     m_tries = 0;
     const QString label = QString::fromUtf8(data);
@@ -687,15 +687,15 @@ void Pathway2FirmwareUpdateInterface::handleUpdatedVersion(const QByteArray& dat
     emit signalVerifySoftwareVersionComplete();
 }
 
-void Pathway2FirmwareUpdateInterface::handleFirmwareUpdateSetResponse(VexaRdmSetReply* reply,
-                                                                      const QString& senderIp, quint16)
+void Pathway2FirmwareUpdateInterface::handleFirmwareUpdateSetResponse(VexaRdmSetReply *reply, const QString &senderIp,
+                                                                      quint16)
 {
     if (!takeReply(reply, senderIp, reply && (reply->isValid() || reply->isAckTimerMsg()), Reply::Set))
         return;
     const QByteArray data = reply->getValue();
     if (m_step == Step::WriteFirmwarePages && reply->isAckMsg())
-        eventWriteFirmwarePageComplete(statusLine(QStringLiteral("Page Write Complete"), WRITE_FIRMWARE_PAGES,
-                                                  ipSerialPage()));
+        eventWriteFirmwarePageComplete(
+            statusLine(QStringLiteral("Page Write Complete"), WRITE_FIRMWARE_PAGES, ipSerialPage()));
     else if (m_step == Step::WriteFirmwarePages && reply->isAckTimerMsg())
         retryAfterAckTimer(bigEndian16(data));
     else if (!reply->isAckMsg())
@@ -730,14 +730,14 @@ void Pathway2FirmwareUpdateInterface::handleSetAck()
 
 void Pathway2FirmwareUpdateInterface::handleInvalidGetResponse()
 {
-    const StepInfo* step = requestStep(m_step);
+    const StepInfo *step = requestStep(m_step);
     if (step && step->reply == Reply::Get)
         failedTry(Failure::Invalid);
 }
 
 void Pathway2FirmwareUpdateInterface::handleInvalidSetResponse()
 {
-    const StepInfo* step = requestStep(m_step);
+    const StepInfo *step = requestStep(m_step);
     if (step && step->reply == Reply::Set)
         failedTry(Failure::Invalid);
 }
@@ -767,7 +767,7 @@ void Pathway2FirmwareUpdateInterface::handleStateTimeout()
 void Pathway2FirmwareUpdateInterface::failedTry(Failure failure, quint16 error)
 {
     ++m_tries;
-    const StepInfo* step = requestStep(m_step);
+    const StepInfo *step = requestStep(m_step);
     if (!step)
         return;
     const bool limit = m_tries >= MAX_TRIES;
@@ -799,10 +799,10 @@ void Pathway2FirmwareUpdateInterface::failedTry(Failure failure, quint16 error)
         return;
     }
     reportStatus(text);
-    emit (this->*step->retry)();
+    emit(this->*step->retry)();
 }
 
-void Pathway2FirmwareUpdateInterface::eventAckTimer(const QString& statusMessage, quint16 ackTimer)
+void Pathway2FirmwareUpdateInterface::eventAckTimer(const QString &statusMessage, quint16 ackTimer)
 {
     reportStatus(statusMessage);
     // The estimate comes from the device: one wait never exceeds the cap.
@@ -817,7 +817,7 @@ void Pathway2FirmwareUpdateInterface::retryAfterAckTimer(quint16 ackTimer)
                   ackTimer);
 }
 
-void Pathway2FirmwareUpdateInterface::eventWriteFirmwarePageComplete(const QString& statusMessage)
+void Pathway2FirmwareUpdateInterface::eventWriteFirmwarePageComplete(const QString &statusMessage)
 {
     reportStatus(statusMessage);
     m_tries = 0;
@@ -848,7 +848,7 @@ void Pathway2FirmwareUpdateInterface::startFirmwareUpdateSummary()
 
 // ------------------------------------------------------------------ helpers
 
-void Pathway2FirmwareUpdateInterface::endRun(const QString& text)
+void Pathway2FirmwareUpdateInterface::endRun(const QString &text)
 {
     if (!text.isEmpty())
         reportStatus(text);

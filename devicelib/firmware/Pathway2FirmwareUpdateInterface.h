@@ -58,13 +58,13 @@ public:
     static constexpr quint8 STATUS_TYPE_ERROR = 0x04;
 
     static constexpr int INPUT_SANITIZATION_TIMEOUT_MS = 2000;
-    static constexpr int LIGHT_DISCOVERY_WINDOW_MS = 30000;   // scaled
+    static constexpr int LIGHT_DISCOVERY_WINDOW_MS = 30000; // scaled
     static constexpr int REQUEST_TIMEOUT_MS = 1000;
     static constexpr int ACK_TIMER_REQUEST_TIMEOUT_MS = 50;
     static constexpr int STEP_PAUSE_MS = 50;
     static constexpr int UNLOCK_PAUSE_MS = 250;
-    static constexpr int ERASE_PAUSE_MS = 2000;               // scaled
-    static constexpr int RESET_WAIT_MS = 35000;               // scaled
+    static constexpr int ERASE_PAUSE_MS = 2000; // scaled
+    static constexpr int RESET_WAIT_MS = 35000; // scaled
     static constexpr int ACK_TIMER_UNIT_MS = 100;
     // A fixture's ACK_TIMER estimate is waited at most this long at a time.
     static constexpr int MAX_ACK_TIMER_WAIT_MS = 10000;
@@ -76,12 +76,12 @@ public:
     ~Pathway2FirmwareUpdateInterface() override;
 
     // `secondaryDevice` is not used. A run already in progress refuses a new one.
-    void updateFirmware(const QString& address, const QStringList& serialNumbers,
-                        const QString& secondaryDevice, const QString& fileName) override;
+    void updateFirmware(const QString &address, const QStringList &serialNumbers, const QString &secondaryDevice,
+                        const QString &fileName) override;
     // Every light found behind the supply becomes a target; `discover` is not used.
-    void updateFirmware(const QString& address, bool discover, const QString& fileName) override;
+    void updateFirmware(const QString &address, bool discover, const QString &fileName) override;
     // Does nothing for this method.
-    void updateFirmwareMulti(const QList<AddressSerialPair>& targets, const QString& fileName) override;
+    void updateFirmwareMulti(const QList<AddressSerialPair> &targets, const QString &fileName) override;
     // Ends a running update through the summary; no effect otherwise.
     void abort() override;
 
@@ -117,8 +117,8 @@ signals:
     void signalStartAckTimer();
 
 public slots:
-    void handleFirmwareUpdateGetResponse(VexaRdmGetReply* reply, const QString& senderIp, quint16 senderPort);
-    void handleFirmwareUpdateSetResponse(VexaRdmSetReply* reply, const QString& senderIp, quint16 senderPort);
+    void handleFirmwareUpdateGetResponse(VexaRdmGetReply *reply, const QString &senderIp, quint16 senderPort);
+    void handleFirmwareUpdateSetResponse(VexaRdmSetReply *reply, const QString &senderIp, quint16 senderPort);
     void handleStateTimeout();
     void handleInvalidGetResponse();
     void handleInvalidSetResponse();
@@ -140,8 +140,8 @@ public slots:
     void startVerifySoftwareVersion();
     void startFirmwareUpdateSummary();
 
-    void eventAckTimer(const QString& statusMessage, quint16 ackTimer);
-    void eventWriteFirmwarePageComplete(const QString& statusMessage);
+    void eventAckTimer(const QString &statusMessage, quint16 ackTimer);
+    void eventWriteFirmwarePageComplete(const QString &statusMessage);
 
     bool devicePortConfigurationIsValid();
     bool allTargetDeviceModelIDsMatch();
@@ -151,7 +151,7 @@ public slots:
 public:
     // Hands the datagram to the network manager for the supply; an empty
     // datagram (a request the factory refused) counts as a failed send.
-    bool sendPacketToDevice(const QString& ipAddress, const QByteArray& packet, bool stopTimerOnFailure);
+    bool sendPacketToDevice(const QString &ipAddress, const QByteArray &packet, bool stopTimerOnFailure);
 
 private:
     // The steps, in the order of their states; Idle has no state.
@@ -174,8 +174,16 @@ private:
         VerifySoftwareVersion,
         Summary,
     };
-    enum class Failure { Nack, Timeout, Invalid };
-    enum class Reply { None, Get, Set };
+    enum class Failure {
+        Nack,
+        Timeout,
+        Invalid
+    };
+    enum class Reply {
+        None,
+        Get,
+        Set
+    };
     // A step of the machine: its entry slot and, for a request step, the
     // reply that answers it, its name in failure lines and its retry signal.
     struct StepInfo
@@ -184,38 +192,43 @@ private:
         void (Pathway2FirmwareUpdateInterface::*entry)();
         Reply reply;
         quint16 replyParameter;
-        const char* label;
+        const char *label;
         void (Pathway2FirmwareUpdateInterface::*retry)();
     };
-    static const QList<StepInfo>& steps();
+    static const QList<StepInfo> &steps();
     // The entry of a request step, or null.
-    static const StepInfo* requestStep(Step step);
+    static const StepInfo *requestStep(Step step);
 
-    void startRun(const QString& address, const QString& filePath, const QStringList& serialNumbers);
+    void startRun(const QString &address, const QString &filePath, const QStringList &serialNumbers);
     void buildStateMachine();
     // The supply answered the input check's discovery.
-    void supplyDiscovered(const QString& serialNumber);
+    void supplyDiscovered(const QString &serialNumber);
     // The end of the light discovery: every target must have been found.
     void checkDiscoveredLights();
     void openImage();
     // Sets and emits the text (when not empty), then ends the run as failed.
-    void endRun(const QString& text);
+    void endRun(const QString &text);
     // Upload requests take the selector as parameter and, for a SET, the
     // 16-bit value (big-endian) as data.
-    enum class Request { Get, Set, UploadGet, UploadSet };
+    enum class Request {
+        Get,
+        Set,
+        UploadGet,
+        UploadSet
+    };
     // One request of a step: new sequence number, the packet built for it,
     // the response timer (none for 0 ms), the send; a failed send ends the run.
-    bool sendRequest(Request kind, quint16 parameter, const QByteArray& data, int timeoutMs,
-                     const QString& failureText);
+    bool sendRequest(Request kind, quint16 parameter, const QByteArray &data, int timeoutMs,
+                     const QString &failureText);
     QString pageSendFailure() const;
     // Takes the reply of the request under way when the step awaits it; a
     // missing or unusable one goes to the invalid-response handling.
-    bool takeReply(const VexaRdmMessage* reply, const QString& senderIp, bool usable, Reply kind);
-    void handleQueuedReply(const VexaRdmGetReply& reply, const QByteArray& data);
-    void handleDeviceInfo(const QByteArray& data);
-    void handlePageSize(const QByteArray& data);
-    void handleChecksum(const QByteArray& data);
-    void handleUpdatedVersion(const QByteArray& data);
+    bool takeReply(const VexaRdmMessage *reply, const QString &senderIp, bool usable, Reply kind);
+    void handleQueuedReply(const VexaRdmGetReply &reply, const QByteArray &data);
+    void handleDeviceInfo(const QByteArray &data);
+    void handlePageSize(const QByteArray &data);
+    void handleChecksum(const QByteArray &data);
+    void handleUpdatedVersion(const QByteArray &data);
     void handleSetAck();
     // A NACK, time-out or invalid response of the current step.
     void failedTry(Failure failure, quint16 error = 0);
@@ -238,11 +251,11 @@ private:
     quint32 m_sequenceNumber = 0;
     std::unique_ptr<AbstractFileParser> m_fileParser;
     quint16 m_tries = 0;
-    VexaReadInterface* m_readInterface = nullptr;
+    VexaReadInterface *m_readInterface = nullptr;
     std::unique_ptr<VexaMessageProcessor> m_messageProcessor;
-    DeviceDictionary* m_deviceDictionary = nullptr;
-    NetworkManager* m_networkManager = nullptr;
-    QStateMachine* m_stateMachine = nullptr;
+    DeviceDictionary *m_deviceDictionary = nullptr;
+    NetworkManager *m_networkManager = nullptr;
+    QStateMachine *m_stateMachine = nullptr;
 
     Step m_step = Step::Idle;
 };

@@ -30,7 +30,7 @@ constexpr unsigned int HEX_WORD_SIZE = 1;
 constexpr unsigned int HEX_WORD_COUNT = 0x100000;
 constexpr unsigned int HEX_PAGE_SIZE = 512;
 
-bool sameName(const QString& a, const QString& b)
+bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -54,7 +54,7 @@ RVRFirmwareUpdateInterface::RVRFirmwareUpdateInterface()
     connect(m_processor.get(), &VexaMessageProcessor::signalVRdmSetReply, this,
             &RVRFirmwareUpdateInterface::handleBootloadResponse);
 
-    for (QTimer* timer : {&m_modeTimer, &m_sanitationTimer, &m_stepTimer, &m_progressTimer, &m_summaryTimer})
+    for (QTimer *timer : {&m_modeTimer, &m_sanitationTimer, &m_stepTimer, &m_progressTimer, &m_summaryTimer})
         timer->setSingleShot(true);
     connect(&m_modeTimer, &QTimer::timeout, this, &RVRFirmwareUpdateInterface::deviceModeResponseTimeout);
     connect(&m_sanitationTimer, &QTimer::timeout, this, &RVRFirmwareUpdateInterface::inputSanitationTimeout);
@@ -78,10 +78,9 @@ RVRFirmwareUpdateInterface::RVRFirmwareUpdateInterface()
     m_targetListState->addTransition(this, &Self::signalBootloadSNListComplete, m_imageInfoState);
     m_imageInfoState->addTransition(this, &Self::signalBootloadImageInfoComplete, m_imageFileState);
     m_imageFileState->addTransition(this, &Self::signalBootloadImageFileComplete, m_firmwareUpdateState);
-    m_firmwareUpdateState->addTransition(this, &Self::signalDeviceFirmwareUpdateComplete,
-                                         m_firmwareUpdateStatusState);
+    m_firmwareUpdateState->addTransition(this, &Self::signalDeviceFirmwareUpdateComplete, m_firmwareUpdateStatusState);
     m_firmwareUpdateStatusState->addTransition(this, &Self::signalDeviceFirmwareUpdateComplete, m_summaryState);
-    for (QState* state : {m_inputSanitationState, m_bootloadEntryState, m_targetListState, m_imageInfoState,
+    for (QState *state : {m_inputSanitationState, m_bootloadEntryState, m_targetListState, m_imageInfoState,
                           m_imageFileState, m_firmwareUpdateState, m_firmwareUpdateStatusState})
         state->addTransition(this, &Self::terminateFirmwareUpdate, m_summaryState);
 
@@ -109,13 +108,13 @@ int RVRFirmwareUpdateInterface::longestSilentWaitMs()
     // or one progress cycle (pause after the reply, pause before the next
     // request, its reply time-out).
     const int progressCycle = TimeScale::scaled(PROGRESS_NEXT_PAUSE_MS) + TimeScale::scaled(PROGRESS_POLL_PAUSE_MS)
-                              + PROGRESS_REPLY_TIMEOUT_MS;
+        + PROGRESS_REPLY_TIMEOUT_MS;
     const int modeCycle = TimeScale::scaled(MODE_BUSY_PAUSE_MS) + MODE_REPLY_TIMEOUT_MS;
     const int stepCycle = STEP_REPLY_TIMEOUT_MS + static_cast<int>(MAX_HOLD_TIME_MS);
     const int summary = 255 * SUMMARY_SEND_PAUSE_MS + SUMMARY_REPLY_TIMEOUT_MS;
     return std::max({TimeScale::scaled(LIGHTS_DISCOVERY_WINDOW_MS), TimeScale::scaled(MAX_BEGIN_WAIT_MS),
-                     TimeScale::scaled(INPUT_SANITATION_TIMEOUT_MS, 1000) + 1000, progressCycle, modeCycle,
-                     stepCycle, summary});
+                     TimeScale::scaled(INPUT_SANITATION_TIMEOUT_MS, 1000) + 1000, progressCycle, modeCycle, stepCycle,
+                     summary});
 }
 
 quint32 RVRFirmwareUpdateInterface::cappedHoldTimeMs(quint32 holdTime)
@@ -144,7 +143,7 @@ int RVRFirmwareUpdateInterface::newlyAccepted(quint8 count, quint8 partIndex, in
     return std::min(accepted, waiting);
 }
 
-void RVRFirmwareUpdateInterface::fail(const QString& status)
+void RVRFirmwareUpdateInterface::fail(const QString &status)
 {
     reportStatus(status);
     markRunFailed();
@@ -157,7 +156,7 @@ void RVRFirmwareUpdateInterface::endRun()
         return;
     m_summaryTimer.stop();
     bool allPassed = !m_runTargets.isEmpty();
-    for (const QString& serial : std::as_const(m_runTargets)) {
+    for (const QString &serial : std::as_const(m_runTargets)) {
         if (!m_passedSerials.contains(ZQUtilities::serialNumberToInt(serial)))
             allPassed = false;
     }
@@ -169,7 +168,7 @@ QString RVRFirmwareUpdateInterface::deviceDetails() const
     return QStringLiteral("IP:%1 Serial:%2").arg(m_ipAddress, m_deviceSerial);
 }
 
-bool RVRFirmwareUpdateInterface::sendPacketToDevice(const QString& address, const QByteArray& datagram,
+bool RVRFirmwareUpdateInterface::sendPacketToDevice(const QString &address, const QByteArray &datagram,
                                                     bool stopModeTimer)
 {
     const bool sent = sendVexaPacket(address, datagram);
@@ -180,7 +179,7 @@ bool RVRFirmwareUpdateInterface::sendPacketToDevice(const QString& address, cons
 
 // --- Starting ------------------------------------------------------------------
 
-void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, bool discover, const QString& fileName)
+void RVRFirmwareUpdateInterface::updateFirmware(const QString &address, bool discover, const QString &fileName)
 {
     if (m_stateMachine->isRunning() || lightDiscoveryPending())
         return;
@@ -201,7 +200,7 @@ void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, bool dis
     reportStatus(QStringLiteral("In Progress"), QStringLiteral("Discover Targets Devices"),
                  QStringLiteral("Discover devices for firmware update at IP:%1").arg(m_ipAddress));
     LightDiscoveryHandlers handlers;
-    handlers.light = [this](quint8, const QString& serialNumber, const QString&) { lightDiscovered(serialNumber); };
+    handlers.light = [this](quint8, const QString &serialNumber, const QString &) { lightDiscovered(serialNumber); };
     handlers.end = [this](bool timedOut) { lightDiscoveryEnded(timedOut); };
     if (discoverLightsBehind(m_ipAddress, 3, TimeScale::scaled(LIGHTS_DISCOVERY_WINDOW_MS), handlers) == 0) {
         reportStatus(noDevices);
@@ -210,8 +209,8 @@ void RVRFirmwareUpdateInterface::updateFirmware(const QString& address, bool dis
     }
 }
 
-void RVRFirmwareUpdateInterface::updateFirmware(const QString& addressIn, const QStringList& serialNumbersIn,
-                                                const QString&, const QString& fileNameIn)
+void RVRFirmwareUpdateInterface::updateFirmware(const QString &addressIn, const QStringList &serialNumbersIn,
+                                                const QString &, const QString &fileNameIn)
 {
     if (m_stateMachine->isRunning())
         return;
@@ -243,7 +242,7 @@ void RVRFirmwareUpdateInterface::updateFirmware(const QString& addressIn, const 
     m_stateMachine->start();
 }
 
-void RVRFirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPair>&, const QString&)
+void RVRFirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPair> &, const QString &)
 {
 }
 
@@ -256,7 +255,7 @@ void RVRFirmwareUpdateInterface::abort()
 
 // --- Lights discovery ----------------------------------------------------------
 
-void RVRFirmwareUpdateInterface::lightDiscovered(const QString& serialNumber)
+void RVRFirmwareUpdateInterface::lightDiscovered(const QString &serialNumber)
 {
     m_targetSerials.append(serialNumber);
     reportStatus(QStringLiteral("In Progress"), QStringLiteral("Discover Devices"),
@@ -282,13 +281,13 @@ void RVRFirmwareUpdateInterface::lightDiscoveryEnded(bool timedOut)
 void RVRFirmwareUpdateInterface::startInputSanitation()
 {
     bool failed = false;
-    if (discoverDevice(m_ipAddress, [this](const QString& serialNumber) { deviceDiscovered(serialNumber); }) == 0) {
+    if (discoverDevice(m_ipAddress, [this](const QString &serialNumber) { deviceDiscovered(serialNumber); }) == 0) {
         reportStatus(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
                      QStringLiteral("Unable to send discover command to IP:%1").arg(m_ipAddress));
         failed = true;
     }
 
-    for (const QString& serial : std::as_const(m_targetSerials)) {
+    for (const QString &serial : std::as_const(m_targetSerials)) {
         const quint64 value = ZQUtilities::serialNumberToInt(serial);
         const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(value);
         if (m_dictionary->isPowerDataSupply(type) && !sameName(m_dictionary->getDeviceName(value), TN410_MODEL)) {
@@ -325,7 +324,7 @@ void RVRFirmwareUpdateInterface::startInputSanitation()
                     QStringLiteral("File integrity check failed, File: %1").arg(m_firmwareFile)));
 }
 
-void RVRFirmwareUpdateInterface::deviceDiscovered(const QString& serialNumber)
+void RVRFirmwareUpdateInterface::deviceDiscovered(const QString &serialNumber)
 {
     if (!m_inputSanitationState->active() || !m_deviceSerial.isEmpty())
         return;
@@ -333,8 +332,8 @@ void RVRFirmwareUpdateInterface::deviceDiscovered(const QString& serialNumber)
     const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(value);
     const QString model = m_dictionary->getDeviceName(value);
     const bool valid = m_dictionary->isRVRDevice(type) || m_dictionary->isRDMPowerDataSupply(type)
-                       || (m_dictionary->isPowerDataSupply(type) && sameName(model, TN410_MODEL))
-                       || (m_dictionary->isEthernetFixture(type) && sameName(model, VEILPANEL_GEN2_MODEL));
+        || (m_dictionary->isPowerDataSupply(type) && sameName(model, TN410_MODEL))
+        || (m_dictionary->isEthernetFixture(type) && sameName(model, VEILPANEL_GEN2_MODEL));
     m_sanitationTimer.stop();
     if (!valid) {
         fail(statusLine(QStringLiteral("Failed"), QStringLiteral("Input Sanitation"),
@@ -360,7 +359,7 @@ void RVRFirmwareUpdateInterface::inputSanitationTimeout()
 
 // --- Bootload sequence ---------------------------------------------------------
 
-bool RVRFirmwareUpdateInterface::sendStep(const QByteArray& packet)
+bool RVRFirmwareUpdateInterface::sendStep(const QByteArray &packet)
 {
     if (!sendPacketToDevice(m_ipAddress, packet, true))
         return false;
@@ -463,7 +462,7 @@ void RVRFirmwareUpdateInterface::handleStepReplyTimeout()
     fail(statusLine(QStringLiteral("Failed"), step, QStringLiteral("No reply from ") + deviceDetails()));
 }
 
-void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, const QString& senderIp, quint16)
+void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply *reply, const QString &senderIp, quint16)
 {
     if (!m_stateMachine->isRunning() || !runOpen())
         return;
@@ -483,7 +482,7 @@ void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, 
     }
 
     const quint16 pid = reply->getParameterId();
-    const QHash<quint16, QString>* reasons = nullptr;
+    const QHash<quint16, QString> *reasons = nullptr;
     int needed = 0;
     if (pid == PID_BOOTLOAD_ENTRY && m_bootloadEntryState->active()) {
         reasons = &RVR_BOOTLOAD_ENTRY_NACK_REASONS;
@@ -507,9 +506,9 @@ void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, 
     if (!reply->isAckMsg()) {
         m_stepTimer.stop();
         const quint16 code = data.size() >= 2 ? bigEndian16(data, 0) : 0;
-        fail(statusLine(QStringLiteral("Failed"), step,
-                        QStringLiteral("IP:%1 Error:%2 Message:%3")
-                            .arg(m_ipAddress, QString::number(code), reasons->value(code))));
+        fail(statusLine(
+            QStringLiteral("Failed"), step,
+            QStringLiteral("IP:%1 Error:%2 Message:%3").arg(m_ipAddress, QString::number(code), reasons->value(code))));
         return;
     }
     if (data.size() < needed) {
@@ -519,7 +518,7 @@ void RVRFirmwareUpdateInterface::handleBootloadResponse(VexaRdmSetReply* reply, 
     handleBootloadAck(pid, data);
 }
 
-void RVRFirmwareUpdateInterface::handleBootloadAck(quint16 pid, const QByteArray& data)
+void RVRFirmwareUpdateInterface::handleBootloadAck(quint16 pid, const QByteArray &data)
 {
     switch (pid) {
     case PID_BOOTLOAD_ENTRY:
@@ -560,7 +559,7 @@ void RVRFirmwareUpdateInterface::handleBootloadAck(quint16 pid, const QByteArray
         const quint32 hold = bigEndian32(data, 2);
         pause(static_cast<int>(cappedHoldTimeMs(hold)));
         if (index != m_imagePacketIndex)
-            return;   // the step's time-out ends a run that stalls here
+            return; // the step's time-out ends a run that stalls here
         m_stepTimer.stop();
         ++m_imagePacketIndex;
         m_holdTime = hold;
@@ -634,8 +633,8 @@ void RVRFirmwareUpdateInterface::startDeviceModeStatus()
     m_modeTimer.start(MODE_REPLY_TIMEOUT_MS);
 }
 
-void RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(VexaRdmGetReply* reply,
-                                                                       const QString& senderIp, quint16)
+void RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(VexaRdmGetReply *reply, const QString &senderIp,
+                                                                       quint16)
 {
     if (!reply || senderIp != m_ipAddress || !m_firmwareUpdateStatusState->active() || !runOpen())
         return;
@@ -645,7 +644,7 @@ void RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(VexaRdmGe
     const bool ack = reply->isAckMsg();
     const bool nack = reply->isNAckMsg();
     if (!ack && !nack)
-        return;   // ACK_TIMER and the like: the request's time-out still runs
+        return; // ACK_TIMER and the like: the request's time-out still runs
 
     if (reply->getParameterId() == PID_DEVICE_MODE) {
         if (ack && data.isEmpty())
@@ -687,10 +686,10 @@ void RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(VexaRdmGe
         const quint8 number = static_cast<quint8>(data.at(1));
         const quint8 status = static_cast<quint8>(data.at(10));
         reportStatus(QStringLiteral("Firmware Update Summary IP:%1 Firmware Update Device :%2 / %3  Status : %4")
-                   .arg(m_ipAddress)
-                   .arg(number)
-                   .arg(count)
-                   .arg(status));
+                         .arg(m_ipAddress)
+                         .arg(number)
+                         .arg(count)
+                         .arg(status));
         if (status == 2 && number == count) {
             pauseScaled(PROGRESS_DONE_PAUSE_MS);
             startDeviceModeStatus();
@@ -735,12 +734,12 @@ void RVRFirmwareUpdateInterface::resetUpdateData()
     m_imagePacketIndex = 0;
 }
 
-void RVRFirmwareUpdateInterface::sendSummaryQueries(const QStringList& serials)
+void RVRFirmwareUpdateInterface::sendSummaryQueries(const QStringList &serials)
 {
-    for (const QString& serial : serials) {
+    for (const QString &serial : serials) {
         m_expectedSequence = nextSequenceNumber();
-        const QByteArray packet = VexaMessageProcessor::createVRdmGetPacket(m_expectedSequence, serial,
-                                                                            PID_CURRENT_FIRMWARE, QByteArray());
+        const QByteArray packet =
+            VexaMessageProcessor::createVRdmGetPacket(m_expectedSequence, serial, PID_CURRENT_FIRMWARE, QByteArray());
         if (sendVexaPacket(m_ipAddress, packet))
             m_summaryPending.insert(m_expectedSequence, serial);
         else
@@ -753,7 +752,7 @@ void RVRFirmwareUpdateInterface::sendSummaryQueries(const QStringList& serials)
 
 void RVRFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
-    for (QTimer* timer : {&m_modeTimer, &m_sanitationTimer, &m_stepTimer, &m_progressTimer})
+    for (QTimer *timer : {&m_modeTimer, &m_sanitationTimer, &m_stepTimer, &m_progressTimer})
         timer->stop();
     stopDiscoveries();
     disconnect(m_processor.get(), nullptr, this, nullptr);
@@ -775,7 +774,7 @@ void RVRFirmwareUpdateInterface::startFirmwareUpdateSummary()
         m_summaryTimer.start(SUMMARY_REPLY_TIMEOUT_MS);
 }
 
-void RVRFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply(VexaRdmGetReply* reply, const QString& senderIp,
+void RVRFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply(VexaRdmGetReply *reply, const QString &senderIp,
                                                                   quint16)
 {
     if (!reply || senderIp != m_ipAddress || reply->getParameterId() != PID_CURRENT_FIRMWARE || !reply->isValid())
@@ -806,7 +805,7 @@ void RVRFirmwareUpdateInterface::handleFirmwareUpdateSummaryReply(VexaRdmGetRepl
         reportStatus(QStringLiteral("Failed"), QStringLiteral("Current Firmware"),
                      QStringLiteral("IP:%1 Serial:%2").arg(m_ipAddress, uid));
     } else {
-        return;   // ACK_TIMER: the summary's time-out decides
+        return; // ACK_TIMER: the summary's time-out decides
     }
     m_summaryPending.remove(reply->getSequenceNumber());
     if (m_summaryPending.isEmpty())

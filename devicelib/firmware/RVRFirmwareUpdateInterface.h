@@ -40,11 +40,11 @@ public:
     // Long waits, scaled by TimeScale.
     static constexpr int LIGHTS_DISCOVERY_WINDOW_MS = 30000;
     static constexpr int INPUT_SANITATION_TIMEOUT_MS = 5000;
-    static constexpr int PROGRESS_POLL_PAUSE_MS = 2000;   // before every progress request
-    static constexpr int PROGRESS_NEXT_PAUSE_MS = 2000;   // after a progress reply
-    static constexpr int PROGRESS_DONE_PAUSE_MS = 1000;   // last device done, before the mode query
-    static constexpr int MODE_BUSY_PAUSE_MS = 3000;       // device still in its update mode
-    static constexpr int MAX_BEGIN_WAIT_MS = 30000;       // cap of the update-begin wait
+    static constexpr int PROGRESS_POLL_PAUSE_MS = 2000; // before every progress request
+    static constexpr int PROGRESS_NEXT_PAUSE_MS = 2000; // after a progress reply
+    static constexpr int PROGRESS_DONE_PAUSE_MS = 1000; // last device done, before the mode query
+    static constexpr int MODE_BUSY_PAUSE_MS = 3000; // device still in its update mode
+    static constexpr int MAX_BEGIN_WAIT_MS = 30000; // cap of the update-begin wait
 
     // Reply time-outs and protocol limits.
     static constexpr int STEP_REPLY_TIMEOUT_MS = 5000;
@@ -52,7 +52,7 @@ public:
     static constexpr int MODE_REPLY_TIMEOUT_MS = 2000;
     static constexpr int SUMMARY_REPLY_TIMEOUT_MS = 3000;
     static constexpr int SUMMARY_SEND_PAUSE_MS = 20;
-    static constexpr quint8 MODE_MAX_RESENDS = 24;        // re-sent while the count is at most this: 25 re-sends
+    static constexpr quint8 MODE_MAX_RESENDS = 24; // re-sent while the count is at most this: 25 re-sends
     static constexpr int MAX_PROGRESS_POLLS = 900;
     static constexpr int MAX_BUSY_MODE_REPLIES = 100;
     static constexpr quint32 MAX_HOLD_TIME_MS = 1000;
@@ -72,14 +72,14 @@ public:
     RVRFirmwareUpdateInterface();
     ~RVRFirmwareUpdateInterface() override;
 
-    void updateFirmware(const QString& address, const QStringList& serialNumbers,
-                        const QString& secondaryDevice, const QString& fileName) override;
-    void updateFirmware(const QString& address, bool discover, const QString& fileName) override;
+    void updateFirmware(const QString &address, const QStringList &serialNumbers, const QString &secondaryDevice,
+                        const QString &fileName) override;
+    void updateFirmware(const QString &address, bool discover, const QString &fileName) override;
     // Not a method of this device platform: does nothing.
-    void updateFirmwareMulti(const QList<AddressSerialPair>& targets, const QString& fileName) override;
+    void updateFirmwareMulti(const QList<AddressSerialPair> &targets, const QString &fileName) override;
     void abort() override;
 
-    bool sendPacketToDevice(const QString& address, const QByteArray& datagram, bool stopModeTimer);
+    bool sendPacketToDevice(const QString &address, const QByteArray &datagram, bool stopModeTimer);
 
     // The longest time, in real milliseconds at the current time scale, that
     // a run can go without a status line (before its own time-out reports).
@@ -106,10 +106,9 @@ signals:
     void signalDeviceFirmwareUpdateComplete();
 
 public slots:
-    void handleBootloadResponse(VexaRdmSetReply* reply, const QString& senderIp, quint16 senderPort);
-    void handleDeviceFirmwareUpdateStatusReply(VexaRdmGetReply* reply, const QString& senderIp,
-                                               quint16 senderPort);
-    void handleFirmwareUpdateSummaryReply(VexaRdmGetReply* reply, const QString& senderIp, quint16 senderPort);
+    void handleBootloadResponse(VexaRdmSetReply *reply, const QString &senderIp, quint16 senderPort);
+    void handleDeviceFirmwareUpdateStatusReply(VexaRdmGetReply *reply, const QString &senderIp, quint16 senderPort);
+    void handleFirmwareUpdateSummaryReply(VexaRdmGetReply *reply, const QString &senderIp, quint16 senderPort);
     void startInputSanitation();
     void startBootloadEntry();
     void startBootloadTargetSNList();
@@ -124,22 +123,22 @@ public slots:
 
 private:
     // Reports the text and ends the update as failed.
-    void fail(const QString& status);
+    void fail(const QString &status);
     // The one completion of a run, through finishRun.
     void endRun();
     // The acknowledged step of the bootload sequence moves on.
-    void handleBootloadAck(quint16 pid, const QByteArray& data);
+    void handleBootloadAck(quint16 pid, const QByteArray &data);
     // The device at the address answered the input check's discovery.
-    void deviceDiscovered(const QString& serialNumber);
+    void deviceDiscovered(const QString &serialNumber);
     // A light of the discovery behind the address, and the discovery's end.
-    void lightDiscovered(const QString& serialNumber);
+    void lightDiscovered(const QString &serialNumber);
     void lightDiscoveryEnded(bool timedOut);
     // Takes a new sequence number, sends the packet built from it, arms the step's reply timer.
-    bool sendStep(const QByteArray& packet);
+    bool sendStep(const QByteArray &packet);
     void handleStepReplyTimeout();
     void handleProgressReplyTimeout();
     void handleSummaryTimeout();
-    void sendSummaryQueries(const QStringList& serials);
+    void sendSummaryQueries(const QStringList &serials);
     void resetUpdateData();
     QString activeStepName() const;
     QString deviceDetails() const;
@@ -159,20 +158,20 @@ private:
     quint8 m_snPartIndex = 0;
     quint16 m_imagePacketIndex = 0;
     std::unique_ptr<AbstractUUandHexParser> m_imageReader;
-    VexaReadInterface* m_readInterface = nullptr;
+    VexaReadInterface *m_readInterface = nullptr;
     std::unique_ptr<VexaMessageProcessor> m_processor;
-    DeviceDictionary* m_dictionary = nullptr;
-    NetworkManager* m_networkManager = nullptr;
-    QStateMachine* m_stateMachine = nullptr;
+    DeviceDictionary *m_dictionary = nullptr;
+    NetworkManager *m_networkManager = nullptr;
+    QStateMachine *m_stateMachine = nullptr;
 
-    QState* m_inputSanitationState = nullptr;
-    QState* m_bootloadEntryState = nullptr;
-    QState* m_targetListState = nullptr;
-    QState* m_imageInfoState = nullptr;
-    QState* m_imageFileState = nullptr;
-    QState* m_firmwareUpdateState = nullptr;
-    QState* m_firmwareUpdateStatusState = nullptr;
-    QFinalState* m_summaryState = nullptr;
+    QState *m_inputSanitationState = nullptr;
+    QState *m_bootloadEntryState = nullptr;
+    QState *m_targetListState = nullptr;
+    QState *m_imageInfoState = nullptr;
+    QState *m_imageFileState = nullptr;
+    QState *m_firmwareUpdateState = nullptr;
+    QState *m_firmwareUpdateStatusState = nullptr;
+    QFinalState *m_summaryState = nullptr;
 
     // Time-outs of this implementation: the discovery of the device, the
     // replies to the five bootload steps, the progress poll and the summary.

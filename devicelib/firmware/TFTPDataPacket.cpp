@@ -1,13 +1,13 @@
 #include "firmware/TFTPDataPacket.h"
 
-TFTPDataPacket::TFTPDataPacket(quint16 blockNumber, const QByteArray& data)
+TFTPDataPacket::TFTPDataPacket(quint16 blockNumber, const QByteArray &data)
     : TFTPHeader(OPCODE_DATA)
     , m_data(data)
     , m_blockNumber(blockNumber)
 {
 }
 
-void TFTPDataPacket::serializeBody(QDataStream& stream) const
+void TFTPDataPacket::serializeBody(QDataStream &stream) const
 {
     if (m_data.size() > MAX_DATA_LENGTH) {
         stream.setStatus(QDataStream::WriteFailed);
@@ -19,6 +19,6 @@ void TFTPDataPacket::serializeBody(QDataStream& stream) const
         stream.setStatus(QDataStream::WriteFailed);
 }
 
-void TFTPDataPacket::deserializeBody(QDataStream&)
+void TFTPDataPacket::deserializeBody(QDataStream &)
 {
 }

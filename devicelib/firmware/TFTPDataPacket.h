@@ -8,14 +8,14 @@ class TFTPDataPacket : public TFTPHeader
 public:
     static constexpr int MAX_DATA_LENGTH = 512;
 
-    TFTPDataPacket(quint16 blockNumber, const QByteArray& data);
+    TFTPDataPacket(quint16 blockNumber, const QByteArray &data);
 
     quint16 getBlockNumber() const { return m_blockNumber; }
     QByteArray getData() const { return m_data; }
 
     // Writes nothing and fails the stream for more than 512 data bytes.
-    void serializeBody(QDataStream& stream) const override;
-    void deserializeBody(QDataStream& stream) override;
+    void serializeBody(QDataStream &stream) const override;
+    void deserializeBody(QDataStream &stream) override;
 
 private:
     QByteArray m_data;

@@ -43,26 +43,19 @@ TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface()
 
     m_inputSanitizationState->addTransition(this, &TFTPFirmwareUpdateInterface::signalStartWriteReqState,
                                             m_writeRequestState);
-    m_inputSanitizationState->addTransition(this, &TFTPFirmwareUpdateInterface::terminateFirmwareUpdate,
-                                            m_finalState);
-    m_writeRequestState->addTransition(this, &TFTPFirmwareUpdateInterface::signalStartSendDataState,
-                                       m_sendDataState);
+    m_inputSanitizationState->addTransition(this, &TFTPFirmwareUpdateInterface::terminateFirmwareUpdate, m_finalState);
+    m_writeRequestState->addTransition(this, &TFTPFirmwareUpdateInterface::signalStartSendDataState, m_sendDataState);
     m_writeRequestState->addTransition(this, &TFTPFirmwareUpdateInterface::signalCheckNextDevice,
                                        m_inputSanitizationState);
-    m_sendDataState->addTransition(this, &TFTPFirmwareUpdateInterface::signalStartDiscoverState,
-                                   m_discoverState);
-    m_sendDataState->addTransition(this, &TFTPFirmwareUpdateInterface::signalCheckNextDevice,
-                                   m_inputSanitizationState);
-    m_discoverState->addTransition(this, &TFTPFirmwareUpdateInterface::signalCheckNextDevice,
-                                   m_inputSanitizationState);
+    m_sendDataState->addTransition(this, &TFTPFirmwareUpdateInterface::signalStartDiscoverState, m_discoverState);
+    m_sendDataState->addTransition(this, &TFTPFirmwareUpdateInterface::signalCheckNextDevice, m_inputSanitizationState);
+    m_discoverState->addTransition(this, &TFTPFirmwareUpdateInterface::signalCheckNextDevice, m_inputSanitizationState);
 
-    connect(m_inputSanitizationState, &QState::entered, this,
-            &TFTPFirmwareUpdateInterface::startInputSanitization);
+    connect(m_inputSanitizationState, &QState::entered, this, &TFTPFirmwareUpdateInterface::startInputSanitization);
     connect(m_writeRequestState, &QState::entered, this, &TFTPFirmwareUpdateInterface::startWriteReqState);
     connect(m_sendDataState, &QState::entered, this, &TFTPFirmwareUpdateInterface::startSendDataState);
     connect(m_discoverState, &QState::entered, this, &TFTPFirmwareUpdateInterface::discoverDevicesState);
-    connect(m_finalState, &QFinalState::entered, this,
-            &TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary);
+    connect(m_finalState, &QFinalState::entered, this, &TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary);
 
     m_stateTimer.setSingleShot(true);
     connect(&m_stateTimer, &QTimer::timeout, this, &TFTPFirmwareUpdateInterface::handleStateTimeout);
@@ -74,23 +67,22 @@ TFTPFirmwareUpdateInterface::~TFTPFirmwareUpdateInterface()
     disconnectDiscoverReplies();
 }
 
-void TFTPFirmwareUpdateInterface::updateFirmware(const QString& address, const QStringList& serialNumbers,
-                                                 const QString&, const QString& fileName)
+void TFTPFirmwareUpdateInterface::updateFirmware(const QString &address, const QStringList &serialNumbers,
+                                                 const QString &, const QString &fileName)
 {
     m_deviceQueue.append({address, serialNumbers.isEmpty() ? QString() : serialNumbers.first()});
     m_filePath = fileName;
     startUpdateProcess();
 }
 
-void TFTPFirmwareUpdateInterface::updateFirmware(const QString& address, bool, const QString& fileName)
+void TFTPFirmwareUpdateInterface::updateFirmware(const QString &address, bool, const QString &fileName)
 {
     m_deviceQueue.append({address, QString()});
     m_filePath = fileName;
     startUpdateProcess();
 }
 
-void TFTPFirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPair>& targets,
-                                                      const QString& fileName)
+void TFTPFirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPair> &targets, const QString &fileName)
 {
     m_deviceQueue = targets;
     m_filePath = fileName;
@@ -125,7 +117,7 @@ void TFTPFirmwareUpdateInterface::stopAnswers()
     }
 }
 
-void TFTPFirmwareUpdateInterface::failDevice(const QString& status, bool nextDeviceBySignal)
+void TFTPFirmwareUpdateInterface::failDevice(const QString &status, bool nextDeviceBySignal)
 {
     m_stateTimer.stop();
     stopAnswers();
@@ -135,13 +127,12 @@ void TFTPFirmwareUpdateInterface::failDevice(const QString& status, bool nextDev
         emit signalCheckNextDevice();
 }
 
-bool TFTPFirmwareUpdateInterface::sendToDevice(const QByteArray& datagram, quint16 port,
+bool TFTPFirmwareUpdateInterface::sendToDevice(const QByteArray &datagram, quint16 port,
                                                std::shared_ptr<AnswerChain> chain)
 {
     if (datagram.isEmpty())
         return false;
-    return m_networkManager->sendpacket(m_currentDevice.ipAddress, datagram, Protocol::TFTP, port,
-                                        std::move(chain));
+    return m_networkManager->sendpacket(m_currentDevice.ipAddress, datagram, Protocol::TFTP, port, std::move(chain));
 }
 
 // --- Input sanitisation ----------------------------------------------------
@@ -169,9 +160,9 @@ void TFTPFirmwareUpdateInterface::startInputSanitization()
 
 bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
 {
-    TFTPFirmwareUpdateRecord& device = m_currentDevice;
-    const QString& ip = device.ipAddress;
-    const QString& serial = device.serialNumber;
+    TFTPFirmwareUpdateRecord &device = m_currentDevice;
+    const QString &ip = device.ipAddress;
+    const QString &serial = device.serialNumber;
 
     device.serialNumberValue = ZQUtilities::serialNumberToInt(serial);
     device.deviceType = m_deviceDictionary->getDeviceType(device.serialNumberValue);
@@ -181,8 +172,8 @@ bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
     const quint32 wordSize = m_deviceDictionary->getFirmwareFileWordSize(sn);
     const quint32 wordCount = m_deviceDictionary->getFirmwareFileWordCount(sn);
     const quint32 pageSize = m_deviceDictionary->getFirmwareFilePageSize(sn);
-    m_hexFile = std::make_unique<IntelHex>(m_filePath, wordSize, wordCount,
-                                           pageSize == 0 ? DEFAULT_PAGE_SIZE : pageSize);
+    m_hexFile =
+        std::make_unique<IntelHex>(m_filePath, wordSize, wordCount, pageSize == 0 ? DEFAULT_PAGE_SIZE : pageSize);
 
     if (!m_hexFile->isValid()) {
         failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Input sanitization State"),
@@ -209,8 +200,7 @@ bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
         return false;
     }
 
-    device.firmwareVersion =
-        m_hexFile->getUint32AtAddress(m_deviceDictionary->getFirmwareFileVersionLocation(sn));
+    device.firmwareVersion = m_hexFile->getUint32AtAddress(m_deviceDictionary->getFirmwareFileVersionLocation(sn));
 
     if (device.deviceName == PORTFEED_PLUS_NAME) {
         emit signalStartWriteReqState();
@@ -246,8 +236,8 @@ void TFTPFirmwareUpdateInterface::startWriteReqState()
         return;
     }
     reportStatus(QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet "
-                              "to IP:%1 Serial:%2")
-                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+                                "to IP:%1 Serial:%2")
+                     .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
     m_transferPort = TFTP_PORT;
     m_stateTimer.start(STATE_TIMEOUT_MS);
     TFTPWriteRequest request;
@@ -261,7 +251,7 @@ void TFTPFirmwareUpdateInterface::startWriteReqState()
 
 // --- Replies -----------------------------------------------------------------
 
-void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, const QString& senderIp,
+void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, const QString &senderIp,
                                                         quint16 senderPort)
 {
     if (!m_stateMachine->isRunning() || senderIp != m_currentDevice.ipAddress)
@@ -282,8 +272,8 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
     if (m_sendDataState->active()) {
         m_stateTimer.stop();
         if (header.getOpCode() == TFTPHeader::OPCODE_ACK && datagram.size() >= 4) {
-            const quint16 block = static_cast<quint16>((static_cast<quint8>(datagram.at(2)) << 8)
-                                                       | static_cast<quint8>(datagram.at(3)));
+            const quint16 block =
+                static_cast<quint16>((static_cast<quint8>(datagram.at(2)) << 8) | static_cast<quint8>(datagram.at(3)));
             // Block numbers are 16 bits wide and wrap after 65535.
             if (block == static_cast<quint16>(m_ackedPackets + 1)) {
                 m_retryCount = 0;
@@ -298,7 +288,7 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
 
 // --- Send data -------------------------------------------------------------
 
-QList<QByteArray> TFTPFirmwareUpdateInterface::buildDataPackets(const QByteArray& file)
+QList<QByteArray> TFTPFirmwareUpdateInterface::buildDataPackets(const QByteArray &file)
 {
     QList<QByteArray> packets;
     quint16 block = 1;
@@ -319,7 +309,7 @@ QList<QByteArray> TFTPFirmwareUpdateInterface::buildDataPackets(const QByteArray
 void TFTPFirmwareUpdateInterface::startSendDataState()
 {
     reportStatus(QStringLiteral("Status: Success, State: Send Data, Details: Entering state for IP:%1 Serial:%2")
-                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+                     .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
     m_dataPackets.clear();
 
     QFile file(m_filePath);
@@ -357,7 +347,7 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
     m_stateTimer.start(STATE_TIMEOUT_MS);
     const qint32 i = m_ackedPackets;
     if (i < m_packetCount) {
-        const QByteArray& packet = m_dataPackets.at(i);
+        const QByteArray &packet = m_dataPackets.at(i);
         if (packet.isEmpty()) {
             failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
                                   QStringLiteral("Tried to send an invalid or empty message with index %1 to %2")
@@ -477,7 +467,7 @@ void TFTPFirmwareUpdateInterface::discoverDevicesState()
     }
 }
 
-bool TFTPFirmwareUpdateInterface::isSameSerial(const QString& reported) const
+bool TFTPFirmwareUpdateInterface::isSameSerial(const QString &reported) const
 {
     const quint64 value = ZQUtilities::serialNumberToInt(reported);
     if (value != 0 && m_currentDevice.serialNumberValue != 0)
@@ -485,9 +475,9 @@ bool TFTPFirmwareUpdateInterface::isSameSerial(const QString& reported) const
     return reported.compare(m_currentDevice.serialNumber, Qt::CaseInsensitive) == 0;
 }
 
-void TFTPFirmwareUpdateInterface::handleDiscoverReply(quint32, const QString& ipAddress,
-                                                      const QString& serialNumber, QString, QString, QString,
-                                                      const QString& versionString, const QString&)
+void TFTPFirmwareUpdateInterface::handleDiscoverReply(quint32, const QString &ipAddress, const QString &serialNumber,
+                                                      QString, QString, QString, const QString &versionString,
+                                                      const QString &)
 {
     if (!m_stateMachine->isRunning() || !m_discoverState->active())
         return;
@@ -497,12 +487,12 @@ void TFTPFirmwareUpdateInterface::handleDiscoverReply(quint32, const QString& ip
     m_stateTimer.stop();
     disconnectDiscoverReplies();
     reportStatus(QStringLiteral("Status: Success, State: Discover device, Details: Device discovered, IP:%1 "
-                              "Serial:%2")
-                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
+                                "Serial:%2")
+                     .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
 
     QString reported;
     const QStringList lines = versionString.split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
+    for (const QString &line : lines) {
         if (!line.startsWith(QLatin1Char('V'), Qt::CaseInsensitive))
             continue;
         reported = line.mid(1).trimmed();
@@ -530,9 +520,9 @@ void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
     disconnectDiscoverReplies();
     reportStatus(QStringLiteral("Status: Success, State: FINISH SUMMARY"));
 
-    auto listLine = [](const QString& head, const QList<TFTPFirmwareUpdateRecord>& devices) {
+    auto listLine = [](const QString &head, const QList<TFTPFirmwareUpdateRecord> &devices) {
         QString line = head;
-        for (const TFTPFirmwareUpdateRecord& device : devices)
+        for (const TFTPFirmwareUpdateRecord &device : devices)
             line += device.serialNumber + QStringLiteral("  ");
         return line;
     };
@@ -545,7 +535,7 @@ void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
     reportStatus(QStringLiteral("Finish"), QStringLiteral("End"), QStringLiteral("Update Finish"));
 
     // True only when every device taken up was updated.
-    const bool success = m_notDiscoveredDevices.isEmpty() && m_failedDevices.isEmpty()
-                         && m_updatedDevices.size() == m_targetCount;
+    const bool success =
+        m_notDiscoveredDevices.isEmpty() && m_failedDevices.isEmpty() && m_updatedDevices.size() == m_targetCount;
     finishRun(success);
 }

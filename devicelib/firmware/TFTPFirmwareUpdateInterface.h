@@ -29,8 +29,8 @@ class TFTPFirmwareUpdateInterface : public VexaFirmwareUpdateInterface
 
 public:
     static constexpr int STATE_TIMEOUT_MS = 2000;
-    static constexpr int MAX_RETRIES = 4;            // a packet goes out at most 6 times
-    static constexpr int REBOOT_WAIT_MS = 10000;     // scaled by TimeScale
+    static constexpr int MAX_RETRIES = 4; // a packet goes out at most 6 times
+    static constexpr int REBOOT_WAIT_MS = 10000; // scaled by TimeScale
     static constexpr int BLOCK_SIZE = 512;
     static constexpr quint16 TFTP_PORT = 69;
     static constexpr unsigned int DEFAULT_PAGE_SIZE = 16;
@@ -38,16 +38,16 @@ public:
     TFTPFirmwareUpdateInterface();
     ~TFTPFirmwareUpdateInterface() override;
 
-    void updateFirmware(const QString& address, const QStringList& serialNumbers,
-                        const QString& secondaryDevice, const QString& fileName) override;
-    void updateFirmware(const QString& address, bool discover, const QString& fileName) override;
-    void updateFirmwareMulti(const QList<AddressSerialPair>& targets, const QString& fileName) override;
+    void updateFirmware(const QString &address, const QStringList &serialNumbers, const QString &secondaryDevice,
+                        const QString &fileName) override;
+    void updateFirmware(const QString &address, bool discover, const QString &fileName) override;
+    void updateFirmwareMulti(const QList<AddressSerialPair> &targets, const QString &fileName) override;
     // A TFTP run always goes to its end.
     void abort() override;
 
     // The file's bytes as serialised data packets, blocks numbered from 1;
     // a file whose length is a multiple of 512 ends with an empty block.
-    static QList<QByteArray> buildDataPackets(const QByteArray& file);
+    static QList<QByteArray> buildDataPackets(const QByteArray &file);
 
 signals:
     void terminateFirmwareUpdate();
@@ -57,10 +57,10 @@ signals:
     void signalStartSendDataState();
 
 public slots:
-    void handleMessageReceived(QByteArray datagram, const QString& senderIp, quint16 senderPort);
-    void handleDiscoverReply(quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber,
-                             QString macAddress, QString vexaVersion, QString universe,
-                             const QString& versionString, const QString& idString);
+    void handleMessageReceived(QByteArray datagram, const QString &senderIp, quint16 senderPort);
+    void handleDiscoverReply(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
+                             QString macAddress, QString vexaVersion, QString universe, const QString &versionString,
+                             const QString &idString);
     void handleStateTimeout();
     void startInputSanitization();
     void discoverDevicesState();
@@ -77,21 +77,21 @@ private:
     void sendFirmwareFileChunk(bool afterAck = false);
     void stopAnswers();
     void retrySendFileChunk();
-    void failDevice(const QString& status, bool nextDeviceBySignal = true);
+    void failDevice(const QString &status, bool nextDeviceBySignal = true);
     void connectDiscoverReplies();
     void disconnectDiscoverReplies();
-    bool sendToDevice(const QByteArray& datagram, quint16 port, std::shared_ptr<AnswerChain> chain = nullptr);
-    bool isSameSerial(const QString& reported) const;
+    bool sendToDevice(const QByteArray &datagram, quint16 port, std::shared_ptr<AnswerChain> chain = nullptr);
+    bool isSameSerial(const QString &reported) const;
 
-    VexaReadInterface* m_readInterface = nullptr;
-    NetworkManager* m_networkManager = nullptr;
-    DeviceDictionary* m_deviceDictionary = nullptr;
-    QStateMachine* m_stateMachine = nullptr;
-    QState* m_discoverState = nullptr;
-    QState* m_inputSanitizationState = nullptr;
-    QState* m_writeRequestState = nullptr;
-    QState* m_sendDataState = nullptr;
-    QFinalState* m_finalState = nullptr;
+    VexaReadInterface *m_readInterface = nullptr;
+    NetworkManager *m_networkManager = nullptr;
+    DeviceDictionary *m_deviceDictionary = nullptr;
+    QStateMachine *m_stateMachine = nullptr;
+    QState *m_discoverState = nullptr;
+    QState *m_inputSanitizationState = nullptr;
+    QState *m_writeRequestState = nullptr;
+    QState *m_sendDataState = nullptr;
+    QFinalState *m_finalState = nullptr;
     QTimer m_stateTimer;
     TFTPFirmwareUpdateRecord m_currentDevice;
     QString m_filePath;

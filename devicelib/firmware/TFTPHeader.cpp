@@ -5,17 +5,17 @@ TFTPHeader::TFTPHeader(quint16 opCode)
 {
 }
 
-TFTPHeader::TFTPHeader(const QByteArray& datagram)
+TFTPHeader::TFTPHeader(const QByteArray &datagram)
 {
     deserialize(datagram);
 }
 
-void TFTPHeader::serializeHeader(QDataStream& stream) const
+void TFTPHeader::serializeHeader(QDataStream &stream) const
 {
     stream << m_opCode;
 }
 
-void TFTPHeader::deserializeHeader(QDataStream& stream)
+void TFTPHeader::deserializeHeader(QDataStream &stream)
 {
     quint16 opCode = 0;
     stream >> opCode;
@@ -32,11 +32,11 @@ QString TFTPHeader::dumpHeader() const
     return QStringLiteral("Op Code: %1\r\n").arg(m_opCode);
 }
 
-void TFTPHeader::serializeBody(QDataStream&) const
+void TFTPHeader::serializeBody(QDataStream &) const
 {
 }
 
-void TFTPHeader::deserializeBody(QDataStream&)
+void TFTPHeader::deserializeBody(QDataStream &)
 {
 }
 

@@ -14,16 +14,16 @@ public:
 
     explicit TFTPHeader(quint16 opCode);
     // Reads a received datagram; a datagram shorter than 2 bytes gives opcode 0.
-    explicit TFTPHeader(const QByteArray& datagram);
+    explicit TFTPHeader(const QByteArray &datagram);
 
     quint16 getOpCode() const { return m_opCode; }
 
-    void serializeHeader(QDataStream& stream) const override;
-    void deserializeHeader(QDataStream& stream) override;
+    void serializeHeader(QDataStream &stream) const override;
+    void deserializeHeader(QDataStream &stream) override;
     quint32 getHeaderLength() const override;
     QString dumpHeader() const override;
-    void serializeBody(QDataStream& stream) const override;
-    void deserializeBody(QDataStream& stream) override;
+    void serializeBody(QDataStream &stream) const override;
+    void deserializeBody(QDataStream &stream) override;
     quint32 getBodyLength() const override;
     QString dumpBody() const override;
 

@@ -6,11 +6,11 @@
 class TFTPWriteRequest : public TFTPHeader
 {
 public:
-    static const char* const FILE_NAME;
-    static const char* const TRANSFER_MODE;
+    static const char *const FILE_NAME;
+    static const char *const TRANSFER_MODE;
 
     TFTPWriteRequest();
 
-    void serializeBody(QDataStream& stream) const override;
-    void deserializeBody(QDataStream& stream) override;
+    void serializeBody(QDataStream &stream) const override;
+    void deserializeBody(QDataStream &stream) override;
 };

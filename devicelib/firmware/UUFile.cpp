@@ -20,17 +20,17 @@ constexpr qint64 kImageSizeTagOffset = 202;
 constexpr quint8 kImageSizeTag = 0x2F;
 constexpr quint32 kMaxValueLength = 4;
 
-quint8 byteAt(const QByteArray& data, qint64 offset)
+quint8 byteAt(const QByteArray &data, qint64 offset)
 {
     return static_cast<quint8>(data.at(offset));
 }
 
-quint16 be16At(const QByteArray& data, qint64 offset)
+quint16 be16At(const QByteArray &data, qint64 offset)
 {
     return qFromBigEndian<quint16>(data.constData() + offset);
 }
 
-quint32 be32At(const QByteArray& data, qint64 offset)
+quint32 be32At(const QByteArray &data, qint64 offset)
 {
     return qFromBigEndian<quint32>(data.constData() + offset);
 }
@@ -44,7 +44,7 @@ QString hex(quint32 value)
 
 UUFile::UUFile() = default;
 
-UUFile::UUFile(const QString& fileName)
+UUFile::UUFile(const QString &fileName)
     : m_fileName(fileName)
 {
     m_pageSize = kDefaultPageSize;
@@ -57,7 +57,7 @@ UUFile::UUFile(const QString& fileName)
 
 UUFile::~UUFile() = default;
 
-bool UUFile::importUUFileFromPath(const QString& fileName)
+bool UUFile::importUUFileFromPath(const QString &fileName)
 {
     m_valid = false;
     if (fileName.isEmpty()) {
@@ -80,7 +80,7 @@ bool UUFile::importUUFileFromPath(const QString& fileName)
     return m_valid;
 }
 
-bool UUFile::readTaggedValue(const QByteArray& data, qint64 lengthOffset, quint32* value) const
+bool UUFile::readTaggedValue(const QByteArray &data, qint64 lengthOffset, quint32 *value) const
 {
     *value = 0;
     const quint32 length = be32At(data, lengthOffset);
@@ -94,7 +94,7 @@ bool UUFile::readTaggedValue(const QByteArray& data, qint64 lengthOffset, quint3
     return true;
 }
 
-bool UUFile::readUUHexData(const QByteArray& data)
+bool UUFile::readUUHexData(const QByteArray &data)
 {
     m_image = data;
     if (data.size() < kHeaderLength) {
@@ -110,8 +110,7 @@ bool UUFile::readUUHexData(const QByteArray& data)
     m_sftVariant = be16At(data, kSftVariantOffset);
     m_sftNumber = be16At(data, kSftNumberOffset);
     qCDebug(lcFirmwareImage).noquote() << "UUFile: size:" << be32At(data, kSftLengthOffset)
-                                       << " SFT number:" << hex(m_sftNumber)
-                                       << "sftVariant:" << hex(m_sftVariant);
+                                       << " SFT number:" << hex(m_sftNumber) << "sftVariant:" << hex(m_sftVariant);
 
     if (byteAt(data, kPuLengthTagOffset) != kPuLengthTag)
         return false;
@@ -187,7 +186,7 @@ QByteArray UUFile::getUnformattedFilePage(unsigned int page)
     return pageOf(m_image, page, m_pageSize);
 }
 
-void UUFile::copyFromBytearray(signed char* target, const QByteArray* source, int first, int count)
+void UUFile::copyFromBytearray(signed char *target, const QByteArray *source, int first, int count)
 {
     if (target == nullptr || source == nullptr || count < 1 || first < 0
         || static_cast<qint64>(first) + count > source->size())

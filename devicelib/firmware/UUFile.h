@@ -14,11 +14,11 @@ public:
     static constexpr quint32 kDefaultPageSize = 64;
 
     UUFile();
-    explicit UUFile(const QString& fileName);
+    explicit UUFile(const QString &fileName);
     ~UUFile() override;
 
-    bool importUUFileFromPath(const QString& fileName);
-    bool readUUHexData(const QByteArray& data);
+    bool importUUFileFromPath(const QString &fileName);
+    bool readUUHexData(const QByteArray &data);
 
     QByteArray getFirmwareImage() override;
     qint64 getFirmwareFileSize() override;
@@ -40,11 +40,11 @@ public:
     // reverse order (big-endian field to little-endian number). `target`
     // must hold `count` bytes; nothing is copied for a count below 1 or a
     // range outside `source`.
-    static void copyFromBytearray(signed char* target, const QByteArray* source, int first, int count);
+    static void copyFromBytearray(signed char *target, const QByteArray *source, int first, int count);
 
 private:
     // A tagged field's value of at most 4 bytes; false when the length is larger.
-    bool readTaggedValue(const QByteArray& data, qint64 lengthOffset, quint32* value) const;
+    bool readTaggedValue(const QByteArray &data, qint64 lengthOffset, quint32 *value) const;
 
     QString m_fileName;
     quint16 m_sftNumber = 0;

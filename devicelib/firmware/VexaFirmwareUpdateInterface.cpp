@@ -18,9 +18,9 @@
 #include <QTimer>
 #include <QtEndian>
 
-VexaFirmwareUpdateInterface::VexaFirmwareUpdateInterface(QObject* parent)
-    : QObject(parent),
-      m_lightWindow(new QTimer(this))
+VexaFirmwareUpdateInterface::VexaFirmwareUpdateInterface(QObject *parent)
+    : QObject(parent)
+    , m_lightWindow(new QTimer(this))
 {
     registerMetaTypes();
     m_lightWindow->setSingleShot(true);
@@ -38,26 +38,26 @@ void VexaFirmwareUpdateInterface::registerMetaTypes()
     qRegisterMetaType<QStringList>();
 }
 
-QString VexaFirmwareUpdateInterface::statusLine(const QString& status, const QString& step, const QString& details)
+QString VexaFirmwareUpdateInterface::statusLine(const QString &status, const QString &step, const QString &details)
 {
     return QStringLiteral("Status: ") + status + QStringLiteral(", State: ") + step + QStringLiteral(", Details - ")
-           + details;
+        + details;
 }
 
-QString VexaFirmwareUpdateInterface::sendFailureLine(const QString& step, const QString& command,
-                                                     const QString& details)
+QString VexaFirmwareUpdateInterface::sendFailureLine(const QString &step, const QString &command,
+                                                     const QString &details)
 {
     return statusLine(QStringLiteral("Failed"), step,
                       QStringLiteral("Unable to send ") + command + QStringLiteral(" command to ") + details);
 }
 
-void VexaFirmwareUpdateInterface::reportStatus(const QString& text)
+void VexaFirmwareUpdateInterface::reportStatus(const QString &text)
 {
     m_status = text;
     emit signalFirmwareUpdateStatus(m_status);
 }
 
-void VexaFirmwareUpdateInterface::reportStatus(const QString& status, const QString& step, const QString& details)
+void VexaFirmwareUpdateInterface::reportStatus(const QString &status, const QString &step, const QString &details)
 {
     reportStatus(statusLine(status, step, details));
 }
@@ -78,14 +78,14 @@ quint32 VexaFirmwareUpdateInterface::nextSequenceNumber()
     return ZQUtilities::getInstance()->getSequenceNumber();
 }
 
-quint16 VexaFirmwareUpdateInterface::bigEndian16(const QByteArray& data, int offset)
+quint16 VexaFirmwareUpdateInterface::bigEndian16(const QByteArray &data, int offset)
 {
     if (offset < 0 || data.size() < offset + 2)
         return 0;
     return qFromBigEndian<quint16>(data.constData() + offset);
 }
 
-quint32 VexaFirmwareUpdateInterface::bigEndian32(const QByteArray& data, int offset)
+quint32 VexaFirmwareUpdateInterface::bigEndian32(const QByteArray &data, int offset)
 {
     if (offset < 0 || data.size() < offset + 4)
         return 0;
@@ -104,7 +104,7 @@ QString VexaFirmwareUpdateInterface::hex32(quint32 value)
     return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0'));
 }
 
-bool VexaFirmwareUpdateInterface::sameAddress(const QString& a, const QString& b)
+bool VexaFirmwareUpdateInterface::sameAddress(const QString &a, const QString &b)
 {
     if (a.compare(b, Qt::CaseInsensitive) == 0)
         return true;
@@ -113,14 +113,14 @@ bool VexaFirmwareUpdateInterface::sameAddress(const QString& a, const QString& b
     return !left.isNull() && !right.isNull() && left.isEqual(right, QHostAddress::TolerantConversion);
 }
 
-bool VexaFirmwareUpdateInterface::answersRequest(quint32 expected, quint32 received, const QString& sourceUid,
-                                                 const QString& serialNumber)
+bool VexaFirmwareUpdateInterface::answersRequest(quint32 expected, quint32 received, const QString &sourceUid,
+                                                 const QString &serialNumber)
 {
     return expected != 0 && received == expected
-           && sourceUid.compare(ZQUtilities::sanitizeSerialNumber(serialNumber), Qt::CaseInsensitive) == 0;
+        && sourceUid.compare(ZQUtilities::sanitizeSerialNumber(serialNumber), Qt::CaseInsensitive) == 0;
 }
 
-FirmwareFileType VexaFirmwareUpdateInterface::imageFileType(const QString& fileName)
+FirmwareFileType VexaFirmwareUpdateInterface::imageFileType(const QString &fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix();
     if (suffix.compare(QLatin1String("hex"), Qt::CaseInsensitive) == 0)
@@ -132,26 +132,26 @@ FirmwareFileType VexaFirmwareUpdateInterface::imageFileType(const QString& fileN
     return FirmwareFileType::NONE;
 }
 
-bool VexaFirmwareUpdateInterface::sendVexaPacket(const QString& address, const QByteArray& packet)
+bool VexaFirmwareUpdateInterface::sendVexaPacket(const QString &address, const QByteArray &packet)
 {
     return !packet.isEmpty() && NetworkManager::getInstance()->sendpacket(address, packet, Protocol::VEXA);
 }
 
 // --- Discoveries ---------------------------------------------------------------
 
-quint32 VexaFirmwareUpdateInterface::discoverDevice(const QString& address,
-                                                    const std::function<void(const QString&)>& found)
+quint32 VexaFirmwareUpdateInterface::discoverDevice(const QString &address,
+                                                    const std::function<void(const QString &)> &found)
 {
     stopDeviceDiscovery();
-    VexaReadInterface* readInterface = VexaReadInterface::getInstance();
+    VexaReadInterface *readInterface = VexaReadInterface::getInstance();
     m_deviceAddress = address;
     m_deviceFound = found;
     m_deviceConnection = connect(readInterface, &VexaReadInterface::signalDiscoverReply, this,
-                                 [this](quint32 sequenceNumber, const QString& ipAddress, const QString& serialNumber) {
+                                 [this](quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber) {
                                      if (m_deviceSequence == 0 || sequenceNumber != m_deviceSequence
                                          || !sameAddress(ipAddress, m_deviceAddress))
                                          return;
-                                     const std::function<void(const QString&)> take = m_deviceFound;
+                                     const std::function<void(const QString &)> take = m_deviceFound;
                                      stopDeviceDiscovery();
                                      if (take)
                                          take(serialNumber);
@@ -171,21 +171,21 @@ void VexaFirmwareUpdateInterface::stopDeviceDiscovery()
     m_deviceFound = nullptr;
 }
 
-quint32 VexaFirmwareUpdateInterface::discoverLightsBehind(const QString& address, quint16 vexaVersion, int windowMs,
-                                                          const LightDiscoveryHandlers& handlers, int limitMs)
+quint32 VexaFirmwareUpdateInterface::discoverLightsBehind(const QString &address, quint16 vexaVersion, int windowMs,
+                                                          const LightDiscoveryHandlers &handlers, int limitMs)
 {
     stopLightDiscovery();
-    VexaReadInterface* readInterface = VexaReadInterface::getInstance();
+    VexaReadInterface *readInterface = VexaReadInterface::getInstance();
     m_lightAddress = address;
     m_lightHandlers = handlers;
     m_lightWindowMs = windowMs;
     m_lightLimitMs = limitMs;
-    const auto answers = [this](quint32 sequenceNumber, const QString& ipAddress) {
+    const auto answers = [this](quint32 sequenceNumber, const QString &ipAddress) {
         return m_lightSequence != 0 && sequenceNumber == m_lightSequence && sameAddress(ipAddress, m_lightAddress);
     };
     m_lightConnections.append(connect(readInterface, &VexaReadInterface::signalDiscoverLightsReply, this,
-                                      [this, answers](quint32 sequenceNumber, const QString& ipAddress, quint8 port,
-                                                      quint32, const QString& serialNumber, const QString& name) {
+                                      [this, answers](quint32 sequenceNumber, const QString &ipAddress, quint8 port,
+                                                      quint32, const QString &serialNumber, const QString &name) {
                                           if (!answers(sequenceNumber, ipAddress))
                                               return;
                                           m_lightWindow->stop();
@@ -195,7 +195,7 @@ quint32 VexaFirmwareUpdateInterface::discoverLightsBehind(const QString& address
                                               restartLightWindow();
                                       }));
     m_lightConnections.append(connect(readInterface, &VexaReadInterface::signalDiscoverLightsComplete, this,
-                                      [this, answers](quint32 sequenceNumber, const QString& ipAddress) {
+                                      [this, answers](quint32 sequenceNumber, const QString &ipAddress) {
                                           if (answers(sequenceNumber, ipAddress))
                                               endLightDiscovery(false);
                                       }));
@@ -225,7 +225,7 @@ void VexaFirmwareUpdateInterface::stopLightDiscovery()
 {
     m_lightWindow->stop();
     m_lightSequence = 0;
-    for (const QMetaObject::Connection& connection : std::as_const(m_lightConnections))
+    for (const QMetaObject::Connection &connection : std::as_const(m_lightConnections))
         disconnect(connection);
     m_lightConnections.clear();
 }
@@ -252,7 +252,7 @@ void VexaFirmwareUpdateInterface::finishRun(bool success)
     emit signalFirmwareUpdateComplete(success);
 }
 
-QString VexaFirmwareUpdateInterface::discoveredSerialOf(const QMap<QString, quint8>& lights, const QString& target)
+QString VexaFirmwareUpdateInterface::discoveredSerialOf(const QMap<QString, quint8> &lights, const QString &target)
 {
     if (lights.contains(target))
         return target;

@@ -13,8 +13,8 @@
 #include "protocol/VexaDeviceKeys.h"
 #include "protocol/VexaMessageProcessor.h"
 
-#include <QSet>
 #include <QFinalState>
+#include <QSet>
 #include <QState>
 #include <QStateMachine>
 
@@ -73,7 +73,7 @@ void ZQDMXSecureFirmwareUpdateInterface::buildStateMachine()
     m_endState = new QFinalState(m_stateMachine);
 
     using Self = ZQDMXSecureFirmwareUpdateInterface;
-    const auto onEntry = [this](QAbstractState* state, void (Self::*slot)()) {
+    const auto onEntry = [this](QAbstractState *state, void (Self::*slot)()) {
         connect(state, &QAbstractState::entered, this, slot);
     };
     onEntry(m_inputSanitizationState, &Self::startInputSanitization);
@@ -120,8 +120,7 @@ void ZQDMXSecureFirmwareUpdateInterface::addTransitions()
     m_updateState->addTransition(this, &Self::terminateFirmwareUpdate, m_endState);
 
     m_advancedModeEntryState->addTransition(this, &Self::signalAdvModeEntryComplete, m_advancedWriteState);
-    m_advancedModeEntryState->addTransition(this, &Self::signalCheckForNextDeviceToUpdate,
-                                            m_nextDeviceToUpdateState);
+    m_advancedModeEntryState->addTransition(this, &Self::signalCheckForNextDeviceToUpdate, m_nextDeviceToUpdateState);
 
     m_advancedWriteState->addTransition(this, &Self::signalAdvModeWriteComplete, m_advancedSaveState);
     m_advancedWriteState->addTransition(this, &Self::signalCheckForNextDeviceToUpdate, m_nextDeviceToUpdateState);
@@ -135,8 +134,7 @@ void ZQDMXSecureFirmwareUpdateInterface::addTransitions()
     m_bootloadWriteState->addTransition(this, &Self::signalUpdateNextDevice, m_updateState);
     m_bootloadWriteState->addTransition(this, &Self::terminateFirmwareUpdate, m_endState);
 
-    m_bootloaderDoneState->addTransition(this, &Self::signalEnterPostUpdateVerification,
-                                         m_postUpdateVerificationState);
+    m_bootloaderDoneState->addTransition(this, &Self::signalEnterPostUpdateVerification, m_postUpdateVerificationState);
 
     m_postUpdateVerificationState->addTransition(this, &Self::startNextSerialVerification, m_bootloaderDoneState);
     m_postUpdateVerificationState->addTransition(this, &Self::signalUpdateNextDevice, m_updateState);
@@ -152,8 +150,8 @@ void ZQDMXSecureFirmwareUpdateInterface::addTransitions()
 
 // --- Operations ----------------------------------------------------------------
 
-void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress, const QStringList& serialNumbers,
-                                                        const QString& productCode, const QString& firmwareFile)
+void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString &ipAddress, const QStringList &serialNumbers,
+                                                        const QString &productCode, const QString &firmwareFile)
 {
     if (runOpen()) {
         qCWarning(lcFirmwareUpdate) << "ZQDMXSecureFirmwareUpdateInterface: an update is already running";
@@ -165,7 +163,7 @@ void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress
     m_firmwareFile = firmwareFile;
     m_targetSerials = serialNumbers;
     m_productCode = productCode;
-    for (QString& serial : m_targetSerials)
+    for (QString &serial : m_targetSerials)
         serial = ZQUtilities::sanitizeSerialNumber(serial);
 
     beginRun();
@@ -184,8 +182,7 @@ void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress
         m_bootloaderSerials.clear();
         m_stateTimer.setSingleShot(true);
         if (!m_timerConnected) {
-            connect(&m_stateTimer, &QTimer::timeout, this,
-                    &ZQDMXSecureFirmwareUpdateInterface::handleStateTimeout);
+            connect(&m_stateTimer, &QTimer::timeout, this, &ZQDMXSecureFirmwareUpdateInterface::handleStateTimeout);
             m_timerConnected = true;
         }
         m_stateMachine->setInitialState(m_inputSanitizationState);
@@ -197,7 +194,7 @@ void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress
     m_stateMachine->start();
 }
 
-QString ZQDMXSecureFirmwareUpdateInterface::openImage(const QString& firmwareFile)
+QString ZQDMXSecureFirmwareUpdateInterface::openImage(const QString &firmwareFile)
 {
     FirmwareFileType dictionaryType = FirmwareFileType::NONE;
     quint32 wordSize = 0;
@@ -237,14 +234,14 @@ QString ZQDMXSecureFirmwareUpdateInterface::openImage(const QString& firmwareFil
     return QString();
 }
 
-void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString& ipAddress, bool /*discoverLights*/,
-                                                        const QString& firmwareFile)
+void ZQDMXSecureFirmwareUpdateInterface::updateFirmware(const QString &ipAddress, bool /*discoverLights*/,
+                                                        const QString &firmwareFile)
 {
     updateFirmware(ipAddress, QStringList(), QString(), firmwareFile);
 }
 
-void ZQDMXSecureFirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPair>& /*targets*/,
-                                                             const QString& /*fileName*/)
+void ZQDMXSecureFirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialPair> & /*targets*/,
+                                                             const QString & /*fileName*/)
 {
 }
 
@@ -253,7 +250,7 @@ void ZQDMXSecureFirmwareUpdateInterface::abort()
     emit terminateFirmwareUpdate();
 }
 
-bool ZQDMXSecureFirmwareUpdateInterface::sendPacketToDevice(const QString& ipAddress, const QByteArray& packet,
+bool ZQDMXSecureFirmwareUpdateInterface::sendPacketToDevice(const QString &ipAddress, const QByteArray &packet,
                                                             bool /*flag*/)
 {
     return sendVexaPacket(ipAddress, packet);
@@ -266,14 +263,14 @@ void ZQDMXSecureFirmwareUpdateInterface::endUpdate()
     emit terminateFirmwareUpdate();
 }
 
-void ZQDMXSecureFirmwareUpdateInterface::dropFixture(const QString& text)
+void ZQDMXSecureFirmwareUpdateInterface::dropFixture(const QString &text)
 {
     reportStatus(text);
     m_preparingSerials.removeAll(m_currentSerial);
     emit signalCheckForNextDeviceToUpdate();
 }
 
-void ZQDMXSecureFirmwareUpdateInterface::setCurrentSerial(const QString& serial)
+void ZQDMXSecureFirmwareUpdateInterface::setCurrentSerial(const QString &serial)
 {
     m_currentSerial = serial;
     m_currentSerialNumber = ZQUtilities::serialNumberToInt(serial);
@@ -326,7 +323,7 @@ int ZQDMXSecureFirmwareUpdateInterface::longestSilentWaitMs()
     return *std::max_element(std::begin(waits), std::end(waits));
 }
 
-QString ZQDMXSecureFirmwareUpdateInterface::detectedVersion(const QString& value)
+QString ZQDMXSecureFirmwareUpdateInterface::detectedVersion(const QString &value)
 {
     const qsizetype at = value.indexOf(QLatin1Char('V'), 0, Qt::CaseInsensitive);
     if (at < 0)
@@ -336,7 +333,7 @@ QString ZQDMXSecureFirmwareUpdateInterface::detectedVersion(const QString& value
     return QString::number(ok ? number : 0);
 }
 
-quint16 ZQDMXSecureFirmwareUpdateInterface::sftIdentity(const QString& numberText, const QString& variantText)
+quint16 ZQDMXSecureFirmwareUpdateInterface::sftIdentity(const QString &numberText, const QString &variantText)
 {
     bool ok = false;
     const quint16 number = numberText.toUShort(&ok, 10);
@@ -353,7 +350,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startInputSanitization()
     // The window opens once the request is out (the call itself takes about
     // 500 ms); the reply is handled here only after this slot returns.
     const quint32 sent =
-        discoverDevice(m_ipAddress, [this](const QString& serialNumber) { nodeDiscovered(serialNumber); });
+        discoverDevice(m_ipAddress, [this](const QString &serialNumber) { nodeDiscovered(serialNumber); });
     m_stateTimer.start(TimeScale::scaled(NODE_DISCOVERY_TIMEOUT_MS, MIN_REPLY_WINDOW_MS));
     if (sent == 0) {
         m_stateTimer.stop();
@@ -363,13 +360,12 @@ void ZQDMXSecureFirmwareUpdateInterface::startInputSanitization()
     }
 }
 
-void ZQDMXSecureFirmwareUpdateInterface::nodeDiscovered(const QString& serialNumber)
+void ZQDMXSecureFirmwareUpdateInterface::nodeDiscovered(const QString &serialNumber)
 {
     if (!m_stateMachine->configuration().contains(m_inputSanitizationState))
         return;
     m_stateTimer.stop();
-    const DeviceEntryTypes::DeviceType type =
-        m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(serialNumber));
+    const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(serialNumber));
     if (m_dictionary->isPowerDataSupply(type) || m_dictionary->isRDMPowerDataSupply(type)) {
         reportStatus(QStringLiteral("Complete"), QStringLiteral("Input Sanitation"),
                      QStringLiteral("Valid device discovered at IP: %1 Serial: %2 Type: %3")
@@ -389,7 +385,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startLightDiscovery()
     reportStatus(IN_PROGRESS, QStringLiteral("Discover Targets Devices"),
                  QStringLiteral("Discover devices for firmware update at IP: %1").arg(m_ipAddress));
     LightDiscoveryHandlers handlers;
-    handlers.light = [this](quint8 port, const QString& serialNumber, const QString& deviceName) {
+    handlers.light = [this](quint8 port, const QString &serialNumber, const QString &deviceName) {
         m_discoveredLights.insert(serialNumber, port);
         reportStatus(IN_PROGRESS, QStringLiteral("Device Discovery"),
                      QStringLiteral("Lights discovered at IP: %1 Serial: %2 Port: %3 DeviceName: %4")
@@ -425,7 +421,7 @@ void ZQDMXSecureFirmwareUpdateInterface::lightDiscoveryComplete()
         return;
     }
 
-    for (const QString& target : std::as_const(m_targetSerials)) {
+    for (const QString &target : std::as_const(m_targetSerials)) {
         const quint64 serial = ZQUtilities::serialNumberToInt(target);
         const DeviceEntryTypes::DeviceType type = m_dictionary->getDeviceType(serial);
         if (!m_dictionary->isFixture(type) && !m_dictionary->isZQDMX2Fixture(serial)) {
@@ -452,13 +448,12 @@ void ZQDMXSecureFirmwareUpdateInterface::lightDiscoveryComplete()
         m_currentSerial = only;
     } else {
         QSet<QString> targets;
-        for (const QString& target : std::as_const(m_targetSerials))
+        for (const QString &target : std::as_const(m_targetSerials))
             targets.insert(discoveredSerialOf(m_discoveredLights, target));
         for (auto it = m_discoveredLights.begin(); it != m_discoveredLights.end();) {
-            const bool keep =
-                m_targetSerials.isEmpty()
-                    ? m_dictionary->isFixture(m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(it.key())))
-                    : targets.contains(it.key());
+            const bool keep = m_targetSerials.isEmpty()
+                ? m_dictionary->isFixture(m_dictionary->getDeviceType(ZQUtilities::serialNumberToInt(it.key())))
+                : targets.contains(it.key());
             it = keep ? std::next(it) : m_discoveredLights.erase(it);
         }
         if (m_discoveredLights.isEmpty()) {
@@ -498,13 +493,12 @@ void ZQDMXSecureFirmwareUpdateInterface::startSFTDeviceQuery()
     }
 }
 
-void ZQDMXSecureFirmwareUpdateInterface::handleVexaReadReply(quint32 /*sequenceNumber*/, const QString& ipAddress,
-                                                             const QString& serialNumber,
-                                                             const QString& propertyName,
-                                                             const QString& propertyAddress,
-                                                             const QString& propertyValue)
+void ZQDMXSecureFirmwareUpdateInterface::handleVexaReadReply(quint32 /*sequenceNumber*/, const QString &ipAddress,
+                                                             const QString &serialNumber, const QString &propertyName,
+                                                             const QString &propertyAddress,
+                                                             const QString &propertyValue)
 {
-    const QSet<QAbstractState*> active = m_stateMachine->configuration();
+    const QSet<QAbstractState *> active = m_stateMachine->configuration();
     if (active.contains(m_sftQueryState)) {
         if (ipAddress != m_ipAddress || serialNumber != m_currentSerial)
             return;
@@ -557,11 +551,8 @@ void ZQDMXSecureFirmwareUpdateInterface::handleVexaReadReply(quint32 /*sequenceN
 void ZQDMXSecureFirmwareUpdateInterface::startValidateSFTDevice()
 {
     const quint16 imageSft = m_imageReader ? m_imageReader->getSFTNumber() : 0;
-    const QString fields = QStringLiteral("%1 (%2) vs %3 (%4)")
-                               .arg(serialHex())
-                               .arg(m_deviceSft)
-                               .arg(m_firmwareFile)
-                               .arg(imageSft);
+    const QString fields =
+        QStringLiteral("%1 (%2) vs %3 (%4)").arg(serialHex()).arg(m_deviceSft).arg(m_firmwareFile).arg(imageSft);
     if (m_deviceSft == imageSft) {
         reportStatus(statusLine(IN_PROGRESS, QStringLiteral("Validation"),
                                 QStringLiteral("SFT number queried from device match. "))
@@ -582,11 +573,8 @@ void ZQDMXSecureFirmwareUpdateInterface::startSFTDeviceRead()
     const quint16 profileSft = m_dictionary->getFirmwareFileNumber(m_currentSerialNumber, m_productCode);
     if (profileSft != 0) {
         m_deviceSft = profileSft;
-        const QString fields = QStringLiteral("%1 (%2) vs %3 (%4)")
-                                   .arg(serialHex())
-                                   .arg(profileSft)
-                                   .arg(m_firmwareFile)
-                                   .arg(imageSft);
+        const QString fields =
+            QStringLiteral("%1 (%2) vs %3 (%4)").arg(serialHex()).arg(profileSft).arg(m_firmwareFile).arg(imageSft);
         if (profileSft == imageSft) {
             reportStatus(statusLine(QStringLiteral("In progress"), QStringLiteral("Validation"),
                                     QStringLiteral("SFT number retrieved from profile match. "))
@@ -609,7 +597,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startCheckForNextDevice()
     m_sftNumberText.clear();
     m_sftVariantText.clear();
     reportStatus(QStringLiteral("Status: Preparation for fixture with serial number %1 finished or terminated")
-               .arg(m_currentSerial));
+                     .arg(m_currentSerial));
     m_discoveredLights.remove(m_currentSerial);
     if (!m_discoveredLights.isEmpty()) {
         reportStatus(
@@ -707,8 +695,8 @@ void ZQDMXSecureFirmwareUpdateInterface::startAdvancedSaveMode()
 
 void ZQDMXSecureFirmwareUpdateInterface::startBootloadMode()
 {
-    const QByteArray frame = VexaMessageProcessor::createVexaBootloaderInitPacket(
-        nextSequenceNumber(), serialLow32(), BOOTLOADER_HEADER_VERSION);
+    const QByteArray frame = VexaMessageProcessor::createVexaBootloaderInitPacket(nextSequenceNumber(), serialLow32(),
+                                                                                  BOOTLOADER_HEADER_VERSION);
     if (sendPacketToDevice(m_ipAddress, frame)) {
         m_bootloaderSerials.append(m_currentSerial);
     } else {
@@ -734,8 +722,9 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloadWriteMode()
 {
     const QByteArray image = m_imageReader->getFirmwareImage();
     const qint64 imageSize = m_imageReader->getFirmwareFileSize();
-    const quint32 pageSize = m_imageReader->getFileType() == QLatin1String("hex") ? m_imageReader->getPageSize()
-                                                                 : static_cast<quint32>(UU_WRITE_PAGE_SIZE);
+    const quint32 pageSize = m_imageReader->getFileType() == QLatin1String("hex")
+        ? m_imageReader->getPageSize()
+        : static_cast<quint32>(UU_WRITE_PAGE_SIZE);
     int parts = 0;
     if (pageSize > 0) {
         const float ratio = static_cast<float>(imageSize) / static_cast<float>(pageSize);
@@ -768,8 +757,9 @@ void ZQDMXSecureFirmwareUpdateInterface::startBootloaderDoneMode()
 {
     const quint32 sequenceNumber = nextSequenceNumber();
     setCurrentSerial(m_bootloaderSerials.first());
-    if (!sendPacketToDevice(m_ipAddress, VexaMessageProcessor::createVexaBootloaderDonePacket(
-                                             sequenceNumber, serialLow32(), BOOTLOADER_HEADER_VERSION))) {
+    if (!sendPacketToDevice(m_ipAddress,
+                            VexaMessageProcessor::createVexaBootloaderDonePacket(sequenceNumber, serialLow32(),
+                                                                                 BOOTLOADER_HEADER_VERSION))) {
         reportStatus(sendFailureLine(QStringLiteral("Bootloader Done"), QStringLiteral("bootload Done"), nodeSerial()));
     }
     const bool uu = m_imageReader && m_imageReader->getFileType() == QLatin1String("uu");
@@ -800,7 +790,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startPostUpdateVerification()
 void ZQDMXSecureFirmwareUpdateInterface::handleStateTimeout()
 {
     m_stateTimer.stop();
-    const QSet<QAbstractState*> active = m_stateMachine->configuration();
+    const QSet<QAbstractState *> active = m_stateMachine->configuration();
     if (active.contains(m_inputSanitizationState)) {
         reportStatus(QStringLiteral("Timeout"), QStringLiteral("HXU discovery state "),
                      QStringLiteral("Cannot discover device at IP: %1").arg(m_ipAddress));
@@ -825,7 +815,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startFirmwareUpdateEnd()
 {
     // Every fixture taken up must have shown the image's version.
     bool success = !m_runTargets.isEmpty();
-    for (const QString& target : std::as_const(m_runTargets))
+    for (const QString &target : std::as_const(m_runTargets))
         success = success && m_verifiedSerials.contains(target);
 
     m_stateTimer.stop();

@@ -25,8 +25,7 @@ void BoundUdpSocket::initialize()
     const QHostAddress address = m_entry ? m_entry->ip() : QHostAddress();
     if (m_socket->bind(address, m_bindPort, SocketSupport::kSharedBind)) {
         m_bindError.clear();
-        if (m_wantedReceiveBuffer > 0
-            && receiveBufferSize() < m_wantedReceiveBuffer)
+        if (m_wantedReceiveBuffer > 0 && receiveBufferSize() < m_wantedReceiveBuffer)
             m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, m_wantedReceiveBuffer);
         connect(m_socket.get(), &QUdpSocket::readyRead, this, &BoundUdpSocket::handleReadReady, Qt::DirectConnection);
         connect(m_socket.get(), &QUdpSocket::disconnected, this, &BoundUdpSocket::handleDisconnected);

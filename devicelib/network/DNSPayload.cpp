@@ -63,12 +63,9 @@ QString DNSPayload::propertyNameForKey(const QString &key)
 QString DNSPayload::deviceCodeName(quint8 code)
 {
     static const QHash<quint8, QString> names = {
-        {78, QStringLiteral("Tavix GX-78 Gateway")},
-        {100, QStringLiteral("Tavix GXRN Gateway")},
-        {101, QStringLiteral("Tavix GXRN-2 Gateway")},
-        {121, QStringLiteral("Tavix GX-121 Controller")},
-        {195, QStringLiteral("Tavix GX-195 Gateway")},
-        {220, QStringLiteral("Tavix GX-220 Gateway")},
+        {78, QStringLiteral("Tavix GX-78 Gateway")},   {100, QStringLiteral("Tavix GXRN Gateway")},
+        {101, QStringLiteral("Tavix GXRN-2 Gateway")}, {121, QStringLiteral("Tavix GX-121 Controller")},
+        {195, QStringLiteral("Tavix GX-195 Gateway")}, {220, QStringLiteral("Tavix GX-220 Gateway")},
     };
     return names.value(code);
 }

@@ -8,8 +8,7 @@ DiscoverDriverReply::DiscoverDriverReply(const QByteArray &bytes)
 void DiscoverDriverReply::deserializeData(QDataStream &stream)
 {
     quint8 ignored = 0;
-    stream >> m_replyCode >> m_operationByte >> m_subOperation >> ignored >> m_firstChannel >> ignored
-        >> m_lastChannel;
+    stream >> m_replyCode >> m_operationByte >> m_subOperation >> ignored >> m_firstChannel >> ignored >> m_lastChannel;
     if (m_lastChannel < m_firstChannel)
         return;
     const int count = m_lastChannel - m_firstChannel + 1;

@@ -13,8 +13,7 @@ public:
     static constexpr quint8 SUB_OP_SHORT_ADDRESS = 4;
     static constexpr quint8 SUB_OP_SERIAL = 11;
 
-    DiscoverDrivers(quint8 deviceCode, quint16 boxNumber, quint8 firstChannel, quint8 lastChannel,
-                    quint8 subOperation);
+    DiscoverDrivers(quint8 deviceCode, quint16 boxNumber, quint8 firstChannel, quint8 lastChannel, quint8 subOperation);
 
 protected:
     void serializeData(QDataStream &stream) override;

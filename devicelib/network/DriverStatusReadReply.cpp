@@ -8,6 +8,6 @@ DriverStatusReadReply::DriverStatusReadReply(const QByteArray &bytes)
 void DriverStatusReadReply::deserializeData(QDataStream &stream)
 {
     quint8 ignored = 0;
-    stream >> m_replyCode >> m_operationByte >> m_parameter >> ignored >> m_firstChannel >> ignored
-        >> m_lastChannel >> m_status;
+    stream >> m_replyCode >> m_operationByte >> m_parameter >> ignored >> m_firstChannel >> ignored >> m_lastChannel
+        >> m_status;
 }

@@ -14,12 +14,13 @@ MBWInterface *MBWInterface::getInstance(NetworkManager *manager)
     return s_instance;
 }
 
-MBWInterface::MBWInterface() : m_processor(std::make_unique<MBWMessageProcessor>())
+MBWInterface::MBWInterface()
+    : m_processor(std::make_unique<MBWMessageProcessor>())
 {
-    connect(m_networkManager, &NetworkManager::mbwMessageReceived,
-            m_processor.get(), &MBWMessageProcessor::parseReceivedMessage, Qt::DirectConnection);
-    connect(m_processor.get(), &MBWMessageProcessor::signalDiscoverReply,
-            this, &MBWInterface::handleDiscoverReply, Qt::DirectConnection);
+    connect(m_networkManager, &NetworkManager::mbwMessageReceived, m_processor.get(),
+            &MBWMessageProcessor::parseReceivedMessage, Qt::DirectConnection);
+    connect(m_processor.get(), &MBWMessageProcessor::signalDiscoverReply, this, &MBWInterface::handleDiscoverReply,
+            Qt::DirectConnection);
 }
 
 MBWInterface::~MBWInterface()

@@ -7,4 +7,6 @@ QByteArray MBWMessage::serialize() const
     return QByteArray();
 }
 
-void MBWMessage::deserialize(const QByteArray &) {}
+void MBWMessage::deserialize(const QByteArray &)
+{
+}

@@ -12,7 +12,7 @@ QByteArray MBWMessageProcessor::createDiscoverPacket(const QString &address)
 void MBWMessageProcessor::parseReceivedMessage(const QByteArray &datagram, QString senderIp, quint16 senderPort)
 {
     const MBWDiscoverReply reply(datagram);
-    qCDebug(lcNetwork, "Recieved MBW Message from: %s:%d; MBW reported address and port: %s:%u",
-            qPrintable(senderIp), int(senderPort), qPrintable(reply.getAddress()), reply.getPort());
+    qCDebug(lcNetwork, "Recieved MBW Message from: %s:%d; MBW reported address and port: %s:%u", qPrintable(senderIp),
+            int(senderPort), qPrintable(reply.getAddress()), reply.getPort());
     emit signalDiscoverReply(reply.getAddress(), senderPort, quint16(reply.getPort()));
 }

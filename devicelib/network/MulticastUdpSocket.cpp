@@ -72,8 +72,9 @@ bool MulticastUdpSocket::sendBroadcastPacket(const QByteArray &datagram)
         if (socket->writeDatagram(datagram, m_group, m_port) > 0) {
             sent = true;
         } else {
-            qCDebug(lcNetwork).noquote() << m_logName + QStringLiteral(" write error: %1 %2")
-                                                .arg(socket->localAddress().toString(), SocketSupport::errorText(*socket));
+            qCDebug(lcNetwork).noquote() << m_logName
+                    + QStringLiteral(" write error: %1 %2")
+                          .arg(socket->localAddress().toString(), SocketSupport::errorText(*socket));
         }
     }
     return sent;

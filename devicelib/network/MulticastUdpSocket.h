@@ -32,8 +32,8 @@ public slots:
 
 protected:
     // `ownAddress`, when given, replaces `entry` by an entry of that address.
-    MulticastUdpSocket(QNetworkAddressEntry *entry, const std::optional<QHostAddress> &ownAddress, const QString &logName,
-                       quint16 port, const QString &group, QObject *parent);
+    MulticastUdpSocket(QNetworkAddressEntry *entry, const std::optional<QHostAddress> &ownAddress,
+                       const QString &logName, quint16 port, const QString &group, QObject *parent);
 
     // Makes the socket pairs. With `writeSocketsListen` what reaches a write
     // socket (an answer to its own request) is delivered too.

@@ -8,7 +8,7 @@
 // reports, in a form that tests can build by hand.
 struct NetworkInterfaceInfo
 {
-    QString name;            // human-readable name
+    QString name; // human-readable name
     QString hardwareAddress;
     bool valid = true;
     bool running = false;

@@ -6,8 +6,8 @@
 #include "network/NetworkLogging.h"
 #include "network/NetworkPorts.h"
 #include "network/PharosSocket.h"
-#include "network/SocketSupport.h"
 #include "network/SACNSocket.h"
+#include "network/SocketSupport.h"
 #include "network/TFTPSocket.h"
 #include "network/VexaSocket.h"
 #include "network/mDNSSocket.h"
@@ -55,15 +55,15 @@ void joinOnSocketThread(Socket *socket)
         socket->joinMultiCast();
         return;
     }
-    QMetaObject::invokeMethod(socket, [socket] { socket->joinMultiCast(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        socket, [socket] { socket->joinMultiCast(); }, Qt::BlockingQueuedConnection);
 }
 
 template <typename Socket>
 bool unicast(Socket *socket, const QByteArray &address, const QByteArray &datagram, quint16 port)
 {
-    return onSocketThread(socket, [socket, address, datagram, port] {
-        return socket->sendPacket(address, datagram, port);
-    });
+    return onSocketThread(socket,
+                          [socket, address, datagram, port] { return socket->sendPacket(address, datagram, port); });
 }
 
 template <typename Socket>
@@ -127,9 +127,10 @@ NetworkInterfaceList NetworkManager::getinterfaceList()
             QNetworkAddressEntry *copy = nullptr;
             {
                 QMutexLocker lock(&m_mutex);
-                m_interfaceList.insert(address, {{NIC_KEY_NAME, iface.name},
-                                                 {NIC_KEY_HW_ADDR, iface.hardwareAddress},
-                                                 {NIC_KEY_SUB_MASK, entry.netmask().toString()}});
+                m_interfaceList.insert(address,
+                                       {{NIC_KEY_NAME, iface.name},
+                                        {NIC_KEY_HW_ADDR, iface.hardwareAddress},
+                                        {NIC_KEY_SUB_MASK, entry.netmask().toString()}});
                 if (m_addressTable.find(address) == m_addressTable.end()) {
                     auto owned = std::make_unique<QNetworkAddressEntry>(entry);
                     copy = owned.get();
@@ -253,8 +254,7 @@ bool NetworkManager::sendpacket(const QString &destination, const QByteArray &da
     }
 }
 
-bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol,
-                                quint16 port)
+bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol, quint16 port)
 {
     return sendpacket(destination, datagram, protocol, port, nullptr);
 }
@@ -272,8 +272,8 @@ QString NetworkManager::tftpBindError()
     return error;
 }
 
-bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol,
-                                quint16 port, std::shared_ptr<AnswerChain> chain)
+bool NetworkManager::sendpacket(const QString &destination, const QByteArray &datagram, Protocol protocol, quint16 port,
+                                std::shared_ptr<AnswerChain> chain)
 {
     if (protocol != Protocol::TFTP)
         return sendpacket(destination, datagram, protocol);
@@ -404,8 +404,7 @@ Socket *NetworkManager::selectedSocket(const QMap<QString, Socket *> &table) con
     return table.value(m_selectedNic, nullptr);
 }
 
-bool NetworkManager::sendbroadcastpacket(const QString &interfaceAddress, const QByteArray &datagram,
-                                         Protocol protocol)
+bool NetworkManager::sendbroadcastpacket(const QString &interfaceAddress, const QByteArray &datagram, Protocol protocol)
 {
     if (interfaceAddress.isEmpty() || protocol != Protocol::MBW)
         return false;

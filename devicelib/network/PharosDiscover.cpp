@@ -1,8 +1,14 @@
 #include "network/PharosDiscover.h"
 
-PharosDiscover::PharosDiscover() : PharosHeader(OPCODE_DISCOVER) {}
+PharosDiscover::PharosDiscover()
+    : PharosHeader(OPCODE_DISCOVER)
+{
+}
 
-PharosDiscover::PharosDiscover(const QByteArray &bytes) : PharosHeader(OPCODE_DISCOVER), m_length(0), m_requestWord(0)
+PharosDiscover::PharosDiscover(const QByteArray &bytes)
+    : PharosHeader(OPCODE_DISCOVER)
+    , m_length(0)
+    , m_requestWord(0)
 {
     deserialize(bytes);
 }
@@ -22,5 +28,6 @@ void PharosDiscover::deserializeBody(QDataStream &stream)
 QString PharosDiscover::dumpBody() const
 {
     return QStringLiteral("PharosDiscover length %1 request 0x%2")
-        .arg(m_length).arg(m_requestWord, 4, 16, QLatin1Char('0'));
+        .arg(m_length)
+        .arg(m_requestWord, 4, 16, QLatin1Char('0'));
 }

@@ -3,9 +3,13 @@
 #include <QIODevice>
 #include <QStringList>
 
-PharosDiscoverReply::PharosDiscoverReply() : PharosHeader(OPCODE_DISCOVER_REPLY) {}
+PharosDiscoverReply::PharosDiscoverReply()
+    : PharosHeader(OPCODE_DISCOVER_REPLY)
+{
+}
 
-PharosDiscoverReply::PharosDiscoverReply(const QByteArray &bytes) : PharosHeader(OPCODE_DISCOVER_REPLY)
+PharosDiscoverReply::PharosDiscoverReply(const QByteArray &bytes)
+    : PharosHeader(OPCODE_DISCOVER_REPLY)
 {
     deserialize(bytes);
 }

@@ -1,6 +1,9 @@
 #include "network/PharosHeader.h"
 
-PharosHeader::PharosHeader(quint16 opCode) : m_opCode(opCode) {}
+PharosHeader::PharosHeader(quint16 opCode)
+    : m_opCode(opCode)
+{
+}
 
 PharosHeader::PharosHeader(const QByteArray &bytes)
 {

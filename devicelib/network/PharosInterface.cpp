@@ -29,8 +29,7 @@ QString textOf(const QJsonObject &object, const QString &key)
 
 QString prefixLengthText(const QString &mask)
 {
-    const QPair<QHostAddress, int> subnet =
-        QHostAddress::parseSubnet(QStringLiteral("1.1.1.1/%1").arg(mask));
+    const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(QStringLiteral("1.1.1.1/%1").arg(mask));
     return QString::number(subnet.second);
 }
 } // namespace
@@ -43,12 +42,12 @@ PharosInterface *PharosInterface::getInstance(NetworkManager *manager)
     return s_instance;
 }
 
-PharosInterface::PharosInterface() : m_processor(new PharosMessageProcessor(this))
+PharosInterface::PharosInterface()
+    : m_processor(new PharosMessageProcessor(this))
 {
-    connect(m_networkManager, &NetworkManager::pharosMessageReceived,
-            m_processor, &PharosMessageProcessor::parseReceivedMessage);
-    connect(m_processor, &PharosMessageProcessor::signalDiscoverReply,
-            this, &PharosInterface::handleDiscoverReply);
+    connect(m_networkManager, &NetworkManager::pharosMessageReceived, m_processor,
+            &PharosMessageProcessor::parseReceivedMessage);
+    connect(m_processor, &PharosMessageProcessor::signalDiscoverReply, this, &PharosInterface::handleDiscoverReply);
 }
 
 bool PharosInterface::discover(const QString &address)

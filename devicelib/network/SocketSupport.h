@@ -9,8 +9,7 @@
 namespace SocketSupport {
 
 // Bind mode of every protocol socket.
-constexpr QAbstractSocket::BindMode kSharedBind =
-    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+constexpr QAbstractSocket::BindMode kSharedBind = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
 
 // The destination text as the manager hands it over: bytes up to the first zero byte.
 inline QHostAddress addressFromBytes(const QByteArray &address, bool utf8 = false)

@@ -5,7 +5,10 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-TCPSocket::TCPSocket(QObject *parent) : QObject(parent) {}
+TCPSocket::TCPSocket(QObject *parent)
+    : QObject(parent)
+{
+}
 
 TCPSocket::~TCPSocket()
 {
@@ -32,7 +35,8 @@ bool TCPSocket::sendPacket(const QByteArray &bytes)
         if (m_socket)
             qCDebug(lcNetwork) << "TCPSocket write error: " << int(m_socket->error()) << m_socket->errorString();
         else
-            qCDebug(lcNetwork) << "TCPSocket write error: " << "not connected";
+            qCDebug(lcNetwork) << "TCPSocket write error: "
+                               << "not connected";
         return false;
     }
     return true;

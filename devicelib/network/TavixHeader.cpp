@@ -3,13 +3,13 @@
 #include <QIODevice>
 
 TavixHeader::TavixHeader(quint8 headerByte1, quint8 operationCode, quint8 deviceCode, quint16 boxNumber)
-    : m_startByte(START_BYTE),
-      m_headerByte1(headerByte1),
-      m_operationCode(operationCode),
-      m_markerByte(MARKER_BYTE),
-      m_headerWord(HEADER_WORD),
-      m_deviceCode(deviceCode),
-      m_boxNumber(boxNumber)
+    : m_startByte(START_BYTE)
+    , m_headerByte1(headerByte1)
+    , m_operationCode(operationCode)
+    , m_markerByte(MARKER_BYTE)
+    , m_headerWord(HEADER_WORD)
+    , m_deviceCode(deviceCode)
+    , m_boxNumber(boxNumber)
 {
 }
 
@@ -35,8 +35,8 @@ QByteArray TavixHeader::serialize()
     {
         QDataStream stream(&m_buffer, QIODevice::WriteOnly);
         stream.setByteOrder(QDataStream::BigEndian);
-        stream << m_startByte << m_headerByte1 << m_operationCode << m_markerByte << m_headerWord
-               << m_deviceCode << m_boxNumber;
+        stream << m_startByte << m_headerByte1 << m_operationCode << m_markerByte << m_headerWord << m_deviceCode
+               << m_boxNumber;
         serializeData(stream);
     }
     m_buffer.append(checksum(m_buffer));

@@ -27,14 +27,14 @@ constexpr quint8 kLastFullRangeStart = 134;
 } // namespace
 
 TavixInterface::TavixInterface(QObject *parent)
-    : QObject(parent),
-      m_stateMachine(new QStateMachine(this)),
-      m_discoverDeviceState(new QState(m_stateMachine)),
-      m_discoverDriversState(new QState(m_stateMachine)),
-      m_readSerialNumberDriversState(new QState(m_stateMachine)),
-      m_readDriversState(new QState(m_stateMachine)),
-      m_finishState(new QFinalState(m_stateMachine)),
-      m_timer(new QTimer(this))
+    : QObject(parent)
+    , m_stateMachine(new QStateMachine(this))
+    , m_discoverDeviceState(new QState(m_stateMachine))
+    , m_discoverDriversState(new QState(m_stateMachine))
+    , m_readSerialNumberDriversState(new QState(m_stateMachine))
+    , m_readDriversState(new QState(m_stateMachine))
+    , m_finishState(new QFinalState(m_stateMachine))
+    , m_timer(new QTimer(this))
 {
     m_discoverDeviceState->addTransition(this, &TavixInterface::signalStartDriverDiscovery, m_discoverDriversState);
     m_discoverDeviceState->addTransition(this, &TavixInterface::signalTerminate, m_finishState);

@@ -41,8 +41,8 @@ public:
     // Only the gateway at `address`, reported without drivers.
     void readFromGXRN(const QString &address, const QString &label);
     // One driver channel of a known gateway, without mDNS.
-    void readFromDriver(const QString &label, const QString &address, const QString &port,
-                        const QString &boxNumber, const QString &channel);
+    void readFromDriver(const QString &label, const QString &address, const QString &port, const QString &boxNumber,
+                        const QString &channel);
 
     QList<TavixDriverRecord> drivers() const { return m_drivers; }
 

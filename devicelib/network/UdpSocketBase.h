@@ -28,7 +28,10 @@ protected:
     // `logName` begins this socket's log lines.
     UdpSocketBase(QNetworkAddressEntry *entry, const QString &logName, QObject *parent);
 
-    enum class WriteCheck { Accepted, Whole };
+    enum class WriteCheck {
+        Accepted,
+        Whole
+    };
 
     // The entry's directed broadcast address text; empty without an entry.
     QString broadcastText() const;

@@ -134,7 +134,8 @@ bool VexaLightDataInterface::sendPacketToDevice(const QString &destination, cons
 bool VexaLightDataInterface::sendPortOutSync()
 {
     const quint32 sequence = nextSequence();
-    std::call_once(m_syncOnce, [this, sequence] { m_syncFrame = VexaMessageProcessor::createPortOutSyncPacket(sequence); });
+    std::call_once(m_syncOnce,
+                   [this, sequence] { m_syncFrame = VexaMessageProcessor::createPortOutSyncPacket(sequence); });
     return m_networkManager->sendpacket(QString(), m_syncFrame, Protocol::VEXA);
 }
 

@@ -35,13 +35,16 @@ void parseUid(const QString &text, quint16 &manufacturerId, quint32 &deviceId)
 
 } // namespace
 
-RDMMsg::RDMMsg() : m_transactionNumber(nextTransactionNumber())
+RDMMsg::RDMMsg()
+    : m_transactionNumber(nextTransactionNumber())
 {
 }
 
-RDMMsg::RDMMsg(const QString &sourceUid, const QString &destinationUid, quint8 commandClass,
-               quint16 parameterId, const QByteArray &parameterData, quint8 portId)
-    : m_portIdResponseType(portId), m_commandClass(commandClass), m_parameterId(parameterId)
+RDMMsg::RDMMsg(const QString &sourceUid, const QString &destinationUid, quint8 commandClass, quint16 parameterId,
+               const QByteArray &parameterData, quint8 portId)
+    : m_portIdResponseType(portId)
+    , m_commandClass(commandClass)
+    , m_parameterId(parameterId)
 {
     setSourceUid(sourceUid);
     setDestinationUid(destinationUid);
@@ -49,7 +52,9 @@ RDMMsg::RDMMsg(const QString &sourceUid, const QString &destinationUid, quint8 c
     m_transactionNumber = nextTransactionNumber();
 }
 
-RDMMsg::RDMMsg(const QByteArray &bytes) : m_startCode(0), m_subStartCode(0)
+RDMMsg::RDMMsg(const QByteArray &bytes)
+    : m_startCode(0)
+    , m_subStartCode(0)
 {
     deserialize(bytes);
 }
@@ -64,7 +69,7 @@ quint8 RDMMsg::nextTransactionNumber()
 bool RDMMsg::isResponseClass(quint8 commandClass)
 {
     return commandClass == DISCOVERY_COMMAND_RESPONSE || commandClass == GET_COMMAND_RESPONSE
-           || commandClass == SET_COMMAND_RESPONSE;
+        || commandClass == SET_COMMAND_RESPONSE;
 }
 
 QString RDMMsg::sanitizeUid(const QString &text)
@@ -129,10 +134,9 @@ QByteArray RDMMsg::serialize() const
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setByteOrder(QDataStream::BigEndian);
-    stream << m_startCode << m_subStartCode << m_messageLength << m_destinationManufacturerId
-           << m_destinationDeviceId << m_sourceManufacturerId << m_sourceDeviceId
-           << m_transactionNumber << m_portIdResponseType << m_messageCount << m_subDevice
-           << m_commandClass << m_parameterId << m_parameterDataLength;
+    stream << m_startCode << m_subStartCode << m_messageLength << m_destinationManufacturerId << m_destinationDeviceId
+           << m_sourceManufacturerId << m_sourceDeviceId << m_transactionNumber << m_portIdResponseType
+           << m_messageCount << m_subDevice << m_commandClass << m_parameterId << m_parameterDataLength;
     QByteArray data = m_parameterData.left(m_parameterDataLength);
     data.resize(m_parameterDataLength, '\0');
     if (stream.writeRawData(data.constData(), int(data.size())) != data.size())
@@ -156,10 +160,9 @@ void RDMMsg::deserialize(const QByteArray &bytes)
     m_destinationUidText.clear();
     QDataStream stream(bytes);
     stream.setByteOrder(QDataStream::BigEndian);
-    stream >> m_startCode >> m_subStartCode >> m_messageLength >> m_destinationManufacturerId
-        >> m_destinationDeviceId >> m_sourceManufacturerId >> m_sourceDeviceId
-        >> m_transactionNumber >> m_portIdResponseType >> m_messageCount >> m_subDevice
-        >> m_commandClass >> m_parameterId >> m_parameterDataLength;
+    stream >> m_startCode >> m_subStartCode >> m_messageLength >> m_destinationManufacturerId >> m_destinationDeviceId
+        >> m_sourceManufacturerId >> m_sourceDeviceId >> m_transactionNumber >> m_portIdResponseType >> m_messageCount
+        >> m_subDevice >> m_commandClass >> m_parameterId >> m_parameterDataLength;
     m_parameterData = QByteArray(m_parameterDataLength, '\0');
     const int available = int(qMin<qint64>(m_parameterDataLength, VexaWire::bytesLeft(stream)));
     if (available > 0 && stream.readRawData(m_parameterData.data(), available) != available)
@@ -173,8 +176,7 @@ void RDMMsg::deserialize(const QByteArray &bytes)
     if (isChecksumValid()) {
         if (isMessageValid() && isResponseClass(m_commandClass) && m_portIdResponseType == NACK_REASON) {
             if (m_parameterData.size() >= 2) {
-                m_responseTypeDetail = quint16((quint8(m_parameterData.at(0)) << 8)
-                                               | quint8(m_parameterData.at(1)));
+                m_responseTypeDetail = quint16((quint8(m_parameterData.at(0)) << 8) | quint8(m_parameterData.at(1)));
             }
         }
     } else {
@@ -231,8 +233,8 @@ quint16 RDMMsg::calculateChecksum() const
 bool RDMMsg::isMessageValid() const
 {
     return m_complete && m_startCode == RDM_START_CODE && m_subStartCode == RDM_SUB_START_CODE
-           && m_messageLength == RDM_HEADER_LENGTH + m_parameterDataLength
-           && m_parameterDataLength <= MAX_PARAMETER_DATA_LENGTH && isChecksumValid();
+        && m_messageLength == RDM_HEADER_LENGTH + m_parameterDataLength
+        && m_parameterDataLength <= MAX_PARAMETER_DATA_LENGTH && isChecksumValid();
 }
 
 quint32 RDMMsg::getPacketLength() const
@@ -318,8 +320,7 @@ QString RDMMsg::dump() const
     line(QStringLiteral("Source Uid"), getSourceUid());
     line(QStringLiteral("Transaction Number"), QString::number(m_transactionNumber));
     const bool response = m_commandClass == GET_COMMAND_RESPONSE || m_commandClass == SET_COMMAND_RESPONSE;
-    line(response ? QStringLiteral("Response Type") : QStringLiteral("Port Id"),
-         QString::number(m_portIdResponseType));
+    line(response ? QStringLiteral("Response Type") : QStringLiteral("Port Id"), QString::number(m_portIdResponseType));
     line(QStringLiteral("Message Count"), QString::number(m_messageCount));
     line(QStringLiteral("Sub Device"), getSubDevice());
     line(QStringLiteral("Command Class"), getCommandClass());

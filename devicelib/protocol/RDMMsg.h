@@ -32,11 +32,16 @@ public:
         SET_COMMAND = 0x30,
         SET_COMMAND_RESPONSE = 0x31,
     };
-    enum ResponseType : quint8 { ACK = 0, ACK_TIMER = 1, NACK_REASON = 2, ACK_OVERFLOW = 3 };
+    enum ResponseType : quint8 {
+        ACK = 0,
+        ACK_TIMER = 1,
+        NACK_REASON = 2,
+        ACK_OVERFLOW = 3
+    };
 
     RDMMsg();
-    RDMMsg(const QString &sourceUid, const QString &destinationUid, quint8 commandClass,
-           quint16 parameterId, const QByteArray &parameterData, quint8 portId);
+    RDMMsg(const QString &sourceUid, const QString &destinationUid, quint8 commandClass, quint16 parameterId,
+           const QByteArray &parameterData, quint8 portId);
     explicit RDMMsg(const QByteArray &bytes);
     RDMMsg(const RDMMsg &) = default;
     RDMMsg &operator=(const RDMMsg &) = default;

@@ -4,8 +4,8 @@
 #include "protocol/VexaWire.h"
 
 VexaAck::VexaAck(quint32 sequenceNumber, quint32 status)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::ACK, sequenceNumber),
-      m_status(status)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::ACK, sequenceNumber)
+    , m_status(status)
 {
 }
 

@@ -4,8 +4,9 @@
 #include "protocol/VexaWire.h"
 
 VexaBlinkScan2::VexaBlinkScan2(quint32 sequenceNumber, quint8 port, quint8 type)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::BLINK_SCAN2, sequenceNumber),
-      m_port(port), m_type(type)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::BLINK_SCAN2, sequenceNumber)
+    , m_port(port)
+    , m_type(type)
 {
 }
 

@@ -25,16 +25,15 @@ EntryHeader readEntryHeader(QDataStream &stream)
 } // namespace
 
 VexaBlinkScan2Reply::VexaBlinkScan2Reply(quint32 sequenceNumber, quint8 entryCount)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::BLINK_SCAN2_REPLY, sequenceNumber),
-      m_entryCount(entryCount)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::BLINK_SCAN2_REPLY, sequenceNumber)
+    , m_entryCount(entryCount)
 {
 }
 
-VexaBlinkScan2Reply::VexaBlinkScan2Reply(quint32 sequenceNumber, quint8 port,
-                                         const QList<quint64> &serials, bool more)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::BLINK_SCAN2_REPLY, sequenceNumber),
-      m_entryCount(1),
-      m_more(more ? 1 : 0)
+VexaBlinkScan2Reply::VexaBlinkScan2Reply(quint32 sequenceNumber, quint8 port, const QList<quint64> &serials, bool more)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::BLINK_SCAN2_REPLY, sequenceNumber)
+    , m_entryCount(1)
+    , m_more(more ? 1 : 0)
 {
     Q_UNUSED(port)
     for (const quint64 serial : serials)
@@ -72,8 +71,7 @@ void VexaBlinkScan2Reply::serializeBody(QDataStream &stream) const
             stream << entry.getNodeCount();
             break;
         case VexaBlinkScan2ReplyEntry::RVR:
-            stream << entry.getLocationIndex() << quint32(entry.getSerial())
-                   << quint16(entry.getSerial() >> 32);
+            stream << entry.getLocationIndex() << quint32(entry.getSerial()) << quint16(entry.getSerial() >> 32);
             break;
         case VexaBlinkScan2ReplyEntry::RDM:
             stream << quint32(entry.getSerial()) << quint16(entry.getSerial() >> 32);
@@ -146,8 +144,8 @@ void VexaBlinkScan2Reply::deserializeBody(QDataStream &stream)
         default:
             continue; // no record and no entry for an unknown type
         }
-        m_entries.append(VexaBlinkScan2ReplyEntry(header.port, header.type, header.length,
-                                                  locationIndex, serial, nodeCount));
+        m_entries.append(
+            VexaBlinkScan2ReplyEntry(header.port, header.type, header.length, locationIndex, serial, nodeCount));
     }
 }
 

@@ -2,11 +2,14 @@
 
 #include "protocol/VexaWire.h"
 
-VexaBlinkScan2ReplyEntry::VexaBlinkScan2ReplyEntry(quint8 port, quint8 type, quint8 length,
-                                                   quint16 locationIndex, quint64 serial,
-                                                   quint32 nodeCount)
-    : m_port(port), m_type(type), m_length(length), m_locationIndex(locationIndex),
-      m_serial(serial), m_nodeCount(nodeCount)
+VexaBlinkScan2ReplyEntry::VexaBlinkScan2ReplyEntry(quint8 port, quint8 type, quint8 length, quint16 locationIndex,
+                                                   quint64 serial, quint32 nodeCount)
+    : m_port(port)
+    , m_type(type)
+    , m_length(length)
+    , m_locationIndex(locationIndex)
+    , m_serial(serial)
+    , m_nodeCount(nodeCount)
 {
 }
 

@@ -6,11 +6,16 @@
 class VexaBlinkScan2ReplyEntry
 {
 public:
-    enum EntryType : quint8 { Serial = 1, KT = 2, RVR = 3, RDM = 4 };
+    enum EntryType : quint8 {
+        Serial = 1,
+        KT = 2,
+        RVR = 3,
+        RDM = 4
+    };
 
     VexaBlinkScan2ReplyEntry() = default;
-    VexaBlinkScan2ReplyEntry(quint8 port, quint8 type, quint8 length, quint16 locationIndex,
-                             quint64 serial, quint32 nodeCount);
+    VexaBlinkScan2ReplyEntry(quint8 port, quint8 type, quint8 length, quint16 locationIndex, quint64 serial,
+                             quint32 nodeCount);
     VexaBlinkScan2ReplyEntry(const VexaBlinkScan2ReplyEntry &) = default;
     VexaBlinkScan2ReplyEntry &operator=(const VexaBlinkScan2ReplyEntry &) = default;
     virtual ~VexaBlinkScan2ReplyEntry();

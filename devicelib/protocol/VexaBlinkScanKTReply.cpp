@@ -3,9 +3,13 @@
 #include "protocol/VexaMessageTypes.h"
 #include "protocol/VexaWire.h"
 
-VexaBlinkScanKTReply::VexaBlinkScanKTReply(quint32 sequenceNumber, quint8 count1, quint8 count2, quint8 count3, quint8 count4)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::BLINK_SCAN_KT_REPLY, sequenceNumber),
-      m_count1(count1), m_count2(count2), m_count3(count3), m_count4(count4)
+VexaBlinkScanKTReply::VexaBlinkScanKTReply(quint32 sequenceNumber, quint8 count1, quint8 count2, quint8 count3,
+                                           quint8 count4)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::BLINK_SCAN_KT_REPLY, sequenceNumber)
+    , m_count1(count1)
+    , m_count2(count2)
+    , m_count3(count3)
+    , m_count4(count4)
 {
 }
 

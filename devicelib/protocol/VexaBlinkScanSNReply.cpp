@@ -4,8 +4,8 @@
 #include "protocol/VexaWire.h"
 
 VexaBlinkScanSNReply::VexaBlinkScanSNReply(quint32 sequenceNumber, quint32 serialNumber)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::BLINK_SCAN_SN_REPLY, sequenceNumber),
-      m_serialNumber(serialNumber)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::BLINK_SCAN_SN_REPLY, sequenceNumber)
+    , m_serialNumber(serialNumber)
 {
 }
 

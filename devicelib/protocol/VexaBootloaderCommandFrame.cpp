@@ -4,13 +4,12 @@
 #include "protocol/VexaMessageTypes.h"
 #include "protocol/VexaWire.h"
 
-VexaBootloaderCommandFrame::VexaBootloaderCommandFrame(quint32 sequenceNumber,
-                                                       quint32 serialNumber, quint8 command,
+VexaBootloaderCommandFrame::VexaBootloaderCommandFrame(quint32 sequenceNumber, quint32 serialNumber, quint8 command,
                                                        quint16 version)
-    : VexaHeader(VexaWire::VEXA_MAGIC, version, VexaMessageType::DMX_OUT, sequenceNumber),
-      m_serialNumber(serialNumber),
-      m_command(command),
-      m_payload(PAYLOAD_SIZE, '\0')
+    : VexaHeader(VexaWire::VEXA_MAGIC, version, VexaMessageType::DMX_OUT, sequenceNumber)
+    , m_serialNumber(serialNumber)
+    , m_command(command)
+    , m_payload(PAYLOAD_SIZE, '\0')
 {
     m_payload[0] = char(serialNumber >> 24);
     m_payload[1] = char(serialNumber >> 16);

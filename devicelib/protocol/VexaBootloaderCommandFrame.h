@@ -15,8 +15,7 @@ public:
     quint16 calculateCheckSum();
 
 protected:
-    VexaBootloaderCommandFrame(quint32 sequenceNumber, quint32 serialNumber, quint8 command,
-                               quint16 version);
+    VexaBootloaderCommandFrame(quint32 sequenceNumber, quint32 serialNumber, quint8 command, quint16 version);
 
     static constexpr int PAYLOAD_SIZE = 265;
 

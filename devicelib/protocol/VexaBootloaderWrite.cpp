@@ -5,12 +5,12 @@
 #include "protocol/VexaMessageTypes.h"
 #include "protocol/VexaWire.h"
 
-VexaBootloaderWrite::VexaBootloaderWrite(quint32 sequenceNumber, quint32 serialNumber,
-                                         quint16 pageNumber, const QByteArray &data, quint16 version)
-    : VexaHeader(VexaWire::VEXA_MAGIC, version, VexaMessageType::DMX_OUT, sequenceNumber),
-      m_serialNumber(serialNumber),
-      m_pageNumber(pageNumber),
-      m_payload(data)
+VexaBootloaderWrite::VexaBootloaderWrite(quint32 sequenceNumber, quint32 serialNumber, quint16 pageNumber,
+                                         const QByteArray &data, quint16 version)
+    : VexaHeader(VexaWire::VEXA_MAGIC, version, VexaMessageType::DMX_OUT, sequenceNumber)
+    , m_serialNumber(serialNumber)
+    , m_pageNumber(pageNumber)
+    , m_payload(data)
 {
     if (m_payload.size() < PAGE_SIZE)
         m_payload.append(PAGE_SIZE - m_payload.size(), '\0');

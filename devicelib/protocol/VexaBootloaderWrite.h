@@ -9,8 +9,8 @@
 class VexaBootloaderWrite : public VexaHeader
 {
 public:
-    VexaBootloaderWrite(quint32 sequenceNumber, quint32 serialNumber, quint16 pageNumber,
-                        const QByteArray &data, quint16 version);
+    VexaBootloaderWrite(quint32 sequenceNumber, quint32 serialNumber, quint16 pageNumber, const QByteArray &data,
+                        quint16 version);
 
     QJsonObject toJsonData() const override;
     void serializeBody(QDataStream &stream) const override;

@@ -3,10 +3,14 @@
 #include "protocol/VexaMessageTypes.h"
 #include "protocol/VexaWire.h"
 
-VexaDMXOut::VexaDMXOut(quint32 sequenceNumber, quint8 port, quint8 flags, quint16 timerVal,
-                       quint32 universe, const QByteArray &dmxBuffer)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DMX_OUT, sequenceNumber),
-      m_port(port), m_flags(flags), m_timerVal(timerVal), m_universe(universe), m_dmxBuffer(dmxBuffer)
+VexaDMXOut::VexaDMXOut(quint32 sequenceNumber, quint8 port, quint8 flags, quint16 timerVal, quint32 universe,
+                       const QByteArray &dmxBuffer)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DMX_OUT, sequenceNumber)
+    , m_port(port)
+    , m_flags(flags)
+    , m_timerVal(timerVal)
+    , m_universe(universe)
+    , m_dmxBuffer(dmxBuffer)
 {
 }
 
@@ -46,7 +50,8 @@ quint32 VexaDMXOut::getBodyLength() const
 
 QString VexaDMXOut::dumpBody() const
 {
-    return QStringLiteral("DMX Port : %1\r\nDMX Flags : %2\r\nDMX Timer Value : %3\r\nDMX Uni : %4\r\nDMX Data : %5\r\n")
+    return QStringLiteral(
+               "DMX Port : %1\r\nDMX Flags : %2\r\nDMX Timer Value : %3\r\nDMX Uni : %4\r\nDMX Data : %5\r\n")
         .arg(m_port)
         .arg(m_flags)
         .arg(m_timerVal)

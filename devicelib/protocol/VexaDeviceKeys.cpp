@@ -29,8 +29,8 @@ QByteArray readKeyBytes(const QString &key, const QByteArray &fallback)
     }
     if (!wellFormed || bytes.size() != fallback.size()) {
         qCWarning(lcVexaProtocol).noquote()
-            << "VexaDeviceKeys: setting" << VexaDeviceKeys::SETTINGS_GROUP + QLatin1Char('/') + key
-            << "is not" << fallback.size() << "bytes of hexadecimal text; using the default";
+            << "VexaDeviceKeys: setting" << VexaDeviceKeys::SETTINGS_GROUP + QLatin1Char('/') + key << "is not"
+            << fallback.size() << "bytes of hexadecimal text; using the default";
         return fallback;
     }
     return bytes;
@@ -48,8 +48,8 @@ QByteArray wordBytes(quint32 word)
 
 quint32 bytesWord(const QByteArray &bytes)
 {
-    return (quint32(quint8(bytes[0])) << 24) | (quint32(quint8(bytes[1])) << 16)
-           | (quint32(quint8(bytes[2])) << 8) | quint32(quint8(bytes[3]));
+    return (quint32(quint8(bytes[0])) << 24) | (quint32(quint8(bytes[1])) << 16) | (quint32(quint8(bytes[2])) << 8)
+        | quint32(quint8(bytes[3]));
 }
 
 } // namespace

@@ -46,9 +46,7 @@ QString VexaDiscoverPortsReply::dumpBody() const
 {
     QString text = QStringLiteral("Port Count : %1\r\n").arg(m_portCount);
     for (const VexaDiscoverPortsReplyEntry &entry : m_entries) {
-        text += QStringLiteral("  Port Number : %1 - Port Type : %2\r\n")
-                    .arg(entry.getPort())
-                    .arg(entry.getType());
+        text += QStringLiteral("  Port Number : %1 - Port Type : %2\r\n").arg(entry.getPort()).arg(entry.getType());
     }
     return text;
 }

@@ -1,7 +1,10 @@
 #include "protocol/VexaDiscoverPortsReplyEntry.h"
 
 VexaDiscoverPortsReplyEntry::VexaDiscoverPortsReplyEntry(quint8 port, quint8 type, quint16 p1, quint32 p2)
-    : m_port(port), m_type(type), m_p1(p1), m_p2(p2)
+    : m_port(port)
+    , m_type(type)
+    , m_p1(p1)
+    , m_p2(p2)
 {
 }
 

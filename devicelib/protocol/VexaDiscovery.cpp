@@ -6,8 +6,8 @@
 #include <QtEndian>
 
 VexaDiscovery::VexaDiscovery(const QString &tempIp, quint32 sequenceNumber)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DISCOVERY, sequenceNumber),
-      m_tempIp(VexaWire::parseIpv4(tempIp))
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DISCOVERY, sequenceNumber)
+    , m_tempIp(VexaWire::parseIpv4(tempIp))
 {
 }
 

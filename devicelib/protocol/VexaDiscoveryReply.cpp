@@ -12,13 +12,12 @@ VexaDiscoveryReply::VexaDiscoveryReply(quint32 sequenceNumber)
 {
 }
 
-VexaDiscoveryReply::VexaDiscoveryReply(quint32 sequenceNumber, const QString &ipAddress,
-                                       const QString &macAddress, quint32 serialNumber,
-                                       quint32 universe, quint32 vexaVersion,
+VexaDiscoveryReply::VexaDiscoveryReply(quint32 sequenceNumber, const QString &ipAddress, const QString &macAddress,
+                                       quint32 serialNumber, quint32 universe, quint32 vexaVersion,
                                        const QString &versionString, const QString &userDefinedName)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DISCOVERY_REPLY, sequenceNumber),
-      m_fields(ipAddress, macAddress, universe, vexaVersion, versionString, userDefinedName),
-      m_serialNumber(serialNumber)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DISCOVERY_REPLY, sequenceNumber)
+    , m_fields(ipAddress, macAddress, universe, vexaVersion, versionString, userDefinedName)
+    , m_serialNumber(serialNumber)
 {
 }
 
@@ -41,8 +40,7 @@ void VexaDiscoveryReply::serializeBody(QDataStream &stream) const
 
 void VexaDiscoveryReply::deserializeBody(QDataStream &stream)
 {
-    m_fields.deserialize(stream, m_serialNumber, getRawBytes(),
-                         getHeaderLength() + FIXED_BODY_LENGTH);
+    m_fields.deserialize(stream, m_serialNumber, getRawBytes(), getHeaderLength() + FIXED_BODY_LENGTH);
 }
 
 quint32 VexaDiscoveryReply::getBodyLength() const

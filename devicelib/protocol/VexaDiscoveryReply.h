@@ -11,8 +11,8 @@ class VexaDiscoveryReply : public VexaHeader
 public:
     explicit VexaDiscoveryReply(quint32 sequenceNumber);
     VexaDiscoveryReply(quint32 sequenceNumber, const QString &ipAddress, const QString &macAddress,
-                       quint32 serialNumber, quint32 universe, quint32 vexaVersion,
-                       const QString &versionString, const QString &userDefinedName);
+                       quint32 serialNumber, quint32 universe, quint32 vexaVersion, const QString &versionString,
+                       const QString &userDefinedName);
     explicit VexaDiscoveryReply(const QByteArray &bytes);
 
     QJsonObject toJsonData() const override;

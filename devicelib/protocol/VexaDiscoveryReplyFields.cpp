@@ -6,17 +6,15 @@ namespace {
 constexpr qsizetype MAX_TEXT = 511;
 }
 
-VexaDiscoveryReplyFields::VexaDiscoveryReplyFields(const QString &ipAddress,
-                                                   const QString &macAddress, quint32 universe,
-                                                   quint32 vexaVersion,
-                                                   const QString &versionString,
+VexaDiscoveryReplyFields::VexaDiscoveryReplyFields(const QString &ipAddress, const QString &macAddress,
+                                                   quint32 universe, quint32 vexaVersion, const QString &versionString,
                                                    const QString &userDefinedName)
-    : m_ipAddress(VexaWire::parseIpv4(ipAddress)),
-      m_macAddress(VexaWire::parseMac(macAddress)),
-      m_vexaVersion(quint16(vexaVersion)),
-      m_universe(universe),
-      m_versionString(versionString.toUtf8().left(MAX_TEXT)),
-      m_userDefinedName(userDefinedName.toUtf8().left(MAX_TEXT))
+    : m_ipAddress(VexaWire::parseIpv4(ipAddress))
+    , m_macAddress(VexaWire::parseMac(macAddress))
+    , m_vexaVersion(quint16(vexaVersion))
+    , m_universe(universe)
+    , m_versionString(versionString.toUtf8().left(MAX_TEXT))
+    , m_userDefinedName(userDefinedName.toUtf8().left(MAX_TEXT))
 {
 }
 
@@ -27,8 +25,7 @@ void VexaDiscoveryReplyFields::serialize(QDataStream &stream, Serial serialNumbe
     for (const quint8 byte : m_macAddress)
         stream << byte;
     stream << m_vexaVersion << serialNumber << m_universe;
-    if (stream.writeRawData(m_versionString.constData(), int(m_versionString.size()))
-        != m_versionString.size()) {
+    if (stream.writeRawData(m_versionString.constData(), int(m_versionString.size())) != m_versionString.size()) {
         stream.setStatus(QDataStream::WriteFailed);
         return;
     }
@@ -40,8 +37,8 @@ void VexaDiscoveryReplyFields::serialize(QDataStream &stream, Serial serialNumbe
 }
 
 template <typename Serial>
-void VexaDiscoveryReplyFields::deserialize(QDataStream &stream, Serial &serialNumber,
-                                           const QByteArray &bytes, qsizetype textStart)
+void VexaDiscoveryReplyFields::deserialize(QDataStream &stream, Serial &serialNumber, const QByteArray &bytes,
+                                           qsizetype textStart)
 {
     m_ipAddress = VexaWire::readIpv4(stream);
     for (quint8 &byte : m_macAddress) {
@@ -52,17 +49,14 @@ void VexaDiscoveryReplyFields::deserialize(QDataStream &stream, Serial &serialNu
 
     bool terminated = false;
     m_versionString = VexaWire::zeroTerminated(bytes, textStart, MAX_TEXT, &terminated);
-    const qsizetype nameStart = terminated ? textStart + m_versionString.size() + 1
-                                           : textStart + TEXT_FIELD_SIZE;
+    const qsizetype nameStart = terminated ? textStart + m_versionString.size() + 1 : textStart + TEXT_FIELD_SIZE;
     m_userDefinedName = VexaWire::zeroTerminated(bytes, nameStart, MAX_TEXT);
 }
 
 template void VexaDiscoveryReplyFields::serialize<quint32>(QDataStream &, quint32) const;
 template void VexaDiscoveryReplyFields::serialize<quint64>(QDataStream &, quint64) const;
-template void VexaDiscoveryReplyFields::deserialize<quint32>(QDataStream &, quint32 &,
-                                                             const QByteArray &, qsizetype);
-template void VexaDiscoveryReplyFields::deserialize<quint64>(QDataStream &, quint64 &,
-                                                             const QByteArray &, qsizetype);
+template void VexaDiscoveryReplyFields::deserialize<quint32>(QDataStream &, quint32 &, const QByteArray &, qsizetype);
+template void VexaDiscoveryReplyFields::deserialize<quint64>(QDataStream &, quint64 &, const QByteArray &, qsizetype);
 
 void VexaDiscoveryReplyFields::insertJson(QJsonObject &object, const QString &serialNumber,
                                           const QString &firmwareVersion) const
@@ -79,8 +73,7 @@ void VexaDiscoveryReplyFields::insertJson(QJsonObject &object, const QString &se
     object.insert(QStringLiteral("Firmware Version"), firmwareVersion);
 }
 
-QString VexaDiscoveryReplyFields::dump(const QString &serialNumber,
-                                       const QString &firmwareVersion) const
+QString VexaDiscoveryReplyFields::dump(const QString &serialNumber, const QString &firmwareVersion) const
 {
     QString text;
     const auto line = [&text](const QString &label, const QString &value) {

@@ -15,9 +15,8 @@ class VexaDiscoveryReplyFields
 {
 public:
     VexaDiscoveryReplyFields() = default;
-    VexaDiscoveryReplyFields(const QString &ipAddress, const QString &macAddress, quint32 universe,
-                             quint32 vexaVersion, const QString &versionString,
-                             const QString &userDefinedName);
+    VexaDiscoveryReplyFields(const QString &ipAddress, const QString &macAddress, quint32 universe, quint32 vexaVersion,
+                             const QString &versionString, const QString &userDefinedName);
 
     // Body from the address to the end of the name field; Serial is quint32 or quint64.
     template <typename Serial>
@@ -25,12 +24,10 @@ public:
     // Reads the fixed fields from the stream and the two texts from the raw
     // message bytes, starting at textStart.
     template <typename Serial>
-    void deserialize(QDataStream &stream, Serial &serialNumber, const QByteArray &bytes,
-                     qsizetype textStart);
+    void deserialize(QDataStream &stream, Serial &serialNumber, const QByteArray &bytes, qsizetype textStart);
 
     // Inserts the shared keys; serial number and firmware version come as text.
-    void insertJson(QJsonObject &object, const QString &serialNumber,
-                    const QString &firmwareVersion) const;
+    void insertJson(QJsonObject &object, const QString &serialNumber, const QString &firmwareVersion) const;
     // Dump lines up to "Firmware Version"; serial number and firmware version as text.
     QString dump(const QString &serialNumber, const QString &firmwareVersion) const;
 

@@ -12,13 +12,12 @@ VexaDiscoveryReplyV3::VexaDiscoveryReplyV3(quint32 sequenceNumber)
 {
 }
 
-VexaDiscoveryReplyV3::VexaDiscoveryReplyV3(quint32 sequenceNumber, const QString &ipAddress,
-                                       const QString &macAddress, quint64 serialNumber,
-                                       quint32 universe, quint32 vexaVersion,
-                                       const QString &versionString, const QString &userDefinedName)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 3, VexaMessageType::DISCOVERY_REPLY_V3, sequenceNumber),
-      m_fields(ipAddress, macAddress, universe, vexaVersion, versionString, userDefinedName),
-      m_serialNumber(serialNumber)
+VexaDiscoveryReplyV3::VexaDiscoveryReplyV3(quint32 sequenceNumber, const QString &ipAddress, const QString &macAddress,
+                                           quint64 serialNumber, quint32 universe, quint32 vexaVersion,
+                                           const QString &versionString, const QString &userDefinedName)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 3, VexaMessageType::DISCOVERY_REPLY_V3, sequenceNumber)
+    , m_fields(ipAddress, macAddress, universe, vexaVersion, versionString, userDefinedName)
+    , m_serialNumber(serialNumber)
 {
 }
 
@@ -42,8 +41,7 @@ void VexaDiscoveryReplyV3::serializeBody(QDataStream &stream) const
 
 void VexaDiscoveryReplyV3::deserializeBody(QDataStream &stream)
 {
-    m_fields.deserialize(stream, m_serialNumber, getRawBytes(),
-                         getHeaderLength() + FIXED_BODY_LENGTH);
+    m_fields.deserialize(stream, m_serialNumber, getRawBytes(), getHeaderLength() + FIXED_BODY_LENGTH);
 }
 
 quint32 VexaDiscoveryReplyV3::getBodyLength() const

@@ -11,8 +11,8 @@ class VexaDiscoveryReplyV3 : public VexaHeader
 public:
     explicit VexaDiscoveryReplyV3(quint32 sequenceNumber);
     VexaDiscoveryReplyV3(quint32 sequenceNumber, const QString &ipAddress, const QString &macAddress,
-                       quint64 serialNumber, quint32 universe, quint32 vexaVersion,
-                       const QString &versionString, const QString &userDefinedName);
+                         quint64 serialNumber, quint32 universe, quint32 vexaVersion, const QString &versionString,
+                         const QString &userDefinedName);
     explicit VexaDiscoveryReplyV3(const QByteArray &bytes);
 
     QJsonObject toJsonData() const override;

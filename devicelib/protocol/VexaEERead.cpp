@@ -4,8 +4,9 @@
 #include "protocol/VexaWire.h"
 
 VexaEERead::VexaEERead(quint32 sequenceNumber, quint32 serialNumber, quint16 address)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::EE_READ, sequenceNumber),
-      m_serialNumber(serialNumber), m_address(address)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::EE_READ, sequenceNumber)
+    , m_serialNumber(serialNumber)
+    , m_address(address)
 {
 }
 

@@ -4,8 +4,10 @@
 #include "protocol/VexaWire.h"
 
 VexaEEReadReply::VexaEEReadReply(quint32 sequenceNumber, quint32 serialNumber, quint16 address, quint8 value)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::EE_READ_REPLY, sequenceNumber),
-      m_serialNumber(serialNumber), m_address(address), m_value(value)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::EE_READ_REPLY, sequenceNumber)
+    , m_serialNumber(serialNumber)
+    , m_address(address)
+    , m_value(value)
 {
 }
 

@@ -5,14 +5,14 @@
 #include "protocol/VexaWire.h"
 
 VexaEEWrite::VexaEEWrite(quint32 sequenceNumber, quint32 serialNumber, quint16 tokenAddress, quint8 data)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DMX_OUT, sequenceNumber),
-      m_universe(0xFFFFFFFFu),
-      m_startCode(0x8B),
-      m_paramCode(0x03),
-      m_tokenAddress(tokenAddress),
-      m_fixedWord(0x0001),
-      m_serialNumber(serialNumber),
-      m_data(data)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DMX_OUT, sequenceNumber)
+    , m_universe(0xFFFFFFFFu)
+    , m_startCode(0x8B)
+    , m_paramCode(0x03)
+    , m_tokenAddress(tokenAddress)
+    , m_fixedWord(0x0001)
+    , m_serialNumber(serialNumber)
+    , m_data(data)
 {
     m_checksum = calculateChecksum(m_paramCode, m_tokenAddress, m_fixedWord, m_serialNumber, m_data);
 }
@@ -22,14 +22,12 @@ VexaEEWrite::VexaEEWrite(const QByteArray &bytes)
     deserialize(bytes);
 }
 
-quint8 VexaEEWrite::calculateChecksum(quint8 paramCode, quint16 tokenAddress, quint16 fixedWord,
-                                      quint32 serialNumber, quint8 data)
+quint8 VexaEEWrite::calculateChecksum(quint8 paramCode, quint16 tokenAddress, quint16 fixedWord, quint32 serialNumber,
+                                      quint8 data)
 {
-    const quint8 bytes[] = {quint8(tokenAddress >> 8), quint8(tokenAddress),
-                            quint8(fixedWord >> 8),    quint8(fixedWord),
-                            quint8(serialNumber >> 24), quint8(serialNumber >> 16),
-                            quint8(serialNumber >> 8), quint8(serialNumber),
-                            data};
+    const quint8 bytes[] = {quint8(tokenAddress >> 8), quint8(tokenAddress),       quint8(fixedWord >> 8),
+                            quint8(fixedWord),         quint8(serialNumber >> 24), quint8(serialNumber >> 16),
+                            quint8(serialNumber >> 8), quint8(serialNumber),       data};
     quint8 sum = paramCode;
     for (const quint8 byte : bytes)
         sum = quint8(sum + byte);
@@ -39,7 +37,7 @@ quint8 VexaEEWrite::calculateChecksum(quint8 paramCode, quint16 tokenAddress, qu
 bool VexaEEWrite::carriesKey() const
 {
     return m_tokenAddress == VexaDeviceKeys::ZQDMX_BOOTLOADER_REQUEST_ADDRESS_1
-           || m_tokenAddress == VexaDeviceKeys::ZQDMX_BOOTLOADER_REQUEST_ADDRESS_2;
+        || m_tokenAddress == VexaDeviceKeys::ZQDMX_BOOTLOADER_REQUEST_ADDRESS_2;
 }
 
 QJsonObject VexaEEWrite::toJsonData() const
@@ -65,8 +63,8 @@ void VexaEEWrite::serializeBody(QDataStream &stream) const
 {
     const QDataStream::ByteOrder previous = stream.byteOrder();
     stream.setByteOrder(QDataStream::BigEndian);
-    stream << m_tempIp << m_universe << m_startCode << m_paramCode << m_checksum << m_tokenAddress
-           << m_fixedWord << m_serialNumber << m_data;
+    stream << m_tempIp << m_universe << m_startCode << m_paramCode << m_checksum << m_tokenAddress << m_fixedWord
+           << m_serialNumber << m_data;
     stream.setByteOrder(previous);
 }
 
@@ -74,8 +72,8 @@ void VexaEEWrite::deserializeBody(QDataStream &stream)
 {
     const QDataStream::ByteOrder previous = stream.byteOrder();
     stream.setByteOrder(QDataStream::BigEndian);
-    stream >> m_tempIp >> m_universe >> m_startCode >> m_paramCode >> m_checksum >> m_tokenAddress
-        >> m_fixedWord >> m_serialNumber >> m_data;
+    stream >> m_tempIp >> m_universe >> m_startCode >> m_paramCode >> m_checksum >> m_tokenAddress >> m_fixedWord
+        >> m_serialNumber >> m_data;
     stream.setByteOrder(previous);
 }
 
@@ -92,7 +90,8 @@ QString VexaEEWrite::dumpBody() const
     text += QStringLiteral("DMX Uni : : %1\r\n").arg(m_universe);
     text += QStringLiteral("Start Code : : %1\r\n").arg(QChar(m_startCode));
     text += QStringLiteral("Param Code : : %1\r\n").arg(QChar(m_paramCode));
-    text += QStringLiteral("Checksum : : %1\r\n").arg(hidden ? VexaDeviceKeys::HIDDEN_TEXT : QString(QChar(m_checksum)));
+    text +=
+        QStringLiteral("Checksum : : %1\r\n").arg(hidden ? VexaDeviceKeys::HIDDEN_TEXT : QString(QChar(m_checksum)));
     text += QStringLiteral("Token Address : : %1\r\n").arg(getTokenAddressString());
     text += QStringLiteral("Serial Number : : %1\r\n").arg(getSerialNumberString());
     text += QStringLiteral("Write Data : : %1\r\n").arg(hidden ? VexaDeviceKeys::HIDDEN_TEXT : QString(QChar(m_data)));

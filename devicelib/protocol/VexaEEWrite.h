@@ -30,8 +30,8 @@ public:
     quint32 getSerialNumber() const { return m_serialNumber; }
     QString getSerialNumberString() const;
 
-    static quint8 calculateChecksum(quint8 paramCode, quint16 tokenAddress, quint16 fixedWord,
-                                    quint32 serialNumber, quint8 data);
+    static quint8 calculateChecksum(quint8 paramCode, quint16 tokenAddress, quint16 fixedWord, quint32 serialNumber,
+                                    quint8 data);
 
 private:
     // Writes to the bootloader request addresses carry an unlock value,

@@ -4,8 +4,8 @@
 #include "protocol/VexaWire.h"
 
 VexaGet::VexaGet(quint32 sequenceNumber, quint16 address)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::GET, sequenceNumber),
-      m_address(address)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::GET, sequenceNumber)
+    , m_address(address)
 {
 }
 

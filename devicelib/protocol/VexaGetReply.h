@@ -15,5 +15,4 @@ public:
     // The value as unsigned decimal text.
     QString getValue() const;
     quint32 getRawValue() const { return m_value; }
-
 };

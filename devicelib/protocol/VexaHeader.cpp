@@ -4,7 +4,10 @@
 #include "protocol/VexaWire.h"
 
 VexaHeader::VexaHeader(quint32 magic, quint16 version, quint16 messageType, quint32 sequenceNumber)
-    : m_magic(magic), m_version(version), m_messageType(messageType), m_sequenceNumber(sequenceNumber)
+    : m_magic(magic)
+    , m_version(version)
+    , m_messageType(messageType)
+    , m_sequenceNumber(sequenceNumber)
 {
 }
 

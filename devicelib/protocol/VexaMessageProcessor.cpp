@@ -72,7 +72,7 @@ bool rdmRequestFits(const QString &uid, qsizetype parameterDataSize, const char 
 }
 
 // Builds the message, decodes nothing, returns the datagram.
-template<typename Message, typename... Args>
+template <typename Message, typename... Args>
 QByteArray build(Args &&...args)
 {
     const Message message(std::forward<Args>(args)...);
@@ -98,8 +98,7 @@ QByteArray VexaMessageProcessor::createDiscoverPacket(quint32 sequenceNumber, co
 QByteArray VexaMessageProcessor::createDiscoverReplyPacket(quint32 sequenceNumber, const QString &ipAddress,
                                                            const QString &macAddress, quint32 serialNumber,
                                                            quint32 universe, quint32 vexaVersion,
-                                                           const QString &versionString,
-                                                           const QString &userDefinedName)
+                                                           const QString &versionString, const QString &userDefinedName)
 {
     return build<VexaDiscoveryReply>(sequenceNumber, ipAddress, macAddress, serialNumber, universe, vexaVersion,
                                      versionString, userDefinedName);
@@ -111,8 +110,8 @@ QByteArray VexaMessageProcessor::createDiscoverReplyPacketV3(quint32 sequenceNum
                                                              const QString &versionString,
                                                              const QString &userDefinedName)
 {
-    return build<VexaDiscoveryReplyV3>(sequenceNumber, ipAddress, macAddress, serialNumber, universe,
-                                       vexaVersion, versionString, userDefinedName);
+    return build<VexaDiscoveryReplyV3>(sequenceNumber, ipAddress, macAddress, serialNumber, universe, vexaVersion,
+                                       versionString, userDefinedName);
 }
 
 QByteArray VexaMessageProcessor::createDiscoverPortsPacket(quint32 sequenceNumber)
@@ -157,14 +156,14 @@ QByteArray VexaMessageProcessor::createEEReadPacket(quint32 sequenceNumber, quin
     return build<VexaEERead>(sequenceNumber, serialNumber, address);
 }
 
-QByteArray VexaMessageProcessor::createEEReadReplyPacket(quint32 sequenceNumber, quint32 serialNumber,
-                                                         quint16 address, quint8 value)
+QByteArray VexaMessageProcessor::createEEReadReplyPacket(quint32 sequenceNumber, quint32 serialNumber, quint16 address,
+                                                         quint8 value)
 {
     return build<VexaEEReadReply>(sequenceNumber, serialNumber, address, value);
 }
 
-QByteArray VexaMessageProcessor::createEEWritePacket(quint32 sequenceNumber, quint32 serialNumber,
-                                                     quint16 tokenAddress, quint8 data)
+QByteArray VexaMessageProcessor::createEEWritePacket(quint32 sequenceNumber, quint32 serialNumber, quint16 tokenAddress,
+                                                     quint8 data)
 {
     return build<VexaEEWrite>(sequenceNumber, serialNumber, tokenAddress, data);
 }
@@ -237,8 +236,8 @@ QByteArray VexaMessageProcessor::createPortOutSyncPacket(quint32 sequenceNumber)
     return build<VexaPortOutSync>(sequenceNumber);
 }
 
-QByteArray VexaMessageProcessor::createDMXOutPacket(quint32 sequenceNumber, quint8 port, quint8 flags,
-                                                    quint16 timerVal, quint32 universe, const QByteArray &data)
+QByteArray VexaMessageProcessor::createDMXOutPacket(quint32 sequenceNumber, quint8 port, quint8 flags, quint16 timerVal,
+                                                    quint32 universe, const QByteArray &data)
 {
     return build<VexaDMXOut>(sequenceNumber, port, flags, timerVal, universe, data);
 }
@@ -258,8 +257,7 @@ QByteArray VexaMessageProcessor::createVRdmGetReplyPacket(quint32 sequenceNumber
 {
     if (!RDMMsg::isValidUid(sourceUid) || !rdmRequestFits(destinationUid, parameterData.size(), "RDM GET reply"))
         return {};
-    return build<VexaRdmGetReply>(sequenceNumber, sourceUid, destinationUid, parameterId, parameterData,
-                                  responseType);
+    return build<VexaRdmGetReply>(sequenceNumber, sourceUid, destinationUid, parameterId, parameterData, responseType);
 }
 
 QByteArray VexaMessageProcessor::createVRdmSetPacket(quint32 sequenceNumber, const QString &destinationUid,
@@ -284,8 +282,7 @@ QByteArray VexaMessageProcessor::createVRdmSetReplyPacket(quint32 sequenceNumber
 {
     if (!RDMMsg::isValidUid(sourceUid) || !rdmRequestFits(destinationUid, parameterData.size(), "RDM SET reply"))
         return {};
-    return build<VexaRdmSetReply>(sequenceNumber, sourceUid, destinationUid, parameterId, parameterData,
-                                  responseType);
+    return build<VexaRdmSetReply>(sequenceNumber, sourceUid, destinationUid, parameterId, parameterData, responseType);
 }
 
 QByteArray VexaMessageProcessor::createVRdmSetRVRBootloadEntryPacket(quint32 sequenceNumber,
@@ -308,8 +305,8 @@ QByteArray VexaMessageProcessor::createVRdmSetRVRBootloadImageInfoPacket(quint32
 }
 
 QByteArray VexaMessageProcessor::createVRdmSetRVRBootloadSNListPacket(quint32 sequenceNumber,
-                                                                      const QString &destinationUid,
-                                                                      quint8 packetIndex, quint8 serialCount,
+                                                                      const QString &destinationUid, quint8 packetIndex,
+                                                                      quint8 serialCount,
                                                                       const QList<QString> &serialNumbers)
 {
     if (!rdmRequestFits(destinationUid, 2 + 6 * serialNumbers.size(), "RVR serial-number list"))
@@ -322,8 +319,7 @@ QByteArray VexaMessageProcessor::createVRdmSetRVRBootloadSNListPacket(quint32 se
             return {};
         }
     }
-    return build<VexaRdmSetRVRBootloadSNList>(sequenceNumber, destinationUid, packetIndex, serialCount,
-                                              serialNumbers);
+    return build<VexaRdmSetRVRBootloadSNList>(sequenceNumber, destinationUid, packetIndex, serialCount, serialNumbers);
 }
 
 QByteArray VexaMessageProcessor::createVRdmSetRVRBootloadFileTransferPacket(quint32 sequenceNumber,
@@ -390,7 +386,7 @@ namespace {
 
 // Decodes the datagram as `Message`, emits it and frees it when the emit
 // has returned (every receiver is connected directly, in this thread).
-template<typename Message>
+template <typename Message>
 void decodeAndEmit(VexaMessageProcessor *processor,
                    void (VexaMessageProcessor::*signal)(Message *, const QString &, quint16),
                    const QByteArray &datagram, const QString &senderIp, quint16 senderPort)
@@ -404,13 +400,12 @@ void decodeAndEmit(VexaMessageProcessor *processor,
 void VexaMessageProcessor::messageReceived(const QByteArray &datagram, const QString &senderIp, quint16 senderPort)
 {
     if (datagram.size() < VexaWire::VEXA_HEADER_LENGTH) {
-        qCDebug(lcVexaProtocol) << "VexaMessageProcessor: dropped a datagram of" << datagram.size()
-                                << "bytes from" << senderIp;
+        qCDebug(lcVexaProtocol) << "VexaMessageProcessor: dropped a datagram of" << datagram.size() << "bytes from"
+                                << senderIp;
         return;
     }
     if (qFromLittleEndian<quint32>(datagram.constData()) != VexaWire::VEXA_MAGIC) {
-        qCDebug(lcVexaProtocol) << "VexaMessageProcessor: dropped a datagram without the Vexa magic from"
-                                << senderIp;
+        qCDebug(lcVexaProtocol) << "VexaMessageProcessor: dropped a datagram without the Vexa magic from" << senderIp;
         return;
     }
     const quint16 type = qFromLittleEndian<quint16>(datagram.constData() + 6);
@@ -427,8 +422,7 @@ void VexaMessageProcessor::messageReceived(const QByteArray &datagram, const QSt
     case DISCOVER_PORTS:
         return decodeAndEmit(this, &VexaMessageProcessor::signalDiscoverPorts, datagram, senderIp, senderPort);
     case DISCOVER_PORTS_REPLY:
-        return decodeAndEmit(this, &VexaMessageProcessor::signalDiscoverPortsReply, datagram, senderIp,
-                             senderPort);
+        return decodeAndEmit(this, &VexaMessageProcessor::signalDiscoverPortsReply, datagram, senderIp, senderPort);
     case BLINK_SCAN:
         return decodeAndEmit(this, &VexaMessageProcessor::signalBlinkScan, datagram, senderIp, senderPort);
     case BLINK_SCAN_SN_REPLY:

@@ -63,13 +63,13 @@ public:
     static QByteArray createAckPacket(quint32 sequenceNumber, quint32 status);
     static QByteArray createDiscoverPacket(quint32 sequenceNumber, const QString &tempIp);
     static QByteArray createDiscoverReplyPacket(quint32 sequenceNumber, const QString &ipAddress,
-                                                const QString &macAddress, quint32 serialNumber,
-                                                quint32 universe, quint32 vexaVersion,
-                                                const QString &versionString, const QString &userDefinedName);
+                                                const QString &macAddress, quint32 serialNumber, quint32 universe,
+                                                quint32 vexaVersion, const QString &versionString,
+                                                const QString &userDefinedName);
     static QByteArray createDiscoverReplyPacketV3(quint32 sequenceNumber, const QString &ipAddress,
-                                                  const QString &macAddress, quint64 serialNumber,
-                                                  quint32 universe, quint32 vexaVersion,
-                                                  const QString &versionString, const QString &userDefinedName);
+                                                  const QString &macAddress, quint64 serialNumber, quint32 universe,
+                                                  quint32 vexaVersion, const QString &versionString,
+                                                  const QString &userDefinedName);
     static QByteArray createDiscoverPortsPacket(quint32 sequenceNumber);
     static QByteArray createDiscoverPortsReplyPacket(quint32 sequenceNumber, const QMap<quint8, quint8> &portTypes);
     static QByteArray createBlinkScanPacket(quint32 sequenceNumber);
@@ -98,36 +98,34 @@ public:
     static QByteArray createPortOutSyncPacket(quint32 sequenceNumber);
     static QByteArray createDMXOutPacket(quint32 sequenceNumber, quint8 port, quint8 flags, quint16 timerVal,
                                          quint32 universe, const QByteArray &data);
-    static QByteArray createVRdmGetPacket(quint32 sequenceNumber, const QString &destinationUid,
-                                          quint16 parameterId, const QByteArray &parameterData);
+    static QByteArray createVRdmGetPacket(quint32 sequenceNumber, const QString &destinationUid, quint16 parameterId,
+                                          const QByteArray &parameterData);
     static QByteArray createVRdmGetReplyPacket(quint32 sequenceNumber, const QString &sourceUid,
                                                const QString &destinationUid, quint16 parameterId,
                                                const QByteArray &parameterData, quint8 responseType);
-    static QByteArray createVRdmSetPacket(quint32 sequenceNumber, const QString &destinationUid,
-                                          quint16 parameterId, const QByteArray &parameterData);
+    static QByteArray createVRdmSetPacket(quint32 sequenceNumber, const QString &destinationUid, quint16 parameterId,
+                                          const QByteArray &parameterData);
     static QByteArray createVRdmSetIdentifyPacket(quint32 sequenceNumber, const QString &destinationUid, bool on);
     static QByteArray createVRdmSetReplyPacket(quint32 sequenceNumber, const QString &sourceUid,
                                                const QString &destinationUid, quint16 parameterId,
                                                const QByteArray &parameterData, quint8 responseType);
     static QByteArray createVRdmSetRVRBootloadEntryPacket(quint32 sequenceNumber, const QString &destinationUid);
     static QByteArray createVRdmSetRVRBootloadImageInfoPacket(quint32 sequenceNumber, const QString &destinationUid,
-                                                              quint64 imageSize, quint64 crc,
-                                                              quint64 buildNumber, quint64 sftNumber);
+                                                              quint64 imageSize, quint64 crc, quint64 buildNumber,
+                                                              quint64 sftNumber);
     static QByteArray createVRdmSetRVRBootloadSNListPacket(quint32 sequenceNumber, const QString &destinationUid,
                                                            quint8 packetIndex, quint8 serialCount,
                                                            const QList<QString> &serialNumbers);
-    static QByteArray createVRdmSetRVRBootloadFileTransferPacket(quint32 sequenceNumber,
-                                                                 const QString &destinationUid,
+    static QByteArray createVRdmSetRVRBootloadFileTransferPacket(quint32 sequenceNumber, const QString &destinationUid,
                                                                  quint16 packetNumber, quint8 length,
                                                                  const QByteArray &block);
-    static QByteArray createVRdmSetRVRFirmwareUpdateBeginPacket(quint32 sequenceNumber,
-                                                                const QString &destinationUid);
+    static QByteArray createVRdmSetRVRFirmwareUpdateBeginPacket(quint32 sequenceNumber, const QString &destinationUid);
     static QByteArray createVexaRdmGetManufacturerUploadParamPacket(quint32 sequenceNumber,
-                                                                    const QString &destinationUid,
-                                                                    quint8 selector, quint16 value);
+                                                                    const QString &destinationUid, quint8 selector,
+                                                                    quint16 value);
     static QByteArray createVexaRdmSetManufacturerUploadParamPacket(quint32 sequenceNumber,
-                                                                    const QString &destinationUid,
-                                                                    quint8 selector, quint16 value);
+                                                                    const QString &destinationUid, quint8 selector,
+                                                                    quint16 value);
     static QByteArray createVexaAdvSavePacket(quint32 sequenceNumber, quint16 headerVersion);
     static QByteArray createVexaBootloaderInitPacket(quint32 sequenceNumber, quint32 serialNumber,
                                                      quint16 headerVersion);

@@ -3,11 +3,15 @@
 #include "protocol/VexaMessageTypes.h"
 #include "protocol/VexaWire.h"
 
-VexaPortOut::VexaPortOut(quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags,
-                         quint16 startCode, const QByteArray &buffer)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::PORT_OUT, sequenceNumber),
-      m_universe(universe), m_port(port), m_flags(flags), m_length(quint16(buffer.size())),
-      m_startCode(startCode), m_buffer(buffer)
+VexaPortOut::VexaPortOut(quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
+                         const QByteArray &buffer)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::PORT_OUT, sequenceNumber)
+    , m_universe(universe)
+    , m_port(port)
+    , m_flags(flags)
+    , m_length(quint16(buffer.size()))
+    , m_startCode(startCode)
+    , m_buffer(buffer)
 {
 }
 

@@ -7,8 +7,8 @@
 class VexaPortOut : public VexaHeader
 {
 public:
-    VexaPortOut(quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags,
-                quint16 startCode, const QByteArray &buffer);
+    VexaPortOut(quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
+                const QByteArray &buffer);
     explicit VexaPortOut(const QByteArray &bytes);
 
     QJsonObject toJsonData() const override;

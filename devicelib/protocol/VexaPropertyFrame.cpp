@@ -2,10 +2,10 @@
 
 #include "protocol/VexaWire.h"
 
-VexaPropertyFrame::VexaPropertyFrame(quint16 messageType, quint32 sequenceNumber, quint16 address,
-                                     quint32 value)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, messageType, sequenceNumber),
-      m_address(address), m_value(value)
+VexaPropertyFrame::VexaPropertyFrame(quint16 messageType, quint32 sequenceNumber, quint16 address, quint32 value)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, messageType, sequenceNumber)
+    , m_address(address)
+    , m_value(value)
 {
 }
 

@@ -1,8 +1,8 @@
 #include "protocol/VexaRdmGetManufacturerUploadParam.h"
 
 VexaRdmGetManufacturerUploadParam::VexaRdmGetManufacturerUploadParam(quint32 sequenceNumber,
-                                                                     const QString &destinationUid,
-                                                                     quint8 selector, quint16 value)
+                                                                     const QString &destinationUid, quint8 selector,
+                                                                     quint16 value)
     : VexaRdmGet(sequenceNumber, destinationUid, PARAMETER_ID, QByteArray(), 1)
 {
     QByteArray data;
@@ -12,7 +12,8 @@ VexaRdmGetManufacturerUploadParam::VexaRdmGetManufacturerUploadParam(quint32 seq
     rdmMessage().setParameterData(data);
 }
 
-VexaRdmGetManufacturerUploadParam::VexaRdmGetManufacturerUploadParam(const QByteArray &bytes) : VexaRdmGet(bytes)
+VexaRdmGetManufacturerUploadParam::VexaRdmGetManufacturerUploadParam(const QByteArray &bytes)
+    : VexaRdmGet(bytes)
 {
 }
 

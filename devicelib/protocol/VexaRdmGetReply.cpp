@@ -10,7 +10,8 @@ VexaRdmGetReply::VexaRdmGetReply(quint32 sequenceNumber, const QString &sourceUi
 {
 }
 
-VexaRdmGetReply::VexaRdmGetReply(const QByteArray &bytes) : VexaRdmMessage(bytes)
+VexaRdmGetReply::VexaRdmGetReply(const QByteArray &bytes)
+    : VexaRdmMessage(bytes)
 {
 }
 
@@ -37,7 +38,10 @@ namespace {
 class DataReader
 {
 public:
-    explicit DataReader(const QByteArray &data) : m_data(data) {}
+    explicit DataReader(const QByteArray &data)
+        : m_data(data)
+    {
+    }
 
     quint64 read(int byteCount)
     {
@@ -118,16 +122,27 @@ QString manufactureDateText(DataReader &reader)
 
 bool isU16Parameter(quint16 id)
 {
-    return id == 0x00F0 || id == 0x8011 || id == 0x809A || id == 0x80D1 || id == 0x8209
-           || id == 0x8220 || (id >= 0x8610 && id <= 0x8614) || id == 0xA042;
+    return id == 0x00F0 || id == 0x8011 || id == 0x809A || id == 0x80D1 || id == 0x8209 || id == 0x8220
+        || (id >= 0x8610 && id <= 0x8614) || id == 0xA042;
 }
 
 bool isU8Parameter(quint16 id)
 {
     switch (id) {
-    case 0x8030: case 0x8204: case 0x8600: case 0x8602: case 0x8604: case 0x8606:
-    case 0x860C: case 0x860D: case 0x860F: case 0x9C4A: case 0x9F02: case 0xA040:
-    case 0xA051: case 0xA052:
+    case 0x8030:
+    case 0x8204:
+    case 0x8600:
+    case 0x8602:
+    case 0x8604:
+    case 0x8606:
+    case 0x860C:
+    case 0x860D:
+    case 0x860F:
+    case 0x9C4A:
+    case 0x9F02:
+    case 0xA040:
+    case 0xA051:
+    case 0xA052:
         return true;
     default:
         return id >= 0x9F04 && id <= 0x9F08;
@@ -137,8 +152,14 @@ bool isU8Parameter(quint16 id)
 bool isU32Parameter(quint16 id)
 {
     switch (id) {
-    case 0x803A: case 0x8211: case 0x8213: case 0x8400: case 0x8401: case 0x8402:
-    case 0x8406: case 0xA021:
+    case 0x803A:
+    case 0x8211:
+    case 0x8213:
+    case 0x8400:
+    case 0x8401:
+    case 0x8402:
+    case 0x8406:
+    case 0xA021:
         return true;
     default:
         return false;

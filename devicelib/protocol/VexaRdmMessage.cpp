@@ -3,15 +3,15 @@
 #include "protocol/VexaWire.h"
 
 VexaRdmMessage::VexaRdmMessage(quint16 messageType, quint32 sequenceNumber, const QString &sourceUid,
-                               const QString &destinationUid, quint8 commandClass,
-                               quint16 parameterId, const QByteArray &parameterData, quint8 portId)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 3, messageType, sequenceNumber),
-      m_rdm(std::make_unique<RDMMsg>(sourceUid, destinationUid, commandClass, parameterId,
-                                     parameterData, portId))
+                               const QString &destinationUid, quint8 commandClass, quint16 parameterId,
+                               const QByteArray &parameterData, quint8 portId)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 3, messageType, sequenceNumber)
+    , m_rdm(std::make_unique<RDMMsg>(sourceUid, destinationUid, commandClass, parameterId, parameterData, portId))
 {
 }
 
-VexaRdmMessage::VexaRdmMessage(const QByteArray &bytes) : m_rdm(std::make_unique<RDMMsg>())
+VexaRdmMessage::VexaRdmMessage(const QByteArray &bytes)
+    : m_rdm(std::make_unique<RDMMsg>())
 {
     deserialize(bytes);
 }

@@ -31,9 +31,8 @@ public:
     const RDMMsg &getRdmMessage() const { return *m_rdm; }
 
 protected:
-    VexaRdmMessage(quint16 messageType, quint32 sequenceNumber, const QString &sourceUid,
-                   const QString &destinationUid, quint8 commandClass, quint16 parameterId,
-                   const QByteArray &parameterData, quint8 portId);
+    VexaRdmMessage(quint16 messageType, quint32 sequenceNumber, const QString &sourceUid, const QString &destinationUid,
+                   quint8 commandClass, quint16 parameterId, const QByteArray &parameterData, quint8 portId);
     // A default RDM message (which takes a transaction number), then the bytes.
     explicit VexaRdmMessage(const QByteArray &bytes);
 

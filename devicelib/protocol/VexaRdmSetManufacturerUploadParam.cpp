@@ -1,8 +1,8 @@
 #include "protocol/VexaRdmSetManufacturerUploadParam.h"
 
 VexaRdmSetManufacturerUploadParam::VexaRdmSetManufacturerUploadParam(quint32 sequenceNumber,
-                                                                     const QString &destinationUid,
-                                                                     quint8 selector, quint16 value)
+                                                                     const QString &destinationUid, quint8 selector,
+                                                                     quint16 value)
     : VexaRdmSet(sequenceNumber, destinationUid, PARAMETER_ID, QByteArray(), 1)
 {
     QByteArray data;
@@ -12,7 +12,8 @@ VexaRdmSetManufacturerUploadParam::VexaRdmSetManufacturerUploadParam(quint32 seq
     rdmMessage().setParameterData(data);
 }
 
-VexaRdmSetManufacturerUploadParam::VexaRdmSetManufacturerUploadParam(const QByteArray &bytes) : VexaRdmSet(bytes)
+VexaRdmSetManufacturerUploadParam::VexaRdmSetManufacturerUploadParam(const QByteArray &bytes)
+    : VexaRdmSet(bytes)
 {
 }
 

@@ -1,8 +1,8 @@
 #include "protocol/VexaRdmSetRVRBootloadEntry.h"
 
 #include "dictionary/MessageConstants.h"
-#include "protocol/VexaMessageTypes.h"
 #include "protocol/VexaDeviceKeys.h"
+#include "protocol/VexaMessageTypes.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -21,12 +21,13 @@ QByteArray parameterData()
 } // namespace
 
 VexaRdmSetRVRBootloadEntry::VexaRdmSetRVRBootloadEntry(quint32 sequenceNumber, const QString &destinationUid)
-    : VexaRdmMessage(VexaMessageType::RDM_SET, sequenceNumber, RDM_SOURCE_UID_TEXT, destinationUid,
-                     RDMMsg::SET_COMMAND, PARAMETER_ID, parameterData(), 0)
+    : VexaRdmMessage(VexaMessageType::RDM_SET, sequenceNumber, RDM_SOURCE_UID_TEXT, destinationUid, RDMMsg::SET_COMMAND,
+                     PARAMETER_ID, parameterData(), 0)
 {
 }
 
-VexaRdmSetRVRBootloadEntry::VexaRdmSetRVRBootloadEntry(const QByteArray &bytes) : VexaRdmMessage(bytes)
+VexaRdmSetRVRBootloadEntry::VexaRdmSetRVRBootloadEntry(const QByteArray &bytes)
+    : VexaRdmMessage(bytes)
 {
 }
 

@@ -18,14 +18,17 @@ QByteArray parameterData(quint16 packetNumber, quint8 blockLength, const QByteAr
 }
 } // namespace
 
-VexaRdmSetRVRBootloadFileTransfer::VexaRdmSetRVRBootloadFileTransfer(quint32 sequenceNumber, const QString &destinationUid,
-                                                                     quint16 packetNumber, quint8 blockLength, const QByteArray &block)
-    : VexaRdmMessage(VexaMessageType::RDM_SET, sequenceNumber, RDM_SOURCE_UID_TEXT, destinationUid,
-                     RDMMsg::SET_COMMAND, PARAMETER_ID, parameterData(packetNumber, blockLength, block), 0)
+VexaRdmSetRVRBootloadFileTransfer::VexaRdmSetRVRBootloadFileTransfer(quint32 sequenceNumber,
+                                                                     const QString &destinationUid,
+                                                                     quint16 packetNumber, quint8 blockLength,
+                                                                     const QByteArray &block)
+    : VexaRdmMessage(VexaMessageType::RDM_SET, sequenceNumber, RDM_SOURCE_UID_TEXT, destinationUid, RDMMsg::SET_COMMAND,
+                     PARAMETER_ID, parameterData(packetNumber, blockLength, block), 0)
 {
 }
 
-VexaRdmSetRVRBootloadFileTransfer::VexaRdmSetRVRBootloadFileTransfer(const QByteArray &bytes) : VexaRdmMessage(bytes)
+VexaRdmSetRVRBootloadFileTransfer::VexaRdmSetRVRBootloadFileTransfer(const QByteArray &bytes)
+    : VexaRdmMessage(bytes)
 {
 }
 

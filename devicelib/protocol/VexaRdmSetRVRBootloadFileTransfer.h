@@ -6,8 +6,8 @@
 class VexaRdmSetRVRBootloadFileTransfer : public VexaRdmMessage
 {
 public:
-    VexaRdmSetRVRBootloadFileTransfer(quint32 sequenceNumber, const QString &destinationUid,
-                                      quint16 packetNumber, quint8 blockLength, const QByteArray &block);
+    VexaRdmSetRVRBootloadFileTransfer(quint32 sequenceNumber, const QString &destinationUid, quint16 packetNumber,
+                                      quint8 blockLength, const QByteArray &block);
     explicit VexaRdmSetRVRBootloadFileTransfer(const QByteArray &bytes);
     ~VexaRdmSetRVRBootloadFileTransfer() override;
 

@@ -7,8 +7,8 @@
 class VexaRdmSetRVRBootloadImageInfo : public VexaRdmMessage
 {
 public:
-    VexaRdmSetRVRBootloadImageInfo(quint32 sequenceNumber, const QString &destinationUid,
-                                   quint64 imageSize, quint64 crc, quint64 buildNumber, quint64 sftNumber);
+    VexaRdmSetRVRBootloadImageInfo(quint32 sequenceNumber, const QString &destinationUid, quint64 imageSize,
+                                   quint64 crc, quint64 buildNumber, quint64 sftNumber);
     explicit VexaRdmSetRVRBootloadImageInfo(const QByteArray &bytes);
     ~VexaRdmSetRVRBootloadImageInfo() override;
 

@@ -1,8 +1,8 @@
 #include "protocol/VexaRdmSetRVRBootloadSNList.h"
 
 #include "dictionary/MessageConstants.h"
-#include "protocol/VexaMessageTypes.h"
 #include "dictionary/ZQUtilities.h"
+#include "protocol/VexaMessageTypes.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -23,14 +23,15 @@ QByteArray parameterData(quint8 packetIndex, quint8 serialCount, const QList<QSt
 } // namespace
 
 VexaRdmSetRVRBootloadSNList::VexaRdmSetRVRBootloadSNList(quint32 sequenceNumber, const QString &destinationUid,
-                                                         quint8 packetIndex, quint8 serialCount, const QList<QString> &serialNumbers)
-    : VexaRdmMessage(VexaMessageType::RDM_SET, sequenceNumber, RDM_SOURCE_UID_TEXT, destinationUid,
-                     RDMMsg::SET_COMMAND, PARAMETER_ID,
-                     parameterData(packetIndex, serialCount, serialNumbers), 0)
+                                                         quint8 packetIndex, quint8 serialCount,
+                                                         const QList<QString> &serialNumbers)
+    : VexaRdmMessage(VexaMessageType::RDM_SET, sequenceNumber, RDM_SOURCE_UID_TEXT, destinationUid, RDMMsg::SET_COMMAND,
+                     PARAMETER_ID, parameterData(packetIndex, serialCount, serialNumbers), 0)
 {
 }
 
-VexaRdmSetRVRBootloadSNList::VexaRdmSetRVRBootloadSNList(const QByteArray &bytes) : VexaRdmMessage(bytes)
+VexaRdmSetRVRBootloadSNList::VexaRdmSetRVRBootloadSNList(const QByteArray &bytes)
+    : VexaRdmMessage(bytes)
 {
 }
 

@@ -7,8 +7,8 @@
 class VexaRdmSetRVRBootloadSNList : public VexaRdmMessage
 {
 public:
-    VexaRdmSetRVRBootloadSNList(quint32 sequenceNumber, const QString &destinationUid,
-                                quint8 packetIndex, quint8 serialCount, const QList<QString> &serialNumbers);
+    VexaRdmSetRVRBootloadSNList(quint32 sequenceNumber, const QString &destinationUid, quint8 packetIndex,
+                                quint8 serialCount, const QList<QString> &serialNumbers);
     explicit VexaRdmSetRVRBootloadSNList(const QByteArray &bytes);
     ~VexaRdmSetRVRBootloadSNList() override;
 

@@ -13,13 +13,15 @@ QByteArray parameterData()
 }
 } // namespace
 
-VexaRdmSetRVRFirmwareUpdateBegin::VexaRdmSetRVRFirmwareUpdateBegin(quint32 sequenceNumber, const QString &destinationUid)
-    : VexaRdmMessage(VexaMessageType::RDM_SET, sequenceNumber, RDM_SOURCE_UID_TEXT, destinationUid,
-                     RDMMsg::SET_COMMAND, PARAMETER_ID, parameterData(), 0)
+VexaRdmSetRVRFirmwareUpdateBegin::VexaRdmSetRVRFirmwareUpdateBegin(quint32 sequenceNumber,
+                                                                   const QString &destinationUid)
+    : VexaRdmMessage(VexaMessageType::RDM_SET, sequenceNumber, RDM_SOURCE_UID_TEXT, destinationUid, RDMMsg::SET_COMMAND,
+                     PARAMETER_ID, parameterData(), 0)
 {
 }
 
-VexaRdmSetRVRFirmwareUpdateBegin::VexaRdmSetRVRFirmwareUpdateBegin(const QByteArray &bytes) : VexaRdmMessage(bytes)
+VexaRdmSetRVRFirmwareUpdateBegin::VexaRdmSetRVRFirmwareUpdateBegin(const QByteArray &bytes)
+    : VexaRdmMessage(bytes)
 {
 }
 

@@ -10,7 +10,8 @@ VexaRdmSetReply::VexaRdmSetReply(quint32 sequenceNumber, const QString &sourceUi
 {
 }
 
-VexaRdmSetReply::VexaRdmSetReply(const QByteArray &bytes) : VexaRdmMessage(bytes)
+VexaRdmSetReply::VexaRdmSetReply(const QByteArray &bytes)
+    : VexaRdmMessage(bytes)
 {
 }
 

@@ -5,8 +5,8 @@
 #include "protocol/VexaWire.h"
 
 VexaSetIdString::VexaSetIdString(quint32 sequenceNumber, const QString &idString)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::SET_ID_STRING, sequenceNumber),
-      m_guardWord(VexaDeviceKeys::guardWord())
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::SET_ID_STRING, sequenceNumber)
+    , m_guardWord(VexaDeviceKeys::guardWord())
 {
     const QByteArray latin1 = idString.left(MAX_NAME_LENGTH).toLatin1();
     m_idString.replace(0, latin1.size(), latin1);

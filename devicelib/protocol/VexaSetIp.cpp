@@ -5,10 +5,10 @@
 #include "protocol/VexaWire.h"
 
 VexaSetIp::VexaSetIp(quint32 sequenceNumber, QString ipAddress, QString macAddress)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::SET_IP, sequenceNumber),
-      m_guardWord(VexaDeviceKeys::guardWord()),
-      m_macAddress(VexaWire::parseMac(macAddress)),
-      m_ipAddress(VexaWire::parseIpv4(ipAddress))
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::SET_IP, sequenceNumber)
+    , m_guardWord(VexaDeviceKeys::guardWord())
+    , m_macAddress(VexaWire::parseMac(macAddress))
+    , m_ipAddress(VexaWire::parseIpv4(ipAddress))
 {
 }
 

@@ -5,9 +5,9 @@
 #include "protocol/VexaWire.h"
 
 VexaSetUniverse::VexaSetUniverse(quint32 sequenceNumber, quint32 universe)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::SET_UNIVERSE, sequenceNumber),
-      m_guardWord(VexaDeviceKeys::guardWord()),
-      m_universe(universe)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::SET_UNIVERSE, sequenceNumber)
+    , m_guardWord(VexaDeviceKeys::guardWord())
+    , m_universe(universe)
 {
 }
 

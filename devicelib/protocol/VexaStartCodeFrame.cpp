@@ -4,9 +4,9 @@
 #include "protocol/VexaWire.h"
 
 VexaStartCodeFrame::VexaStartCodeFrame(quint32 sequenceNumber, quint8 startCode)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DMX_OUT, sequenceNumber),
-      m_universe(0xFFFFFFFFu),
-      m_startCode(startCode)
+    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DMX_OUT, sequenceNumber)
+    , m_universe(0xFFFFFFFFu)
+    , m_startCode(startCode)
 {
 }
 

@@ -41,8 +41,7 @@ QString ipv4ToString(quint32 address)
 
 void writeIpv4(QDataStream &stream, quint32 address)
 {
-    stream << quint8(address >> 24) << quint8(address >> 16) << quint8(address >> 8)
-           << quint8(address);
+    stream << quint8(address >> 24) << quint8(address >> 16) << quint8(address >> 8) << quint8(address);
 }
 
 quint32 readIpv4(QDataStream &stream)
@@ -97,8 +96,7 @@ QString hexBytesSpaced(const QByteArray &bytes)
     return QString::fromLatin1(text);
 }
 
-QByteArray zeroTerminated(const QByteArray &bytes, qsizetype offset, qsizetype maxLength,
-                          bool *terminated)
+QByteArray zeroTerminated(const QByteArray &bytes, qsizetype offset, qsizetype maxLength, bool *terminated)
 {
     if (terminated)
         *terminated = false;

@@ -37,8 +37,7 @@ QString hexBytesSpaced(const QByteArray &bytes);
 // Bytes from `offset` up to the first zero byte, the end of `bytes` or
 // `maxLength` bytes, whichever comes first. *terminated tells whether a zero
 // byte ended the text. Empty when `offset` lies at or beyond the end.
-QByteArray zeroTerminated(const QByteArray &bytes, qsizetype offset, qsizetype maxLength,
-                          bool *terminated = nullptr);
+QByteArray zeroTerminated(const QByteArray &bytes, qsizetype offset, qsizetype maxLength, bool *terminated = nullptr);
 
 // Number of bytes the stream's device has left to read.
 qint64 bytesLeft(const QDataStream &stream);

@@ -23,20 +23,32 @@
 namespace accesstest {
 
 // Serial numbers and addresses of tests/access/data/sim-devices.json.
-inline const QString SUPPLY_A = QStringLiteral("7E100001");     // HXU, protocol 2, .2
-inline const QString SUPPLY_B = QStringLiteral("7E100002");     // HXU, protocol 1, .3
-inline const QString CONTROLLER = QStringLiteral("7E300001");   // ETHERNET, protocol 3, .4
-inline const QString FIXTURE_1 = QStringLiteral("7E200001");    // behind supply A, port 1
+inline const QString SUPPLY_A = QStringLiteral("7E100001"); // HXU, protocol 2, .2
+inline const QString SUPPLY_B = QStringLiteral("7E100002"); // HXU, protocol 1, .3
+inline const QString CONTROLLER = QStringLiteral("7E300001"); // ETHERNET, protocol 3, .4
+inline const QString FIXTURE_1 = QStringLiteral("7E200001"); // behind supply A, port 1
 inline const QString FIXTURE_2 = QStringLiteral("7E200002");
-inline const QString FIXTURE_B = QStringLiteral("7E200003");    // behind supply B
+inline const QString FIXTURE_B = QStringLiteral("7E200003"); // behind supply B
 inline const QString RDM_FIXTURE = QStringLiteral("7E5100000001"); // supply A, port 2
-inline const QString RVR_NODE = QStringLiteral("7E6100000001");    // supply A, port 2
-inline const QString RDM_SUPPLY = QStringLiteral("7E7100000001");  // RDM_HXU, protocol 3, .5
+inline const QString RVR_NODE = QStringLiteral("7E6100000001"); // supply A, port 2
+inline const QString RDM_SUPPLY = QStringLiteral("7E7100000001"); // RDM_HXU, protocol 3, .5
 
-inline QString supplyAIp() { return testnet::simIps().value(0, QStringLiteral("198.51.100.2")); }
-inline QString supplyBIp() { return testnet::simIps().value(1, QStringLiteral("198.51.100.3")); }
-inline QString controllerIp() { return testnet::simIps().value(2, QStringLiteral("198.51.100.4")); }
-inline QString rdmSupplyIp() { return testnet::simIps().value(3, QStringLiteral("198.51.100.5")); }
+inline QString supplyAIp()
+{
+    return testnet::simIps().value(0, QStringLiteral("198.51.100.2"));
+}
+inline QString supplyBIp()
+{
+    return testnet::simIps().value(1, QStringLiteral("198.51.100.3"));
+}
+inline QString controllerIp()
+{
+    return testnet::simIps().value(2, QStringLiteral("198.51.100.4"));
+}
+inline QString rdmSupplyIp()
+{
+    return testnet::simIps().value(3, QStringLiteral("198.51.100.5"));
+}
 
 inline QString dataDir()
 {
@@ -74,8 +86,8 @@ inline bool prepare(QString *why)
 inline QList<testnet::SimRecord> received(testnet::SimulatorClient &sim, qint64 since, int type,
                                           const QString &dst = QString())
 {
-    QJsonObject filter{{QStringLiteral("since"), since}, {QStringLiteral("type"), type},
-                       {QStringLiteral("port"), 6038}};
+    QJsonObject filter{
+        {QStringLiteral("since"), since}, {QStringLiteral("type"), type}, {QStringLiteral("port"), 6038}};
     if (!dst.isEmpty())
         filter.insert(QStringLiteral("dst"), dst);
     return sim.log(filter);

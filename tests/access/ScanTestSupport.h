@@ -89,21 +89,30 @@ public:
     void attach(ScanEngineV2 *engine)
     {
         constexpr auto queued = Qt::QueuedConnection;
-        connect(engine, &ScanEngineV2::signalLog, this, [this](const QString &t) { logs << t; }, queued);
-        connect(engine, &ScanEngineV2::signalMetrics, this,
-                [this](int td, int rd, int tp, int rp) { metrics << Metrics{td, rd, tp, rp}; }, queued);
-        connect(engine, &ScanEngineV2::signalReadDeviceEnd, this,
-                [this](const QString &s) { deviceEnds << s; }, queued);
-        connect(engine, &ScanEngineV2::signalReadPropertiesStarted, this, [this] { ++readStarted; }, queued);
-        connect(engine, &ScanEngineV2::signalPause, this, [this](const QStringList &l) { pauses << l; }, queued);
-        connect(engine, qOverload<>(&ScanEngineV2::signalScanComplete), this,
-                [this] { completed << QString(); }, queued);
-        connect(engine, qOverload<QString>(&ScanEngineV2::signalScanComplete), this,
-                [this](const QString &id) { completed << id; }, queued);
-        connect(engine, qOverload<>(&ScanEngineV2::signalScanFailed), this,
-                [this] { failed << QString(); }, queued);
-        connect(engine, qOverload<QString>(&ScanEngineV2::signalScanFailed), this,
-                [this](const QString &id) { failed << id; }, queued);
+        connect(
+            engine, &ScanEngineV2::signalLog, this, [this](const QString &t) { logs << t; }, queued);
+        connect(
+            engine, &ScanEngineV2::signalMetrics, this,
+            [this](int td, int rd, int tp, int rp) {
+                metrics << Metrics{td, rd, tp, rp};
+            },
+            queued);
+        connect(
+            engine, &ScanEngineV2::signalReadDeviceEnd, this, [this](const QString &s) { deviceEnds << s; }, queued);
+        connect(
+            engine, &ScanEngineV2::signalReadPropertiesStarted, this, [this] { ++readStarted; }, queued);
+        connect(
+            engine, &ScanEngineV2::signalPause, this, [this](const QStringList &l) { pauses << l; }, queued);
+        connect(
+            engine, qOverload<>(&ScanEngineV2::signalScanComplete), this, [this] { completed << QString(); }, queued);
+        connect(
+            engine, qOverload<QString>(&ScanEngineV2::signalScanComplete), this,
+            [this](const QString &id) { completed << id; }, queued);
+        connect(
+            engine, qOverload<>(&ScanEngineV2::signalScanFailed), this, [this] { failed << QString(); }, queued);
+        connect(
+            engine, qOverload<QString>(&ScanEngineV2::signalScanFailed), this,
+            [this](const QString &id) { failed << id; }, queued);
     }
 
     bool ended() const { return !completed.isEmpty() || !failed.isEmpty(); }
@@ -151,14 +160,14 @@ public:
 };
 
 // Requests of the given Vexa types that the simulator received since `since`.
-inline QList<testnet::SimRecord> requests(testnet::SimulatorClient &sim, qint64 since,
-                                          const QList<int> &types, const QString &dst = QString())
+inline QList<testnet::SimRecord> requests(testnet::SimulatorClient &sim, qint64 since, const QList<int> &types,
+                                          const QString &dst = QString())
 {
     QJsonArray typeList;
     for (int type : types)
         typeList.append(type);
-    QJsonObject filter{{QStringLiteral("since"), since}, {QStringLiteral("type"), typeList},
-                       {QStringLiteral("port"), 6038}};
+    QJsonObject filter{
+        {QStringLiteral("since"), since}, {QStringLiteral("type"), typeList}, {QStringLiteral("port"), 6038}};
     if (!dst.isEmpty())
         filter.insert(QStringLiteral("dst"), dst);
     return sim.log(filter);

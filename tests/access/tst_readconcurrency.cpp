@@ -26,11 +26,11 @@ const QString DMX_OFFSET = QStringLiteral("Test DMX Offset");
 struct Asked
 {
     QMutex mutex;
-    QList<quint32> answered;     // supply reads: one reply each
-    QList<quint32> unanswered;   // reads and raw reads of a silent device: one failure each
-    QList<quint32> pings;        // fixture pings: one ping reply each
-    int multiByteReads = 0;      // fixture reads, reported under a later number
-    int refused = 0;             // operations that returned 0
+    QList<quint32> answered; // supply reads: one reply each
+    QList<quint32> unanswered; // reads and raw reads of a silent device: one failure each
+    QList<quint32> pings; // fixture pings: one ping reply each
+    int multiByteReads = 0; // fixture reads, reported under a later number
+    int refused = 0; // operations that returned 0
 };
 
 // Final results by sequence number, recorded in the emitting thread.
@@ -72,8 +72,8 @@ void tst_ReadConcurrency::manyThreadsWhileRepliesAndTimeoutsArrive()
 {
     QVERIFY(m_sim.clearFaults());
     QVERIFY(m_sim.addFault(rule(QStringLiteral("silence"),
-                                {{QStringLiteral("type"), MSG_GET},
-                                 {QStringLiteral("device"), controllerIp()}})) > 0);
+                                {{QStringLiteral("type"), MSG_GET}, {QStringLiteral("device"), controllerIp()}}))
+            > 0);
     Results results;
     const auto record = [&](QHash<quint32, int> &table, quint32 sequence) {
         if (VexaReadInterface::holdsTableLock())
@@ -82,27 +82,31 @@ void tst_ReadConcurrency::manyThreadsWhileRepliesAndTimeoutsArrive()
         ++table[sequence];
     };
     QList<QMetaObject::Connection> connections;
-    connections << connect(m_read, &VexaReadInterface::signalReadReply, this,
-                           [&](quint32 sequence, QString, QString, QString name) {
-                               if (sequence == 0)
-                                   return;
-                               record(results.replies, sequence);
-                               if (name == DMX_OFFSET) {
-                                   QMutexLocker locker(&results.mutex);
-                                   ++results.multiByteReplies;
-                               }
-                           }, Qt::DirectConnection);
-    connections << connect(m_read, &VexaReadInterface::signalReadFailed, this,
-                           [&](quint32 sequence) { record(results.failures, sequence); },
-                           Qt::DirectConnection);
-    connections << connect(m_read, &VexaReadInterface::signalPingReply, this,
-                           [&](quint32 sequence) { record(results.pingReplies, sequence); },
-                           Qt::DirectConnection);
-    connections << connect(m_read, &VexaReadInterface::signalRawReadReply, this,
-                           [&](quint32) {
-                               if (VexaReadInterface::holdsTableLock())
-                                   ++results.emittedUnderLock;
-                           }, Qt::DirectConnection);
+    connections << connect(
+        m_read, &VexaReadInterface::signalReadReply, this,
+        [&](quint32 sequence, QString, QString, QString name) {
+            if (sequence == 0)
+                return;
+            record(results.replies, sequence);
+            if (name == DMX_OFFSET) {
+                QMutexLocker locker(&results.mutex);
+                ++results.multiByteReplies;
+            }
+        },
+        Qt::DirectConnection);
+    connections << connect(
+        m_read, &VexaReadInterface::signalReadFailed, this,
+        [&](quint32 sequence) { record(results.failures, sequence); }, Qt::DirectConnection);
+    connections << connect(
+        m_read, &VexaReadInterface::signalPingReply, this,
+        [&](quint32 sequence) { record(results.pingReplies, sequence); }, Qt::DirectConnection);
+    connections << connect(
+        m_read, &VexaReadInterface::signalRawReadReply, this,
+        [&](quint32) {
+            if (VexaReadInterface::holdsTableLock())
+                ++results.emittedUnderLock;
+        },
+        Qt::DirectConnection);
 
     Asked asked;
     const auto note = [&](QList<quint32> &list, quint32 sequence) {
@@ -128,13 +132,15 @@ void tst_ReadConcurrency::manyThreadsWhileRepliesAndTimeoutsArrive()
         workers.back()->start();
     }
     // The main thread handles replies and time-outs meanwhile.
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const auto &worker : workers) {
-            if (!worker->isFinished())
-                return false;
-        }
-        return true;
-    }, 60000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const auto &worker : workers) {
+                if (!worker->isFinished())
+                    return false;
+            }
+            return true;
+        },
+        60000));
     workers.clear();
     QCOMPARE(asked.refused, 0);
 
@@ -152,7 +158,7 @@ void tst_ReadConcurrency::manyThreadsWhileRepliesAndTimeoutsArrive()
         return results.multiByteReplies >= asked.multiByteReads;
     };
     QVERIFY(QTest::qWaitFor(ended, 30000));
-    QTest::qWait(600);   // time for any second, wrong result
+    QTest::qWait(600); // time for any second, wrong result
 
     for (const auto &connection : std::as_const(connections))
         disconnect(connection);
@@ -169,8 +175,11 @@ void tst_ReadConcurrency::manyThreadsWhileRepliesAndTimeoutsArrive()
         QCOMPARE(results.pingReplies.value(sequence), 1);
     QCOMPARE(results.multiByteReplies, asked.multiByteReads);
     // A read of a silent device is asked four times, a raw read once.
-    QCOMPARE(m_sim.log({{QStringLiteral("type"), MSG_GET}, {QStringLiteral("dst"), controllerIp()},
-                        {QStringLiteral("port"), 6038}}).size(),
+    QCOMPARE(m_sim
+                 .log({{QStringLiteral("type"), MSG_GET},
+                       {QStringLiteral("dst"), controllerIp()},
+                       {QStringLiteral("port"), 6038}})
+                 .size(),
              THREADS * ROUNDS * 5);
 
     QCOMPARE(m_read->sendsUnderLock(), 0u);

@@ -31,8 +31,8 @@ QList<LightRow> lightRows(const QSignalSpy &spy, quint32 sequence)
 {
     QList<LightRow> out;
     for (const QList<QVariant> &row : rowsFor(spy, sequence))
-        out.append({quint8(row.at(2).toUInt()), row.at(3).toUInt(), row.at(4).toString(),
-                    row.at(5).toString(), row.at(6).toUInt()});
+        out.append({quint8(row.at(2).toUInt()), row.at(3).toUInt(), row.at(4).toString(), row.at(5).toString(),
+                    row.at(6).toUInt()});
     return out;
 }
 
@@ -97,9 +97,9 @@ void tst_ReadDiscovery::singletonAndSignatures()
     auto lights = connect(m_read, &VexaReadInterface::signalDiscoverLightsReply, &receiver,
                           [](quint32, QString, quint8, quint32, QString, QString) {});
     QVERIFY(lights);
-    auto ports = connect(m_read,
-                         qOverload<quint32, QString, IntToStringMap>(&VexaReadInterface::signalDiscoverPortsReply),
-                         &receiver, [](quint32, QString, IntToStringMap) {});
+    auto ports =
+        connect(m_read, qOverload<quint32, QString, IntToStringMap>(&VexaReadInterface::signalDiscoverPortsReply),
+                &receiver, [](quint32, QString, IntToStringMap) {});
     QVERIFY(ports);
     QVERIFY(QMetaType::fromName("IntToStringMap").isValid());
 }
@@ -164,7 +164,7 @@ void tst_ReadDiscovery::discoverOneAddress()
     QCOMPARE(row.at(1).toString(), supplyBIp());
     QCOMPARE(row.at(2).toString(), SUPPLY_B);
     QCOMPARE(row.at(3).toString(), QStringLiteral("02:56:58:00:00:03"));
-    QCOMPARE(row.at(5).toString(), QStringLiteral("1"));   // universe = device index
+    QCOMPARE(row.at(5).toString(), QStringLiteral("1")); // universe = device index
     QCOMPARE(row.at(7).toString(), QStringLiteral("Supply B"));
     QCOMPARE(received(m_sim, m_since, MSG_DISCOVERY, supplyBIp()).size(), 1);
 }
@@ -173,16 +173,22 @@ void tst_ReadDiscovery::discoveryReplyWithoutSerialIsDropped()
 {
     // Learn the interface's Vexa port from a request the simulator saw.
     m_read->discoverPorts(supplyAIp());
-    const auto seen = m_sim.waitFor({{QStringLiteral("since"), m_since},
-                                     {QStringLiteral("type"), MSG_DISCOVER_PORTS}}, 1);
+    const auto seen =
+        m_sim.waitFor({{QStringLiteral("since"), m_since}, {QStringLiteral("type"), MSG_DISCOVER_PORTS}}, 1);
     QVERIFY(!seen.isEmpty());
     const quint16 hostPort = seen.first().sport;
 
     // A discovery reply with serial number 0 (header, address, MAC,
     // version 1, serial 0, universe 0, empty texts).
-    QByteArray reply = QByteArray::fromHex("0401dc4a01000200" "39300000"   // type 2, seq 12345
-                                           "c6336402" "025658000002" "0100"
-                                           "00000000" "00000000" "00" "00");
+    QByteArray reply = QByteArray::fromHex("0401dc4a01000200"
+                                           "39300000" // type 2, seq 12345
+                                           "c6336402"
+                                           "025658000002"
+                                           "0100"
+                                           "00000000"
+                                           "00000000"
+                                           "00"
+                                           "00");
     QSignalSpy replies(m_read, &VexaReadInterface::signalDiscoverReply);
     QTest::ignoreMessage(QtWarningMsg, "Invalid serial number received in discovery reply");
     QVERIFY(m_sim.send(supplyAIp(), 6038, testnet::localIp(), hostPort, reply));
@@ -218,8 +224,8 @@ void tst_ReadDiscovery::discoverPorts()
     QVERIFY(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
     QCOMPARE(order, QStringList({QStringLiteral("names"), QStringLiteral("codes")}));
     QCOMPARE(namesSequence, sequence);
-    const IntToStringMap expectedNames{{1, QStringLiteral("DMX Out")}, {2, QStringLiteral("RDM")},
-                                       {3, QStringLiteral("Null")}};
+    const IntToStringMap expectedNames{
+        {1, QStringLiteral("DMX Out")}, {2, QStringLiteral("RDM")}, {3, QStringLiteral("Null")}};
     QCOMPARE(names, expectedNames);
     const QMap<quint8, quint8> expectedCodes{{1, 2}, {2, 5}, {3, 9}};
     QCOMPARE(codes, expectedCodes);
@@ -296,14 +302,19 @@ void tst_ReadDiscovery::truncatedLightAndPortReplies()
     // serial number, the RDM and RVR pages lose parts of theirs; only the
     // node-chain page (header, one entry header, one count) is whole.
     QVERIFY(m_sim.addFault(rule(QStringLiteral("truncate"),
-                                {{QStringLiteral("type"), MSG_BLINK_SCAN2}, {QStringLiteral("device"), supplyAIp()},
-                                 {QStringLiteral("length"), 24}})) > 0);
+                                {{QStringLiteral("type"), MSG_BLINK_SCAN2},
+                                 {QStringLiteral("device"), supplyAIp()},
+                                 {QStringLiteral("length"), 24}}))
+            > 0);
     QVERIFY(m_sim.addFault(rule(QStringLiteral("truncate"),
-                                {{QStringLiteral("type"), MSG_DISCOVER_PORTS}, {QStringLiteral("device"), controllerIp()},
-                                 {QStringLiteral("length"), 24}})) > 0);
+                                {{QStringLiteral("type"), MSG_DISCOVER_PORTS},
+                                 {QStringLiteral("device"), controllerIp()},
+                                 {QStringLiteral("length"), 24}}))
+            > 0);
     QSignalSpy lights(m_read, &VexaReadInterface::signalDiscoverLightsReply);
     QSignalSpy complete(m_read, &VexaReadInterface::signalDiscoverLightsComplete);
-    QSignalSpy ports(m_read, qOverload<quint32, QString, QMap<quint8, quint8>>(&VexaReadInterface::signalDiscoverPortsReply));
+    QSignalSpy ports(m_read,
+                     qOverload<quint32, QString, QMap<quint8, quint8>>(&VexaReadInterface::signalDiscoverPortsReply));
     const quint32 sequence = m_read->discoverLights(supplyAIp(), 2, 0);
     const quint32 portSequence = m_read->discoverPorts(controllerIp());
     QVERIFY(sequence != 0 && portSequence != 0);
@@ -343,7 +354,13 @@ void tst_ReadDiscovery::priorityFrameOnlyBeforeItsRequests()
     const QByteArray &body = frames.first().data;
     QCOMPARE(body.size(), 12 + 12 + 512);
     // universe FFFFFFFF, port 1, pad, flags F0 00, length 512, start code 0
-    QCOMPARE(body.mid(12, 12), QByteArray::fromHex("ffffffff" "01" "00" "f000" "0002" "0000"));
+    QCOMPARE(body.mid(12, 12),
+             QByteArray::fromHex("ffffffff"
+                                 "01"
+                                 "00"
+                                 "f000"
+                                 "0002"
+                                 "0000"));
     QCOMPARE(body.mid(24), QByteArray(512, '\0'));
 
     const auto scans = received(m_sim, m_since, MSG_BLINK_SCAN2, supplyAIp());
@@ -472,8 +489,9 @@ void tst_ReadDiscovery::nodeGroupPing()
     QCOMPARE(row.at(2).toString(), pseudo);
 
     // The light discovery by address stays connected until its caller ends it.
-    QVERIFY(QObject::disconnect(m_read, SIGNAL(signalDiscoverReply(quint32,QString,QString,QString,QString,QString,QString,QString)),
-                                m_read, SLOT(triggerDiscoverLights(quint32,QString,QString,QString,QString,QString,QString,QString))));
+    QVERIFY(QObject::disconnect(
+        m_read, SIGNAL(signalDiscoverReply(quint32, QString, QString, QString, QString, QString, QString, QString)),
+        m_read, SLOT(triggerDiscoverLights(quint32, QString, QString, QString, QString, QString, QString, QString))));
 }
 
 void tst_ReadDiscovery::eachLightDiscoveryByAddressAddsOneTrigger()
@@ -492,8 +510,9 @@ void tst_ReadDiscovery::eachLightDiscoveryByAddressAddsOneTrigger()
     QCOMPARE(underFirst, 2);
 
     // Removing the trigger by its signature removes every one of them.
-    QVERIFY(QObject::disconnect(m_read, SIGNAL(signalDiscoverReply(quint32,QString,QString,QString,QString,QString,QString,QString)),
-                                m_read, SLOT(triggerDiscoverLights(quint32,QString,QString,QString,QString,QString,QString,QString))));
+    QVERIFY(QObject::disconnect(
+        m_read, SIGNAL(signalDiscoverReply(quint32, QString, QString, QString, QString, QString, QString, QString)),
+        m_read, SLOT(triggerDiscoverLights(quint32, QString, QString, QString, QString, QString, QString, QString))));
     const qint64 since = m_sim.mark();
     QSignalSpy replies(m_read, &VexaReadInterface::signalDiscoverReply);
     const quint32 plain = m_read->discoverDevices(controllerIp(), true);
@@ -532,7 +551,7 @@ void tst_ReadDiscovery::refusedRequests()
         result = m_read->ping(outside, FIXTURE_1);
 
     if (operation == QLatin1String("ping"))
-        QVERIFY(result != 0);   // a ping returns its number even when not sent
+        QVERIFY(result != 0); // a ping returns its number even when not sent
     else
         QCOMPARE(result, 0u);
     QVERIFY(!errors.isEmpty());

@@ -26,7 +26,9 @@ QJsonObject faultOn(const QString &action, int type, const QString &device, QJso
 QByteArray getReply(quint32 sequence, quint16 token, quint32 value)
 {
     // magic, version 1, type 0x0106, sequence; token, pad, value
-    QByteArray out = QByteArray::fromHex("0401dc4a" "0100" "0601");
+    QByteArray out = QByteArray::fromHex("0401dc4a"
+                                         "0100"
+                                         "0601");
     out.resize(20);
     qToLittleEndian<quint32>(sequence, out.data() + 8);
     qToLittleEndian<quint16>(token, out.data() + 12);
@@ -69,8 +71,8 @@ private slots:
     void readsFromThreadWithoutEventLoop();
 
 private:
-    quint32 readAndWait(const QString &ip, const QString &serial, const QString &property,
-                        QSignalSpy &replies, QSignalSpy &failed);
+    quint32 readAndWait(const QString &ip, const QString &serial, const QString &property, QSignalSpy &replies,
+                        QSignalSpy &failed);
     quint16 hostPort();
 
     VexaReadInterface *m_read = nullptr;
@@ -119,8 +121,11 @@ void tst_ReadFaults::unansweredReadIsAskedFourTimes()
     const quint32 sequence = m_read->read(supplyAIp(), SUPPLY_A, QStringLiteral("Test Port Count"));
     QVERIFY(sequence != 0);
     for (int left = 3; left >= 1; --left)
-        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("[RETRY][NW-PKT] %1, Read, %2 Retries Left: %3")
-                                                       .arg(sequence).arg(supplyAIp()).arg(left)));
+        QTest::ignoreMessage(QtInfoMsg,
+                             qPrintable(QStringLiteral("[RETRY][NW-PKT] %1, Read, %2 Retries Left: %3")
+                                            .arg(sequence)
+                                            .arg(supplyAIp())
+                                            .arg(left)));
     QVERIFY(waitForSequence(failed, sequence, 8000));
     const qint64 elapsed = clock.elapsed();
     QVERIFY2(elapsed >= 600 && elapsed < 8000, qPrintable(QString::number(elapsed)));
@@ -157,8 +162,8 @@ void tst_ReadFaults::unansweredRawReadIsAskedOnce()
 
 void tst_ReadFaults::lostRepliesAreRecoveredByRetries()
 {
-    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("silence"), MSG_GET, supplyAIp(),
-                                   {{QStringLiteral("count"), 2}})) > 0);
+    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("silence"), MSG_GET, supplyAIp(), {{QStringLiteral("count"), 2}}))
+            > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
     const quint32 sequence = readAndWait(supplyAIp(), SUPPLY_A, QStringLiteral("Test Port Count"), replies, failed);
@@ -178,8 +183,7 @@ void tst_ReadFaults::rdmResponses_data()
     QTest::newRow("NACK fails at once") << rule(QStringLiteral("nack"), {{QStringLiteral("reason"), 6}}) << 1 << false;
     QTest::newRow("ACK_TIMER twice, then ACK")
         << rule(QStringLiteral("ack_timer"), {{QStringLiteral("count"), 2}}) << 3 << true;
-    QTest::newRow("ACK_TIMER until the retries are used")
-        << rule(QStringLiteral("ack_timer")) << 4 << false;
+    QTest::newRow("ACK_TIMER until the retries are used") << rule(QStringLiteral("ack_timer")) << 4 << false;
     QTest::newRow("reply from UID 0 does not end the request")
         << rule(QStringLiteral("zero_uid"), {{QStringLiteral("count"), 1}}) << 2 << true;
     QTest::newRow("bad checksum fails") << rule(QStringLiteral("bad_checksum")) << 1 << false;
@@ -227,18 +231,20 @@ void tst_ReadFaults::replyToAnotherRequest_data()
     QTest::addColumn<QString>("value"); // empty: the read fails
 
     QTest::newRow("get answered for another token fails")
-        << MSG_GET << rule(QStringLiteral("get_wrong_token")) << SUPPLY_A << QStringLiteral("Test Port Count")
-        << 1 << QString();
+        << MSG_GET << rule(QStringLiteral("get_wrong_token")) << SUPPLY_A << QStringLiteral("Test Port Count") << 1
+        << QString();
     // A memory-read reply under the get's number is no answer: the retry gets one.
     QTest::newRow("memory-read reply to a get is ignored")
-        << MSG_GET << rule(QStringLiteral("wrong_type"), {{QStringLiteral("msg_type"), 0x0204}, {QStringLiteral("count"), 1}})
+        << MSG_GET
+        << rule(QStringLiteral("wrong_type"), {{QStringLiteral("msg_type"), 0x0204}, {QStringLiteral("count"), 1}})
         << SUPPLY_A << QStringLiteral("Test Port Count") << 2 << QStringLiteral("2");
     QTest::newRow("get reply to a memory read is ignored")
-        << MSG_EE_READ << rule(QStringLiteral("wrong_type"), {{QStringLiteral("msg_type"), 0x0106}, {QStringLiteral("count"), 1}})
+        << MSG_EE_READ
+        << rule(QStringLiteral("wrong_type"), {{QStringLiteral("msg_type"), 0x0106}, {QStringLiteral("count"), 1}})
         << FIXTURE_1 << QStringLiteral("Test DMX Offset") << 3 << QStringLiteral("4660");
     QTest::newRow("memory read answered for another fixture fails")
-        << MSG_EE_READ << rule(QStringLiteral("ee_wrong_serial")) << FIXTURE_1 << QStringLiteral("Test DMX Offset")
-        << 1 << QString();
+        << MSG_EE_READ << rule(QStringLiteral("ee_wrong_serial")) << FIXTURE_1 << QStringLiteral("Test DMX Offset") << 1
+        << QString();
 }
 
 void tst_ReadFaults::replyToAnotherRequest()
@@ -257,12 +263,14 @@ void tst_ReadFaults::replyToAnotherRequest()
     QSignalSpy raw(m_read, &VexaReadInterface::signalRawReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
     QVERIFY(m_read->read(supplyAIp(), serial, property) != 0);
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const auto &row : replies)
-            if (row.at(3).toString() == property)
-                return true;
-        return !failed.isEmpty();
-    }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const auto &row : replies)
+                if (row.at(3).toString() == property)
+                    return true;
+            return !failed.isEmpty();
+        },
+        5000));
     QTest::qWait(300);
 
     QStringList named;
@@ -299,8 +307,8 @@ void tst_ReadFaults::truncatedReplies()
     QFETCH(QString, property);
     QFETCH(int, length);
 
-    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("truncate"), type, supplyAIp(),
-                                   {{QStringLiteral("length"), length}})) > 0);
+    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("truncate"), type, supplyAIp(), {{QStringLiteral("length"), length}}))
+            > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
     const quint32 sequence = readAndWait(supplyAIp(), serial, property, replies, failed);
@@ -314,8 +322,9 @@ void tst_ReadFaults::truncatedReplies()
 
 void tst_ReadFaults::replyWithWrongSequenceNumber()
 {
-    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("wrong_seq"), MSG_GET, supplyAIp(),
-                                   {{QStringLiteral("seq_delta"), 1000}})) > 0);
+    QVERIFY(m_sim.addFault(
+                faultOn(QStringLiteral("wrong_seq"), MSG_GET, supplyAIp(), {{QStringLiteral("seq_delta"), 1000}}))
+            > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
     const quint32 sequence = readAndWait(supplyAIp(), SUPPLY_A, QStringLiteral("Test Port Count"), replies, failed);
@@ -336,8 +345,7 @@ void tst_ReadFaults::replyFromAnotherHost_data()
     QTest::newRow("get") << MSG_GET << SUPPLY_A << QStringLiteral("Test Port Count") << QStringLiteral("2");
     QTest::newRow("memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Startup Channel 2")
                                  << QStringLiteral("200");
-    QTest::newRow("RDM get") << MSG_RDM_GET << RDM_FIXTURE << QStringLiteral("Test RDM Address")
-                             << QStringLiteral("1");
+    QTest::newRow("RDM get") << MSG_RDM_GET << RDM_FIXTURE << QStringLiteral("Test RDM Address") << QStringLiteral("1");
 }
 
 void tst_ReadFaults::replyFromAnotherHost()
@@ -349,8 +357,8 @@ void tst_ReadFaults::replyFromAnotherHost()
 
     // The first reply comes from the stranger address: ignored, the retry's
     // reply from the device is taken.
-    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("wrong_sender"), type, supplyAIp(),
-                                   {{QStringLiteral("count"), 1}})) > 0);
+    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("wrong_sender"), type, supplyAIp(), {{QStringLiteral("count"), 1}}))
+            > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
     const quint32 sequence = readAndWait(supplyAIp(), serial, property, replies, failed);
@@ -378,8 +386,8 @@ void tst_ReadFaults::forgedReplyForGuessedSequenceNumber()
 {
     // The device misses the first request; meanwhile another host answers
     // under the right number. Only the device's own reply counts.
-    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("silence"), MSG_GET, supplyAIp(),
-                                   {{QStringLiteral("count"), 1}})) > 0);
+    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("silence"), MSG_GET, supplyAIp(), {{QStringLiteral("count"), 1}}))
+            > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy raw(m_read, &VexaReadInterface::signalRawReadReply);
     const quint32 sequence = m_read->read(supplyAIp(), SUPPLY_A, QStringLiteral("Test Port Count"));
@@ -399,18 +407,21 @@ void tst_ReadFaults::forgedReplyForGuessedSequenceNumber()
 
 void tst_ReadFaults::multiByteContinuationGoesToTheRequestAddress()
 {
-    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("wrong_sender"), MSG_EE_READ, supplyAIp(),
-                                   {{QStringLiteral("count"), 1}})) > 0);
+    QVERIFY(m_sim.addFault(
+                faultOn(QStringLiteral("wrong_sender"), MSG_EE_READ, supplyAIp(), {{QStringLiteral("count"), 1}}))
+            > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QVERIFY(m_read->read(supplyAIp(), FIXTURE_1, QStringLiteral("Test DMX Offset")) != 0);
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const auto &row : replies)
-            if (row.at(3).toString() == QLatin1String("Test DMX Offset"))
-                return true;
-        return false;
-    }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const auto &row : replies)
+                if (row.at(3).toString() == QLatin1String("Test DMX Offset"))
+                    return true;
+            return false;
+        },
+        5000));
     const auto requests = received(m_sim, m_since, MSG_EE_READ);
-    QCOMPARE(requests.size(), 3);   // 64, 64 again, then 65
+    QCOMPARE(requests.size(), 3); // 64, 64 again, then 65
     for (const auto &request : requests)
         QCOMPARE(request.dst, supplyAIp());
     QVERIFY(received(m_sim, m_since, MSG_EE_READ, testnet::strangerIp()).isEmpty());
@@ -426,7 +437,8 @@ void tst_ReadFaults::multiByteAnsweredForAnotherAddress()
 {
     // The second byte (address 65) is answered as address 66.
     QVERIFY(m_sim.addFault(faultOn(QStringLiteral("ee_wrong_address"), MSG_EE_READ, supplyAIp(),
-                                   {{QStringLiteral("address"), 65}, {QStringLiteral("reply_address"), 66}})) > 0);
+                                   {{QStringLiteral("address"), 65}, {QStringLiteral("reply_address"), 66}}))
+            > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
     QVERIFY(m_read->read(supplyAIp(), FIXTURE_1, QStringLiteral("Test DMX Offset")) != 0);
@@ -459,8 +471,8 @@ void tst_ReadFaults::duplicatedReplies()
     QFETCH(QString, serial);
     QFETCH(QString, property);
 
-    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("duplicate"), type, supplyAIp(),
-                                   {{QStringLiteral("copies"), 3}})) > 0);
+    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("duplicate"), type, supplyAIp(), {{QStringLiteral("copies"), 3}}))
+            > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy raw(m_read, &VexaReadInterface::signalRawReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
@@ -476,8 +488,8 @@ void tst_ReadFaults::duplicatedReplies()
 
 void tst_ReadFaults::lateRepliesAfterFailure()
 {
-    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("delay"), MSG_GET, supplyAIp(),
-                                   {{QStringLiteral("delay_ms"), 1500}})) > 0);
+    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("delay"), MSG_GET, supplyAIp(), {{QStringLiteral("delay_ms"), 1500}}))
+            > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy raw(m_read, &VexaReadInterface::signalRawReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
@@ -485,9 +497,14 @@ void tst_ReadFaults::lateRepliesAfterFailure()
     QVERIFY(sequence != 0);
     QVERIFY(waitForSequence(failed, sequence));
     // All four replies arrive after the failure and are dropped.
-    QVERIFY(m_sim.waitFor({{QStringLiteral("since"), m_sim.mark(true)}, {QStringLiteral("log"), QStringLiteral("wire")},
-                           {QStringLiteral("dir"), QStringLiteral("out")}, {QStringLiteral("sport"), 6038}},
-                          4, 5000).size() >= 4);
+    QVERIFY(m_sim
+                .waitFor({{QStringLiteral("since"), m_sim.mark(true)},
+                          {QStringLiteral("log"), QStringLiteral("wire")},
+                          {QStringLiteral("dir"), QStringLiteral("out")},
+                          {QStringLiteral("sport"), 6038}},
+                         4, 5000)
+                .size()
+            >= 4);
     QTest::qWait(300);
     QVERIFY(rowsFor(replies, sequence).isEmpty());
     QVERIFY(rowsFor(raw, sequence).isEmpty());
@@ -549,7 +566,7 @@ void tst_ReadFaults::readsFromThreadWithoutEventLoop()
     }));
     worker->start();
     QVERIFY(worker->wait(5000));
-    worker.reset();   // the caller's thread is gone before any time-out
+    worker.reset(); // the caller's thread is gone before any time-out
     QVERIFY(answered != 0 && unanswered != 0);
     QVERIFY(waitForSequence(replies, answered));
     QVERIFY(waitForSequence(failed, unanswered, 8000));

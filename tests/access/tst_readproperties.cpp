@@ -94,7 +94,9 @@ void tst_ReadProperties::supplyReadAsksTheHighestTokenId()
     const auto requests = received(m_sim, m_since, MSG_GET, supplyAIp());
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().seq, sequence);
-    QCOMPARE(requests.first().data.mid(12), QByteArray::fromHex("4000" "0000"));
+    QCOMPARE(requests.first().data.mid(12),
+             QByteArray::fromHex("4000"
+                                 "0000"));
 
     const auto rawRow = rowsFor(raw, sequence).value(0);
     QCOMPARE(rawRow.value(3).toString(), QStringLiteral("64"));
@@ -104,7 +106,7 @@ void tst_ReadProperties::supplyReadAsksTheHighestTokenId()
     QCOMPARE(row.at(2).toString(), SUPPLY_A);
     QCOMPARE(row.at(3).toString(), QStringLiteral("Test Supply Mode"));
     QCOMPARE(row.at(4).toString(), QStringLiteral("64"));
-    QCOMPARE(row.at(5).toString(), QStringLiteral("On"));   // 4660 in user form
+    QCOMPARE(row.at(5).toString(), QStringLiteral("On")); // 4660 in user form
 }
 
 void tst_ReadProperties::requestByDeviceType_data()
@@ -117,20 +119,18 @@ void tst_ReadProperties::requestByDeviceType_data()
 
     QTest::newRow("supply: get") << supplyAIp() << SUPPLY_A << QStringLiteral("Test Port Count") << MSG_GET
                                  << QStringLiteral("2");
-    QTest::newRow("Ethernet device: get") << controllerIp() << CONTROLLER << QStringLiteral("Test Port Count")
-                                          << MSG_GET << QStringLiteral("4");
+    QTest::newRow("Ethernet device: get")
+        << controllerIp() << CONTROLLER << QStringLiteral("Test Port Count") << MSG_GET << QStringLiteral("4");
     QTest::newRow("fixture: memory read") << supplyAIp() << FIXTURE_2 << QStringLiteral("Firmware Version")
                                           << MSG_EE_READ << QStringLiteral("SFT-000242-00 V5");
-    QTest::newRow("RDM fixture: RDM get") << supplyAIp() << RDM_FIXTURE << QStringLiteral("Test RDM Address")
-                                          << MSG_RDM_GET << QStringLiteral("1");
+    QTest::newRow("RDM fixture: RDM get")
+        << supplyAIp() << RDM_FIXTURE << QStringLiteral("Test RDM Address") << MSG_RDM_GET << QStringLiteral("1");
     QTest::newRow("RVR node: RDM get") << supplyAIp() << RVR_NODE << QStringLiteral("Test SKU") << MSG_RDM_GET
                                        << QStringLiteral("SKU-1");
-    QTest::newRow("RDM supply, protocol token: get") << rdmSupplyIp() << RDM_SUPPLY
-                                                     << QStringLiteral("Test Port Count") << MSG_GET
-                                                     << QStringLiteral("6");
-    QTest::newRow("RDM supply, RDM token: RDM get") << rdmSupplyIp() << RDM_SUPPLY
-                                                    << QStringLiteral("Test RDM Address") << MSG_RDM_GET
-                                                    << QStringLiteral("2");
+    QTest::newRow("RDM supply, protocol token: get")
+        << rdmSupplyIp() << RDM_SUPPLY << QStringLiteral("Test Port Count") << MSG_GET << QStringLiteral("6");
+    QTest::newRow("RDM supply, RDM token: RDM get")
+        << rdmSupplyIp() << RDM_SUPPLY << QStringLiteral("Test RDM Address") << MSG_RDM_GET << QStringLiteral("2");
 }
 
 void tst_ReadProperties::requestByDeviceType()
@@ -150,8 +150,8 @@ void tst_ReadProperties::requestByDeviceType()
     QCOMPARE(row.at(2).toString(), serial);
     QCOMPARE(row.at(3).toString(), property);
     QCOMPARE(row.at(5).toString(), value);
-    const auto requests = m_sim.log({{QStringLiteral("since"), m_since}, {QStringLiteral("port"), 6038},
-                                     {QStringLiteral("dst"), address}});
+    const auto requests = m_sim.log(
+        {{QStringLiteral("since"), m_since}, {QStringLiteral("port"), 6038}, {QStringLiteral("dst"), address}});
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().type, requestType);
     QCOMPARE(requests.first().seq, sequence);
@@ -166,12 +166,14 @@ void tst_ReadProperties::multiByteFixtureRead()
     // then 65 with the low byte 0x34.
     const quint32 first = m_read->read(supplyAIp(), FIXTURE_1, QStringLiteral("Test DMX Offset"));
     QVERIFY(first != 0);
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const auto &row : replies)
-            if (row.at(3).toString() == QLatin1String("Test DMX Offset"))
-                return true;
-        return false;
-    }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const auto &row : replies)
+                if (row.at(3).toString() == QLatin1String("Test DMX Offset"))
+                    return true;
+            return false;
+        },
+        5000));
 
     const auto requests = received(m_sim, m_since, MSG_EE_READ);
     QCOMPARE(requests.size(), 2);
@@ -203,7 +205,7 @@ void tst_ReadProperties::userForms_data()
     QTest::addColumn<QString>("serial");
     QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QStringList>("fanOut");   // "name=value", in order
+    QTest::addColumn<QStringList>("fanOut"); // "name=value", in order
 
     QTest::newRow("startup colors fan out into four channels")
         << FIXTURE_1 << QStringLiteral("Startup Colors") << QStringLiteral("287454020")
@@ -214,8 +216,7 @@ void tst_ReadProperties::userForms_data()
     QTest::newRow("8-bit startup channel unchanged")
         << FIXTURE_1 << QStringLiteral("Startup Channel 2") << QStringLiteral("200") << QStringList();
     QTest::newRow("fixture firmware version with file number")
-        << FIXTURE_1 << QStringLiteral("Firmware Version") << QStringLiteral("SFT-000242-00 V31")
-        << QStringList();
+        << FIXTURE_1 << QStringLiteral("Firmware Version") << QStringLiteral("SFT-000242-00 V31") << QStringList();
     QTest::newRow("device info of a Norro panel")
         << RDM_FIXTURE << QStringLiteral("Device Info") << QStringLiteral("D.0026-P.0101-F.0004")
         << QStringList{QStringLiteral("LED Chemistry=")
@@ -256,14 +257,16 @@ void tst_ReadProperties::rdmPropertyOfFixtureBehindSupply()
     const auto requests = received(m_sim, m_since, MSG_RDM_GET, supplyAIp());
     QCOMPARE(requests.size(), 1);
     const QByteArray rdm = requests.first().data.mid(12);
-    QCOMPARE(requests.first().data.mid(4, 4), QByteArray::fromHex("03000303"));  // version 3, type 0x0303
+    QCOMPARE(requests.first().data.mid(4, 4), QByteArray::fromHex("03000303")); // version 3, type 0x0303
     // Destination 7E51:00000001, source 5A51:00005357, GET of 0x00F0, no data.
-    QCOMPARE(rdm.mid(3, 12), QByteArray::fromHex("7e5100000001" "5a5100005357"));
+    QCOMPARE(rdm.mid(3, 12),
+             QByteArray::fromHex("7e5100000001"
+                                 "5a5100005357"));
     QCOMPARE(quint8(rdm.at(20)), quint8(0x20));
     QCOMPARE(rdm.mid(21, 3), QByteArray::fromHex("00f000"));
 
     const auto row = rowsFor(replies, sequence).first();
-    QCOMPARE(row.at(2).toString(), RDM_FIXTURE);   // the reply's source UID
+    QCOMPARE(row.at(2).toString(), RDM_FIXTURE); // the reply's source UID
     QCOMPARE(row.at(3).toString(), QStringLiteral("Test RDM Address"));
     QCOMPARE(row.at(4).toString(), QStringLiteral("240"));
     QCOMPARE(row.at(5).toString(), QStringLiteral("1"));
@@ -276,15 +279,14 @@ void tst_ReadProperties::answersWithoutDeviceRequest_data()
     QTest::addColumn<bool>("replied");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("static value") << QStringLiteral("Test Static Location")
-                                  << QStringLiteral("TEST_SUPPLY_STATIC") << true << QStringLiteral("258");
-    QTest::newRow("property the device lacks") << QStringLiteral("No Such Property")
-                                               << QStringLiteral("Unsupported Property: No Such Property")
-                                               << false << QString();
+    QTest::newRow("static value") << QStringLiteral("Test Static Location") << QStringLiteral("TEST_SUPPLY_STATIC")
+                                  << true << QStringLiteral("258");
+    QTest::newRow("property the device lacks")
+        << QStringLiteral("No Such Property") << QStringLiteral("Unsupported Property: No Such Property") << false
+        << QString();
     // A supply token without read address can get no answer: it fails at once.
-    QTest::newRow("supply token without read address") << QStringLiteral("Test Uptime")
-                                                       << QStringLiteral("TEST_SUPPLY_UPTIME")
-                                                       << false << QString();
+    QTest::newRow("supply token without read address")
+        << QStringLiteral("Test Uptime") << QStringLiteral("TEST_SUPPLY_UPTIME") << false << QString();
 }
 
 void tst_ReadProperties::answersWithoutDeviceRequest()
@@ -296,9 +298,10 @@ void tst_ReadProperties::answersWithoutDeviceRequest()
 
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(QStringLiteral("[ERROR][INTERNAL] %1, No meta data is available about this property")
-                                        .arg(warningToken)));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(
+            QStringLiteral("[ERROR][INTERNAL] %1, No meta data is available about this property").arg(warningToken)));
     const quint32 sequence = m_read->read(supplyAIp(), SUPPLY_A, property);
     QVERIFY(sequence != 0);
     // Emitted before read returns.
@@ -325,8 +328,7 @@ void tst_ReadProperties::nameAndAddressThroughDiscovery_data()
 
     QTest::newRow("supply name") << supplyAIp() << SUPPLY_A << QStringLiteral("DEVICE_NAME")
                                  << QStringLiteral("Supply A");
-    QTest::newRow("supply address") << supplyBIp() << SUPPLY_B << QStringLiteral("IPV4_IP_ADDRESS")
-                                    << supplyBIp();
+    QTest::newRow("supply address") << supplyBIp() << SUPPLY_B << QStringLiteral("IPV4_IP_ADDRESS") << supplyBIp();
     QTest::newRow("controller name") << controllerIp() << CONTROLLER << QStringLiteral("DEVICE_NAME")
                                      << QStringLiteral("Controller A");
 }
@@ -372,8 +374,8 @@ void tst_ReadProperties::readFromAddress_data()
                                     << QStringLiteral("200");
     QTest::newRow("supply token") << SUPPLY_A << 18 << MSG_GET << QStringLiteral("Test Supply Mode")
                                   << QStringLiteral("9");
-    QTest::newRow("RDM parameter") << RDM_FIXTURE << 0x00F0 << MSG_RDM_GET
-                                   << QStringLiteral("Test RDM Address") << QStringLiteral("1");
+    QTest::newRow("RDM parameter") << RDM_FIXTURE << 0x00F0 << MSG_RDM_GET << QStringLiteral("Test RDM Address")
+                                   << QStringLiteral("1");
 }
 
 void tst_ReadProperties::readFromAddress()
@@ -413,7 +415,7 @@ void tst_ReadProperties::propertyLists()
     const QString deviceName = m_mapper->getPropertyName(QStringLiteral("DEVICE_NAME"));
     const QList<QString> all = m_read->getDevicePropertyList(SUPPLY_A, 1001);
     QVERIFY(all.contains(QStringLiteral("Test Supply Mode")));
-    QVERIFY(all.contains(QStringLiteral("Test Static Location")));   // static values too
+    QVERIFY(all.contains(QStringLiteral("Test Static Location"))); // static values too
     QVERIFY(all.contains(deviceName));
 
     // A stored list filters and keeps the device's order.
@@ -467,7 +469,7 @@ void tst_ReadProperties::refusedReadLeavesNothingBehind()
 {
     QFETCH(QString, serial);
     QFETCH(QString, property);
-    const QString outside = QStringLiteral("10.0.0.5");   // not in the interface's subnet
+    const QString outside = QStringLiteral("10.0.0.5"); // not in the interface's subnet
     QSignalSpy errors(m_read, &VexaReadInterface::signalErrorNetwork);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
     QCOMPARE(m_read->read(outside, serial, property), 0u);

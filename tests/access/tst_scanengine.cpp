@@ -16,9 +16,9 @@ using namespace scantest;
 
 namespace {
 
-const QString S1 = QStringLiteral("7E700001");   // version 2: F1, F2 on port 1, RDM on port 2
-const QString S2 = QStringLiteral("7E700002");   // version 1: F3 and a node chain
-const QString S3 = QStringLiteral("7E700003");   // version 3, 64-bit discovery reply, no fixtures
+const QString S1 = QStringLiteral("7E700001"); // version 2: F1, F2 on port 1, RDM on port 2
+const QString S2 = QStringLiteral("7E700002"); // version 1: F3 and a node chain
+const QString S3 = QStringLiteral("7E700003"); // version 3, 64-bit discovery reply, no fixtures
 const QString F1 = QStringLiteral("7E800001");
 const QString F2 = QStringLiteral("7E800002");
 const QString F3 = QStringLiteral("7E800003");
@@ -119,13 +119,17 @@ void tst_ScanEngine::fullScanInWorkerThread()
     recorder.attach(engine);
     engine->moveToThread(&worker);
     worker.start();
-    QMetaObject::invokeMethod(engine, [engine] {
-        engine->setScanId(QStringLiteral("all"));
-        engine->scan();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        engine,
+        [engine] {
+            engine->setScanId(QStringLiteral("all"));
+            engine->scan();
+        },
+        Qt::QueuedConnection);
 
     const bool ended = recorder.waitForEnd();
-    QMetaObject::invokeMethod(engine, [engine] { delete engine; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        engine, [engine] { delete engine; }, Qt::BlockingQueuedConnection);
     worker.quit();
     worker.wait();
     QVERIFY2(ended, qPrintable(recorder.logs.join('\n')));
@@ -175,8 +179,8 @@ void tst_ScanEngine::fullScanInWorkerThread()
     QCOMPARE(fanHourRequests, 1);
 
     // Ports of the version-2 supply, in port order.
-    const QStringList ports = recorder.linesStartingWith(QStringLiteral("[NW-PKT] "))
-                                  .filter(QStringLiteral("Discovered Ports, ") + ipOf(0));
+    const QStringList ports =
+        recorder.linesStartingWith(QStringLiteral("[NW-PKT] ")).filter(QStringLiteral("Discovered Ports, ") + ipOf(0));
     QCOMPARE(ports.size(), 1);
     QVERIFY2(ports.first().indexOf(QStringLiteral(" (1-")) < ports.first().indexOf(QStringLiteral(" (2-")),
              qPrintable(ports.first()));
@@ -234,12 +238,12 @@ void tst_ScanEngine::readDevicesIsCategoryMajorWithOneTaskPerAddress()
             order << QStringLiteral("ee %1").arg(bodyWord(r, 4));
     }
     const QStringList expected{
-        QStringLiteral("name"),                           // S1 Device Name
-        QStringLiteral("name"),                           // S1 IP Address
-        QStringLiteral("ee 64"), QStringLiteral("ee 65"), // F1 DMX address, two bytes
-        QStringLiteral("ee 64"), QStringLiteral("ee 65"), // F2
-        QStringLiteral("get 64"),                         // S1 mode
-        QStringLiteral("ee 10"), QStringLiteral("ee 10"), // F1, F2 mode
+        QStringLiteral("name"), // S1 Device Name
+        QStringLiteral("name"), // S1 IP Address
+        QStringLiteral("ee 64"),  QStringLiteral("ee 65"), // F1 DMX address, two bytes
+        QStringLiteral("ee 64"),  QStringLiteral("ee 65"), // F2
+        QStringLiteral("get 64"), // S1 mode
+        QStringLiteral("ee 10"),  QStringLiteral("ee 10"), // F1, F2 mode
     };
     QCOMPARE(order, expected);
 }
@@ -384,8 +388,8 @@ void tst_ScanEngine::devicesThatDoNotAnswer_data()
     QTest::newRow("silent") << QStringLiteral("silence") << QJsonObject{};
     QTest::newRow("wrong sequence number") << QStringLiteral("wrong_seq") << QJsonObject{};
     QTest::newRow("truncated reply") << QStringLiteral("truncate") << QJsonObject{{QStringLiteral("length"), 14}};
-    QTest::newRow("reply from a stranger") << QStringLiteral("wrong_sender")
-                                          << QJsonObject{{QStringLiteral("from"), QStringLiteral("stranger")}};
+    QTest::newRow("reply from a stranger")
+        << QStringLiteral("wrong_sender") << QJsonObject{{QStringLiteral("from"), QStringLiteral("stranger")}};
 }
 
 void tst_ScanEngine::devicesThatDoNotAnswer()
@@ -433,8 +437,9 @@ void tst_ScanEngine::silentLightDiscoveryEndsByTimeout()
 {
     // Supply 1 never answers its blink scan; supply 2 (version 1) never
     // reports completion either. Both light discoveries end by time-out.
-    QVERIFY(m_sim.addFault(rule(QStringLiteral("silence"), {{QStringLiteral("type"), MSG_BLINK_SCAN2},
-                                                           {QStringLiteral("device"), ipOf(0)}})) >= 0);
+    QVERIFY(m_sim.addFault(rule(QStringLiteral("silence"),
+                                {{QStringLiteral("type"), MSG_BLINK_SCAN2}, {QStringLiteral("device"), ipOf(0)}}))
+            >= 0);
     ScanRecorder recorder;
     auto engine = newEngine(recorder);
     engine->scan({QStringLiteral("information")});
@@ -469,12 +474,10 @@ void tst_ScanEngine::serialTextInAnotherFormStillEnds_data()
     QTest::addColumn<bool>("nack");
     // A two-byte value arrives under its last byte's number, named by the
     // serial text of the reply ("7E800001"), not by the text the task holds.
-    QTest::newRow("fixture, two-byte value") << QStringLiteral("07e800001")
-                                              << QStringLiteral("Scan DMX Address") << false;
-    QTest::newRow("fixture, lower case") << QStringLiteral("7e800001")
-                                         << QStringLiteral("Scan DMX Address") << false;
-    QTest::newRow("RDM fixture, NACK") << QStringLiteral("7e9100000001")
-                                       << QStringLiteral("Scan RDM Address") << true;
+    QTest::newRow("fixture, two-byte value")
+        << QStringLiteral("07e800001") << QStringLiteral("Scan DMX Address") << false;
+    QTest::newRow("fixture, lower case") << QStringLiteral("7e800001") << QStringLiteral("Scan DMX Address") << false;
+    QTest::newRow("RDM fixture, NACK") << QStringLiteral("7e9100000001") << QStringLiteral("Scan RDM Address") << true;
 }
 
 void tst_ScanEngine::serialTextInAnotherFormStillEnds()
@@ -504,8 +507,8 @@ void tst_ScanEngine::unsendableReadsArePassedOver()
     const QString serialText = QStringLiteral("07E9100000001");
     ScanRecorder recorder;
     auto engine = newEngine(recorder);
-    engine->readDevices({{ipOf(0), serialText}, {ipOf(1), S2}}, {QStringLiteral("address"),
-                                                                  QStringLiteral("settings")});
+    engine->readDevices({{ipOf(0), serialText}, {ipOf(1), S2}},
+                        {QStringLiteral("address"), QStringLiteral("settings")});
     QVERIFY2(recorder.waitForEnd(20000), qPrintable(recorder.logs.join('\n')));
     QCOMPARE(recorder.completed.size(), 1);
     QStringList ends = recorder.deviceEnds;
@@ -518,8 +521,9 @@ void tst_ScanEngine::unsendableReadsArePassedOver()
 
 void tst_ScanEngine::repeatedLightRepliesReadOnce()
 {
-    QVERIFY(m_sim.addFault(rule(QStringLiteral("duplicate"), {{QStringLiteral("type"), MSG_BLINK_SCAN2},
-                                                             {QStringLiteral("device"), ipOf(0)}})) >= 0);
+    QVERIFY(m_sim.addFault(rule(QStringLiteral("duplicate"),
+                                {{QStringLiteral("type"), MSG_BLINK_SCAN2}, {QStringLiteral("device"), ipOf(0)}}))
+            >= 0);
     ScanRecorder recorder;
     auto engine = newEngine(recorder);
     engine->scan({QStringLiteral("information")});
@@ -550,8 +554,9 @@ void tst_ScanEngine::lightPhaseEndLeavesNoTrigger()
     // scan stays unanswered, so that light discovery ends by time-out.
     const QString ip3 = ipOf(2);
     QVERIFY(m_sim.setDevice(ip3, {{QStringLiteral("protocol_version"), 0}}));
-    QVERIFY(m_sim.addFault(rule(QStringLiteral("silence"), {{QStringLiteral("type"), MSG_BLINK_SCAN2},
-                                                           {QStringLiteral("device"), ip3}})) >= 0);
+    QVERIFY(m_sim.addFault(rule(QStringLiteral("silence"),
+                                {{QStringLiteral("type"), MSG_BLINK_SCAN2}, {QStringLiteral("device"), ip3}}))
+            >= 0);
     ScanRecorder recorder;
     auto engine = newEngine(recorder);
     connect(engine.get(), &ScanEngineV2::signalDiscoverEthernetDevicesEnd, this, [this, ip3] {
@@ -560,8 +565,8 @@ void tst_ScanEngine::lightPhaseEndLeavesNoTrigger()
     engine->scan({QStringLiteral("statistics")});
 
     // Polled, so the engine in this thread goes on meanwhile.
-    const bool blinkScanSent = QTest::qWaitFor(
-        [&] { return requestCount(m_since, {MSG_BLINK_SCAN2}, ip3) > 0; }, 20000);
+    const bool blinkScanSent =
+        QTest::qWaitFor([&] { return requestCount(m_since, {MSG_BLINK_SCAN2}, ip3) > 0; }, 20000);
     QVERIFY2(blinkScanSent, qPrintable(recorder.logs.join('\n')));
     if (abortScan)
         engine->abort();

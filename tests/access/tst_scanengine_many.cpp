@@ -43,8 +43,7 @@ void tst_ScanEngineMany::twentyFiveAddressesAtMostTwentyOneTasks()
     ScanRecorder recorder;
     ScanEngineV2 engine(true);
     recorder.attach(&engine);
-    engine.scanEthernetDevices({QStringLiteral("address"), QStringLiteral("settings"),
-                                QStringLiteral("statistics")});
+    engine.scanEthernetDevices({QStringLiteral("address"), QStringLiteral("settings"), QStringLiteral("statistics")});
     QVERIFY2(recorder.waitForEnd(), qPrintable(recorder.logs.join('\n')));
     QCOMPARE(recorder.completed.size(), 1);
 
@@ -74,9 +73,8 @@ void tst_ScanEngineMany::twentyFiveAddressesAtMostTwentyOneTasks()
     int peak = 0;
     for (auto a = span.cbegin(); a != span.cend(); ++a) {
         const double at = a->first;
-        const int overlapping = int(std::count_if(span.cbegin(), span.cend(), [at](const auto &s) {
-            return s.first <= at && at <= s.second;
-        }));
+        const int overlapping = int(
+            std::count_if(span.cbegin(), span.cend(), [at](const auto &s) { return s.first <= at && at <= s.second; }));
         peak = std::max(peak, overlapping);
     }
     QVERIFY2(peak <= ScanEngineV2::MAX_RUNNING_TASKS, qPrintable(QString::number(peak)));
@@ -100,8 +98,8 @@ void tst_ScanEngineMany::pauseReachesTasksThatStartLater()
     QList<std::pair<QString, QString>> devices;
     for (const QJsonValue &d : m_sim.devices()) {
         const QJsonObject device = d.toObject();
-        devices.append({device.value(QStringLiteral("ip")).toString(),
-                        device.value(QStringLiteral("serial_hex")).toString()});
+        devices.append(
+            {device.value(QStringLiteral("ip")).toString(), device.value(QStringLiteral("serial_hex")).toString()});
     }
     QCOMPARE(devices.size(), 25);
 

@@ -16,8 +16,8 @@ private slots:
 
 void tst_VexaTimer::firesOnceWithItsSequenceNumber()
 {
-    VexaTimer timer(QStringLiteral("10.1.2.3"), 4711, QByteArray("req"), QStringLiteral("7E200001"),
-                    64, 250, 0, false, nullptr);
+    VexaTimer timer(QStringLiteral("10.1.2.3"), 4711, QByteArray("req"), QStringLiteral("7E200001"), 64, 250, 0, false,
+                    nullptr);
     QVERIFY(timer.isSingleShot());
     QCOMPARE(timer.interval(), 250);
     QVERIFY(!timer.isActive());
@@ -39,7 +39,7 @@ void tst_VexaTimer::firesOnceWithItsSequenceNumber()
 void tst_VexaTimer::retryCounter_data()
 {
     QTest::addColumn<int>("initial");
-    QTest::addColumn<int>("setTo");      // -1: not set
+    QTest::addColumn<int>("setTo"); // -1: not set
     QTest::addColumn<int>("decrements");
     QTest::addColumn<int>("expected");
     QTest::addColumn<bool>("hasRetries");

@@ -125,11 +125,34 @@ const char *const RDM_CATALOGUE = R"({"PropertyMap": [
 
 // ---- expected datagrams, field by field ----------------------------------
 
-QByteArray le16(quint16 v) { QByteArray b(2, '\0'); qToLittleEndian(v, b.data()); return b; }
-QByteArray le32(quint32 v) { QByteArray b(4, '\0'); qToLittleEndian(v, b.data()); return b; }
-QByteArray be16(quint16 v) { QByteArray b(2, '\0'); qToBigEndian(v, b.data()); return b; }
-QByteArray be32(quint32 v) { QByteArray b(4, '\0'); qToBigEndian(v, b.data()); return b; }
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray be16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
 
 // Magic 04 01 DC 4A, version, type, sequence number; little-endian.
 QByteArray header(quint16 version, quint16 type, quint32 sequence)
@@ -138,20 +161,21 @@ QByteArray header(quint16 version, quint16 type, quint32 sequence)
 }
 
 // Special start-code frames begin like a DMX-out frame: temp IP 0, universe FFFFFFFF.
-const QByteArray FRAME_PREFIX = hex("00000000" "FFFFFFFF");
+const QByteArray FRAME_PREFIX = hex("00000000"
+                                    "FFFFFFFF");
 
 QByteArray advancedModeFrame(quint32 sequence)
 {
-    return header(1, T_FRAME, sequence) + FRAME_PREFIX
-         + hex("7A")          // start code: advanced mode
-         + hex("04")          // command type
-         + VexaDeviceKeys::advancedModeKey()
-         + hex("00");
+    return header(1, T_FRAME, sequence) + FRAME_PREFIX + hex("7A") // start code: advanced mode
+        + hex("04") // command type
+        + VexaDeviceKeys::advancedModeKey() + hex("00");
 }
 
 QByteArray resetFrame(quint32 sequence)
 {
-    return header(1, T_FRAME, sequence) + FRAME_PREFIX + hex("82" "00AA");
+    return header(1, T_FRAME, sequence) + FRAME_PREFIX
+        + hex("82"
+              "00AA");
 }
 
 // Memory write, big-endian after the header; the checksum is given by the
@@ -159,14 +183,11 @@ QByteArray resetFrame(quint32 sequence)
 // after it add up to AA).
 QByteArray memoryWrite(quint32 sequence, quint32 serial, quint16 address, quint8 data, quint8 checksum)
 {
-    return header(1, T_FRAME, sequence) + FRAME_PREFIX
-         + hex("8B")                       // start code: memory write
-         + hex("03")                       // parameter code
-         + QByteArray(1, char(checksum))
-         + be16(address)                   // token address
-         + hex("0001")                     // fixed word
-         + be32(serial)
-         + QByteArray(1, char(data));
+    return header(1, T_FRAME, sequence) + FRAME_PREFIX + hex("8B") // start code: memory write
+        + hex("03") // parameter code
+        + QByteArray(1, char(checksum)) + be16(address) // token address
+        + hex("0001") // fixed word
+        + be32(serial) + QByteArray(1, char(data));
 }
 
 QByteArray vSet(quint32 sequence, quint16 address, quint32 value)
@@ -181,24 +202,23 @@ QByteArray macBytes(const QString &mac)
 
 QByteArray setIp(quint32 sequence, const QString &address, const QString &mac)
 {
-    return header(1, T_SET_IP, sequence) + le32(VexaDeviceKeys::guardWord())
-         + macBytes(mac) + hex("0000")
-         + be32(QHostAddress(address).toIPv4Address()); // network order
+    return header(1, T_SET_IP, sequence) + le32(VexaDeviceKeys::guardWord()) + macBytes(mac) + hex("0000")
+        + be32(QHostAddress(address).toIPv4Address()); // network order
 }
 
 // RDM SET inside a Vexa message (header version 3). The transaction number
 // comes from a process-wide counter, so the caller passes the one received.
-QByteArray rdmSet(quint32 sequence, const QString &uid, quint8 transaction, quint16 pid,
-                  const QByteArray &data)
+QByteArray rdmSet(quint32 sequence, const QString &uid, quint8 transaction, quint16 pid, const QByteArray &data)
 {
     QByteArray rdm = hex("CC01") + QByteArray(1, char(24 + data.size()))
-                   + QByteArray::fromHex(uid.toLatin1())   // destination UID
-                   + hex("5A51" "00005357")                // source UID of this controller
-                   + QByteArray(1, char(transaction))
-                   + hex("01")                             // port id
-                   + hex("00" "0000")                      // message count, sub-device
-                   + hex("30")                             // SET_COMMAND
-                   + be16(pid) + QByteArray(1, char(data.size())) + data;
+        + QByteArray::fromHex(uid.toLatin1()) // destination UID
+        + hex("5A51"
+              "00005357") // source UID of this controller
+        + QByteArray(1, char(transaction)) + hex("01") // port id
+        + hex("00"
+              "0000") // message count, sub-device
+        + hex("30") // SET_COMMAND
+        + be16(pid) + QByteArray(1, char(data.size())) + data;
     quint16 sum = 0;
     for (char c : std::as_const(rdm))
         sum = quint16(sum + quint8(c));
@@ -232,7 +252,7 @@ using Devices = QHash<QString, QList<QString>>;
 
 } // namespace
 
-#define COMPARE_BYTES(actual, expected)                                                        \
+#define COMPARE_BYTES(actual, expected)                                                                                \
     QVERIFY2((actual) == (expected), qPrintable(testnet::bytesDiff((actual), (expected))))
 
 class tst_VexaWriteInterface : public QObject
@@ -337,9 +357,11 @@ void tst_VexaWriteInterface::initTestCase()
     const QJsonObject rvr{{QStringLiteral("kind"), QStringLiteral("rvr")},
                           {QStringLiteral("serial"), QStringLiteral("0x") + RVR_NODE},
                           {QStringLiteral("pids"), QJsonObject{}}};
-    const QJsonArray ports{QJsonObject{{QStringLiteral("port"), 1}, {QStringLiteral("type"), 1},
+    const QJsonArray ports{QJsonObject{{QStringLiteral("port"), 1},
+                                       {QStringLiteral("type"), 1},
                                        {QStringLiteral("fixtures"), QJsonArray{fixture1, fixture2}}},
-                           QJsonObject{{QStringLiteral("port"), 2}, {QStringLiteral("type"), 5},
+                           QJsonObject{{QStringLiteral("port"), 2},
+                                       {QStringLiteral("type"), 5},
                                        {QStringLiteral("fixtures"), QJsonArray{rvr}}}};
     QVERIFY(m_sim.setDevice(ip1(), {{QStringLiteral("ports"), ports}}));
 
@@ -372,8 +394,8 @@ void tst_VexaWriteInterface::verifyNothingSent()
 {
     const quint32 marker = m_writer->setName(ip2(), QStringLiteral("marker"));
     QVERIFY(marker != 0);
-    const QList<SimRecord> all = waitSent(1, {{QStringLiteral("type"), T_SET_ID_STRING},
-                                              {QStringLiteral("dst"), ip2()}});
+    const QList<SimRecord> all =
+        waitSent(1, {{QStringLiteral("type"), T_SET_ID_STRING}, {QStringLiteral("dst"), ip2()}});
     QCOMPARE(all.size(), 1);
     const QList<SimRecord> everything = since();
     QVERIFY2(everything.size() == 1 && everything.first().seq == marker,
@@ -434,13 +456,18 @@ void tst_VexaWriteInterface::supplyProperty_data()
     QTest::addColumn<quint32>("expected");
 
     // Addresses 18 and 64: the one VSet goes to 64 with the whole value.
-    QTest::newRow("supply list value to highest address")
-        << SUPPLY_1 << "WT Supply Mode" << "On" << quint16(64) << quint32(4660);
-    QTest::newRow("supply list label in other case") << SUPPLY_1 << "WT Supply Mode" << "off" << quint16(64) << 0u;
-    QTest::newRow("supply range value") << SUPPLY_1 << "WT Supply Level" << "1000" << quint16(20) << 1000u;
-    QTest::newRow("supply range lower bound") << SUPPLY_1 << "wt supply level" << "0" << quint16(20) << 0u;
-    QTest::newRow("keypad two addresses") << KEYPAD << "WT Supply Level" << "513" << quint16(31) << 513u;
-    QTest::newRow("rdm supply vexa token") << RDM_SUPPLY << "WT Supply Mode" << "On" << quint16(18) << 4660u;
+    QTest::newRow("supply list value to highest address") << SUPPLY_1 << "WT Supply Mode"
+                                                          << "On" << quint16(64) << quint32(4660);
+    QTest::newRow("supply list label in other case") << SUPPLY_1 << "WT Supply Mode"
+                                                     << "off" << quint16(64) << 0u;
+    QTest::newRow("supply range value") << SUPPLY_1 << "WT Supply Level"
+                                        << "1000" << quint16(20) << 1000u;
+    QTest::newRow("supply range lower bound") << SUPPLY_1 << "wt supply level"
+                                              << "0" << quint16(20) << 0u;
+    QTest::newRow("keypad two addresses") << KEYPAD << "WT Supply Level"
+                                          << "513" << quint16(31) << 513u;
+    QTest::newRow("rdm supply vexa token") << RDM_SUPPLY << "WT Supply Mode"
+                                           << "On" << quint16(18) << 4660u;
 }
 
 void tst_VexaWriteInterface::supplyProperty()
@@ -469,18 +496,23 @@ void tst_VexaWriteInterface::rdmProperty_data()
     QTest::addColumn<QByteArray>("data");
 
     // Range 0..65535: a 0..255 value is scaled to the range's maximum.
-    QTest::newRow("startup channel scaled 128") << RVR_NODE << "WT Startup Channel 1" << "128"
-                                                << quint16(0x8610) << hex("8080");
-    QTest::newRow("startup channel scaled 255") << RVR_NODE << "WT Startup Channel 1" << "255"
-                                                << quint16(0x8610) << hex("FFFF");
-    QTest::newRow("startup channel max 255 unchanged") << RVR_NODE << "WT Startup Channel 2" << "200"
-                                                       << quint16(0x8611) << hex("00C8");
-    QTest::newRow("sacn universe less 65536") << RVR_NODE << "WT sACN Universe" << "1"
-                                              << quint16(0x8903) << hex("FFFF0001");
-    QTest::newRow("list value one byte") << RVR_NODE << "WT RDM Mode" << "Test" << quint16(0x8204) << hex("03");
-    QTest::newRow("address two bytes") << RVR_NODE << "WT RDM Address" << "512" << quint16(0x00F0) << hex("0200");
-    QTest::newRow("serial with colon") << "7E73:00000001" << "WT RDM Address" << "1" << quint16(0x00F0) << hex("0001");
-    QTest::newRow("rdm supply rdm token") << RDM_SUPPLY << "WT RDM Address" << "5" << quint16(0x00F0) << hex("0005");
+    QTest::newRow("startup channel scaled 128") << RVR_NODE << "WT Startup Channel 1"
+                                                << "128" << quint16(0x8610) << hex("8080");
+    QTest::newRow("startup channel scaled 255") << RVR_NODE << "WT Startup Channel 1"
+                                                << "255" << quint16(0x8610) << hex("FFFF");
+    QTest::newRow("startup channel max 255 unchanged") << RVR_NODE << "WT Startup Channel 2"
+                                                       << "200" << quint16(0x8611) << hex("00C8");
+    QTest::newRow("sacn universe less 65536") << RVR_NODE << "WT sACN Universe"
+                                              << "1" << quint16(0x8903) << hex("FFFF0001");
+    QTest::newRow("list value one byte") << RVR_NODE << "WT RDM Mode"
+                                         << "Test" << quint16(0x8204) << hex("03");
+    QTest::newRow("address two bytes") << RVR_NODE << "WT RDM Address"
+                                       << "512" << quint16(0x00F0) << hex("0200");
+    QTest::newRow("serial with colon") << "7E73:00000001"
+                                       << "WT RDM Address"
+                                       << "1" << quint16(0x00F0) << hex("0001");
+    QTest::newRow("rdm supply rdm token") << RDM_SUPPLY << "WT RDM Address"
+                                          << "5" << quint16(0x00F0) << hex("0005");
 }
 
 void tst_VexaWriteInterface::rdmProperty()
@@ -512,8 +544,9 @@ void tst_VexaWriteInterface::rdmFixturePacing()
 
     const QList<SimRecord> sent = waitSent(2);
     QCOMPARE(sent.size(), 2);
-    COMPARE_BYTES(sent.at(0).data, rdmSet(sent.at(0).seq, RDM_FIXTURE, quint8(sent.at(0).data.at(RDM_TRANSACTION_OFFSET)),
-                                          0x00F0, hex("0011")));
+    COMPARE_BYTES(
+        sent.at(0).data,
+        rdmSet(sent.at(0).seq, RDM_FIXTURE, quint8(sent.at(0).data.at(RDM_TRANSACTION_OFFSET)), 0x00F0, hex("0011")));
     QVERIFY(gapsAtLeast(sent, 0, 1, 900));
 }
 
@@ -528,7 +561,8 @@ void tst_VexaWriteInterface::writeToAddress_data()
     QTest::newRow("supply hexadecimal") << SUPPLY_1 << quint16(0x22) << "0x1F" << T_SET << le32(0x1F);
     QTest::newRow("supply octal") << SUPPLY_1 << quint16(0x22) << "010" << T_SET << le32(8);
     QTest::newRow("supply decimal 32 bits") << SUPPLY_1 << quint16(0x22) << "4294967295" << T_SET << le32(0xFFFFFFFF);
-    QTest::newRow("rdm list with empty item") << RVR_NODE << quint16(0x8610) << "[1,0x10,,7]" << T_RDM_SET << hex("01100007");
+    QTest::newRow("rdm list with empty item")
+        << RVR_NODE << quint16(0x8610) << "[1,0x10,,7]" << T_RDM_SET << hex("01100007");
     QTest::newRow("rdm single byte") << RVR_NODE << quint16(0x8204) << "255" << T_RDM_SET << hex("FF");
 }
 
@@ -592,33 +626,60 @@ void tst_VexaWriteInterface::refusedWrites_data()
     QTest::addColumn<QString>("value");
 
     // Values that do not convert or lie outside the catalogue's range.
-    QTest::newRow("fixture range not a number") << FIXTURE_1 << "WT Fixture Offset" << "abc";
-    QTest::newRow("fixture range above max") << FIXTURE_1 << "WT Fixture Offset" << "65536";
-    QTest::newRow("fixture range negative") << FIXTURE_1 << "WT Fixture Offset" << "-1";
-    QTest::newRow("fixture list unknown label") << FIXTURE_1 << "WT Fixture Mode" << "Purple";
-    QTest::newRow("fixture dmx offset zero") << FIXTURE_1 << "DMX Address" << "0";
-    QTest::newRow("fixture dmx offset above 512") << FIXTURE_1 << "DMX Address" << "513";
-    QTest::newRow("supply list unknown label") << SUPPLY_1 << "WT Supply Mode" << "Purple";
-    QTest::newRow("supply range above max") << SUPPLY_1 << "WT Supply Level" << "1001";
-    QTest::newRow("supply empty value") << SUPPLY_1 << "WT Supply Level" << "";
-    QTest::newRow("rdm below min") << RVR_NODE << "WT RDM Address" << "0";
-    QTest::newRow("rdm above max") << RVR_NODE << "WT RDM Address" << "513";
-    QTest::newRow("rdm list unknown label") << RVR_NODE << "WT RDM Mode" << "Fast";
-    QTest::newRow("rdm fixture beyond 32 bits") << RDM_FIXTURE << "WT RDM Address" << "4294967297";
+    QTest::newRow("fixture range not a number") << FIXTURE_1 << "WT Fixture Offset"
+                                                << "abc";
+    QTest::newRow("fixture range above max") << FIXTURE_1 << "WT Fixture Offset"
+                                             << "65536";
+    QTest::newRow("fixture range negative") << FIXTURE_1 << "WT Fixture Offset"
+                                            << "-1";
+    QTest::newRow("fixture list unknown label") << FIXTURE_1 << "WT Fixture Mode"
+                                                << "Purple";
+    QTest::newRow("fixture dmx offset zero") << FIXTURE_1 << "DMX Address"
+                                             << "0";
+    QTest::newRow("fixture dmx offset above 512") << FIXTURE_1 << "DMX Address"
+                                                  << "513";
+    QTest::newRow("supply list unknown label") << SUPPLY_1 << "WT Supply Mode"
+                                               << "Purple";
+    QTest::newRow("supply range above max") << SUPPLY_1 << "WT Supply Level"
+                                            << "1001";
+    QTest::newRow("supply empty value") << SUPPLY_1 << "WT Supply Level"
+                                        << "";
+    QTest::newRow("rdm below min") << RVR_NODE << "WT RDM Address"
+                                   << "0";
+    QTest::newRow("rdm above max") << RVR_NODE << "WT RDM Address"
+                                   << "513";
+    QTest::newRow("rdm list unknown label") << RVR_NODE << "WT RDM Mode"
+                                            << "Fast";
+    QTest::newRow("rdm fixture beyond 32 bits") << RDM_FIXTURE << "WT RDM Address"
+                                                << "4294967297";
     // Properties without a write address.
-    QTest::newRow("fixture no write address") << FIXTURE_1 << "WT Unwritable" << "1";
-    QTest::newRow("supply no write address") << SUPPLY_1 << "WT Unwritable" << "1";
-    QTest::newRow("rdm no write address") << RVR_NODE << "WT RDM Unwritable" << "1";
-    QTest::newRow("fixture unknown property") << FIXTURE_1 << "No Such Property" << "1";
-    QTest::newRow("supply unknown property") << SUPPLY_1 << "No Such Property" << "1";
-    QTest::newRow("rdm unknown property") << RVR_NODE << "No Such Property" << "1";
+    QTest::newRow("fixture no write address") << FIXTURE_1 << "WT Unwritable"
+                                              << "1";
+    QTest::newRow("supply no write address") << SUPPLY_1 << "WT Unwritable"
+                                             << "1";
+    QTest::newRow("rdm no write address") << RVR_NODE << "WT RDM Unwritable"
+                                          << "1";
+    QTest::newRow("fixture unknown property") << FIXTURE_1 << "No Such Property"
+                                              << "1";
+    QTest::newRow("supply unknown property") << SUPPLY_1 << "No Such Property"
+                                             << "1";
+    QTest::newRow("rdm unknown property") << RVR_NODE << "No Such Property"
+                                          << "1";
     // Devices that cannot be written.
-    QTest::newRow("serial not hexadecimal") << "xyz" << "WT Supply Level" << "1";
-    QTest::newRow("serial empty") << "" << "WT Supply Level" << "1";
-    QTest::newRow("unknown model") << "7E990001" << "WT Supply Level" << "1";
+    QTest::newRow("serial not hexadecimal") << "xyz"
+                                            << "WT Supply Level"
+                                            << "1";
+    QTest::newRow("serial empty") << ""
+                                  << "WT Supply Level"
+                                  << "1";
+    QTest::newRow("unknown model") << "7E990001"
+                                   << "WT Supply Level"
+                                   << "1";
     // Name and address through their own requests: a refused address.
-    QTest::newRow("ip address property reserved") << SUPPLY_1 << "IP Address" << "127.0.0.1";
-    QTest::newRow("ip address property not an address") << SUPPLY_1 << "IP Address" << "10.0.0";
+    QTest::newRow("ip address property reserved") << SUPPLY_1 << "IP Address"
+                                                  << "127.0.0.1";
+    QTest::newRow("ip address property not an address") << SUPPLY_1 << "IP Address"
+                                                        << "10.0.0";
 }
 
 void tst_VexaWriteInterface::refusedWrites()
@@ -646,8 +707,10 @@ void tst_VexaWriteInterface::refusedRawWrites_data()
     QTest::newRow("rdm single above 255") << RVR_NODE << "256";
     QTest::newRow("rdm single empty") << RVR_NODE << "";
     QTest::newRow("rdm supply not written raw") << RDM_SUPPLY << "1";
-    QTest::newRow("serial zero") << "0" << "1";
-    QTest::newRow("unknown model") << "7E990001" << "1";
+    QTest::newRow("serial zero") << "0"
+                                 << "1";
+    QTest::newRow("unknown model") << "7E990001"
+                                   << "1";
 }
 
 void tst_VexaWriteInterface::refusedRawWrites()
@@ -670,11 +733,11 @@ void tst_VexaWriteInterface::nameAndUniverse()
 
     const QList<SimRecord> sent = waitSent(2);
     QCOMPARE(sent.size(), 2);
-    QByteArray name = hex("42FC726F2032");  // Latin-1 "Büro 2"
+    QByteArray name = hex("42FC726F2032"); // Latin-1 "Büro 2"
     name.append(QByteArray(512 - name.size(), '\0'));
     COMPARE_BYTES(sent.at(0).data, header(1, T_SET_ID_STRING, nameSeq) + le32(VexaDeviceKeys::guardWord()) + name);
-    COMPARE_BYTES(sent.at(1).data, header(1, T_SET_UNIVERSE, universeSeq) + le32(VexaDeviceKeys::guardWord())
-                                       + le32(70000));
+    COMPARE_BYTES(sent.at(1).data,
+                  header(1, T_SET_UNIVERSE, universeSeq) + le32(VexaDeviceKeys::guardWord()) + le32(70000));
     QTest::qWait(50);
     QCOMPARE(since().size(), 2);
 }
@@ -719,7 +782,10 @@ void tst_VexaWriteInterface::setIpAddressDirect()
     COMPARE_BYTES(sent.first().data, setIp(seq, newAddress, mac));
     if (newAddress == QLatin1String("10.0.0.5")) {
         // Guard word, then 00 1A 2B 3C 4D 5E 00 00 0A 00 00 05.
-        COMPARE_BYTES(sent.first().data.mid(16), hex("001A2B3C4D5E" "0000" "0A000005"));
+        COMPARE_BYTES(sent.first().data.mid(16),
+                      hex("001A2B3C4D5E"
+                          "0000"
+                          "0A000005"));
     }
 }
 
@@ -736,10 +802,12 @@ void tst_VexaWriteInterface::setIpAddressByDiscovery()
     QVERIFY(discovery != 0);
 
     QList<SimRecord> changes;
-    QVERIFY(QTest::qWaitFor([&] {
-        changes = since({{QStringLiteral("type"), T_SET_IP}});
-        return !changes.isEmpty();
-    }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            changes = since({{QStringLiteral("type"), T_SET_IP}});
+            return !changes.isEmpty();
+        },
+        5000));
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.first().dst, ip2());
     COMPARE_BYTES(changes.first().data, setIp(changes.first().seq, QStringLiteral("10.1.2.3"), mac));
@@ -750,7 +818,8 @@ void tst_VexaWriteInterface::setIpAddressByDiscovery()
     const QJsonArray devices = m_sim.devices();
     for (const QJsonValue &d : devices) {
         if (d.toObject().value(QStringLiteral("ip")).toString() == ip2())
-            requested = d.toObject().value(QStringLiteral("state")).toObject().value(QStringLiteral("requested_ip")).toString();
+            requested =
+                d.toObject().value(QStringLiteral("state")).toObject().value(QStringLiteral("requested_ip")).toString();
     }
     QCOMPARE(requested, QStringLiteral("10.1.2.3"));
 
@@ -770,15 +839,17 @@ void tst_VexaWriteInterface::nameAndAddressProperties()
     QList<SimRecord> names = waitSent(1, {{QStringLiteral("type"), T_SET_ID_STRING}});
     QCOMPARE(names.size(), 1);
     QByteArray name = QByteArray("Lobby") + QByteArray(512 - 5, '\0');
-    COMPARE_BYTES(names.first().data, header(1, T_SET_ID_STRING, names.first().seq)
-                                          + le32(VexaDeviceKeys::guardWord()) + name);
+    COMPARE_BYTES(names.first().data,
+                  header(1, T_SET_ID_STRING, names.first().seq) + le32(VexaDeviceKeys::guardWord()) + name);
 
     QVERIFY(m_writer->write(ip2(), SUPPLY_2, QStringLiteral("IP Address"), QStringLiteral("10.2.3.4")));
     QList<SimRecord> changes;
-    QVERIFY(QTest::qWaitFor([&] {
-        changes = since({{QStringLiteral("type"), T_SET_IP}});
-        return !changes.isEmpty();
-    }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            changes = since({{QStringLiteral("type"), T_SET_IP}});
+            return !changes.isEmpty();
+        },
+        5000));
     QCOMPARE(changes.size(), 1);
     COMPARE_BYTES(changes.first().data, setIp(changes.first().seq, QStringLiteral("10.2.3.4"), simMac(ip2())));
 }
@@ -907,8 +978,8 @@ void tst_VexaWriteInterface::multiWriteFailureStillResets()
 void tst_VexaWriteInterface::setDMXAddressFixtures()
 {
     // DMX start addresses count from 1; the device stores them from 0.
-    const QString status = m_writer->setDMXAddress(ip1(), {{FIXTURE_1, QStringLiteral("1")},
-                                                           {FIXTURE_2, QStringLiteral("512")}});
+    const QString status =
+        m_writer->setDMXAddress(ip1(), {{FIXTURE_1, QStringLiteral("1")}, {FIXTURE_2, QStringLiteral("512")}});
     QCOMPARE(status, QStringLiteral("Completed"));
     const QList<SimRecord> sent = waitSent(10);
     QCOMPARE(sent.size(), 10);
@@ -932,8 +1003,8 @@ void tst_VexaWriteInterface::setDMXAddressFixtures()
 
 void tst_VexaWriteInterface::setDMXAddressFailureStillResets()
 {
-    const QString status = m_writer->setDMXAddress(ip1(), {{FIXTURE_1, QStringLiteral("1")},
-                                                           {FIXTURE_2, QStringLiteral("0")}});
+    const QString status =
+        m_writer->setDMXAddress(ip1(), {{FIXTURE_1, QStringLiteral("1")}, {FIXTURE_2, QStringLiteral("0")}});
     QCOMPARE(status, QStringLiteral("Failed with Error < %1, %2, DMX Address, 0 >").arg(ip1(), FIXTURE_2));
     QTest::qWait(200);
     const QList<SimRecord> sent = since();
@@ -948,9 +1019,8 @@ void tst_VexaWriteInterface::setDMXAddressFailureStillResets()
 void tst_VexaWriteInterface::writeFromWorkerThread()
 {
     bool ok = false;
-    std::thread worker([&] {
-        ok = m_writer->write(ip2(), SUPPLY_2, QStringLiteral("WT Supply Mode"), QStringLiteral("On"));
-    });
+    std::thread worker(
+        [&] { ok = m_writer->write(ip2(), SUPPLY_2, QStringLiteral("WT Supply Mode"), QStringLiteral("On")); });
     worker.join();
     QVERIFY(ok);
     const QList<SimRecord> sent = waitSent(1);
@@ -1023,9 +1093,12 @@ void tst_VexaWriteInterface::deviceKeysNeverLogged()
     const QByteArray key = VexaDeviceKeys::advancedModeKey();
     const quint32 guard = VexaDeviceKeys::guardWord();
     const QStringList secrets{
-        QString::fromLatin1(key.toHex()), QString::fromLatin1(key.toHex(' ')),
-        QString::number(guard, 16), QString::number(guard),
-        QString::fromLatin1(le32(guard).toHex()), QString::fromLatin1(le32(guard).toHex(' ')),
+        QString::fromLatin1(key.toHex()),
+        QString::fromLatin1(key.toHex(' ')),
+        QString::number(guard, 16),
+        QString::number(guard),
+        QString::fromLatin1(le32(guard).toHex()),
+        QString::fromLatin1(le32(guard).toHex(' ')),
     };
     QMutexLocker locker(&g_logMutex);
     for (const QString &line : std::as_const(g_log)) {

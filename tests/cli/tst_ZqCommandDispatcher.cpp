@@ -36,15 +36,23 @@ void tst_ZqCommandDispatcher::chooseInterface_data()
     QTest::addColumn<QString>("selected");
 
     const QStringList two{"10.0.0.2", "eth1", "192.168.1.9", "eth0"};
-    QTest::newRow("named address") << two << "10.0.0.2" << "10.0.0.2";
-    QTest::newRow("unknown address, no fallback") << two << "10.0.0.3" << "";
-    QTest::newRow("address compared as text") << two << "010.0.0.2" << "";
-    QTest::newRow("several, eth0 chosen") << two << "" << "192.168.1.9";
-    QTest::newRow("one, whatever its name") << QStringList{"10.0.0.2", "wlan0"} << "" << "10.0.0.2";
-    QTest::newRow("several, no eth0") << QStringList{"10.0.0.2", "eth1", "10.0.0.3", "wlan0"} << "" << "";
+    QTest::newRow("named address") << two << "10.0.0.2"
+                                   << "10.0.0.2";
+    QTest::newRow("unknown address, no fallback") << two << "10.0.0.3"
+                                                  << "";
+    QTest::newRow("address compared as text") << two << "010.0.0.2"
+                                              << "";
+    QTest::newRow("several, eth0 chosen") << two << ""
+                                          << "192.168.1.9";
+    QTest::newRow("one, whatever its name") << QStringList{"10.0.0.2", "wlan0"} << ""
+                                            << "10.0.0.2";
+    QTest::newRow("several, no eth0") << QStringList{"10.0.0.2", "eth1", "10.0.0.3", "wlan0"} << ""
+                                      << "";
     QTest::newRow("two eth0 addresses, first in text order")
-        << QStringList{"192.168.1.9", "eth0", "10.0.0.2", "eth0", "172.16.0.1", "eth2"} << "" << "10.0.0.2";
-    QTest::newRow("none") << QStringList() << "" << "";
+        << QStringList{"192.168.1.9", "eth0", "10.0.0.2", "eth0", "172.16.0.1", "eth2"} << ""
+        << "10.0.0.2";
+    QTest::newRow("none") << QStringList() << ""
+                          << "";
 }
 
 void tst_ZqCommandDispatcher::chooseInterface()

@@ -97,17 +97,23 @@ void tst_ZqCommandParsing::versionProperties_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("translate");
     QTest::addColumn<QStringList>("expected"); // name, value, ...
-    QTest::newRow("four parts") << "Orvane :PDS-150e :2.1 :7" << ""
-                                << QStringList{"manufacturer", "Orvane", "type", "PDS-150e", "firmware-version", "2.1 V7"};
-    QTest::newRow("blanks around colons") << "Orvane  :  PDS  :  2.1" << "on"
-                                          << QStringList{"manufacturer", "Orvane", "type", "PDS", "firmware-version", "2.1"};
-    QTest::newRow("line breaks") << "Orvane\r\n:PDS\t:2.1" << ""
+    QTest::newRow("four parts") << "Orvane :PDS-150e :2.1 :7"
+                                << "" << QStringList{"manufacturer", "Orvane",           "type",
+                                                     "PDS-150e",     "firmware-version", "2.1 V7"};
+    QTest::newRow("blanks around colons")
+        << "Orvane  :  PDS  :  2.1"
+        << "on" << QStringList{"manufacturer", "Orvane", "type", "PDS", "firmware-version", "2.1"};
+    QTest::newRow("line breaks") << "Orvane\r\n:PDS\t:2.1"
+                                 << ""
                                  << QStringList{"manufacturer", "Orvane", "type", "PDS", "firmware-version", "2.1"};
-    QTest::newRow("one part") << "Orvane" << "" << QStringList{"manufacturer", "Orvane"};
-    QTest::newRow("five parts") << "A :B :C :D :E" << ""
-                                << QStringList{"manufacturer", "A", "type", "B", "firmware-version", "C VD"};
-    QTest::newRow("translate off") << "  Orvane :PDS\n :2.1 " << "OFF" << QStringList{"device-string", "Orvane :PDS :2.1"};
-    QTest::newRow("translate Off") << "A :B" << "Off" << QStringList{"device-string", "A :B"};
+    QTest::newRow("one part") << "Orvane"
+                              << "" << QStringList{"manufacturer", "Orvane"};
+    QTest::newRow("five parts") << "A :B :C :D :E"
+                                << "" << QStringList{"manufacturer", "A", "type", "B", "firmware-version", "C VD"};
+    QTest::newRow("translate off") << "  Orvane :PDS\n :2.1 "
+                                   << "OFF" << QStringList{"device-string", "Orvane :PDS :2.1"};
+    QTest::newRow("translate Off") << "A :B"
+                                   << "Off" << QStringList{"device-string", "A :B"};
 }
 
 void tst_ZqCommandParsing::versionProperties()
@@ -186,20 +192,34 @@ void tst_ZqCommandParsing::sameSerialNumber_data()
     QTest::addColumn<QString>("replied");
     QTest::addColumn<bool>("same");
     // A memory-read reply names the fixture as "120001".
-    QTest::newRow("eight digits") << "00120001" << "120001" << true;
-    QTest::newRow("hex prefix") << "0x120001" << "120001" << true;
-    QTest::newRow("hex prefix in capitals") << "0X00120001" << "120001" << true;
-    QTest::newRow("one leading zero") << "0120001" << "120001" << true;
-    QTest::newRow("as replied") << "120001" << "120001" << true;
-    QTest::newRow("lower-case digits") << "5a5101000001" << "5A5101000001" << true;
-    QTest::newRow("colons and blanks") << " 5A:51:01:00:00:01 " << "5A5101000001" << true;
-    QTest::newRow("other device") << "00120001" << "120002" << false;
-    QTest::newRow("digits in other order") << "00120001" << "100120" << false;
-    QTest::newRow("zero against a device") << "0" << "120001" << false;
-    QTest::newRow("empty against a device") << "" << "120001" << false;
-    QTest::newRow("not a number against its value") << "12G001" << "120001" << false;
-    QTest::newRow("node names compare as texts") << "5A5101000001-02-01" << "5a5101000001-02-01" << true;
-    QTest::newRow("other node") << "5A5101000001-02-01" << "5A5101000001-02-02" << false;
+    QTest::newRow("eight digits") << "00120001"
+                                  << "120001" << true;
+    QTest::newRow("hex prefix") << "0x120001"
+                                << "120001" << true;
+    QTest::newRow("hex prefix in capitals") << "0X00120001"
+                                            << "120001" << true;
+    QTest::newRow("one leading zero") << "0120001"
+                                      << "120001" << true;
+    QTest::newRow("as replied") << "120001"
+                                << "120001" << true;
+    QTest::newRow("lower-case digits") << "5a5101000001"
+                                       << "5A5101000001" << true;
+    QTest::newRow("colons and blanks") << " 5A:51:01:00:00:01 "
+                                       << "5A5101000001" << true;
+    QTest::newRow("other device") << "00120001"
+                                  << "120002" << false;
+    QTest::newRow("digits in other order") << "00120001"
+                                           << "100120" << false;
+    QTest::newRow("zero against a device") << "0"
+                                           << "120001" << false;
+    QTest::newRow("empty against a device") << ""
+                                            << "120001" << false;
+    QTest::newRow("not a number against its value") << "12G001"
+                                                    << "120001" << false;
+    QTest::newRow("node names compare as texts") << "5A5101000001-02-01"
+                                                 << "5a5101000001-02-01" << true;
+    QTest::newRow("other node") << "5A5101000001-02-01"
+                                << "5A5101000001-02-02" << false;
 }
 
 void tst_ZqCommandParsing::sameSerialNumber()

@@ -67,36 +67,35 @@ void tst_ZqDataParser::fullRecordJson()
     range.validValues = {{QStringLiteral("max"), QStringLiteral("512")}, {QStringLiteral("min"), QStringLiteral("1")}};
     device.properties = {range, makeProperty(QStringLiteral("mac"), QString(), -1)};
 
-    const QString expected = QStringLiteral(
-        "{\n"
-        "    \"address\": \"10.0.0.5\",\n"
-        "    \"name\": \"Lobby \\\"A\\\"\",\n"
-        "    \"properties\": [\n"
-        "        {\n"
-        "            \"access\": 666,\n"
-        "            \"category\": \"address,settings\",\n"
-        "            \"description\": \"Start address\",\n"
-        "            \"name\": \"DMX Address\",\n"
-        "            \"type\": \"Range\",\n"
-        "            \"validValues\": [\n"
-        "                {\n"
-        "                    \"max\": \"512\"\n"
-        "                },\n"
-        "                {\n"
-        "                    \"min\": \"1\"\n"
-        "                }\n"
-        "            ],\n"
-        "            \"value\": \"7\"\n"
-        "        },\n"
-        "        {\n"
-        "            \"name\": \"mac\"\n"
-        "        }\n"
-        "    ],\n"
-        "    \"serial\": \"5A51000A0B0C\",\n"
-        "    \"status\": 2,\n"
-        "    \"statusDescription\": \"ONLINE\",\n"
-        "    \"type\": \"supply\"\n"
-        "}\n");
+    const QString expected = QStringLiteral("{\n"
+                                            "    \"address\": \"10.0.0.5\",\n"
+                                            "    \"name\": \"Lobby \\\"A\\\"\",\n"
+                                            "    \"properties\": [\n"
+                                            "        {\n"
+                                            "            \"access\": 666,\n"
+                                            "            \"category\": \"address,settings\",\n"
+                                            "            \"description\": \"Start address\",\n"
+                                            "            \"name\": \"DMX Address\",\n"
+                                            "            \"type\": \"Range\",\n"
+                                            "            \"validValues\": [\n"
+                                            "                {\n"
+                                            "                    \"max\": \"512\"\n"
+                                            "                },\n"
+                                            "                {\n"
+                                            "                    \"min\": \"1\"\n"
+                                            "                }\n"
+                                            "            ],\n"
+                                            "            \"value\": \"7\"\n"
+                                            "        },\n"
+                                            "        {\n"
+                                            "            \"name\": \"mac\"\n"
+                                            "        }\n"
+                                            "    ],\n"
+                                            "    \"serial\": \"5A51000A0B0C\",\n"
+                                            "    \"status\": 2,\n"
+                                            "    \"statusDescription\": \"ONLINE\",\n"
+                                            "    \"type\": \"supply\"\n"
+                                            "}\n");
     QCOMPARE(ZqDataParser::deviceToJSONString(&device), expected);
 }
 
@@ -129,21 +128,32 @@ void tst_ZqDataParser::csvLine_data()
     QTest::addColumn<QStringList>("properties"); // name, value, name, value, ...
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("no properties") << "10.0.0.5" << "5A51000A0B0C" << "Lobby" << QStringList()
-                                   << " 10.0.0.5, 5A51000A0B0C, Lobby";
-    QTest::newRow("empty serial") << "10.0.0.5" << "" << "Lobby" << QStringList() << " 10.0.0.5, , Lobby";
-    QTest::newRow("properties") << "10.0.0.5" << "S1" << "N"
-                                << QStringList{"mac", "00:11:22:33:44:55", "universe", "1"}
+    QTest::newRow("no properties") << "10.0.0.5"
+                                   << "5A51000A0B0C"
+                                   << "Lobby" << QStringList() << " 10.0.0.5, 5A51000A0B0C, Lobby";
+    QTest::newRow("empty serial") << "10.0.0.5"
+                                  << ""
+                                  << "Lobby" << QStringList() << " 10.0.0.5, , Lobby";
+    QTest::newRow("properties") << "10.0.0.5"
+                                << "S1"
+                                << "N" << QStringList{"mac", "00:11:22:33:44:55", "universe", "1"}
                                 << " 10.0.0.5, S1, N, mac, 00:11:22:33:44:55, universe, 1";
     // RFC 4180: only fields holding a comma, a quote or a line break are
     // quoted, and quotes inside are doubled.
-    QTest::newRow("comma quoted") << "10.0.0.5" << "S1" << "Hall, left" << QStringList{"type", "A,B"}
+    QTest::newRow("comma quoted") << "10.0.0.5"
+                                  << "S1"
+                                  << "Hall, left" << QStringList{"type", "A,B"}
                                   << " 10.0.0.5, S1, \"Hall, left\", type, \"A,B\"";
-    QTest::newRow("quote doubled") << "10.0.0.5" << "S1" << "5\" spot" << QStringList()
-                                   << " 10.0.0.5, S1, \"5\"\" spot\"";
-    QTest::newRow("line break quoted") << "10.0.0.5" << "S1" << "N" << QStringList{"device-string", "a\nb"}
+    QTest::newRow("quote doubled") << "10.0.0.5"
+                                   << "S1"
+                                   << "5\" spot" << QStringList() << " 10.0.0.5, S1, \"5\"\" spot\"";
+    QTest::newRow("line break quoted") << "10.0.0.5"
+                                       << "S1"
+                                       << "N" << QStringList{"device-string", "a\nb"}
                                        << " 10.0.0.5, S1, N, device-string, \"a\nb\"";
-    QTest::newRow("blanks not quoted") << "10.0.0.5" << "S1" << "Main hall" << QStringList{"firmware-version", "1.2 V3"}
+    QTest::newRow("blanks not quoted") << "10.0.0.5"
+                                       << "S1"
+                                       << "Main hall" << QStringList{"firmware-version", "1.2 V3"}
                                        << " 10.0.0.5, S1, Main hall, firmware-version, 1.2 V3";
 }
 
@@ -174,15 +184,24 @@ void tst_ZqDataParser::readBack_data()
 
     QTest::newRow("round trip") << QStringLiteral("{\"name\":\"N\",\"status\":2,\"statusDescription\":\"ONLINE\","
                                                   "\"properties\":[{\"name\":\"x\"}]}")
-                                << 2u << "N" << "ONLINE";
-    QTest::newRow("fractional status") << QStringLiteral("{\"status\":2.5}") << 0u << "" << "";
-    QTest::newRow("text status") << QStringLiteral("{\"status\":\"2\"}") << 0u << "" << "";
-    QTest::newRow("negative status") << QStringLiteral("{\"status\":-1}") << 0u << "" << "";
-    QTest::newRow("too large status") << QStringLiteral("{\"status\":4294967296}") << 0u << "" << "";
-    QTest::newRow("name not a string") << QStringLiteral("{\"name\":5,\"status\":3}") << 3u << "" << "";
-    QTest::newRow("not json") << QStringLiteral("{name") << 0u << "" << "";
-    QTest::newRow("array") << QStringLiteral("[1,2]") << 0u << "" << "";
-    QTest::newRow("empty") << QString() << 0u << "" << "";
+                                << 2u << "N"
+                                << "ONLINE";
+    QTest::newRow("fractional status") << QStringLiteral("{\"status\":2.5}") << 0u << ""
+                                       << "";
+    QTest::newRow("text status") << QStringLiteral("{\"status\":\"2\"}") << 0u << ""
+                                 << "";
+    QTest::newRow("negative status") << QStringLiteral("{\"status\":-1}") << 0u << ""
+                                     << "";
+    QTest::newRow("too large status") << QStringLiteral("{\"status\":4294967296}") << 0u << ""
+                                      << "";
+    QTest::newRow("name not a string") << QStringLiteral("{\"name\":5,\"status\":3}") << 3u << ""
+                                       << "";
+    QTest::newRow("not json") << QStringLiteral("{name") << 0u << ""
+                              << "";
+    QTest::newRow("array") << QStringLiteral("[1,2]") << 0u << ""
+                           << "";
+    QTest::newRow("empty") << QString() << 0u << ""
+                           << "";
 }
 
 void tst_ZqDataParser::readBack()
@@ -313,12 +332,18 @@ void tst_ZqDataParser::constantTimeEquals_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("equal");
-    QTest::newRow("same") << "Abc123XyZ" << "Abc123XyZ" << true;
-    QTest::newRow("case differs") << "Abc123XyZ" << "abc123XyZ" << false;
-    QTest::newRow("prefix") << "Abc123" << "Abc123XyZ" << false;
-    QTest::newRow("longer") << "Abc123XyZ!" << "Abc123XyZ" << false;
-    QTest::newRow("empty and text") << "" << "A" << false;
-    QTest::newRow("both empty") << "" << "" << true;
+    QTest::newRow("same") << "Abc123XyZ"
+                          << "Abc123XyZ" << true;
+    QTest::newRow("case differs") << "Abc123XyZ"
+                                  << "abc123XyZ" << false;
+    QTest::newRow("prefix") << "Abc123"
+                            << "Abc123XyZ" << false;
+    QTest::newRow("longer") << "Abc123XyZ!"
+                            << "Abc123XyZ" << false;
+    QTest::newRow("empty and text") << ""
+                                    << "A" << false;
+    QTest::newRow("both empty") << ""
+                                << "" << true;
 }
 
 void tst_ZqDataParser::constantTimeEquals()

@@ -48,8 +48,7 @@ QList<QJsonObject> tst_ZqMapProcessor::load(const QString &text, bool *result, b
     return load(text.toUtf8(), result, finishedStatus, error);
 }
 
-QList<QJsonObject> tst_ZqMapProcessor::load(const QByteArray &bytes, bool *result, bool *finishedStatus,
-                                            QString *error)
+QList<QJsonObject> tst_ZqMapProcessor::load(const QByteArray &bytes, bool *result, bool *finishedStatus, QString *error)
 {
     const QString path = m_dir.filePath(QStringLiteral("map%1.xml").arg(++m_files));
     QFile file(path);
@@ -94,20 +93,20 @@ QString propertyValue(const QJsonObject &record, const QString &name)
 // whose supply reference differs in letter case and a supply without address.
 void tst_ZqMapProcessor::suppliesAndFixtures()
 {
-    const QString map = QStringLiteral(
-        "<map>"
-        "<version>3</version>"
-        "<l><n>Early</n><sn>100</sn><c>5a51000a0b0c</c></l>"
-        "<c><n>Supply A</n><sn>5a51000a0b0c</sn><ip>10.0.0.5</ip><mac>00:11:22:33:44:55</mac><u>7</u>"
-        "<name>long form is ignored</name><!-- note --></c>"
-        "<g><n>Group</n></g>"
-        "<l><n>Spot</n><sn>4294967295</sn><c>5a51000a0b0c</c>"
-        "<properties><DMX_OFFSET>0</DMX_OFFSET><Other>x</Other></properties></l>"
-        "<l><n>Wash</n><sn>4294967296</sn><c>5a51000a0b0c</c>"
-        "<properties><DMX_OFFSET>-4</DMX_OFFSET></properties></l>"
-        "<l><n>Wrong case</n><sn>200</sn><c>5A51000A0B0C</c></l>"
-        "<c><n>No address</n><sn>5a51000a0b0d</sn></c>"
-        "</map>");
+    const QString map =
+        QStringLiteral("<map>"
+                       "<version>3</version>"
+                       "<l><n>Early</n><sn>100</sn><c>5a51000a0b0c</c></l>"
+                       "<c><n>Supply A</n><sn>5a51000a0b0c</sn><ip>10.0.0.5</ip><mac>00:11:22:33:44:55</mac><u>7</u>"
+                       "<name>long form is ignored</name><!-- note --></c>"
+                       "<g><n>Group</n></g>"
+                       "<l><n>Spot</n><sn>4294967295</sn><c>5a51000a0b0c</c>"
+                       "<properties><DMX_OFFSET>0</DMX_OFFSET><Other>x</Other></properties></l>"
+                       "<l><n>Wash</n><sn>4294967296</sn><c>5a51000a0b0c</c>"
+                       "<properties><DMX_OFFSET>-4</DMX_OFFSET></properties></l>"
+                       "<l><n>Wrong case</n><sn>200</sn><c>5A51000A0B0C</c></l>"
+                       "<c><n>No address</n><sn>5a51000a0b0d</sn></c>"
+                       "</map>");
     bool ok = false;
     bool finished = false;
     const QList<QJsonObject> records = load(map, &ok, &finished);
@@ -172,25 +171,21 @@ void tst_ZqMapProcessor::acceptedDocuments_data()
     QTest::newRow("declaration") << QByteArray("<?xml version=\"1.0\"?>") + supply << 1;
     QTest::newRow("declaration, encoding, standalone, line break")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") + supply << 1;
-    QTest::newRow("byte-order mark and declaration")
-        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>") + supply << 1;
-    QTest::newRow("latin-1 declared")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + ONE_SUPPLY.toLatin1() << 1;
-    QTest::newRow("UTF-16LE with mark")
-        << utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + ONE_SUPPLY, QSysInfo::LittleEndian,
-                 true)
-        << 1;
-    QTest::newRow("UTF-16BE with mark")
-        << utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + ONE_SUPPLY, QSysInfo::BigEndian,
-                 true)
-        << 1;
-    QTest::newRow("deepest allowed")
-        << QByteArray("<map><c><sn>1</sn><ip>10.0.0.5</ip></c>") + nested(ZqMapProcessor::MAX_NESTING_DEPTH - 1)
-               + "</map>"
-        << 1;
+    QTest::newRow("byte-order mark and declaration") << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>") + supply << 1;
+    QTest::newRow("latin-1 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+            + ONE_SUPPLY.toLatin1() << 1;
+    QTest::newRow("UTF-16LE with mark") << utf16(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + ONE_SUPPLY, QSysInfo::LittleEndian, true)
+                                        << 1;
+    QTest::newRow("UTF-16BE with mark") << utf16(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + ONE_SUPPLY, QSysInfo::BigEndian, true)
+                                        << 1;
+    QTest::newRow("deepest allowed") << QByteArray("<map><c><sn>1</sn><ip>10.0.0.5</ip></c>")
+            + nested(ZqMapProcessor::MAX_NESTING_DEPTH - 1)
+            + "</map>" << 1;
     QTest::newRow("tags inside a comment, CDATA and attribute values")
         << QByteArray("<map><!--") + nested(1000) + "--><c a=\"" + QByteArray("&lt;x>").repeated(10) + "\">"
-               + "<n><![CDATA[" + QByteArray("<x>").repeated(1000) + "]]></n><sn>1</sn><ip>10.0.0.5</ip></c></map>"
+            + "<n><![CDATA[" + QByteArray("<x>").repeated(1000) + "]]></n><sn>1</sn><ip>10.0.0.5</ip></c></map>"
         << 1;
 }
 
@@ -229,8 +224,8 @@ void tst_ZqMapProcessor::refusedFiles_data()
     QTest::newRow("two roots") << QByteArray("<map/><map/>") << QStringLiteral("it is not well-formed XML");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("it is not well-formed XML");
     const QString tooDeep = QStringLiteral("its elements nest deeper than 256 levels");
-    QTest::newRow("one level too deep")
-        << QByteArray("<map>") + nested(ZqMapProcessor::MAX_NESTING_DEPTH) + "</map>" << tooDeep;
+    QTest::newRow("one level too deep") << QByteArray("<map>") + nested(ZqMapProcessor::MAX_NESTING_DEPTH) + "</map>"
+                                        << tooDeep;
     // Refused by the scan before the parser sees it (the parser alone needs
     // minutes for this).
     QTest::newRow("100 000 levels") << nested(100000) << tooDeep;
@@ -289,8 +284,7 @@ void tst_ZqMapProcessor::nestingDepth_data()
         << QByteArray("<!DOCTYPE a [<!ELEMENT a ANY><!ENTITY e \"<x>\">]><a><b/></a>") << 2;
     QTest::newRow("UTF-16LE without mark")
         << utf16(QStringLiteral("<a><b><c/></b></a>"), QSysInfo::LittleEndian, false) << 3;
-    QTest::newRow("UTF-16BE with mark") << utf16(QStringLiteral("<a><b><c/></b></a>"), QSysInfo::BigEndian, true)
-                                        << 3;
+    QTest::newRow("UTF-16BE with mark") << utf16(QStringLiteral("<a><b><c/></b></a>"), QSysInfo::BigEndian, true) << 3;
     QTest::newRow("stops past the limit") << nested(1000) << 11;
     QTest::newRow("unterminated comment") << QByteArray("<a><!-- <x><x>") << 1;
     QTest::newRow("more closing than opening") << QByteArray("</a></a><b><c/></b>") << 2;
@@ -309,10 +303,22 @@ void tst_ZqMapProcessor::fixtureSerialForms_data()
     QTest::addColumn<QString>("serial");
     QTest::addColumn<QString>("dmxOffset");
     QTest::addColumn<QString>("printedOffset");
-    QTest::newRow("largest 32-bit") << "4294967295" << "FFFFFFFF" << "0" << "1";
-    QTest::newRow("above 32 bits") << "4294967296" << "000100000000" << "511" << "512";
-    QTest::newRow("small") << "255" << "000000FF" << "-1" << "-1";
-    QTest::newRow("not decimal") << "0x10" << "FFFFFFFF" << "abc" << "abc";
+    QTest::newRow("largest 32-bit") << "4294967295"
+                                    << "FFFFFFFF"
+                                    << "0"
+                                    << "1";
+    QTest::newRow("above 32 bits") << "4294967296"
+                                   << "000100000000"
+                                   << "511"
+                                   << "512";
+    QTest::newRow("small") << "255"
+                           << "000000FF"
+                           << "-1"
+                           << "-1";
+    QTest::newRow("not decimal") << "0x10"
+                                 << "FFFFFFFF"
+                                 << "abc"
+                                 << "abc";
 }
 
 // A fixture serial is printed in its hexadecimal text form, colons removed;
@@ -342,8 +348,7 @@ void tst_ZqMapProcessor::versionText_data()
     // The character before each colon goes with it; the blank after stays.
     QTest::newRow("four parts") << "Orvane :HXU-4 :2.1 :7"
                                 << QStringList{"manufacturer", "Orvane", "type", "HXU-4", "firmware-version", "2.1 V7"};
-    QTest::newRow("blank after colon") << "Orvane : HXU"
-                                       << QStringList{"manufacturer", "Orvane", "type", " HXU"};
+    QTest::newRow("blank after colon") << "Orvane : HXU" << QStringList{"manufacturer", "Orvane", "type", " HXU"};
     QTest::newRow("three parts") << "A :B :C" << QStringList{"manufacturer", "A", "type", "B", "firmware-version", "C"};
     QTest::newRow("five parts") << "A :B :C :D :E"
                                 << QStringList{"manufacturer", "A", "type", "B", "firmware-version", "C VD"};

@@ -156,10 +156,10 @@ void tst_ZqRestClient::untypedLinesSkipOnlyThemselves()
     QSignalSpy failed(&client, &ZqRestClient::signalPublishFailed);
     const QString id = QStringLiteral("10.0.0.5");
     client.add(id, true, record(QStringLiteral("supply"), QStringLiteral("5A5101000001")));
-    client.add(id, true, record(QString(), QStringLiteral("00120009")));               // no type
+    client.add(id, true, record(QString(), QStringLiteral("00120009"))); // no type
     client.add(id, true, record(QStringLiteral("Supply"), QStringLiteral("5A5101000009"))); // not a type
     client.add(id, true, QStringLiteral("not a record"));
-    client.add(id, true, QStringLiteral(" 10.0.0.5, 5A5101000001, Lobby"));             // CSV form
+    client.add(id, true, QStringLiteral(" 10.0.0.5, 5A5101000001, Lobby")); // CSV form
     client.add(id, true, record(QStringLiteral("fixture"), QStringLiteral("00120001")));
     client.publish(id, QStringLiteral("k1"));
 
@@ -186,14 +186,13 @@ void tst_ZqRestClient::cycles_data()
     const QString b = QStringLiteral("B");
     const QString c = QStringLiteral("C");
     QTest::newRow("address, then broadcast: one cycle each")
-        << QStringLiteral("10.0.0.2") << QStringLiteral("broadcast")
-        << QList<QStringList>{{a}, {b}, {c}};
+        << QStringLiteral("10.0.0.2") << QStringLiteral("broadcast") << QList<QStringList>{{a}, {b}, {c}};
     QTest::newRow("broadcast, then address: one cycle for both")
         << QStringLiteral("broadcast") << QStringLiteral("10.0.0.2") << QList<QStringList>{{a}, {b, c}};
     QTest::newRow("the same label twice: never in one cycle")
         << QStringLiteral("10.0.0.3") << QStringLiteral("10.0.0.3") << QList<QStringList>{{a}, {b}, {c}};
-    QTest::newRow("the label in flight waits") << QStringLiteral("10.0.0.1") << QStringLiteral("10.0.0.4")
-                                               << QList<QStringList>{{a}, {b, c}};
+    QTest::newRow("the label in flight waits")
+        << QStringLiteral("10.0.0.1") << QStringLiteral("10.0.0.4") << QList<QStringList>{{a}, {b, c}};
 }
 
 void tst_ZqRestClient::cycles()
@@ -229,7 +228,8 @@ void tst_ZqRestClient::suppliesAndControllersShareOneToken()
     QSignalSpy ended(&client, &ZqRestClient::signalPublishEnd);
     const QString id = QStringLiteral("broadcast");
     for (int n = 1; n <= 120; ++n)
-        client.add(id, true, record(QStringLiteral("supply"), QStringLiteral("5A51020000%1").arg(n, 2, 16, QLatin1Char('0'))));
+        client.add(id, true,
+                   record(QStringLiteral("supply"), QStringLiteral("5A51020000%1").arg(n, 2, 16, QLatin1Char('0'))));
     for (int n = 1; n <= 3; ++n)
         client.add(id, true, record(QStringLiteral("controller"), QStringLiteral("PH-%1").arg(n)));
     client.publish(id, QStringLiteral("k"));

@@ -20,7 +20,7 @@ struct Model
     QString name;
     QString type;
     QList<QStringList> ranges; // {start, end} or {start, end, productCode}
-    QByteArray extra;          // further top-level members, comma-separated
+    QByteArray extra; // further top-level members, comma-separated
 };
 
 QByteArray modelJson(const Model &model)
@@ -103,16 +103,26 @@ void tst_DeviceDictionary::initTestCase()
         "TintlockProfiles":[{"ledChemistry":"RGBA","profileId":7,"inputModeMap":{"0":1,"3":4}}],
         "Firmware":{"Number":600,"FileType":"BIN"})";
     const QList<Model> models = {
-        {"low.json", "Low", "HXU", {{"2000", "2FFF"}}, R"("MemoryMap":[{"name":"FIRMWARE_VERSION","address":1,"readOnly":true}])"},
+        {"low.json",
+         "Low",
+         "HXU",
+         {{"2000", "2FFF"}},
+         R"("MemoryMap":[{"name":"FIRMWARE_VERSION","address":1,"readOnly":true}])"},
         {"high.json", "High", "HXU", {{"2800", "37FF"}}, {}},
         {"short.json", "Short", "ETHERNET", {{"4000", "40FF"}}, {}},
         {"long.json", "Long", "ETHERNET", {{"4000", "4FFF"}, {"00000100", "000001FF"}}, {}},
         {"dup1.json", "Dup One", "FIXTURE", {{"6000", "6FFF"}}, {}},
         {"dup2.json", "Dup Two", "FIXTURE", {{"6000", "6FFF"}}, {}},
         {"norange.json", "No Range", "HXU", {}, {}},
-        {"host.json", "Host RDM", "RDM_FIXTURE",
-         {{"5A5106000000", "5A510600FFFF"}, {"4B4C00000000", "4B4C0000FFFF", "D.0038-P.0509-F.0001"}}, hostMap},
-        {"kpl.json", "KPL Driver", "RDM_FIXTURE", {{"4B4C00000000", "4B4C0000FFFF", "D.0041-P.0612-F.0002"}},
+        {"host.json",
+         "Host RDM",
+         "RDM_FIXTURE",
+         {{"5A5106000000", "5A510600FFFF"}, {"4B4C00000000", "4B4C0000FFFF", "D.0038-P.0509-F.0001"}},
+         hostMap},
+        {"kpl.json",
+         "KPL Driver",
+         "RDM_FIXTURE",
+         {{"4B4C00000000", "4B4C0000FFFF", "D.0041-P.0612-F.0002"}},
          R"("MemoryMap":[{"name":"KPL_CURVE","readAddress":0,"writeAddress":32771},{"name":"RDM_DMX_ADDRESS","address":241}],
             "TintlockProfiles":[{"ledChemistry":"WW","profileId":30,"inputModeMap":{"0":1}}],
             "StaticValues":[{"name":"sftNumber","value":41}],
@@ -131,9 +141,15 @@ void tst_DeviceDictionary::initTestCase()
         {"fixture.json", "Fixture", "FIXTURE", {{"5A5104000000", "5A510400FFFF"}}, {}},
         {"range4.json", "Range4 RDM", "RDM_FIXTURE", {{"5A5102400000", "5A51024007FF"}}, {}},
         {"range4hxu.json", "Range4 HXU", "HXU", {{"5A5102400800", "5A510240FFFF"}}, {}},
-        {"named.json", "Named TFTP", "FIXTURE", {{"5A51A0000000", "5A51A00000FF"}},
+        {"named.json",
+         "Named TFTP",
+         "FIXTURE",
+         {{"5A51A0000000", "5A51A00000FF"}},
          R"("Firmware":{"UpdateType":"tftp"})"},
-        {"secnamed.json", "Secondary Named", "RDM_FIXTURE", {{"5A510C000000", "5A510C00FFFF", "D.0060-P.0001-F.0001"}},
+        {"secnamed.json",
+         "Secondary Named",
+         "RDM_FIXTURE",
+         {{"5A510C000000", "5A510C00FFFF", "D.0060-P.0001-F.0001"}},
          R"("Firmware":{"UpdateType":"RVR"})"},
     };
     for (const Model &model : models) {
@@ -246,11 +262,16 @@ void tst_DeviceDictionary::secondaryByProductCode_data()
     QTest::addColumn<QString>("productCode");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("whole code") << "D.0041-P.0612-F.0002" << "KPL Driver";
-    QTest::newRow("first six only") << "D.0041-P.9999-F.9999" << "KPL Driver";
-    QTest::newRow("letter case") << "d.0038" << "Host RDM";
-    QTest::newRow("shorter than six") << "D.00" << "Unknown Device";
-    QTest::newRow("no match") << "D.0099-P.0001-F.0001" << "Unknown Device";
+    QTest::newRow("whole code") << "D.0041-P.0612-F.0002"
+                                << "KPL Driver";
+    QTest::newRow("first six only") << "D.0041-P.9999-F.9999"
+                                    << "KPL Driver";
+    QTest::newRow("letter case") << "d.0038"
+                                 << "Host RDM";
+    QTest::newRow("shorter than six") << "D.00"
+                                      << "Unknown Device";
+    QTest::newRow("no match") << "D.0099-P.0001-F.0001"
+                              << "Unknown Device";
 }
 
 void tst_DeviceDictionary::secondaryByProductCode()
@@ -269,11 +290,16 @@ void tst_DeviceDictionary::secondaryByModelId_data()
     QTest::addColumn<QString>("modelId");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("0x38 as decimal") << "56" << "Host RDM";
-    QTest::newRow("0x41 as decimal") << "65" << "KPL Driver";
-    QTest::newRow("hex digits do not match") << "0038" << "";
-    QTest::newRow("short hex does not match") << "38" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("0x38 as decimal") << "56"
+                                     << "Host RDM";
+    QTest::newRow("0x41 as decimal") << "65"
+                                     << "KPL Driver";
+    QTest::newRow("hex digits do not match") << "0038"
+                                             << "";
+    QTest::newRow("short hex does not match") << "38"
+                                              << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_DeviceDictionary::secondaryByModelId()
@@ -296,13 +322,19 @@ void tst_DeviceDictionary::tokenByAddress_data()
 
     const quint64 host = sn("5A5106000001");
     const quint64 shared = sn("4B4C00000001"); // in both host and KPL secondary ranges
-    QTest::newRow("primary read") << host << "" << 240 << "RDM_DMX_ADDRESS" << "RDM_DMX_ADDRESS";
-    QTest::newRow("read and write differ") << host << "" << 131 << "Unknown Token" << "RDM_DEVICE_LABEL";
-    QTest::newRow("secondary write only") << shared << "" << 32771 << "Unknown Token" << "KPL_CURVE";
+    QTest::newRow("primary read") << host << "" << 240 << "RDM_DMX_ADDRESS"
+                                  << "RDM_DMX_ADDRESS";
+    QTest::newRow("read and write differ") << host << "" << 131 << "Unknown Token"
+                                           << "RDM_DEVICE_LABEL";
+    QTest::newRow("secondary write only") << shared << "" << 32771 << "Unknown Token"
+                                          << "KPL_CURVE";
     // RDM_DMX_ADDRESS is first found with the host's address 240, so 241 matches nothing.
-    QTest::newRow("first non-empty list decides") << shared << "" << 241 << "Unknown Token" << "Unknown Token";
-    QTest::newRow("unknown device") << quint64(0x9000) << "" << 1 << "Unknown Token" << "Unknown Token";
-    QTest::newRow("with product code") << shared << "D.0041" << 240 << "RDM_DMX_ADDRESS" << "";
+    QTest::newRow("first non-empty list decides") << shared << "" << 241 << "Unknown Token"
+                                                  << "Unknown Token";
+    QTest::newRow("unknown device") << quint64(0x9000) << "" << 1 << "Unknown Token"
+                                    << "Unknown Token";
+    QTest::newRow("with product code") << shared << "D.0041" << 240 << "RDM_DMX_ADDRESS"
+                                       << "";
 }
 
 void tst_DeviceDictionary::tokenByAddress()
@@ -327,7 +359,7 @@ void tst_DeviceDictionary::propertyForwarders()
     QCOMPARE(m_dictionary->getTokenWriteAddresses(host, "RDM_DEVICE_LABEL"), QList<quint16>{131});
     QVERIFY(m_dictionary->getUserConfigurable(host, "RDM_DMX_ADDRESS"));
     QVERIFY(!m_dictionary->getReadOnly(host, "RDM_DMX_ADDRESS"));
-    QVERIFY(m_dictionary->getReadOnly(host, "MISSING"));    // model lacks the token
+    QVERIFY(m_dictionary->getReadOnly(host, "MISSING")); // model lacks the token
     QVERIFY(!m_dictionary->getReadOnly(0x9000, "MISSING")); // no model
     QCOMPARE(m_dictionary->getAccessCode(host, "RDM_DMX_ADDRESS"), 664);
     QCOMPARE(m_dictionary->getAccessCode(host, "RDM_DEVICE_LABEL"), -1);
@@ -388,7 +420,8 @@ void tst_DeviceDictionary::namesAndLists()
     QVERIFY(m_dictionary->findDevicesWithProperty("KPL_CURVE").isEmpty()); // secondary only
     QVERIFY(m_dictionary->findDevicesWithProperty(QString()).isEmpty());
 
-    QCOMPARE(m_dictionary->findSerialRangeForDevice(0x4500), (QList<DeviceDictionary::SerialRange>{{0x4000, 0x4FFF}, {0x100, 0x1FF}}));
+    QCOMPARE(m_dictionary->findSerialRangeForDevice(0x4500),
+             (QList<DeviceDictionary::SerialRange>{{0x4000, 0x4FFF}, {0x100, 0x1FF}}));
     const auto texts = m_dictionary->findSerialRangeList("long");
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts.at(1), std::make_pair(QStringLiteral("100"), QStringLiteral("1ff")));
@@ -430,29 +463,52 @@ void tst_DeviceDictionary::firmwareUpdateType_data()
     QTest::addColumn<QString>("productCode");
     QTest::addColumn<int>("method"); // 0 none, 1 ZQDMX, 2 Pathway2, 3 TFTP, 4 RVR
 
-    QTest::newRow("file names method inside ZQDMX range") << "5A51A0000010" << "" << 3;
-    QTest::newRow("ZQDMX range 1 start, no model") << "5A51A0000100" << "" << 1;
-    QTest::newRow("ZQDMX range 3 end, no model") << "5A51A0022FFF" << "" << 1;
-    QTest::newRow("between ranges 2 and 3") << "5A51A0013000" << "" << 0;
-    QTest::newRow("RDM fixture") << "5A5106000001" << "" << 2;
-    QTest::newRow("RDM fixture in range 4") << "5A5102400001" << "" << 1;
-    QTest::newRow("HXU in range 4") << "5A5102400900" << "" << 1;
-    QTest::newRow("fixture") << "5A5104000001" << "" << 1;
-    QTest::newRow("RVR HXU by name, any case") << "5A5101100001" << "" << 4;
-    QTest::newRow("other HXU") << "5A5101000001" << "" << 3;
-    QTest::newRow("RVR Ethernet fixture by name") << "5A5105000001" << "" << 4;
-    QTest::newRow("other Ethernet fixture") << "5A5105100001" << "" << 3;
-    QTest::newRow("Ethernet device") << "4000" << "" << 3;
-    QTest::newRow("RVR device") << "5A5107000001" << "" << 4;
-    QTest::newRow("RDM HXU") << "5A5108000001" << "" << 4;
-    QTest::newRow("keypad") << "5A5109000001" << "" << 3;
-    QTest::newRow("other type") << "5A510A000001" << "" << 0;
-    QTest::newRow("unknown type") << "5A510B000001" << "" << 0;
-    QTest::newRow("unknown device") << "9000" << "" << 0;
-    QTest::newRow("secondary only, no method named") << "4B4C00000001" << "D.0041" << 0;
-    QTest::newRow("secondary with method named") << "5A510C000001" << "D.0060" << 4;
-    QTest::newRow("secondary named, looked up without code") << "5A510C000001" << "" << 0;
-    QTest::newRow("primary type used with product code") << "5A5106000001" << "D.0041" << 2;
+    QTest::newRow("file names method inside ZQDMX range") << "5A51A0000010"
+                                                          << "" << 3;
+    QTest::newRow("ZQDMX range 1 start, no model") << "5A51A0000100"
+                                                   << "" << 1;
+    QTest::newRow("ZQDMX range 3 end, no model") << "5A51A0022FFF"
+                                                 << "" << 1;
+    QTest::newRow("between ranges 2 and 3") << "5A51A0013000"
+                                            << "" << 0;
+    QTest::newRow("RDM fixture") << "5A5106000001"
+                                 << "" << 2;
+    QTest::newRow("RDM fixture in range 4") << "5A5102400001"
+                                            << "" << 1;
+    QTest::newRow("HXU in range 4") << "5A5102400900"
+                                    << "" << 1;
+    QTest::newRow("fixture") << "5A5104000001"
+                             << "" << 1;
+    QTest::newRow("RVR HXU by name, any case") << "5A5101100001"
+                                               << "" << 4;
+    QTest::newRow("other HXU") << "5A5101000001"
+                               << "" << 3;
+    QTest::newRow("RVR Ethernet fixture by name") << "5A5105000001"
+                                                  << "" << 4;
+    QTest::newRow("other Ethernet fixture") << "5A5105100001"
+                                            << "" << 3;
+    QTest::newRow("Ethernet device") << "4000"
+                                     << "" << 3;
+    QTest::newRow("RVR device") << "5A5107000001"
+                                << "" << 4;
+    QTest::newRow("RDM HXU") << "5A5108000001"
+                             << "" << 4;
+    QTest::newRow("keypad") << "5A5109000001"
+                            << "" << 3;
+    QTest::newRow("other type") << "5A510A000001"
+                                << "" << 0;
+    QTest::newRow("unknown type") << "5A510B000001"
+                                  << "" << 0;
+    QTest::newRow("unknown device") << "9000"
+                                    << "" << 0;
+    QTest::newRow("secondary only, no method named") << "4B4C00000001"
+                                                     << "D.0041" << 0;
+    QTest::newRow("secondary with method named") << "5A510C000001"
+                                                 << "D.0060" << 4;
+    QTest::newRow("secondary named, looked up without code") << "5A510C000001"
+                                                             << "" << 0;
+    QTest::newRow("primary type used with product code") << "5A5106000001"
+                                                         << "D.0041" << 2;
 }
 
 void tst_DeviceDictionary::firmwareUpdateType()
@@ -497,7 +553,7 @@ void tst_DeviceDictionary::firmwareForwarders()
     const quint64 host = sn("5A5106000001");
     QCOMPARE(m_dictionary->getFirmwareFileNumber(host), 600);
     QCOMPARE(m_dictionary->getFirmwareFileType(host), FirmwareFileType::BIN);
-    QCOMPARE(m_dictionary->getFirmwareFileNumber(shared), 0);           // no primary model
+    QCOMPARE(m_dictionary->getFirmwareFileNumber(shared), 0); // no primary model
     QCOMPARE(m_dictionary->getFirmwareFileNumber(shared, "D.0041"), 41); // secondary only
     QCOMPARE(m_dictionary->getFirmwareFileNumber(shared, "D.0038"), 600);
     QCOMPARE(m_dictionary->getFirmwareFileNumber(0x9000), 0);
@@ -509,11 +565,9 @@ void tst_DeviceDictionary::predicates()
 {
     using namespace DeviceEntryTypes;
     const QList<bool (DeviceDictionary::*)(DeviceType) const> predicates = {
-        &DeviceDictionary::isUnknown,        &DeviceDictionary::isPowerDataSupply,
-        &DeviceDictionary::isEthernetDevice, &DeviceDictionary::isFixture,
-        &DeviceDictionary::isEthernetFixture, &DeviceDictionary::isRDMFixture,
-        &DeviceDictionary::isRVRDevice,      &DeviceDictionary::isRDMPowerDataSupply,
-        &DeviceDictionary::isKeypad,
+        &DeviceDictionary::isUnknown,   &DeviceDictionary::isPowerDataSupply,    &DeviceDictionary::isEthernetDevice,
+        &DeviceDictionary::isFixture,   &DeviceDictionary::isEthernetFixture,    &DeviceDictionary::isRDMFixture,
+        &DeviceDictionary::isRVRDevice, &DeviceDictionary::isRDMPowerDataSupply, &DeviceDictionary::isKeypad,
     };
     for (int p = 0; p < predicates.size(); ++p) {
         for (int t = UNKNOWN; t <= OTHER; ++t)

@@ -139,7 +139,8 @@ void tst_DeviceDictionaryEditing::addWritesFileAndRegisters()
     QVERIFY(text.endsWith("}\n"));
     QVERIFY(!text.endsWith("\n\n"));
     const QJsonObject json = QJsonDocument::fromJson(text).object();
-    QCOMPARE(json.keys(), QStringList({"DeviceName", "DeviceType", "FileVerification", "MemoryMap", "SerialNumberRanges"}));
+    QCOMPARE(json.keys(),
+             QStringList({"DeviceName", "DeviceType", "FileVerification", "MemoryMap", "SerialNumberRanges"}));
     QCOMPARE(json.value("DeviceType").toString(), QStringLiteral("Fixture"));
 
     // The written file reads back as the same model.
@@ -166,12 +167,18 @@ void tst_DeviceDictionaryEditing::addFileNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
 
-    QTest::newRow("blanks removed") << " A  B C " << "ABC.json";
-    QTest::newRow("model name with slash") << "TN-410 KT gen2 / HXU-35 KT" << "TN-410KTgen2_HXU-35KT.json";
-    QTest::newRow("parent folder") << "../../outside" << "_.._outside.json";
-    QTest::newRow("backslash and colon") << "C:\\dir\\x" << "C__dir_x.json";
-    QTest::newRow("hidden file") << ".hidden" << "hidden.json";
-    QTest::newRow("non-ASCII") << "Lümen" << "L_men.json";
+    QTest::newRow("blanks removed") << " A  B C "
+                                    << "ABC.json";
+    QTest::newRow("model name with slash") << "TN-410 KT gen2 / HXU-35 KT"
+                                           << "TN-410KTgen2_HXU-35KT.json";
+    QTest::newRow("parent folder") << "../../outside"
+                                   << "_.._outside.json";
+    QTest::newRow("backslash and colon") << "C:\\dir\\x"
+                                         << "C__dir_x.json";
+    QTest::newRow("hidden file") << ".hidden"
+                                 << "hidden.json";
+    QTest::newRow("non-ASCII") << "Lümen"
+                               << "L_men.json";
 }
 
 void tst_DeviceDictionaryEditing::addFileNames()
@@ -194,11 +201,16 @@ void tst_DeviceDictionaryEditing::addFailures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("setup"); // what stands in the way
 
-    QTest::newRow("nothing left of the name") << " .. " << "";
-    QTest::newRow("empty name") << "" << "";
-    QTest::newRow("file of another model") << "Model A" << "model";
-    QTest::newRow("file left by an earlier run") << "Model A" << "file";
-    QTest::newRow("folder cannot be created") << "Model A" << "blocked";
+    QTest::newRow("nothing left of the name") << " .. "
+                                              << "";
+    QTest::newRow("empty name") << ""
+                                << "";
+    QTest::newRow("file of another model") << "Model A"
+                                           << "model";
+    QTest::newRow("file left by an earlier run") << "Model A"
+                                                 << "file";
+    QTest::newRow("folder cannot be created") << "Model A"
+                                              << "blocked";
 }
 
 void tst_DeviceDictionaryEditing::addFailures()
@@ -255,8 +267,10 @@ void tst_DeviceDictionaryEditing::updateRenames_data()
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("newFile");
 
-    QTest::newRow("new name") << "Edited Model" << "EditedModel.json";
-    QTest::newRow("letter case only") << "edit me" << "editme.json";
+    QTest::newRow("new name") << "Edited Model"
+                              << "EditedModel.json";
+    QTest::newRow("letter case only") << "edit me"
+                                      << "editme.json";
 }
 
 void tst_DeviceDictionaryEditing::updateRenames()

@@ -78,7 +78,8 @@ void tst_DeviceEntry::deviceType_data()
 
     QTest::newRow("lower case") << QByteArray(R"("DeviceType":"rdm_fixture")") << DeviceEntryTypes::RDM_FIXTURE;
     QTest::newRow("mixed case") << QByteArray(R"("DeviceType":"Fixture")") << DeviceEntryTypes::FIXTURE;
-    QTest::newRow("writer form") << QByteArray(R"("DeviceType":"Ethernet_fixture")") << DeviceEntryTypes::ETHERNET_FIXTURE;
+    QTest::newRow("writer form") << QByteArray(R"("DeviceType":"Ethernet_fixture")")
+                                 << DeviceEntryTypes::ETHERNET_FIXTURE;
     QTest::newRow("keypad") << QByteArray(R"("DeviceType":"KEYPAD")") << DeviceEntryTypes::KEYPAD;
     QTest::newRow("other") << QByteArray(R"("DeviceType":"other")") << DeviceEntryTypes::OTHER;
     QTest::newRow("no type name") << QByteArray(R"("DeviceType":"LAMP")") << DeviceEntryTypes::UNKNOWN;
@@ -101,28 +102,28 @@ void tst_DeviceEntry::serialRanges_data()
 
     QTest::newRow("8 digits") << QByteArray(R"([{"start":"00120000","end":"0012FFFF"}])")
                               << Ranges{{0x120000, 0x12FFFF}} << Ranges{};
-    QTest::newRow("blanks around digits") << QByteArray(R"([{"start":" 00120000","end":"0012FFFF "}])")
-                                          << Ranges{{0x120000, 0x12FFFF}} << Ranges{};
-    QTest::newRow("0x prefix and lower case") << QByteArray(R"([{"start":"0x00120000","end":"0012ffff"}])")
-                                              << Ranges{{0x120000, 0x12FFFF}} << Ranges{};
-    QTest::newRow("no hex digit gives 0") << QByteArray(R"([{"start":"0012G000","end":"0012FFFF"}])")
-                                          << Ranges{{0, 0x12FFFF}} << Ranges{};
+    QTest::newRow("blanks around digits")
+        << QByteArray(R"([{"start":" 00120000","end":"0012FFFF "}])") << Ranges{{0x120000, 0x12FFFF}} << Ranges{};
+    QTest::newRow("0x prefix and lower case")
+        << QByteArray(R"([{"start":"0x00120000","end":"0012ffff"}])") << Ranges{{0x120000, 0x12FFFF}} << Ranges{};
+    QTest::newRow("no hex digit gives 0")
+        << QByteArray(R"([{"start":"0012G000","end":"0012FFFF"}])") << Ranges{{0, 0x12FFFF}} << Ranges{};
     QTest::newRow("48 bit") << QByteArray(R"([{"start":"5A51A0000000","end":"5a51a000ffff"}])")
                             << Ranges{{0x5A51A0000000ull, 0x5A51A000FFFFull}} << Ranges{};
     QTest::newRow("full 64 bit") << QByteArray(R"([{"start":"FFFFFFFFFFFFFFFF","end":"0000000000000000001"}])")
                                  << Ranges{{0xFFFFFFFFFFFFFFFFull, 1}} << Ranges{};
-    QTest::newRow("17 significant digits give 0") << QByteArray(R"([{"start":"10000000000000000","end":"1"}])")
-                                                  << Ranges{{0, 1}} << Ranges{};
-    QTest::newRow("number instead of text") << QByteArray(R"([{"start":4096,"end":"2000"}])")
-                                            << Ranges{{0, 0x2000}} << Ranges{};
-    QTest::newRow("start above end kept") << QByteArray(R"([{"start":"20","end":"10"}])")
-                                          << Ranges{{0x20, 0x10}} << Ranges{};
+    QTest::newRow("17 significant digits give 0")
+        << QByteArray(R"([{"start":"10000000000000000","end":"1"}])") << Ranges{{0, 1}} << Ranges{};
+    QTest::newRow("number instead of text")
+        << QByteArray(R"([{"start":4096,"end":"2000"}])") << Ranges{{0, 0x2000}} << Ranges{};
+    QTest::newRow("start above end kept")
+        << QByteArray(R"([{"start":"20","end":"10"}])") << Ranges{{0x20, 0x10}} << Ranges{};
     QTest::newRow("secondary only there")
         << QByteArray(R"([{"start":"4B4C00000000","end":"4B4C0000FFFF","productCode":"D.0038-P.0509-F.0001"},)"
                       R"({"start":"1","end":"2"}])")
         << Ranges{{1, 2}} << Ranges{{0x4B4C00000000ull, 0x4B4C0000FFFFull}};
-    QTest::newRow("only start is skipped") << QByteArray(R"([{"start":"1"},"text",{"end":"5"}])") << Ranges{}
-                                           << Ranges{};
+    QTest::newRow("only start is skipped")
+        << QByteArray(R"([{"start":"1"},"text",{"end":"5"}])") << Ranges{} << Ranges{};
     QTest::newRow("not an array") << QByteArray(R"({"start":"1","end":"2"})") << Ranges{} << Ranges{};
 }
 
@@ -196,18 +197,22 @@ void tst_DeviceEntry::verification_data()
     QTest::addColumn<QString>("by");
     QTest::addColumn<QString>("date");
 
-    QTest::newRow("absent") << QByteArray(R"("X":0)") << false << "Not Verified" << "Not Verified";
-    QTest::newRow("second element wins")
-        << QByteArray(R"("FileVerification":[{"Verified":true,"Verified By":"A","Verified Date":"1"},)"
-                      R"({"Verified":false,"Verified By":"B","Verified Date":"2"}])")
-        << false << "B" << "2";
-    QTest::newRow("only verified") << QByteArray(R"("FileVerification":[{"Verified":true}])") << true
-                                   << "Not Verified" << "Not Verified";
+    QTest::newRow("absent") << QByteArray(R"("X":0)") << false << "Not Verified"
+                            << "Not Verified";
+    QTest::newRow("second element wins") << QByteArray(
+        R"("FileVerification":[{"Verified":true,"Verified By":"A","Verified Date":"1"},)"
+        R"({"Verified":false,"Verified By":"B","Verified Date":"2"}])")
+                                         << false << "B"
+                                         << "2";
+    QTest::newRow("only verified") << QByteArray(R"("FileVerification":[{"Verified":true}])") << true << "Not Verified"
+                                   << "Not Verified";
     QTest::newRow("later partial element resets")
-        << QByteArray(R"("FileVerification":[{"Verified":true,"Verified By":"A"},{"Verified Date":"3"}])")
-        << false << "Not Verified" << "3";
-    QTest::newRow("wrong types") << QByteArray(R"("FileVerification":[{"Verified":"yes","Verified By":5}])")
-                                 << false << "" << "Not Verified";
+        << QByteArray(R"("FileVerification":[{"Verified":true,"Verified By":"A"},{"Verified Date":"3"}])") << false
+        << "Not Verified"
+        << "3";
+    QTest::newRow("wrong types") << QByteArray(R"("FileVerification":[{"Verified":"yes","Verified By":5}])") << false
+                                 << ""
+                                 << "Not Verified";
 }
 
 void tst_DeviceEntry::verification()
@@ -237,8 +242,8 @@ void tst_DeviceEntry::unreadableFiles()
 
     const QString path = content.isEmpty() ? m_dir->filePath("absent.json") : writeFile(content);
     if (logged) {
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("File \"%1\" is empty or improperly formatted")
-                                                        .arg(path)));
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("File \"%1\" is empty or improperly formatted").arg(path)));
     }
     DeviceEntry entry;
     QVERIFY(!entry.parseFromJsonFile(path));
@@ -382,21 +387,21 @@ void tst_DeviceEntry::firmwareFacts_data()
     QTest::addColumn<quint64>("expected");
 
     QTest::newRow("number 0 falls back to static")
-        << QByteArray(R"("Firmware":{"Number":0},"StaticValues":[{"name":"sftNumber","value":226}])")
-        << "number" << quint64(226);
+        << QByteArray(R"("Firmware":{"Number":0},"StaticValues":[{"name":"sftNumber","value":226}])") << "number"
+        << quint64(226);
     QTest::newRow("number 0 without static") << QByteArray(R"("Firmware":{"Number":0})") << "number" << quint64(0);
     QTest::newRow("number low 16 bits, no fallback")
-        << QByteArray(R"("Firmware":{"Number":70000},"StaticValues":[{"name":"sftNumber","value":5}])")
-        << "number" << quint64(4464);
+        << QByteArray(R"("Firmware":{"Number":70000},"StaticValues":[{"name":"sftNumber","value":5}])") << "number"
+        << quint64(4464);
     QTest::newRow("number 65536 falls back")
-        << QByteArray(R"("Firmware":{"Number":65536},"StaticValues":[{"name":"sftNumber","value":5}])")
-        << "number" << quint64(5);
-    QTest::newRow("static word count")
-        << QByteArray(R"("StaticValues":[{"name":"sftWordCount","value":"0x8000"},{"name":"sftPageSize","value":256}])")
-        << "wordCount" << quint64(0x8000);
-    QTest::newRow("static page size")
-        << QByteArray(R"("StaticValues":[{"name":"sftWordCount","value":"0x8000"},{"name":"sftPageSize","value":256}])")
-        << "pageSize" << quint64(256);
+        << QByteArray(R"("Firmware":{"Number":65536},"StaticValues":[{"name":"sftNumber","value":5}])") << "number"
+        << quint64(5);
+    QTest::newRow("static word count") << QByteArray(
+        R"("StaticValues":[{"name":"sftWordCount","value":"0x8000"},{"name":"sftPageSize","value":256}])")
+                                       << "wordCount" << quint64(0x8000);
+    QTest::newRow("static page size") << QByteArray(
+        R"("StaticValues":[{"name":"sftWordCount","value":"0x8000"},{"name":"sftPageSize","value":256}])")
+                                      << "pageSize" << quint64(256);
     QTest::newRow("bootloader word count without prefix")
         << QByteArray(R"("BootloaderInfo":{"WordCount":"0001F000"})") << "wordCount" << quint64(0x1F000);
     QTest::newRow("bootloader word count with prefix")
@@ -408,28 +413,28 @@ void tst_DeviceEntry::firmwareFacts_data()
         << QByteArray(R"("BootloaderInfo":{"VerLoc":"0x10","MagicLoc":"0x20"})") << "location" << quint64(0);
     QTest::newRow("version location from bootloader")
         << QByteArray(R"("BootloaderInfo":{"VerLoc":"0x7FF0"})") << "versionLocation" << quint64(0x7FF0);
-    QTest::newRow("version location from static first")
-        << QByteArray(R"("StaticValues":[{"name":"appVersionLocation","value":"0x0C02"}],"BootloaderInfo":{"VerLoc":"0x7FF0"})")
-        << "versionLocation" << quint64(0x0C02);
+    QTest::newRow("version location from static first") << QByteArray(
+        R"("StaticValues":[{"name":"appVersionLocation","value":"0x0C02"}],"BootloaderInfo":{"VerLoc":"0x7FF0"})")
+                                                        << "versionLocation" << quint64(0x0C02);
     QTest::newRow("firmware wins over static")
         << QByteArray(R"("Firmware":{"Location":"0x1000"},"StaticValues":[{"name":"sftLocation","value":"0x0C00"}])")
         << "location" << quint64(0x1000);
-    QTest::newRow("JSON number read as hex digits") << QByteArray(R"("Firmware":{"MagicFlag":1234})")
-                                                    << "magicFlag" << quint64(0x1234);
-    QTest::newRow("magic flag from bootloader") << QByteArray(R"("BootloaderInfo":{"MagicFlag":"A5A55A5A"})")
-                                                << "magicFlag" << quint64(0xA5A55A5A);
-    QTest::newRow("wider than 32 bits fails") << QByteArray(R"("BootloaderInfo":{"MagicFlag":"1A5A55A5A"})")
-                                              << "blMagicFlag" << quint64(0);
-    QTest::newRow("major version from bootloader") << QByteArray(R"("Firmware":{},"BootloaderInfo":{"FirmwareMajorVersion":4})")
-                                                   << "majorVersion" << quint64(4);
-    QTest::newRow("magic location from bootloader") << QByteArray(R"("Firmware":"x","BootloaderInfo":{"MagicLoc":"7FF4"})")
-                                                    << "magicLocation" << quint64(0x7FF4);
-    QTest::newRow("bootloader page size not decimal") << QByteArray(R"("BootloaderInfo":{"PageSize":"0x40"})")
-                                                      << "blPageSize" << quint64(0);
-    QTest::newRow("bootloader page size fraction") << QByteArray(R"("BootloaderInfo":{"PageSize":64.5})")
-                                                   << "blPageSize" << quint64(0);
-    QTest::newRow("bootloader page size") << QByteArray(R"("BootloaderInfo":{"PageSize":64})") << "blPageSize"
-                                          << quint64(64);
+    QTest::newRow("JSON number read as hex digits")
+        << QByteArray(R"("Firmware":{"MagicFlag":1234})") << "magicFlag" << quint64(0x1234);
+    QTest::newRow("magic flag from bootloader")
+        << QByteArray(R"("BootloaderInfo":{"MagicFlag":"A5A55A5A"})") << "magicFlag" << quint64(0xA5A55A5A);
+    QTest::newRow("wider than 32 bits fails")
+        << QByteArray(R"("BootloaderInfo":{"MagicFlag":"1A5A55A5A"})") << "blMagicFlag" << quint64(0);
+    QTest::newRow("major version from bootloader")
+        << QByteArray(R"("Firmware":{},"BootloaderInfo":{"FirmwareMajorVersion":4})") << "majorVersion" << quint64(4);
+    QTest::newRow("magic location from bootloader")
+        << QByteArray(R"("Firmware":"x","BootloaderInfo":{"MagicLoc":"7FF4"})") << "magicLocation" << quint64(0x7FF4);
+    QTest::newRow("bootloader page size not decimal")
+        << QByteArray(R"("BootloaderInfo":{"PageSize":"0x40"})") << "blPageSize" << quint64(0);
+    QTest::newRow("bootloader page size fraction")
+        << QByteArray(R"("BootloaderInfo":{"PageSize":64.5})") << "blPageSize" << quint64(0);
+    QTest::newRow("bootloader page size")
+        << QByteArray(R"("BootloaderInfo":{"PageSize":64})") << "blPageSize" << quint64(64);
     QTest::newRow("nothing at all") << QByteArray(R"("X":1)") << "blWordCount" << quint64(0);
 }
 
@@ -476,16 +481,19 @@ void tst_DeviceEntry::jsonBlobWritesOnlyItsKeys()
         "FileVerification":[{"Verified":true,"Verified By":"Q","Verified Date":"D"}])");
 
     const QJsonObject blob = entry->getJsonBlob();
-    QCOMPARE(blob.keys(), QStringList({"DeviceName", "DeviceType", "FileVerification", "MemoryMap", "SerialNumberRanges"}));
+    QCOMPARE(blob.keys(),
+             QStringList({"DeviceName", "DeviceType", "FileVerification", "MemoryMap", "SerialNumberRanges"}));
     QCOMPARE(blob.value("DeviceType").toString(), QStringLiteral("Rdm_fixture"));
 
     // Lower-case hex without leading zeros; only the primary range; "end" before "start".
     const QByteArray ranges = QJsonDocument(blob.value("SerialNumberRanges").toArray()).toJson(QJsonDocument::Compact);
     QCOMPARE(ranges, QByteArray(R"([{"end":"12ffff","start":"120000"}])"));
-    const QByteArray verification = QJsonDocument(blob.value("FileVerification").toArray()).toJson(QJsonDocument::Compact);
+    const QByteArray verification =
+        QJsonDocument(blob.value("FileVerification").toArray()).toJson(QJsonDocument::Compact);
     QCOMPARE(verification, QByteArray(R"([{"Verified":true,"Verified By":"Q","Verified Date":"D"}])"));
     const QByteArray memoryMap = QJsonDocument(blob.value("MemoryMap").toArray()).toJson(QJsonDocument::Compact);
-    QCOMPARE(memoryMap, QByteArray(R"([{"address":3,"defaultValue":0,"name":"T","readOnly":false,"userConfigurable":false}])"));
+    QCOMPARE(memoryMap,
+             QByteArray(R"([{"address":3,"defaultValue":0,"name":"T","readOnly":false,"userConfigurable":false}])"));
 
     // An entry without a verification record writes the defaults.
     const DeviceEntry edited("E", DeviceEntryTypes::KEYPAD, {}, nullptr, {}, {});

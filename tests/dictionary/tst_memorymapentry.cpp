@@ -40,29 +40,27 @@ void tst_MemoryMapEntry::addresses_data()
 
     QTest::newRow("single") << QByteArray(R"({"name":"A","address":12})") << Addresses{12} << Addresses{12}
                             << QByteArray(R"("address":12)");
-    QTest::newRow("pair") << QByteArray(R"({"name":"A","address":[64,65]})") << Addresses{64, 65}
-                          << Addresses{64, 65} << QByteArray(R"("address":[64,65])");
+    QTest::newRow("pair") << QByteArray(R"({"name":"A","address":[64,65]})") << Addresses{64, 65} << Addresses{64, 65}
+                          << QByteArray(R"("address":[64,65])");
     QTest::newRow("empty array") << QByteArray(R"({"name":"A","address":[]})") << Addresses{} << Addresses{}
                                  << QByteArray(R"("address":[])");
-    QTest::newRow("zero means none") << QByteArray(R"({"name":"A","address":0})") << Addresses{}
-                                     << Addresses{} << QByteArray(R"("address":[])");
-    QTest::newRow("write only") << QByteArray(R"({"name":"A","readAddress":0,"writeAddress":1})")
-                                << Addresses{} << Addresses{1}
-                                << QByteArray(R"("readAddress":[]|"writeAddress":1)");
-    QTest::newRow("hex text is no address") << QByteArray(R"({"name":"A","address":"0x10"})")
-                                            << Addresses{} << Addresses{} << QByteArray(R"("address":[])");
-    QTest::newRow("65536 alone is no address") << QByteArray(R"({"name":"A","address":65536})")
-                                               << Addresses{} << Addresses{} << QByteArray(R"("address":[])");
-    QTest::newRow("65536 in array is 0") << QByteArray(R"({"name":"A","address":[65536]})")
-                                         << Addresses{0} << Addresses{0} << QByteArray(R"("address":0)");
-    QTest::newRow("fraction in array is 0") << QByteArray(R"({"name":"A","address":[1.5,7]})")
-                                            << Addresses{0, 7} << Addresses{0, 7}
-                                            << QByteArray(R"("address":[0,7])");
+    QTest::newRow("zero means none") << QByteArray(R"({"name":"A","address":0})") << Addresses{} << Addresses{}
+                                     << QByteArray(R"("address":[])");
+    QTest::newRow("write only") << QByteArray(R"({"name":"A","readAddress":0,"writeAddress":1})") << Addresses{}
+                                << Addresses{1} << QByteArray(R"("readAddress":[]|"writeAddress":1)");
+    QTest::newRow("hex text is no address") << QByteArray(R"({"name":"A","address":"0x10"})") << Addresses{}
+                                            << Addresses{} << QByteArray(R"("address":[])");
+    QTest::newRow("65536 alone is no address")
+        << QByteArray(R"({"name":"A","address":65536})") << Addresses{} << Addresses{} << QByteArray(R"("address":[])");
+    QTest::newRow("65536 in array is 0") << QByteArray(R"({"name":"A","address":[65536]})") << Addresses{0}
+                                         << Addresses{0} << QByteArray(R"("address":0)");
+    QTest::newRow("fraction in array is 0") << QByteArray(R"({"name":"A","address":[1.5,7]})") << Addresses{0, 7}
+                                            << Addresses{0, 7} << QByteArray(R"("address":[0,7])");
     QTest::newRow("address with only write") << QByteArray(R"({"name":"A","address":5,"writeAddress":6})")
                                              << Addresses{} << Addresses{} << QByteArray(R"("address":[])");
-    QTest::newRow("read and write differ") << QByteArray(R"({"name":"A","readAddress":[3,4],"writeAddress":[4,3]})")
-                                           << Addresses{3, 4} << Addresses{4, 3}
-                                           << QByteArray(R"("readAddress":[3,4]|"writeAddress":[4,3])");
+    QTest::newRow("read and write differ")
+        << QByteArray(R"({"name":"A","readAddress":[3,4],"writeAddress":[4,3]})") << Addresses{3, 4} << Addresses{4, 3}
+        << QByteArray(R"("readAddress":[3,4]|"writeAddress":[4,3])");
 }
 
 void tst_MemoryMapEntry::addresses()
@@ -106,12 +104,12 @@ void tst_MemoryMapEntry::flagsAndNumbers_data()
 
     QTest::newRow("all absent") << QByteArray(R"({"address":1})") << "UNKNOWN_TOKEN_NAME" << false << false << -1
                                 << false << 0 << QStringList{};
-    QTest::newRow("all given") << QByteArray(R"({"name":"DMX_OFFSET","address":1,"userConfigurable":true,)"
-                                             R"("readOnly":true,"access":664,"defaultValue":7,"category":["address","output"]})")
-                               << "DMX_OFFSET" << true << true << 664 << true << 7
-                               << QStringList{"address", "output"};
-    QTest::newRow("category as text") << QByteArray(R"({"name":"A","address":1,"category":"settings"})") << "A"
-                                      << false << false << -1 << false << 0 << QStringList{"settings"};
+    QTest::newRow("all given") << QByteArray(
+        R"({"name":"DMX_OFFSET","address":1,"userConfigurable":true,)"
+        R"("readOnly":true,"access":664,"defaultValue":7,"category":["address","output"]})")
+                               << "DMX_OFFSET" << true << true << 664 << true << 7 << QStringList{"address", "output"};
+    QTest::newRow("category as text") << QByteArray(R"({"name":"A","address":1,"category":"settings"})") << "A" << false
+                                      << false << -1 << false << 0 << QStringList{"settings"};
     QTest::newRow("wrong types") << QByteArray(R"({"name":5,"address":1,"userConfigurable":"yes","readOnly":1,)"
                                                R"("access":"664","defaultValue":"7"})")
                                  << "" << false << false << 0 << true << 0 << QStringList{};
@@ -146,16 +144,16 @@ void tst_MemoryMapEntry::values_data()
                            << ValueTable{{"min", "1"}, {"max", "8"}};
     QTest::newRow("list") << QByteArray(R"([{"name":"Disabled","value":0},{"name":"Enabled","value":1}])") << "List"
                           << ValueTable{{"Disabled", "0"}, {"Enabled", "1"}};
-    QTest::newRow("both bounds in one object keep min") << QByteArray(R"([{"min":1,"max":10}])") << "Range"
-                                                        << ValueTable{{"min", "1"}};
+    QTest::newRow("both bounds in one object keep min")
+        << QByteArray(R"([{"min":1,"max":10}])") << "Range" << ValueTable{{"min", "1"}};
     QTest::newRow("text value kept") << QByteArray(R"([{"name":"Mode","value":"0x10"}])") << "List"
                                      << ValueTable{{"Mode", "0x10"}};
-    QTest::newRow("empty text value is 0") << QByteArray(R"([{"name":"Mode","value":""}])") << "List"
-                                           << ValueTable{{"Mode", "0"}};
+    QTest::newRow("empty text value is 0")
+        << QByteArray(R"([{"name":"Mode","value":""}])") << "List" << ValueTable{{"Mode", "0"}};
     QTest::newRow("bool value is 1") << QByteArray(R"([{"name":"On","value":true}])") << "List"
                                      << ValueTable{{"On", "1"}};
-    QTest::newRow("repeated label keeps later") << QByteArray(R"([{"name":"A","value":1},{"name":"A","value":2}])")
-                                                << "List" << ValueTable{{"A", "2"}};
+    QTest::newRow("repeated label keeps later")
+        << QByteArray(R"([{"name":"A","value":1},{"name":"A","value":2}])") << "List" << ValueTable{{"A", "2"}};
     QTest::newRow("empty array") << QByteArray("[]") << "None" << ValueTable{};
     QTest::newRow("mixed keys") << QByteArray(R"([{"min":0},{"name":"A","value":1}])") << "None"
                                 << ValueTable{{"min", "0"}, {"A", "1"}};
@@ -228,15 +226,17 @@ void tst_MemoryMapEntry::updateTokenName()
 
 void tst_MemoryMapEntry::dump()
 {
-    const MemoryMapEntry entry(parse(R"({"name":"DMX_OFFSET","address":[64,65],"userConfigurable":true,"defaultValue":3})"));
-    QCOMPARE(entry.dump(), QStringLiteral("Memory Map Entry\r\n"
-                                          "\tName: DMX_OFFSET\r\n"
-                                          "\tReadAddress(s): 64, 65\r\n"
-                                          "\tWriteAddress(s): 64, 65\r\n"
-                                          "\tUser Configurable: True\r\n"
-                                          "\tRead Only: False\r\n"
-                                          "\tDefault Value: 3\r\n"
-                                          "\r\n"));
+    const MemoryMapEntry entry(
+        parse(R"({"name":"DMX_OFFSET","address":[64,65],"userConfigurable":true,"defaultValue":3})"));
+    QCOMPARE(entry.dump(),
+             QStringLiteral("Memory Map Entry\r\n"
+                            "\tName: DMX_OFFSET\r\n"
+                            "\tReadAddress(s): 64, 65\r\n"
+                            "\tWriteAddress(s): 64, 65\r\n"
+                            "\tUser Configurable: True\r\n"
+                            "\tRead Only: False\r\n"
+                            "\tDefault Value: 3\r\n"
+                            "\r\n"));
     const MemoryMapEntry writeOnly(parse(R"({"name":"R","readAddress":0,"writeAddress":26})"));
     QVERIFY(writeOnly.dump().contains("\tReadAddress(s): \r\n\tWriteAddress(s): 26\r\n"));
 }

@@ -93,14 +93,21 @@ void tst_PropertyMapper::initTestCase()
 
 void tst_PropertyMapper::shippedCatalogueHoldsEveryToken()
 {
-    const QStringList protocolSample = {"DEVICE_NAME", "DMX_ADDRESS", "DMX_OFFSET", "IPV4_IP_ADDRESS",
-                                        "PORT_16_UNIVERSE", "LED_CHEMISTRY", "KEYSTRA_TINTLOCK_PROFILE",
-                                        "SEND_VEXA_VER", "UI_MODE", "NIGHTLIGHT_ENABLED"};
+    const QStringList protocolSample = {"DEVICE_NAME",
+                                        "DMX_ADDRESS",
+                                        "DMX_OFFSET",
+                                        "IPV4_IP_ADDRESS",
+                                        "PORT_16_UNIVERSE",
+                                        "LED_CHEMISTRY",
+                                        "KEYSTRA_TINTLOCK_PROFILE",
+                                        "SEND_VEXA_VER",
+                                        "UI_MODE",
+                                        "NIGHTLIGHT_ENABLED"};
     for (const QString &token : protocolSample) {
         QVERIFY2(m_mapper->isTokenSupported(token), qPrintable(token));
         QVERIFY2(!m_mapper->isPropertyRDMToken(token), qPrintable(token));
     }
-    const QStringList rdmSample = {"RDM_DMX_FOOTPRINT", "RDM_DMX_ADDRESS", "RDM_DEVICE_INFO",
+    const QStringList rdmSample = {"RDM_DMX_FOOTPRINT",      "RDM_DMX_ADDRESS",     "RDM_DEVICE_INFO",
                                    "RVR_NODE_LED_CHEMISTRY", "NORRO_STARTUP_COLOR", "QM_AUTO-SHUTDOWN"};
     for (const QString &token : rdmSample) {
         QVERIFY2(m_mapper->isTokenSupported(token), qPrintable(token));
@@ -112,8 +119,10 @@ void tst_PropertyMapper::shippedCatalogueHoldsEveryToken()
     // Standard parameter ids where the responder side is fixed elsewhere.
     QCOMPARE(m_mapper->getPropertyPayloadSize(QStringLiteral("Startup Colors")), 4);
     QCOMPARE(m_mapper->getTokenValueType(QStringLiteral("NIGHTLIGHT_ENABLED")), PM_TYPE_FLAG);
-    QCOMPARE(m_mapper->toTokenUserFormat(QStringLiteral("SEND_VEXA_VER"), QStringLiteral("2")), QStringLiteral("Vexa V2"));
-    QCOMPARE(m_mapper->toTokenUserFormat(QStringLiteral("RDM_DMX_FOOTPRINT"), QStringLiteral("4")), QStringLiteral("RGBW"));
+    QCOMPARE(m_mapper->toTokenUserFormat(QStringLiteral("SEND_VEXA_VER"), QStringLiteral("2")),
+             QStringLiteral("Vexa V2"));
+    QCOMPARE(m_mapper->toTokenUserFormat(QStringLiteral("RDM_DMX_FOOTPRINT"), QStringLiteral("4")),
+             QStringLiteral("RGBW"));
 }
 
 void tst_PropertyMapper::shippedCatalogueCategories()
@@ -132,10 +141,8 @@ void tst_PropertyMapper::shippedCatalogueCategories()
 void tst_PropertyMapper::dmxAddressSharedByThreeTokens()
 {
     const QString name = QStringLiteral("DMX Address");
-    QCOMPARE(m_mapper->getTokenName(name),
-             (QList<QString>{"RDM_DMX_ADDRESS", "DMX_OFFSET", "DMX_ADDRESS"}));
-    QCOMPARE(m_mapper->getPropertyDescription(name),
-             m_mapper->getTokenDescription(QStringLiteral("RDM_DMX_ADDRESS")));
+    QCOMPARE(m_mapper->getTokenName(name), (QList<QString>{"RDM_DMX_ADDRESS", "DMX_OFFSET", "DMX_ADDRESS"}));
+    QCOMPARE(m_mapper->getPropertyDescription(name), m_mapper->getTokenDescription(QStringLiteral("RDM_DMX_ADDRESS")));
     QCOMPARE(m_mapper->getPropertyPayloadSize(name), 2); // 16 bits
     QCOMPARE(m_mapper->getTokenValues(QStringLiteral("DMX_ADDRESS")), (Pairs{{"min", "1"}, {"max", "512"}}));
     QCOMPARE(m_mapper->getTokenValues(QStringLiteral("DMX_OFFSET")), (Pairs{{"min", "0"}, {"max", "511"}}));
@@ -149,15 +156,14 @@ void tst_PropertyMapper::tokenFromPropertyName_data()
     QTest::addColumn<QStringList>("tokens");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("case-insensitive-first-wins") << "dmx address" << QStringList{"DMX_OFFSET", "DMX_ADDRESS"}
-                                                 << "DMX_OFFSET";
+    QTest::newRow("case-insensitive-first-wins")
+        << "dmx address" << QStringList{"DMX_OFFSET", "DMX_ADDRESS"} << "DMX_OFFSET";
     QTest::newRow("caller-order") << "DMX Address" << QStringList{"DMX_ADDRESS", "DMX_OFFSET"} << "DMX_ADDRESS";
-    QTest::newRow("unknown-candidate-skipped") << "DMX Address" << QStringList{"FOO", "RDM_DMX_ADDRESS"}
-                                               << "RDM_DMX_ADDRESS";
-    QTest::newRow("token-case-sensitive") << "DMX Address" << QStringList{"dmx_address"}
-                                          << "Unsupported Property: DMX Address";
-    QTest::newRow("other-name") << "DMX Address" << QStringList{"DEVICE_NAME"}
-                                << "Unsupported Property: DMX Address";
+    QTest::newRow("unknown-candidate-skipped")
+        << "DMX Address" << QStringList{"FOO", "RDM_DMX_ADDRESS"} << "RDM_DMX_ADDRESS";
+    QTest::newRow("token-case-sensitive")
+        << "DMX Address" << QStringList{"dmx_address"} << "Unsupported Property: DMX Address";
+    QTest::newRow("other-name") << "DMX Address" << QStringList{"DEVICE_NAME"} << "Unsupported Property: DMX Address";
     QTest::newRow("no-candidates") << "Foo" << QStringList{} << "Unsupported Property: Foo";
 }
 
@@ -203,40 +209,44 @@ void tst_PropertyMapper::entryFromJson_data()
     QTest::addColumn<int>("parameterID");
     QTest::addColumn<int>("payloadSize");
 
-    QTest::newRow("list") << QByteArray(R"({"values":[{"name":"Enabled","value":1},{"name":"Disabled","value":0}],"category":["settings"],"access":666})")
-                          << "List" << Pairs{{"Enabled", "1"}, {"Disabled", "0"}} << QStringList{"settings"} << 666 << 0 << 0;
-    QTest::newRow("range") << QByteArray(R"({"values":[{"min":1},{"max":8}]})")
-                           << "Range" << Pairs{{"min", "1"}, {"max", "8"}} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("keys-any-case") << QByteArray(R"({"values":[{"MIN":2},{"Max":9}]})")
-                                   << "Range" << Pairs{{"min", "2"}, {"max", "9"}} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("bound-beyond-int32-reads-0") << QByteArray(R"({"values":[{"min":0},{"max":4294967294}]})")
-                                               << "Range" << Pairs{{"min", "0"}, {"max", "0"}} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("negative-bound-kept") << QByteArray(R"({"values":[{"min":-128},{"max":127}]})")
-                                        << "Range" << Pairs{{"min", "-128"}, {"max", "127"}} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("large-value-full-text") << QByteArray(R"({"values":[{"name":"Top","value":4278190080}]})")
-                                          << "List" << Pairs{{"Top", "4278190080"}} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("text-and-bool-values") << QByteArray(R"({"values":[{"name":"A","value":"0x1F"},{"name":"B","value":true},{"name":"C","value":""}]})")
-                                         << "List" << Pairs{{"A", "0x1F"}, {"B", "1"}, {"C", "0"}} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("duplicate-label-later-wins") << QByteArray(R"({"values":[{"name":"X","value":1},{"name":"X","value":2}]})")
-                                               << "List" << Pairs{{"X", "2"}} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("mixed-kinds-none") << QByteArray(R"({"values":[{"min":0},{"name":"A","value":1}]})")
-                                     << "None" << Pairs{{"min", "0"}, {"A", "1"}} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("flag-over-values") << QByteArray(R"({"flag":true,"values":[]})")
-                                     << "Flag" << Pairs{} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("flag-not-bool") << QByteArray(R"({"flag":1,"values":[]})")
-                                  << "None" << Pairs{} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("empty-category") << QByteArray(R"({"category":[],"access":444})")
-                                   << "None" << Pairs{} << QStringList{} << 444 << 0 << 0;
-    QTest::newRow("access-not-integer") << QByteArray(R"({"access":"666"})")
-                                       << "None" << Pairs{} << QStringList{""} << 0 << 0 << 0;
-    QTest::newRow("access-fraction") << QByteArray(R"({"access":6.5})")
-                                    << "None" << Pairs{} << QStringList{""} << 0 << 0 << 0;
-    QTest::newRow("rdm-ids") << QByteArray(R"({"parameterID":41042,"payloadSize":1})")
-                            << "None" << Pairs{} << QStringList{""} << -1 << 0xA052 << 1;
-    QTest::newRow("values-not-array") << QByteArray(R"({"values":{"min":1}})")
-                                     << "None" << Pairs{} << QStringList{""} << -1 << 0 << 0;
-    QTest::newRow("element-not-object") << QByteArray(R"({"values":[5]})")
-                                       << "None" << Pairs{{"", ""}} << QStringList{""} << -1 << 0 << 0;
+    QTest::newRow("list") << QByteArray(
+        R"({"values":[{"name":"Enabled","value":1},{"name":"Disabled","value":0}],"category":["settings"],"access":666})")
+                          << "List" << Pairs{{"Enabled", "1"}, {"Disabled", "0"}} << QStringList{"settings"} << 666 << 0
+                          << 0;
+    QTest::newRow("range") << QByteArray(R"({"values":[{"min":1},{"max":8}]})") << "Range"
+                           << Pairs{{"min", "1"}, {"max", "8"}} << QStringList{""} << -1 << 0 << 0;
+    QTest::newRow("keys-any-case") << QByteArray(R"({"values":[{"MIN":2},{"Max":9}]})") << "Range"
+                                   << Pairs{{"min", "2"}, {"max", "9"}} << QStringList{""} << -1 << 0 << 0;
+    QTest::newRow("bound-beyond-int32-reads-0") << QByteArray(R"({"values":[{"min":0},{"max":4294967294}]})") << "Range"
+                                                << Pairs{{"min", "0"}, {"max", "0"}} << QStringList{""} << -1 << 0 << 0;
+    QTest::newRow("negative-bound-kept") << QByteArray(R"({"values":[{"min":-128},{"max":127}]})") << "Range"
+                                         << Pairs{{"min", "-128"}, {"max", "127"}} << QStringList{""} << -1 << 0 << 0;
+    QTest::newRow("large-value-full-text") << QByteArray(R"({"values":[{"name":"Top","value":4278190080}]})") << "List"
+                                           << Pairs{{"Top", "4278190080"}} << QStringList{""} << -1 << 0 << 0;
+    QTest::newRow("text-and-bool-values")
+        << QByteArray(R"({"values":[{"name":"A","value":"0x1F"},{"name":"B","value":true},{"name":"C","value":""}]})")
+        << "List" << Pairs{{"A", "0x1F"}, {"B", "1"}, {"C", "0"}} << QStringList{""} << -1 << 0 << 0;
+    QTest::newRow("duplicate-label-later-wins")
+        << QByteArray(R"({"values":[{"name":"X","value":1},{"name":"X","value":2}]})") << "List" << Pairs{{"X", "2"}}
+        << QStringList{""} << -1 << 0 << 0;
+    QTest::newRow("mixed-kinds-none") << QByteArray(R"({"values":[{"min":0},{"name":"A","value":1}]})") << "None"
+                                      << Pairs{{"min", "0"}, {"A", "1"}} << QStringList{""} << -1 << 0 << 0;
+    QTest::newRow("flag-over-values") << QByteArray(R"({"flag":true,"values":[]})") << "Flag" << Pairs{}
+                                      << QStringList{""} << -1 << 0 << 0;
+    QTest::newRow("flag-not-bool") << QByteArray(R"({"flag":1,"values":[]})") << "None" << Pairs{} << QStringList{""}
+                                   << -1 << 0 << 0;
+    QTest::newRow("empty-category") << QByteArray(R"({"category":[],"access":444})") << "None" << Pairs{}
+                                    << QStringList{} << 444 << 0 << 0;
+    QTest::newRow("access-not-integer") << QByteArray(R"({"access":"666"})") << "None" << Pairs{} << QStringList{""}
+                                        << 0 << 0 << 0;
+    QTest::newRow("access-fraction") << QByteArray(R"({"access":6.5})") << "None" << Pairs{} << QStringList{""} << 0
+                                     << 0 << 0;
+    QTest::newRow("rdm-ids") << QByteArray(R"({"parameterID":41042,"payloadSize":1})") << "None" << Pairs{}
+                             << QStringList{""} << -1 << 0xA052 << 1;
+    QTest::newRow("values-not-array") << QByteArray(R"({"values":{"min":1}})") << "None" << Pairs{} << QStringList{""}
+                                      << -1 << 0 << 0;
+    QTest::newRow("element-not-object") << QByteArray(R"({"values":[5]})") << "None" << Pairs{{"", ""}}
+                                        << QStringList{""} << -1 << 0 << 0;
 }
 
 void tst_PropertyMapper::entryFromJson()
@@ -299,8 +309,7 @@ void tst_PropertyMapper::sharedDisplayName()
     // The last loaded entry with a payload size: B, 24 bits.
     QCOMPARE(m_mapper->getPropertyPayloadSize(name), 3);
     // Every pair of every entry; for a shared label the first loaded wins.
-    QCOMPARE(m_mapper->getPropertyValues(name),
-             (Pairs{{"Low", "1"}, {"Both", "10"}, {"High", "2"}, {"Top", "3"}}));
+    QCOMPARE(m_mapper->getPropertyValues(name), (Pairs{{"Low", "1"}, {"Both", "10"}, {"High", "2"}, {"Top", "3"}}));
 }
 
 void tst_PropertyMapper::entriesWithoutTokenAreDropped()
@@ -319,39 +328,68 @@ void tst_PropertyMapper::entryConversion_data()
 
     const QByteArray offset = R"({"tokenName":"DMX_OFFSET","values":[{"min":0},{"max":511}]})";
     const QByteArray address = R"({"tokenName":"DMX_ADDRESS","values":[{"min":1},{"max":512}]})";
-    const QByteArray list = R"({"tokenName":"LED_MODE","values":[{"name":"RGB","value":0},{"name":"RGBA","value":1},{"name":"RGBW","value":2}]})";
+    const QByteArray list =
+        R"({"tokenName":"LED_MODE","values":[{"name":"RGB","value":0},{"name":"RGBA","value":1},{"name":"RGBW","value":2}]})";
     const QByteArray badBound = R"({"tokenName":"BIG","values":[{"min":0},{"max":4294967294}]})";
     const QByteArray negative = R"({"tokenName":"TEMP","values":[{"min":-128},{"max":127}]})";
     const QByteArray flag = R"({"tokenName":"F","flag":true})";
 
-    QTest::newRow("offset-dev-1") << offset << true << "1" << "0" << true;
-    QTest::newRow("offset-dev-512") << offset << true << "512" << "511" << true;
-    QTest::newRow("offset-dev-0-below") << offset << true << "0" << "0" << false;
-    QTest::newRow("offset-dev-513-above") << offset << true << "513" << "513" << false;
-    QTest::newRow("offset-user-0") << offset << false << "0" << "1" << true;
-    QTest::newRow("offset-user-511") << offset << false << "511" << "512" << true;
-    QTest::newRow("offset-user-512-above") << offset << false << "512" << "512" << false;
-    QTest::newRow("offset-user-text-reads-0") << offset << false << "abc" << "1" << false;
-    QTest::newRow("address-dev-leading-zeros") << address << true << "007" << "7" << true;
-    QTest::newRow("address-dev-0-below") << address << true << "0" << "0" << false;
-    QTest::newRow("address-dev-negative") << address << true << "-5" << "-5" << false;
-    QTest::newRow("address-dev-too-big") << address << true << "4294967296" << "4294967296" << false;
-    QTest::newRow("address-dev-letters") << address << true << "12a" << "12a" << false;
-    QTest::newRow("address-dev-empty") << address << true << "" << "" << false;
-    QTest::newRow("list-dev-label") << list << true << "RGBW" << "2" << true;
-    QTest::newRow("list-dev-any-case") << list << true << "rgbw" << "2" << true;
-    QTest::newRow("list-dev-no-label") << list << true << "Purple" << "Purple" << false;
-    QTest::newRow("list-user-value") << list << false << "2" << "RGBW" << true;
-    QTest::newRow("list-user-hex") << list << false << "0x02" << "RGBW" << true;
-    QTest::newRow("list-user-bad-hex-is-0") << list << false << "10x" << "RGB" << true;
-    QTest::newRow("list-user-upper-X-not-hex") << list << false << "0X02" << "0X02" << false;
-    QTest::newRow("list-user-unknown") << list << false << "9" << "9" << false;
-    QTest::newRow("bad-bound-user") << badBound << false << "5" << "5" << false;
-    QTest::newRow("bad-bound-user-0") << badBound << false << "0" << "0" << true;
-    QTest::newRow("negative-min-as-0") << negative << true << "0" << "0" << true;
-    QTest::newRow("negative-min-127") << negative << true << "127" << "127" << true;
-    QTest::newRow("flag-dev-passes") << flag << true << "true" << "true" << true;
-    QTest::newRow("flag-user-passes") << flag << false << "1" << "1" << true;
+    QTest::newRow("offset-dev-1") << offset << true << "1"
+                                  << "0" << true;
+    QTest::newRow("offset-dev-512") << offset << true << "512"
+                                    << "511" << true;
+    QTest::newRow("offset-dev-0-below") << offset << true << "0"
+                                        << "0" << false;
+    QTest::newRow("offset-dev-513-above") << offset << true << "513"
+                                          << "513" << false;
+    QTest::newRow("offset-user-0") << offset << false << "0"
+                                   << "1" << true;
+    QTest::newRow("offset-user-511") << offset << false << "511"
+                                     << "512" << true;
+    QTest::newRow("offset-user-512-above") << offset << false << "512"
+                                           << "512" << false;
+    QTest::newRow("offset-user-text-reads-0") << offset << false << "abc"
+                                              << "1" << false;
+    QTest::newRow("address-dev-leading-zeros") << address << true << "007"
+                                               << "7" << true;
+    QTest::newRow("address-dev-0-below") << address << true << "0"
+                                         << "0" << false;
+    QTest::newRow("address-dev-negative") << address << true << "-5"
+                                          << "-5" << false;
+    QTest::newRow("address-dev-too-big") << address << true << "4294967296"
+                                         << "4294967296" << false;
+    QTest::newRow("address-dev-letters") << address << true << "12a"
+                                         << "12a" << false;
+    QTest::newRow("address-dev-empty") << address << true << ""
+                                       << "" << false;
+    QTest::newRow("list-dev-label") << list << true << "RGBW"
+                                    << "2" << true;
+    QTest::newRow("list-dev-any-case") << list << true << "rgbw"
+                                       << "2" << true;
+    QTest::newRow("list-dev-no-label") << list << true << "Purple"
+                                       << "Purple" << false;
+    QTest::newRow("list-user-value") << list << false << "2"
+                                     << "RGBW" << true;
+    QTest::newRow("list-user-hex") << list << false << "0x02"
+                                   << "RGBW" << true;
+    QTest::newRow("list-user-bad-hex-is-0") << list << false << "10x"
+                                            << "RGB" << true;
+    QTest::newRow("list-user-upper-X-not-hex") << list << false << "0X02"
+                                               << "0X02" << false;
+    QTest::newRow("list-user-unknown") << list << false << "9"
+                                       << "9" << false;
+    QTest::newRow("bad-bound-user") << badBound << false << "5"
+                                    << "5" << false;
+    QTest::newRow("bad-bound-user-0") << badBound << false << "0"
+                                      << "0" << true;
+    QTest::newRow("negative-min-as-0") << negative << true << "0"
+                                       << "0" << true;
+    QTest::newRow("negative-min-127") << negative << true << "127"
+                                      << "127" << true;
+    QTest::newRow("flag-dev-passes") << flag << true << "true"
+                                     << "true" << true;
+    QTest::newRow("flag-user-passes") << flag << false << "1"
+                                      << "1" << true;
 }
 
 void tst_PropertyMapper::entryConversion()
@@ -378,22 +416,37 @@ void tst_PropertyMapper::tokenDeviceFormat_data()
     QTest::addColumn<uint>("number");
     QTest::addColumn<bool>("ok");
 
-    QTest::newRow("offset-1") << "DMX_OFFSET" << "1" << 0u << true;
-    QTest::newRow("offset-512") << "DMX_OFFSET" << "512" << 511u << true;
-    QTest::newRow("address-7") << "DMX_ADDRESS" << "7" << 7u << true;
-    QTest::newRow("list-label") << "LED_CHEMISTRY" << "rgbw" << 2u << true;
-    QTest::newRow("uncatalogued-number") << "NOT_A_TOKEN" << "4294967295" << 4294967295u << true;
-    QTest::newRow("flag-one") << "TEST_FLAG" << "1" << 1u << true;
-    QTest::newRow("none-number") << "TEST_NONE" << "42" << 42u << true;
+    QTest::newRow("offset-1") << "DMX_OFFSET"
+                              << "1" << 0u << true;
+    QTest::newRow("offset-512") << "DMX_OFFSET"
+                                << "512" << 511u << true;
+    QTest::newRow("address-7") << "DMX_ADDRESS"
+                               << "7" << 7u << true;
+    QTest::newRow("list-label") << "LED_CHEMISTRY"
+                                << "rgbw" << 2u << true;
+    QTest::newRow("uncatalogued-number") << "NOT_A_TOKEN"
+                                         << "4294967295" << 4294967295u << true;
+    QTest::newRow("flag-one") << "TEST_FLAG"
+                              << "1" << 1u << true;
+    QTest::newRow("none-number") << "TEST_NONE"
+                                 << "42" << 42u << true;
     // Failures: the number is what the unchecked conversion gives, ok is false.
-    QTest::newRow("list-unmatched") << "LED_CHEMISTRY" << "Purple" << 0u << false;
-    QTest::newRow("address-0-out-of-range") << "DMX_ADDRESS" << "0" << 0u << false;
-    QTest::newRow("address-513-out-of-range") << "DMX_ADDRESS" << "513" << 513u << false;
-    QTest::newRow("offset-0-out-of-range") << "DMX_OFFSET" << "0" << 0u << false;
-    QTest::newRow("flag-text") << "TEST_FLAG" << "true" << 0u << false;
-    QTest::newRow("uncatalogued-negative") << "NOT_A_TOKEN" << "-1" << 0u << false;
-    QTest::newRow("uncatalogued-too-big") << "NOT_A_TOKEN" << "4294967296" << 0u << false;
-    QTest::newRow("uncatalogued-text") << "NOT_A_TOKEN" << "abc" << 0u << false;
+    QTest::newRow("list-unmatched") << "LED_CHEMISTRY"
+                                    << "Purple" << 0u << false;
+    QTest::newRow("address-0-out-of-range") << "DMX_ADDRESS"
+                                            << "0" << 0u << false;
+    QTest::newRow("address-513-out-of-range") << "DMX_ADDRESS"
+                                              << "513" << 513u << false;
+    QTest::newRow("offset-0-out-of-range") << "DMX_OFFSET"
+                                           << "0" << 0u << false;
+    QTest::newRow("flag-text") << "TEST_FLAG"
+                               << "true" << 0u << false;
+    QTest::newRow("uncatalogued-negative") << "NOT_A_TOKEN"
+                                           << "-1" << 0u << false;
+    QTest::newRow("uncatalogued-too-big") << "NOT_A_TOKEN"
+                                          << "4294967296" << 0u << false;
+    QTest::newRow("uncatalogued-text") << "NOT_A_TOKEN"
+                                       << "abc" << 0u << false;
 }
 
 void tst_PropertyMapper::tokenDeviceFormat()
@@ -433,11 +486,12 @@ void tst_PropertyMapper::propertyConversionUsesFirstLoaded()
 void tst_PropertyMapper::mapperJsonBlob()
 {
     const QJsonObject range = m_mapper->getJsonBlob(QStringLiteral("TEST_RANGE_92_352"));
-    QCOMPARE(range, (QJsonObject{{"Property Name", "Test Voltage"},
-                                 {"Property Type", "Range"},
-                                 {"Property Min Value", "92"},
-                                 {"Property Max Value", "352"},
-                                 {"Property Description", "Rail voltage."}}));
+    QCOMPARE(range,
+             (QJsonObject{{"Property Name", "Test Voltage"},
+                          {"Property Type", "Range"},
+                          {"Property Min Value", "92"},
+                          {"Property Max Value", "352"},
+                          {"Property Description", "Rail voltage."}}));
 
     const QJsonObject list = m_mapper->getJsonBlob(QStringLiteral("TEST_SHARED_A"));
     QCOMPARE(list.value(PROPERTY_TYPE_LABEL).toString(), PM_TYPE_LIST);
@@ -475,8 +529,8 @@ void tst_PropertyMapper::entryJsonBlobRoundTrip()
     QCOMPARE(listBack.getPropertyValues(), list.getPropertyValues());
     QCOMPARE(listBack.getCategories(), QList<QString>());
 
-    const PropertyEntry flag(QStringLiteral("F"), QStringLiteral("Flag Prop"), {}, PM_TYPE_FLAG,
-                             QString(), Pairs{}, 666, PropertyEntryTypes::VEXA_TOKEN);
+    const PropertyEntry flag(QStringLiteral("F"), QStringLiteral("Flag Prop"), {}, PM_TYPE_FLAG, QString(), Pairs{},
+                             666, PropertyEntryTypes::VEXA_TOKEN);
     QCOMPARE(flag.getJsonBlob().value("values").toArray().size(), 0);
     QCOMPARE(PropertyEntry(flag.getJsonBlob(), PropertyEntryTypes::VEXA_TOKEN).getValueType(), PM_TYPE_NONE);
 }
@@ -487,16 +541,17 @@ void tst_PropertyMapper::dumpText()
                               {QStringLiteral("address"), QStringLiteral("output")}, PM_TYPE_RANGE,
                               QStringLiteral("Start address."), Pairs{{"max", "512"}}, 666,
                               PropertyEntryTypes::VEXA_TOKEN);
-    QCOMPARE(entry.dump(), QStringLiteral("Property Entry\n\r"
-                                          "\tToken Name: DMX_ADDRESS\n\r"
-                                          "\tProperty Name: DMX Address\n\r"
-                                          "\tValue Type: Range\n\r"
-                                          "\tValues\n\r"
-                                          "\t\tmax: 512\n\r"
-                                          "\tDescription: Start address.\n\r"
-                                          "\tCategory: [address,output]\n\r"
-                                          "\tAccess: 666\n\r"
-                                          "\n\r"));
+    QCOMPARE(entry.dump(),
+             QStringLiteral("Property Entry\n\r"
+                            "\tToken Name: DMX_ADDRESS\n\r"
+                            "\tProperty Name: DMX Address\n\r"
+                            "\tValue Type: Range\n\r"
+                            "\tValues\n\r"
+                            "\t\tmax: 512\n\r"
+                            "\tDescription: Start address.\n\r"
+                            "\tCategory: [address,output]\n\r"
+                            "\tAccess: 666\n\r"
+                            "\n\r"));
 
     const PropertyEntry noCategory(parseObject(R"({"tokenName":"X"})"), PropertyEntryTypes::VEXA_TOKEN);
     QVERIFY(noCategory.dump().contains(QStringLiteral("\tCategory: []\n\r")));
@@ -513,17 +568,15 @@ void tst_PropertyMapper::addPropertyReplacesAndAppends()
     const QString file = dir.filePath(QStringLiteral("PropertyMap.modified.json"));
     QCOMPARE(m_mapper->modificationFilePath(), file);
 
-    QVERIFY(m_mapper->handleAddProperty(QStringLiteral("TEST_EDIT"), QStringLiteral("Test Edit"),
-                                        {QStringLiteral("settings")}, PM_TYPE_RANGE, QStringLiteral("v1"),
-                                        Pairs{{"min", "1"}, {"max", "10"}}, PropertyEntryTypes::VEXA_TOKEN,
-                                        QString(), 666));
+    QVERIFY(m_mapper->handleAddProperty(
+        QStringLiteral("TEST_EDIT"), QStringLiteral("Test Edit"), {QStringLiteral("settings")}, PM_TYPE_RANGE,
+        QStringLiteral("v1"), Pairs{{"min", "1"}, {"max", "10"}}, PropertyEntryTypes::VEXA_TOKEN, QString(), 666));
     QCOMPARE(m_mapper->getTokenDescription(QStringLiteral("TEST_EDIT")), QStringLiteral("v1"));
 
     // Same old and new token: the entry is replaced.
-    QVERIFY(m_mapper->handleAddProperty(QStringLiteral("TEST_EDIT"), QStringLiteral("Test Edit 2"),
-                                        {QStringLiteral("output")}, PM_TYPE_LIST, QStringLiteral("v2"),
-                                        Pairs{{"On", "1"}}, PropertyEntryTypes::RDM_TOKEN,
-                                        QStringLiteral("TEST_EDIT"), 444));
+    QVERIFY(m_mapper->handleAddProperty(
+        QStringLiteral("TEST_EDIT"), QStringLiteral("Test Edit 2"), {QStringLiteral("output")}, PM_TYPE_LIST,
+        QStringLiteral("v2"), Pairs{{"On", "1"}}, PropertyEntryTypes::RDM_TOKEN, QStringLiteral("TEST_EDIT"), 444));
     QCOMPARE(m_mapper->getTokenDescription(QStringLiteral("TEST_EDIT")), QStringLiteral("v2"));
     QCOMPARE(m_mapper->getPropertyName(QStringLiteral("TEST_EDIT")), QStringLiteral("Test Edit 2"));
     QVERIFY(m_mapper->isPropertyRDMToken(QStringLiteral("TEST_EDIT")));
@@ -576,8 +629,8 @@ void tst_PropertyMapper::addPropertyRewritesMalformedFile()
         QCOMPARE(out.write("{ not json"), qint64(10));
     }
     QVERIFY(m_mapper->handleAddProperty(QStringLiteral("TEST_MALFORMED"), QStringLiteral("Test Malformed"), {},
-                                        PM_TYPE_NONE, QString(), Pairs{}, PropertyEntryTypes::VEXA_TOKEN,
-                                        QString(), 666));
+                                        PM_TYPE_NONE, QString(), Pairs{}, PropertyEntryTypes::VEXA_TOKEN, QString(),
+                                        666));
     const QJsonArray entries = QJsonDocument::fromJson(readAll(file)).object().value("PropertyMap").toArray();
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.at(0).toObject().value("tokenName").toString(), QStringLiteral("TEST_MALFORMED"));
@@ -591,16 +644,16 @@ void tst_PropertyMapper::addPropertyFailureLeavesCatalogue()
     const QString description = m_mapper->getTokenDescription(QStringLiteral("TEST_RANGE_92_352"));
 
     // Replacing in place fails: the old entry stays as it was.
-    QVERIFY(!m_mapper->handleAddProperty(QStringLiteral("TEST_RANGE_92_352"), QStringLiteral("Other"), {},
-                                         PM_TYPE_NONE, QStringLiteral("new"), Pairs{},
-                                         PropertyEntryTypes::VEXA_TOKEN, QStringLiteral("TEST_RANGE_92_352"), 666));
+    QVERIFY(!m_mapper->handleAddProperty(QStringLiteral("TEST_RANGE_92_352"), QStringLiteral("Other"), {}, PM_TYPE_NONE,
+                                         QStringLiteral("new"), Pairs{}, PropertyEntryTypes::VEXA_TOKEN,
+                                         QStringLiteral("TEST_RANGE_92_352"), 666));
     QCOMPARE(m_mapper->getTokenDescription(QStringLiteral("TEST_RANGE_92_352")), description);
     QVERIFY(m_mapper->isPropertySupported(QStringLiteral("Test Voltage")));
     QVERIFY(!m_mapper->isPropertySupported(QStringLiteral("Other")));
 
     // A failed rename keeps the old token and adds no new one.
-    QVERIFY(!m_mapper->handleAddProperty(QStringLiteral("TEST_RENAMED"), QStringLiteral("Renamed"), {},
-                                         PM_TYPE_NONE, QString(), Pairs{}, PropertyEntryTypes::VEXA_TOKEN,
+    QVERIFY(!m_mapper->handleAddProperty(QStringLiteral("TEST_RENAMED"), QStringLiteral("Renamed"), {}, PM_TYPE_NONE,
+                                         QString(), Pairs{}, PropertyEntryTypes::VEXA_TOKEN,
                                          QStringLiteral("TEST_RANGE_92_352"), 666));
     QVERIFY(m_mapper->isTokenSupported(QStringLiteral("TEST_RANGE_92_352")));
     QVERIFY(!m_mapper->isTokenSupported(QStringLiteral("TEST_RENAMED")));
@@ -613,9 +666,8 @@ void tst_PropertyMapper::addPropertyEmptyToken()
     QVERIFY(dir.isValid());
     m_mapper->setModificationFolder(dir.path());
     const int before = m_mapper->getPropertyEntries().size();
-    QVERIFY(!m_mapper->handleAddProperty(QString(), QStringLiteral("Nameless"), {}, PM_TYPE_NONE, QString(),
-                                         Pairs{}, PropertyEntryTypes::VEXA_TOKEN, QStringLiteral("DMX_ADDRESS"),
-                                         666));
+    QVERIFY(!m_mapper->handleAddProperty(QString(), QStringLiteral("Nameless"), {}, PM_TYPE_NONE, QString(), Pairs{},
+                                         PropertyEntryTypes::VEXA_TOKEN, QStringLiteral("DMX_ADDRESS"), 666));
     QCOMPARE(m_mapper->getPropertyEntries().size(), before);
     QVERIFY(m_mapper->isTokenSupported(QStringLiteral("DMX_ADDRESS")));
     QVERIFY(!QFile::exists(m_mapper->modificationFilePath()));

@@ -75,8 +75,7 @@ void tst_ZQUtilities::sequenceNumbersFromManyThreads()
     QCOMPARE(all.size(), size_t(threadCount * perThread));
     for (size_t i = 0; i < all.size(); ++i) {
         if (all[i] != start + i)
-            QFAIL(qPrintable(QStringLiteral("position %1 holds %2, expected %3")
-                                 .arg(i).arg(all[i]).arg(start + i)));
+            QFAIL(qPrintable(QStringLiteral("position %1 holds %2, expected %3").arg(i).arg(all[i]).arg(start + i)));
     }
     // No increment lost: the next number follows the last one handed out.
     QCOMPARE(utilities->getSequenceNumber(), start + quint32(all.size()));
@@ -111,19 +110,30 @@ void tst_ZQUtilities::serialToString_data()
     QTest::addColumn<QString>("node");
     QTest::addColumn<bool>("pzq");
 
-    QTest::newRow("zero") << 0ull << "00000000" << "0" << "00000000.0000" << true;
-    QTest::newRow("small") << 0x1A2Bull << "00001A2B" << "1A2B" << "00000000.2643" << true;
-    QTest::newRow("pzq-max") << 0xFFFFFFFFull << "FFFFFFFF" << "FFFFFFFF" << "0000FFFF.255255" << true;
-    QTest::newRow("pzq-max+1") << 0x100000000ull << "0001:00000000" << "000100000000" << "00010000.0000"
-                               << false;
-    QTest::newRow("maker") << 0x5A51A0000001ull << "5A51:A0000001" << "5A51A0000001" << "5A51A000.0001"
-                           << false;
-    QTest::newRow("maker-node") << 0x5A51A0001234ull << "5A51:A0001234" << "5A51A0001234" << "5A51A000.1852"
-                                << false;
-    QTest::newRow("maker-node-ff") << 0x5A51A000FFFFull << "5A51:A000FFFF" << "5A51A000FFFF"
+    QTest::newRow("zero") << 0ull << "00000000"
+                          << "0"
+                          << "00000000.0000" << true;
+    QTest::newRow("small") << 0x1A2Bull << "00001A2B"
+                           << "1A2B"
+                           << "00000000.2643" << true;
+    QTest::newRow("pzq-max") << 0xFFFFFFFFull << "FFFFFFFF"
+                             << "FFFFFFFF"
+                             << "0000FFFF.255255" << true;
+    QTest::newRow("pzq-max+1") << 0x100000000ull << "0001:00000000"
+                               << "000100000000"
+                               << "00010000.0000" << false;
+    QTest::newRow("maker") << 0x5A51A0000001ull << "5A51:A0000001"
+                           << "5A51A0000001"
+                           << "5A51A000.0001" << false;
+    QTest::newRow("maker-node") << 0x5A51A0001234ull << "5A51:A0001234"
+                                << "5A51A0001234"
+                                << "5A51A000.1852" << false;
+    QTest::newRow("maker-node-ff") << 0x5A51A000FFFFull << "5A51:A000FFFF"
+                                   << "5A51A000FFFF"
                                    << "5A51A000.255255" << false;
     // Bits 48 and up widen the first part and are dropped from the node form.
-    QTest::newRow("64-bit") << 0x1234567890ABCDEFull << "12345678:90ABCDEF" << "1234567890ABCDEF"
+    QTest::newRow("64-bit") << 0x1234567890ABCDEFull << "12345678:90ABCDEF"
+                            << "1234567890ABCDEF"
                             << "567890AB.205239" << false;
 }
 
@@ -175,8 +185,15 @@ void tst_ZQUtilities::serialToInt()
 void tst_ZQUtilities::serialRoundTrip_data()
 {
     QTest::addColumn<qulonglong>("serial");
-    const qulonglong serials[] = {0ull, 1ull, 0x1A2Bull, 0xFFFFFFFFull, 0x100000000ull, 0x5A51A0000001ull,
-                                  0x0000FFFF00000000ull, 0x1234567890ABCDEFull, ~0ull};
+    const qulonglong serials[] = {0ull,
+                                  1ull,
+                                  0x1A2Bull,
+                                  0xFFFFFFFFull,
+                                  0x100000000ull,
+                                  0x5A51A0000001ull,
+                                  0x0000FFFF00000000ull,
+                                  0x1234567890ABCDEFull,
+                                  ~0ull};
     for (qulonglong serial : serials)
         QTest::newRow(qPrintable(QString::number(serial, 16))) << serial;
 }
@@ -192,9 +209,12 @@ void tst_ZQUtilities::sanitize_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("sanitized");
-    QTest::newRow("colon") << " 5a51:A0000001 " << "5a51A0000001";
-    QTest::newRow("inner-space-kept") << "5A 51" << "5A 51";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("colon") << " 5a51:A0000001 "
+                           << "5a51A0000001";
+    QTest::newRow("inner-space-kept") << "5A 51"
+                                      << "5A 51";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_ZQUtilities::sanitize()

@@ -11,7 +11,7 @@
 namespace FirmwareTest {
 
 // Writes `bytes` to `name` inside `dir`; returns the path, empty on failure.
-inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -23,7 +23,7 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
 }
 
 // One Intel HEX record line; the checksum is worked out here.
-inline QByteArray hexRecord(quint8 type, quint16 address, const QByteArray& data)
+inline QByteArray hexRecord(quint8 type, quint16 address, const QByteArray &data)
 {
     QByteArray body;
     body.append(static_cast<char>(data.size()));
@@ -39,7 +39,7 @@ inline QByteArray hexRecord(quint8 type, quint16 address, const QByteArray& data
 }
 
 // Both arrays in hex, 16 bytes a row, with the first differing byte marked.
-inline QString describeMismatch(const QByteArray& actual, const QByteArray& expected)
+inline QString describeMismatch(const QByteArray &actual, const QByteArray &expected)
 {
     const qsizetype common = qMin(actual.size(), expected.size());
     qsizetype first = common;
@@ -66,10 +66,10 @@ inline QString describeMismatch(const QByteArray& actual, const QByteArray& expe
 
 } // namespace FirmwareTest
 
-#define FW_COMPARE_BYTES(actual, expected)                                                        \
-    do {                                                                                          \
-        const QByteArray fwActual_ = (actual);                                                    \
-        const QByteArray fwExpected_ = (expected);                                                \
-        if (fwActual_ != fwExpected_)                                                             \
-            QFAIL(qPrintable(FirmwareTest::describeMismatch(fwActual_, fwExpected_)));            \
+#define FW_COMPARE_BYTES(actual, expected)                                                                             \
+    do {                                                                                                               \
+        const QByteArray fwActual_ = (actual);                                                                         \
+        const QByteArray fwExpected_ = (expected);                                                                     \
+        if (fwActual_ != fwExpected_)                                                                                  \
+            QFAIL(qPrintable(FirmwareTest::describeMismatch(fwActual_, fwExpected_)));                                 \
     } while (false)

@@ -23,10 +23,10 @@
 namespace fwtest {
 
 // Model facts of tests/firmware/data/DeviceConfigFiles (all four alike).
-constexpr quint32 MAGIC_FLAG = 0xA5C35A3C;   // at byte 0x10
-constexpr quint32 MAJOR_VERSION = 2;         // bits 16..23 of the word at byte 0x14
+constexpr quint32 MAGIC_FLAG = 0xA5C35A3C; // at byte 0x10
+constexpr quint32 MAJOR_VERSION = 2; // bits 16..23 of the word at byte 0x14
 constexpr quint32 FILE_VERSION = 0x00020305; // 131845
-constexpr double TIME_SCALE = 0.05;          // the 10 s restart wait becomes 500 ms
+constexpr double TIME_SCALE = 0.05; // the 10 s restart wait becomes 500 ms
 
 inline QString dataDir()
 {
@@ -39,7 +39,7 @@ inline QString simIp(int index)
     return testnet::simIps().value(index, QStringLiteral("198.51.100.%1").arg(2 + index));
 }
 
-inline bool prepare(QString* why)
+inline bool prepare(QString *why)
 {
     if (!testnet::available()) {
         *why = QStringLiteral("not inside the test network");
@@ -47,7 +47,7 @@ inline bool prepare(QString* why)
     }
     TimeScale::setFactor(TIME_SCALE);
     DeviceDictionary::getInstance()->loadJsonData(dataDir() + QStringLiteral("/DeviceConfigFiles"));
-    NetworkManager* manager = NetworkManager::getInstance();
+    NetworkManager *manager = NetworkManager::getInstance();
     manager->getinterfaceList();
     manager->selectNic(testnet::localIp());
     if (manager->getSelectedNicIp() != testnet::localIp()) {
@@ -88,20 +88,19 @@ struct RunResult
 
 // Creates a TFTP update object, lets `start` begin the run and waits for
 // its completion (or the time-out).
-inline RunResult runUpdate(const std::function<void(TFTPFirmwareUpdateInterface&)>& start,
-                           int timeoutMs = 180000)
+inline RunResult runUpdate(const std::function<void(TFTPFirmwareUpdateInterface &)> &start, int timeoutMs = 180000)
 {
     RunResult result;
     TFTPFirmwareUpdateInterface method;
     QObject receiver;
     QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &receiver,
-                     [&](const QString& status) { result.statuses.append(status); });
+                     [&](const QString &status) { result.statuses.append(status); });
     QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &receiver,
                      [&](bool success) { result.completions.append(success); });
     QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &receiver,
                      [&] { ++result.completionsWithoutArgument; });
     QObject::connect(&method, &VexaFirmwareUpdateInterface::signalUpdateFirmwareState, &receiver,
-                     [&](VexaFirmwareUpdateInterface::FirmwareUpdateState state, const QStringList& serials) {
+                     [&](VexaFirmwareUpdateInterface::FirmwareUpdateState state, const QStringList &serials) {
                          result.states.append({static_cast<int>(state), serials});
                      });
     start(method);
@@ -113,19 +112,19 @@ inline RunResult runUpdate(const std::function<void(TFTPFirmwareUpdateInterface&
 }
 
 // The simulator's record of the TFTP transfers to one device.
-inline QJsonObject tftpState(testnet::SimulatorClient& sim, const QString& serial)
+inline QJsonObject tftpState(testnet::SimulatorClient &sim, const QString &serial)
 {
-    const QJsonObject answer = sim.call({{QStringLiteral("cmd"), QStringLiteral("tftp_state")},
-                                         {QStringLiteral("device"), serial}});
+    const QJsonObject answer =
+        sim.call({{QStringLiteral("cmd"), QStringLiteral("tftp_state")}, {QStringLiteral("device"), serial}});
     return answer.value(QStringLiteral("tftp")).toObject().value(serial).toObject();
 }
 
 // TFTP datagrams the simulator received since `since` for one address.
-inline QList<testnet::SimRecord> tftpReceived(testnet::SimulatorClient& sim, qint64 since, const QString& dst)
+inline QList<testnet::SimRecord> tftpReceived(testnet::SimulatorClient &sim, qint64 since, const QString &dst)
 {
     QList<testnet::SimRecord> out;
     const QList<testnet::SimRecord> all = sim.log({{QStringLiteral("since"), since}, {QStringLiteral("dst"), dst}});
-    for (const testnet::SimRecord& record : all) {
+    for (const testnet::SimRecord &record : all) {
         if (record.dport != 6038)
             out.append(record);
     }

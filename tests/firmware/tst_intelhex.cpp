@@ -98,42 +98,36 @@ void TestIntelHex::read_data()
     QTest::newRow("data after end-of-file still read")
         << (a + eof + b) << 16u << true << QByteArray::fromHex("112233445566")
         << QByteArray::fromHex("11223344FFFFFFFF5566FFFFFFFFFFFF");
-    QTest::newRow("CRLF line ends")
-        << QByteArray(":040000001122334452\r\n:00000001FF\r\n") << 8u << true
-        << QByteArray::fromHex("11223344") << QByteArray::fromHex("11223344FFFFFFFF");
-    QTest::newRow("lower-case hex")
-        << QByteArray(":04000000aabbccddee\n:00000001ff\n") << 4u << true
-        << QByteArray::fromHex("AABBCCDD") << QByteArray::fromHex("AABBCCDD");
+    QTest::newRow("CRLF line ends") << QByteArray(":040000001122334452\r\n:00000001FF\r\n") << 8u << true
+                                    << QByteArray::fromHex("11223344") << QByteArray::fromHex("11223344FFFFFFFF");
+    QTest::newRow("lower-case hex") << QByteArray(":04000000aabbccddee\n:00000001ff\n") << 4u << true
+                                    << QByteArray::fromHex("AABBCCDD") << QByteArray::fromHex("AABBCCDD");
     // :02 0000 04 0001 F9 upper address 1: target 0x10000 is outside a 16-byte buffer.
     QTest::newRow("extended linear above buffer: image only")
-        << QByteArray(":020000040001F9\n:02000000DEAD73\n") + eof << 16u << true
-        << QByteArray::fromHex("DEAD") << QByteArray(16, '\xFF');
+        << QByteArray(":020000040001F9\n:02000000DEAD73\n") + eof << 16u << true << QByteArray::fromHex("DEAD")
+        << QByteArray(16, '\xFF');
     // :04 0000 05 00000100 F6 start linear address
     QTest::newRow("start linear address accepted")
-        << QByteArray(":0400000500000100F6\n") + a + eof << 16u << true
-        << QByteArray::fromHex("11223344") << QByteArray::fromHex("11223344") + ff4 + ff4 + ff4;
+        << QByteArray(":0400000500000100F6\n") + a + eof << 16u << true << QByteArray::fromHex("11223344")
+        << QByteArray::fromHex("11223344") + ff4 + ff4 + ff4;
     // Its 4 bytes count towards the record total: with a size of 4 the data
     // record after it no longer reaches the bootloader data.
     QTest::newRow("start linear address counts towards the record total")
-        << QByteArray(":0400000500000100F6\n") + a + eof << 4u << true
-        << QByteArray::fromHex("11223344") << ff4;
+        << QByteArray(":0400000500000100F6\n") + a + eof << 4u << true << QByteArray::fromHex("11223344") << ff4;
 
-    QTest::newRow("error: extended segment address (type 2)")
-        << a + ":020000021000EC\n" + b << 16u << false << QByteArray()
-        << QByteArray::fromHex("11223344") + ff4 + ff4 + ff4;
+    QTest::newRow("error: extended segment address (type 2)") << a + ":020000021000EC\n"
+            + b << 16u << false << QByteArray() << QByteArray::fromHex("11223344") + ff4 + ff4 + ff4;
     QTest::newRow("error: start segment address (type 3)")
         << QByteArray(":0400000300000000F9\n") + a << 16u << false << QByteArray() << QByteArray(16, '\xFF');
-    QTest::newRow("error: extended linear too short")
-        << a + ":0100000400FB\n" + b << 16u << false << QByteArray()
-        << QByteArray::fromHex("11223344") + ff4 + ff4 + ff4;
+    QTest::newRow("error: extended linear too short") << a + ":0100000400FB\n" + b << 16u << false << QByteArray()
+                                                      << QByteArray::fromHex("11223344") + ff4 + ff4 + ff4;
     QTest::newRow("error: checksum mismatch")
-        << a + ":0200080055663C\n" << 16u << false << QByteArray()
-        << QByteArray::fromHex("11223344") + ff4 + ff4 + ff4;
+        << a + ":0200080055663C\n"
+        << 16u << false << QByteArray() << QByteArray::fromHex("11223344") + ff4 + ff4 + ff4;
     QTest::newRow("error: missing start code")
         << QByteArray("040000001122334452\n") << 16u << false << QByteArray() << QByteArray(16, '\xFF');
     QTest::newRow("error: empty line inside")
-        << a + "\n" + b << 16u << false << QByteArray()
-        << QByteArray::fromHex("11223344") + ff4 + ff4 + ff4;
+        << a + "\n" + b << 16u << false << QByteArray() << QByteArray::fromHex("11223344") + ff4 + ff4 + ff4;
     QTest::newRow("error: truncated record reads missing bytes as 0")
         << QByteArray(":0400000011\n") << 16u << false << QByteArray() << QByteArray(16, '\xFF');
     QTest::newRow("error: no data records") << eof << 16u << false << QByteArray() << QByteArray(16, '\xFF');
@@ -179,9 +173,8 @@ void TestIntelHex::pastFirmwareSize()
 void TestIntelHex::crossCheck_data()
 {
     QTest::addColumn<QString>("name");
-    const QStringList names = {"gaps", "extlinear", "startlinear", "startsegment", "segment",
-                               "over128k", "lowercase"};
-    for (const QString& name : names)
+    const QStringList names = {"gaps", "extlinear", "startlinear", "startsegment", "segment", "over128k", "lowercase"};
+    for (const QString &name : names)
         QTest::newRow(qPrintable(name)) << name;
 }
 
@@ -197,7 +190,7 @@ void TestIntelHex::crossCheck()
     if (!generated && failure.isEmpty()) {
         const QString script = qEnvironmentVariable("VEXA_SOURCE_DIR") + "/tests/firmware/make_hex_images.py";
         QString python;
-        for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
             if (QProcess::execute(candidate, {"-c", "import intelhex"}) == 0) {
                 python = candidate;
                 break;
@@ -221,7 +214,7 @@ void TestIntelHex::crossCheck()
         QSKIP(qPrintable(failure));
     }
 
-    auto read = [&](const QString& file) {
+    auto read = [&](const QString &file) {
         QFile f(dir.filePath(file));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
@@ -251,9 +244,9 @@ void TestIntelHex::locations()
     image[300 - 247] = '\x12';
     image[300 - 252] = '\x78'; // build number, little-endian 0x5678
     image[300 - 251] = '\x56';
-    image[20] = '\xCD';        // word 10 of 2-byte words: 0xABCD
+    image[20] = '\xCD'; // word 10 of 2-byte words: 0xABCD
     image[21] = '\xAB';
-    image[24] = '\x01';        // word 12: 0x0201
+    image[24] = '\x01'; // word 12: 0x0201
     image[25] = '\x02';
     QByteArray file;
     for (int offset = 0; offset < image.size(); offset += 16)
@@ -275,9 +268,9 @@ void TestIntelHex::locations()
     QCOMPARE(located.getByteAtAddress(10), quint8(0xCD));
     QCOMPARE(located.getUint32AtAddress(10), quint32(0x1716ABCD));
     QCOMPARE(located.getByteAtAddress(149), quint8(298 & 0xFF));
-    QCOMPARE(located.getByteAtAddress(150), quint8(0));      // offset 300: past the image
+    QCOMPARE(located.getByteAtAddress(150), quint8(0)); // offset 300: past the image
     QCOMPARE(located.getUint32AtAddress(510), quint32(0xFFFFFFFF)); // bytes 1020..1023: gap filler
-    QCOMPARE(located.getUint32AtAddress(511), quint32(0));   // would run past the 1024-byte buffer
+    QCOMPARE(located.getUint32AtAddress(511), quint32(0)); // would run past the 1024-byte buffer
 }
 
 void TestIntelHex::locationQueriesOutsideImage()
@@ -290,7 +283,7 @@ void TestIntelHex::locationQueriesOutsideImage()
     QCOMPARE(shortImage.getBuildNumber(), quint16(0));
 
     IntelHex pastEnd(writeFile(dir, "short2.hex", ":040000001122334452\n:00000001FF\n"), 1, 64, 16, 3, 100);
-    QCOMPARE(pastEnd.getSFTNumber(), quint16(0));   // bytes 3 and 4: only 3 is inside
+    QCOMPARE(pastEnd.getSFTNumber(), quint16(0)); // bytes 3 and 4: only 3 is inside
     QCOMPARE(pastEnd.getBuildNumber(), quint16(0));
     QCOMPARE(pastEnd.getUint32AtAddress(0xFFFFFFFF), quint32(0));
 }
@@ -309,9 +302,9 @@ void TestIntelHex::pages()
     QCOMPARE(reader.getPageCount(), 4u);
     QCOMPARE(reader.getPageSize(), 16u);
     FW_COMPARE_BYTES(reader.getUnformattedFilePage(0), data.left(16));
-    FW_COMPARE_BYTES(reader.getUnformattedFilePage(2), data.mid(32));   // shorter: image ends
-    FW_COMPARE_BYTES(reader.getUnformattedFilePage(3), QByteArray());   // past the image
-    FW_COMPARE_BYTES(reader.getUnformattedFilePage(4), QByteArray());   // past the page count
+    FW_COMPARE_BYTES(reader.getUnformattedFilePage(2), data.mid(32)); // shorter: image ends
+    FW_COMPARE_BYTES(reader.getUnformattedFilePage(3), QByteArray()); // past the image
+    FW_COMPARE_BYTES(reader.getUnformattedFilePage(4), QByteArray()); // past the page count
 
     // A new page size keeps the page count computed at construction.
     reader.setPageSize(8);

@@ -10,8 +10,8 @@
 
 #include "FirmwareTestHelpers.h"
 
-#include "dictionary/DeviceDictionary.h"
 #include "access/VexaReadInterface.h"
+#include "dictionary/DeviceDictionary.h"
 #include "dictionary/TimeScale.h"
 #include "firmware/Pathway2FirmwareUpdateInterface.h"
 #include "network/NetworkManager.h"
@@ -36,7 +36,7 @@ namespace p2test {
 
 using State = VexaFirmwareUpdateInterface::FirmwareUpdateState;
 
-constexpr double TIME_SCALE = 0.02;   // reset wait 700 ms, discovery window 600 ms
+constexpr double TIME_SCALE = 0.02; // reset wait 700 ms, discovery window 600 ms
 
 inline const QString SUPPLY = QStringLiteral("7E2100000001");
 inline const QString SCRATCH_SUPPLY = QStringLiteral("7E2100000002");
@@ -57,34 +57,44 @@ inline QByteArray image(int size = 200)
 // Sum of the bytes of image(200), worked out by hand: 24444.
 inline const QString IMAGE_CHECKSUM = QStringLiteral("0x00005f7c");
 
-inline QString supplyIp() { return testnet::simIps().value(0, QStringLiteral("198.51.100.2")); }
-inline QString scratchIp() { return testnet::simIps().value(1, QStringLiteral("198.51.100.3")); }
-inline QString nodeIp() { return testnet::simIps().value(2, QStringLiteral("198.51.100.4")); }
+inline QString supplyIp()
+{
+    return testnet::simIps().value(0, QStringLiteral("198.51.100.2"));
+}
+inline QString scratchIp()
+{
+    return testnet::simIps().value(1, QStringLiteral("198.51.100.3"));
+}
+inline QString nodeIp()
+{
+    return testnet::simIps().value(2, QStringLiteral("198.51.100.4"));
+}
 
-inline QJsonObject light(const QString& serial, int model = MODEL, const QString& newLabel = QStringLiteral("2.0.0"),
+inline QJsonObject light(const QString &serial, int model = MODEL, const QString &newLabel = QStringLiteral("2.0.0"),
                          int pageSize = 64)
 {
     return {{"kind", "rdm"},
             {"serial", "0x" + serial},
-            {"pathway2", QJsonObject{{"model", model},
-                                     {"software_id", "0x01000000"},
-                                     {"label", "1.0.0"},
-                                     {"new_label", newLabel},
-                                     {"page_size", pageSize}}}};
+            {"pathway2",
+             QJsonObject{{"model", model},
+                         {"software_id", "0x01000000"},
+                         {"label", "1.0.0"},
+                         {"new_label", newLabel},
+                         {"page_size", pageSize}}}};
 }
 
 // Ports 1, 2, ... with the lights given per port.
-inline QJsonArray ports(const QList<QJsonArray>& lightsPerPort)
+inline QJsonArray ports(const QList<QJsonArray> &lightsPerPort)
 {
     QJsonArray out;
     int number = 1;
-    for (const QJsonArray& lights : lightsPerPort)
+    for (const QJsonArray &lights : lightsPerPort)
         out.append(QJsonObject{{"port", number++}, {"type", 5}, {"fixtures", lights}});
     return out;
 }
 
-inline bool writeModel(const QDir& dir, const QString& name, const QString& type, const QString& start,
-                       const QString& end)
+inline bool writeModel(const QDir &dir, const QString &name, const QString &type, const QString &start,
+                       const QString &end)
 {
     const QJsonObject model{{"DeviceName", name},
                             {"DeviceType", type},
@@ -95,7 +105,7 @@ inline bool writeModel(const QDir& dir, const QString& name, const QString& type
 }
 
 // Test models, interface, settings store and simulated devices.
-inline bool prepare(testnet::SimulatorClient& sim, const QTemporaryDir& dir, QString* why)
+inline bool prepare(testnet::SimulatorClient &sim, const QTemporaryDir &dir, QString *why)
 {
     if (!testnet::available()) {
         *why = QStringLiteral("not inside the test network");
@@ -111,8 +121,8 @@ inline bool prepare(testnet::SimulatorClient& sim, const QTemporaryDir& dir, QSt
     if (!models.mkpath(QStringLiteral("."))
         || !writeModel(models, QStringLiteral("P2 Test Fixture"), QStringLiteral("RDM_FIXTURE"),
                        QStringLiteral("7E2000000000"), QStringLiteral("7E200000FFFF"))
-        || !writeModel(models, QStringLiteral("P2 Test Supply"), QStringLiteral("HXU"),
-                       QStringLiteral("7E2100000000"), QStringLiteral("7E210000FFFF"))
+        || !writeModel(models, QStringLiteral("P2 Test Supply"), QStringLiteral("HXU"), QStringLiteral("7E2100000000"),
+                       QStringLiteral("7E210000FFFF"))
         || !writeModel(models, QStringLiteral("P2 Test Node"), QStringLiteral("ETHERNET"),
                        QStringLiteral("7E2200000000"), QStringLiteral("7E220000FFFF"))) {
         *why = QStringLiteral("cannot write the test models");
@@ -120,7 +130,7 @@ inline bool prepare(testnet::SimulatorClient& sim, const QTemporaryDir& dir, QSt
     }
     DeviceDictionary::getInstance()->loadJsonData(models.path());
 
-    NetworkManager* manager = NetworkManager::getInstance();
+    NetworkManager *manager = NetworkManager::getInstance();
     manager->getinterfaceList();
     // The read interface lives in the main thread, as in the programs.
     VexaReadInterface::getInstance();
@@ -133,29 +143,30 @@ inline bool prepare(testnet::SimulatorClient& sim, const QTemporaryDir& dir, QSt
         *why = sim.lastError();
         return false;
     }
-    const bool ok = sim.setDevice(supplyIp(), {{"serial", "0x" + SUPPLY},
-                                               {"v3", true},
-                                               {"ports", ports({{light(LIGHT_A)}, {light(LIGHT_B, MODEL, "2.0.1")}})}})
-                    && sim.setDevice(scratchIp(), {{"serial", "0x" + SCRATCH_SUPPLY}, {"v3", true}, {"ports", QJsonArray()}})
-                    && sim.setDevice(nodeIp(), {{"serial", "0x" + NODE}, {"v3", true}});
+    const bool ok = sim.setDevice(supplyIp(),
+                                  {{"serial", "0x" + SUPPLY},
+                                   {"v3", true},
+                                   {"ports", ports({{light(LIGHT_A)}, {light(LIGHT_B, MODEL, "2.0.1")}})}})
+        && sim.setDevice(scratchIp(), {{"serial", "0x" + SCRATCH_SUPPLY}, {"v3", true}, {"ports", QJsonArray()}})
+        && sim.setDevice(nodeIp(), {{"serial", "0x" + NODE}, {"v3", true}});
     if (!ok)
         *why = QStringLiteral("simulator set-up failed: ") + sim.lastError();
     return ok;
 }
 
 // Fault rules and fixture states back to the start.
-inline bool resetSimulator(testnet::SimulatorClient& sim)
+inline bool resetSimulator(testnet::SimulatorClient &sim)
 {
     return sim.clearFaults() && sim.ok({{"cmd", "p2_reset"}});
 }
 
-inline QJsonObject fixtureState(testnet::SimulatorClient& sim, const QString& serial)
+inline QJsonObject fixtureState(testnet::SimulatorClient &sim, const QString &serial)
 {
     return sim.call({{"cmd", "p2_state"}}).value("fixtures").toObject().value(serial).toObject();
 }
 
 // A Pathway2 fault of the simulator on the RDM GET and SET requests to `ip`.
-inline QJsonObject fault(QJsonObject rule, const QString& ip = supplyIp())
+inline QJsonObject fault(QJsonObject rule, const QString &ip = supplyIp())
 {
     rule.insert("action", "pathway2");
     rule.insert("type", QJsonArray{0x0303, 0x0305});
@@ -171,11 +182,11 @@ struct RunResult
     QList<QPair<int, QStringList>> states;
 };
 
-using StatusHook = std::function<void(Pathway2FirmwareUpdateInterface&, const QString&)>;
+using StatusHook = std::function<void(Pathway2FirmwareUpdateInterface &, const QString &)>;
 
-inline RunResult runOn(Pathway2FirmwareUpdateInterface& method,
-                       const std::function<void(Pathway2FirmwareUpdateInterface&)>& start,
-                       const StatusHook& onStatus = {}, int timeoutMs = 180000)
+inline RunResult runOn(Pathway2FirmwareUpdateInterface &method,
+                       const std::function<void(Pathway2FirmwareUpdateInterface &)> &start,
+                       const StatusHook &onStatus = {}, int timeoutMs = 180000)
 {
     QSignalSpy statusSpy(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus);
     QSignalSpy completeSpy(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete);
@@ -183,7 +194,7 @@ inline RunResult runOn(Pathway2FirmwareUpdateInterface& method,
     QObject receiver;
     if (onStatus) {
         QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &receiver,
-                         [&](const QString& text) { onStatus(method, text); });
+                         [&](const QString &text) { onStatus(method, text); });
     }
     start(method);
     if (!QTest::qWaitFor([&] { return completeSpy.count() > 0; }, timeoutMs))
@@ -192,24 +203,24 @@ inline RunResult runOn(Pathway2FirmwareUpdateInterface& method,
     QTest::qWait(100);
 
     RunResult result;
-    for (const QList<QVariant>& args : std::as_const(statusSpy))
+    for (const QList<QVariant> &args : std::as_const(statusSpy))
         result.statuses.append(args.at(0).toString());
-    for (const QList<QVariant>& args : std::as_const(completeSpy))
+    for (const QList<QVariant> &args : std::as_const(completeSpy))
         result.completions.append(args.at(0).toBool());
-    for (const QList<QVariant>& args : std::as_const(stateSpy))
+    for (const QList<QVariant> &args : std::as_const(stateSpy))
         result.states.append({args.at(0).toInt(), args.at(1).toStringList()});
     return result;
 }
 
-inline RunResult run(const std::function<void(Pathway2FirmwareUpdateInterface&)>& start,
-                     const StatusHook& onStatus = {}, int timeoutMs = 180000)
+inline RunResult run(const std::function<void(Pathway2FirmwareUpdateInterface &)> &start,
+                     const StatusHook &onStatus = {}, int timeoutMs = 180000)
 {
     Pathway2FirmwareUpdateInterface method;
     return runOn(method, start, onStatus, timeoutMs);
 }
 
 // %IP, %A, %B, %F, %CK in an expected text.
-inline QString expand(QString text, const QString& ip, const QString& file = QString())
+inline QString expand(QString text, const QString &ip, const QString &file = QString())
 {
     return text.replace(QLatin1String("%IP"), ip)
         .replace(QLatin1String("%A"), LIGHT_A)
@@ -219,10 +230,10 @@ inline QString expand(QString text, const QString& ip, const QString& file = QSt
 }
 
 // True when `wanted` appears in `all` in this order (other lines between).
-inline bool inOrder(const QStringList& all, const QStringList& wanted, QString* missing)
+inline bool inOrder(const QStringList &all, const QStringList &wanted, QString *missing)
 {
     qsizetype at = 0;
-    for (const QString& text : wanted) {
+    for (const QString &text : wanted) {
         const qsizetype found = all.indexOf(text, at);
         if (found < 0) {
             *missing = text;
@@ -233,7 +244,7 @@ inline bool inOrder(const QStringList& all, const QStringList& wanted, QString* 
     return true;
 }
 
-inline QString dump(const QStringList& lines)
+inline QString dump(const QStringList &lines)
 {
     return QStringLiteral("\n  ") + lines.join(QStringLiteral("\n  "));
 }
@@ -248,7 +259,7 @@ struct RdmRequest
     QByteArray data;
 };
 
-inline RdmRequest parseRdm(const testnet::SimRecord& record)
+inline RdmRequest parseRdm(const testnet::SimRecord &record)
 {
     // Vexa header (12 bytes), then the RDM message: start code, sub-start
     // code, length, destination UID (6), source UID (6), transaction, port,
@@ -265,12 +276,12 @@ inline RdmRequest parseRdm(const testnet::SimRecord& record)
     return out;
 }
 
-inline QList<RdmRequest> rdmRequests(testnet::SimulatorClient& sim, qint64 since, const QString& ip)
+inline QList<RdmRequest> rdmRequests(testnet::SimulatorClient &sim, qint64 since, const QString &ip)
 {
     QList<RdmRequest> out;
     const QList<testnet::SimRecord> records =
         sim.log({{"since", since}, {"dst", ip}, {"type", QJsonArray{0x0303, 0x0305}}});
-    for (const testnet::SimRecord& record : records)
+    for (const testnet::SimRecord &record : records)
         out.append(parseRdm(record));
     return out;
 }

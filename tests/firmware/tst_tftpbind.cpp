@@ -15,8 +15,8 @@ using namespace fwtest;
 
 namespace {
 
-const QString PLAIN = QStringLiteral("7F100001");       // .2 of data/sim-tftp.json
-const QString WORKER = QStringLiteral("7F100008");      // .11
+const QString PLAIN = QStringLiteral("7F100001"); // .2 of data/sim-tftp.json
+const QString WORKER = QStringLiteral("7F100008"); // .11
 
 } // namespace
 
@@ -50,7 +50,7 @@ void TestTFTPBind::initTestCase()
     address.sin_family = AF_INET;
     address.sin_port = htons(69);
     QCOMPARE(inet_pton(AF_INET, qPrintable(testnet::localIp()), &address.sin_addr), 1);
-    QVERIFY2(::bind(m_holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, std::strerror(errno));
+    QVERIFY2(::bind(m_holder, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0, std::strerror(errno));
 
     QString why;
     QVERIFY2(prepare(&why), qPrintable(why));
@@ -68,22 +68,22 @@ void TestTFTPBind::failsAtOnceWithoutThePort()
 {
     const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("firmware.hex"), hexFile(29));
     const qint64 since = m_sim.mark();
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmwareMulti({{simIp(0), PLAIN}, {simIp(9), WORKER}}, path);
     });
 
     // One line per device, naming the port and the system's reason.
-    const auto lines = [&run](const QString& ip, const QString& serial) {
+    const auto lines = [&run](const QString &ip, const QString &serial) {
         const QString head = QStringLiteral("Status: Failed, State: Write Request, Details - Unable to bind UDP port "
                                             "69 for IP:%1 Serial:%2: ")
                                  .arg(ip, serial);
-        return std::count_if(run.statuses.cbegin(), run.statuses.cend(), [&head](const QString& status) {
+        return std::count_if(run.statuses.cbegin(), run.statuses.cend(), [&head](const QString &status) {
             return status.startsWith(head) && status.size() > head.size();
         });
     };
     QCOMPARE(lines(simIp(0), PLAIN), 1);
     QCOMPARE(lines(simIp(9), WORKER), 1);
-    for (const QString& status : run.statuses) {
+    for (const QString &status : run.statuses) {
         QVERIFY2(!status.contains(QLatin1String("Sending Write Request")), qPrintable(status));
         QVERIFY2(!status.contains(QLatin1String("max number of retries")), qPrintable(status));
     }

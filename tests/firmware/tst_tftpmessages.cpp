@@ -25,9 +25,9 @@ private slots:
 void TestTFTPMessages::writeRequest()
 {
     TFTPWriteRequest request;
-    const QByteArray expected = QByteArray::fromHex("0002")   // opcode WRQ
-                                + QByteArray("firmware", 9)     // file name + NUL
-                                + QByteArray("netascii", 9);    // mode + NUL
+    const QByteArray expected = QByteArray::fromHex("0002") // opcode WRQ
+        + QByteArray("firmware", 9) // file name + NUL
+        + QByteArray("netascii", 9); // mode + NUL
     QCOMPARE(expected.size(), qsizetype(20));
     FW_COMPARE_BYTES(request.serialize(), expected);
     // Serialising leaves the message as it was.
@@ -44,13 +44,17 @@ void TestTFTPMessages::dataPacket_data()
     QByteArray full(512, '\0');
     for (int i = 0; i < full.size(); ++i)
         full[i] = static_cast<char>(i);
-    QTest::newRow("block 1, 512 bytes")
-        << quint16(1) << full
-        << QByteArray::fromHex("0003" "0001") + full;   // opcode DATA, block 1, data
-    QTest::newRow("no data: header only")
-        << quint16(3) << QByteArray() << QByteArray::fromHex("0003" "0003");
-    QTest::newRow("block number big-endian, zero bytes kept")
-        << quint16(0x1234) << QByteArray("a\0b", 3) << QByteArray::fromHex("0003" "1234" "610062");
+    QTest::newRow("block 1, 512 bytes") << quint16(1) << full
+                                        << QByteArray::fromHex("0003"
+                                                               "0001")
+            + full; // opcode DATA, block 1, data
+    QTest::newRow("no data: header only") << quint16(3) << QByteArray()
+                                          << QByteArray::fromHex("0003"
+                                                                 "0003");
+    QTest::newRow("block number big-endian, zero bytes kept") << quint16(0x1234) << QByteArray("a\0b", 3)
+                                                              << QByteArray::fromHex("0003"
+                                                                                     "1234"
+                                                                                     "610062");
     QTest::newRow("block 65535") << quint16(0xFFFF) << QByteArray("x") << QByteArray::fromHex("0003FFFF78");
     QTest::newRow("error: 513 bytes cannot be sent") << quint16(1) << QByteArray(513, 'x') << QByteArray();
 }
@@ -123,7 +127,7 @@ void TestTFTPMessages::fileToPackets()
     QCOMPARE(packets.size(), dataLengths.size());
     QByteArray joined;
     for (int i = 0; i < packets.size(); ++i) {
-        const QByteArray& packet = packets.at(i);
+        const QByteArray &packet = packets.at(i);
         QCOMPARE(packet.size(), qsizetype(4 + dataLengths.at(i)));
         // opcode DATA, block numbers from 1
         FW_COMPARE_BYTES(packet.left(4), QByteArray::fromHex("0003") + char(0) + char(i + 1));

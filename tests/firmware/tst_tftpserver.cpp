@@ -41,9 +41,9 @@ private:
 bool TestTFTPServer::serverListening()
 {
     QProcess ss;
-    ss.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                    qEnvironmentVariable("VEXA_TESTNET_SIM_NS"), QStringLiteral("ss"),
-                                    QStringLiteral("-uln")});
+    ss.start(QStringLiteral("ip"),
+             {QStringLiteral("netns"), QStringLiteral("exec"), qEnvironmentVariable("VEXA_TESTNET_SIM_NS"),
+              QStringLiteral("ss"), QStringLiteral("-uln")});
     if (!ss.waitForFinished(5000))
         return false;
     return QString::fromLocal8Bit(ss.readAllStandardOutput()).contains(simIp(0) + QStringLiteral(":69"));
@@ -61,15 +61,15 @@ void TestTFTPServer::initTestCase()
     }
     m_root = testnet::scratchDir() + QStringLiteral("/tftproot");
     QVERIFY(QDir().mkpath(m_root));
-    QVERIFY(QFile::setPermissions(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                              | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                              | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(m_root,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
     // Foreground, allow creating files, chroot to the root folder, stay root
     // (the scratch folder belongs to root), listen on the device address only.
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.start(QStringLiteral("ip"),
-                   {QStringLiteral("netns"), QStringLiteral("exec"), qEnvironmentVariable("VEXA_TESTNET_SIM_NS"),
-                    TFTPD, QStringLiteral("-L"), QStringLiteral("-c"), QStringLiteral("-s"), QStringLiteral("-u"),
+                   {QStringLiteral("netns"), QStringLiteral("exec"), qEnvironmentVariable("VEXA_TESTNET_SIM_NS"), TFTPD,
+                    QStringLiteral("-L"), QStringLiteral("-c"), QStringLiteral("-s"), QStringLiteral("-u"),
                     QStringLiteral("root"), QStringLiteral("-a"), simIp(0) + QStringLiteral(":69"), m_root});
     QVERIFY2(m_server.waitForStarted(5000), qPrintable(m_server.errorString()));
     QVERIFY2(QTest::qWaitFor([&] { return serverListening() || m_server.state() != QProcess::Running; }, 5000),
@@ -109,7 +109,7 @@ void TestTFTPServer::transfer()
     QFile::remove(stored);
     const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("firmware%1.hex").arg(records), file);
 
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
     });
     const int packets = length / 512 + 1;
@@ -117,9 +117,12 @@ void TestTFTPServer::transfer()
                                                   "update completed - 100% for %1 : %2")
                                        .arg(simIp(0), SERIAL)),
              qPrintable(run.statuses.join('\n')));
-    QCOMPARE(run.statuses.count(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
-                                    .arg(packets).arg(packets).arg(SERIAL)),
-             1);
+    QCOMPARE(
+        run.statuses.count(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
+                               .arg(packets)
+                               .arg(packets)
+                               .arg(SERIAL)),
+        1);
     QCOMPARE(run.completions, QList<bool>{true});
 
     // The server stored exactly the file (LF line ends pass netascii unchanged).

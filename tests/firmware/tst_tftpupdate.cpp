@@ -14,33 +14,45 @@ using State = VexaFirmwareUpdateInterface::FirmwareUpdateState;
 namespace {
 
 // Serials and address indexes of tests/firmware/data/sim-tftp.json.
-const QString PLAIN = QStringLiteral("7F100001");          // .2
-const QString TRANSFER_PORT = QStringLiteral("7F100002");  // .3, answers from its own port
-const QString SILENT = QStringLiteral("7F100003");         // .4, never acknowledges
-const QString PORTFEED = QStringLiteral("7F110001");       // .5, "Portfeed Plus"
-const QString OLD_VERSION = QStringLiteral("7F100004");    // .6, keeps its version
-const QString GONE = QStringLiteral("7F100005");           // .7, silent after restart
-const QString STALE = QStringLiteral("7F100006");          // .8, stale ACK at 2, ERROR at 3
-const QString ONE_LOST = QStringLiteral("7F130001");       // .9, loses the first request
-const QString OTHER_SERIAL = QStringLiteral("7F100007");  // .10
-const QString WORKER = QStringLiteral("7F100008");        // .11
-const QString FIXTURE = QStringLiteral("7F120001");        // a FIXTURE model, not simulated
+const QString PLAIN = QStringLiteral("7F100001"); // .2
+const QString TRANSFER_PORT = QStringLiteral("7F100002"); // .3, answers from its own port
+const QString SILENT = QStringLiteral("7F100003"); // .4, never acknowledges
+const QString PORTFEED = QStringLiteral("7F110001"); // .5, "Portfeed Plus"
+const QString OLD_VERSION = QStringLiteral("7F100004"); // .6, keeps its version
+const QString GONE = QStringLiteral("7F100005"); // .7, silent after restart
+const QString STALE = QStringLiteral("7F100006"); // .8, stale ACK at 2, ERROR at 3
+const QString ONE_LOST = QStringLiteral("7F130001"); // .9, loses the first request
+const QString OTHER_SERIAL = QStringLiteral("7F100007"); // .10
+const QString WORKER = QStringLiteral("7F100008"); // .11
+const QString FIXTURE = QStringLiteral("7F120001"); // a FIXTURE model, not simulated
 
-QStringList runLines(const QString& ip, const QString& serial, int packets)
+QStringList runLines(const QString &ip, const QString &serial, int packets)
 {
     QStringList lines{
-        QStringLiteral("Status: Start, State: Input sanitization, Details - Starting input sanitization for IP:%1 Serial:%2").arg(ip, serial),
-        QStringLiteral("Status: Success, State: Input sanitization State, Details - Input sanitization done for IP:%1 Serial:%2").arg(ip, serial),
-        QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet to IP:%1 Serial:%2").arg(ip, serial),
-        QStringLiteral("Status: Success, State: Send Data, Details: Entering state for IP:%1 Serial:%2").arg(ip, serial),
+        QStringLiteral(
+            "Status: Start, State: Input sanitization, Details - Starting input sanitization for IP:%1 Serial:%2")
+            .arg(ip, serial),
+        QStringLiteral(
+            "Status: Success, State: Input sanitization State, Details - Input sanitization done for IP:%1 Serial:%2")
+            .arg(ip, serial),
+        QStringLiteral(
+            "Status: Success, State: Write Request, Details: Sending Write Request Packet to IP:%1 Serial:%2")
+            .arg(ip, serial),
+        QStringLiteral("Status: Success, State: Send Data, Details: Entering state for IP:%1 Serial:%2")
+            .arg(ip, serial),
     };
     for (int i = 1; i <= packets; ++i)
         lines.append(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
-                         .arg(i).arg(packets).arg(serial));
+                         .arg(i)
+                         .arg(packets)
+                         .arg(serial));
     lines += {
-        QStringLiteral("Status: Success, State: Send Data State, Details - Firmware update completed - 100% for %1 : %2").arg(ip, serial),
+        QStringLiteral(
+            "Status: Success, State: Send Data State, Details - Firmware update completed - 100% for %1 : %2")
+            .arg(ip, serial),
         QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1").arg(serial),
-        QStringLiteral("Status: Success, State: Discover device, Details: Device discovered, IP:%1 Serial:%2").arg(ip, serial),
+        QStringLiteral("Status: Success, State: Discover device, Details: Device discovered, IP:%1 Serial:%2")
+            .arg(ip, serial),
     };
     return lines;
 }
@@ -72,7 +84,7 @@ private slots:
     void factoryByUpdateType();
 
 private:
-    QString writeFirmware(const QByteArray& bytes);
+    QString writeFirmware(const QByteArray &bytes);
 
     testnet::SimulatorClient m_sim;
     QTemporaryDir m_dir;
@@ -95,7 +107,7 @@ void TestTFTPUpdate::init()
     m_since = m_sim.mark();
 }
 
-QString TestTFTPUpdate::writeFirmware(const QByteArray& bytes)
+QString TestTFTPUpdate::writeFirmware(const QByteArray &bytes)
 {
     return FirmwareTest::writeFile(m_dir, QStringLiteral("firmware%1.hex").arg(++m_files), bytes);
 }
@@ -108,14 +120,14 @@ void TestTFTPUpdate::updatesOneSupply()
     const QString path = writeFirmware(file);
     const QString ip = simIp(0);
 
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmware(ip, QStringList{PLAIN, QStringLiteral("ignored")}, QStringLiteral("ignored"), path);
-        method.abort();   // changes nothing
+        method.abort(); // changes nothing
     });
 
     QStringList expected = runLines(ip, PLAIN, 3);
-    expected += {SUMMARY_START, QStringLiteral("Status: Success, Devices with success updates: 7F100001  "),
-                 SUMMARY_END};
+    expected +=
+        {SUMMARY_START, QStringLiteral("Status: Success, Devices with success updates: 7F100001  "), SUMMARY_END};
     QCOMPARE(run.statuses, expected);
     QCOMPARE(run.completions, QList<bool>{true});
     QCOMPARE(run.completionsWithoutArgument, 1);
@@ -138,18 +150,18 @@ void TestTFTPUpdate::updatesOneSupply()
     QCOMPARE(received.at(0).dport, quint16(69));
     FW_COMPARE_BYTES(received.at(1).data.left(4), QByteArray::fromHex("00030001"));
     QCOMPARE(received.at(1).data.size(), qsizetype(516));
-    FW_COMPARE_BYTES(received.at(3).data, QByteArray::fromHex("00030003"));   // DATA, block 3, no bytes
+    FW_COMPARE_BYTES(received.at(3).data, QByteArray::fromHex("00030003")); // DATA, block 3, no bytes
 }
 
 void TestTFTPUpdate::dataFollowsTheTransferPort()
 {
     // The device answers the write request from port 50001, as an RFC 1350
     // server does; every data block must go there, not to 69.
-    const QByteArray file = hexFile(29);   // 1288 bytes: 512 + 512 + 264
+    const QByteArray file = hexFile(29); // 1288 bytes: 512 + 512 + 264
     const QString path = writeFirmware(file);
     const QString ip = simIp(1);
 
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmwareMulti({{ip, TRANSFER_PORT}}, path);
     });
     QCOMPARE(run.completions, QList<bool>{true});
@@ -178,21 +190,22 @@ void TestTFTPUpdate::retryBudgetIsPerDevice()
         m_sim.send(testnet::strangerIp(), 69, testnet::localIp(), 69, QByteArray::fromHex("00040000"));
     });
     const RunResult run = runUpdate(
-        [&](TFTPFirmwareUpdateInterface& method) {
+        [&](TFTPFirmwareUpdateInterface &method) {
             method.updateFirmwareMulti({{silentIp, SILENT}, {oneLostIp, ONE_LOST}}, path);
         },
         40000);
 
     const QList<testnet::SimRecord> toSilent = tftpReceived(m_sim, m_since, silentIp);
-    QCOMPARE(toSilent.size(), 6);   // the request and 5 repeats, 2000 ms apart
-    for (const testnet::SimRecord& record : toSilent)
+    QCOMPARE(toSilent.size(), 6); // the request and 5 repeats, 2000 ms apart
+    for (const testnet::SimRecord &record : toSilent)
         QCOMPARE(record.data.left(2), QByteArray::fromHex("0002"));
     QVERIFY(run.statuses.contains(
         QStringLiteral("Status: Failed, State: Write Request, Details - Reached max number of retries for %1 : %2")
             .arg(silentIp, SILENT)));
     QCOMPARE(run.statuses.count(
                  QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet to "
-                                "IP:%1 Serial:%2").arg(silentIp, SILENT)),
+                                "IP:%1 Serial:%2")
+                     .arg(silentIp, SILENT)),
              6);
 
     QCOMPARE(tftpState(m_sim, ONE_LOST).value("wrq").toInt(), 2);
@@ -214,15 +227,19 @@ void TestTFTPUpdate::staleAckAndErrorResendTheBlock()
     // an ERROR packet: each is sent again and the transfer completes.
     const QByteArray file = hexFile(29);
     const QString path = writeFirmware(file);
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmware(simIp(6), QStringList{STALE}, QString(), path);
     });
     QCOMPARE(run.completions, QList<bool>{true});
     const QJsonObject state = tftpState(m_sim, STALE);
     QCOMPARE(state.value("blocks").toArray(), (QJsonArray{1, 2, 2, 3, 3}));
     FW_COMPARE_BYTES(QByteArray::fromHex(state.value("file").toString().toLatin1()), file);
-    QCOMPARE(run.statuses.count(QStringLiteral("Status: Success, State: Send Data, Details - Packet 2 of 3 sent to 7F100006")), 2);
-    QCOMPARE(run.statuses.count(QStringLiteral("Status: Success, State: Send Data, Details - Packet 3 of 3 sent to 7F100006")), 2);
+    QCOMPARE(run.statuses.count(
+                 QStringLiteral("Status: Success, State: Send Data, Details - Packet 2 of 3 sent to 7F100006")),
+             2);
+    QCOMPARE(run.statuses.count(
+                 QStringLiteral("Status: Success, State: Send Data, Details - Packet 3 of 3 sent to 7F100006")),
+             2);
 }
 
 void TestTFTPUpdate::portfeedPlusSkipsTheMajorCheck()
@@ -232,13 +249,14 @@ void TestTFTPUpdate::portfeedPlusSkipsTheMajorCheck()
     const quint32 version = 0x00030305;
     const QString path = writeFirmware(hexFile(5, version));
     const QString ip = simIp(3);
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmware(ip, QStringList{PORTFEED}, QString(), path);
     });
     QCOMPARE(run.completions, QList<bool>{true});
     QVERIFY(!run.statuses.join('\n').contains(QStringLiteral("Input sanitization done")));
     QCOMPARE(run.statuses.value(1),
-             QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet to IP:%1 Serial:%2")
+             QStringLiteral(
+                 "Status: Success, State: Write Request, Details: Sending Write Request Packet to IP:%1 Serial:%2")
                  .arg(ip, PORTFEED));
     QVERIFY(tftpState(m_sim, PORTFEED).value("version_text").toString().endsWith(QString::number(version)));
     QCOMPARE(run.states.last(), (QPair<int, QStringList>{State::FIRMWARE_UPDATE_FINISHED, {PORTFEED}}));
@@ -252,19 +270,29 @@ void TestTFTPUpdate::inputChecks_data()
     QTest::addColumn<QString>("failure");
 
     const QByteArray good = hexFile(5);
-    QTest::newRow("missing file") << PLAIN << QByteArray() << false
-        << QStringLiteral("Status: Failed, State: Input sanitization State, Details - Bad hex file for IP:%1 Serial:%2");
-    QTest::newRow("not a hex file") << PLAIN << QByteArray("firmware\n") << false
-        << QStringLiteral("Status: Failed, State: Input sanitization State, Details - Bad hex file for IP:%1 Serial:%2");
-    QTest::newRow("fixture model") << FIXTURE << good << false
+    QTest::newRow("missing file")
+        << PLAIN << QByteArray() << false
+        << QStringLiteral(
+               "Status: Failed, State: Input sanitization State, Details - Bad hex file for IP:%1 Serial:%2");
+    QTest::newRow("not a hex file")
+        << PLAIN << QByteArray("firmware\n") << false
+        << QStringLiteral(
+               "Status: Failed, State: Input sanitization State, Details - Bad hex file for IP:%1 Serial:%2");
+    QTest::newRow("fixture model")
+        << FIXTURE << good << false
         << QStringLiteral("Status: Failed, State: Input sanitization, Details -Bad type of IP:%1 Serial:%2");
-    QTest::newRow("wrong magic") << PLAIN << hexFile(5, FILE_VERSION, 0x12345678) << false
-        << QStringLiteral("Status: Failed, State: Input sanitization State, Details - MagicValue fail for IP:%1 Serial:%2");
+    QTest::newRow("wrong magic")
+        << PLAIN << hexFile(5, FILE_VERSION, 0x12345678) << false
+        << QStringLiteral(
+               "Status: Failed, State: Input sanitization State, Details - MagicValue fail for IP:%1 Serial:%2");
     QTest::newRow("wrong major version") << PLAIN << hexFile(5, 0x00030305) << false
-        << QStringLiteral("Status: Failed, State: Input sanitization State, Details - firmware Major Version fail for IP:%1 Serial:%2");
+                                         << QStringLiteral("Status: Failed, State: Input sanitization State, Details - "
+                                                           "firmware Major Version fail for IP:%1 Serial:%2");
     // The flag form queues no serial number: no model, so no image sizes.
-    QTest::newRow("flag form, no serial") << QString() << good << true
-        << QStringLiteral("Status: Failed, State: Input sanitization State, Details - Bad hex file for IP:%1 Serial:%2");
+    QTest::newRow("flag form, no serial")
+        << QString() << good << true
+        << QStringLiteral(
+               "Status: Failed, State: Input sanitization State, Details - Bad hex file for IP:%1 Serial:%2");
 }
 
 void TestTFTPUpdate::inputChecks()
@@ -276,14 +304,15 @@ void TestTFTPUpdate::inputChecks()
 
     const QString ip = simIp(0);
     const QString path = file.isEmpty() ? m_dir.filePath(QStringLiteral("missing.hex")) : writeFirmware(file);
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         if (flagForm)
             method.updateFirmware(ip, true, path);
         else
             method.updateFirmware(ip, QStringList{serial}, QString(), path);
     });
     const QStringList expected{
-        QStringLiteral("Status: Start, State: Input sanitization, Details - Starting input sanitization for IP:%1 Serial:%2")
+        QStringLiteral(
+            "Status: Start, State: Input sanitization, Details - Starting input sanitization for IP:%1 Serial:%2")
             .arg(ip, serial),
         failure.arg(ip, serial),
         SUMMARY_START,
@@ -299,29 +328,31 @@ void TestTFTPUpdate::inputChecks()
 void TestTFTPUpdate::versionMismatchFailsTheDevice()
 {
     const QString ip = simIp(4);
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmware(ip, QStringList{OLD_VERSION}, QString(), writeFirmware(hexFile(5)));
     });
     QCOMPARE(run.statuses.mid(run.statuses.size() - 5),
-             (QStringList{QStringLiteral("Status: Success, State: Discover device, Details: Device discovered, IP:%1 Serial:%2")
-                              .arg(ip, OLD_VERSION),
-                          QStringLiteral("Status: Failed, State: Discover device, Details: Version checked fail for "
-                                         "Serial:7F100004, file version: 131845 - device version 1"),
-                          SUMMARY_START, QStringLiteral("Status: Failed, Devices with errors:7F100004  "), SUMMARY_END}));
+             (QStringList{
+                 QStringLiteral("Status: Success, State: Discover device, Details: Device discovered, IP:%1 Serial:%2")
+                     .arg(ip, OLD_VERSION),
+                 QStringLiteral("Status: Failed, State: Discover device, Details: Version checked fail for "
+                                "Serial:7F100004, file version: 131845 - device version 1"),
+                 SUMMARY_START, QStringLiteral("Status: Failed, Devices with errors:7F100004  "), SUMMARY_END}));
     QCOMPARE(run.completions, QList<bool>{false});
-    QCOMPARE(run.states.size(), 1);   // started, never finished
+    QCOMPARE(run.states.size(), 1); // started, never finished
 }
 
 void TestTFTPUpdate::undiscoveredDeviceFailsTheRun()
 {
     const QString ip = simIp(5);
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmware(ip, QStringList{GONE}, QString(), writeFirmware(hexFile(5)));
     });
-    QCOMPARE(run.statuses.mid(run.statuses.size() - 4),
-             (QStringList{QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2").arg(ip, GONE),
-                          SUMMARY_START, QStringLiteral("Status: Failed, Not Discovered devices:7F100005  "),
-                          SUMMARY_END}));
+    QCOMPARE(
+        run.statuses.mid(run.statuses.size() - 4),
+        (QStringList{
+            QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2").arg(ip, GONE),
+            SUMMARY_START, QStringLiteral("Status: Failed, Not Discovered devices:7F100005  "), SUMMARY_END}));
     QCOMPARE(run.completions, QList<bool>{false});
 }
 
@@ -331,14 +362,18 @@ void TestTFTPUpdate::replyUnderAnotherSerialIsIgnored()
     // serial number (and the right version): the time-out decides.
     const QString ip = simIp(8);
     QVERIFY(m_sim.setDevice(OTHER_SERIAL, {{QStringLiteral("serial"), QStringLiteral("0x7F1000AA")}}));
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmware(ip, QStringList{OTHER_SERIAL}, QString(), writeFirmware(hexFile(5)));
     });
-    QVERIFY(!m_sim.waitFor({{QStringLiteral("since"), m_since}, {QStringLiteral("dst"), ip},
-                            {QStringLiteral("type"), 1}}, 1, 100).isEmpty());   // the discovery was sent
+    QVERIFY(
+        !m_sim
+             .waitFor({{QStringLiteral("since"), m_since}, {QStringLiteral("dst"), ip}, {QStringLiteral("type"), 1}}, 1,
+                      100)
+             .isEmpty()); // the discovery was sent
     QVERIFY(!run.statuses.join('\n').contains(QStringLiteral("Device discovered")));
     QCOMPARE(run.statuses.value(run.statuses.size() - 4),
-             QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2").arg(ip, OTHER_SERIAL));
+             QStringLiteral("Status: Failed, State: Discover, Details - Discover timeout for %1 : %2")
+                 .arg(ip, OTHER_SERIAL));
     QCOMPARE(run.completions, QList<bool>{false});
 }
 
@@ -357,21 +392,24 @@ void TestTFTPUpdate::runsInAWorkerThread()
     QList<bool> completions;
     QList<int> states;
     std::unique_ptr<TFTPFirmwareUpdateInterface> method;
-    QThread* methodThread = nullptr;
+    QThread *methodThread = nullptr;
     QMetaObject::invokeMethod(
         &context,
         [&] {
             method = std::make_unique<TFTPFirmwareUpdateInterface>();
             methodThread = QThread::currentThread();
-            connect(method.get(), &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
-                    [&](const QString& status) { statuses.append(status); }, Qt::QueuedConnection);
-            connect(method.get(), &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, this,
-                    [&](bool success) { completions.append(success); }, Qt::QueuedConnection);
-            connect(method.get(), &VexaFirmwareUpdateInterface::signalUpdateFirmwareState, this,
-                    [&](VexaFirmwareUpdateInterface::FirmwareUpdateState state, const QStringList&) {
-                        states.append(state);
-                    },
-                    Qt::QueuedConnection);
+            connect(
+                method.get(), &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, this,
+                [&](const QString &status) { statuses.append(status); }, Qt::QueuedConnection);
+            connect(
+                method.get(), &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, this,
+                [&](bool success) { completions.append(success); }, Qt::QueuedConnection);
+            connect(
+                method.get(), &VexaFirmwareUpdateInterface::signalUpdateFirmwareState, this,
+                [&](VexaFirmwareUpdateInterface::FirmwareUpdateState state, const QStringList &) {
+                    states.append(state);
+                },
+                Qt::QueuedConnection);
             method->updateFirmware(ip, QStringList{WORKER}, QString(), path);
         },
         Qt::BlockingQueuedConnection);
@@ -379,17 +417,19 @@ void TestTFTPUpdate::runsInAWorkerThread()
     QCOMPARE(methodThread, &worker);
     QCOMPARE(completions, QList<bool>{true});
     QCOMPARE(states, (QList<int>{State::FIRMWARE_UPDATE_STARTED, State::FIRMWARE_UPDATE_FINISHED}));
-    QCOMPARE(statuses.count(QStringLiteral("Status: Success, State: Send Data, Details - Packet 3 of 3 sent to 7F100008")), 1);
-    QMetaObject::invokeMethod(&context, [&] { method.reset(); }, Qt::BlockingQueuedConnection);
+    QCOMPARE(
+        statuses.count(QStringLiteral("Status: Success, State: Send Data, Details - Packet 3 of 3 sent to 7F100008")),
+        1);
+    QMetaObject::invokeMethod(
+        &context, [&] { method.reset(); }, Qt::BlockingQueuedConnection);
     worker.quit();
     QVERIFY(worker.wait(5000));
 }
 
 void TestTFTPUpdate::emptyQueue()
 {
-    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface& method) {
-        method.updateFirmwareMulti({}, writeFirmware(hexFile(5)));
-    });
+    const RunResult run = runUpdate(
+        [&](TFTPFirmwareUpdateInterface &method) { method.updateFirmwareMulti({}, writeFirmware(hexFile(5))); });
     QCOMPARE(run.statuses, (QStringList{SUMMARY_START, SUMMARY_END}));
     QCOMPARE(run.completions, QList<bool>{true});
     QCOMPARE(run.completionsWithoutArgument, 1);
@@ -399,7 +439,7 @@ void TestTFTPUpdate::emptyQueue()
 void TestTFTPUpdate::factoryByUpdateType()
 {
     std::unique_ptr<VexaFirmwareUpdateInterface> tftp = VexaFirmwareUpdateInterface::create(FirmwareUpdateType::TFTP);
-    QVERIFY(dynamic_cast<TFTPFirmwareUpdateInterface*>(tftp.get()) != nullptr);
+    QVERIFY(dynamic_cast<TFTPFirmwareUpdateInterface *>(tftp.get()) != nullptr);
     QCOMPARE(DeviceDictionary::getInstance()->getFirmwareUpdateType(0x7F100001), FirmwareUpdateType::TFTP);
 
     QTest::ignoreMessage(QtWarningMsg, "Unsupported type.");

@@ -10,7 +10,7 @@ using FirmwareTest::writeFile;
 
 namespace {
 
-void putBE32(QByteArray& data, int offset, quint32 value)
+void putBE32(QByteArray &data, int offset, quint32 value)
 {
     qToBigEndian(value, data.data() + offset);
 }
@@ -21,17 +21,19 @@ QByteArray goodUU()
     QByteArray data(307, '\0');
     for (int i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 7 + 3);
-    data[64] = 0x06;                   // tag: SFT
-    putBE32(data, 65, 4);              //   length (logged only)
-    data[69] = 0x01; data[70] = 0x02;  //   SFT variant 0x0102
-    data[71] = 0x03; data[72] = 0x04;  //   SFT number 0x0304
-    data[163] = 0x20;                  // tag: PU image length
-    putBE32(data, 164, 4);             //   4 value bytes
+    data[64] = 0x06; // tag: SFT
+    putBE32(data, 65, 4); //   length (logged only)
+    data[69] = 0x01;
+    data[70] = 0x02; //   SFT variant 0x0102
+    data[71] = 0x03;
+    data[72] = 0x04; //   SFT number 0x0304
+    data[163] = 0x20; // tag: PU image length
+    putBE32(data, 164, 4); //   4 value bytes
     putBE32(data, 168, 0x00012345);
-    data[193] = 0x24;                  // tag: software version
+    data[193] = 0x24; // tag: software version
     putBE32(data, 194, 4);
     putBE32(data, 198, 0x0A0B0C0D);
-    data[202] = 0x2F;                  // tag: firmware image size
+    data[202] = 0x2F; // tag: firmware image size
     putBE32(data, 203, 0x100);
     return data;
 }
@@ -65,58 +67,56 @@ void TestUUBinFile::uuHeader_data()
     QTest::addColumn<quint32>("imageSize");
 
     const QByteArray good = goodUU();
-    QTest::newRow("all fields") << good << true << quint16(0x0304) << quint16(0x0102)
-                                << quint32(0x12345) << quint32(0x0A0B0C0D) << quint32(0x100);
+    QTest::newRow("all fields") << good << true << quint16(0x0304) << quint16(0x0102) << quint32(0x12345)
+                                << quint32(0x0A0B0C0D) << quint32(0x100);
 
-    QByteArray twoBytes = good;    // software version of 2 bytes 0x01 0x02
+    QByteArray twoBytes = good; // software version of 2 bytes 0x01 0x02
     putBE32(twoBytes, 194, 2);
     twoBytes[198] = 0x01;
     twoBytes[199] = 0x02;
-    QTest::newRow("2-byte value") << twoBytes << true << quint16(0x0304) << quint16(0x0102)
-                                  << quint32(0x12345) << quint32(0x0102) << quint32(0x100);
+    QTest::newRow("2-byte value") << twoBytes << true << quint16(0x0304) << quint16(0x0102) << quint32(0x12345)
+                                  << quint32(0x0102) << quint32(0x100);
 
     QByteArray zeroLength = good;
     putBE32(zeroLength, 164, 0);
-    QTest::newRow("0-byte value reads as 0") << zeroLength << true << quint16(0x0304) << quint16(0x0102)
-                                             << quint32(0) << quint32(0x0A0B0C0D) << quint32(0x100);
+    QTest::newRow("0-byte value reads as 0") << zeroLength << true << quint16(0x0304) << quint16(0x0102) << quint32(0)
+                                             << quint32(0x0A0B0C0D) << quint32(0x100);
 
     QByteArray exact = good.left(UUFile::kHeaderLength);
-    QTest::newRow("header only") << exact << true << quint16(0x0304) << quint16(0x0102)
-                                 << quint32(0x12345) << quint32(0x0A0B0C0D) << quint32(0x100);
+    QTest::newRow("header only") << exact << true << quint16(0x0304) << quint16(0x0102) << quint32(0x12345)
+                                 << quint32(0x0A0B0C0D) << quint32(0x100);
 
     // Failures keep the fields read before the failing one.
     QByteArray badSftTag = good;
     badSftTag[64] = 0x07;
-    QTest::newRow("error: SFT tag") << badSftTag << false << quint16(0) << quint16(0)
-                                    << quint32(0) << quint32(0) << quint32(0);
+    QTest::newRow("error: SFT tag") << badSftTag << false << quint16(0) << quint16(0) << quint32(0) << quint32(0)
+                                    << quint32(0);
     QByteArray badPuTag = good;
     badPuTag[163] = 0x21;
-    QTest::newRow("error: PU tag, SFT already read") << badPuTag << false << quint16(0x0304) << quint16(0x0102)
-                                                     << quint32(0) << quint32(0) << quint32(0);
+    QTest::newRow("error: PU tag, SFT already read")
+        << badPuTag << false << quint16(0x0304) << quint16(0x0102) << quint32(0) << quint32(0) << quint32(0);
     QByteArray badVersionTag = good;
     badVersionTag[193] = 0x00;
     QTest::newRow("error: version tag") << badVersionTag << false << quint16(0x0304) << quint16(0x0102)
                                         << quint32(0x12345) << quint32(0) << quint32(0);
     QByteArray badSizeTag = good;
     badSizeTag[202] = 0x2E;
-    QTest::newRow("error: size tag") << badSizeTag << false << quint16(0x0304) << quint16(0x0102)
-                                     << quint32(0x12345) << quint32(0x0A0B0C0D) << quint32(0);
+    QTest::newRow("error: size tag") << badSizeTag << false << quint16(0x0304) << quint16(0x0102) << quint32(0x12345)
+                                     << quint32(0x0A0B0C0D) << quint32(0);
     QByteArray longPu = good;
     putBE32(longPu, 164, 5);
-    QTest::newRow("error: value length 5") << longPu << false << quint16(0x0304) << quint16(0x0102)
-                                           << quint32(0) << quint32(0) << quint32(0);
+    QTest::newRow("error: value length 5")
+        << longPu << false << quint16(0x0304) << quint16(0x0102) << quint32(0) << quint32(0) << quint32(0);
     QByteArray hugeVersion = good;
     putBE32(hugeVersion, 194, 0x80000000);
-    QTest::newRow("error: value length 0x80000000") << hugeVersion << false << quint16(0x0304)
-                                                    << quint16(0x0102) << quint32(0x12345) << quint32(0)
-                                                    << quint32(0);
-    QTest::newRow("error: shorter than header") << good.left(UUFile::kHeaderLength - 1) << false
-                                                << quint16(0) << quint16(0) << quint32(0) << quint32(0)
-                                                << quint32(0);
-    QTest::newRow("error: 10 bytes") << good.left(10) << false << quint16(0) << quint16(0)
-                                     << quint32(0) << quint32(0) << quint32(0);
-    QTest::newRow("error: empty file") << QByteArray() << false << quint16(0) << quint16(0)
-                                       << quint32(0) << quint32(0) << quint32(0);
+    QTest::newRow("error: value length 0x80000000")
+        << hugeVersion << false << quint16(0x0304) << quint16(0x0102) << quint32(0x12345) << quint32(0) << quint32(0);
+    QTest::newRow("error: shorter than header") << good.left(UUFile::kHeaderLength - 1) << false << quint16(0)
+                                                << quint16(0) << quint32(0) << quint32(0) << quint32(0);
+    QTest::newRow("error: 10 bytes") << good.left(10) << false << quint16(0) << quint16(0) << quint32(0) << quint32(0)
+                                     << quint32(0);
+    QTest::newRow("error: empty file") << QByteArray() << false << quint16(0) << quint16(0) << quint32(0) << quint32(0)
+                                       << quint32(0);
 }
 
 void TestUUBinFile::uuHeader()
@@ -198,15 +198,15 @@ void TestUUBinFile::pages()
     QByteArray uuBytes = goodUU();
     uuBytes.append(bytes.mid(uuBytes.size()));
     if (uuBytes.size() > imageLength)
-        uuBytes = QByteArray();   // too short for a UU header: only the BIN reader
+        uuBytes = QByteArray(); // too short for a UU header: only the BIN reader
 
     QTemporaryDir dir;
     BinFile bin(writeFile(dir, "image.bin", bytes));
     UUFile uu(writeFile(dir, "image.uu", uuBytes));
-    QList<AbstractFileParser*> readers{&bin};
+    QList<AbstractFileParser *> readers{&bin};
     if (uu.isValid())
         readers.append(&uu);
-    for (AbstractFileParser* reader : readers) {
+    for (AbstractFileParser *reader : readers) {
         QVERIFY(reader->isValid());
         reader->setPageSize(pageSize);
         QCOMPARE(reader->getPageSize(), pageSize);
@@ -249,14 +249,13 @@ void TestUUBinFile::copyFromBytearray_data()
 
     QTest::newRow("two bytes reversed") << QByteArray::fromHex("AA0102BB") << 1 << 2
                                         << QByteArray::fromHex("0201000000");
-    QTest::newRow("four bytes") << QByteArray::fromHex("01020304") << 0 << 4
-                                << QByteArray::fromHex("0403020100");
-    QTest::newRow("count 0 copies nothing") << QByteArray::fromHex("01020304") << 0 << 0
-                                            << QByteArray::fromHex("0000000000");
-    QTest::newRow("negative count copies nothing") << QByteArray::fromHex("01020304") << 0 << -1
-                                                   << QByteArray::fromHex("0000000000");
-    QTest::newRow("range past source copies nothing") << QByteArray::fromHex("01020304") << 2 << 3
-                                                      << QByteArray::fromHex("0000000000");
+    QTest::newRow("four bytes") << QByteArray::fromHex("01020304") << 0 << 4 << QByteArray::fromHex("0403020100");
+    QTest::newRow("count 0 copies nothing")
+        << QByteArray::fromHex("01020304") << 0 << 0 << QByteArray::fromHex("0000000000");
+    QTest::newRow("negative count copies nothing")
+        << QByteArray::fromHex("01020304") << 0 << -1 << QByteArray::fromHex("0000000000");
+    QTest::newRow("range past source copies nothing")
+        << QByteArray::fromHex("01020304") << 2 << 3 << QByteArray::fromHex("0000000000");
 }
 
 void TestUUBinFile::copyFromBytearray()
@@ -267,7 +266,7 @@ void TestUUBinFile::copyFromBytearray()
     QFETCH(QByteArray, target);
 
     QByteArray buffer(5, '\0');
-    UUFile::copyFromBytearray(reinterpret_cast<signed char*>(buffer.data()), &source, first, count);
+    UUFile::copyFromBytearray(reinterpret_cast<signed char *>(buffer.data()), &source, first, count);
     FW_COMPARE_BYTES(buffer, target);
 }
 

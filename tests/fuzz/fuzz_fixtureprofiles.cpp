@@ -9,16 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 
-static void silentMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static void silentMessages(QtMsgType, const QMessageLogContext &, const QString &)
 {
-    static TristimulusFactory* factory = [] {
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static TristimulusFactory *factory = [] {
         qInstallMessageHandler(silentMessages);
         return TristimulusFactory::getInstance();
     }();
     QBuffer buffer;
-    buffer.setData(reinterpret_cast<const char*>(data), int(size));
+    buffer.setData(reinterpret_cast<const char *>(data), int(size));
     buffer.open(QIODevice::ReadOnly);
     ProfileHandler handler(factory);
     QXmlSimpleReader reader;

@@ -15,14 +15,16 @@
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
-bool carriesNaN(const ZQColor& c)
+bool carriesNaN(const ZQColor &c)
 {
     return c.spec() == ZQColor::Yxy && (std::isnan(c.getY()) || std::isnan(c.getx()) || std::isnan(c.gety()));
 }
 
-void checkText(const QString& text)
+void checkText(const QString &text)
 {
     ZQColor c;
     c.setNamedColor(text);
@@ -36,7 +38,7 @@ void checkText(const QString& text)
     (void)sink;
 }
 
-void checkStream(const QByteArray& bytes)
+void checkStream(const QByteArray &bytes)
 {
     QDataStream in(bytes);
     ZQColor c;
@@ -59,16 +61,16 @@ void checkStream(const QByteArray& bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     qInstallMessageHandler(quiet);
     TristimulusFactory::getInstance();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     checkText(QString::fromUtf8(bytes));
     checkText(QString::fromLatin1(bytes));
     checkStream(bytes);

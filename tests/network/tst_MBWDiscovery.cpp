@@ -43,14 +43,11 @@ void tst_MBWDiscovery::answer_data()
     QTest::addColumn<quint32>("port");
     QTest::addColumn<quint16>("reportedPort");
 
-    QTest::newRow("four fields") << QByteArray("3166485691:2:10.0.0.9:8081\n") << "10.0.0.9" << 8081u
-                                 << quint16(8081);
-    QTest::newRow("first fields anything") << QByteArray("xx::10.0.0.9:8081") << "10.0.0.9" << 8081u
-                                           << quint16(8081);
+    QTest::newRow("four fields") << QByteArray("3166485691:2:10.0.0.9:8081\n") << "10.0.0.9" << 8081u << quint16(8081);
+    QTest::newRow("first fields anything") << QByteArray("xx::10.0.0.9:8081") << "10.0.0.9" << 8081u << quint16(8081);
     QTest::newRow("line feeds anywhere") << QByteArray("a:\nb:10.0.\n0.9:80\n81\n") << "10.0.0.9" << 8081u
                                          << quint16(8081);
-    QTest::newRow("port above 16 bits") << QByteArray("a:b:10.0.0.9:70000") << "10.0.0.9" << 70000u
-                                        << quint16(4464);
+    QTest::newRow("port above 16 bits") << QByteArray("a:b:10.0.0.9:70000") << "10.0.0.9" << 70000u << quint16(4464);
     QTest::newRow("port not a number") << QByteArray("a:b:10.0.0.9:http") << "10.0.0.9" << 0u << quint16(0);
     QTest::newRow("three fields") << QByteArray("a:10.0.0.9:8081") << "" << 0u << quint16(0);
     QTest::newRow("five fields") << QByteArray("a:b:10.0.0.9:8081:x") << "" << 0u << quint16(0);
@@ -76,11 +73,12 @@ void tst_MBWDiscovery::answer()
 void tst_MBWDiscovery::discover()
 {
     nettest::ControllerPeer peer;
-    const QJsonObject config{{"controllers", QJsonArray{
-        QJsonObject{{"ip", "198.51.100.30"}, {"answer", "3166485691:2:{ip}:8081\n"}},
-        // Names an address other than its own: reported as named.
-        QJsonObject{{"ip", "198.51.100.31"}, {"answer", "x:y:198.51.100.77:9000\n"}},
-    }}};
+    const QJsonObject config{{"controllers",
+                              QJsonArray{
+                                  QJsonObject{{"ip", "198.51.100.30"}, {"answer", "3166485691:2:{ip}:8081\n"}},
+                                  // Names an address other than its own: reported as named.
+                                  QJsonObject{{"ip", "198.51.100.31"}, {"answer", "x:y:198.51.100.77:9000\n"}},
+                              }}};
     QVERIFY2(peer.start("mbw_peer.py", config), qPrintable(peer.errors()));
 
     MBWInterface *mbw = MBWInterface::getInstance();

@@ -43,7 +43,10 @@ NetworkInterfaceInfo iface(const QString &name, QList<QNetworkAddressEntry> entr
 class FakeLister : public NetworkInterfaceLister
 {
 public:
-    explicit FakeLister(QList<NetworkInterfaceInfo> list) : m_list(std::move(list)) {}
+    explicit FakeLister(QList<NetworkInterfaceInfo> list)
+        : m_list(std::move(list))
+    {
+    }
     QList<NetworkInterfaceInfo> interfaces() const override { return m_list; }
     QList<NetworkInterfaceInfo> m_list;
 };
@@ -112,18 +115,16 @@ void tst_NetworkInterfaceWalk::walk_data()
         << InterfaceList{iface("eth0", {entry("192.0.2.10", "255.255.255.0"), entry("192.0.2.11", "255.255.0.0")})}
         << QStringList{"192.0.2.10"} << QStringList{"255.255.255.0"} << "192.0.2.10";
     QTest::newRow("127.0.0.1 first ends the interface")
-        << InterfaceList{iface("odd", {loopback, entry("192.0.2.20", "255.255.255.0")})}
-        << QStringList{} << QStringList{} << "";
+        << InterfaceList{iface("odd", {loopback, entry("192.0.2.20", "255.255.255.0")})} << QStringList{}
+        << QStringList{} << "";
     QTest::newRow("other loopback addresses are ordinary")
-        << InterfaceList{iface("lo", {entry("127.0.0.2", "255.0.0.0")})}
-        << QStringList{"127.0.0.2"} << QStringList{"255.0.0.0"} << "127.0.0.2";
-    QTest::newRow("not running skipped")
-        << InterfaceList{iface("down", {entry("192.0.2.30", "255.255.255.0")}, false),
-                         iface("up", {entry("192.0.2.31", "255.255.255.0")})}
-        << QStringList{"192.0.2.31"} << QStringList{"255.255.255.0"} << "192.0.2.31";
-    QTest::newRow("invalid skipped")
-        << InterfaceList{iface("bad", {entry("192.0.2.40", "255.255.255.0")}, true, false)}
-        << QStringList{} << QStringList{} << "";
+        << InterfaceList{iface("lo", {entry("127.0.0.2", "255.0.0.0")})} << QStringList{"127.0.0.2"}
+        << QStringList{"255.0.0.0"} << "127.0.0.2";
+    QTest::newRow("not running skipped") << InterfaceList{iface("down", {entry("192.0.2.30", "255.255.255.0")}, false),
+                                                          iface("up", {entry("192.0.2.31", "255.255.255.0")})}
+                                         << QStringList{"192.0.2.31"} << QStringList{"255.255.255.0"} << "192.0.2.31";
+    QTest::newRow("invalid skipped") << InterfaceList{iface("bad", {entry("192.0.2.40", "255.255.255.0")}, true, false)}
+                                     << QStringList{} << QStringList{} << "";
     QTest::newRow("first recorded is selected, list sorted by text")
         << InterfaceList{iface("b", {entry("192.0.2.50", "255.255.255.0")}),
                          iface("a", {entry("10.1.2.3", "255.0.0.0")})}
@@ -175,7 +176,8 @@ void tst_NetworkInterfaceWalk::recordsOnlyGrow()
 
 void tst_NetworkInterfaceWalk::selection()
 {
-    Fixture f({iface("eth0", {entry("192.0.2.10", "255.255.255.0")}), iface("eth1", {entry("10.9.0.1", "255.255.0.0")})});
+    Fixture f(
+        {iface("eth0", {entry("192.0.2.10", "255.255.255.0")}), iface("eth1", {entry("10.9.0.1", "255.255.0.0")})});
     QCOMPARE(f.manager->getSelectedNicIp(), QStringLiteral("192.0.2.10"));
     f.manager->selectNic(QStringLiteral("10.9.0.1"));
     QCOMPARE(f.manager->getSelectedNicIp(), QStringLiteral("10.9.0.1"));
@@ -201,19 +203,45 @@ void tst_NetworkInterfaceWalk::subnet_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("inside");
 
-    QTest::newRow("/24 inside") << "192.168.1.20" << "255.255.255.0" << "192.168.1.77" << true;
-    QTest::newRow("/24 broadcast") << "192.168.1.20" << "255.255.255.0" << "192.168.1.255" << true;
-    QTest::newRow("/24 network") << "192.168.1.20" << "255.255.255.0" << "192.168.1.0" << true;
-    QTest::newRow("/24 other net") << "192.168.1.20" << "255.255.255.0" << "10.0.0.5" << false;
-    QTest::newRow("/24 next") << "192.168.1.20" << "255.255.255.0" << "192.168.2.0" << false;
-    QTest::newRow("/16 wide") << "172.16.5.4" << "255.255.0.0" << "172.16.200.1" << true;
-    QTest::newRow("/16 high byte") << "172.16.5.4" << "255.255.0.0" << "172.17.0.1" << false;
-    QTest::newRow("/32 own") << "192.0.2.9" << "255.255.255.255" << "192.0.2.9" << true;
-    QTest::newRow("/32 neighbour") << "192.0.2.9" << "255.255.255.255" << "192.0.2.10" << false;
-    QTest::newRow("top of space, unsigned compare") << "250.1.1.1" << "255.0.0.0" << "250.255.255.255" << true;
-    QTest::newRow("high target below net") << "250.1.1.1" << "255.0.0.0" << "249.255.255.255" << false;
-    QTest::newRow("text counts as 0") << "192.168.1.20" << "255.255.255.0" << "hello" << false;
-    QTest::newRow("text inside 0.0.0.0/8") << "0.0.0.5" << "255.0.0.0" << "hello" << true;
+    QTest::newRow("/24 inside") << "192.168.1.20"
+                                << "255.255.255.0"
+                                << "192.168.1.77" << true;
+    QTest::newRow("/24 broadcast") << "192.168.1.20"
+                                   << "255.255.255.0"
+                                   << "192.168.1.255" << true;
+    QTest::newRow("/24 network") << "192.168.1.20"
+                                 << "255.255.255.0"
+                                 << "192.168.1.0" << true;
+    QTest::newRow("/24 other net") << "192.168.1.20"
+                                   << "255.255.255.0"
+                                   << "10.0.0.5" << false;
+    QTest::newRow("/24 next") << "192.168.1.20"
+                              << "255.255.255.0"
+                              << "192.168.2.0" << false;
+    QTest::newRow("/16 wide") << "172.16.5.4"
+                              << "255.255.0.0"
+                              << "172.16.200.1" << true;
+    QTest::newRow("/16 high byte") << "172.16.5.4"
+                                   << "255.255.0.0"
+                                   << "172.17.0.1" << false;
+    QTest::newRow("/32 own") << "192.0.2.9"
+                             << "255.255.255.255"
+                             << "192.0.2.9" << true;
+    QTest::newRow("/32 neighbour") << "192.0.2.9"
+                                   << "255.255.255.255"
+                                   << "192.0.2.10" << false;
+    QTest::newRow("top of space, unsigned compare") << "250.1.1.1"
+                                                    << "255.0.0.0"
+                                                    << "250.255.255.255" << true;
+    QTest::newRow("high target below net") << "250.1.1.1"
+                                           << "255.0.0.0"
+                                           << "249.255.255.255" << false;
+    QTest::newRow("text counts as 0") << "192.168.1.20"
+                                      << "255.255.255.0"
+                                      << "hello" << false;
+    QTest::newRow("text inside 0.0.0.0/8") << "0.0.0.5"
+                                           << "255.0.0.0"
+                                           << "hello" << true;
 }
 
 void tst_NetworkInterfaceWalk::subnet()

@@ -2,10 +2,10 @@
 // program namespace with lo and vexa0 (198.51.100.1/24), simulator at
 // 198.51.100.2 and .3 (two devices).
 
-#include "network/NetworkManager.h"
 #include "network/AnswerChain.h"
 #include "network/ArtNetSocket.h"
 #include "network/MBWSocket.h"
+#include "network/NetworkManager.h"
 #include "network/PharosSocket.h"
 #include "network/SACNSocket.h"
 #include "network/TFTPSocket.h"
@@ -130,8 +130,10 @@ void tst_NetworkManager::listsTheNamespaceInterface()
     }
     QCOMPARE(threads.size(), 7);
     QVERIFY(!threads.contains(QThread::currentThread()));
-    QCOMPARE(m_manager->m_vexaSockets.value(testnet::localIp())->thread(), m_manager->m_threads.begin()->second->threads[0]);
-    QCOMPARE(m_manager->m_mdnsSockets.value(testnet::localIp())->thread(), m_manager->m_threads.begin()->second->threads[6]);
+    QCOMPARE(m_manager->m_vexaSockets.value(testnet::localIp())->thread(),
+             m_manager->m_threads.begin()->second->threads[0]);
+    QCOMPARE(m_manager->m_mdnsSockets.value(testnet::localIp())->thread(),
+             m_manager->m_threads.begin()->second->threads[6]);
     QVERIFY(vexaPort() != 0);
 }
 
@@ -152,7 +154,8 @@ void tst_NetworkManager::broadcastDestination_data()
     QTest::newRow("empty, directed") << QString() << false << directed;
     QTest::newRow("empty, limited") << QString() << true << QStringLiteral("255.255.255.255");
     QTest::newRow("all ones, directed") << QStringLiteral("255.255.255.255") << false << directed;
-    QTest::newRow("all ones, limited") << QStringLiteral("255.255.255.255") << true << QStringLiteral("255.255.255.255");
+    QTest::newRow("all ones, limited") << QStringLiteral("255.255.255.255") << true
+                                       << QStringLiteral("255.255.255.255");
     QTest::newRow("own address, directed") << testnet::localIp() << false << directed;
     QTest::newRow("own address, limited") << testnet::localIp() << true << QStringLiteral("255.255.255.255");
 }
@@ -187,7 +190,8 @@ void tst_NetworkManager::unicastRouting_data()
     const QString sim = testnet::simIp();
     QTest::newRow("vexa to device") << sim << int(Protocol::VEXA) << true << 6038;
     QTest::newRow("vexa to second device") << testnet::simIps().value(1) << int(Protocol::VEXA) << true << 6038;
-    QTest::newRow("vexa to subnet broadcast is a unicast") << testnet::broadcast() << int(Protocol::VEXA) << true << 6038;
+    QTest::newRow("vexa to subnet broadcast is a unicast")
+        << testnet::broadcast() << int(Protocol::VEXA) << true << 6038;
     QTest::newRow("vexa to network address") << QStringLiteral("198.51.100.0") << int(Protocol::VEXA) << true << -1;
     QTest::newRow("sacn to device") << sim << int(Protocol::SACN) << true << 5568;
     QTest::newRow("artnet to device") << sim << int(Protocol::ARTNET) << true << 6454;
@@ -296,8 +300,8 @@ void tst_NetworkManager::receivesPerProtocol()
     QSignalSpy artnet(m_manager, &NetworkManager::artNetMessageReceived);
     QSignalSpy tftp(m_manager, &NetworkManager::tftpMessageReceived);
     QSignalSpy mbw(m_manager, &NetworkManager::mbwMessageReceived);
-    const QMap<QString, QSignalSpy *> spies{{"vexa", &vexa}, {"sacn", &sacn}, {"artnet", &artnet},
-                                           {"tftp", &tftp}, {"mbw", &mbw}};
+    const QMap<QString, QSignalSpy *> spies{
+        {"vexa", &vexa}, {"sacn", &sacn}, {"artnet", &artnet}, {"tftp", &tftp}, {"mbw", &mbw}};
     if (dport == 0)
         dport = vexaPort();
 
@@ -358,13 +362,15 @@ void tst_NetworkManager::multicastGroupsAfterSelection()
     QVERIFY(m_manager->sendpacket(QString(), "pharos query", Protocol::PHAROS));
     QVERIFY(m_manager->sendpacket(QString(), "mdns query", Protocol::MDNS));
     bool timedOut = true;
-    QList<SimRecord> got = m_sim.waitFor({{"log", "wire"}, {"dir", "in"}, {"dst", "239.192.38.7"}, {"since", double(since)}}, 1, 3000, &timedOut);
+    QList<SimRecord> got = m_sim.waitFor(
+        {{"log", "wire"}, {"dir", "in"}, {"dst", "239.192.38.7"}, {"since", double(since)}}, 1, 3000, &timedOut);
     QVERIFY(!timedOut);
     QCOMPARE(got[0].src, testnet::localIp());
     QCOMPARE(got[0].sport, quint16(38007));
     QCOMPARE(got[0].dport, quint16(38007));
     QCOMPARE(got[0].data, QByteArray("pharos query"));
-    got = m_sim.waitFor({{"log", "wire"}, {"dir", "in"}, {"dst", "224.0.0.251"}, {"since", double(since)}}, 1, 3000, &timedOut);
+    got = m_sim.waitFor({{"log", "wire"}, {"dir", "in"}, {"dst", "224.0.0.251"}, {"since", double(since)}}, 1, 3000,
+                        &timedOut);
     QVERIFY(!timedOut);
     QCOMPARE(got[0].sport, quint16(5353));
     QCOMPARE(got[0].data, QByteArray("mdns query"));
@@ -410,12 +416,12 @@ void tst_NetworkManager::batch_data()
     const QString b = testnet::simIps().value(1);
     QTest::newRow("two devices interleaved") << QStringList{a, b, a, b, a} << int(Protocol::VEXA) << -1 << "11111";
     QTest::newRow("broadcasts among unicasts")
-        << QStringList{QString(), a, QStringLiteral("255.255.255.255"), testnet::localIp()} << int(Protocol::VEXA)
-        << -1 << "1111";
-    QTest::newRow("off subnet in the middle") << QStringList{a, QStringLiteral("10.0.0.5"), b} << int(Protocol::VEXA)
-                                              << -1 << "101";
-    QTest::newRow("not an address first") << QStringList{QStringLiteral("device-2"), a, a} << int(Protocol::VEXA)
-                                          << -1 << "011";
+        << QStringList{QString(), a, QStringLiteral("255.255.255.255"), testnet::localIp()} << int(Protocol::VEXA) << -1
+        << "1111";
+    QTest::newRow("off subnet in the middle")
+        << QStringList{a, QStringLiteral("10.0.0.5"), b} << int(Protocol::VEXA) << -1 << "101";
+    QTest::newRow("not an address first")
+        << QStringList{QStringLiteral("device-2"), a, a} << int(Protocol::VEXA) << -1 << "011";
     QTest::newRow("write refused by the system") << QStringList{a, a, b} << int(Protocol::VEXA) << 1 << "101";
     QTest::newRow("tftp has no broadcast") << QStringList{QString(), a} << int(Protocol::TFTP) << -1 << "01";
     QTest::newRow("artnet to a device") << QStringList{a, b} << int(Protocol::ARTNET) << -1 << "11";
@@ -477,17 +483,17 @@ void tst_NetworkManager::answerChainAnswersFromTheSocketThread()
     // TFTP socket's own thread, in order, only for the awaited trigger.
     const QString peer = testnet::simIp();
     constexpr quint16 kPeerPort = 4000;
-    auto chain = std::make_shared<AnswerChain>(
-        peer, kPeerPort,
-        QList<AnswerChain::Step>{{QByteArray::fromHex("00040001"), QByteArray("second")},
-                                 {QByteArray::fromHex("00040002"), QByteArray("third")}});
+    auto chain =
+        std::make_shared<AnswerChain>(peer, kPeerPort,
+                                      QList<AnswerChain::Step>{{QByteArray::fromHex("00040001"), QByteArray("second")},
+                                                               {QByteArray::fromHex("00040002"), QByteArray("third")}});
     QVERIFY(m_manager->sendpacket(peer, "first", Protocol::TFTP, kPeerPort, chain));
 
     // Another block, the trigger from another address, the trigger (answered),
     // the same again (the chain awaits the next), the next with a byte more
     // (answered), one past the end.
     const QString other = testnet::simIps().value(1);
-    const QList<QPair<QString, const char *>> sent{{peer, "00040007"}, {other, "00040001"}, {peer, "00040001"},
+    const QList<QPair<QString, const char *>> sent{{peer, "00040007"}, {other, "00040001"},  {peer, "00040001"},
                                                    {peer, "00040001"}, {peer, "0004000200"}, {peer, "00040003"}};
     for (const auto &[from, datagram] : sent)
         QVERIFY(m_sim.send(from, kPeerPort, testnet::localIp(), 69, QByteArray::fromHex(datagram)));

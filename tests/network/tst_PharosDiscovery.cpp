@@ -81,20 +81,16 @@ void tst_PharosDiscovery::replyText_data()
         << replyDatagram("(type=X),(variant=Y)") << QJsonObject{{"variant", "X"}, {"type", "Y"}};
     QTest::newRow("words holding type change too")
         << replyDatagram("(model=prototype)") << QJsonObject{{"model", "protovariant"}};
-    QTest::newRow("second equals cuts the value")
-        << replyDatagram("(a=b=c)") << QJsonObject{{"a", "b"}};
-    QTest::newRow("parentheses inside a value removed")
-        << replyDatagram("(a=(b))") << QJsonObject{{"a", "b"}};
+    QTest::newRow("second equals cuts the value") << replyDatagram("(a=b=c)") << QJsonObject{{"a", "b"}};
+    QTest::newRow("parentheses inside a value removed") << replyDatagram("(a=(b))") << QJsonObject{{"a", "b"}};
     QTest::newRow("comma in a value starts an entry")
         << replyDatagram("(a=b,c=d)") << QJsonObject{{"a", "b"}, {"c", "d"}};
     QTest::newRow("entry without equals contributes nothing")
         << replyDatagram("(serial=1),(junk)") << QJsonObject{{"serial", "1"}};
     QTest::newRow("later key replaces") << replyDatagram("(a=1),(a=2)") << QJsonObject{{"a", "2"}};
     QTest::newRow("empty text") << replyDatagram("") << QJsonObject{};
-    QTest::newRow("length counts what is read")
-        << replyDatagram("(a=1),(b=2)", 4 + 5) << QJsonObject{{"a", "1"}};
-    QTest::newRow("length beyond the datagram")
-        << replyDatagram("(a=1)", 200) << QJsonObject{{"a", "1"}};
+    QTest::newRow("length counts what is read") << replyDatagram("(a=1),(b=2)", 4 + 5) << QJsonObject{{"a", "1"}};
+    QTest::newRow("length beyond the datagram") << replyDatagram("(a=1)", 200) << QJsonObject{{"a", "1"}};
     QTest::newRow("length below 4") << replyDatagram("(a=1)", 2) << QJsonObject{};
     QTest::newRow("UTF-8 value") << replyDatagram("(name=Caf\xc3\xa9)")
                                  << QJsonObject{{"name", QString::fromUtf8("Caf\xc3\xa9")}};
@@ -115,8 +111,10 @@ void tst_PharosDiscovery::dispatch()
     int replies = 0;
     quint16 requestWord = 0;
     QString replySerial;
-    connect(&processor, &PharosMessageProcessor::signalDiscover, this,
-            [&](PharosDiscover *pd, QString, quint16) { ++requests; requestWord = pd->getRequestWord(); });
+    connect(&processor, &PharosMessageProcessor::signalDiscover, this, [&](PharosDiscover *pd, QString, quint16) {
+        ++requests;
+        requestWord = pd->getRequestWord();
+    });
     connect(&processor, &PharosMessageProcessor::signalDiscoverReply, this,
             [&](PharosDiscoverReply *r, QString, quint16) {
                 ++replies;
@@ -125,7 +123,7 @@ void tst_PharosDiscovery::dispatch()
     processor.parseReceivedMessage(QByteArray::fromHex("0101000600F8"), "198.51.100.9", 38007);
     processor.parseReceivedMessage(replyDatagram("(serial=77)"), "198.51.100.9", 38007);
     processor.parseReceivedMessage(QByteArray::fromHex("0103000400"), "198.51.100.9", 38007); // other opcode
-    processor.parseReceivedMessage(QByteArray::fromHex("01"), "198.51.100.9", 38007);          // short
+    processor.parseReceivedMessage(QByteArray::fromHex("01"), "198.51.100.9", 38007); // short
     processor.parseReceivedMessage(QByteArray(), "198.51.100.9", 38007);
     QCOMPARE(requests, 1);
     QCOMPARE(requestWord, quint16(0x00F8));
@@ -139,11 +137,15 @@ void tst_PharosDiscovery::multicastDiscovery()
     // The first answers the request's source (it lands on the interface's
     // write socket), the second answers to the group.
     nettest::ControllerPeer peer;
-    const QJsonObject config{{"controllers", QJsonArray{
-        QJsonObject{{"ip", "198.51.100.20"}, {"udp_text", "(serial=1001),(type=LPC X),(variant=rev2)"},
-                    {"reply_to", "sender"}},
-        QJsonObject{{"ip", "198.51.100.21"}, {"udp_text", "(serial=1002),(ip=203.0.113.7)"}, {"reply_to", "group"}},
-    }}};
+    const QJsonObject config{
+        {"controllers",
+         QJsonArray{
+             QJsonObject{{"ip", "198.51.100.20"},
+                         {"udp_text", "(serial=1001),(type=LPC X),(variant=rev2)"},
+                         {"reply_to", "sender"}},
+             QJsonObject{
+                 {"ip", "198.51.100.21"}, {"udp_text", "(serial=1002),(ip=203.0.113.7)"}, {"reply_to", "group"}},
+         }}};
     QVERIFY2(peer.start("pharos_peer.py", config), qPrintable(peer.errors()));
 
     QSignalSpy spy(m_pharos, &PharosInterface::signalDiscoveredController);
@@ -167,25 +169,40 @@ void tst_PharosDiscovery::multicastDiscovery()
 void tst_PharosDiscovery::httpDiscovery()
 {
     nettest::ControllerPeer peer;
-    const QJsonObject config{{"controllers", QJsonArray{
-        QJsonObject{{"ip", "198.51.100.22"}, {"udp_text", QJsonValue()},
-                    {"system", QJsonObject{{"ip_address", "198.51.100.22"}, {"serial_number", "S-22"},
-                                           {"subnet_mask", "255.255.255.0"}, {"hardware_type", "LPC"},
-                                           {"firmware_version", "2.9"}}}},
-        // Its description names a host and path of its own as its address.
-        QJsonObject{{"ip", "198.51.100.23"}, {"udp_text", QJsonValue()},
-                    {"system", QJsonObject{{"ip_address", "203.0.113.9/steal?"}, {"serial_number", 23}}}},
-    }}};
+    const QJsonObject config{
+        {"controllers",
+         QJsonArray{
+             QJsonObject{{"ip", "198.51.100.22"},
+                         {"udp_text", QJsonValue()},
+                         {"system",
+                          QJsonObject{{"ip_address", "198.51.100.22"},
+                                      {"serial_number", "S-22"},
+                                      {"subnet_mask", "255.255.255.0"},
+                                      {"hardware_type", "LPC"},
+                                      {"firmware_version", "2.9"}}}},
+             // Its description names a host and path of its own as its address.
+             QJsonObject{{"ip", "198.51.100.23"},
+                         {"udp_text", QJsonValue()},
+                         {"system", QJsonObject{{"ip_address", "203.0.113.9/steal?"}, {"serial_number", 23}}}},
+         }}};
     QVERIFY2(peer.start("pharos_peer.py", config), qPrintable(peer.errors()));
 
     QSignalSpy spy(m_pharos, &PharosInterface::signalDiscoveredController);
     QVERIFY(m_pharos->discover(QStringLiteral("198.51.100.22")));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
     const QJsonObject first = spy.at(0).at(0).toJsonObject();
-    QCOMPARE(first, (QJsonObject{{"dhcp", "no"}, {"ip", "198.51.100.22"}, {"ipv4", "198.51.100.22"},
-                                 {"port", "38008"}, {"revision", "1"}, {"serial", "S-22"}, {"subnet", "24"},
-                                 {"type", "Pharos"}, {"variant", "LPC"}, {"version", "2.9"},
-                                 {"web", "80/443"}}));
+    QCOMPARE(first,
+             (QJsonObject{{"dhcp", "no"},
+                          {"ip", "198.51.100.22"},
+                          {"ipv4", "198.51.100.22"},
+                          {"port", "38008"},
+                          {"revision", "1"},
+                          {"serial", "S-22"},
+                          {"subnet", "24"},
+                          {"type", "Pharos"},
+                          {"variant", "LPC"},
+                          {"version", "2.9"},
+                          {"web", "80/443"}}));
     const QList<QJsonObject> requests = peer.events("http_request");
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().value("path").toString(), QStringLiteral("/api/system"));
@@ -196,18 +213,21 @@ void tst_PharosDiscovery::httpDiscovery()
     const QJsonObject second = spy.at(1).at(0).toJsonObject();
     QCOMPARE(second.value("ip").toString(), QStringLiteral("198.51.100.23")); // the controller asked
     QCOMPARE(second.value("ipv4").toString(), QStringLiteral("203.0.113.9/steal?"));
-    QCOMPARE(second.value("serial").toString(), QString());                   // not a JSON string
-    QCOMPARE(second.value("subnet").toString(), QStringLiteral("-1"));         // no mask
+    QCOMPARE(second.value("serial").toString(), QString()); // not a JSON string
+    QCOMPARE(second.value("subnet").toString(), QStringLiteral("-1")); // no mask
 }
 
 void tst_PharosDiscovery::httpAnswerNotJson()
 {
     nettest::ControllerPeer peer;
-    const QJsonObject config{{"controllers", QJsonArray{
-        QJsonObject{{"ip", "198.51.100.24"}, {"udp_text", QJsonValue()}, {"system", "<html>not json</html>"}},
-        QJsonObject{{"ip", "198.51.100.25"}, {"udp_text", QJsonValue()},
-                    {"system", QJsonObject{{"serial_number", "S-25"}}}},
-    }}};
+    const QJsonObject config{
+        {"controllers",
+         QJsonArray{
+             QJsonObject{{"ip", "198.51.100.24"}, {"udp_text", QJsonValue()}, {"system", "<html>not json</html>"}},
+             QJsonObject{{"ip", "198.51.100.25"},
+                         {"udp_text", QJsonValue()},
+                         {"system", QJsonObject{{"serial_number", "S-25"}}}},
+         }}};
     QVERIFY2(peer.start("pharos_peer.py", config), qPrintable(peer.errors()));
 
     QSignalSpy spy(m_pharos, &PharosInterface::signalDiscoveredController);
@@ -225,12 +245,17 @@ void tst_PharosDiscovery::httpAnswersOutOfOrder()
     // The first controller asked answers last; each answer stays with the
     // controller it came from.
     nettest::ControllerPeer peer;
-    const QJsonObject config{{"controllers", QJsonArray{
-        QJsonObject{{"ip", "198.51.100.26"}, {"udp_text", QJsonValue()}, {"delay_ms", 600},
-                    {"system", QJsonObject{{"ip_address", "198.51.100.27"}, {"serial_number", "S-26"}}}},
-        QJsonObject{{"ip", "198.51.100.27"}, {"udp_text", QJsonValue()},
-                    {"system", QJsonObject{{"ip_address", "198.51.100.26"}, {"serial_number", "S-27"}}}},
-    }}};
+    const QJsonObject config{
+        {"controllers",
+         QJsonArray{
+             QJsonObject{{"ip", "198.51.100.26"},
+                         {"udp_text", QJsonValue()},
+                         {"delay_ms", 600},
+                         {"system", QJsonObject{{"ip_address", "198.51.100.27"}, {"serial_number", "S-26"}}}},
+             QJsonObject{{"ip", "198.51.100.27"},
+                         {"udp_text", QJsonValue()},
+                         {"system", QJsonObject{{"ip_address", "198.51.100.26"}, {"serial_number", "S-27"}}}},
+         }}};
     QVERIFY2(peer.start("pharos_peer.py", config), qPrintable(peer.errors()));
 
     QSignalSpy spy(m_pharos, &PharosInterface::signalDiscoveredController);
@@ -248,8 +273,10 @@ void tst_PharosDiscovery::httpFromWorkerThread()
     // As a command does: ask from a worker thread with an event loop; the
     // controller is reported on the interface's thread.
     nettest::ControllerPeer peer;
-    const QJsonObject config{{"controllers", QJsonArray{QJsonObject{
-        {"ip", "198.51.100.28"}, {"udp_text", QJsonValue()}, {"system", QJsonObject{{"serial_number", "S-28"}}}}}}};
+    const QJsonObject config{{"controllers",
+                              QJsonArray{QJsonObject{{"ip", "198.51.100.28"},
+                                                     {"udp_text", QJsonValue()},
+                                                     {"system", QJsonObject{{"serial_number", "S-28"}}}}}}};
     QVERIFY2(peer.start("pharos_peer.py", config), qPrintable(peer.errors()));
 
     QThread worker;
@@ -258,12 +285,13 @@ void tst_PharosDiscovery::httpFromWorkerThread()
     worker.start();
     QThread *emittedOn = nullptr;
     QObject receiver;
-    connect(m_pharos, &PharosInterface::signalDiscoveredController, &receiver,
-            [&](const QJsonObject &) { emittedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    connect(
+        m_pharos, &PharosInterface::signalDiscoveredController, &receiver,
+        [&](const QJsonObject &) { emittedOn = QThread::currentThread(); }, Qt::DirectConnection);
     QSignalSpy spy(m_pharos, &PharosInterface::signalDiscoveredController);
     bool started = false;
-    QMetaObject::invokeMethod(&context, [&] { started = m_pharos->discover(QStringLiteral("198.51.100.28")); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { started = m_pharos->discover(QStringLiteral("198.51.100.28")); }, Qt::BlockingQueuedConnection);
     QVERIFY(started);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
     QCOMPARE(spy.at(0).at(0).toJsonObject().value("serial").toString(), QStringLiteral("S-28"));
@@ -293,9 +321,10 @@ void tst_PharosDiscovery::refusedAddresses()
     QFETCH(QString, address);
     if (!m_refusePeer) {
         m_refusePeer = std::make_unique<nettest::ControllerPeer>();
-        const QJsonObject config{{"controllers", QJsonArray{QJsonObject{
-            {"ip", "198.51.100.22"}, {"udp_text", QJsonValue()},
-            {"system", QJsonObject{{"serial_number", "S-22"}}}}}}};
+        const QJsonObject config{{"controllers",
+                                  QJsonArray{QJsonObject{{"ip", "198.51.100.22"},
+                                                         {"udp_text", QJsonValue()},
+                                                         {"system", QJsonObject{{"serial_number", "S-22"}}}}}}};
         QVERIFY2(m_refusePeer->start("pharos_peer.py", config), qPrintable(m_refusePeer->errors()));
     }
     QSignalSpy spy(m_pharos, &PharosInterface::signalDiscoveredController);

@@ -108,13 +108,15 @@ void tst_TavixInterface::fullLookup()
     nettest::ControllerPeer peer;
     const QJsonArray drivers{driver(7, 5, -1, 0x06), driver(70, 9, 1234, 0x01), driver(130, 0, 99, 0x04),
                              driver(195, 63, 0x7FFFFFFFFFFFFFFF, 0x00)};
-    QVERIFY2(peer.start("tavix_peer.py", config({
-        gateway("198.51.100.40", drivers, {{"copies", 2}}),
-        gateway("198.51.100.41", drivers, {{"flags", 0x8000}, {"txt", QJsonArray{"SN=4100"}}}),
-        gateway("198.51.100.42", drivers, {{"ancount", 3}, {"txt", QJsonArray{"SN=4200"}}}),
-        gateway("198.51.100.43", drivers, {{"qdcount", 1}, {"txt", QJsonArray{"SN=4300"}}}),
-        gateway("198.51.100.44", drivers, {{"txt", QJsonArray{"DC=100", "BN=3"}}}),
-    })), qPrintable(peer.errors()));
+    QVERIFY2(peer.start("tavix_peer.py",
+                        config({
+                            gateway("198.51.100.40", drivers, {{"copies", 2}}),
+                            gateway("198.51.100.41", drivers, {{"flags", 0x8000}, {"txt", QJsonArray{"SN=4100"}}}),
+                            gateway("198.51.100.42", drivers, {{"ancount", 3}, {"txt", QJsonArray{"SN=4200"}}}),
+                            gateway("198.51.100.43", drivers, {{"qdcount", 1}, {"txt", QJsonArray{"SN=4300"}}}),
+                            gateway("198.51.100.44", drivers, {{"txt", QJsonArray{"DC=100", "BN=3"}}}),
+                        })),
+             qPrintable(peer.errors()));
 
     TavixInterface lookup;
     QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
@@ -139,8 +141,7 @@ void tst_TavixInterface::fullLookup()
     QCOMPARE(connects.first().value("ip").toString(), QStringLiteral("198.51.100.40"));
 
     // The driver lists, range by range, each after the previous was answered.
-    QCOMPARE(ranges(peer, 0x84, 4),
-             (QList<QPair<int, int>>{{1, 64}, {65, 128}, {129, 192}, {193, 198}}));
+    QCOMPARE(ranges(peer, 0x84, 4), (QList<QPair<int, int>>{{1, 64}, {65, 128}, {129, 192}, {193, 198}}));
     for (const QJsonObject &e : peer.events("tcp_request"))
         QVERIFY2(e.value("checksum_ok").toBool(), qPrintable(e.value("data").toString()));
 
@@ -167,11 +168,19 @@ void tst_TavixInterface::fullLookup()
         statusBySerial.insert(s.at(1).toString(), s.at(2).value<Properties>());
     }
     QCOMPARE(statusBySerial.value("1257"),
-             (Properties{{"Ballast Status", "OK"}, {"Lamp Failure", "YES"}, {"Lamp Status", "ON"},
-                         {"DALI address", "5"}, {"DMX Address", "5"}, {"Channel number", "7"}}));
+             (Properties{{"Ballast Status", "OK"},
+                         {"Lamp Failure", "YES"},
+                         {"Lamp Status", "ON"},
+                         {"DALI address", "5"},
+                         {"DMX Address", "5"},
+                         {"Channel number", "7"}}));
     QCOMPARE(statusBySerial.value("1234"),
-             (Properties{{"Ballast Status", "BAD"}, {"Lamp Failure", "NO"}, {"Lamp Status", "OFF"},
-                         {"DALI address", "9"}, {"DMX Address", "9"}, {"Channel number", "70"}}));
+             (Properties{{"Ballast Status", "BAD"},
+                         {"Lamp Failure", "NO"},
+                         {"Lamp Status", "OFF"},
+                         {"DALI address", "9"},
+                         {"DMX Address", "9"},
+                         {"Channel number", "70"}}));
     QCOMPARE(finished.count(), 1);
 }
 
@@ -187,8 +196,8 @@ void tst_TavixInterface::gatewaysOnly()
     context.moveToThread(&worker);
     worker.start();
     std::unique_ptr<TavixInterface> lookup;
-    QMetaObject::invokeMethod(&context, [&] { lookup = std::make_unique<TavixInterface>(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { lookup = std::make_unique<TavixInterface>(); }, Qt::BlockingQueuedConnection);
     QVERIFY(lookup);
     QObject receiver;
     QList<Properties> reported;
@@ -202,8 +211,9 @@ void tst_TavixInterface::gatewaysOnly()
     QCOMPARE(reported.first().value("Box Number"), QStringLiteral("12"));
     QCOMPARE(peer.events("tcp_connect").size(), 1); // connected, but never asked anything
     QCOMPARE(peer.events("tcp_request").size(), 0);
-    QCOMPARE(peer.events("mdns_query").size(), 1);  // one question per lookup
-    QMetaObject::invokeMethod(lookup.get(), [&] { lookup.reset(); }, Qt::BlockingQueuedConnection);
+    QCOMPARE(peer.events("mdns_query").size(), 1); // one question per lookup
+    QMetaObject::invokeMethod(
+        lookup.get(), [&] { lookup.reset(); }, Qt::BlockingQueuedConnection);
     worker.quit();
     QVERIFY(worker.wait(5000));
 }
@@ -211,9 +221,11 @@ void tst_TavixInterface::gatewaysOnly()
 void tst_TavixInterface::lastSerialTimeoutStillReadsStatus()
 {
     nettest::ControllerPeer peer;
-    QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.46", {
-        driver(3, 1, 3003, 0x04), driver(70, 9, 0, 0x02, {{"silent_serial", true}})})})),
-             qPrintable(peer.errors()));
+    QVERIFY2(
+        peer.start("tavix_peer.py",
+                   config({gateway("198.51.100.46",
+                                   {driver(3, 1, 3003, 0x04), driver(70, 9, 0, 0x02, {{"silent_serial", true}})})})),
+        qPrintable(peer.errors()));
     TavixInterface lookup;
     QSignalSpy serials(&lookup, &TavixInterface::signalDriverDiscovered);
     QSignalSpy failed(&lookup, &TavixInterface::signalReadFailed);
@@ -241,10 +253,12 @@ void tst_TavixInterface::lateSerialReplySkipsNoDriver()
     // time-out, while channel 70 is being read), channel 70 after 700 ms.
     TimeScale::setFactor(0.5);
     nettest::ControllerPeer peer;
-    QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.47", {
-        driver(3, 1, 3003, 0, {{"serial_delay_ms", 1300}}),
-        driver(70, 2, 7070, 0, {{"serial_delay_ms", 700}}),
-        driver(100, 3, 1100, 0)})})), qPrintable(peer.errors()));
+    QVERIFY2(
+        peer.start("tavix_peer.py",
+                   config({gateway("198.51.100.47",
+                                   {driver(3, 1, 3003, 0, {{"serial_delay_ms", 1300}}),
+                                    driver(70, 2, 7070, 0, {{"serial_delay_ms", 700}}), driver(100, 3, 1100, 0)})})),
+        qPrintable(peer.errors()));
     TavixInterface lookup;
     QSignalSpy serials(&lookup, &TavixInterface::signalDriverDiscovered);
     QSignalSpy failed(&lookup, &TavixInterface::signalReadFailed);
@@ -268,9 +282,11 @@ void tst_TavixInterface::lateSerialReplySkipsNoDriver()
 void tst_TavixInterface::statusTimeouts()
 {
     nettest::ControllerPeer peer;
-    QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.48", {
-        driver(3, 1, 3003, 0, {{"silent_status", true}}), driver(70, 2, 7070, 0x01)})})),
-             qPrintable(peer.errors()));
+    QVERIFY2(
+        peer.start("tavix_peer.py",
+                   config({gateway("198.51.100.48",
+                                   {driver(3, 1, 3003, 0, {{"silent_status", true}}), driver(70, 2, 7070, 0x01)})})),
+        qPrintable(peer.errors()));
     TavixInterface lookup;
     QSignalSpy failed(&lookup, &TavixInterface::signalReadFailed);
     QSignalSpy status(&lookup, &TavixInterface::signalReadDriverStatus);
@@ -287,8 +303,9 @@ void tst_TavixInterface::statusTimeouts()
 void tst_TavixInterface::readFromDriver()
 {
     nettest::ControllerPeer peer;
-    QVERIFY2(peer.start("tavix_peer.py", config({gateway("198.51.100.49", {
-        driver(17, 4, 1717, 0x04), driver(18, 5, 1818, 0x04)})})), qPrintable(peer.errors()));
+    QVERIFY2(peer.start("tavix_peer.py",
+                        config({gateway("198.51.100.49", {driver(17, 4, 1717, 0x04), driver(18, 5, 1818, 0x04)})})),
+             qPrintable(peer.errors()));
     TavixInterface lookup;
     QSignalSpy serials(&lookup, &TavixInterface::signalDriverDiscovered);
     QSignalSpy status(&lookup, &TavixInterface::signalReadDriverStatus);
@@ -308,9 +325,10 @@ void tst_TavixInterface::targetGateway()
 {
     // Two gateways answer; only the one asked for is taken and read.
     nettest::ControllerPeer peer;
-    QVERIFY2(peer.start("tavix_peer.py", config({
-        gateway("198.51.100.51", {driver(3, 1, 5151, 0)}, {{"txt", QJsonArray{"SN=5100", "BN=1"}}}),
-        gateway("198.51.100.52", {driver(4, 2, 5252, 0)}, {{"txt", QJsonArray{"SN=5200", "BN=2"}}})})),
+    QVERIFY2(peer.start(
+                 "tavix_peer.py",
+                 config({gateway("198.51.100.51", {driver(3, 1, 5151, 0)}, {{"txt", QJsonArray{"SN=5100", "BN=1"}}}),
+                         gateway("198.51.100.52", {driver(4, 2, 5252, 0)}, {{"txt", QJsonArray{"SN=5200", "BN=2"}}})})),
              qPrintable(peer.errors()));
     TavixInterface lookup;
     QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
@@ -358,7 +376,10 @@ void tst_TavixInterface::tcpSocket()
     QVERIFY(socket.sendPacket(DiscoverDrivers(100, 12, 1, 1, 4).serialize()));
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
     // The reply as the gateway sent it: header, reply code 2, channel 1 -> short address 1.
-    QCOMPARE(received.at(0).at(0).toByteArray().toHex(), QByteArray("ac0486da000164000c02170400010001" "01" "06a1"));
+    QCOMPARE(received.at(0).at(0).toByteArray().toHex(),
+             QByteArray("ac0486da000164000c02170400010001"
+                        "01"
+                        "06a1"));
     QCOMPARE(received.at(0).at(1).toString(), QStringLiteral("198.51.100.50"));
     QCOMPARE(received.at(0).at(2).value<quint16>(), quint16(5000));
 }

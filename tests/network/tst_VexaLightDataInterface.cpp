@@ -129,9 +129,9 @@ void tst_VexaLightDataInterface::frames_data()
     QTest::addColumn<int>("priority");
     QTest::addColumn<int>("flagBits"); // the three booleans of the seven-argument form: 1, 2, 4
     QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QByteArray>("header");   // bytes 0-7: magic, version, type
-    QTest::addColumn<QByteArray>("fixed");    // bytes 12 up to the data
-    QTest::addColumn<QByteArray>("payload");  // the data as sent
+    QTest::addColumn<QByteArray>("header"); // bytes 0-7: magic, version, type
+    QTest::addColumn<QByteArray>("fixed"); // bytes 12 up to the data
+    QTest::addColumn<QByteArray>("payload"); // the data as sent
 
     const QByteArray dmxHeader = hex("04 01 DC 4A 01 00 01 01");
     const QByteArray portOutHeader = hex("04 01 DC 4A 01 00 08 01");
@@ -149,9 +149,9 @@ void tst_VexaLightDataInterface::frames_data()
         << hex("00 00 00 00 FF FF FF FF") << data512;
 
     // Port-out: universe (LE32), port, 0, flags (LE16), length (LE16), start code (LE16), data.
-    QTest::newRow("port out priority 1")
-        << Call::PortOut7 << 1 << 0 << 0 << quint32(0) << 1 << 0 << hex("10 20 30") << portOutHeader
-        << hex("FF FF FF FF 01 00 10 00 03 00 00 00") << hex("10 20 30");
+    QTest::newRow("port out priority 1") << Call::PortOut7 << 1 << 0 << 0 << quint32(0) << 1 << 0 << hex("10 20 30")
+                                         << portOutHeader << hex("FF FF FF FF 01 00 10 00 03 00 00 00")
+                                         << hex("10 20 30");
     QTest::newRow("port out priority 15")
         << Call::PortOut7 << 2 << 0 << 0 << quint32(0) << 15 << 0 << hex("10 20 30") << portOutHeader
         << hex("FF FF FF FF 02 00 F0 00 03 00 00 00") << hex("10 20 30");
@@ -173,9 +173,8 @@ void tst_VexaLightDataInterface::frames_data()
     QTest::newRow("port out six arguments cut the flags")
         << Call::PortOut6 << 9 << 0x1234 << 0xABCD << quint32(7) << 0 << 0 << hex("01 02") << portOutHeader
         << hex("07 00 00 00 09 00 34 00 02 00 CD AB") << hex("01 02");
-    QTest::newRow("port out empty data")
-        << Call::PortOut6 << 1 << 0 << 0 << quint32(1) << 0 << 0 << QByteArray() << portOutHeader
-        << hex("01 00 00 00 01 00 00 00 00 00 00 00") << QByteArray();
+    QTest::newRow("port out empty data") << Call::PortOut6 << 1 << 0 << 0 << quint32(1) << 0 << 0 << QByteArray()
+                                         << portOutHeader << hex("01 00 00 00 01 00 00 00 00 00 00 00") << QByteArray();
 }
 
 void tst_VexaLightDataInterface::frames()
@@ -210,8 +209,8 @@ void tst_VexaLightDataInterface::frames()
                                              flagBits & 4);
         break;
     case Call::PortOut6:
-        sent = m_light->sendPortOutLightData(sim, universe, quint8(port), quint16(flags), quint16(timerOrStartCode),
-                                             data);
+        sent =
+            m_light->sendPortOutLightData(sim, universe, quint8(port), quint16(flags), quint16(timerOrStartCode), data);
         break;
     }
     QVERIFY(sent);
@@ -317,11 +316,14 @@ void tst_VexaLightDataInterface::identify_data()
     // ones), buffer DE, serial (BE32), FF FF FF FF, 00, FF/00, 00 00 00 00.
     const QByteArray dmxHeader = hex("04 01 DC 4A 01 00 01 01");
     QTest::newRow("fixture on") << "00120001" << true << false << true
-        << dmxHeader + hex("00 00 00 00 FF FF FF FF DE 00 12 00 01 FF FF FF FF 00 FF 00 00 00 00");
+                                << dmxHeader
+            + hex("00 00 00 00 FF FF FF FF DE 00 12 00 01 FF FF FF FF 00 FF 00 00 00 00");
     QTest::newRow("fixture off") << "00120001" << false << false << true
-        << dmxHeader + hex("00 00 00 00 FF FF FF FF DE 00 12 00 01 FF FF FF FF 00 00 00 00 00 00");
+                                 << dmxHeader
+            + hex("00 00 00 00 FF FF FF FF DE 00 12 00 01 FF FF FF FF 00 00 00 00 00 00");
     QTest::newRow("supply without force") << "00150001" << true << false << false << QByteArray();
-    QTest::newRow("supply forced uses the low 32 bits") << "5A:51:01:00:00:07" << true << true << true
+    QTest::newRow("supply forced uses the low 32 bits")
+        << "5A:51:01:00:00:07" << true << true << true
         << dmxHeader + hex("00 00 00 00 FF FF FF FF DE 01 00 00 07 FF FF FF FF 00 FF 00 00 00 00");
     QTest::newRow("ethernet device") << "5A5103000001" << true << false << false << QByteArray();
     QTest::newRow("ethernet fixture") << "5A5105000001" << true << false << false << QByteArray();
@@ -368,13 +370,13 @@ void tst_VexaLightDataInterface::identify()
     QCOMPARE(frame.left(8), hex("04 01 DC 4A 03 00 05 03"));
     const QByteArray rdm = frame.mid(12);
     QCOMPARE(rdm.size(), 26 + int(quint8(expected.at(2))));
-    QCOMPARE(quint8(rdm.at(0)), quint8(0xCC));                       // start code
-    QCOMPARE(quint8(rdm.at(1)), quint8(0x01));                       // sub start code
-    QCOMPARE(int(quint8(rdm.at(2))), rdm.size() - 2);                // message length
+    QCOMPARE(quint8(rdm.at(0)), quint8(0xCC)); // start code
+    QCOMPARE(quint8(rdm.at(1)), quint8(0x01)); // sub start code
+    QCOMPARE(int(quint8(rdm.at(2))), rdm.size() - 2); // message length
     const QByteArray uid = QByteArray::fromHex(ZQUtilities::sanitizeSerialNumber(serial).toLatin1());
-    QCOMPARE(rdm.mid(3, 6), uid);                                    // destination UID
-    QCOMPARE(quint8(rdm.at(20)), quint8(0x30));                      // SET_COMMAND
-    QCOMPARE(rdm.mid(21, rdm.size() - 23), expected);                // PID, PDL, data
+    QCOMPARE(rdm.mid(3, 6), uid); // destination UID
+    QCOMPARE(quint8(rdm.at(20)), quint8(0x30)); // SET_COMMAND
+    QCOMPARE(rdm.mid(21, rdm.size() - 23), expected); // PID, PDL, data
     QCOMPARE(qFromBigEndian<quint16>(rdm.constData() + rdm.size() - 2), rdmChecksum(rdm));
 }
 
@@ -399,7 +401,8 @@ void tst_VexaLightDataInterface::sendsFromSeveralThreads()
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([this, t, &failures] {
             for (int i = 0; i < kFrames; ++i) {
-                if (!m_light->sendPortOutLightData(testnet::simIp(), quint8(t + 1), pattern(64), 1, false, false, false))
+                if (!m_light->sendPortOutLightData(testnet::simIp(), quint8(t + 1), pattern(64), 1, false, false,
+                                                   false))
                     ++failures;
             }
         });

@@ -91,23 +91,27 @@ void tst_mDNSAvahi::initTestCase()
     const QString bus = m_dir + QStringLiteral("/bus");
 
     // A private system bus for avahi and its client, nothing else on it.
-    QVERIFY(writeFile(m_dir + QStringLiteral("/bus.conf"), QByteArrayLiteral(
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig><type>system</type><listen>unix:path=") + bus.toUtf8() + QByteArrayLiteral(
-        "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-        "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n")));
+    QVERIFY(writeFile(
+        m_dir + QStringLiteral("/bus.conf"),
+        QByteArrayLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                          "<busconfig><type>system</type><listen>unix:path=")
+            + bus.toUtf8()
+            + QByteArrayLiteral(
+                "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+                "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n")));
     // Only the device end of the veth pair.
-    QVERIFY(writeFile(m_dir + QStringLiteral("/avahi-daemon.conf"), QByteArrayLiteral(
-        "[server]\nhost-name=vexa-gw\ndomain-name=local\nuse-ipv4=yes\nuse-ipv6=no\n"
-        "allow-interfaces=sim0\nenable-dbus=yes\n[wide-area]\nenable-wide-area=no\n"
-        "[publish]\npublish-hinfo=no\npublish-workstation=no\n")));
+    QVERIFY(writeFile(m_dir + QStringLiteral("/avahi-daemon.conf"),
+                      QByteArrayLiteral("[server]\nhost-name=vexa-gw\ndomain-name=local\nuse-ipv4=yes\nuse-ipv6=no\n"
+                                        "allow-interfaces=sim0\nenable-dbus=yes\n[wide-area]\nenable-wide-area=no\n"
+                                        "[publish]\npublish-hinfo=no\npublish-workstation=no\n")));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + bus);
     m_bus.setProcessChannelMode(QProcess::MergedChannels);
-    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + m_dir + QStringLiteral("/bus.conf"),
-                                                QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--config-file=") + m_dir + QStringLiteral("/bus.conf"), QStringLiteral("--nofork"),
+                 QStringLiteral("--nopidfile")});
     QDeadlineTimer busUp(5000);
     while (!QFile::exists(bus) && !busUp.hasExpired())
         QTest::qWait(50);
@@ -153,11 +157,10 @@ void tst_mDNSAvahi::answerToTheQuestion()
     NetworkManager *manager = NetworkManager::getInstance();
     QList<Answer> answers;
     QObject receiver; // ends the connection with this scope
-    connect(manager, &NetworkManager::dnsMessageReceived, &receiver,
-                                    [&](QByteArray datagram, QString sender, quint16) {
-                                        if (sender != testnet::localIp())
-                                            answers << Answer{datagram, sender};
-                                    });
+    connect(manager, &NetworkManager::dnsMessageReceived, &receiver, [&](QByteArray datagram, QString sender, quint16) {
+        if (sender != testnet::localIp())
+            answers << Answer{datagram, sender};
+    });
     // A responder holds back records it multicast less than a second ago
     // (its own announcements), so ask again as a querier would.
     for (int attempt = 0; attempt < 4 && answers.isEmpty(); ++attempt) {
@@ -175,9 +178,9 @@ void tst_mDNSAvahi::answerToTheQuestion()
         stream.setByteOrder(QDataStream::BigEndian);
         const DNSHeader header(stream);
         const DNSPayload payload(stream);
-        qInfo().noquote() << "avahi answer from" << answer.sender << "flags" << Qt::hex << header.flags()
-                          << Qt::dec << "questions" << header.questions() << "answers" << header.answerRR()
-                          << "additional" << header.additionalRR() << "bytes" << answer.datagram.toHex();
+        qInfo().noquote() << "avahi answer from" << answer.sender << "flags" << Qt::hex << header.flags() << Qt::dec
+                          << "questions" << header.questions() << "answers" << header.answerRR() << "additional"
+                          << header.additionalRR() << "bytes" << answer.datagram.toHex();
         qInfo() << "read as a gateway answer:" << payload.properties();
 
         // A real responder answers with flags 0x8400 and no question, as a

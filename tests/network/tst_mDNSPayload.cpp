@@ -3,8 +3,8 @@
 #include "network/DNSHeader.h"
 #include "network/DNSPayload.h"
 
-#include <QtTest>
 #include <QtEndian>
+#include <QtTest>
 
 using Properties = QMap<QString, QString>;
 
@@ -107,10 +107,12 @@ void tst_mDNSPayload::payload_data()
     QTest::addColumn<Properties>("expected");
 
     const QString code100 = DNSPayload::deviceCodeName(100);
-    QTest::newRow("serial, device code, box; unknown key dropped")
-        << answer({"SN=123456", "DC=100", "BN=7", "foo=bar"})
-        << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "123456"},
-                      {"Device code", code100}, {"Box Number", "7"}};
+    QTest::newRow("serial, device code, box; unknown key dropped") << answer({"SN=123456", "DC=100", "BN=7", "foo=bar"})
+                                                                   << Properties{{"Port", "5000"},
+                                                                                 {"name", "GXRN-40"},
+                                                                                 {"Serial number", "123456"},
+                                                                                 {"Device code", code100},
+                                                                                 {"Box Number", "7"}};
     QTest::newRow("device code cut to 8 bits, not in table")
         << answer({"SN=1", "DC=300"})
         << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "1"}, {"Device code", ""}};
@@ -118,21 +120,18 @@ void tst_mDNSPayload::payload_data()
         << answer({"DC=abc"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Device code", ""}};
     QTest::newRow("two equals ignored, empty box kept")
         << answer({"SN=1=2", "BN="}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Box Number", ""}};
-    QTest::newRow("keys match case")
-        << answer({"sn=5", "Sn=6"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
+    QTest::newRow("keys match case") << answer({"sn=5", "Sn=6"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
     QTest::newRow("empty string takes its length byte only")
         << answer({"", "SN=9"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "9"}};
     QTest::newRow("later string replaces")
         << answer({"SN=1", "SN=2"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "2"}};
     QTest::newRow("port above 32767 unsigned")
         << answer({}, 50000) << Properties{{"Port", "50000"}, {"name", "GXRN-40"}};
-    QTest::newRow("ends after the SRV length field")
-        << (dnsHeader() + ptr("GXRN-40") + kPointer + be16(33) + be16(0x8001) + QByteArray::fromHex("00000078")
-            + be16(20))
-        << Properties{{"Port", "0"}, {"name", ""}};
+    QTest::newRow("ends after the SRV length field") << (dnsHeader() + ptr("GXRN-40") + kPointer + be16(33)
+                                                         + be16(0x8001) + QByteArray::fromHex("00000078") + be16(20))
+                                                     << Properties{{"Port", "0"}, {"name", ""}};
     QTest::newRow("negative TXT length reads nothing")
-        << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a()
-            + txt({"SN=1"}, 0x8000))
+        << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=1"}, 0x8000))
         << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
     QTest::newRow("TXT shorter than declared")
         << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=77"}, 40))

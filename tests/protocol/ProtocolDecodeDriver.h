@@ -2,32 +2,32 @@
 
 #include "protocol/RDMMsg.h"
 #include "protocol/VexaAck.h"
-#include "protocol/VexaDiscovery.h"
-#include "protocol/VexaDiscoverPorts.h"
 #include "protocol/VexaBlinkScan.h"
-#include "protocol/VexaBlinkScanSNReply.h"
-#include "protocol/VexaBlinkScanKTReply.h"
 #include "protocol/VexaBlinkScan2.h"
+#include "protocol/VexaBlinkScan2Reply.h"
+#include "protocol/VexaBlinkScanKTReply.h"
+#include "protocol/VexaBlinkScanSNReply.h"
+#include "protocol/VexaDMXOut.h"
+#include "protocol/VexaDiscoverPorts.h"
+#include "protocol/VexaDiscoverPortsReply.h"
+#include "protocol/VexaDiscovery.h"
+#include "protocol/VexaDiscoveryReply.h"
+#include "protocol/VexaDiscoveryReplyV3.h"
 #include "protocol/VexaEERead.h"
 #include "protocol/VexaEEReadReply.h"
 #include "protocol/VexaGet.h"
 #include "protocol/VexaGetReply.h"
+#include "protocol/VexaMessageProcessor.h"
+#include "protocol/VexaPortOut.h"
+#include "protocol/VexaPortOutSync.h"
+#include "protocol/VexaRdmGet.h"
+#include "protocol/VexaRdmGetReply.h"
+#include "protocol/VexaRdmSet.h"
+#include "protocol/VexaRdmSetReply.h"
 #include "protocol/VexaSet.h"
 #include "protocol/VexaSetIdString.h"
 #include "protocol/VexaSetIp.h"
 #include "protocol/VexaSetUniverse.h"
-#include "protocol/VexaPortOut.h"
-#include "protocol/VexaPortOutSync.h"
-#include "protocol/VexaDMXOut.h"
-#include "protocol/VexaRdmGet.h"
-#include "protocol/VexaRdmSet.h"
-#include "protocol/VexaBlinkScan2Reply.h"
-#include "protocol/VexaDiscoverPortsReply.h"
-#include "protocol/VexaDiscoveryReply.h"
-#include "protocol/VexaDiscoveryReplyV3.h"
-#include "protocol/VexaMessageProcessor.h"
-#include "protocol/VexaRdmGetReply.h"
-#include "protocol/VexaRdmSetReply.h"
 
 #include <QJsonObject>
 
@@ -96,7 +96,7 @@ private:
     }
 
     // The remaining signals render the message through its base class.
-    template<typename Message>
+    template <typename Message>
     void render(void (VexaMessageProcessor::*signal)(Message *, const QString &, quint16))
     {
         connect(&m_processor, signal, this, [this](Message *m, const QString &, quint16) { touch(m); });

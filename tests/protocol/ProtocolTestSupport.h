@@ -42,20 +42,21 @@ inline bool matchesPattern(const QByteArray &actual, const QString &pattern, QSt
     }
     if (mismatch < 0)
         return true;
-    *message = QStringLiteral("first difference at byte %1 (actual %2 bytes, expected %3)\n  actual:   %4\n  expected: %5")
-                   .arg(mismatch)
-                   .arg(actual.size())
-                   .arg(expected.size())
-                   .arg(toHex(actual))
-                   .arg(expected.join(QLatin1Char(' ')).toUpper());
+    *message =
+        QStringLiteral("first difference at byte %1 (actual %2 bytes, expected %3)\n  actual:   %4\n  expected: %5")
+            .arg(mismatch)
+            .arg(actual.size())
+            .arg(expected.size())
+            .arg(toHex(actual))
+            .arg(expected.join(QLatin1Char(' ')).toUpper());
     return false;
 }
 
-#define COMPARE_BYTES(actual, pattern)                                                             \
-    do {                                                                                           \
-        QString compareMessage;                                                                    \
-        if (!ProtocolTest::matchesPattern((actual), (pattern), &compareMessage))                   \
-            QFAIL(qPrintable(compareMessage));                                                     \
+#define COMPARE_BYTES(actual, pattern)                                                                                 \
+    do {                                                                                                               \
+        QString compareMessage;                                                                                        \
+        if (!ProtocolTest::matchesPattern((actual), (pattern), &compareMessage))                                       \
+            QFAIL(qPrintable(compareMessage));                                                                         \
     } while (false)
 
 // Repeats a hex byte `count` times ("00" x 3 -> "00 00 00").

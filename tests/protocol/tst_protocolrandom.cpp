@@ -44,7 +44,8 @@ QList<QByteArray> tst_ProtocolRandom::seeds()
         P::createBlinkScanKTReplyPacket(1, 2, 3),
         P::createBlinkScan2Packet(1, 0),
         ProtocolTest::hex("04 01 DC 4A 01 00 08 02 01 00 00 00  03 01 00 00  01 03 06 00  05 00 02 00 00 00 01 00"),
-        ProtocolTest::hex("04 01 DC 4A 01 00 08 02 01 00 00 00  02 00 00 00  03 02 04 00  03 00 00 00  04 02 04 00  04 00 00 00"),
+        ProtocolTest::hex(
+            "04 01 DC 4A 01 00 08 02 01 00 00 00  02 00 00 00  03 02 04 00  03 00 00 00  04 02 04 00  04 00 00 00"),
         P::createEEReadPacket(1, 2, 3),
         P::createEEReadReplyPacket(1, 2, 3, 4),
         P::createVGetPacket(1, 2),
@@ -69,10 +70,9 @@ void tst_ProtocolRandom::randomDatagrams()
 {
     ProtocolDecodeDriver driver;
     QRandomGenerator random(20261216);
-    static const quint16 types[] = {0x0001, 0x0002, 0x0003, 0x0005, 0x0006, 0x000A, 0x000B, 0x000F,
-                                    0x0101, 0x0102, 0x0103, 0x0105, 0x0106, 0x0108, 0x0109, 0x0201,
-                                    0x0202, 0x0203, 0x0204, 0x0206, 0x0207, 0x0208, 0x0303, 0x0304,
-                                    0x0305, 0x0306};
+    static const quint16 types[] = {0x0001, 0x0002, 0x0003, 0x0005, 0x0006, 0x000A, 0x000B, 0x000F, 0x0101,
+                                    0x0102, 0x0103, 0x0105, 0x0106, 0x0108, 0x0109, 0x0201, 0x0202, 0x0203,
+                                    0x0204, 0x0206, 0x0207, 0x0208, 0x0303, 0x0304, 0x0305, 0x0306};
     for (int i = 0; i < 150000; ++i) {
         QByteArray bytes(int(random.bounded(700)), '\0');
         for (char &byte : bytes)

@@ -24,8 +24,8 @@ namespace {
 
 // An RDM message written out by hand, with the checksum summed here (not by
 // the code under test) unless `checksum` is given.
-QByteArray rdmBytes(quint8 commandClass, quint8 responseType, quint16 pid, const QByteArray &data,
-                    int checksum = -1, quint8 startCode = 0xCC, int messageLength = -1)
+QByteArray rdmBytes(quint8 commandClass, quint8 responseType, quint16 pid, const QByteArray &data, int checksum = -1,
+                    quint8 startCode = 0xCC, int messageLength = -1)
 {
     QByteArray bytes;
     bytes += char(startCode);
@@ -33,7 +33,7 @@ QByteArray rdmBytes(quint8 commandClass, quint8 responseType, quint16 pid, const
     bytes += char(messageLength < 0 ? 24 + data.size() : messageLength);
     bytes += hex("5A 51 00 00 53 57"); // destination
     bytes += hex("5A 51 A0 00 00 01"); // source
-    bytes += char(0x07);               // transaction number
+    bytes += char(0x07); // transaction number
     bytes += char(responseType);
     bytes += char(0x00); // message count
     bytes += hex("00 00");
@@ -104,7 +104,8 @@ void tst_RDMMsg::checksumExample()
     message.setTransactionNumber(5);
     // start, sub-start, length, dest UID, source UID, TN, port, count, sub-device,
     // command class, PID, PDL, checksum 04 9C
-    COMPARE_BYTES(message.serialize(), "CC 01 18  5A 51 A0 00 00 01  5A 51 00 00 53 57  05  01  00  00 00  20  00 F0  00  04 9C");
+    COMPARE_BYTES(message.serialize(),
+                  "CC 01 18  5A 51 A0 00 00 01  5A 51 00 00 53 57  05  01  00  00 00  20  00 F0  00  04 9C");
     QCOMPARE(message.getChecksum(), QStringLiteral("49c"));
     QVERIFY(message.isMessageValid());
 }
@@ -169,8 +170,8 @@ void tst_RDMMsg::parse_data()
                                   << "Additional Response Data available beyond single response length" << 0 << false;
     QTest::newRow("unknown-response-type") << rdmBytes(0x21, 9, 0x00F0, {}) << true << "Error" << 0 << false;
     QTest::newRow("get-command-any-type") << rdmBytes(0x20, 7, 0x00F0, {}) << true << "OK" << 0 << false;
-    QTest::newRow("discovery-response-nack") << rdmBytes(0x11, 2, 0x0001, hex("00 01")) << true
-                                             << "Data format error" << 1 << false;
+    QTest::newRow("discovery-response-nack")
+        << rdmBytes(0x11, 2, 0x0001, hex("00 01")) << true << "Data format error" << 1 << false;
     // Malformed but with a matching checksum: not valid.
     QTest::newRow("wrong-start-code") << rdmBytes(0x21, 0, 0x00F0, {}, -1, 0xCD) << false << "Bad checksum" << 0
                                       << false;
@@ -178,8 +179,8 @@ void tst_RDMMsg::parse_data()
                                       << "Bad checksum" << 0 << false;
     // All zeros sum to a zero checksum: a truncated message must not pass.
     QTest::newRow("ten-zero-bytes") << QByteArray(10, '\0') << false << "Bad checksum" << 0 << false;
-    QTest::newRow("cut-before-checksum") << rdmBytes(0x21, 0, 0x00F0, hex("00 01")).left(26) << false
-                                         << "Bad checksum" << 0 << true;
+    QTest::newRow("cut-before-checksum") << rdmBytes(0x21, 0, 0x00F0, hex("00 01")).left(26) << false << "Bad checksum"
+                                         << 0 << true;
 }
 
 void tst_RDMMsg::parse()
@@ -197,10 +198,10 @@ void tst_RDMMsg::parse()
 void tst_RDMMsg::parameterNames()
 {
     const QList<QPair<quint16, QString>> names = {
-        {0x00F0, "DMX Start Address"},          {0x6789, "Bootloader Bank"},
-        {0x789A, "Bootloader Bank"},            {0xF000, "Bootloader Serial Number List"},
-        {0xF003, "Bootloader Image Info"},      {0xF004, "Bootloader Image File"},
-        {0xF007, "Bootloader Status"},          {0xF008, "Bootloader Entry"},
+        {0x00F0, "DMX Start Address"},      {0x6789, "Bootloader Bank"},
+        {0x789A, "Bootloader Bank"},        {0xF000, "Bootloader Serial Number List"},
+        {0xF003, "Bootloader Image Info"},  {0xF004, "Bootloader Image File"},
+        {0xF007, "Bootloader Status"},      {0xF008, "Bootloader Entry"},
         {0xF006, "Translation not mapped"},
     };
     for (const auto &[id, name] : names) {
@@ -230,7 +231,9 @@ void tst_RDMMsg::requests()
     QCOMPARE(get.size(), 38);
     // version 3, type 0x0303; RDM starts CC 01 18, destination, source 5A 51 00 00 53 57,
     // transaction number any, port id 1, command class 20
-    COMPARE_BYTES(get, "04 01 DC 4A 03 00 03 03 01 00 00 00  CC 01 18  5A 51 A0 00 00 01  5A 51 00 00 53 57  ??  01  00  00 00  20  00 F0  00  ?? ??");
+    COMPARE_BYTES(get,
+                  "04 01 DC 4A 03 00 03 03 01 00 00 00  CC 01 18  5A 51 A0 00 00 01  5A 51 00 00 53 57  ??  01  00  00 "
+                  "00  20  00 F0  00  ?? ??");
     const VexaRdmGet decoded(get);
     QVERIFY(decoded.isValid());
     QCOMPARE(decoded.getDestinationUid(), QStringLiteral("5A51A0000001"));
@@ -239,7 +242,8 @@ void tst_RDMMsg::requests()
     QCOMPARE(upload.getParameterData(), hex("00 00 02"));
     QCOMPARE(upload.getRdmMessage().getMessageLength(), quint8(0x1B));
     COMPARE_BYTES(P::createVexaRdmSetManufacturerUploadParamPacket(2, "5A51A0000001", 4, 0x1234),
-                  "04 01 DC 4A 03 00 05 03 02 00 00 00  CC 01 1B  5A 51 A0 00 00 01  5A 51 00 00 53 57  ??  01  00  00 00  30  A0 0C  03  12 34 04  ?? ??");
+                  "04 01 DC 4A 03 00 05 03 02 00 00 00  CC 01 1B  5A 51 A0 00 00 01  5A 51 00 00 53 57  ??  01  00  00 "
+                  "00  30  A0 0C  03  12 34 04  ?? ??");
 
     const VexaRdmSetIdentify identifyOff(1, "5A51A0000001", false);
     QCOMPARE(identifyOff.getParameterData(), hex("00"));
@@ -256,7 +260,8 @@ void tst_RDMMsg::replyTests()
     const VexaRdmGetReply getTimer(1, "5A51A0000001", "5A5100005357", 0x00F0, {}, RDMMsg::ACK_TIMER);
     QVERIFY(getTimer.isAckTimer());
     QVERIFY(!getTimer.isNAckMsg());
-    const VexaRdmGetReply getAck(VexaRdmGetReply(1, "5A51A0000001", "5A5100005357", 0x00F0, hex("00 2A"), 0).serialize());
+    const VexaRdmGetReply getAck(
+        VexaRdmGetReply(1, "5A51A0000001", "5A5100005357", 0x00F0, hex("00 2A"), 0).serialize());
     QVERIFY(getAck.isValid());
     QVERIFY(getAck.isAckMsg());
     QCOMPARE(getAck.getSourceUid(), QStringLiteral("5A51A0000001"));
@@ -300,8 +305,8 @@ void tst_RDMMsg::toUserFormat_data()
     QTest::addColumn<QString>("text");
 
     // protocol 0100, model 0026, category 0101, software 00000001, footprint 0003, ...
-    QTest::newRow("device-info") << quint16(0x0060)
-                                 << hex("01 00 00 26 01 01 00 00 00 01 00 03 01 01 00 01 00 00 00") << "D.0026-P.0101-F.0003";
+    QTest::newRow("device-info") << quint16(0x0060) << hex("01 00 00 26 01 01 00 00 00 01 00 03 01 01 00 01 00 00 00")
+                                 << "D.0026-P.0101-F.0003";
     QTest::newRow("sft-version") << quint16(0x80C0) << hex("01 01 01 02") << "SFT-000257-01 V02";
     QTest::newRow("power-mode-forced") << quint16(0x9040) << hex("01 00 05") << "65537";
     QTest::newRow("power-mode") << quint16(0x9040) << hex("00 00 05") << "5";
@@ -351,7 +356,8 @@ void tst_RDMMsg::rvrRequests()
     QCOMPARE(transfer.getRdmMessage().getMessageLength(), quint8(30));
 
     const VexaRdmSetRVRBootloadImageInfo info(1, "5A51A0000001", 1, 2, 3, 4);
-    QCOMPARE(info.getParameterData(), hex("00 00 00 00 00 00 00 01  00 00 00 00 00 00 00 02  00 00 00 00 00 00 00 03  00 00 00 00 00 00 00 04"));
+    QCOMPARE(info.getParameterData(),
+             hex("00 00 00 00 00 00 00 01  00 00 00 00 00 00 00 02  00 00 00 00 00 00 00 03  00 00 00 00 00 00 00 04"));
     QCOMPARE(info.getRdmMessage().getMessageLength(), quint8(56));
 
     // Built twice: only sequence number, transaction number and checksum differ.
@@ -396,7 +402,8 @@ void tst_RDMMsg::refusedRequests_data()
     QTest::newRow("sn-list-zero") << P::createVRdmSetRVRBootloadSNListPacket(1, uid, 0, 1, {"0"});
     QTest::newRow("sn-list-above-48-bits") << P::createVRdmSetRVRBootloadSNListPacket(1, uid, 0, 1, {"1000000000000"});
     QTest::newRow("sn-list-39-serials") << P::createVRdmSetRVRBootloadSNListPacket(1, uid, 0, 39, serials39);
-    QTest::newRow("file-transfer-229") << P::createVRdmSetRVRBootloadFileTransferPacket(1, uid, 0, 229, QByteArray(229, 1));
+    QTest::newRow("file-transfer-229") << P::createVRdmSetRVRBootloadFileTransferPacket(1, uid, 0, 229,
+                                                                                        QByteArray(229, 1));
     QTest::newRow("upload-bad-uid") << P::createVexaRdmGetManufacturerUploadParamPacket(1, "x", 2, 0);
     QTest::newRow("set-ip-not-an-address") << P::createVSetIpAddressPacket(1, "10.0.0", "00:1A:2B:3C:4D:5E");
     QTest::newRow("set-ip-octet-256") << P::createVSetIpAddressPacket(1, "10.0.0.256", "00:1A:2B:3C:4D:5E");

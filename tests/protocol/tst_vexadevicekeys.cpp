@@ -77,11 +77,16 @@ void tst_VexaDeviceKeys::malformedFallsBackSilently_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("guard-too-short") << "guard_word" << "C0FFEE";
-    QTest::newRow("guard-not-hex") << "guard_word" << "C0FFEEZZ";
-    QTest::newRow("key-too-long") << "advanced_mode_key" << "0102030405";
-    QTest::newRow("unlock-empty") << "pathway2_unlock_code" << "";
-    QTest::newRow("request-one-byte") << "zqdmx_bootloader_request" << "7B";
+    QTest::newRow("guard-too-short") << "guard_word"
+                                     << "C0FFEE";
+    QTest::newRow("guard-not-hex") << "guard_word"
+                                   << "C0FFEEZZ";
+    QTest::newRow("key-too-long") << "advanced_mode_key"
+                                  << "0102030405";
+    QTest::newRow("unlock-empty") << "pathway2_unlock_code"
+                                  << "";
+    QTest::newRow("request-one-byte") << "zqdmx_bootloader_request"
+                                      << "7B";
 }
 
 void tst_VexaDeviceKeys::malformedFallsBackSilently()

@@ -16,6 +16,7 @@
 #include "protocol/VexaEEReadReply.h"
 #include "protocol/VexaGet.h"
 #include "protocol/VexaGetReply.h"
+#include "protocol/VexaMessageProcessor.h"
 #include "protocol/VexaPortOut.h"
 #include "protocol/VexaPortOutSync.h"
 #include "protocol/VexaRdmGet.h"
@@ -26,7 +27,6 @@
 #include "protocol/VexaSetIdString.h"
 #include "protocol/VexaSetIp.h"
 #include "protocol/VexaSetUniverse.h"
-#include "protocol/VexaMessageProcessor.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -146,13 +146,32 @@ void tst_VexaMessageProcessor::initTestCase()
 void tst_VexaMessageProcessor::signalOrder()
 {
     VexaMessageProcessor processor;
-    const QStringList expected = {
-        "signalAck", "signalDiscover", "signalDiscoverReply", "signalDiscoverReplyV3", "signalDiscoverPorts",
-        "signalDiscoverPortsReply", "signalBlinkScan", "signalBlinkScanSNReply", "signalBlinkScanKTReply",
-        "signalBlinkScan2", "signalBlinkScan2Reply", "signalEERead", "signalEEReadReply", "signalVGet",
-        "signalVGetReply", "signalVSet", "signalVSetIdString", "signalVSetIp", "signalVSetUniverse",
-        "signalPortOut", "signalPortOutSync", "signalDmxOut", "signalVRdmGet", "signalVRdmGetReply",
-        "signalVRdmSet", "signalVRdmSetReply"};
+    const QStringList expected = {"signalAck",
+                                  "signalDiscover",
+                                  "signalDiscoverReply",
+                                  "signalDiscoverReplyV3",
+                                  "signalDiscoverPorts",
+                                  "signalDiscoverPortsReply",
+                                  "signalBlinkScan",
+                                  "signalBlinkScanSNReply",
+                                  "signalBlinkScanKTReply",
+                                  "signalBlinkScan2",
+                                  "signalBlinkScan2Reply",
+                                  "signalEERead",
+                                  "signalEEReadReply",
+                                  "signalVGet",
+                                  "signalVGetReply",
+                                  "signalVSet",
+                                  "signalVSetIdString",
+                                  "signalVSetIp",
+                                  "signalVSetUniverse",
+                                  "signalPortOut",
+                                  "signalPortOutSync",
+                                  "signalDmxOut",
+                                  "signalVRdmGet",
+                                  "signalVRdmGetReply",
+                                  "signalVRdmSet",
+                                  "signalVRdmSetReply"};
     const QMetaObject *meta = processor.metaObject();
     QStringList names;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
@@ -168,19 +187,32 @@ void tst_VexaMessageProcessor::decodesByType_data()
     QTest::addColumn<QString>("signal");
 
     const QList<QPair<quint16, QString>> types = {
-        {0x0102, "signalAck"},          {0x0001, "signalDiscover"},
-        {0x0002, "signalDiscoverReply"}, {0x000F, "signalDiscoverReplyV3"},
-        {0x000A, "signalDiscoverPorts"}, {0x000B, "signalDiscoverPortsReply"},
-        {0x0201, "signalBlinkScan"},     {0x0202, "signalBlinkScanSNReply"},
-        {0x0206, "signalBlinkScanKTReply"}, {0x0207, "signalBlinkScan2"},
-        {0x0208, "signalBlinkScan2Reply"}, {0x0203, "signalEERead"},
-        {0x0204, "signalEEReadReply"},   {0x0105, "signalVGet"},
-        {0x0106, "signalVGetReply"},     {0x0103, "signalVSet"},
-        {0x0006, "signalVSetIdString"},  {0x0003, "signalVSetIp"},
-        {0x0005, "signalVSetUniverse"},  {0x0108, "signalPortOut"},
-        {0x0109, "signalPortOutSync"},   {0x0101, "signalDmxOut"},
-        {0x0303, "signalVRdmGet"},       {0x0304, "signalVRdmGetReply"},
-        {0x0305, "signalVRdmSet"},       {0x0306, "signalVRdmSetReply"},
+        {0x0102, "signalAck"},
+        {0x0001, "signalDiscover"},
+        {0x0002, "signalDiscoverReply"},
+        {0x000F, "signalDiscoverReplyV3"},
+        {0x000A, "signalDiscoverPorts"},
+        {0x000B, "signalDiscoverPortsReply"},
+        {0x0201, "signalBlinkScan"},
+        {0x0202, "signalBlinkScanSNReply"},
+        {0x0206, "signalBlinkScanKTReply"},
+        {0x0207, "signalBlinkScan2"},
+        {0x0208, "signalBlinkScan2Reply"},
+        {0x0203, "signalEERead"},
+        {0x0204, "signalEEReadReply"},
+        {0x0105, "signalVGet"},
+        {0x0106, "signalVGetReply"},
+        {0x0103, "signalVSet"},
+        {0x0006, "signalVSetIdString"},
+        {0x0003, "signalVSetIp"},
+        {0x0005, "signalVSetUniverse"},
+        {0x0108, "signalPortOut"},
+        {0x0109, "signalPortOutSync"},
+        {0x0101, "signalDmxOut"},
+        {0x0303, "signalVRdmGet"},
+        {0x0304, "signalVRdmGetReply"},
+        {0x0305, "signalVRdmSet"},
+        {0x0306, "signalVRdmSetReply"},
     };
     for (const auto &[type, signal] : types)
         QTest::newRow(qPrintable(signal)) << datagram(type) << signal;
@@ -246,13 +278,14 @@ void tst_VexaMessageProcessor::messageUsableInsideHandler()
     quint16 address = 0;
     quint32 sequence = 0;
     int calls = 0;
-    connect(&processor, &VexaMessageProcessor::signalVGet, this,
-            [&](VexaGet *message, const QString &, quint16) {
-                ++calls;
-                address = message->getAddress();
-                sequence = message->getSequenceNumber();
-            },
-            Qt::DirectConnection);
+    connect(
+        &processor, &VexaMessageProcessor::signalVGet, this,
+        [&](VexaGet *message, const QString &, quint16) {
+            ++calls;
+            address = message->getAddress();
+            sequence = message->getSequenceNumber();
+        },
+        Qt::DirectConnection);
     processor.messageReceived(P::createVGetPacket(77, 0x0012), QStringLiteral("10.1.2.3"), 6038);
     QCOMPARE(calls, 1);
     QCOMPARE(address, quint16(0x0012));
@@ -262,8 +295,9 @@ void tst_VexaMessageProcessor::messageUsableInsideHandler()
     processor.messageReceived(P::createVGetReplyPacket(1, 2, 3), QStringLiteral("10.1.2.3"), 6038);
 
     QString serial;
-    connect(&processor, &VexaMessageProcessor::signalDiscoverReplyV3, this,
-            [&](VexaDiscoveryReplyV3 *message, const QString &, quint16) { serial = message->getSerialNumberString(); });
+    connect(
+        &processor, &VexaMessageProcessor::signalDiscoverReplyV3, this,
+        [&](VexaDiscoveryReplyV3 *message, const QString &, quint16) { serial = message->getSerialNumberString(); });
     processor.messageReceived(P::createDiscoverReplyPacketV3(5, "10.0.0.9", "", 0x5A51A0000001ull, 0, 3, "", ""),
                               QStringLiteral("10.0.0.9"), 6038);
     QCOMPARE(serial, QStringLiteral("5A51A0000001"));

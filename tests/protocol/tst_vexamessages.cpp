@@ -85,8 +85,7 @@ void tst_VexaMessages::serialize_data()
 
     QTest::newRow("header") << VexaHeader(0x4ADC0104, 1, 0x0105, 7).serialize()
                             << "04 01 DC 4A  01 00  05 01  07 00 00 00";
-    QTest::newRow("get") << P::createVGetPacket(7, 0x0012)
-                         << "04 01 DC 4A 01 00 05 01 07 00 00 00  12 00 00 00";
+    QTest::newRow("get") << P::createVGetPacket(7, 0x0012) << "04 01 DC 4A 01 00 05 01 07 00 00 00  12 00 00 00";
     QTest::newRow("get-reply") << P::createVGetReplyPacket(7, 0x0012, 300)
                                << "04 01 DC 4A 01 00 06 01 07 00 00 00  12 00 00 00  2C 01 00 00";
     QTest::newRow("ack") << P::createAckPacket(1, 2) << "04 01 DC 4A 01 00 02 01 01 00 00 00  02 00 00 00";
@@ -96,8 +95,7 @@ void tst_VexaMessages::serialize_data()
                              << "04 01 DC 4A 01 00 03 02 03 00 00 00  AB 00 00 00  02 01  00 00";
     QTest::newRow("ee-read-reply") << P::createEEReadReplyPacket(3, 171, 258, 0x80)
                                    << "04 01 DC 4A 01 00 04 02 03 00 00 00  AB 00 00 00  02 01  80  00";
-    QTest::newRow("blink-scan") << P::createBlinkScanPacket(7)
-                                << "04 01 DC 4A 01 00 01 02 07 00 00 00  00 00 00 00";
+    QTest::newRow("blink-scan") << P::createBlinkScanPacket(7) << "04 01 DC 4A 01 00 01 02 07 00 00 00  00 00 00 00";
     QTest::newRow("blink-scan-2") << P::createBlinkScan2Packet(7, 0)
                                   << "04 01 DC 4A 01 00 07 02 07 00 00 00  00 00 00 00";
     QTest::newRow("blink-scan-sn-reply") << P::createBlinkScanSNReplyPacket(2, 0x00A1B2C3)
@@ -108,71 +106,83 @@ void tst_VexaMessages::serialize_data()
     QTest::newRow("dmx-out") << P::createDMXOutPacket(5, 1, 0, 0, 0, hex("00 FF 80"))
                              << "04 01 DC 4A 01 00 01 01 05 00 00 00  01 00 00 00  00 00 00 00  00 FF 80";
     // universe, port, pad, flags word, length, start code, data
-    QTest::newRow("port-out") << P::createPortOutPacket(5, 1, 0xF0, 0xFFFFFFFF, 0, hex("10 20 30"))
-                              << "04 01 DC 4A 01 00 08 01 05 00 00 00  FF FF FF FF  01  00  F0 00  03 00  00 00  10 20 30";
-    QTest::newRow("port-out-flags-80") << P::createPortOutPacket(6, 2, 0x80, 5, 0, hex("AA"))
-                                       << "04 01 DC 4A 01 00 08 01 06 00 00 00  05 00 00 00  02  00  80 00  01 00  00 00  AA";
+    QTest::newRow("port-out") << P::createPortOutPacket(
+        5, 1, 0xF0, 0xFFFFFFFF, 0,
+        hex("10 20 30")) << "04 01 DC 4A 01 00 08 01 05 00 00 00  FF FF FF FF  01  00  F0 00  03 00  00 00  10 20 30";
+    QTest::newRow("port-out-flags-80") << P::createPortOutPacket(
+        6, 2, 0x80, 5, 0,
+        hex("AA")) << "04 01 DC 4A 01 00 08 01 06 00 00 00  05 00 00 00  02  00  80 00  01 00  00 00  AA";
     QTest::newRow("port-out-sync") << P::createPortOutSyncPacket(5)
                                    << "04 01 DC 4A 01 00 09 01 05 00 00 00  00 00 00 00";
     // temp IP 0, universe FFFFFFFF, start code, then the payload
-    QTest::newRow("ee-write") << P::createEEWritePacket(1, 0x00012345, 0x0010, 0x7F)
-                              << "04 01 DC 4A 01 00 01 01 01 00 00 00  00 00 00 00  FF FF FF FF  8B  03  AE  00 10  00 01  00 01 23 45  7F";
-    QTest::newRow("ee-write-zero") << P::createEEWritePacket(1, 0, 0, 0)
-                                   << "04 01 DC 4A 01 00 01 01 01 00 00 00  00 00 00 00  FF FF FF FF  8B  03  A6  00 00  00 01  00 00 00 00  00";
+    QTest::newRow("ee-write")
+        << P::createEEWritePacket(1, 0x00012345, 0x0010, 0x7F)
+        << "04 01 DC 4A 01 00 01 01 01 00 00 00  00 00 00 00  FF FF FF FF  8B  03  AE  00 10  00 01  00 01 23 45  7F";
+    QTest::newRow("ee-write-zero")
+        << P::createEEWritePacket(1, 0, 0, 0)
+        << "04 01 DC 4A 01 00 01 01 01 00 00 00  00 00 00 00  FF FF FF FF  8B  03  A6  00 00  00 01  00 00 00 00  00";
     QTest::newRow("ee-highlight-on") << P::createEEHighlightPacket(2, 0x0A0B0C0D, true)
-                                     << "04 01 DC 4A 01 00 01 01 02 00 00 00  00 00 00 00  FF FF FF FF  DE  0A 0B 0C 0D  FF FF FF FF  00  FF  00 00 00 00";
+                                     << "04 01 DC 4A 01 00 01 01 02 00 00 00  00 00 00 00  FF FF FF FF  DE  0A 0B 0C "
+                                        "0D  FF FF FF FF  00  FF  00 00 00 00";
     QTest::newRow("ee-highlight-off") << P::createEEHighlightPacket(2, 0x0A0B0C0D, false)
-                                      << "04 01 DC 4A 01 00 01 01 02 00 00 00  00 00 00 00  FF FF FF FF  DE  0A 0B 0C 0D  FF FF FF FF  00  00  00 00 00 00";
+                                      << "04 01 DC 4A 01 00 01 01 02 00 00 00  00 00 00 00  FF FF FF FF  DE  0A 0B 0C "
+                                         "0D  FF FF FF FF  00  00  00 00 00 00";
     QTest::newRow("reset-fixture") << P::createResetFixturePacket(3)
                                    << "04 01 DC 4A 01 00 01 01 03 00 00 00  00 00 00 00  FF FF FF FF  82  00 AA";
     // command type 04, the placeholder key A5 5A C3 3C, 00
-    QTest::newRow("advanced-mode") << P::createAdvancedModePacket(4)
-                                   << "04 01 DC 4A 01 00 01 01 04 00 00 00  00 00 00 00  FF FF FF FF  7A  04  A5 5A C3 3C  00";
+    QTest::newRow("advanced-mode") << P::createAdvancedModePacket(
+        4) << "04 01 DC 4A 01 00 01 01 04 00 00 00  00 00 00 00  FF FF FF FF  7A  04  A5 5A C3 3C  00";
     QTest::newRow("adv-save-v2") << P::createVexaAdvSavePacket(8, 2)
                                  << "04 01 DC 4A 02 00 01 01 08 00 00 00  00 00 00 00  FF FF FF FF  83  0A 00 00";
     // port 1, flags, timer, universe, start code 66; serial BE, command, zeros, checksum FF F5
-    QTest::newRow("bootloader-init") << P::createVexaBootloaderInitPacket(9, 0x01020304, 1)
-                                     << "04 01 DC 4A 01 00 01 01 09 00 00 00  01 00 00 00  FF FF FF FF  66  01 02 03 04  01 "
-                                            + z258 + " FF F5";
-    QTest::newRow("bootloader-init-signed-byte") << P::createVexaBootloaderInitPacket(9, 0xFF000000, 1)
-                                                 << "04 01 DC 4A 01 00 01 01 09 00 00 00  01 00 00 00  FF FF FF FF  66  FF 00 00 00  01 "
-                                                        + z258 + " 00 00";
+    QTest::newRow("bootloader-init") << P::createVexaBootloaderInitPacket(
+        9, 0x01020304,
+        1) << "04 01 DC 4A 01 00 01 01 09 00 00 00  01 00 00 00  FF FF FF FF  66  01 02 03 04  01 " + z258 + " FF F5";
+    QTest::newRow("bootloader-init-signed-byte")
+        << P::createVexaBootloaderInitPacket(9, 0xFF000000, 1)
+        << "04 01 DC 4A 01 00 01 01 09 00 00 00  01 00 00 00  FF FF FF FF  66  FF 00 00 00  01 " + z258 + " 00 00";
     // 1 + 2 + 3 + 4 + 3 = 13: checksum FF F3
-    QTest::newRow("bootloader-done") << P::createVexaBootloaderDonePacket(9, 0x01020304, 1)
-                                     << "04 01 DC 4A 01 00 01 01 09 00 00 00  01 00 00 00  FF FF FF FF  66  01 02 03 04  03 "
-                                            + z258 + " FF F3";
+    QTest::newRow("bootloader-done") << P::createVexaBootloaderDonePacket(
+        9, 0x01020304,
+        1) << "04 01 DC 4A 01 00 01 01 09 00 00 00  01 00 00 00  FF FF FF FF  66  01 02 03 04  03 " + z258 + " FF F3";
     // universe LE, then serial, command, page BE; 100 x 01 padded to 256, checksum -100 = FF 9C
-    QTest::newRow("bootloader-write") << P::createVexaBootloaderWritePacket(9, 0x0102, QByteArray(100, 1), 0x01020304, 1)
-                                      << "04 01 DC 4A 01 00 01 01 09 00 00 00  01 00 00 00  FF FF FF FF  66  01 02 03 04  02  01 02 "
-                                             + repeatHex("01", 100) + " " + repeatHex("00", 156) + " FF 9C";
+    QTest::newRow("bootloader-write")
+        << P::createVexaBootloaderWritePacket(9, 0x0102, QByteArray(100, 1), 0x01020304, 1)
+        << "04 01 DC 4A 01 00 01 01 09 00 00 00  01 00 00 00  FF FF FF FF  66  01 02 03 04  02  01 02 "
+            + repeatHex("01", 100) + " " + repeatHex("00", 156) + " FF 9C";
     // guard word (placeholder 5A51C0DE, LE), MAC, reserved, address first octet first
-    QTest::newRow("set-ip") << P::createVSetIpAddressPacket(1, "10.0.0.5", "00:1A:2B:3C:4D:5E")
-                            << "04 01 DC 4A 01 00 03 00 01 00 00 00  DE C0 51 5A  00 1A 2B 3C 4D 5E  00 00  0A 00 00 05";
+    QTest::newRow("set-ip")
+        << P::createVSetIpAddressPacket(1, "10.0.0.5", "00:1A:2B:3C:4D:5E")
+        << "04 01 DC 4A 01 00 03 00 01 00 00 00  DE C0 51 5A  00 1A 2B 3C 4D 5E  00 00  0A 00 00 05";
     QTest::newRow("set-universe") << P::createVSetUniversePacket(2, 7)
                                   << "04 01 DC 4A 01 00 05 00 02 00 00 00  DE C0 51 5A  07 00 00 00";
     // Latin-1 name (ü = FC), zero-filled to 512 bytes
     QTest::newRow("set-id-string") << P::createVSetIdStringPacket(3, QString::fromUtf8("Büro"))
-                                   << "04 01 DC 4A 01 00 06 00 03 00 00 00  DE C0 51 5A  42 FC 72 6F " + repeatHex("00", 508);
+                                   << "04 01 DC 4A 01 00 06 00 03 00 00 00  DE C0 51 5A  42 FC 72 6F "
+            + repeatHex("00", 508);
     QTest::newRow("set-id-string-cut") << P::createVSetIdStringPacket(3, QString(40, QLatin1Char('a')))
                                        << "04 01 DC 4A 01 00 06 00 03 00 00 00  DE C0 51 5A " + repeatHex("61", 32)
-                                              + " " + repeatHex("00", 480);
+            + " " + repeatHex("00", 480);
     QTest::newRow("discovery") << P::createDiscoverPacket(4, "10.255.255.255")
                                << "04 01 DC 4A 01 00 01 00 04 00 00 00  0A FF FF FF";
-    QTest::newRow("discovery-not-an-address") << P::createDiscoverPacket(4, "ten")
-                                              << "04 01 DC 4A 01 00 01 00 04 00 00 00  00 00 00 00";
+    QTest::newRow("discovery-not-an-address")
+        << P::createDiscoverPacket(4, "ten") << "04 01 DC 4A 01 00 01 00 04 00 00 00  00 00 00 00";
     QTest::newRow("discover-ports") << P::createDiscoverPortsPacket(4) << "04 01 DC 4A 01 00 0A 00 04 00 00 00  00";
     // count, reserved, then port, type, P1, P2 per entry
-    QTest::newRow("discover-ports-reply") << P::createDiscoverPortsReplyPacket(4, {{1, 2}, {3, 5}})
-                                          << "04 01 DC 4A 01 00 0B 00 04 00 00 00  02 00 00 00  01 02 00 00 00 00 00 00  03 05 00 00 00 00 00 00";
+    QTest::newRow("discover-ports-reply")
+        << P::createDiscoverPortsReplyPacket(4, {{1, 2}, {3, 5}})
+        << "04 01 DC 4A 01 00 0B 00 04 00 00 00  02 00 00 00  01 02 00 00 00 00 00 00  03 05 00 00 00 00 00 00";
     // address, MAC, version, serial, universe, "V:1" + 0, 512-byte name
-    QTest::newRow("discovery-reply")
-        << P::createDiscoverReplyPacket(6, "192.168.1.10", "0A:1B:0:0:0:FF", 255, 1, 3, "V:1", "Hall")
-        << "04 01 DC 4A 01 00 02 00 06 00 00 00  C0 A8 01 0A  0A 1B 00 00 00 FF  03 00  FF 00 00 00  01 00 00 00  56 3A 31 00  48 61 6C 6C "
-               + repeatHex("00", 508);
-    QTest::newRow("discovery-reply-v3")
-        << P::createDiscoverReplyPacketV3(6, "192.168.1.10", "0A:1B", 0x5A51A0000001ull, 1, 3, "", "")
-        << "04 01 DC 4A 03 00 0F 00 06 00 00 00  C0 A8 01 0A  0A 1B 00 00 00 00  03 00  01 00 00 A0 51 5A 00 00  01 00 00 00  00 "
-               + repeatHex("00", 512);
+    QTest::newRow("discovery-reply") << P::createDiscoverReplyPacket(6, "192.168.1.10", "0A:1B:0:0:0:FF", 255, 1, 3,
+                                                                     "V:1", "Hall")
+                                     << "04 01 DC 4A 01 00 02 00 06 00 00 00  C0 A8 01 0A  0A 1B 00 00 00 FF  03 00  "
+                                        "FF 00 00 00  01 00 00 00  56 3A 31 00  48 61 6C 6C "
+            + repeatHex("00", 508);
+    QTest::newRow("discovery-reply-v3") << P::createDiscoverReplyPacketV3(6, "192.168.1.10", "0A:1B", 0x5A51A0000001ull,
+                                                                          1, 3, "", "")
+                                        << "04 01 DC 4A 03 00 0F 00 06 00 00 00  C0 A8 01 0A  0A 1B 00 00 00 00  03 00 "
+                                           " 01 00 00 A0 51 5A 00 00  01 00 00 00  00 "
+            + repeatHex("00", 512);
 }
 
 void tst_VexaMessages::serialize()
@@ -191,12 +201,12 @@ void tst_VexaMessages::header_data()
     QTest::addColumn<quint32>("sequence");
     QTest::addColumn<bool>("complete");
 
-    QTest::newRow("full") << hex("04 01 DC 4A 01 00 05 01 07 00 00 00") << 0x4ADC0104u << quint16(1)
-                          << quint16(0x105) << 7u << true;
+    QTest::newRow("full") << hex("04 01 DC 4A 01 00 05 01 07 00 00 00") << 0x4ADC0104u << quint16(1) << quint16(0x105)
+                          << 7u << true;
     QTest::newRow("five-bytes") << hex("04 01 DC 4A 01") << 0x4ADC0104u << quint16(0) << quint16(0) << 0u << false;
     QTest::newRow("empty") << QByteArray() << 0u << quint16(0) << quint16(0) << 0u << false;
-    QTest::newRow("zero-magic-version-9") << hex("00 00 00 00 09 00 06 01 01 00 00 00") << 0u << quint16(9)
-                                          << quint16(0x106) << 1u << true;
+    QTest::newRow("zero-magic-version-9")
+        << hex("00 00 00 00 09 00 06 01 01 00 00 00") << 0u << quint16(9) << quint16(0x106) << 1u << true;
     QTest::newRow("extra-bytes") << hex("04 01 DC 4A 01 00 05 01 FF FF FF FF 99") << 0x4ADC0104u << quint16(1)
                                  << quint16(0x105) << 0xFFFFFFFFu << true;
 }
@@ -245,13 +255,20 @@ void tst_VexaMessages::propertyReplies_data()
 
     const QString getHeader = "04 01 DC 4A 01 00 06 01 07 00 00 00 ";
     const QString eeHeader = "04 01 DC 4A 01 00 04 02 07 00 00 00 ";
-    QTest::newRow("get-reply") << hex(getHeader + "12 00 00 00 2C 01 00 00") << "18" << "300" << true;
-    QTest::newRow("get-reply-max") << hex(getHeader + "12 00 00 00 FF FF FF FF") << "18" << "4294967295" << true;
-    QTest::newRow("get-reply-18-bytes") << hex(getHeader + "12 00 00 00 2C 01") << "18" << "0" << false;
-    QTest::newRow("get-reply-header-only") << hex(getHeader) << "0" << "0" << false;
-    QTest::newRow("ee-reply-80") << hex(eeHeader + "AB 00 00 00 02 01 80 00") << "258" << "128" << true;
-    QTest::newRow("ee-reply-ff") << hex(eeHeader + "AB 00 00 00 02 01 FF 00") << "258" << "255" << true;
-    QTest::newRow("ee-reply-no-value") << hex(eeHeader + "AB 00 00 00 02 01") << "258" << "0" << false;
+    QTest::newRow("get-reply") << hex(getHeader + "12 00 00 00 2C 01 00 00") << "18"
+                               << "300" << true;
+    QTest::newRow("get-reply-max") << hex(getHeader + "12 00 00 00 FF FF FF FF") << "18"
+                                   << "4294967295" << true;
+    QTest::newRow("get-reply-18-bytes") << hex(getHeader + "12 00 00 00 2C 01") << "18"
+                                        << "0" << false;
+    QTest::newRow("get-reply-header-only") << hex(getHeader) << "0"
+                                           << "0" << false;
+    QTest::newRow("ee-reply-80") << hex(eeHeader + "AB 00 00 00 02 01 80 00") << "258"
+                                 << "128" << true;
+    QTest::newRow("ee-reply-ff") << hex(eeHeader + "AB 00 00 00 02 01 FF 00") << "258"
+                                 << "255" << true;
+    QTest::newRow("ee-reply-no-value") << hex(eeHeader + "AB 00 00 00 02 01") << "258"
+                                       << "0" << false;
 }
 
 void tst_VexaMessages::propertyReplies()
@@ -286,16 +303,36 @@ void tst_VexaMessages::discoveryReply_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("complete");
 
-    const QByteArray fixed = hex("04 01 DC 4A 01 00 02 00 06 00 00 00  C0 A8 01 0A  0A 1B 00 00 00 FF  03 00  FF 00 00 00  01 00 00 00");
-    QTest::newRow("texts") << fixed + "V:1" + '\0' + "Hall" + QByteArray(508, '\0') << "192.168.1.10" << "FF"
-                           << "V:1" << "Hall" << true;
-    QTest::newRow("ends-after-fixed-fields") << fixed << "192.168.1.10" << "FF" << "" << "" << true;
-    QTest::newRow("ends-inside-version-text") << fixed + "V:1.2" << "192.168.1.10" << "FF" << "V:1.2" << "" << true;
-    QTest::newRow("name-without-zero") << fixed + "A" + '\0' + "Lobby" << "192.168.1.10" << "FF" << "A" << "Lobby" << true;
-    QTest::newRow("version-600-bytes") << fixed + QByteArray(600, 'x') << "192.168.1.10" << "FF"
-                                       << QString(511, 'x') << QString(88, 'x') << true;
-    QTest::newRow("cut-in-serial") << fixed.left(26) << "192.168.1.10" << "0" << "" << "" << false;
-    QTest::newRow("cut-in-address") << fixed.left(14) << "0.0.0.0" << "0" << "" << "" << false;
+    const QByteArray fixed =
+        hex("04 01 DC 4A 01 00 02 00 06 00 00 00  C0 A8 01 0A  0A 1B 00 00 00 FF  03 00  FF 00 00 00  01 00 00 00");
+    QTest::newRow("texts") << fixed + "V:1" + '\0' + "Hall" + QByteArray(508, '\0') << "192.168.1.10"
+                           << "FF"
+                           << "V:1"
+                           << "Hall" << true;
+    QTest::newRow("ends-after-fixed-fields") << fixed << "192.168.1.10"
+                                             << "FF"
+                                             << ""
+                                             << "" << true;
+    QTest::newRow("ends-inside-version-text") << fixed + "V:1.2"
+                                              << "192.168.1.10"
+                                              << "FF"
+                                              << "V:1.2"
+                                              << "" << true;
+    QTest::newRow("name-without-zero") << fixed + "A" + '\0' + "Lobby"
+                                       << "192.168.1.10"
+                                       << "FF"
+                                       << "A"
+                                       << "Lobby" << true;
+    QTest::newRow("version-600-bytes") << fixed + QByteArray(600, 'x') << "192.168.1.10"
+                                       << "FF" << QString(511, 'x') << QString(88, 'x') << true;
+    QTest::newRow("cut-in-serial") << fixed.left(26) << "192.168.1.10"
+                                   << "0"
+                                   << ""
+                                   << "" << false;
+    QTest::newRow("cut-in-address") << fixed.left(14) << "0.0.0.0"
+                                    << "0"
+                                    << ""
+                                    << "" << false;
 }
 
 void tst_VexaMessages::discoveryReply()
@@ -324,14 +361,41 @@ void tst_VexaMessages::discoveryVersionText_data()
     QTest::addColumn<QString>("firmware");
     QTest::addColumn<QString>("bootloader");
 
-    QTest::newRow("all-markers") << "M:Acme\r\nD:Wash light\r\n#:42\r\nV:1.2.3" << false << "Acme" << "Wash light"
-                                 << "42" << "1.2.3" << "";
-    QTest::newRow("capital-v-removed") << "V:Ver 2" << false << "" << "" << "" << "er 2" << "";
-    QTest::newRow("r-line-first") << "Rev 4:1" << false << "" << "" << "" << "ev 41" << "";
-    QTest::newRow("r-before-v") << "R:5\r\nV:6" << false << "" << "" << "" << "5" << "";
-    QTest::newRow("v3-bootloader-and-a") << "B:0.9\r\nA:3.1" << true << "" << "" << "" << "3.1" << "0.9";
-    QTest::newRow("v2-ignores-a") << "A:3.1" << false << "" << "" << "" << "" << "";
-    QTest::newRow("no-markers") << "hello\n\nworld" << true << "" << "" << "" << "" << "";
+    QTest::newRow("all-markers") << "M:Acme\r\nD:Wash light\r\n#:42\r\nV:1.2.3" << false << "Acme"
+                                 << "Wash light"
+                                 << "42"
+                                 << "1.2.3"
+                                 << "";
+    QTest::newRow("capital-v-removed") << "V:Ver 2" << false << ""
+                                       << ""
+                                       << ""
+                                       << "er 2"
+                                       << "";
+    QTest::newRow("r-line-first") << "Rev 4:1" << false << ""
+                                  << ""
+                                  << ""
+                                  << "ev 41"
+                                  << "";
+    QTest::newRow("r-before-v") << "R:5\r\nV:6" << false << ""
+                                << ""
+                                << ""
+                                << "5"
+                                << "";
+    QTest::newRow("v3-bootloader-and-a") << "B:0.9\r\nA:3.1" << true << ""
+                                         << ""
+                                         << ""
+                                         << "3.1"
+                                         << "0.9";
+    QTest::newRow("v2-ignores-a") << "A:3.1" << false << ""
+                                  << ""
+                                  << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("no-markers") << "hello\n\nworld" << true << ""
+                                << ""
+                                << ""
+                                << ""
+                                << "";
 }
 
 void tst_VexaMessages::discoveryVersionText()
@@ -403,8 +467,8 @@ void tst_VexaMessages::portsReply_data()
                                << "1=DMX Out 3=RDM" << true;
     QTest::newRow("null-types") << hex("02 00 00 00  01 00 00 00 00 00 00 00  02 09 00 00 00 00 00 00")
                                 << "1=Null 2=Null" << true;
-    QTest::newRow("same-port-later-wins") << hex("02 00 00 00  01 02 00 00 00 00 00 00  01 04 00 00 00 00 00 00")
-                                          << "1=RVR" << true;
+    QTest::newRow("same-port-later-wins")
+        << hex("02 00 00 00  01 02 00 00 00 00 00 00  01 04 00 00 00 00 00 00") << "1=RVR" << true;
     // Count 3 with one entry present: no phantom ports, marked incomplete.
     QTest::newRow("count-exceeds-entries") << hex("03 00 00 00  01 03 00 00 00 00 00 00") << "1=KT Out" << false;
     QTest::newRow("entry-cut") << hex("01 00 00 00  01 03 00") << "" << false;
@@ -432,18 +496,18 @@ void tst_VexaMessages::blinkScan2Reply_data()
     QTest::addColumn<bool>("more");
     QTest::addColumn<bool>("complete");
 
-    QTest::newRow("serial") << hex("02 00 00 00  01 01 04 00  10 00 00 00  20 00 00 00")
-                            << "1/1/0/10/1 1/1/0/20/1" << false << true;
-    QTest::newRow("rvr") << hex("01 01 00 00  02 03 06 00  05 00  02 00 00 00  01 00")
-                         << "2/3/5/100000002/1" << true << true;
-    QTest::newRow("rdm") << hex("01 00 00 00  01 04 06 00  02 00 00 00  51 5A")
-                         << "1/4/0/5A5100000002/1" << false << true;
+    QTest::newRow("serial") << hex("02 00 00 00  01 01 04 00  10 00 00 00  20 00 00 00") << "1/1/0/10/1 1/1/0/20/1"
+                            << false << true;
+    QTest::newRow("rvr") << hex("01 01 00 00  02 03 06 00  05 00  02 00 00 00  01 00") << "2/3/5/100000002/1" << true
+                         << true;
+    QTest::newRow("rdm") << hex("01 00 00 00  01 04 06 00  02 00 00 00  51 5A") << "1/4/0/5A5100000002/1" << false
+                         << true;
     QTest::newRow("kt") << hex("02 00 00 00  03 02 04 00  03 00 00 00  04 02 04 00  04 00 00 00")
                         << "3/2/0/0/3 4/2/0/0/4" << false << true;
     QTest::newRow("unknown-type") << hex("03 00 00 00  01 09 00 00  01 00 00 00") << "" << false << true;
     // Truncated replies stop at the end: no phantom lights.
-    QTest::newRow("serial-cut") << hex("03 00 00 00  01 01 04 00  10 00 00 00  20 00")
-                                << "1/1/0/10/1" << false << false;
+    QTest::newRow("serial-cut") << hex("03 00 00 00  01 01 04 00  10 00 00 00  20 00") << "1/1/0/10/1" << false
+                                << false;
     QTest::newRow("kt-cut") << hex("02 00 00 00  03 02 04 00  03 00 00 00") << "3/2/0/0/3" << false << false;
     QTest::newRow("no-entry-header") << hex("02 01 00 00") << "" << true << false;
     QTest::newRow("count-zero") << hex("00 01 00 00") << "" << true << true;
@@ -471,7 +535,8 @@ void tst_VexaMessages::blinkScan2Reply()
 void tst_VexaMessages::blinkScanEntryDump()
 {
     const VexaBlinkScan2ReplyEntry entry(1, 3, 8, 2, 0xABC, 1);
-    QCOMPARE(entry.dump(), QStringLiteral("Port Number : 1\nType : RVR\nLength : 8\nLocation :    2\nSerial : ABC\nNode Count: 1"));
+    QCOMPARE(entry.dump(),
+             QStringLiteral("Port Number : 1\nType : RVR\nLength : 8\nLocation :    2\nSerial : ABC\nNode Count: 1"));
     QCOMPARE(VexaBlinkScan2ReplyEntry::typeToString(0), QStringLiteral("None"));
     QCOMPARE(VexaBlinkScan2ReplyEntry::typeToString(5), QStringLiteral("None"));
     QCOMPARE(VexaBlinkScanSNReply(1, 0x00A1B2C3).getSerialNumber(), QStringLiteral("A1B2C3"));

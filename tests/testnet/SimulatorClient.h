@@ -23,16 +23,46 @@ inline QString envText(const char *name, const QString &fallback = QString())
 }
 
 // True when the process runs inside the test network.
-inline bool available() { return qEnvironmentVariable("VEXA_TESTNET") == QLatin1String("1"); }
-inline QString iface() { return envText("VEXA_TESTNET_IFACE", QStringLiteral("vexa0")); }
-inline QString localIp() { return envText("VEXA_TESTNET_LOCAL_IP", QStringLiteral("198.51.100.1")); }
-inline QString netmask() { return envText("VEXA_TESTNET_NETMASK", QStringLiteral("255.255.255.0")); }
-inline QString broadcast() { return envText("VEXA_TESTNET_BROADCAST", QStringLiteral("198.51.100.255")); }
-inline QString simIp() { return envText("VEXA_TESTNET_SIM_IP", QStringLiteral("198.51.100.2")); }
-inline QStringList simIps() { return envText("VEXA_TESTNET_SIM_IPS", simIp()).split(QLatin1Char(','), Qt::SkipEmptyParts); }
-inline QString strangerIp() { return envText("VEXA_TESTNET_STRANGER_IP", QStringLiteral("198.51.100.254")); }
-inline QString controlPath() { return envText("VEXA_SIM_CONTROL"); }
-inline QString scratchDir() { return envText("VEXA_TESTNET_DIR"); }
+inline bool available()
+{
+    return qEnvironmentVariable("VEXA_TESTNET") == QLatin1String("1");
+}
+inline QString iface()
+{
+    return envText("VEXA_TESTNET_IFACE", QStringLiteral("vexa0"));
+}
+inline QString localIp()
+{
+    return envText("VEXA_TESTNET_LOCAL_IP", QStringLiteral("198.51.100.1"));
+}
+inline QString netmask()
+{
+    return envText("VEXA_TESTNET_NETMASK", QStringLiteral("255.255.255.0"));
+}
+inline QString broadcast()
+{
+    return envText("VEXA_TESTNET_BROADCAST", QStringLiteral("198.51.100.255"));
+}
+inline QString simIp()
+{
+    return envText("VEXA_TESTNET_SIM_IP", QStringLiteral("198.51.100.2"));
+}
+inline QStringList simIps()
+{
+    return envText("VEXA_TESTNET_SIM_IPS", simIp()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+inline QString strangerIp()
+{
+    return envText("VEXA_TESTNET_STRANGER_IP", QStringLiteral("198.51.100.254"));
+}
+inline QString controlPath()
+{
+    return envText("VEXA_SIM_CONTROL");
+}
+inline QString scratchDir()
+{
+    return envText("VEXA_TESTNET_DIR");
+}
 
 // Side-by-side hex of two byte arrays with the first difference marked.
 inline QString bytesDiff(const QByteArray &actual, const QByteArray &expected)
@@ -51,7 +81,9 @@ inline QString bytesDiff(const QByteArray &actual, const QByteArray &expected)
         return QStringLiteral("equal");
     const int from = qMax(0, first - 8);
     return QStringLiteral("sizes %1/%2, first difference at offset %3\n  actual:   ...%4\n  expected: ...%5")
-        .arg(actual.size()).arg(expected.size()).arg(first)
+        .arg(actual.size())
+        .arg(expected.size())
+        .arg(first)
         .arg(QString::fromLatin1(actual.mid(from, 24).toHex(' ')),
              QString::fromLatin1(expected.mid(from, 24).toHex(' ')));
 }
@@ -59,17 +91,17 @@ inline QString bytesDiff(const QByteArray &actual, const QByteArray &expected)
 // One datagram the simulator received ("recv" log) or saw on its interface ("wire" log).
 struct SimRecord
 {
-    qint64 n = -1;          // index in its log, usable as "since"
-    double time = 0;        // seconds since the epoch
-    double mono = 0;        // monotonic seconds of the simulator
-    QString dir;            // wire log: "in" (towards the simulator) or "out"
+    qint64 n = -1; // index in its log, usable as "since"
+    double time = 0; // seconds since the epoch
+    double mono = 0; // monotonic seconds of the simulator
+    QString dir; // wire log: "in" (towards the simulator) or "out"
     QString src;
     quint16 sport = 0;
-    QString dst;            // destination address in the IP header
+    QString dst; // destination address in the IP header
     quint16 dport = 0;
-    QString local;          // recv log: address the receiving socket is bound to
+    QString local; // recv log: address the receiving socket is bound to
     QByteArray data;
-    int type = -1;          // Vexa message type (recv log, port 6038), else -1
+    int type = -1; // Vexa message type (recv log, port 6038), else -1
     quint32 seq = 0;
 
     static SimRecord fromJson(const QJsonObject &o)
@@ -97,7 +129,10 @@ struct SimRecord
 class SimulatorClient
 {
 public:
-    explicit SimulatorClient(const QString &path = controlPath()) : m_path(path) {}
+    explicit SimulatorClient(const QString &path = controlPath())
+        : m_path(path)
+    {
+    }
 
     bool connectToSim(int timeoutMs = 5000)
     {
@@ -194,14 +229,17 @@ public:
     // Adds a fault rule; returns its id, or -1.
     int addFault(const QJsonObject &rule)
     {
-        const QJsonObject answer = call({{QLatin1String("cmd"), QLatin1String("fault_add")},
-                                         {QLatin1String("rule"), rule}});
+        const QJsonObject answer =
+            call({{QLatin1String("cmd"), QLatin1String("fault_add")}, {QLatin1String("rule"), rule}});
         return answer.value(QLatin1String("ok")).toBool() ? answer.value(QLatin1String("id")).toInt(-1) : -1;
     }
 
     bool clearFaults() { return ok({{QLatin1String("cmd"), QLatin1String("fault_clear")}}); }
 
-    QJsonArray devices() { return call({{QLatin1String("cmd"), QLatin1String("devices")}}).value(QLatin1String("devices")).toArray(); }
+    QJsonArray devices()
+    {
+        return call({{QLatin1String("cmd"), QLatin1String("devices")}}).value(QLatin1String("devices")).toArray();
+    }
 
     // Changes fields or handler state of one device (by serial text or address).
     bool setDevice(const QString &device, const QJsonObject &fields)
@@ -215,7 +253,8 @@ public:
     QStringList errors()
     {
         QStringList out;
-        const QJsonArray list = call({{QLatin1String("cmd"), QLatin1String("errors")}}).value(QLatin1String("errors")).toArray();
+        const QJsonArray list =
+            call({{QLatin1String("cmd"), QLatin1String("errors")}}).value(QLatin1String("errors")).toArray();
         for (const QJsonValue &v : list)
             out << v.toString();
         return out;

@@ -124,11 +124,11 @@ void tst_TestNetwork::discoveryReplies()
         if (reply.sender == testnet::simIp()) {
             // First device: the default PDS-150e, 32-bit reply (type 0x0002, version 1).
             QCOMPARE(d.left(8), QByteArray::fromHex("0401DC4A01000200"));
-            QCOMPARE(d.mid(12, 4), QByteArray::fromHex("C6336402"));     // 198.51.100.2
+            QCOMPARE(d.mid(12, 4), QByteArray::fromHex("C6336402")); // 198.51.100.2
             QCOMPARE(d.mid(16, 6), QByteArray::fromHex("025658000002")); // MAC
-            QCOMPARE(d.mid(22, 2), QByteArray::fromHex("0100"));         // protocol version 1
-            QCOMPARE(d.mid(24, 4), QByteArray::fromHex("01001500"));     // serial 0x00150001
-            QCOMPARE(d.mid(28, 4), QByteArray::fromHex("00000000"));     // universe 0
+            QCOMPARE(d.mid(22, 2), QByteArray::fromHex("0100")); // protocol version 1
+            QCOMPARE(d.mid(24, 4), QByteArray::fromHex("01001500")); // serial 0x00150001
+            QCOMPARE(d.mid(28, 4), QByteArray::fromHex("00000000")); // universe 0
             const int textEnd = int(d.indexOf('\0', 32));
             QCOMPARE(d.mid(32, textEnd - 32), QByteArray("M:Orvane\r\nD:PDS-150e\r\n#:SFT-000150\r\nV:1.0.0"));
             QCOMPARE(d.size(), textEnd + 1 + 512);
@@ -139,7 +139,7 @@ void tst_TestNetwork::discoveryReplies()
             QCOMPARE(d.left(8), QByteArray::fromHex("0401DC4A03000F00"));
             QCOMPARE(d.mid(12, 4), QByteArray::fromHex("C6336403"));
             QCOMPARE(d.mid(24, 8), QByteArray::fromHex("02000003515A0000")); // 0x5A5103000002
-            QCOMPARE(d.mid(32, 4), QByteArray::fromHex("01000000"));         // universe 1
+            QCOMPARE(d.mid(32, 4), QByteArray::fromHex("01000000")); // universe 1
         }
     }
 }
@@ -150,17 +150,18 @@ void tst_TestNetwork::faults_data()
     QTest::addColumn<int>("replies");
     QTest::addColumn<QString>("sender");
     QTest::addColumn<qint64>("seqDelta");
-    QTest::addColumn<int>("size");     // -1: unchanged
+    QTest::addColumn<int>("size"); // -1: unchanged
 
     const QString sim = testnet::simIp();
     QTest::newRow("silence") << QJsonObject{{"action", "silence"}} << 0 << sim << qint64(0) << -1;
     QTest::newRow("duplicate") << QJsonObject{{"action", "duplicate"}, {"copies", 3}} << 3 << sim << qint64(0) << -1;
     QTest::newRow("wrong sequence") << QJsonObject{{"action", "wrong_seq"}} << 1 << sim << qint64(1) << -1;
-    QTest::newRow("wrong sender") << QJsonObject{{"action", "wrong_sender"}} << 1 << testnet::strangerIp() << qint64(0) << -1;
+    QTest::newRow("wrong sender") << QJsonObject{{"action", "wrong_sender"}} << 1 << testnet::strangerIp() << qint64(0)
+                                  << -1;
     QTest::newRow("truncate") << QJsonObject{{"action", "truncate"}, {"length", 20}} << 1 << sim << qint64(0) << 20;
     QTest::newRow("append") << QJsonObject{{"action", "append"}, {"bytes", "AABB"}} << 1 << sim << qint64(0) << 590;
-    QTest::newRow("other message type")
-        << QJsonObject{{"action", "wrong_type"}, {"msg_type", 0x0106}} << 1 << sim << qint64(0) << -1;
+    QTest::newRow("other message type") << QJsonObject{{"action", "wrong_type"}, {"msg_type", 0x0106}} << 1 << sim
+                                        << qint64(0) << -1;
     QTest::newRow("only other type matched")
         << QJsonObject{{"action", "silence"}, {"type", 0x0105}} << 1 << sim << qint64(0) << -1;
     QTest::newRow("only other device matched")

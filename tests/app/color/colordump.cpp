@@ -30,7 +30,7 @@ QJsonArray table(int size, F f)
     return a;
 }
 
-QJsonArray doubles(const QList<double>& list)
+QJsonArray doubles(const QList<double> &list)
 {
     QJsonArray a;
     for (double v : list)
@@ -41,8 +41,8 @@ QJsonArray doubles(const QList<double>& list)
 QJsonObject curves()
 {
     QJsonObject o;
-    const Curve* normal = CurveFactory::Instance()->getCurve(1);
-    const Curve* tungsten = CurveFactory::Instance()->getCurve(2);
+    const Curve *normal = CurveFactory::Instance()->getCurve(1);
+    const Curve *tungsten = CurveFactory::Instance()->getCurve(2);
     o["normalPoints"] = table(256, [](int i) { return GammaCurveZQNormal::points()[i]; });
     o["tungstenPoints"] = table(256, [](int i) { return GammaCurveTungsten::points()[i]; });
     o["normal16"] = table(65536, [&](int i) { return normal->table16()[i]; });
@@ -64,21 +64,21 @@ QJsonObject curves()
 QJsonObject sets()
 {
     QJsonObject o;
-    TristimulusFactory* factory = TristimulusFactory::getInstance();
+    TristimulusFactory *factory = TristimulusFactory::getInstance();
     for (int id = 0; id <= 54; ++id) {
         const auto pid = ColorUtils::TintlockProfileID(id);
         QJsonObject entry;
         entry["configuration"] = int(ColorUtils::nChannelConfigurationForTintlockProfileID(pid));
         for (int gamut = 0; gamut < 2; ++gamut) {
-            const Tristimulus* set = factory->getTristimulus(
-                pid, ColorUtils::nChannelConfigurationForTintlockProfileID(pid), gamut);
+            const Tristimulus *set =
+                factory->getTristimulus(pid, ColorUtils::nChannelConfigurationForTintlockProfileID(pid), gamut);
             QJsonObject s;
             s["names"] = QJsonArray::fromStringList(set->getChannelNames());
             s["X"] = doubles(set->getX());
             s["Y"] = doubles(set->getY());
             s["Z"] = doubles(set->getZ());
             QJsonArray vertices;
-            for (const QPointF& p : set->vertices())
+            for (const QPointF &p : set->vertices())
                 vertices.append(QJsonArray{p.x(), p.y()});
             s["triangle"] = vertices;
             entry[QString::number(gamut)] = s;
@@ -102,10 +102,8 @@ QJsonArray nchannel()
                     for (int yi = 0; yi <= 14; ++yi) {
                         const double yxy[3] = {0.8, 0.12 + 0.045 * xi, 0.04 + 0.05 * yi};
                         QList<double> levels(n);
-                        ColorUtils::convertYxyToNChannel(yxy, &levels, configuration, pid, gamut,
-                                                         clip, {0.0, 0});
-                        rows.append(QJsonArray{id, gamut, clip, yxy[0], yxy[1], yxy[2],
-                                               doubles(levels)});
+                        ColorUtils::convertYxyToNChannel(yxy, &levels, configuration, pid, gamut, clip, {0.0, 0});
+                        rows.append(QJsonArray{id, gamut, clip, yxy[0], yxy[1], yxy[2], doubles(levels)});
                     }
                 }
             }
@@ -119,10 +117,13 @@ QJsonObject cct()
     QJsonObject o;
     QJsonArray regions;
     for (int i = 0; i < CCTUtils::RegionCount; ++i) {
-        const CCTUtils::CCTRegion& r = CCTUtils::region(i);
-        regions.append(QJsonObject{{"start", r.startCCT}, {"end", r.endCCT},
-                                   {"p1", QJsonArray{r.p1u, r.p1v}}, {"p2", QJsonArray{r.p2u, r.p2v}},
-                                   {"p3", QJsonArray{r.p3u, r.p3v}}, {"p4", QJsonArray{r.p4u, r.p4v}},
+        const CCTUtils::CCTRegion &r = CCTUtils::region(i);
+        regions.append(QJsonObject{{"start", r.startCCT},
+                                   {"end", r.endCCT},
+                                   {"p1", QJsonArray{r.p1u, r.p1v}},
+                                   {"p2", QJsonArray{r.p2u, r.p2v}},
+                                   {"p3", QJsonArray{r.p3u, r.p3v}},
+                                   {"p4", QJsonArray{r.p4u, r.p4v}},
                                    {"p5", QJsonArray{r.p5u, r.p5v}}});
     }
     o["regions"] = regions;
@@ -138,7 +139,7 @@ QJsonObject cct()
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     TristimulusFactory::getInstance();

@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QTextStream>
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
@@ -25,14 +25,16 @@ int main(int argc, char** argv)
     TristimulusFactory::getInstance();
     QElapsedTimer timer;
     timer.start();
-    ColorScreenRepresentation* rep = ColorScreenRepresentation::instance();
+    ColorScreenRepresentation *rep = ColorScreenRepresentation::instance();
     err << "built in " << timer.elapsed() << " ms on " << QGuiApplication::platformName() << "\n";
     const QImage strip = rep->getBBCStrip()->scaled(rep->getBBCStrip()->width(), 60);
-    const struct { const QImage* image; const char* name; } files[] = {
-        {rep->getImage(), "screen.png"},
-        {rep->getLookupImage(), "lookup.png"},
-        {&strip, "blackbody-strip.png"}};
-    for (const auto& f : files) {
+    const struct
+    {
+        const QImage *image;
+        const char *name;
+    } files[] = {
+        {rep->getImage(), "screen.png"}, {rep->getLookupImage(), "lookup.png"}, {&strip, "blackbody-strip.png"}};
+    for (const auto &f : files) {
         const QString path = out.filePath(QLatin1String(f.name));
         if (!f.image->save(path, "PNG")) {
             err << "could not write " << path << "\n";

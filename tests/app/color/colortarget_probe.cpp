@@ -23,7 +23,7 @@ QString number(double v)
     return QString::number(v, 'g', 17);
 }
 
-QString joined(const QList<double>& values)
+QString joined(const QList<double> &values)
 {
     QStringList parts;
     for (double v : values)
@@ -33,7 +33,7 @@ QString joined(const QList<double>& values)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     TristimulusFactory::getInstance();
@@ -43,24 +43,24 @@ int main(int argc, char** argv)
         const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (f.isEmpty())
             continue;
-        const QString& op = f[0];
+        const QString &op = f[0];
         if (op == QLatin1String("sets")) {
             for (int id = 0; id < ColorUtils::ProfileCount; ++id) {
                 const auto profile = ColorUtils::TintlockProfileID(id);
                 const auto config = ColorUtils::nChannelConfigurationForTintlockProfileID(profile);
                 for (int flag = 0; flag <= 1; ++flag) {
-                    const Tristimulus* set = ColorConversion::getGamut(quint64(id), flag != 0);
+                    const Tristimulus *set = ColorConversion::getGamut(quint64(id), flag != 0);
                     out << "{\"profile\":" << id << ",\"flag\":" << flag
                         << ",\"configCount\":" << ColorUtils::configChannelCount(config)
                         << ",\"whiteOnly\":" << (ColorConversion::profileValidForConversion(profile) ? "false" : "true")
-                        << ",\"channels\":" << set->numChannels()
-                        << ",\"X\":[" << joined(set->getX()) << "],\"Y\":[" << joined(set->getY())
-                        << "],\"Z\":[" << joined(set->getZ()) << "]}\n";
+                        << ",\"channels\":" << set->numChannels() << ",\"X\":[" << joined(set->getX()) << "],\"Y\":["
+                        << joined(set->getY()) << "],\"Z\":[" << joined(set->getZ()) << "]}\n";
                 }
             }
             out << "end\n";
         } else if (op == QLatin1String("fwd") && f.size() == 4) {
-            out << ColorConversion::getDimmingValueFromDMX(quint16(f[1].toUInt()), f[2].toInt(), f[3].toInt(), false) << "\n";
+            out << ColorConversion::getDimmingValueFromDMX(quint16(f[1].toUInt()), f[2].toInt(), f[3].toInt(), false)
+                << "\n";
         } else if (op == QLatin1String("inv") && f.size() == 4) {
             out << ColorConversion::getDMXFromDimmingValue(quint16(f[1].toUInt()), f[2].toInt(), f[3].toInt()) << "\n";
         } else if (op == QLatin1String("solve") && f.size() == 5) {
@@ -68,18 +68,17 @@ int main(int argc, char** argv)
                                                               QPointF(f[3].toDouble(), f[4].toDouble()), true))
                 << "\n";
         } else if (op == QLatin1String("chameleon") && f.size() == 7) {
-            const QPointF p = ColorConversion::applyChameleonAlgorithm(
-                f[1].toULongLong(), f[2].toInt() != 0, f[3].toULongLong(), f[4].toInt() != 0,
-                QPointF(f[5].toDouble(), f[6].toDouble()));
+            const QPointF p =
+                ColorConversion::applyChameleonAlgorithm(f[1].toULongLong(), f[2].toInt() != 0, f[3].toULongLong(),
+                                                         f[4].toInt() != 0, QPointF(f[5].toDouble(), f[6].toDouble()));
             out << number(p.x()) << " " << number(p.y()) << "\n";
         } else if (op == QLatin1String("calc") && f.size() == 12) {
             ColorConversion::DmxList values;
-            for (const QString& v : f[1].split(QLatin1Char(',')))
+            for (const QString &v : f[1].split(QLatin1Char(',')))
                 values << quint16(v.toUInt());
             const auto result = ColorConversion::tintlock3Calculation(
-                values, f[2].toULongLong(), f[3].toInt() != 0, f[4].toInt(), f[5].toInt(),
-                quint8(f[6].toUInt()), f[7].toULongLong(), f[8].toInt() != 0, f[9].toInt(),
-                f[10].toInt(), quint8(f[11].toUInt()), true, true);
+                values, f[2].toULongLong(), f[3].toInt() != 0, f[4].toInt(), f[5].toInt(), quint8(f[6].toUInt()),
+                f[7].toULongLong(), f[8].toInt() != 0, f[9].toInt(), f[10].toInt(), quint8(f[11].toUInt()), true, true);
             QStringList parts;
             for (quint16 v : result)
                 parts << QString::number(v);

@@ -43,7 +43,7 @@ private slots:
 
 void tst_CCTCoordinateValidator::constructionLogsNothing()
 {
-    const char* warning = "ZQColor::setRgbF: RGB parameters out of range";
+    const char *warning = "ZQColor::setRgbF: RGB parameters out of range";
     QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(QLatin1String(warning))));
     CCTCoordinateValidator validator;
     QCOMPARE(validator.getMaxValidTintForCCT(2000) < 32767 - 1638, true); // it probed undisplayable points
@@ -135,8 +135,8 @@ void tst_CCTCoordinateValidator::area()
     QCOMPARE(validator.getValidAreaRightSide().size(), 102);
     QCOMPARE(validator.getValidAreaBottomSide().size(), 801);
     QCOMPARE(validator.getValidAreaLeftSide().size(), 102);
-    const QPolygonF& xy = validator.validxyArea();
-    const QPolygon& screen = validator.validScreenArea();
+    const QPolygonF &xy = validator.validxyArea();
+    const QPolygon &screen = validator.validScreenArea();
     QCOMPARE(xy.size(), 1806);
     QCOMPARE(screen.size(), 1806);
     QCOMPARE(xy.first(), CCTCoordinateValidator::getxyPointFromCCTAndTint(10000, 32767));
@@ -179,7 +179,7 @@ void tst_CCTCoordinateValidator::closestVertex()
     const QPointF nearest = validator.getClosestxyPointInValidxyArea(outside);
     QVERIFY(validator.validxyArea().contains(nearest));
     const double d = QLineF(outside, nearest).length();
-    for (const QPointF& v : validator.validxyArea())
+    for (const QPointF &v : validator.validxyArea())
         QVERIFY(QLineF(outside, v).length() >= d);
 }
 

@@ -143,8 +143,7 @@ void TestCCTUtils::chordPointsGiveTintZero()
         QCOMPARE(tint, 0);
         // The step of the chord point: the CCT itself, or the one it snapped down to.
         const int region = regionOf(cct);
-        QCOMPARE(backCct, CCTUtils::region(region).startCCT
-                              + 10 * CCTUtils::getNumCCTStepsFromCCT(region, cct));
+        QCOMPARE(backCct, CCTUtils::region(region).startCCT + 10 * CCTUtils::getNumCCTStepsFromCCT(region, cct));
     }
 }
 
@@ -163,8 +162,8 @@ void TestCCTUtils::roundTripGrid()
             QVERIFY(CCTUtils::getxyFromCCTAndTint(cct, tint, x, y));
             int backCct = 0, backTint = 0;
             QVERIFY(CCTUtils::getCCTAndTintFromxy(x, y, backCct, backTint));
-            const QString what = QStringLiteral("%1 K tint %2 -> %3 K tint %4")
-                                     .arg(cct).arg(tint).arg(backCct).arg(backTint);
+            const QString what =
+                QStringLiteral("%1 K tint %2 -> %3 K tint %4").arg(cct).arg(tint).arg(backCct).arg(backTint);
             if (snapped - start > 20) {
                 QVERIFY2(backCct == snapped && std::abs(backTint - tint) <= 1, qPrintable(what));
             } else {
@@ -178,7 +177,7 @@ void TestCCTUtils::roundTripGrid()
 void TestCCTUtils::beyondTheTable()
 {
     // Beyond 11000 K the inverse reaches up to 12500 K; the image mapping clamps.
-    const CCTUtils::CCTRegion& last = CCTUtils::region(21);
+    const CCTUtils::CCTRegion &last = CCTUtils::region(21);
     const double u = last.p2u, v = last.p2v;
     int cct = 0, tint = 1;
     QVERIFY(CCTUtils::getCCTAndTintFromuvPrime(u, v, cct, tint));
@@ -189,7 +188,7 @@ void TestCCTUtils::beyondTheTable()
     QCOMPARE(CCTImageUtils::getPointFromCCTAndTint(cct, 0, xy, image),
              CCTImageUtils::getPointFromCCT(11000, xy, image));
     // Past 1900 K on the far side of region 0 still gives 1900 K or more.
-    const CCTUtils::CCTRegion& first = CCTUtils::region(0);
+    const CCTUtils::CCTRegion &first = CCTUtils::region(0);
     QVERIFY(CCTUtils::getCCTAndTintFromuvPrime(first.p1u + (first.p1u - first.p2u) * 0.4,
                                                first.p1v + (first.p1v - first.p2v) * 0.4, cct, tint));
     QVERIFY(cct >= 1900);
@@ -212,8 +211,7 @@ void TestCCTUtils::imageMapping()
              CCTImageUtils::getPointFromCCTAndTint(3000, 32767, xy, image));
     QVERIFY(CCTImageUtils::getPointFromCCTAndUnboundedTint(3000, 90000, xy, image)
             != CCTImageUtils::getPointFromCCTAndTint(3000, 32767, xy, image));
-    QCOMPARE(CCTImageUtils::getPointFromCCT(1000, xy, image),
-             CCTImageUtils::getPointFromCCT(1900, xy, image));
+    QCOMPARE(CCTImageUtils::getPointFromCCT(1000, xy, image), CCTImageUtils::getPointFromCCT(1900, xy, image));
     QPointF p;
     QVERIFY(!CCTImageUtils::linesIntersect(QLineF(0, 0, 1, 0), QLineF(2, -1, 2, 1), &p));
     QVERIFY(CCTUtils::linesIntersect(QLineF(0, 0, 1, 0), QLineF(2, -1, 2, 1), &p));
@@ -227,8 +225,8 @@ void TestCCTUtils::distances()
     QCOMPARE(CCTUtils::getDuvFromuvPrime(0, 0, 0.3, 0.6), 0.5);
     QCOMPARE(CCTUtils::getDistanceBetweenPoints(QPointF(1, 1), QPointF(4, 5)), 5.0);
     const double x = 0.3127, y = 0.329;
-    QVERIFY(std::fabs(CCTUtils::getxFromuvPrime(CCTUtils::getuPrimeFromxy(x, y),
-                                                CCTUtils::getvPrimeFromxy(x, y)) - x) < 1e-15);
+    QVERIFY(std::fabs(CCTUtils::getxFromuvPrime(CCTUtils::getuPrimeFromxy(x, y), CCTUtils::getvPrimeFromxy(x, y)) - x)
+            < 1e-15);
     QCOMPARE(CCTUtils::getDuvFromxy(x, y, x, y), 0.0);
 }
 

@@ -12,19 +12,19 @@ using CC = ColorConversion;
 
 namespace {
 
-const CC::PointList kFivePoints = {QPointF(0.69, 0.30), QPointF(0.17, 0.70), QPointF(0.14, 0.05),
-                                   QPointF(0.57, 0.42), QPointF(0.31, 0.33)};
+const CC::PointList kFivePoints = {QPointF(0.69, 0.30), QPointF(0.17, 0.70), QPointF(0.14, 0.05), QPointF(0.57, 0.42),
+                                   QPointF(0.31, 0.33)};
 const CC::PointList kSourceRGB = {QPointF(0.64, 0.33), QPointF(0.30, 0.60), QPointF(0.15, 0.06)};
 const QList<double> kGenericX = {0.4123152, 0.35765, 0.18025};
 const QList<double> kGenericY = {0.2126, 0.7153, 0.0721};
 const QList<double> kGenericZ = {0.0193273, 0.1192167, 0.9493167};
 
-QList<int> hullOf(const CC::PointList& points)
+QList<int> hullOf(const CC::PointList &points)
 {
     return CC::discoverConvexHull(points, CC::findRightmostPointIndex(points), 2, 0);
 }
 
-QString hexOf(const QByteArray& bytes)
+QString hexOf(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' '));
 }
@@ -143,20 +143,17 @@ void tst_ColorConversion::hull_data()
     QTest::addColumn<CC::PointList>("points");
     QTest::addColumn<QList<int>>("order");
     QTest::addColumn<QList<int>>("primaries");
-    QTest::newRow("five points") << kFivePoints << QList<int>{0, 2, 3, 1, -1}
-                                 << QList<int>{0, 1, 2, 3};
-    QTest::newRow("without amber") << CC::PointList{kFivePoints[0], kFivePoints[1], kFivePoints[2],
-                                                    kFivePoints[4]}
+    QTest::newRow("five points") << kFivePoints << QList<int>{0, 2, 3, 1, -1} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("without amber") << CC::PointList{kFivePoints[0], kFivePoints[1], kFivePoints[2], kFivePoints[4]}
                                    << QList<int>{0, 1, 2, -1} << QList<int>{0, 1, 2, -1};
     // A point on the red-green edge but earlier in the list is no vertex.
     // Exact binary fractions: the edge point and the far end share their slope.
     const QPointF r(0.75, 0.25), g(0.25, 0.75), b(0.125, 0.0625), onEdge(0.5, 0.5);
-    QTest::newRow("edge point first") << CC::PointList{onEdge, r, g, b}
-                                      << QList<int>{-1, 0, 1, 2} << QList<int>{1, 2, 3, -1};
-    QTest::newRow("edge point last") << CC::PointList{r, g, b, onEdge}
-                                     << QList<int>{0, 2, 3, 1} << QList<int>{0, 1, 2, -1};
-    QTest::newRow("one point") << CC::PointList{QPointF(0.3, 0.3)} << QList<int>{0}
-                               << QList<int>{0, 0, 0, -1};
+    QTest::newRow("edge point first") << CC::PointList{onEdge, r, g, b} << QList<int>{-1, 0, 1, 2}
+                                      << QList<int>{1, 2, 3, -1};
+    QTest::newRow("edge point last") << CC::PointList{r, g, b, onEdge} << QList<int>{0, 2, 3, 1}
+                                     << QList<int>{0, 1, 2, -1};
+    QTest::newRow("one point") << CC::PointList{QPointF(0.3, 0.3)} << QList<int>{0} << QList<int>{0, 0, 0, -1};
 }
 
 void tst_ColorConversion::hull()
@@ -192,11 +189,11 @@ void tst_ColorConversion::chameleon()
 void tst_ColorConversion::chameleonTable()
 {
     const QList<int> hullOrder = hullOf(kFivePoints);
-    const QList<QList<double>> table = CC::calculateQuadrilateralPoints(
-        kFivePoints, hullOrder, CC::discoverRGBAIndexes(kFivePoints), kSourceRGB);
+    const QList<QList<double>> table =
+        CC::calculateQuadrilateralPoints(kFivePoints, hullOrder, CC::discoverRGBAIndexes(kFivePoints), kSourceRGB);
     QCOMPARE(table.size(), 5); // L = 3, plus the closing copy of row 0
     QCOMPARE(table[4], table[0]);
-    const QList<double>& amber = table[1];
+    const QList<double> &amber = table[1];
     const double expected[6] = {0.57, 0.42, 0.55231, 0.39964, 0.50313, 0.40485};
     for (int k = 0; k < 6; ++k)
         QVERIFY2(std::fabs(amber[k] - expected[k]) < 5e-5, qPrintable(QString::number(amber[k])));
@@ -326,7 +323,9 @@ void tst_ColorConversion::toDmx_data()
     QTest::newRow("passthrough 8") << rgb << 48 << 1 << 0 << 3 << QByteArray::fromHex("c86432");
     // Pass-through to a 16-bit light keeps the level: 200 * 257 = 0xc8c8.
     QTest::newRow("white-only 16") << rgb << int(ColorUtils::ProfileYW3Channel) << 2 << 0 << 3
-                                   << QByteArray::fromHex("c8c8" "6464" "3232");
+                                   << QByteArray::fromHex("c8c8"
+                                                          "6464"
+                                                          "3232");
     QTest::newRow("white-only 8") << rgb << int(ColorUtils::ProfileYW2Channel) << 1 << 2 << 2
                                   << QByteArray::fromHex("c864");
     // One value per channel of the light: cut to two above, padded to four here.
@@ -357,8 +356,7 @@ void tst_ColorConversion::toDmx16BitHighByteFirst()
     QCOMPARE(out16.size(), 6);
     for (int i = 0; i < 3; ++i) {
         const int value16 = quint8(out16[2 * i]) << 8 | quint8(out16[2 * i + 1]);
-        QVERIFY2(std::abs(value16 / 257.0 - quint8(out8[i])) <= 1.0,
-                 qPrintable(hexOf(out16) + " / " + hexOf(out8)));
+        QVERIFY2(std::abs(value16 / 257.0 - quint8(out8[i])) <= 1.0, qPrintable(hexOf(out16) + " / " + hexOf(out8)));
     }
 }
 
@@ -366,8 +364,7 @@ void tst_ColorConversion::toDmxBlackAndResultLength()
 {
     // A 16-bit source shown on an 8-bit white-only light keeps its levels.
     const CC::DmxList down = CC::tintlock3Calculation({65535, 257, 0}, 48, false, 1, 0, 3,
-                                                      ColorUtils::ProfileYW3Channel, false, 0, 0, 3,
-                                                      true, true);
+                                                      ColorUtils::ProfileYW3Channel, false, 0, 0, 3, true, true);
     QCOMPARE(down, (CC::DmxList{255, 1, 0}));
     // Equal sides pass unchanged.
     QCOMPARE(CC::tintlock3Calculation({1000, 2, 65535}, 48, false, 1, 2, 3, 48, false, 1, 2, 3, true, true),

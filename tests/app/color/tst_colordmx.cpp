@@ -17,18 +17,18 @@ CU::TintlockProfileID pid(int id)
     return CU::TintlockProfileID(id);
 }
 
-Tristimulus* tristimulus(int id, CU::ChannelConfiguration configuration, int gamut)
+Tristimulus *tristimulus(int id, CU::ChannelConfiguration configuration, int gamut)
 {
     return TristimulusFactory::getInstance()->getTristimulus(pid(id), configuration, gamut);
 }
 
-QPointF uvPrime(const Tristimulus* set, int k)
+QPointF uvPrime(const Tristimulus *set, int k)
 {
     const double d = set->getX()[k] + 15 * set->getY()[k] + 3 * set->getZ()[k];
     return QPointF(4 * set->getX()[k] / d, 9 * set->getY()[k] / d);
 }
 
-QPointF chromaticity(const Tristimulus* set, int k)
+QPointF chromaticity(const Tristimulus *set, int k)
 {
     const double s = set->getX()[k] + set->getY()[k] + set->getZ()[k];
     return QPointF(set->getX()[k] / s, set->getY()[k] / s);
@@ -40,7 +40,7 @@ QPointF xyFromuvPrime(QPointF uv)
     return QPointF(9 * uv.x() / d, 4 * uv.y() / d);
 }
 
-Bytes dmx(const ZQColor& color, int width)
+Bytes dmx(const ZQColor &color, int width)
 {
     unsigned char out[32];
     std::fill(std::begin(out), std::end(out), 0xEE);
@@ -104,8 +104,8 @@ void TestColorDmx::dimRatios()
     QFETCH(int, dmx);
     QFETCH(double, ratio);
     QFETCH(double, tolerance);
-    const double got = squareLaw ? CU::dmx16ToSquareLawDimRatio(quint16(dmx))
-                                 : CU::dmx16ToTungstenDimRatio(quint16(dmx));
+    const double got =
+        squareLaw ? CU::dmx16ToSquareLawDimRatio(quint16(dmx)) : CU::dmx16ToTungstenDimRatio(quint16(dmx));
     QVERIFY2(std::fabs(got - ratio) <= tolerance, qPrintable(QString::number(got, 'g', 10)));
     if (tolerance == 0.0 && ratio == 1.0)
         QVERIFY(!squareLaw || CU::dmx16ToSquareLawDimRatio(65534) < 1.0);
@@ -161,8 +161,7 @@ void TestColorDmx::colorToYxy()
 
     // Black of every spec.
     ZQColor blackN = ZQColor::fromNChannelF({1.0, 0.0, 0.0, 0.0, 0.0}, CU::RGBW, pid(6), true);
-    for (const ZQColor& black : {ZQColor::fromRgbF(0, 0, 0, 1), ZQColor::fromHsvF(0.3, 1, 0, 1),
-                                 blackN}) {
+    for (const ZQColor &black : {ZQColor::fromRgbF(0, 0, 0, 1), ZQColor::fromHsvF(0.3, 1, 0, 1), blackN}) {
         CU::convertZQColorToYxy(black, yxy);
         QCOMPARE(QList<double>(yxy, yxy + 3), (QList<double>{0, 0, 0}));
     }
@@ -177,7 +176,7 @@ void TestColorDmx::colorToYxy()
     QList<double> stored;
     warmCool.getNChannelF(&stored);
     CU::convertZQColorToYxy(warmCool, yxy);
-    const Tristimulus* set = tristimulus(27, CU::yW2, 1);
+    const Tristimulus *set = tristimulus(27, CU::yW2, 1);
     const double a = stored[1], b = stored[2];
     const double X = a * set->getX()[0] + b * set->getX()[2];
     const double Y = a * set->getY()[0] + b * set->getY()[2];
@@ -189,7 +188,7 @@ void TestColorDmx::colorToYxy()
 
 void TestColorDmx::saturationBlending()
 {
-    const Tristimulus* set = tristimulus(26, CU::yW3, 0);
+    const Tristimulus *set = tristimulus(26, CU::yW3, 0);
     const QPointF c0 = uvPrime(set, 0), c1 = uvPrime(set, 1);
     auto target = [](QPointF uv) {
         const QPointF xy = xyFromuvPrime(uv);
@@ -237,8 +236,7 @@ void TestColorDmx::yxyToNChannel()
     const double yxy[3] = {0.5, red.x(), red.y()};
     QList<double> levels(3);
     CU::convertYxyToNChannel(yxy, &levels, CU::RGB, pid(0), 0, false, {0.0, 0});
-    QVERIFY(std::fabs(levels[0] - 0.5) < 1e-6 && std::fabs(levels[1]) < 1e-6
-            && std::fabs(levels[2]) < 1e-6);
+    QVERIFY(std::fabs(levels[0] - 0.5) < 1e-6 && std::fabs(levels[1]) < 1e-6 && std::fabs(levels[2]) < 1e-6);
 
     // Outside the triangle: zeros unless clipped onto it.
     const double outside[3] = {1.0, 0.05, 0.9};
@@ -292,23 +290,17 @@ void TestColorDmx::dmxBytes_data()
     const ZQColor red = ZQColor::fromRgbF(1.0, 0, 0, 1.0);
     QTest::newRow("RGB red 8-bit") << red << 1 << Bytes{0xFF, 0x00, 0x00};
     QTest::newRow("RGB red 16-bit") << red << 2 << Bytes{0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
-    QTest::newRow("alpha not applied") << ZQColor::fromRgbF(1.0, 0, 0, 0.0) << 1
-                                       << Bytes{0xFF, 0x00, 0x00};
-    QTest::newRow("8-bit rounds half up") << ZQColor::fromRgbF(0.5 / 255, 0, 1, 1.0) << 1
-                                          << Bytes{0x01, 0x00, 0xFF};
-    QTest::newRow("16-bit truncates") << ZQColor::fromRgbF(0.99999, 0, 0, 1.0) << 2
-                                      << Bytes{0xFF, 0xFE, 0, 0, 0, 0};
-    QTest::newRow("width 3 writes nothing") << red << 3 << Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-                                                                 0xEE, 0xEE, 0xEE, 0xEE};
-    QTest::newRow("RGBW 8-bit")
-        << ZQColor::fromNChannel16({65535, 65535, 0, 32896, 257}, CU::RGBW, pid(6), true) << 1
-        << Bytes{0xFF, 0x00, 0x80, 0x01};
-    QTest::newRow("RGBAW 16-bit")
-        << ZQColor::fromNChannel16({65535, 1, 2, 0x1234, 0xFFFF, 0x8000}, CU::RGBAW, pid(1), true)
-        << 2 << Bytes{0x00, 0x01, 0x00, 0x02, 0x12, 0x34, 0xFF, 0xFF, 0x80, 0x00};
+    QTest::newRow("alpha not applied") << ZQColor::fromRgbF(1.0, 0, 0, 0.0) << 1 << Bytes{0xFF, 0x00, 0x00};
+    QTest::newRow("8-bit rounds half up") << ZQColor::fromRgbF(0.5 / 255, 0, 1, 1.0) << 1 << Bytes{0x01, 0x00, 0xFF};
+    QTest::newRow("16-bit truncates") << ZQColor::fromRgbF(0.99999, 0, 0, 1.0) << 2 << Bytes{0xFF, 0xFE, 0, 0, 0, 0};
+    QTest::newRow("width 3 writes nothing") << red << 3 << Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    QTest::newRow("RGBW 8-bit") << ZQColor::fromNChannel16({65535, 65535, 0, 32896, 257}, CU::RGBW, pid(6), true) << 1
+                                << Bytes{0xFF, 0x00, 0x80, 0x01};
+    QTest::newRow("RGBAW 16-bit") << ZQColor::fromNChannel16({65535, 1, 2, 0x1234, 0xFFFF, 0x8000}, CU::RGBAW, pid(1),
+                                                             true)
+                                  << 2 << Bytes{0x00, 0x01, 0x00, 0x02, 0x12, 0x34, 0xFF, 0xFF, 0x80, 0x00};
     QTest::newRow("missing channels send 0")
-        << ZQColor::fromNChannelF({1.0, 0.5}, CU::RGBW, pid(6), true) << 1
-        << Bytes{0x80, 0x00, 0x00, 0x00};
+        << ZQColor::fromNChannelF({1.0, 0.5}, CU::RGBW, pid(6), true) << 1 << Bytes{0x80, 0x00, 0x00, 0x00};
     ZQColor yxy;
     const QPointF primary = chromaticity(tristimulus(0, CU::RGB, 0), 0);
     yxy.setYxyF(1.0, primary.x(), primary.y(), 1.0, pid(0)); // the generic red primary

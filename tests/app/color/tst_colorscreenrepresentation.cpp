@@ -11,7 +11,7 @@
 
 namespace {
 
-ColorScreenRepresentation* rep()
+ColorScreenRepresentation *rep()
 {
     return ColorScreenRepresentation::instance();
 }
@@ -27,7 +27,7 @@ ZQColor whiteAt(int cct, int tint, double Y, double alpha = 1.0)
 
 QColor lookupPixel(int cct, int tint)
 {
-    QImage* lookup = rep()->getLookupImage();
+    QImage *lookup = rep()->getLookupImage();
     return QColor(lookup->pixel(rep()->getPointFromCCTAndTint(cct, tint, lookup)));
 }
 
@@ -148,12 +148,10 @@ void tst_ColorScreenRepresentation::expandedArea()
 
 void tst_ColorScreenRepresentation::nChannel()
 {
-    ZQColor lit = ZQColor::fromNChannel8({255, 200, 180, 150}, ColorUtils::RGB,
-                                         ColorUtils::ProfileGenericRGB, false);
+    ZQColor lit = ZQColor::fromNChannel8({255, 200, 180, 150}, ColorUtils::RGB, ColorUtils::ProfileGenericRGB, false);
     lit.setRenderType(0);
     QCOMPARE(rep()->getScreenRepresentationColor(lit), lit.getQColor());
-    ZQColor black = ZQColor::fromNChannel8({255, 0, 0, 0}, ColorUtils::RGB,
-                                           ColorUtils::ProfileGenericRGB, false);
+    ZQColor black = ZQColor::fromNChannel8({255, 0, 0, 0}, ColorUtils::RGB, ColorUtils::ProfileGenericRGB, false);
     black.setRenderType(1);
     QVERIFY(rep()->isNChannelColorWithinValidxyArea(black));
     const QColor shown = rep()->getScreenRepresentationColor(black);
@@ -192,13 +190,14 @@ void tst_ColorScreenRepresentation::cacheEntriesAndBound()
 
 void tst_ColorScreenRepresentation::gradientColors()
 {
-    const QImage* strip = rep()->getBBCStrip();
+    const QImage *strip = rep()->getBBCStrip();
     QCOMPARE(rep()->getMinCCTGradientColor(12000), QColor(strip->pixel(2, 5)));
     QCOMPARE(rep()->getMinCCTGradientColor(2000), QColor(strip->pixel(strip->width() - 2, 5)));
     // 2000 K end of the strip is #FFAF66, the 10000 K end #CCE5FF (Qt renders
     // gradients through a colour table: a few levels off).
     const QColor warm = rep()->getMinCCTGradientColor(2000);
-    QVERIFY2(qAbs(warm.red() - 0xFF) <= 8 && qAbs(warm.green() - 0xAF) <= 8 && qAbs(warm.blue() - 0x66) <= 8, qPrintable(warm.name()));
+    QVERIFY2(qAbs(warm.red() - 0xFF) <= 8 && qAbs(warm.green() - 0xAF) <= 8 && qAbs(warm.blue() - 0x66) <= 8,
+             qPrintable(warm.name()));
     const QColor cool = rep()->getMinCCTGradientColor(10000);
     QVERIFY(qAbs(cool.red() - 0xCC) <= 8 && qAbs(cool.green() - 0xE5) <= 8 && qAbs(cool.blue() - 0xFF) <= 8);
     const QColor g = ColorScreenRepresentation::getCCTGradientColor(3000, 0, 0.5);

@@ -31,9 +31,9 @@ private slots:
 
 void TestCurves::factory()
 {
-    CurveFactory* f = CurveFactory::Instance();
+    CurveFactory *f = CurveFactory::Instance();
     QCOMPARE(CurveFactory::Instance(), f);
-    Curve* linear = f->getCurve(0);
+    Curve *linear = f->getCurve(0);
     QCOMPARE(f->getCurve(7), linear);
     QCOMPARE(f->getCurve(-1), linear);
     QVERIFY(!linear->table16());
@@ -44,7 +44,7 @@ void TestCurves::factory()
     QCOMPARE(int(out8), 200);
     QCOMPARE(int(out16), 40000);
 
-    Curve* normal = f->getCurve(1);
+    Curve *normal = f->getCurve(1);
     QVERIFY(normal != linear && normal->table16() && normal->table8());
     normal->applyCurve(32768, &out16);
     QCOMPARE(int(out16), 17588);
@@ -80,9 +80,9 @@ void TestCurves::namesAndTypes()
 
 void TestCurves::reverseCurve()
 {
-    Curve* normal = CurveFactory::Instance()->getCurve(1);
+    Curve *normal = CurveFactory::Instance()->getCurve(1);
     normal->createReverseCurve();
-    const unsigned char* reverse = normal->reverseTable();
+    const unsigned char *reverse = normal->reverseTable();
     QVERIFY(reverse);
     // 0 to 5 all map to 0: the highest input wins.
     QCOMPARE(int(reverse[0]), 5);
@@ -163,8 +163,7 @@ void TestCurves::expandFor5Channels_data()
 {
     QTest::addColumn<QList<unsigned char>>("frame");
     QTest::addColumn<QList<unsigned char>>("expected");
-    QTest::newRow("8-bit") << QList<unsigned char>{10, 20, 30}
-                           << QList<unsigned char>{10, 20, 30, 10, 20};
+    QTest::newRow("8-bit") << QList<unsigned char>{10, 20, 30} << QList<unsigned char>{10, 20, 30, 10, 20};
     QTest::newRow("16-bit") << QList<unsigned char>{1, 2, 3, 4, 5, 6}
                             << QList<unsigned char>{1, 2, 3, 4, 5, 6, 1, 2, 3, 4};
     QTest::newRow("four bytes") << QList<unsigned char>{1, 2, 3, 4} << QList<unsigned char>{};
@@ -196,14 +195,10 @@ void TestCurves::minDistance_data()
     QTest::addColumn<QPointF>("p");
     QTest::addColumn<double>("distance");
     QTest::addColumn<QPointF>("nearest");
-    QTest::newRow("beyond w") << QPointF(0, 0) << QPointF(1, 0) << QPointF(2, 1) << std::sqrt(2.0)
-                              << QPointF(1, 0);
-    QTest::newRow("before v") << QPointF(0, 0) << QPointF(1, 0) << QPointF(-3, 4) << 5.0
-                              << QPointF(0, 0);
-    QTest::newRow("over the middle") << QPointF(0, 0) << QPointF(2, 0) << QPointF(0.5, 3) << 3.0
-                                     << QPointF(0.5, 0);
-    QTest::newRow("v equals w") << QPointF(1, 1) << QPointF(1, 1) << QPointF(4, 5) << 5.0
-                                << QPointF(1, 1);
+    QTest::newRow("beyond w") << QPointF(0, 0) << QPointF(1, 0) << QPointF(2, 1) << std::sqrt(2.0) << QPointF(1, 0);
+    QTest::newRow("before v") << QPointF(0, 0) << QPointF(1, 0) << QPointF(-3, 4) << 5.0 << QPointF(0, 0);
+    QTest::newRow("over the middle") << QPointF(0, 0) << QPointF(2, 0) << QPointF(0.5, 3) << 3.0 << QPointF(0.5, 0);
+    QTest::newRow("v equals w") << QPointF(1, 1) << QPointF(1, 1) << QPointF(4, 5) << 5.0 << QPointF(1, 1);
 }
 
 void TestCurves::minDistance()

@@ -18,15 +18,14 @@ private slots:
 
 void TestProfileStartupOrder::tableFirst()
 {
-    TintlockProfileFactory* table = TintlockProfileFactory::instance();
+    TintlockProfileFactory *table = TintlockProfileFactory::instance();
     QVERIFY(table);
-    TristimulusFactory* sets = TristimulusFactory::getInstance();
+    TristimulusFactory *sets = TristimulusFactory::getInstance();
     for (int i = 0; i <= 54; ++i) {
         const auto id = ColorUtils::TintlockProfileID(i);
-        TintLockProfile* profile = table->getProfile(id);
+        TintLockProfile *profile = table->getProfile(id);
         QVERIFY(profile);
-        QCOMPARE(profile->getTristimulus(),
-                 sets->getTristimulus(id, profile->getChannelConfiguration(), 0));
+        QCOMPARE(profile->getTristimulus(), sets->getTristimulus(id, profile->getChannelConfiguration(), 0));
     }
     QCOMPARE(table->getProfile(ColorUtils::TintlockProfileID(38))->getChannelNames(),
              (QStringList{"Red", "Green", "Blue", "Amber"}));

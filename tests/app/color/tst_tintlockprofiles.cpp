@@ -33,15 +33,15 @@ void TestTintlockProfiles::initTestCase()
 
 void TestTintlockProfiles::startupLeavesEverySet()
 {
-    TristimulusFactory* factory = TristimulusFactory::getInstance();
+    TristimulusFactory *factory = TristimulusFactory::getInstance();
     for (int i = 0; i <= 54; ++i) {
         const auto id = CU::TintlockProfileID(i);
-        TintLockProfile* profile = TintlockProfileFactory::instance()->getProfile(id);
+        TintLockProfile *profile = TintlockProfileFactory::instance()->getProfile(id);
         QVERIFY(profile);
         const auto configuration = profile->getChannelConfiguration();
         // The profile carries the gamut type 0 set; both sets exist and stay put.
         QCOMPARE(profile->getTristimulus(), factory->getTristimulus(id, configuration, 0));
-        Tristimulus* set1 = factory->getTristimulus(id, configuration, 1);
+        Tristimulus *set1 = factory->getTristimulus(id, configuration, 1);
         QVERIFY(set1);
         QCOMPARE(factory->getTristimulus(id, configuration, 1), set1);
         QVERIFY(set1->getX().size() >= 3);
@@ -82,7 +82,7 @@ void TestTintlockProfiles::fallbackProfile()
 {
     QFETCH(int, id);
     const auto pid = CU::TintlockProfileID(id);
-    TintLockProfile* profile = TintlockProfileFactory::instance()->getProfile(pid);
+    TintLockProfile *profile = TintlockProfileFactory::instance()->getProfile(pid);
     QCOMPARE(profile, TintlockProfileFactory::instance()->getProfile(CU::TintlockProfileID(0)));
     QCOMPARE(profile->name(), QStringLiteral("Generic RGB"));
     QCOMPARE(CU::nChannelConfigurationForTintlockProfileID(pid), CU::RGB);
@@ -118,20 +118,18 @@ void TestTintlockProfiles::defaultTintLockEnabled()
 
 void TestTintlockProfiles::rowsWorthNoting()
 {
-    auto* factory = TintlockProfileFactory::instance();
+    auto *factory = TintlockProfileFactory::instance();
     QCOMPARE(factory->getProfile(CU::TintlockProfileID(3))->getDefaultIOModeID3toN(), CU::IOMode3ChRGB);
     QCOMPARE(factory->getProfile(CU::TintlockProfileID(3))->getAvailableIOModeIDs(),
              QList<CU::IOModeID>{CU::IOMode4ChRGBW});
     QCOMPARE(CU::ioModesForTintlockProfileID(CU::TintlockProfileID(26)),
              (QList<CU::IOModeID>{CU::IOMode3ChYW3, CU::IOMode2ChYW2}));
     QCOMPARE(CU::ioModesForTintlockProfileID(CU::TintlockProfileID(32)).size(), 7);
-    QCOMPARE(CU::defaultIOModeIDForTintlockProfileID(CU::TintlockProfileID(20)),
-             CU::IOMode3to4FourColorConsistent);
+    QCOMPARE(CU::defaultIOModeIDForTintlockProfileID(CU::TintlockProfileID(20)), CU::IOMode3to4FourColorConsistent);
     QCOMPARE(CU::defaultIOModeIDForTintlockProfileID(CU::TintlockProfileID(16)), CU::IOMode4ChFourColor);
     for (int id : {13, 16, 20, 33, 34, 37, 43, 45, 46, 51, 54})
         QCOMPARE(CU::nChannelConfigurationForTintlockProfileID(CU::TintlockProfileID(id)), CU::RGBW);
-    QCOMPARE(factory->getProfile(CU::TintlockProfileID(40))->getDefaultIOModeID3toN(),
-             CU::IOModeFourWhite3toN);
+    QCOMPARE(factory->getProfile(CU::TintlockProfileID(40))->getDefaultIOModeID3toN(), CU::IOModeFourWhite3toN);
     QCOMPARE(CU::defaultCurveTypeForTintlockProfileID(CU::TintlockProfileID(25)), 0);
     QCOMPARE(CU::defaultCurveTypeForTintlockProfileID(CU::TintlockProfileID(47)), 1);
 }

@@ -9,10 +9,9 @@
 using CU = ColorUtils;
 
 namespace {
-Tristimulus* get(int id, CU::ChannelConfiguration configuration, int gamut)
+Tristimulus *get(int id, CU::ChannelConfiguration configuration, int gamut)
 {
-    return TristimulusFactory::getInstance()->getTristimulus(CU::TintlockProfileID(id),
-                                                             configuration, gamut);
+    return TristimulusFactory::getInstance()->getTristimulus(CU::TintlockProfileID(id), configuration, gamut);
 }
 const QList<double> kGenericX{0.4123152, 0.35765, 0.18025};
 } // namespace
@@ -56,7 +55,7 @@ void TestTristimulus::genericSubstitution()
     QFETCH(int, effectiveId);
     QFETCH(int, channels);
     for (int gamut : {0, 1}) {
-        Tristimulus* set = get(0, CU::ChannelConfiguration(configuration), gamut);
+        Tristimulus *set = get(0, CU::ChannelConfiguration(configuration), gamut);
         QCOMPARE(set, get(effectiveId, CU::RGB, gamut));
         QCOMPARE(set->profileId(), CU::TintlockProfileID(effectiveId));
         QCOMPARE(set->numChannels(), channels);
@@ -67,7 +66,7 @@ void TestTristimulus::genericSubstitution()
 
 void TestTristimulus::unknownIdGetsFallback()
 {
-    Tristimulus* set = get(60, CU::RGB, 0);
+    Tristimulus *set = get(60, CU::RGB, 0);
     QCOMPARE(set->profileId(), CU::TintlockProfileID(60));
     QCOMPARE(set->getX(), kGenericX);
     QCOMPARE(set->getChannelNames(), (QList<QString>{"Red", "Green", "Blue"}));
@@ -79,15 +78,14 @@ void TestTristimulus::unknownIdGetsFallback()
 void TestTristimulus::fileOverBuiltin()
 {
     // Profile 38: four channels from the file where the built-in table has the fallback.
-    QCOMPARE(get(38, CU::RGBA, 0)->getChannelNames(),
-             (QList<QString>{"Red", "Green", "Blue", "Amber"}));
+    QCOMPARE(get(38, CU::RGBA, 0)->getChannelNames(), (QList<QString>{"Red", "Green", "Blue", "Amber"}));
     QCOMPARE(get(39, CU::RGBW, 1)->getX().size(), 4);
     // Profile 3: file values for gamut type 0; gamut type 1 keeps the built-in
     // values it shares with 25 (neither carries "Xn" in the file).
     QVERIFY(get(3, CU::RGBW, 0)->getX() != get(3, CU::RGBW, 1)->getX());
     QCOMPARE(get(3, CU::RGBW, 1)->getX(), get(25, CU::RGBW, 1)->getX());
     // Profile 4 is not in the file: one name, three value triples.
-    Tristimulus* single = get(4, CU::SingleChannel, 0);
+    Tristimulus *single = get(4, CU::SingleChannel, 0);
     QCOMPARE(single->numChannels(), 1);
     QCOMPARE(single->getChannelNames(), QList<QString>{"White"});
     QCOMPARE(single->getX().size(), 3);
@@ -123,12 +121,11 @@ void TestTristimulus::closestPtOnGamut()
     QFETCH(QPointF, point);
     QFETCH(bool, inside);
     QFETCH(QPointF, nearest);
-    const Tristimulus* set = get(0, CU::RGB, 1);
+    const Tristimulus *set = get(0, CU::RGB, 1);
     double x = -1, y = -1;
     QCOMPARE(set->closestPtOnGamut(point.x(), point.y(), x, y), inside);
     QCOMPARE(set->inside(point.x(), point.y()), inside);
-    QVERIFY2(QLineF(QPointF(x, y), nearest).length() < 1e-12,
-             qPrintable(QStringLiteral("%1 %2").arg(x).arg(y)));
+    QVERIFY2(QLineF(QPointF(x, y), nearest).length() < 1e-12, qPrintable(QStringLiteral("%1 %2").arg(x).arg(y)));
 }
 
 QTEST_GUILESS_MAIN(TestTristimulus)

@@ -76,7 +76,7 @@ ZQColor hsv16(int h, unsigned s, unsigned v, unsigned a = 65535)
     return c;
 }
 
-QByteArray streamed(const ZQColor& c, QDataStream::ByteOrder order)
+QByteArray streamed(const ZQColor &c, QDataStream::ByteOrder order)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -128,16 +128,13 @@ void tst_ZQColor::constructors_data()
                                      << "aRgb;1;0;#ffffffffffffffff";
     QTest::newRow("color1 is black") << ZQColor(Qt::color1) << int(ZQColor::Rgb) << 0xFFFFFFFFu
                                      << "aRgb;1;0;#ffff000000000000";
-    QTest::newRow("transparent") << ZQColor(Qt::transparent) << int(ZQColor::Rgb) << 0u
-                                 << "aRgb;1;0;#0000000000000000";
-    QTest::newRow("global red") << ZQColor(Qt::red) << int(ZQColor::Rgb) << 0xFFFFFFFFu
-                                << "aRgb;1;0;#ffffffff00000000";
-    QTest::newRow("word ignores its alpha") << ZQColor(0x10FF8001u) << int(ZQColor::Rgb) << 0xFFFFFFFFu
-                                            << "aRgb;1;0;#ffffffff80800101";
+    QTest::newRow("transparent") << ZQColor(Qt::transparent) << int(ZQColor::Rgb) << 0u << "aRgb;1;0;#0000000000000000";
+    QTest::newRow("global red") << ZQColor(Qt::red) << int(ZQColor::Rgb) << 0xFFFFFFFFu << "aRgb;1;0;#ffffffff00000000";
+    QTest::newRow("word ignores its alpha")
+        << ZQColor(0x10FF8001u) << int(ZQColor::Rgb) << 0xFFFFFFFFu << "aRgb;1;0;#ffffffff80800101";
     QTest::newRow("chromaticity") << ZQColor(0.3127, 0.329) << int(ZQColor::Yxy) << 0xFFFFFFFFu
                                   << "aYxy;1;0;65535;1.000000;0.312700;0.329000";
-    QTest::newRow("C string") << ZQColor("#00ff00") << int(ZQColor::Rgb) << 0xFFFFFFFFu
-                              << "aRgb;1;0;#ffff0000ffff0000";
+    QTest::newRow("C string") << ZQColor("#00ff00") << int(ZQColor::Rgb) << 0xFFFFFFFFu << "aRgb;1;0;#ffff0000ffff0000";
 }
 
 void tst_ZQColor::constructors()
@@ -185,8 +182,8 @@ void tst_ZQColor::writeText_data()
                                   << "aYxy;11;40;7;0.333333;0.123457;0.666667";
     QTest::newRow("nchannel rgb") << nChannel16({65535, 100, 200, 300}, 1, 0, true, 1)
                                   << "aNchannel;1;0;65535;100;200;300;1;1";
-    QTest::newRow("nchannel five, flag off") << nChannel16({0, 0, 1, 65535, 32768, 7}, 2, 24, false, 0)
-                                             << "aNchannel;2;24;0;0;1;65535;32768;7;0;0";
+    QTest::newRow("nchannel five, flag off")
+        << nChannel16({0, 0, 1, 65535, 32768, 7}, 2, 24, false, 0) << "aNchannel;2;24;0;0;1;65535;32768;7;0;0";
     QTest::newRow("invalid") << ZQColor() << "";
 }
 
@@ -207,65 +204,109 @@ void tst_ZQColor::readText_data()
     const QString rgb16 = "ZQColor::setRgb16: RGB parameters out of range";
     const QString unknown = "ZQColor::setNamedColor: Unknown color name '%1'";
 
-    QTest::newRow("empty") << "" << "" << "" << false;
-    QTest::newRow("tagged red") << "aRgb;1;0;#ffffffff00000000" << "" << "aRgb;1;0;#ffffffff00000000" << false;
-    QTest::newRow("#rrggbb") << "#ff0000" << "" << "aRgb;1;0;#ffffffff00000000" << false;
-    QTest::newRow("#aarrggbb") << "#80ff0000" << "" << "aRgb;1;0;#8080ffff00000000" << false;
-    QTest::newRow("12 digits") << "#123456789ABC" << "" << "aRgb;1;0;#ffff123456789abc" << false;
-    QTest::newRow("16 digits") << "#0001000200030004" << "" << "aRgb;1;0;#0001000200030004" << false;
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "" << false;
+    QTest::newRow("tagged red") << "aRgb;1;0;#ffffffff00000000"
+                                << ""
+                                << "aRgb;1;0;#ffffffff00000000" << false;
+    QTest::newRow("#rrggbb") << "#ff0000"
+                             << ""
+                             << "aRgb;1;0;#ffffffff00000000" << false;
+    QTest::newRow("#aarrggbb") << "#80ff0000"
+                               << ""
+                               << "aRgb;1;0;#8080ffff00000000" << false;
+    QTest::newRow("12 digits") << "#123456789ABC"
+                               << ""
+                               << "aRgb;1;0;#ffff123456789abc" << false;
+    QTest::newRow("16 digits") << "#0001000200030004"
+                               << ""
+                               << "aRgb;1;0;#0001000200030004" << false;
     QTest::newRow("#f00 short form") << "#f00" << rgb16 << "" << false;
     QTest::newRow("not hex") << "#ff000g" << rgb16 << "" << false;
     QTest::newRow("bare #") << "#" << rgb16 << "" << false;
-    QTest::newRow("17 digits") << "#12345678901234567" << "" << "" << false;
-    QTest::newRow("wide character ends the text") << QString("#ff0000") + QChar(0x100) + "ab" << ""
+    QTest::newRow("17 digits") << "#12345678901234567"
+                               << ""
+                               << "" << false;
+    QTest::newRow("wide character ends the text") << QString("#ff0000") + QChar(0x100) + "ab"
+                                                  << ""
                                                   << "aRgb;1;0;#ffffffff00000000" << false;
-    QTest::newRow("svg name") << "red" << "" << "aRgb;1;0;#ffffffff00000000" << false;
-    QTest::newRow("svg name any case") << "LightGoldenRodYellow" << "" << "aRgb;1;0;#fffffafafafad2d2" << false;
+    QTest::newRow("svg name") << "red"
+                              << ""
+                              << "aRgb;1;0;#ffffffff00000000" << false;
+    QTest::newRow("svg name any case") << "LightGoldenRodYellow"
+                                       << ""
+                                       << "aRgb;1;0;#fffffafafafad2d2" << false;
     QTest::newRow("unknown name") << "nosuchcolour" << unknown.arg("nosuchcolour") << "" << false;
-    QTest::newRow("aRgb drops profile") << "aRgb;7;7;#ffff000011112222" << "" << "aRgb;1;0;#ffff000011112222"
-                                        << false;
-    QTest::newRow("aRgb 8-bit hex") << "aRgb;1;0;#ff0000" << "" << "aRgb;1;0;#ffffffff00000000" << false;
-    QTest::newRow("aRgb without #") << "aRgb;1;0;ffffffff00000000" << unknown.arg("aRgb;1;0;ffffffff00000000")
+    QTest::newRow("aRgb drops profile") << "aRgb;7;7;#ffff000011112222"
+                                        << ""
+                                        << "aRgb;1;0;#ffff000011112222" << false;
+    QTest::newRow("aRgb 8-bit hex") << "aRgb;1;0;#ff0000"
+                                    << ""
+                                    << "aRgb;1;0;#ffffffff00000000" << false;
+    QTest::newRow("aRgb without #") << "aRgb;1;0;ffffffff00000000" << unknown.arg("aRgb;1;0;ffffffff00000000") << ""
+                                    << false;
+    QTest::newRow("aRgb three parts") << "aRgb;1;0"
+                                      << ""
+                                      << "" << false;
+    QTest::newRow("aRgb five parts") << "aRgb;1;0;#ff0000;"
+                                     << ""
+                                     << "" << false;
+    QTest::newRow("aRgb 17 digits") << "aRgb;1;0;#ffffffff000000000"
+                                    << ""
                                     << "" << false;
-    QTest::newRow("aRgb three parts") << "aRgb;1;0" << "" << "" << false;
-    QTest::newRow("aRgb five parts") << "aRgb;1;0;#ff0000;" << "" << "" << false;
-    QTest::newRow("aRgb 17 digits") << "aRgb;1;0;#ffffffff000000000" << "" << "" << false;
     QTest::newRow("aRgb bad hex") << "aRgb;1;0;#fffffffg00000000" << rgb16 << "" << false;
-    QTest::newRow("aYxy") << "aYxy;1;3;65535;0.5;0.3;0.3" << "" << "aYxy;1;0;65535;0.500000;0.300000;0.300000"
-                          << false;
-    QTest::newRow("aYxy keeps configuration") << "aYxy;11;3;100;1e-1;  0.25;+0.5" << ""
+    QTest::newRow("aYxy") << "aYxy;1;3;65535;0.5;0.3;0.3"
+                          << ""
+                          << "aYxy;1;0;65535;0.500000;0.300000;0.300000" << false;
+    QTest::newRow("aYxy keeps configuration") << "aYxy;11;3;100;1e-1;  0.25;+0.5"
+                                              << ""
                                               << "aYxy;11;0;100;0.100000;0.250000;0.500000" << false;
-    QTest::newRow("aYxy alpha too big") << "aYxy;1;3;70000;0.5;0.3;0.3" << "ZQColor::setAlpha16: value out of range"
+    QTest::newRow("aYxy alpha too big") << "aYxy;1;3;70000;0.5;0.3;0.3"
+                                        << "ZQColor::setAlpha16: value out of range"
                                         << "" << false;
-    QTest::newRow("aYxy alpha 2^32 reads 0") << "aYxy;1;0;4294967296;0.5;0.3;0.3" << ""
+    QTest::newRow("aYxy alpha 2^32 reads 0") << "aYxy;1;0;4294967296;0.5;0.3;0.3"
+                                             << ""
                                              << "aYxy;1;0;0;0.500000;0.300000;0.300000" << false;
-    QTest::newRow("aYxy six parts") << "aYxy;1;3;65535;0.5;0.3" << "" << "" << false;
-    QTest::newRow("aNchannel") << "aNchannel;1;0;65535;100;200;300;1;1" << ""
+    QTest::newRow("aYxy six parts") << "aYxy;1;3;65535;0.5;0.3"
+                                    << ""
+                                    << "" << false;
+    QTest::newRow("aNchannel") << "aNchannel;1;0;65535;100;200;300;1;1"
+                               << ""
                                << "aNchannel;1;0;65535;100;200;300;1;1" << true;
-    QTest::newRow("aNchannel without render and flag") << "aNchannel;1;0;65535;100;200;300" << ""
+    QTest::newRow("aNchannel without render and flag") << "aNchannel;1;0;65535;100;200;300"
+                                                       << ""
                                                        << "aNchannel;1;0;65535;100;200;300;0;1" << true;
-    QTest::newRow("aNchannel flag off") << "aNchannel;1;0;65535;100;200;300;1;0" << ""
+    QTest::newRow("aNchannel flag off") << "aNchannel;1;0;65535;100;200;300;1;0"
+                                        << ""
                                         << "aNchannel;1;0;65535;100;200;300;1;0" << false;
-    QTest::newRow("aNchannel flag any non-zero") << "aNchannel;7;27;1;2;3;4;9" << ""
+    QTest::newRow("aNchannel flag any non-zero") << "aNchannel;7;27;1;2;3;4;9"
+                                                 << ""
                                                  << "aNchannel;7;27;1;2;3;4;1" << true;
     QTest::newRow("aNchannel too few parts")
-            << "aNchannel;2;5;65535;1;2;3;4"
-            << "ZQColor::setNamedColor: N-channel text has too few fields 'aNchannel;2;5;65535;1;2;3;4'" << ""
-            << false;
+        << "aNchannel;2;5;65535;1;2;3;4"
+        << "ZQColor::setNamedColor: N-channel text has too few fields 'aNchannel;2;5;65535;1;2;3;4'"
+        << "" << false;
     QTest::newRow("aNchannel channel above 65535") << "aNchannel;1;0;65535;100;70000;300"
-                                                   << "ZQColor::setNChannel16: channel value out of range" << ""
-                                                   << false;
+                                                   << "ZQColor::setNChannel16: channel value out of range"
+                                                   << "" << false;
     QTest::newRow("aNchannel alpha above 65535") << "aNchannel;1;0;70000;1;2;3"
-                                                 << "ZQColor::setAlpha16: value out of range" << "" << false;
-    QTest::newRow("aNchannel 2^32 reads 0") << "aNchannel;1;0;65535;100;200;4294967296" << ""
+                                                 << "ZQColor::setAlpha16: value out of range"
+                                                 << "" << false;
+    QTest::newRow("aNchannel 2^32 reads 0") << "aNchannel;1;0;65535;100;200;4294967296"
+                                            << ""
                                             << "aNchannel;1;0;65535;100;200;0;0;1" << true;
-    QTest::newRow("aNchannel unknown configuration") << "aNchannel;99;3;65535" << "" << "aNchannel;99;3;65535;0;1"
-                                                     << true;
-    QTest::newRow("aNchannel configuration not a number") << "aNchannel;x;3;65535;5" << ""
+    QTest::newRow("aNchannel unknown configuration") << "aNchannel;99;3;65535"
+                                                     << ""
+                                                     << "aNchannel;99;3;65535;0;1" << true;
+    QTest::newRow("aNchannel configuration not a number") << "aNchannel;x;3;65535;5"
+                                                          << ""
                                                           << "aNchannel;0;3;65535;5;1" << true;
     QTest::newRow("unknown tag") << "foo;1;2;3" << unknown.arg("foo;1;2;3") << "" << false;
     QTest::newRow("tag is case-sensitive") << "argb;1;0;#ff0000" << unknown.arg("argb;1;0;#ff0000") << "" << false;
-    QTest::newRow("three parts, no tag check") << "x;y;z" << "" << "" << false;
+    QTest::newRow("three parts, no tag check") << "x;y;z"
+                                               << ""
+                                               << "" << false;
     QTest::newRow("unknown tag beginning with #") << "#ff0000;1;2;3" << rgb16 << "" << false;
 }
 
@@ -315,7 +356,7 @@ void tst_ZQColor::textRoundTrip_data()
     const ZQColor hsv = hsv16(200, 30000, 40000, 1234);
     const ZQColor converted = hsv.toRgb16();
     QTest::newRow("hsv reads back as 16-bit rgb")
-            << hsv << ZQColor(converted.red16(), converted.green16(), converted.blue16(), converted.alpha16());
+        << hsv << ZQColor(converted.red16(), converted.green16(), converted.blue16(), converted.alpha16());
     const ZQColor yxy = yxy16(0.25, 0.3125, 0.5, 1000, 7, 0, false);
     QTest::newRow("yxy") << yxy << yxy;
     for (int configuration = 1; configuration <= 11; ++configuration) {
@@ -347,11 +388,11 @@ void tst_ZQColor::hexNames()
     QCOMPARE(half.rgba(), 0x8012AB00u);
     QCOMPARE(ZQColor::toRgb(half), 0x8012AB00u);
 
-    const ZQColor n = ZQColor::fromNChannel8({255, 255, 128, 0}, ColorUtils::RGB, ColorUtils::TintlockProfileID(0),
-                                             true);
+    const ZQColor n =
+        ZQColor::fromNChannel8({255, 255, 128, 0}, ColorUtils::RGB, ColorUtils::TintlockProfileID(0), true);
     QCOMPARE(n.nameFull8(), QString("255,255,128,0 Tintlock"));
-    const ZQColor off = ZQColor::fromNChannel8({17, 1}, ColorUtils::SingleChannel,
-                                               ColorUtils::TintlockProfileID(4), false);
+    const ZQColor off =
+        ZQColor::fromNChannel8({17, 1}, ColorUtils::SingleChannel, ColorUtils::TintlockProfileID(4), false);
     QCOMPARE(off.nameFull8(), QString("17,1"));
 }
 
@@ -593,17 +634,17 @@ void tst_ZQColor::streamRoundTrip()
 void tst_ZQColor::streamGoldenBytes()
 {
     ZQColor c = nChannel16({65535, 0x0102, 0xa0b0}, 7, 27, true, 1);
-    const QByteArray expected = QByteArray::fromHex(
-            "04"                        // spec NChannel
-            "00000007"                  // configuration yW2
-            "0000001b"                  // profile 27
-            "01"                        // flag on
-            "ffffffff"                  // alpha word
-            "00000002"                  // channel count
-            "00000001"                  // render type
-            "01020102" "a0b0a0b0"       // channels as 16-bit values * 65537
-            "000000000000000000000000"
-            "000000000000000000000000"); // six unused channel words
+    const QByteArray expected = QByteArray::fromHex("04" // spec NChannel
+                                                    "00000007" // configuration yW2
+                                                    "0000001b" // profile 27
+                                                    "01" // flag on
+                                                    "ffffffff" // alpha word
+                                                    "00000002" // channel count
+                                                    "00000001" // render type
+                                                    "01020102"
+                                                    "a0b0a0b0" // channels as 16-bit values * 65537
+                                                    "000000000000000000000000"
+                                                    "000000000000000000000000"); // six unused channel words
     QCOMPARE(streamed(c, QDataStream::BigEndian).toHex(), expected.toHex());
 
     // Yxy: Y = 1.0 as its binary64 pattern, little-endian stream.

@@ -54,14 +54,14 @@ ZQColor flagged()
     return c;
 }
 
-QList<double> levelsOf(const ZQColor& c)
+QList<double> levelsOf(const ZQColor &c)
 {
     QList<double> levels;
     c.getNChannelF(&levels);
     return levels;
 }
 
-bool near(const QList<double>& a, const QList<double>& b, double tolerance = 1e-6)
+bool near(const QList<double> &a, const QList<double> &b, double tolerance = 1e-6)
 {
     if (a.size() != b.size())
         return false;
@@ -72,7 +72,7 @@ bool near(const QList<double>& a, const QList<double>& b, double tolerance = 1e-
     return true;
 }
 
-QByteArray describe(const QList<double>& levels)
+QByteArray describe(const QList<double> &levels)
 {
     QStringList parts;
     for (double v : levels)
@@ -102,30 +102,56 @@ void tst_ZQColorConversion::rgbSetters_data()
     QTest::addColumn<QString>("text"); // aName of the result, empty when invalid
     QTest::addColumn<bool>("flag");
 
-    QTest::newRow("setRgb8") << Setter([](ZQColor c) { c.setRgb8(255, 128, 0, 64, P5); return c; }) << ""
+    QTest::newRow("setRgb8") << Setter([](ZQColor c) {
+        c.setRgb8(255, 128, 0, 64, P5);
+        return c;
+    }) << ""
                              << "aRgb;1;5;#4040ffff80800000" << true;
-    QTest::newRow("setRgb8 256") << Setter([](ZQColor c) { c.setRgb8(256, 0, 0, 255, P0); return c; })
-                                 << "ZQColor::setRgb8: RGB parameters out of range" << "" << false;
-    QTest::newRow("setRgb8 negative") << Setter([](ZQColor c) { c.setRgb8(0, -1, 0, 255, P0); return c; })
-                                      << "ZQColor::setRgb8: RGB parameters out of range" << "" << false;
-    QTest::newRow("setRgb16") << Setter([](ZQColor c) { c.setRgb16(1u, 2u, 65535u, 0u, P5); return c; }) << ""
+    QTest::newRow("setRgb8 256") << Setter([](ZQColor c) {
+        c.setRgb8(256, 0, 0, 255, P0);
+        return c;
+    }) << "ZQColor::setRgb8: RGB parameters out of range"
+                                 << "" << false;
+    QTest::newRow("setRgb8 negative") << Setter([](ZQColor c) {
+        c.setRgb8(0, -1, 0, 255, P0);
+        return c;
+    }) << "ZQColor::setRgb8: RGB parameters out of range"
+                                      << "" << false;
+    QTest::newRow("setRgb16") << Setter([](ZQColor c) {
+        c.setRgb16(1u, 2u, 65535u, 0u, P5);
+        return c;
+    }) << ""
                               << "aRgb;1;5;#000000010002ffff" << true;
-    QTest::newRow("setRgb16 alpha 65536") << Setter([](ZQColor c) { c.setRgb16(1u, 2u, 3u, 65536u, P0); return c; })
-                                          << "ZQColor::setRgb16: RGB parameters out of range" << "" << false;
+    QTest::newRow("setRgb16 alpha 65536") << Setter([](ZQColor c) {
+        c.setRgb16(1u, 2u, 3u, 65536u, P0);
+        return c;
+    }) << "ZQColor::setRgb16: RGB parameters out of range"
+                                          << "" << false;
     QTest::newRow("setRgb16 array opaque") << Setter([](ZQColor c) {
         const unsigned rgb[3] = {7, 8, 9};
         c.setRgb16(rgb, P0);
         return c;
-    }) << "" << "aRgb;1;0;#ffff000700080009" << true;
-    QTest::newRow("setRgbF") << Setter([](ZQColor c) { c.setRgbF(1.0, 0.5, 0.0, 1.0, P0); return c; }) << ""
+    }) << ""
+                                           << "aRgb;1;0;#ffff000700080009" << true;
+    QTest::newRow("setRgbF") << Setter([](ZQColor c) {
+        c.setRgbF(1.0, 0.5, 0.0, 1.0, P0);
+        return c;
+    }) << ""
                              << "aRgb;1;0;#ffffffff80000000" << true;
-    QTest::newRow("setRgbF 1.5") << Setter([](ZQColor c) { c.setRgbF(1.5, 0.5, 0.0, 1.0, P0); return c; })
-                                 << "ZQColor::setRgbF: RGB parameters out of range" << "" << false;
+    QTest::newRow("setRgbF 1.5") << Setter([](ZQColor c) {
+        c.setRgbF(1.5, 0.5, 0.0, 1.0, P0);
+        return c;
+    }) << "ZQColor::setRgbF: RGB parameters out of range"
+                                 << "" << false;
     QTest::newRow("setRgbF NaN") << Setter([](ZQColor c) {
         c.setRgbF(0.5, std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0, P0);
         return c;
-    }) << "ZQColor::setRgbF: RGB parameters out of range" << "" << false;
-    QTest::newRow("setQColor") << Setter([](ZQColor c) { c.setQColor(QColor(1, 2, 3, 4)); return c; }) << ""
+    }) << "ZQColor::setRgbF: RGB parameters out of range"
+                                 << "" << false;
+    QTest::newRow("setQColor") << Setter([](ZQColor c) {
+        c.setQColor(QColor(1, 2, 3, 4));
+        return c;
+    }) << ""
                                << "aRgb;1;0;#0404010102020303" << true;
     QTest::newRow("fromRgb ignores alpha") << Setter([](ZQColor) { return ZQColor::fromRgb(0x80123456u); }) << ""
                                            << "aRgb;1;0;#ffff121234345656" << false;
@@ -134,11 +160,14 @@ void tst_ZQColorConversion::rgbSetters_data()
     QTest::newRow("fromRgb8") << Setter([](ZQColor) { return ZQColor::fromRgb8(1, 2, 3, 4, P5); }) << ""
                               << "aRgb;1;5;#0404010102020303" << false;
     QTest::newRow("fromRgb8 256") << Setter([](ZQColor) { return ZQColor::fromRgb8(1, 2, 3, 256, P5); })
-                                  << "ZQColor::fromRgb: RGB parameters out of range" << "" << false;
+                                  << "ZQColor::fromRgb: RGB parameters out of range"
+                                  << "" << false;
     QTest::newRow("fromRgb16 65536") << Setter([](ZQColor) { return ZQColor::fromRgb16(65536u, 2u, 3u, 4u, P5); })
-                                     << "ZQColor::fromRgb16: RGB parameters out of range" << "" << false;
+                                     << "ZQColor::fromRgb16: RGB parameters out of range"
+                                     << "" << false;
     QTest::newRow("fromRgbF -0.1") << Setter([](ZQColor) { return ZQColor::fromRgbF(-0.1, 0, 0, 1, P0); })
-                                   << "ZQColor::fromRgbF: RGB parameters out of range" << "" << false;
+                                   << "ZQColor::fromRgbF: RGB parameters out of range"
+                                   << "" << false;
 }
 
 void tst_ZQColorConversion::rgbSetters()
@@ -169,19 +198,35 @@ void tst_ZQColorConversion::componentSetters_data()
     ZQColor hsv;
     hsv.setHsv16(120, 65535, 0x8080, 0x1234, P5); // green at half value
     hsv.setTintlockEnabled(true);
-    QTest::newRow("8-bit on hsv") << hsv << Setter([](ZQColor c) { c.setRed8(0xAB); return c; })
-                                  << "aRgb;1;5;#1212abab80800000";
-    QTest::newRow("16-bit on hsv") << hsv << Setter([](ZQColor c) { c.setBlue16(0x0102); return c; })
-                                   << "aRgb;1;5;#1234000080800102";
+    QTest::newRow("8-bit on hsv") << hsv << Setter([](ZQColor c) {
+        c.setRed8(0xAB);
+        return c;
+    }) << "aRgb;1;5;#1212abab80800000";
+    QTest::newRow("16-bit on hsv") << hsv << Setter([](ZQColor c) {
+        c.setBlue16(0x0102);
+        return c;
+    }) << "aRgb;1;5;#1234000080800102";
     // The floating setter keeps the full alpha word and components.
-    QTest::newRow("floating on hsv") << hsv << Setter([](ZQColor c) { c.setRedF(1.0); return c; })
-                                     << "aRgb;1;5;#1234ffff80800000";
-    QTest::newRow("on rgb one word") << ZQColor(1u, 2u, 3u, 4u) << Setter([](ZQColor c) { c.setGreen8(255); return c; })
-                                     << "aRgb;1;0;#00040001ffff0003";
-    QTest::newRow("out of range") << ZQColor(1u, 2u, 3u, 4u) << Setter([](ZQColor c) { c.setBlue8(256); return c; })
-                                  << "";
-    QTest::newRow("16-bit out of range") << hsv << Setter([](ZQColor c) { c.setGreen16(65536u); return c; }) << "";
-    QTest::newRow("floating out of range") << hsv << Setter([](ZQColor c) { c.setBlueF(-0.5); return c; }) << "";
+    QTest::newRow("floating on hsv") << hsv << Setter([](ZQColor c) {
+        c.setRedF(1.0);
+        return c;
+    }) << "aRgb;1;5;#1234ffff80800000";
+    QTest::newRow("on rgb one word") << ZQColor(1u, 2u, 3u, 4u) << Setter([](ZQColor c) {
+        c.setGreen8(255);
+        return c;
+    }) << "aRgb;1;0;#00040001ffff0003";
+    QTest::newRow("out of range") << ZQColor(1u, 2u, 3u, 4u) << Setter([](ZQColor c) {
+        c.setBlue8(256);
+        return c;
+    }) << "";
+    QTest::newRow("16-bit out of range") << hsv << Setter([](ZQColor c) {
+        c.setGreen16(65536u);
+        return c;
+    }) << "";
+    QTest::newRow("floating out of range") << hsv << Setter([](ZQColor c) {
+        c.setBlueF(-0.5);
+        return c;
+    }) << "";
 }
 
 void tst_ZQColorConversion::componentSetters()
@@ -204,30 +249,52 @@ void tst_ZQColorConversion::hsvSetters_data()
     QTest::addColumn<int>("hue16"); // whole degrees, -2 when invalid
     QTest::addColumn<double>("hueF");
 
-    QTest::newRow("setHsv8 360 is 0") << Setter([](ZQColor c) { c.setHsv8(360, 1, 2, 3, P0); return c; }) << "" << 0
-                                      << 0.0;
-    QTest::newRow("setHsv8 -1") << Setter([](ZQColor c) { c.setHsv8(-1, 1, 2, 3, P0); return c; })
-                                << "ZQColor::setHsv8: HSV parameters out of range" << -2 << 0.0;
-    QTest::newRow("setHsv8 s 256") << Setter([](ZQColor c) { c.setHsv8(10, 256, 2, 3, P0); return c; })
-                                   << "ZQColor::setHsv8: HSV parameters out of range" << -2 << 0.0;
+    QTest::newRow("setHsv8 360 is 0") << Setter([](ZQColor c) {
+        c.setHsv8(360, 1, 2, 3, P0);
+        return c;
+    }) << "" << 0 << 0.0;
+    QTest::newRow("setHsv8 -1") << Setter([](ZQColor c) {
+        c.setHsv8(-1, 1, 2, 3, P0);
+        return c;
+    }) << "ZQColor::setHsv8: HSV parameters out of range"
+                                << -2 << 0.0;
+    QTest::newRow("setHsv8 s 256") << Setter([](ZQColor c) {
+        c.setHsv8(10, 256, 2, 3, P0);
+        return c;
+    }) << "ZQColor::setHsv8: HSV parameters out of range"
+                                   << -2 << 0.0;
     QTest::newRow("fromHsv8 -1") << Setter([](ZQColor) { return ZQColor::fromHsv8(-1, 1, 2, 3, P0); }) << "" << -1
                                  << -1.0;
     QTest::newRow("fromHsv8 360") << Setter([](ZQColor) { return ZQColor::fromHsv8(360, 1, 2, 3, P0); })
                                   << "ZQColor::fromHsv: HSV parameters out of range" << -2 << 0.0;
-    QTest::newRow("setHsv16 achromatic") << Setter([](ZQColor c) { c.setHsv16(-1, 0u, 9u, 9u, P0); return c; })
-                                         << "" << -1 << -1.0;
-    QTest::newRow("setHsv16 400") << Setter([](ZQColor c) { c.setHsv16(400, 1u, 9u, 9u, P0); return c; }) << ""
-                                  << 40 << 40 / 360.0;
-    QTest::newRow("setHsv16 below -1") << Setter([](ZQColor c) { c.setHsv16(-2, 1u, 9u, 9u, P0); return c; })
-                                       << "ZQColor::setHsv16: HSV parameters out of range" << -2 << 0.0;
+    QTest::newRow("setHsv16 achromatic") << Setter([](ZQColor c) {
+        c.setHsv16(-1, 0u, 9u, 9u, P0);
+        return c;
+    }) << "" << -1 << -1.0;
+    QTest::newRow("setHsv16 400") << Setter([](ZQColor c) {
+        c.setHsv16(400, 1u, 9u, 9u, P0);
+        return c;
+    }) << "" << 40 << 40 / 360.0;
+    QTest::newRow("setHsv16 below -1") << Setter([](ZQColor c) {
+        c.setHsv16(-2, 1u, 9u, 9u, P0);
+        return c;
+    }) << "ZQColor::setHsv16: HSV parameters out of range"
+                                       << -2 << 0.0;
     QTest::newRow("fromHsv16 360") << Setter([](ZQColor) { return ZQColor::fromHsv16(360, 1u, 2u, 3u, P0); })
                                    << "ZQColor::fromHsv: HSV parameters out of range" << -2 << 0.0;
-    QTest::newRow("setHsvF -1") << Setter([](ZQColor c) { c.setHsvF(-1.0, 0.0, 0.5, 1.0, P0); return c; }) << ""
-                                << -1 << -1.0;
-    QTest::newRow("setHsvF 1.0 stores 36000") << Setter([](ZQColor c) { c.setHsvF(1.0, 1.0, 1.0, 1.0, P0); return c; })
-                                              << "" << 359 << 1.0;
-    QTest::newRow("setHsvF -0.5") << Setter([](ZQColor c) { c.setHsvF(-0.5, 1.0, 1.0, 1.0, P0); return c; })
-                                  << "ZQColor::setHsvF: HSV parameters out of range" << -2 << 0.0;
+    QTest::newRow("setHsvF -1") << Setter([](ZQColor c) {
+        c.setHsvF(-1.0, 0.0, 0.5, 1.0, P0);
+        return c;
+    }) << "" << -1 << -1.0;
+    QTest::newRow("setHsvF 1.0 stores 36000") << Setter([](ZQColor c) {
+        c.setHsvF(1.0, 1.0, 1.0, 1.0, P0);
+        return c;
+    }) << "" << 359 << 1.0;
+    QTest::newRow("setHsvF -0.5") << Setter([](ZQColor c) {
+        c.setHsvF(-0.5, 1.0, 1.0, 1.0, P0);
+        return c;
+    }) << "ZQColor::setHsvF: HSV parameters out of range"
+                                  << -2 << 0.0;
     QTest::newRow("fromHsvF 1.5") << Setter([](ZQColor) { return ZQColor::fromHsvF(0.5, 1.5, 1.0, 1.0, P0); })
                                   << "ZQColor::fromHsvF: HSV parameters out of range" << -2 << 0.0;
 }
@@ -261,7 +328,7 @@ void tst_ZQColorConversion::hsvConversions_data()
 {
     QTest::addColumn<ZQColor>("color");
     QTest::addColumn<QString>("text"); // aName of the converted colour
-    QTest::addColumn<int>("hue");      // hue16 of toHsv16 (an HSV colour converts to itself)
+    QTest::addColumn<int>("hue"); // hue16 of toHsv16 (an HSV colour converts to itself)
 
     ZQColor grey;
     grey.setHsv16(200, 0u, 0x1234u, 0x5678u, P5);
@@ -306,33 +373,45 @@ void tst_ZQColorConversion::yxySetters_data()
         c.setChannelConfiguration(ColorUtils::yW4);
         c.setYxy8(0.5, 0.25, 0.125, 128, P5);
         return c;
-    }) << "" << "aYxy;11;5;32896;0.500000;0.250000;0.125000";
-    QTest::newRow("setYxy16 70000") << Setter([](ZQColor c) { c.setYxy16(0.5, 0.3, 0.3, 70000u, P0); return c; })
-                                    << "ZQColor::setAlpha16: value out of range" << "";
-    QTest::newRow("setYxyF 2.0") << Setter([](ZQColor c) { c.setYxyF(0.5, 0.3, 0.3, 2.0, P0); return c; })
-                                 << "ZQColor::setAlpha16: value out of range" << "";
+    }) << ""
+                                                 << "aYxy;11;5;32896;0.500000;0.250000;0.125000";
+    QTest::newRow("setYxy16 70000") << Setter([](ZQColor c) {
+        c.setYxy16(0.5, 0.3, 0.3, 70000u, P0);
+        return c;
+    }) << "ZQColor::setAlpha16: value out of range"
+                                    << "";
+    QTest::newRow("setYxyF 2.0") << Setter([](ZQColor c) {
+        c.setYxyF(0.5, 0.3, 0.3, 2.0, P0);
+        return c;
+    }) << "ZQColor::setAlpha16: value out of range"
+                                 << "";
     QTest::newRow("setYxyF just above 1, silent") << Setter([](ZQColor c) {
         c.setYxyF(0.5, 0.3, 0.3, 1.00001, P0);
         return c;
-    }) << "" << "";
+    }) << ""
+                                                  << "";
     QTest::newRow("setYxyF no range check on Yxy") << Setter([](ZQColor c) {
         c.setYxyF(2.0, -0.5, 1.5, 0.5, P0);
         return c;
-    }) << "" << "aYxy;1;0;32768;2.000000;-0.500000;1.500000";
+    }) << ""
+                                                   << "aYxy;1;0;32768;2.000000;-0.500000;1.500000";
     QTest::newRow("fromxyY order") << Setter([](ZQColor) { return ZQColor::fromxyY(0.2, 0.3, 0.4, P5); }) << ""
                                    << "aYxy;1;5;65535;0.400000;0.200000;0.300000";
     QTest::newRow("fromxyY out of range") << Setter([](ZQColor) { return ZQColor::fromxyY(0.2, 1.3, 0.4, P5); })
-                                          << "ZQColor::fromxyY: xyY parameters out of range" << "";
+                                          << "ZQColor::fromxyY: xyY parameters out of range"
+                                          << "";
     QTest::newRow("setY on yxy") << Setter([](ZQColor) {
         ZQColor c = ZQColor::fromxyY(0.2, 0.3, 0.4, P5);
         c.setY(0.75);
         return c;
-    }) << "" << "aYxy;1;5;65535;0.750000;0.200000;0.300000";
+    }) << ""
+                                 << "aYxy;1;5;65535;0.750000;0.200000;0.300000";
     QTest::newRow("setx 1.5 silent") << Setter([](ZQColor) {
         ZQColor c = ZQColor::fromxyY(0.2, 0.3, 0.4, P5);
         c.setx(1.5);
         return c;
-    }) << "" << "";
+    }) << ""
+                                     << "";
 }
 
 void tst_ZQColorConversion::yxySetters()
@@ -389,48 +468,64 @@ void tst_ZQColorConversion::nChannelSetters_data()
     QTest::addColumn<QString>("text");
 
     const auto rgb = ColorUtils::RGB;
-    QTest::newRow("8-bit") << Setter([=](ZQColor) { return ZQColor::fromNChannel8({255, 1, 2, 3}, rgb, P5, true); })
-                           << "" << "aNchannel;1;5;65535;257;514;771;0;1";
+    QTest::newRow("8-bit") << Setter([=](ZQColor) {
+        return ZQColor::fromNChannel8({255, 1, 2, 3}, rgb, P5, true);
+    }) << ""
+                           << "aNchannel;1;5;65535;257;514;771;0;1";
     QTest::newRow("8-bit channel 256") << Setter([=](ZQColor) {
         return ZQColor::fromNChannel8({255, 1, 256, 3}, rgb, P5, true);
-    }) << "ZQColor::setNChannel8: channel value out of range" << "";
+    }) << "ZQColor::setNChannel8: channel value out of range"
+                                       << "";
     QTest::newRow("8-bit channel -1") << Setter([=](ZQColor) {
         return ZQColor::fromNChannel8({255, -1, 2, 3}, rgb, P5, true);
-    }) << "ZQColor::setNChannel8: channel value out of range" << "";
-    QTest::newRow("8-bit alpha 256") << Setter([=](ZQColor) { return ZQColor::fromNChannel8({256, 1}, rgb, P5, true); })
-                                     << "ZQColor::setAlpha8: alpha parameter out of range" << "";
+    }) << "ZQColor::setNChannel8: channel value out of range"
+                                      << "";
+    QTest::newRow("8-bit alpha 256") << Setter([=](ZQColor) {
+        return ZQColor::fromNChannel8({256, 1}, rgb, P5, true);
+    }) << "ZQColor::setAlpha8: alpha parameter out of range"
+                                     << "";
     QTest::newRow("16-bit alpha 70000") << Setter([=](ZQColor) {
         return ZQColor::fromNChannel16({70000, 1, 2, 3}, rgb, P5, true);
-    }) << "ZQColor::setAlpha16: value out of range" << "";
+    }) << "ZQColor::setAlpha16: value out of range"
+                                        << "";
     QTest::newRow("16-bit channel 65536") << Setter([=](ZQColor) {
         return ZQColor::fromNChannel16({65535, 1, 65536, 3}, rgb, P5, true);
-    }) << "ZQColor::setNChannel16: channel value out of range" << "";
+    }) << "ZQColor::setNChannel16: channel value out of range"
+                                          << "";
     QTest::newRow("floating") << Setter([=](ZQColor) {
         return ZQColor::fromNChannelF({1.0, 0.0, 0.5, 1.0}, rgb, P5, false);
-    }) << "" << "aNchannel;1;5;65535;0;32768;65535;0;0";
+    }) << ""
+                              << "aNchannel;1;5;65535;0;32768;65535;0;0";
     QTest::newRow("floating channel 1.5") << Setter([=](ZQColor) {
         return ZQColor::fromNChannelF({1.0, 0.0, 1.5, 1.0}, rgb, P5, false);
-    }) << "ZQColor::setNChannelF: channel value out of range" << "";
+    }) << "ZQColor::setNChannelF: channel value out of range"
+                                          << "";
     QTest::newRow("floating channel NaN") << Setter([=](ZQColor) {
         return ZQColor::fromNChannelF({1.0, std::numeric_limits<double>::quiet_NaN()}, rgb, P5, false);
-    }) << "ZQColor::setNChannelF: channel value out of range" << "";
+    }) << "ZQColor::setNChannelF: channel value out of range"
+                                          << "";
     QTest::newRow("floating alpha 1.5 silent") << Setter([=](ZQColor) {
         return ZQColor::fromNChannelF({1.5, 0.0}, rgb, P5, false);
-    }) << "" << "";
+    }) << ""
+                                               << "";
     QTest::newRow("empty list") << Setter([=](ZQColor) { return ZQColor::fromNChannel16({}, rgb, P5, false); })
-                                << "ZQColor::setNChannel16: channel count out of range" << "";
+                                << "ZQColor::setNChannel16: channel count out of range"
+                                << "";
     QTest::newRow("nine channels") << Setter([=](ZQColor) {
         return ZQColor::fromNChannel16({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, rgb, P5, false);
-    }) << "ZQColor::setNChannel16: channel count out of range" << "";
+    }) << "ZQColor::setNChannel16: channel count out of range"
+                                   << "";
     QTest::newRow("eight channels") << Setter([=](ZQColor) {
         return ZQColor::fromNChannel16({1, 1, 2, 3, 4, 5, 6, 7, 8}, rgb, P5, false);
-    }) << "" << "aNchannel;1;5;1;1;2;3;4;5;6;7;8;0;0";
+    }) << ""
+                                    << "aNchannel;1;5;1;1;2;3;4;5;6;7;8;0;0";
     QTest::newRow("render type kept by a new level list") << Setter([=](ZQColor) {
         ZQColor c = ZQColor::fromNChannel16({1, 2}, ColorUtils::SingleChannel, P5, false);
         c.setRenderType(1);
         c.setNChannel16({3, 4, 5}, ColorUtils::yW2, ColorUtils::TintlockProfileID(27), true);
         return c;
-    }) << "" << "aNchannel;7;27;3;4;5;1;1";
+    }) << ""
+                                                          << "aNchannel;7;27;3;4;5;1;1";
 }
 
 void tst_ZQColorConversion::nChannelSetters()
@@ -537,7 +632,8 @@ void tst_ZQColorConversion::whiteConfigurations_data()
     QTest::addColumn<QList<double>>("levels");
 
     const ZQColor green = ZQColor::fromRgb8(0, 255, 0, 255, P0);
-    QTest::newRow("yW2 of green") << int(ZQColor::NChannel) << 7 << green << QList<double>{1.0, 127 / 255.0, 127 / 255.0};
+    QTest::newRow("yW2 of green") << int(ZQColor::NChannel) << 7 << green
+                                  << QList<double>{1.0, 127 / 255.0, 127 / 255.0};
     QTest::newRow("yW2 asked as HSV") << int(ZQColor::Hsv) << 7 << green
                                       << QList<double>{1.0, 127 / 255.0, 127 / 255.0};
     const ZQColor mixed = ZQColor::fromRgb8(200, 100, 10, 51, P0);
@@ -545,9 +641,9 @@ void tst_ZQColorConversion::whiteConfigurations_data()
     QTest::newRow("xW3 grey") << int(ZQColor::NChannel) << 9 << mixed
                               << QList<double>{0.2, 120 / 255.0, 120 / 255.0, 120 / 255.0};
     QTest::newRow("xW2 grey") << int(ZQColor::Hsv) << 10 << mixed << QList<double>{0.2, 120 / 255.0, 120 / 255.0};
-    QTest::newRow("yW2 of mixed") << int(ZQColor::NChannel) << 7 << mixed << QList<double>{0.2, 200 / 255.0, 50 / 255.0};
-    QTest::newRow("yW3") << int(ZQColor::Yxy) << 8 << mixed
-                         << QList<double>{0.2, 200 / 255.0, 100 / 255.0, 10 / 255.0};
+    QTest::newRow("yW2 of mixed") << int(ZQColor::NChannel) << 7 << mixed
+                                  << QList<double>{0.2, 200 / 255.0, 50 / 255.0};
+    QTest::newRow("yW3") << int(ZQColor::Yxy) << 8 << mixed << QList<double>{0.2, 200 / 255.0, 100 / 255.0, 10 / 255.0};
 }
 
 void tst_ZQColorConversion::whiteConfigurations()

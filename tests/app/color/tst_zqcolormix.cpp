@@ -43,14 +43,14 @@ ZQColor rgbF(double r, double g, double b, double a, ColorUtils::TintlockProfile
     return c;
 }
 
-QList<double> levelsOf(const ZQColor& c)
+QList<double> levelsOf(const ZQColor &c)
 {
     QList<double> levels;
     c.getNChannelF(&levels);
     return levels;
 }
 
-void compareLevels(const QList<double>& actual, const QList<double>& expected)
+void compareLevels(const QList<double> &actual, const QList<double> &expected)
 {
     QCOMPARE(actual.size(), expected.size());
     for (qsizetype i = 0; i < actual.size(); ++i)
@@ -78,7 +78,8 @@ void tst_ZQColorMix::mixRgb_data()
     QTest::addColumn<ZQColor>("expected");
 
     const ZQColor under = rgbF(0.0, 0.5, 1.0, 0.5, P7, true);
-    QTest::newRow("opaque replaces") << rgbF(1.0, 0.25, 0.0, 1.0) << under << 1.0 << rgbF(1.0, 0.25, 0.0, 1.0, P7, true);
+    QTest::newRow("opaque replaces") << rgbF(1.0, 0.25, 0.0, 1.0) << under << 1.0
+                                     << rgbF(1.0, 0.25, 0.0, 1.0, P7, true);
     QTest::newRow("transparent leaves") << rgbF(1.0, 0.25, 0.0, 0.0) << under << 1.0 << under;
     QTest::newRow("half gives the mean") << rgbF(1.0, 0.25, 0.0, 0.5) << under << 1.0
                                          << rgbF(0.5, 0.375, 0.5, 0.75, P7, true);
@@ -86,8 +87,8 @@ void tst_ZQColorMix::mixRgb_data()
                                          << rgbF(0.25, 0.25, 0.25, 1.0);
     ZQColor hsvUnder;
     hsvUnder.setHsvF(0.0, 1.0, 1.0, 1.0, P7); // red, in HSV
-    QTest::newRow("hsv under mixes as rgb") << rgbF(0.0, 0.0, 1.0, 0.5, P7) << hsvUnder << 1.0
-                                            << rgbF(0.5, 0.0, 0.5, 1.0, P7);
+    QTest::newRow("hsv under mixes as rgb")
+        << rgbF(0.0, 0.0, 1.0, 0.5, P7) << hsvUnder << 1.0 << rgbF(0.5, 0.0, 0.5, 1.0, P7);
 }
 
 void tst_ZQColorMix::mixRgb()
@@ -103,8 +104,8 @@ void tst_ZQColorMix::mixRgb()
     const double got[4] = {mixed.alphaF(), mixed.redF(), mixed.greenF(), mixed.blueF()};
     const double want[4] = {expected.alphaF(), expected.redF(), expected.greenF(), expected.blueF()};
     for (int i = 0; i < 4; ++i)
-        QVERIFY2(std::fabs(got[i] - want[i]) < 1e-9, qPrintable(QString("component %1: %2, expected %3")
-                                                                      .arg(i).arg(got[i]).arg(want[i])));
+        QVERIFY2(std::fabs(got[i] - want[i]) < 1e-9,
+                 qPrintable(QString("component %1: %2, expected %3").arg(i).arg(got[i]).arg(want[i])));
 }
 
 void tst_ZQColorMix::blend()
@@ -193,20 +194,24 @@ void tst_ZQColorMix::premultiply_data()
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("opaque rgb") << rgbF(0.5, 0.25, 1.0, 1.0, P7) << false << "" << "aRgb;1;0;#ffff80004000ffff";
-    QTest::newRow("half rgb") << rgbF(0.5, 0.25, 1.0, 0.5, P7) << false << "" << "aRgb;1;0;#800040002000" "8000";
+    QTest::newRow("opaque rgb") << rgbF(0.5, 0.25, 1.0, 1.0, P7) << false << ""
+                                << "aRgb;1;0;#ffff80004000ffff";
+    QTest::newRow("half rgb") << rgbF(0.5, 0.25, 1.0, 0.5, P7) << false << ""
+                              << "aRgb;1;0;#800040002000"
+                                 "8000";
     QTest::newRow("unpremultiply alpha 0 unchanged") << rgbF(0.5, 0.25, 1.0, 0.0, P7) << true << ""
                                                      << "aRgb;1;7;#000080004000ffff";
-    QTest::newRow("unpremultiply overflow") << rgbF(0.5, 0.25, 1.0, 0.5, P7) << true
-                                            << "ZQColor::fromRgbF: RGB parameters out of range" << "";
+    QTest::newRow("unpremultiply overflow")
+        << rgbF(0.5, 0.25, 1.0, 0.5, P7) << true << "ZQColor::fromRgbF: RGB parameters out of range"
+        << "";
     QTest::newRow("nchannel") << ZQColor::fromNChannelF({0.5, 1.0, 0.5}, ColorUtils::yW2, P7, true) << false << ""
                               << "aNchannel;7;7;32768;32768;16384;0;1";
     QTest::newRow("yxy scales chromaticity") << ZQColor::fromxyY(0.4, 0.2, 0.5, P7) << false << ""
                                              << "aYxy;1;0;65535;0.500000;0.400000;0.200000";
     ZQColor yxyHalf = ZQColor::fromxyY(0.4, 0.6, 0.5, P7);
     yxyHalf.setAlphaF(0.5);
-    QTest::newRow("yxy unpremultiply overflow") << yxyHalf << true
-                                                << "ZQColor::fromxyY: xyY parameters out of range" << "";
+    QTest::newRow("yxy unpremultiply overflow") << yxyHalf << true << "ZQColor::fromxyY: xyY parameters out of range"
+                                                << "";
 }
 
 void tst_ZQColorMix::premultiply()

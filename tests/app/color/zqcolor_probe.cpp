@@ -15,8 +15,8 @@
 
 #include "ZQColor.h"
 
-#include <QCoreApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,13 +31,13 @@ namespace {
 
 QStringList s_warnings;
 
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtWarningMsg || type == QtCriticalMsg)
         s_warnings.append(message);
 }
 
-QString streamHex(const ZQColor& c, QDataStream::ByteOrder order)
+QString streamHex(const ZQColor &c, QDataStream::ByteOrder order)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -46,7 +46,7 @@ QString streamHex(const ZQColor& c, QDataStream::ByteOrder order)
     return QString::fromLatin1(bytes.toHex());
 }
 
-QJsonObject describe(const ZQColor& c)
+QJsonObject describe(const ZQColor &c)
 {
     QJsonObject o;
     o["valid"] = c.isValid();
@@ -66,22 +66,22 @@ QJsonObject describe(const ZQColor& c)
     return o;
 }
 
-ColorUtils::ChannelConfiguration configuration(const QJsonObject& r)
+ColorUtils::ChannelConfiguration configuration(const QJsonObject &r)
 {
     return ColorUtils::ChannelConfiguration(r["configuration"].toInt());
 }
 
-ColorUtils::TintlockProfileID profile(const QJsonObject& r)
+ColorUtils::TintlockProfileID profile(const QJsonObject &r)
 {
     return ColorUtils::TintlockProfileID(r["profile"].toInt());
 }
 
-unsigned u(const QJsonObject& r, const char* key)
+unsigned u(const QJsonObject &r, const char *key)
 {
     return unsigned(r[key].toInteger());
 }
 
-QJsonObject answer(const QJsonObject& r)
+QJsonObject answer(const QJsonObject &r)
 {
     const QString op = r["op"].toString();
     QJsonObject o;
@@ -107,7 +107,7 @@ QJsonObject answer(const QJsonObject& r)
         o = describe(c);
     } else if (op == "nch") {
         QList<unsigned> values;
-        for (const QJsonValue& v : r["values"].toArray())
+        for (const QJsonValue &v : r["values"].toArray())
             values.append(unsigned(v.toInteger()));
         ZQColor c = ZQColor::fromNChannel16(values, configuration(r), profile(r), r["flag"].toBool());
         c.setRenderType(u(r, "render"));
@@ -136,7 +136,7 @@ QJsonObject answer(const QJsonObject& r)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(collect);

@@ -18,7 +18,7 @@ namespace LibraryTreeHelpers {
 
 // Points XDG_CONFIG_HOME at a folder of its own before the first QSettings,
 // which fixes the settings file for the whole run.
-inline void isolateSettings(QTemporaryDir& dir, QCoreApplication& app)
+inline void isolateSettings(QTemporaryDir &dir, QCoreApplication &app)
 {
     qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
     app.setOrganizationName(QStringLiteral("VexaTests"));
@@ -45,14 +45,14 @@ inline QJsonObject settingsAsPythonSeesThem()
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object().value(QStringLiteral("General")).toObject();
 }
 
-inline QModelIndex listIndex(const QString& name)
+inline QModelIndex listIndex(const QString &name)
 {
     return ZQColorLibrary::Instance()->getIndexOfListId(name);
 }
 
-inline QModelIndex colorIndex(const QString& list, const QString& name)
+inline QModelIndex colorIndex(const QString &list, const QString &name)
 {
-    ZQColorLibrary* library = ZQColorLibrary::Instance();
+    ZQColorLibrary *library = ZQColorLibrary::Instance();
     const QModelIndex parent = listIndex(list);
     for (int row = 0; row < library->rowCount(parent); ++row) {
         const QModelIndex index = library->index(row, 0, parent);
@@ -62,26 +62,26 @@ inline QModelIndex colorIndex(const QString& list, const QString& name)
     return {};
 }
 
-inline QStringList namesIn(const QString& list)
+inline QStringList namesIn(const QString &list)
 {
     QStringList names;
-    ZQColorLibrary* library = ZQColorLibrary::Instance();
+    ZQColorLibrary *library = ZQColorLibrary::Instance();
     const QModelIndex parent = listIndex(list);
     for (int row = 0; row < library->rowCount(parent); ++row)
         names << library->index(row, 0, parent).data(Qt::EditRole).toString();
     return names;
 }
 
-inline bool shown(const QTreeView& view, const QModelIndex& index)
+inline bool shown(const QTreeView &view, const QModelIndex &index)
 {
     return !view.isRowHidden(index.row(), index.parent());
 }
 
 // User lists "Reds" and "Blues" and the preset list "Preset Greens".
-inline void addSampleLists(ColorLibraryFixture& fixture)
+inline void addSampleLists(ColorLibraryFixture &fixture)
 {
     fixture.loadUserFile();
-    ZQColorLibrary* library = fixture.library();
+    ZQColorLibrary *library = fixture.library();
     library->createColorList(QStringLiteral("Reds"), true);
     library->createColorList(QStringLiteral("Blues"), true);
     library->createColorWithName(ZQColor(QStringLiteral("#dc143c")), QStringLiteral("Crimson"), QString(),

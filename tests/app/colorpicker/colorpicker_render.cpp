@@ -21,21 +21,21 @@ using ZQColorPickerLib::WhitePickerWidget;
 
 namespace {
 
-bool save(QWidget& widget, const QString& path)
+bool save(QWidget &widget, const QString &path)
 {
     widget.show();
     QCoreApplication::processEvents();
     const QImage image = widget.grab().toImage();
     const bool ok = image.save(path);
-    QTextStream(ok ? stdout : stderr) << (ok ? "wrote " : "cannot write ") << path << " ("
-                                      << image.width() << " x " << image.height() << ")\n";
+    QTextStream(ok ? stdout : stderr) << (ok ? "wrote " : "cannot write ") << path << " (" << image.width() << " x "
+                                      << image.height() << ")\n";
     widget.hide();
     return ok;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {

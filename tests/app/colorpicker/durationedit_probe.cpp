@@ -15,7 +15,7 @@
 #include <iostream>
 #include <string>
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     EffectTimeEditWidget edit(nullptr, 1);

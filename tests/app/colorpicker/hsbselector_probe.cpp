@@ -27,18 +27,18 @@ using namespace ZQColorPickerLib;
 
 namespace {
 
-void out(const QJsonObject& o)
+void out(const QJsonObject &o)
 {
     std::fputs(QJsonDocument(o).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputc('\n', stdout);
 }
 
-QJsonArray borderArray(const QRect& r)
+QJsonArray borderArray(const QRect &r)
 {
     return {r.left(), r.top(), r.right(), r.bottom()};
 }
 
-void pickAll(GradientColorSelectorWidget& w, const char* kind)
+void pickAll(GradientColorSelectorWidget &w, const char *kind)
 {
     w.resize(300, 200);
     w.setStepSize(14);
@@ -93,15 +93,15 @@ void spectrumPixels(double brightness)
          {"samples", samples}});
 }
 
-int render(const QString& dir)
+int render(const QString &dir)
 {
     QDir().mkpath(dir);
     QWidget window;
-    auto* layout = new QHBoxLayout(&window);
-    auto* spectrum = new HsbSpectrumWidget(&window);
-    auto* tints = new HsbTintsAndShadesWidget(&window);
-    for (GradientColorSelectorWidget* w : {static_cast<GradientColorSelectorWidget*>(spectrum),
-                                           static_cast<GradientColorSelectorWidget*>(tints)}) {
+    auto *layout = new QHBoxLayout(&window);
+    auto *spectrum = new HsbSpectrumWidget(&window);
+    auto *tints = new HsbTintsAndShadesWidget(&window);
+    for (GradientColorSelectorWidget *w :
+         {static_cast<GradientColorSelectorWidget *>(spectrum), static_cast<GradientColorSelectorWidget *>(tints)}) {
         w->setFixedSize(400, 260);
         w->setStepSize(14);
         layout->addWidget(w);
@@ -126,7 +126,7 @@ int render(const QString& dir)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

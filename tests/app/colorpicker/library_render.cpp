@@ -23,7 +23,7 @@ using namespace ZQColorPickerLib;
 
 namespace {
 
-bool save(QWidget& widget, const QString& path)
+bool save(QWidget &widget, const QString &path)
 {
     widget.show();
     QCoreApplication::processEvents();
@@ -34,11 +34,11 @@ bool save(QWidget& widget, const QString& path)
     return ok;
 }
 
-void addColors(ZQColorLibrary* library, const QString& list, const QList<QPair<QString, QString>>& colors,
-               const QString& vendorPrefix = QString())
+void addColors(ZQColorLibrary *library, const QString &list, const QList<QPair<QString, QString>> &colors,
+               const QString &vendorPrefix = QString())
 {
     int n = 1;
-    for (const auto& [name, value] : colors) {
+    for (const auto &[name, value] : colors) {
         library->createColorWithName(ZQColor(value), name, QString(), list,
                                      vendorPrefix.isEmpty() ? QString() : vendorPrefix + QString::number(n++));
     }
@@ -46,7 +46,7 @@ void addColors(ZQColorLibrary* library, const QString& list, const QList<QPair<Q
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("VexaRenders"));
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
 
-    ZQColorLibrary* library = ZQColorLibrary::Instance();
+    ZQColorLibrary *library = ZQColorLibrary::Instance();
     library->setThumbnailGenerator(&ColorThumbnail::iconFromColor);
     library->loadUserColors(QString());
     library->createColorList(QStringLiteral("Stage Reds"), true);
@@ -87,12 +87,12 @@ int main(int argc, char** argv)
         ok &= save(panel, out.filePath("library_panel.png"));
         // "red" keeps the red colours of the user list and the preset list
         // (names and vendor ids); Lobby Blues has none and disappears.
-        panel.findChild<ZQWidgetsLib::FilterBox*>()->setText(QStringLiteral("red"));
-        ZQColorLibraryTreeView* tree = panel.getTreeView();
+        panel.findChild<ZQWidgetsLib::FilterBox *>()->setText(QStringLiteral("red"));
+        ZQColorLibraryTreeView *tree = panel.getTreeView();
         const QModelIndex reds = library->getIndexOfListId(QStringLiteral("Stage Reds"));
         tree->selectionModel()->select(library->index(1, 0, reds), QItemSelectionModel::ClearAndSelect);
         ok &= save(panel, out.filePath("library_panel_filtered.png"));
-        panel.findChild<ZQWidgetsLib::FilterBox*>()->clear();
+        panel.findChild<ZQWidgetsLib::FilterBox *>()->clear();
     }
 
     {
@@ -113,15 +113,15 @@ int main(int argc, char** argv)
 
     {
         QWidget row;
-        auto* layout = new QHBoxLayout(&row);
-        auto* a = new ColorSwatchWidget(&row);
-        auto* b = new ColorSwatchWidget(&row);
+        auto *layout = new QHBoxLayout(&row);
+        auto *a = new ColorSwatchWidget(&row);
+        auto *b = new ColorSwatchWidget(&row);
         a->setColor(QColor(220, 20, 60));
         b->setColor(QColor(0, 96, 255));
         a->setSelected(true);
         layout->addWidget(a);
         layout->addWidget(b);
-        auto* strip = new ColorSelectionsWidget(&row);
+        auto *strip = new ColorSelectionsWidget(&row);
         strip->setFgColor(QColor(255, 128, 0));
         strip->setBgColor(QColor(20, 20, 20));
         layout->addWidget(strip);

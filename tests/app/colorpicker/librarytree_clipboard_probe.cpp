@@ -29,29 +29,29 @@ using ZQColorPickerLib::ZQColorLibraryTreeView;
 
 namespace {
 
-void print(const QJsonObject& object)
+void print(const QJsonObject &object)
 {
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-QModelIndex row(ZQColorLibrary* library, const QString& list, int index)
+QModelIndex row(ZQColorLibrary *library, const QString &list, int index)
 {
     return library->index(index, 0, library->getIndexOfListId(list));
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("VexaTests"));
     app.setApplicationName(QStringLiteral("ClipboardProbe"));
 
-    ZQColorLibrary* library = ZQColorLibrary::Instance();
+    ZQColorLibrary *library = ZQColorLibrary::Instance();
     library->setThumbnailGenerator(&ZQColorPickerLib::ColorThumbnail::iconFromColor);
-    library->setUserNotifier([](const QString&, const QString& text) { qWarning("told: %s", qPrintable(text)); });
+    library->setUserNotifier([](const QString &, const QString &text) { qWarning("told: %s", qPrintable(text)); });
     library->loadUserColors(QString());
     library->createColorList(QStringLiteral("Reds"), true);
     library->createColorList(QStringLiteral("Pasted"), true);
@@ -69,14 +69,14 @@ int main(int argc, char** argv)
 
     // Both colours selected (the selection model takes several even though
     // the view lets the user pick one), then Control+C.
-    QItemSelectionModel* selection = view.selectionModel();
+    QItemSelectionModel *selection = view.selectionModel();
     selection->select(row(library, "Reds", 0), QItemSelectionModel::ClearAndSelect);
     selection->select(row(library, "Reds", 1), QItemSelectionModel::Select);
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
 
     QJsonObject copied;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    for (const QString& format : data->formats())
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    for (const QString &format : data->formats())
         copied.insert(format, QString::fromLatin1(data->data(format)));
     QJsonArray uids;
     QJsonArray values;

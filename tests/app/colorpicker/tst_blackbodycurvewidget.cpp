@@ -15,12 +15,12 @@ using ZQColorPickerLib::BlackBodyCurveWidget;
 
 namespace {
 
-ColorScreenRepresentation* rep()
+ColorScreenRepresentation *rep()
 {
     return ColorScreenRepresentation::instance();
 }
 
-QPointF xyOf(const QList<QVariant>& args)
+QPointF xyOf(const QList<QVariant> &args)
 {
     const ZQColor c = args.at(0).value<ZQColor>();
     return QPointF(c.getx(), c.gety());
@@ -29,10 +29,10 @@ QPointF xyOf(const QList<QVariant>& args)
 // The base-image vertex of the valid area nearest to p, found by brute force.
 QPoint nearestVertex(QPoint p)
 {
-    const QPolygon& area = rep()->validator().validScreenArea();
+    const QPolygon &area = rep()->validator().validScreenArea();
     QPoint best;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
-    for (const QPoint& v : area) {
+    for (const QPoint &v : area) {
         const qint64 dx = v.x() - p.x();
         const qint64 dy = v.y() - p.y();
         if (dx * dx + dy * dy < bestDistance) {
@@ -54,7 +54,7 @@ bool onOrInsideArea(QPoint base)
 {
     const QPoint v = nearestVertex(base);
     return rep()->pointIsWithinValidxyScreenArea(base)
-           || (std::abs(v.x() - base.x()) <= 1 && std::abs(v.y() - base.y()) <= 1);
+        || (std::abs(v.x() - base.x()) <= 1 && std::abs(v.y() - base.y()) <= 1);
 }
 
 bool nearPoint(QPoint a, QPoint b)
@@ -257,7 +257,7 @@ void tst_BlackBodyCurveWidget::focusClickThenEdit()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QSignalSpy spy(&canvas, &BlackBodyCurveWidget::colorChanged);
     const QPoint p = canvas.getScreenPointFromxy(0.40, 0.39);
-    QWindow* w = window.windowHandle();
+    QWindow *w = window.windowHandle();
     QTest::mousePress(w, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers), p);
     QVERIFY(canvas.hasFocus());
     QCOMPARE(spy.count(), firstPressEdits ? 1 : 0);
@@ -287,7 +287,8 @@ void tst_BlackBodyCurveWidget::setColorOutsideSnapsSilently()
     c.canvas.setColor(green, false);
     QCOMPARE(spy.count(), 0);
     QVERIFY(!c.canvas.isInRange());
-    QVERIFY(nearPoint(basePointOf(QPointF(c.canvas.getx(), c.canvas.gety())), nearestVertex(basePointOf({0.35, 0.55}))));
+    QVERIFY(
+        nearPoint(basePointOf(QPointF(c.canvas.getx(), c.canvas.gety())), nearestVertex(basePointOf({0.35, 0.55}))));
     // Inside the area the chromaticity is kept as given.
     ZQColor inside;
     inside.setYxyF(0.5, 0.40, 0.39);
@@ -336,19 +337,32 @@ void tst_BlackBodyCurveWidget::primaryMoves()
     const QPointF start(c.canvas.getx(), c.canvas.gety());
     QSignalSpy spy(&c.canvas, &BlackBodyCurveWidget::colorChanged);
     switch (move) {
-    case 0: c.canvas.increaseRed(); break;
-    case 1: c.canvas.decreaseRed(); break;
-    case 2: c.canvas.increaseGreen(); break;
-    case 3: c.canvas.decreaseGreen(); break;
-    case 4: c.canvas.increaseBlue(); break;
-    case 5: c.canvas.decreaseBlue(); break;
+    case 0:
+        c.canvas.increaseRed();
+        break;
+    case 1:
+        c.canvas.decreaseRed();
+        break;
+    case 2:
+        c.canvas.increaseGreen();
+        break;
+    case 3:
+        c.canvas.decreaseGreen();
+        break;
+    case 4:
+        c.canvas.increaseBlue();
+        break;
+    case 5:
+        c.canvas.decreaseBlue();
+        break;
     }
     QCOMPARE(spy.count(), 1);
     const QPointF end = xyOf(spy.last());
     // 0.002 along the line to the primary, give or take one base pixel.
-    QImage* base = rep()->getImage();
+    QImage *base = rep()->getImage();
     const double pixel = ColorScreenRepresentation::getxyRectWidth(rep()->getxyRect()) / base->width();
-    QVERIFY2(std::abs(xyDistance(start, end) - 0.002) < 1.5 * pixel, qPrintable(QString::number(xyDistance(start, end))));
+    QVERIFY2(std::abs(xyDistance(start, end) - 0.002) < 1.5 * pixel,
+             qPrintable(QString::number(xyDistance(start, end))));
     const double towards = xyDistance(start, primary) - xyDistance(end, primary);
     QVERIFY2(towards * sign > 0.0015, qPrintable(QString::number(towards)));
 }
@@ -379,8 +393,7 @@ void tst_BlackBodyCurveWidget::arrowKeysStayInArea()
     QVERIFY(press.isAccepted());
     QVERIFY(spy.count() >= 1);
     const QPoint base = basePointOf(xyOf(spy.last()));
-    QVERIFY2(onOrInsideArea(base),
-             qPrintable(QStringLiteral("%1, %2").arg(base.x()).arg(base.y())));
+    QVERIFY2(onOrInsideArea(base), qPrintable(QStringLiteral("%1, %2").arg(base.x()).arg(base.y())));
 }
 
 void tst_BlackBodyCurveWidget::outlineAndMarker()
@@ -423,7 +436,7 @@ void tst_BlackBodyCurveWidget::intensityVeil()
     Canvas c(QSize(800, 600));
     c.canvas.setIntensity(intensity);
     const QImage image = c.render();
-    const QImage& scaled = c.canvas.scaledImage();
+    const QImage &scaled = c.canvas.scaledImage();
     for (const QPoint p : {QPoint(100, 100), QPoint(400, 500), QPoint(700, 50)}) {
         const QColor under = scaled.pixelColor(p - c.offset());
         const QColor shown = image.pixelColor(p);
@@ -439,7 +452,7 @@ void tst_BlackBodyCurveWidget::disabledVeil()
     c.canvas.setIntensity(0.0); // ignored while disabled
     c.canvas.setEnabled(false);
     const QImage image = c.render();
-    const QImage& scaled = c.canvas.scaledImage();
+    const QImage &scaled = c.canvas.scaledImage();
     int yellow = 0;
     for (int y = 500; y < 600; ++y)
         for (int x = 500; x < 797; ++x)
@@ -483,8 +496,7 @@ void tst_BlackBodyCurveWidget::highlightRings()
     }
     const QColor g(128, 128, 128);
     const QColor b(Qt::blue);
-    const QColor ring[] = {b, b, Qt::black, g, Qt::white, g, b, b, b, b, b, b, b, b,
-                           g, Qt::white, g, Qt::black, b};
+    const QColor ring[] = {b, b, Qt::black, g, Qt::white, g, b, b, b, b, b, b, b, b, g, Qt::white, g, Qt::black, b};
     for (int x = 0; x < 19; ++x)
         QCOMPARE(image.pixelColor(x, 10), ring[x]);
 }

@@ -139,7 +139,7 @@ void tst_CCTPickerWidget::focusClickThenEdit()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(!s.strip.hasFocus());
     QSignalSpy spy(&s.strip, &CCTPickerWidget::cctChanged);
-    QWindow* w = window.windowHandle();
+    QWindow *w = window.windowHandle();
     QTest::mousePress(w, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers), QPoint(211, 20));
     QVERIFY(s.strip.hasFocus());
     QCOMPARE(spy.count(), firstPressEdits ? 1 : 0);
@@ -202,11 +202,11 @@ void tst_CCTPickerWidget::wheel()
     QFETCH(QList<int>, emitted);
     Strip s;
     QSignalSpy spy(&s.strip, &CCTPickerWidget::cctChanged);
-    QWheelEvent event(QPointF(100, 20), QPointF(100, 20), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(100, 20), QPointF(100, 20), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&s.strip, &event);
     QList<int> got;
-    for (const auto& args : spy)
+    for (const auto &args : spy)
         got << args.at(0).toInt();
     QCOMPARE(got, emitted);
 }
@@ -243,7 +243,7 @@ void tst_CCTPickerWidget::scaleTicksAndMarker()
     // Ticks: x(c) = int(400 * (10000 - c) / 8000 + 11), rows y0 - 2 to y0 + 2.
     const QList<QPair<int, int>> ticks{{10000, 11}, {6500, 186}, {5700, 226}, {5000, 261}, {4500, 286},
                                        {4000, 311}, {3500, 336}, {3000, 361}, {2700, 376}};
-    for (const auto& tick : ticks) {
+    for (const auto &tick : ticks) {
         QCOMPARE(s.strip.getXPositionFromCCT(tick.first), tick.second);
         for (int y = y0 - 2; y <= y0 + 2; ++y)
             QCOMPARE(image.pixelColor(tick.second, y), kDarkGray);

@@ -52,10 +52,10 @@ private slots:
     void keys();
 
 private:
-    ZQColorLibraryTreeView* makeView();
-    void click(const QModelIndex& index, Qt::MouseButton button = Qt::LeftButton);
-    void sendDrop(QMimeData& data, const QModelIndex& target, bool* entered = nullptr, bool* moved = nullptr);
-    QStringList menuAt(const QModelIndex& index, const QString& trigger = QString());
+    ZQColorLibraryTreeView *makeView();
+    void click(const QModelIndex &index, Qt::MouseButton button = Qt::LeftButton);
+    void sendDrop(QMimeData &data, const QModelIndex &target, bool *entered = nullptr, bool *moved = nullptr);
+    QStringList menuAt(const QModelIndex &index, const QString &trigger = QString());
 
     std::unique_ptr<ColorLibraryFixture> m_fixture;
     std::unique_ptr<ZQColorLibraryTreeView> m_view;
@@ -68,7 +68,7 @@ void tst_ColorLibraryTreeView::init()
     m_fixture = std::make_unique<ColorLibraryFixture>();
     addSampleLists(*m_fixture);
     m_warnings.clear();
-    ColorFileDialogs::setNotifier([this](QWidget*, const QString&, const QString& text) { m_warnings << text; });
+    ColorFileDialogs::setNotifier([this](QWidget *, const QString &, const QString &text) { m_warnings << text; });
 }
 
 void tst_ColorLibraryTreeView::cleanup()
@@ -82,7 +82,7 @@ void tst_ColorLibraryTreeView::cleanup()
     QGuiApplication::clipboard()->clear();
 }
 
-ZQColorLibraryTreeView* tst_ColorLibraryTreeView::makeView()
+ZQColorLibraryTreeView *tst_ColorLibraryTreeView::makeView()
 {
     m_view = std::make_unique<ZQColorLibraryTreeView>();
     m_view->resize(300, 500);
@@ -91,13 +91,13 @@ ZQColorLibraryTreeView* tst_ColorLibraryTreeView::makeView()
     return m_view.get();
 }
 
-void tst_ColorLibraryTreeView::click(const QModelIndex& index, Qt::MouseButton button)
+void tst_ColorLibraryTreeView::click(const QModelIndex &index, Qt::MouseButton button)
 {
     const QPoint at = m_view->visualRect(index).center();
     QTest::mouseClick(m_view->viewport(), button, {}, at);
 }
 
-void tst_ColorLibraryTreeView::sendDrop(QMimeData& data, const QModelIndex& target, bool* entered, bool* moved)
+void tst_ColorLibraryTreeView::sendDrop(QMimeData &data, const QModelIndex &target, bool *entered, bool *moved)
 {
     const QPoint at = m_view->visualRect(target).center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -112,13 +112,13 @@ void tst_ColorLibraryTreeView::sendDrop(QMimeData& data, const QModelIndex& targ
     QCoreApplication::sendEvent(m_view->viewport(), &drop);
 }
 
-QStringList tst_ColorLibraryTreeView::menuAt(const QModelIndex& index, const QString& trigger)
+QStringList tst_ColorLibraryTreeView::menuAt(const QModelIndex &index, const QString &trigger)
 {
     QStringList entries;
     bool opened = false;
-    PopupMenuRunner::setRunner([&](QMenu& menu, const QPoint&) {
+    PopupMenuRunner::setRunner([&](QMenu &menu, const QPoint &) {
         opened = true;
-        for (QAction* action : menu.actions()) {
+        for (QAction *action : menu.actions()) {
             entries << action->text();
             if (action->text() == trigger)
                 action->trigger();
@@ -137,7 +137,7 @@ void tst_ColorLibraryTreeView::builtInListsAndSpans()
     QCOMPARE(m_view->rootIndex(), m_fixture->library()->rootIndex());
     QVERIFY(m_view->isColumnHidden(1));
     QVERIFY(!shown(*m_view, listIndex("Explicit Colors")));
-    for (const char* name : {"Project Swatches", "Reds", "Blues", "Preset Greens"}) {
+    for (const char *name : {"Project Swatches", "Reds", "Blues", "Preset Greens"}) {
         const QModelIndex list = listIndex(name);
         QVERIFY2(shown(*m_view, list), name);
         QVERIFY2(m_view->isFirstColumnSpanned(list.row(), list.parent()), name);
@@ -160,7 +160,7 @@ void tst_ColorLibraryTreeView::clickTogglesAndRemembers()
 {
     QFETCH(QString, name);
     QFETCH(QString, key);
-    ZQColorLibrary* library = m_fixture->library();
+    ZQColorLibrary *library = m_fixture->library();
     if (name != "Reds") {
         library->createColorList(name, true);
         library->createColorWithName(ZQColor(QStringLiteral("#ff0000")), QStringLiteral("Red"), QString(), name,
@@ -208,8 +208,8 @@ void tst_ColorLibraryTreeView::dragOutCarriesRows()
     QByteArray payload;
     QByteArray names;
     Qt::DropActions allowed;
-    QObject* dragParent = nullptr;
-    ColorDrag::setDragRunner([&](QDrag* drag, Qt::DropActions actions) {
+    QObject *dragParent = nullptr;
+    ColorDrag::setDragRunner([&](QDrag *drag, Qt::DropActions actions) {
         formats = drag->mimeData()->formats();
         payload = drag->mimeData()->data(QStringLiteral("data/x-zqcolor"));
         names = drag->mimeData()->data(QStringLiteral("data/x-zqcolor-name"));
@@ -238,9 +238,9 @@ void tst_ColorLibraryTreeView::dropSameListAddsNothingPasteCopies()
 {
     makeView();
     m_view->expandAll();
-    ZQColorLibrary* library = m_fixture->library();
+    ZQColorLibrary *library = m_fixture->library();
     const QModelIndex crimson = colorIndex("Reds", "Crimson");
-    for (const QModelIndex& target : {listIndex("Reds"), colorIndex("Reds", "Brick")}) {
+    for (const QModelIndex &target : {listIndex("Reds"), colorIndex("Reds", "Brick")}) {
         std::unique_ptr<QMimeData> data(library->mimeData({crimson}));
         sendDrop(*data, target);
         QCOMPARE(namesIn("Reds"), (QStringList{"Crimson", "Brick"}));
@@ -308,7 +308,7 @@ void tst_ColorLibraryTreeView::dragTypes()
         // is that the same data pastes from the clipboard.
         m_fixture->library()->clear(QStringLiteral("Target"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        auto* clip = new QMimeData;
+        auto *clip = new QMimeData;
         clip->setData(QStringLiteral("x-huecraft3/color"), ZQColor(QStringLiteral("#ff0000")).aName().toUtf8());
         QGuiApplication::clipboard()->setMimeData(clip);
         QCOMPARE(menuAt(listIndex("Target"), QStringLiteral("Paste")), (QStringList{"Paste", "Delete", "Export..."}));
@@ -324,7 +324,7 @@ void tst_ColorLibraryTreeView::dropStopsAtColourOfTarget()
 {
     makeView();
     m_view->expandAll();
-    ZQColorLibrary* library = m_fixture->library();
+    ZQColorLibrary *library = m_fixture->library();
     // Navy (Blues), Crimson (Reds, the target), Sky (Blues).
     std::unique_ptr<QMimeData> data(
         library->mimeData({colorIndex("Blues", "Navy"), colorIndex("Reds", "Crimson"), colorIndex("Blues", "Sky")}));
@@ -375,7 +375,7 @@ void tst_ColorLibraryTreeView::contextMenus()
     makeView();
     m_view->expandAll();
     if (clipboard) {
-        auto* data = new QMimeData;
+        auto *data = new QMimeData;
         data->setData(QStringLiteral("data/x-zqcolor"), "#ff0000");
         QGuiApplication::clipboard()->setMimeData(data);
     }
@@ -406,7 +406,7 @@ void tst_ColorLibraryTreeView::deleteSelectsNeighbour()
     QVERIFY(!m_view->activeIndex().isValid());
     QCOMPARE(clicked.count(), 1);
     // Nothing active: a paste has nowhere to go.
-    auto* data = new QMimeData;
+    auto *data = new QMimeData;
     data->setData(QStringLiteral("data/x-zqcolor"), "#ff0000");
     QGuiApplication::clipboard()->setMimeData(data);
     QTest::keyClick(m_view.get(), Qt::Key_V, Qt::ControlModifier);
@@ -444,9 +444,9 @@ void tst_ColorLibraryTreeView::filter()
     QVERIFY(shown(*m_view, listIndex("Project Swatches")));
 
     m_view->handleFilterChanged(QString());
-    for (const char* list : {"Reds", "Blues", "Preset Greens", "Project Swatches"})
+    for (const char *list : {"Reds", "Blues", "Preset Greens", "Project Swatches"})
         QVERIFY2(shown(*m_view, listIndex(list)), list);
-    for (const QModelIndex& c :
+    for (const QModelIndex &c :
          {colorIndex("Reds", "Crimson"), colorIndex("Blues", "Navy"), colorIndex("Preset Greens", "Olive")})
         QVERIFY(shown(*m_view, c));
     QVERIFY(m_view->isExpanded(listIndex("Blues")));
@@ -461,7 +461,7 @@ void tst_ColorLibraryTreeView::exportList()
     QString start;
     QString filterText;
     const QString file = out.filePath(QStringLiteral("Warm.zqcolors"));
-    ColorFileDialogs::setSaveFileChooser([&](QWidget*, const QString& c, const QString& s, const QString& f) {
+    ColorFileDialogs::setSaveFileChooser([&](QWidget *, const QString &c, const QString &s, const QString &f) {
         caption = c;
         start = s;
         filterText = f;
@@ -500,7 +500,7 @@ void tst_ColorLibraryTreeView::exportOneColourProposesNoName()
     makeView();
     m_view->expandAll();
     QString start;
-    ColorFileDialogs::setSaveFileChooser([&](QWidget*, const QString&, const QString& s, const QString&) {
+    ColorFileDialogs::setSaveFileChooser([&](QWidget *, const QString &, const QString &s, const QString &) {
         start = s;
         return QString();
     });
@@ -520,9 +520,9 @@ void tst_ColorLibraryTreeView::exportFailureIsTold()
     // A folder where the file should go makes the write fail.
     const QString blocked = out.filePath(QStringLiteral("blocked.zqcolors"));
     QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
-    for (const QString& target : {blocked, out.filePath(QStringLiteral("missing/x.zqcolors"))}) {
+    for (const QString &target : {blocked, out.filePath(QStringLiteral("missing/x.zqcolors"))}) {
         ColorFileDialogs::setSaveFileChooser(
-            [&](QWidget*, const QString&, const QString&, const QString&) { return target; });
+            [&](QWidget *, const QString &, const QString &, const QString &) { return target; });
         m_warnings.clear();
         m_view->selectionModel()->select(listIndex("Reds"), QItemSelectionModel::ClearAndSelect);
         m_view->handleExportRequest();
@@ -551,7 +551,7 @@ void tst_ColorLibraryTreeView::keys()
     QTest::keyClick(m_view.get(), Qt::Key_C);
     QTest::keyClick(m_view.get(), Qt::Key_V);
     QCOMPARE(m_view->currentIndex(), current);
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
     QVERIFY(!clip || !clip->hasFormat(QStringLiteral("data/x-zqcolor")));
     // Up onto the list row announces nothing.
     QTest::keyClick(m_view.get(), Qt::Key_Up);
@@ -560,7 +560,7 @@ void tst_ColorLibraryTreeView::keys()
     QCOMPARE(clicked.count(), 2);
 }
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QTemporaryDir config;

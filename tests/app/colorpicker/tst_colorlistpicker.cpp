@@ -58,7 +58,7 @@ QPoint cellCentre(int cell)
     return QPoint(cell * S + 1 + S / 2, 1 + S / 2);
 }
 
-void sendDrag(ColorListPicker& picker, QMimeData& data, const QPoint& pos, bool drop = true)
+void sendDrag(ColorListPicker &picker, QMimeData &data, const QPoint &pos, bool drop = true)
 {
     QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&picker, &enter);
@@ -71,7 +71,7 @@ void sendDrag(ColorListPicker& picker, QMimeData& data, const QPoint& pos, bool 
 }
 
 // Presses at one point, moves through the others, releases at the last.
-void drag(ColorListPicker& picker, const QList<QPoint>& path)
+void drag(ColorListPicker &picker, const QList<QPoint> &path)
 {
     QTest::mousePress(&picker, Qt::LeftButton, {}, path.first());
     for (int i = 1; i < path.size(); ++i) {
@@ -162,7 +162,7 @@ void tst_ColorListPicker::addButtonAppendsCopy()
     ColorListPicker picker;
     picker.setText(QStringLiteral("#ff0000|#00ff00"));
     QStringList order;
-    connect(&picker, &ColorListPicker::editColor, this, [&](const QString& c) { order << "edit " + c; });
+    connect(&picker, &ColorListPicker::editColor, this, [&](const QString &c) { order << "edit " + c; });
     connect(&picker, &ColorListPicker::colorCountChanged, this, [&] { order << "count"; });
     QTest::mousePress(&picker, Qt::LeftButton, {}, cellCentre(2));
     QCOMPARE(picker.mouseState(), ColorListPicker::AddPressed);
@@ -223,7 +223,7 @@ void tst_ColorListPicker::reorderSteps()
     QSignalSpy counts(&picker, &ColorListPicker::colorCountChanged);
     const QPoint start = cellCentre(1);
     QTest::mousePress(&picker, Qt::LeftButton, {}, start);
-    const auto moveTo = [&](const QPoint& p) {
+    const auto moveTo = [&](const QPoint &p) {
         QMouseEvent move(QEvent::MouseMove, QPointF(p), picker.mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(&picker, &move);
@@ -279,7 +279,7 @@ void tst_ColorListPicker::deleteMovesEditMarker()
     QSignalSpy edits(&picker, &ColorListPicker::editColor);
     QSignalSpy counts(&picker, &ColorListPicker::colorCountChanged);
     // Delete through the context menu of that swatch.
-    PopupMenuRunner::setRunner([](QMenu& menu, const QPoint&) { menu.actions().at(1)->trigger(); });
+    PopupMenuRunner::setRunner([](QMenu &menu, const QPoint &) { menu.actions().at(1)->trigger(); });
     QContextMenuEvent event(QContextMenuEvent::Mouse, cellCentre(deleted), picker.mapToGlobal(cellCentre(deleted)));
     QCoreApplication::sendEvent(&picker, &event);
     QCOMPARE(picker.editSwatchIndex(), editedAfter);
@@ -314,9 +314,9 @@ void tst_ColorListPicker::contextMenu()
     picker.setText(QStringLiteral("a|b|c"));
     QStringList shown;
     bool opened = false;
-    PopupMenuRunner::setRunner([&](QMenu& menu, const QPoint&) {
+    PopupMenuRunner::setRunner([&](QMenu &menu, const QPoint &) {
         opened = true;
-        for (QAction* a : menu.actions())
+        for (QAction *a : menu.actions())
             shown << (a->isEnabled() ? "+" : "-") + a->text();
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, picker.mapToGlobal(pos));
@@ -329,7 +329,7 @@ void tst_ColorListPicker::cancelledColorRemovesAndTells()
 {
     ColorListPicker picker;
     picker.setText(QStringLiteral("a|b"));
-    PopupMenuRunner::setRunner([](QMenu& menu, const QPoint&) { menu.actions().at(0)->trigger(); });
+    PopupMenuRunner::setRunner([](QMenu &menu, const QPoint &) { menu.actions().at(0)->trigger(); });
     QContextMenuEvent event(QContextMenuEvent::Mouse, cellCentre(1), picker.mapToGlobal(cellCentre(1)));
     QCoreApplication::sendEvent(&picker, &event);
     QCOMPARE(picker.text(), QStringLiteral("a|b|b"));
@@ -443,7 +443,7 @@ void tst_ColorListPicker::editColorChangedAlwaysEmits()
 
 void tst_ColorListPicker::toolTips()
 {
-    ZQColorLibrary* library = m_fixture->library();
+    ZQColorLibrary *library = m_fixture->library();
     const QString uid = library->createColor(ZQColor(QStringLiteral("#123456")), QString(), QStringLiteral("Mine"));
     library->rename(uid, QStringLiteral("Deep Sea"), false);
     ZQColor white;
@@ -451,7 +451,7 @@ void tst_ColorListPicker::toolTips()
     ColorListPicker picker;
     picker.setText(uid + ZQColor(QStringLiteral("#123456")).aName() + "|" + white.aName() + "|#ff8000");
     picker.show();
-    const auto tipAt = [&](const QPoint& p) {
+    const auto tipAt = [&](const QPoint &p) {
         QHelpEvent help(QEvent::ToolTip, p, picker.mapToGlobal(p));
         QCoreApplication::sendEvent(&picker, &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();

@@ -33,7 +33,8 @@ void tst_ColorSelectorWidget::editingRule_data()
     QTest::newRow("other") << int(Qt::OtherFocusReason) << 0 << int(Qt::ControlModifier) << true;
     QTest::newRow("left click") << int(Qt::MouseFocusReason) << int(Qt::LeftButton) << 0 << true;
     QTest::newRow("left shift") << int(Qt::MouseFocusReason) << int(Qt::LeftButton) << int(Qt::ShiftModifier) << true;
-    QTest::newRow("left control") << int(Qt::MouseFocusReason) << int(Qt::LeftButton) << int(Qt::ControlModifier) << false;
+    QTest::newRow("left control") << int(Qt::MouseFocusReason) << int(Qt::LeftButton) << int(Qt::ControlModifier)
+                                  << false;
     QTest::newRow("left control shift") << int(Qt::MouseFocusReason) << int(Qt::LeftButton)
                                         << int(Qt::ControlModifier | Qt::ShiftModifier) << true;
     QTest::newRow("right") << int(Qt::MouseFocusReason) << int(Qt::RightButton) << 0 << false;
@@ -78,9 +79,9 @@ void tst_ColorSelectorWidget::focusEventsDriveEditing()
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(&canvas, &out);
     QCOMPARE(canvas.getEditingEnabled(), false);
-    const Qt::KeyboardModifier modifier = key == Qt::Key_Shift     ? Qt::ShiftModifier
-                                          : key == Qt::Key_Control ? Qt::ControlModifier
-                                                                   : Qt::NoModifier;
+    const Qt::KeyboardModifier modifier = key == Qt::Key_Shift ? Qt::ShiftModifier
+        : key == Qt::Key_Control                               ? Qt::ControlModifier
+                                                               : Qt::NoModifier;
     if (key)
         QTest::keyPress(canvas.windowHandle(), Qt::Key(key), modifier);
     QCOMPARE(QGuiApplication::keyboardModifiers(), Qt::KeyboardModifiers(modifier));
@@ -117,9 +118,25 @@ void tst_ColorSelectorWidget::highlightRings()
         widget.drawSelectedHighlightBorder(painter, QRect(QPoint(5, 5), QPoint(14, 14)));
     }
     const QColor blue(Qt::blue);
-    const QColor ring[] = {blue, blue, Qt::black, QColor(128, 128, 128), Qt::white, Qt::white,
-                           blue, blue, blue, blue, blue, blue, blue, blue,
-                           Qt::white, Qt::white, QColor(128, 128, 128), Qt::black, blue};
+    const QColor ring[] = {blue,
+                           blue,
+                           Qt::black,
+                           QColor(128, 128, 128),
+                           Qt::white,
+                           Qt::white,
+                           blue,
+                           blue,
+                           blue,
+                           blue,
+                           blue,
+                           blue,
+                           blue,
+                           blue,
+                           Qt::white,
+                           Qt::white,
+                           QColor(128, 128, 128),
+                           Qt::black,
+                           blue};
     for (int x = 0; x < 19; ++x) {
         QCOMPARE(image.pixelColor(x, 10), ring[x]);
         QCOMPARE(image.pixelColor(10, x), ring[x]);

@@ -32,20 +32,20 @@ private slots:
 namespace {
 
 template <typename T>
-T* child(QWidget& panel, const char* name)
+T *child(QWidget &panel, const char *name)
 {
-    T* w = panel.findChild<T*>(QString::fromLatin1(name));
+    T *w = panel.findChild<T *>(QString::fromLatin1(name));
     if (!w)
         qFatal("no child %s", name);
     return w;
 }
 
-QString labelText(QWidget& panel, const char* name)
+QString labelText(QWidget &panel, const char *name)
 {
     return child<QLabel>(panel, name)->text();
 }
 
-ZQColor emitted(const QSignalSpy& spy)
+ZQColor emitted(const QSignalSpy &spy)
 {
     return spy.last().at(0).value<ZQColor>();
 }
@@ -92,8 +92,8 @@ void tst_ColorSliderPanels::rgbUserChange()
     RgbSlidersWidget panel;
     panel.setColor(ZQColor::fromRgb8(10, 20, 30));
     QSignalSpy spy(&panel, &ColorSlidersWidget::colorChanged);
-    auto* slider = panel.findChild<QSlider*>(row + "Slider");
-    auto* spinBox = panel.findChild<QSpinBox*>(row + "SpinBox");
+    auto *slider = panel.findChild<QSlider *>(row + "Slider");
+    auto *spinBox = panel.findChild<QSpinBox *>(row + "SpinBox");
     if (viaSpinBox) {
         // One step down from value + 1, as the user's arrow key does.
         spinBox->setValue(value + 1 > 255 ? 255 : value + 1);
@@ -105,7 +105,7 @@ void tst_ColorSliderPanels::rgbUserChange()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(slider->value(), value);
     QCOMPARE(spinBox->value(), value);
-    QCOMPARE(panel.findChild<QLabel*>(row + "PercentLabel")->text(), percent);
+    QCOMPARE(panel.findChild<QLabel *>(row + "PercentLabel")->text(), percent);
 
     const ZQColor c = emitted(spy);
     QCOMPARE(c.spec(), ZQColor::Rgb);
@@ -201,8 +201,8 @@ void tst_ColorSliderPanels::hsbUserChange()
 
     HsbSlidersWidget panel; // starts as red: 0, 255, 255
     QSignalSpy spy(&panel, &ColorSlidersWidget::colorChanged);
-    auto* slider = panel.findChild<QSlider*>(row + "Slider");
-    auto* spinBox = panel.findChild<QSpinBox*>(row + "SpinBox");
+    auto *slider = panel.findChild<QSlider *>(row + "Slider");
+    auto *spinBox = panel.findChild<QSpinBox *>(row + "SpinBox");
     if (viaSpinBox) {
         spinBox->selectAll();
         QTest::keyClicks(spinBox, QString::number(value));
@@ -233,9 +233,9 @@ void tst_ColorSliderPanels::controlsLimitToTheirRanges()
     QFETCH(int, maximum);
     RgbSlidersWidget rgb;
     HsbSlidersWidget hsb;
-    QWidget& panel = name == "red" ? static_cast<QWidget&>(rgb) : static_cast<QWidget&>(hsb);
-    auto* slider = panel.findChild<QSlider*>(name + "Slider");
-    auto* spinBox = panel.findChild<QSpinBox*>(name + "SpinBox");
+    QWidget &panel = name == "red" ? static_cast<QWidget &>(rgb) : static_cast<QWidget &>(hsb);
+    auto *slider = panel.findChild<QSlider *>(name + "Slider");
+    auto *spinBox = panel.findChild<QSpinBox *>(name + "SpinBox");
     spinBox->setValue(maximum + 50);
     QCOMPARE(spinBox->value(), maximum);
     QCOMPARE(slider->value(), maximum);

@@ -26,19 +26,19 @@ private slots:
 
 namespace {
 
-QImage grabbed(QWidget& w)
+QImage grabbed(QWidget &w)
 {
     w.show();
     QCoreApplication::processEvents();
     return w.grab().toImage();
 }
 
-QPoint centreIn(QWidget& owner, const QWidget* child)
+QPoint centreIn(QWidget &owner, const QWidget *child)
 {
     return child->mapTo(&owner, child->rect().center());
 }
 
-void pressAt(ColorSelectionsWidget& strip, QWidget* target)
+void pressAt(ColorSelectionsWidget &strip, QWidget *target)
 {
     QTest::mousePress(&strip, Qt::LeftButton, {}, centreIn(strip, target));
 }
@@ -51,7 +51,7 @@ void tst_ColorSwatchWidgets::swatchForm()
     QCOMPARE(swatch.objectName(), QStringLiteral("ColorSwatchWidget"));
     QCOMPARE(swatch.minimumSize(), QSize(31, 31));
     QCOMPARE(swatch.maximumSize(), QSize(31, 31));
-    const auto* frame = swatch.findChild<QFrame*>(QStringLiteral("m_color"));
+    const auto *frame = swatch.findChild<QFrame *>(QStringLiteral("m_color"));
     QVERIFY(frame);
     QCOMPARE(frame->geometry(), QRect(0, 0, 31, 31));
     QCOMPARE(frame->styleSheet(), QStringLiteral("border: 2px solid #EDEDF0"));
@@ -79,7 +79,7 @@ void tst_ColorSwatchWidgets::selectingKeepsColour()
     swatch.setSelected(selected);
     QCOMPARE(swatch.isSelected(), selected);
     QCOMPARE(swatch.color(), orange);
-    QCOMPARE(swatch.findChild<QFrame*>(QStringLiteral("m_color"))->styleSheet(), style);
+    QCOMPARE(swatch.findChild<QFrame *>(QStringLiteral("m_color"))->styleSheet(), style);
     const QImage image = grabbed(swatch);
     QCOMPARE(image.pixelColor(15, 15), orange);
     QCOMPARE(image.pixelColor(0, 0), border);
@@ -111,7 +111,7 @@ void tst_ColorSwatchWidgets::selectionsPaintActiveSide()
     QCOMPARE(strip.fgColor(), QColor(Qt::blue));
     QCOMPARE(strip.bgColor(), QColor(Qt::green));
 
-    auto* bgFrame = strip.findChild<QFrame*>(QStringLiteral("m_bgColor"));
+    auto *bgFrame = strip.findChild<QFrame *>(QStringLiteral("m_bgColor"));
     grabbed(strip);
     QTest::mousePress(&strip, Qt::LeftButton, {}, centreIn(strip, bgFrame));
     QVERIFY(!strip.isForegroundActive());
@@ -120,7 +120,7 @@ void tst_ColorSwatchWidgets::selectionsPaintActiveSide()
     QCOMPARE(strip.bgColor(), QColor(Qt::yellow));
     const QImage image = grabbed(strip);
     QCOMPARE(image.pixelColor(centreIn(strip, bgFrame)), QColor(Qt::yellow));
-    QCOMPARE(image.pixelColor(centreIn(strip, strip.findChild<QFrame*>(QStringLiteral("m_fgColor")))),
+    QCOMPARE(image.pixelColor(centreIn(strip, strip.findChild<QFrame *>(QStringLiteral("m_fgColor")))),
              QColor(Qt::blue));
 }
 
@@ -143,19 +143,19 @@ void tst_ColorSwatchWidgets::selectionsPress()
     strip.setFgColor(Qt::red);
     strip.setBgColor(Qt::green);
     grabbed(strip);
-    const auto* label = strip.findChild<QLabel*>(QStringLiteral("m_fgLabel"));
+    const auto *label = strip.findChild<QLabel *>(QStringLiteral("m_fgLabel"));
     QCOMPARE(label->text(), QStringLiteral("Foreground Color"));
-    QCOMPARE(strip.findChild<QLabel*>(QStringLiteral("m_bgLabel"))->text(), QStringLiteral("Background Color"));
+    QCOMPARE(strip.findChild<QLabel *>(QStringLiteral("m_bgLabel"))->text(), QStringLiteral("Background Color"));
 
-    auto* fgFrame = strip.findChild<QFrame*>(QStringLiteral("m_fgColor"));
-    auto* bgFrame = strip.findChild<QFrame*>(QStringLiteral("m_bgColor"));
+    auto *fgFrame = strip.findChild<QFrame *>(QStringLiteral("m_fgColor"));
+    auto *bgFrame = strip.findChild<QFrame *>(QStringLiteral("m_bgColor"));
     QSignalSpy changed(&strip, &ColorSelectionsWidget::selectionChanged);
     // Start from the other side so that every row changes something.
     pressAt(strip, foreground ? bgFrame : fgFrame);
     QCOMPARE(strip.isForegroundActive(), !foreground);
 
     // The press position decides, wherever the global cursor is.
-    pressAt(strip, strip.findChild<QWidget*>(target));
+    pressAt(strip, strip.findChild<QWidget *>(target));
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.last().at(0).toBool(), foreground);
     QCOMPARE(strip.isForegroundActive(), foreground);

@@ -21,7 +21,7 @@ QImage thumbnail(ZQColor c, int indicators, int size = 13)
     return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-QColor px(const QImage& image, int x, int y)
+QColor px(const QImage &image, int x, int y)
 {
     return image.pixelColor(x, y);
 }
@@ -74,9 +74,8 @@ void tst_ColorThumbnail::checkerboard()
 
 void tst_ColorThumbnail::iconOfOpaqueRed()
 {
-    const QImage image = ColorThumbnail::iconFromColor(ZQColor::fromRgb8(255, 0, 0))
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        ColorThumbnail::iconFromColor(ZQColor::fromRgb8(255, 0, 0)).toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(image.size(), QSize(13, 13));
     for (int y = 0; y < 13; ++y) {
         for (int x = 0; x < 13; ++x) {
@@ -104,7 +103,7 @@ void tst_ColorThumbnail::yxyWhiteTriangle()
     const QImage icon = ColorThumbnail::iconFromColor(white).toImage().convertToFormat(QImage::Format_RGB32);
     // A blue fill shows the triangle's white body and its dark grey edges.
     const QImage image = thumbnail(ZQColor::fromRgb8(0, 0, 255), ColorThumbnail::WhiteIndicator);
-    for (const QImage& im : {icon, image}) {
+    for (const QImage &im : {icon, image}) {
         for (int x = 7; x <= 12; ++x)
             QCOMPARE(px(im, x, 0), kDarkGrey);
         for (int y = 0; y <= 5; ++y)
@@ -148,7 +147,8 @@ void tst_ColorThumbnail::indicatorsFromSpec_data()
     QTest::addColumn<ZQColor>("color");
     QTest::addColumn<bool>("triangle");
     QTest::addColumn<bool>("bars");
-    ZQColor nch = ZQColor::fromNChannelF({1.0, 0.1, 0.1, 0.2}, ColorUtils::RGB, ColorUtils::TintlockProfileID(0), false);
+    ZQColor nch =
+        ZQColor::fromNChannelF({1.0, 0.1, 0.1, 0.2}, ColorUtils::RGB, ColorUtils::TintlockProfileID(0), false);
     ZQColor nchWhite = nch;
     nchWhite.setRenderType(1);
     ZQColor yxy;

@@ -40,14 +40,14 @@ private:
 
 namespace {
 
-QToolButton* button(QWidget& panel, const char* name)
+QToolButton *button(QWidget &panel, const char *name)
 {
-    return panel.findChild<QToolButton*>(QLatin1String(name));
+    return panel.findChild<QToolButton *>(QLatin1String(name));
 }
 
-ZQWidgetsLib::FilterBox* filterOf(QWidget& panel)
+ZQWidgetsLib::FilterBox *filterOf(QWidget &panel)
 {
-    return panel.findChild<ZQWidgetsLib::FilterBox*>(QStringLiteral("treeViewFilter"));
+    return panel.findChild<ZQWidgetsLib::FilterBox *>(QStringLiteral("treeViewFilter"));
 }
 
 } // namespace
@@ -75,15 +75,15 @@ void tst_ColorTreeAndFilterWidget::form()
     QCOMPARE(panel.objectName(), QStringLiteral("ColorTreeAndFilterWidget"));
     struct Expected
     {
-        const char* name;
-        const char* text;
-        const char* toolTip;
+        const char *name;
+        const char *text;
+        const char *toolTip;
     };
-    for (const Expected& e :
+    for (const Expected &e :
          {Expected{"newGroupButton", "Create New User Group", "Create a new User Group."},
           Expected{"loadGroupButton", "Import Group...", "Import swatches from a file to a new User Group."},
           Expected{"exportButton", "Export Swatches...", "Export selected swatches to a file."}}) {
-        QToolButton* b = button(panel, e.name);
+        QToolButton *b = button(panel, e.name);
         QVERIFY2(b, e.name);
         QCOMPARE(b->text(), QString::fromLatin1(e.text));
         QCOMPARE(b->toolTip(), QString::fromLatin1(e.toolTip));
@@ -106,7 +106,7 @@ void tst_ColorTreeAndFilterWidget::filterIsSharedBetweenPanels()
     QTest::keyClicks(filterOf(first), QStringLiteral("sky"));
     ColorTreeAndFilterWidget second;
     QCOMPARE(filterOf(second)->text(), QStringLiteral("sky"));
-    ZQColorLibraryTreeView* tree = second.getTreeView();
+    ZQColorLibraryTreeView *tree = second.getTreeView();
     QVERIFY(!shown(*tree, colorIndex("Blues", "Navy")));
     QVERIFY(shown(*tree, colorIndex("Blues", "Sky")));
 
@@ -123,7 +123,7 @@ void tst_ColorTreeAndFilterWidget::vendorIdMatchKeepsColour()
 {
     ColorTreeAndFilterWidget panel;
     panel.show();
-    ZQColorLibraryTreeView* tree = panel.getTreeView();
+    ZQColorLibraryTreeView *tree = panel.getTreeView();
     tree->collapseAll();
     filterOf(panel)->setText(QStringLiteral("redline"));
     QVERIFY(shown(*tree, colorIndex("Blues", "Sky")));
@@ -134,16 +134,16 @@ void tst_ColorTreeAndFilterWidget::vendorIdMatchKeepsColour()
 void tst_ColorTreeAndFilterWidget::explicitColorsUntouched()
 {
     // An explicit colour, named as the filter will be.
-    ZQColorLibrary* library = m_fixture->library();
+    ZQColorLibrary *library = m_fixture->library();
     library->get(QStringLiteral("#123456"));
     const QModelIndex explicitList = listIndex("Explicit Colors");
     QCOMPARE(library->rowCount(explicitList), 1);
     ColorTreeAndFilterWidget panel;
     panel.show();
-    ZQColorLibraryTreeView* tree = panel.getTreeView();
+    ZQColorLibraryTreeView *tree = panel.getTreeView();
     const QModelIndex entry = library->index(0, 0, explicitList);
     const bool entryHidden = tree->isRowHidden(0, explicitList);
-    for (const QString& text : {QStringLiteral("#12"), QStringLiteral("Explicit"), QString()}) {
+    for (const QString &text : {QStringLiteral("#12"), QStringLiteral("Explicit"), QString()}) {
         filterOf(panel)->setText(text);
         QVERIFY(!shown(*tree, explicitList));
         QCOMPARE(tree->isRowHidden(0, explicitList), entryHidden);
@@ -156,16 +156,16 @@ void tst_ColorTreeAndFilterWidget::clearButtonShowsAll()
 {
     ColorTreeAndFilterWidget panel;
     panel.show();
-    ZQColorLibraryTreeView* tree = panel.getTreeView();
+    ZQColorLibraryTreeView *tree = panel.getTreeView();
     filterOf(panel)->setText(QStringLiteral("lime"));
     QVERIFY(!shown(*tree, colorIndex("Preset Greens", "Olive")));
     // The line edit's clear button is a tool button inside it.
-    const auto buttons = filterOf(panel)->findChildren<QToolButton*>();
+    const auto buttons = filterOf(panel)->findChildren<QToolButton *>();
     QCOMPARE(buttons.size(), 1);
     QCoreApplication::processEvents();
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
     QCOMPARE(filterOf(panel)->text(), QString());
-    for (const QModelIndex& c :
+    for (const QModelIndex &c :
          {colorIndex("Preset Greens", "Olive"), colorIndex("Reds", "Crimson"), colorIndex("Blues", "Navy")})
         QVERIFY(shown(*tree, c));
 }
@@ -176,7 +176,7 @@ void tst_ColorTreeAndFilterWidget::newGroupTwice()
     const int savesBefore = ColorLibraryFixture::saves();
     QTest::mouseClick(button(panel, "newGroupButton"), Qt::LeftButton);
     QTest::mouseClick(button(panel, "newGroupButton"), Qt::LeftButton);
-    ZQColorLibrary* library = m_fixture->library();
+    ZQColorLibrary *library = m_fixture->library();
     QVERIFY(library->isUserListIndex(listIndex("New Color Group")));
     QVERIFY(library->isUserListIndex(listIndex("New Color Group 2")));
     QCOMPARE(ColorLibraryFixture::saves(), savesBefore + 2);
@@ -188,7 +188,7 @@ void tst_ColorTreeAndFilterWidget::importCancelled()
     QString caption;
     QString start;
     QString filterText;
-    ColorFileDialogs::setOpenFileChooser([&](QWidget* parent, const QString& c, const QString& s, const QString& f) {
+    ColorFileDialogs::setOpenFileChooser([&](QWidget *parent, const QString &c, const QString &s, const QString &f) {
         Q_UNUSED(parent)
         caption = c;
         start = s;
@@ -210,9 +210,9 @@ void tst_ColorTreeAndFilterWidget::importFile()
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("Reds.zqcolors"));
     ColorFileDialogs::setSaveFileChooser(
-        [&](QWidget*, const QString&, const QString&, const QString&) { return file; });
+        [&](QWidget *, const QString &, const QString &, const QString &) { return file; });
     ColorFileDialogs::setOpenFileChooser(
-        [&](QWidget*, const QString&, const QString&, const QString&) { return file; });
+        [&](QWidget *, const QString &, const QString &, const QString &) { return file; });
     ColorTreeAndFilterWidget panel;
     panel.getTreeView()->selectionModel()->select(listIndex("Reds"), QItemSelectionModel::ClearAndSelect);
     QVERIFY(button(panel, "exportButton")->isEnabled());
@@ -230,9 +230,9 @@ void tst_ColorTreeAndFilterWidget::exportButtonFollowsSelection()
 {
     ColorTreeAndFilterWidget panel;
     panel.show();
-    ZQColorLibraryTreeView* tree = panel.getTreeView();
+    ZQColorLibraryTreeView *tree = panel.getTreeView();
     tree->expandAll();
-    QItemSelectionModel* selection = tree->selectionModel();
+    QItemSelectionModel *selection = tree->selectionModel();
     selection->select(colorIndex("Reds", "Crimson"), QItemSelectionModel::Select);
     QVERIFY(button(panel, "exportButton")->isEnabled());
     // Only deselecting: disabled, though another row stays selected.
@@ -242,7 +242,7 @@ void tst_ColorTreeAndFilterWidget::exportButtonFollowsSelection()
     QVERIFY(!button(panel, "exportButton")->isEnabled());
 }
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QTemporaryDir config;

@@ -160,8 +160,8 @@ void tst_EffectTimeEditWidget::validator()
     QFETCH(QString, text);
     QFETCH(int, state);
     EffectTimeEditWidget edit(nullptr, 1);
-    const QValidator* validator = edit.validator();
-    QVERIFY(qobject_cast<const QRegularExpressionValidator*>(validator));
+    const QValidator *validator = edit.validator();
+    QVERIFY(qobject_cast<const QRegularExpressionValidator *>(validator));
     int pos = 0;
     QCOMPARE(int(validator->validate(text, pos)), state);
 }

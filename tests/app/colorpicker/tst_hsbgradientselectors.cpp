@@ -45,7 +45,10 @@ private slots:
 
 namespace {
 
-enum Kind { Spectrum, TintsAndShades };
+enum Kind {
+    Spectrum,
+    TintsAndShades
+};
 
 std::unique_ptr<GradientColorSelectorWidget> make(Kind kind)
 {
@@ -55,37 +58,37 @@ std::unique_ptr<GradientColorSelectorWidget> make(Kind kind)
 }
 
 // Shows the selector off screen at that size, so it gets its resize event.
-void place(QWidget& w, QSize size)
+void place(QWidget &w, QSize size)
 {
     w.resize(size);
     w.setAttribute(Qt::WA_DontShowOnScreen);
     w.show();
 }
 
-void sendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+void sendMouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, modifiers);
     QApplication::sendEvent(w, &e);
 }
 
-void press(QWidget* w, QPoint p)
+void press(QWidget *w, QPoint p)
 {
     sendMouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
 }
 
-void dragTo(QWidget* w, QPoint p)
+void dragTo(QWidget *w, QPoint p)
 {
     sendMouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
 }
 
 // The position that picks (u, v) of the image for either selector.
-double pickedFirst(GradientColorSelectorWidget& w, Kind kind)
+double pickedFirst(GradientColorSelectorWidget &w, Kind kind)
 {
     return kind == Spectrum ? w.getHue() : w.getBrightness();
 }
 
-QImage render(QWidget& w)
+QImage render(QWidget &w)
 {
     QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
     Q_ASSERT(image.devicePixelRatio() == 1.0);
@@ -114,8 +117,8 @@ void tst_HsbGradientSelectors::imageBorder_data()
     QTest::addColumn<QRect>("expected");
     QTest::newRow("300x200 step 14") << QSize(300, 200) << 6 << 14 << true << QRect(QPoint(6, 9), QPoint(293, 191));
     QTest::newRow("300x200 step 1") << QSize(300, 200) << 6 << 1 << true << QRect(QPoint(6, 6), QPoint(293, 193));
-    QTest::newRow("no highlight: border 2") << QSize(300, 200) << 6 << 1 << false
-                                            << QRect(QPoint(2, 2), QPoint(297, 197));
+    QTest::newRow("no highlight: border 2")
+        << QSize(300, 200) << 6 << 1 << false << QRect(QPoint(2, 2), QPoint(297, 197));
     QTest::newRow("odd width") << QSize(301, 201) << 6 << 14 << true << QRect(QPoint(6, 9), QPoint(294, 191));
     QTest::newRow("one step high") << QSize(300, 14) << 6 << 1 << true << QRect(QPoint(6, 6), QPoint(293, 7));
     QTest::newRow("too narrow") << QSize(12, 200) << 6 << 1 << true << QRect();
@@ -200,7 +203,7 @@ void tst_HsbGradientSelectors::pick_data()
     QTest::addColumn<double>("first"); // hue (spectrum) or brightness
     QTest::addColumn<double>("saturation");
     for (Kind kind : {Spectrum, TintsAndShades}) {
-        const char* name = kind == Spectrum ? "spectrum" : "tints";
+        const char *name = kind == Spectrum ? "spectrum" : "tints";
         QTest::addRow("%s top-left", name) << int(kind) << QPoint(2, 2) << 0.0 << 1.0;
         QTest::addRow("%s rightmost column", name) << int(kind) << QPoint(297, 100) << 295.0 / 296 << 1 - 98.0 / 196;
         QTest::addRow("%s bottom row", name) << int(kind) << QPoint(150, 197) << 148.0 / 296 << 1.0 / 196;
@@ -237,7 +240,7 @@ void tst_HsbGradientSelectors::dragBeyondImageStaysAtLimit_data()
     QTest::addColumn<double>("first");
     QTest::addColumn<double>("saturation");
     for (Kind kind : {Spectrum, TintsAndShades}) {
-        const char* name = kind == Spectrum ? "spectrum" : "tints";
+        const char *name = kind == Spectrum ? "spectrum" : "tints";
         QTest::addRow("%s right of image", name) << int(kind) << QPoint(400, 2) << 0.9999 << 1.0;
         QTest::addRow("%s below and left", name) << int(kind) << QPoint(-50, 300) << 0.0 << 0.0;
         QTest::addRow("%s above", name) << int(kind) << QPoint(150, -20) << 148.0 / 296 << 1.0;
@@ -275,7 +278,7 @@ void tst_HsbGradientSelectors::keys_data()
     QTest::addColumn<double>("expectedFirst");
     QTest::addColumn<double>("expectedSaturation");
     for (Kind kind : {Spectrum, TintsAndShades}) {
-        const char* name = kind == Spectrum ? "spectrum" : "tints";
+        const char *name = kind == Spectrum ? "spectrum" : "tints";
         QTest::addRow("%s right to 1", name) << int(kind) << int(Qt::Key_Right) << 0.995 << 0.5 << 1.0 << 0.5;
         QTest::addRow("%s left stops at 0", name) << int(kind) << int(Qt::Key_Left) << 0.004 << 0.5 << 0.0 << 0.5;
         QTest::addRow("%s up", name) << int(kind) << int(Qt::Key_Up) << 0.5 << 0.5 << 0.5 << 0.51;
@@ -355,9 +358,9 @@ void tst_HsbGradientSelectors::focusThenEdit()
 
     // Two selectors in one window: the line edit holds the focus first.
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* edit = new QLineEdit(&window);
-    auto* spectrum = new HsbSpectrumWidget(&window);
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QLineEdit(&window);
+    auto *spectrum = new HsbSpectrumWidget(&window);
     spectrum->setFixedSize(300, 200);
     layout->addWidget(edit);
     layout->addWidget(spectrum);
@@ -411,7 +414,8 @@ void tst_HsbGradientSelectors::spectrumPixels()
     const QRect border(QPoint(6, 9), QPoint(293, 191));
     // Top row, a third of the way: pure green; a sixth: yellow.
     const int third = border.left() + border.width() / 3;
-    QVERIFY2(near(image.pixel(third, border.top() + 1), QColor(0, 255, 0), 8), qPrintable(describe(image.pixel(third, 10))));
+    QVERIFY2(near(image.pixel(third, border.top() + 1), QColor(0, 255, 0), 8),
+             qPrintable(describe(image.pixel(third, 10))));
     QVERIFY(near(image.pixel(border.left() + border.width() / 6, border.top() + 1), QColor(255, 255, 0), 8));
     // Bottom row: white; outside the border: the background.
     QVERIFY(near(image.pixel(150, border.bottom() - 1), Qt::white, 4));
@@ -464,9 +468,9 @@ void tst_HsbGradientSelectors::tintsAndShadesPixels()
 void tst_HsbGradientSelectors::highlightRingOnlyWithFocus()
 {
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* edit = new QLineEdit(&window);
-    auto* spectrum = new HsbSpectrumWidget(&window);
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QLineEdit(&window);
+    auto *spectrum = new HsbSpectrumWidget(&window);
     spectrum->setFixedSize(300, 200);
     spectrum->setStepSize(14);
     layout->addWidget(edit);
@@ -516,9 +520,12 @@ void tst_HsbGradientSelectors::zoomArea()
     int paints = 0;
     struct Counter : QObject
     {
-        int* count;
-        explicit Counter(int* c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* e) override
+        int *count;
+        explicit Counter(int *c)
+            : count(c)
+        {
+        }
+        bool eventFilter(QObject *, QEvent *e) override
         {
             if (e->type() == QEvent::Paint)
                 ++*count;

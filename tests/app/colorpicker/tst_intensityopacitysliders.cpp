@@ -31,15 +31,15 @@ namespace {
 // The two widgets differ in names only for what these tests touch.
 struct Controls
 {
-    QSlider* slider;
-    QSpinBox* spinBox;
-    QLabel* percent;
+    QSlider *slider;
+    QSpinBox *spinBox;
+    QLabel *percent;
 };
 
-Controls controls(QWidget& w, const QString& prefix)
+Controls controls(QWidget &w, const QString &prefix)
 {
-    return {w.findChild<QSlider*>(prefix + "Slider"), w.findChild<QSpinBox*>(prefix + "SpinBox"),
-            w.findChild<QLabel*>(prefix + "PercentLabel")};
+    return {w.findChild<QSlider *>(prefix + "Slider"), w.findChild<QSpinBox *>(prefix + "SpinBox"),
+            w.findChild<QLabel *>(prefix + "PercentLabel")};
 }
 
 } // namespace
@@ -56,14 +56,14 @@ void tst_IntensityOpacitySliders::startsAtFull()
     QFETCH(bool, opacity);
     IntensitySliderWidget intensity;
     OpacitySliderWidget opacityWidget;
-    QWidget& w = opacity ? static_cast<QWidget&>(opacityWidget) : static_cast<QWidget&>(intensity);
+    QWidget &w = opacity ? static_cast<QWidget &>(opacityWidget) : static_cast<QWidget &>(intensity);
     const Controls c = controls(w, opacity ? "opacity" : "intensity");
     QVERIFY(c.slider && c.spinBox && c.percent);
     QCOMPARE(c.slider->value(), 255);
     QCOMPARE(c.spinBox->value(), 255);
     QCOMPARE(c.percent->text(), QStringLiteral("100.0%"));
     QCOMPARE(opacity ? opacityWidget.getOpacity() : intensity.getIntensity(), 255);
-    QCOMPARE(w.findChild<QLabel*>(opacity ? "opacityLabel" : "intensityLabel")->text(),
+    QCOMPARE(w.findChild<QLabel *>(opacity ? "opacityLabel" : "intensityLabel")->text(),
              opacity ? QStringLiteral("Opacity:") : QStringLiteral("Intensity:"));
 }
 
@@ -83,7 +83,7 @@ void tst_IntensityOpacitySliders::userChange()
     QFETCH(bool, viaSpinBox);
     IntensitySliderWidget intensity;
     OpacitySliderWidget opacityWidget;
-    QWidget& w = opacity ? static_cast<QWidget&>(opacityWidget) : static_cast<QWidget&>(intensity);
+    QWidget &w = opacity ? static_cast<QWidget &>(opacityWidget) : static_cast<QWidget &>(intensity);
     QSignalSpy spy = opacity ? QSignalSpy(&opacityWidget, &OpacitySliderWidget::opacityChanged)
                              : QSignalSpy(&intensity, &IntensitySliderWidget::intensityChanged);
     const Controls c = controls(w, opacity ? "opacity" : "intensity");
