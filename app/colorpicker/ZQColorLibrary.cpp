@@ -874,15 +874,13 @@ bool ZQColorLibrary::backUpUnreadableUserFile(const QString &path, const QString
 
 void ZQColorLibrary::loadUserColors(const QString &path)
 {
-    qDebug() << "loadUserColors" << path;
     WaitCursor wait;
     setEditingMultipleColors(true);
 
     const QString filePath = path.isEmpty() ? userColorsFilePath() : path;
-    qDebug() << "Filepath:" << filePath;
     QFile file(filePath);
     const bool opened = file.open(QIODevice::ReadOnly);
-    qDebug() << "opened" << (opened ? "true" : "false");
+    qDebug() << "loadUserColors: opened" << opened;
 
     QDomDocument document;
     bool readable = true;
@@ -905,15 +903,29 @@ void ZQColorLibrary::loadUserColors(const QString &path)
     auto *helper = new HC3ProjectHelper;
     connect(helper, &HC3ProjectHelper::insertList, this, &ZQColorLibrary::createColorList);
     connect(helper, &HC3ProjectHelper::insertColor, this, &ZQColorLibrary::handleInsertColor);
+    // A colour read without uid gets a new one, which only a save keeps.
+    bool madeUid = false;
+    const QMetaObject::Connection watch =
+        connect(helper, &HC3ProjectHelper::insertColor, this, [&madeUid](const QString &uid) {
+            if (uid.isEmpty())
+                madeUid = true;
+        });
     QString error;
     QStringList oldPresets;
     helper->loadDocument(document, &error, 0, &oldPresets);
+    disconnect(watch);
     helper->deleteLater();
 
-    // The user file is rewritten from what was loaded, so a file that could
-    // not be read is set aside first; without that, nothing is saved.
-    if (path.isEmpty() && (readable || backUpUnreadableUserFile(filePath, reason)))
-        m_userFileLoaded = true;
+    if (path.isEmpty()) {
+        // Otherwise the rows just read are what the user file holds: reading
+        // it writes nothing back, only a later change does.
+        if (!madeUid)
+            m_savePending = false;
+        // Saves replace the user file, so a file that could not be read is
+        // set aside first; without that, nothing is saved.
+        if (readable || backUpUnreadableUserFile(filePath, reason))
+            m_userFileLoaded = true;
+    }
 
     setEditingMultipleColors(false);
 }
@@ -938,7 +950,7 @@ void ZQColorLibrary::saveUserColors()
     const QString text = document.toString(1);
     QString error;
     if (writeText(text, filePath, &error)) {
-        qDebug().noquote() << text;
+        qDebug("%s", UserFileSavedMessage);
         m_saveFailureReported = false;
         return;
     }

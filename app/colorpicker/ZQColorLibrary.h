@@ -53,6 +53,8 @@ public:
     static constexpr const char *ExplicitColorsListName = "Explicit Colors";
     static constexpr const char *ProjectSwatchesListName = "Project Swatches";
     static constexpr const char *UserFileName = "userColors.xml";
+    // The debug line of every written user file (it never holds the file's text).
+    static constexpr const char *UserFileSavedMessage = "saveUserColors: user colour file written";
 
     explicit ZQColorLibrary(QObject *parent = nullptr);
     ~ZQColorLibrary() override;

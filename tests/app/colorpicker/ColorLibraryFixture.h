@@ -32,6 +32,7 @@ public:
         QDir().mkpath(presetDir());
         ZQColorLibrary::cleanup();
         s_saves = 0;
+        s_debugLines.clear();
         s_previous = qInstallMessageHandler(&ColorLibraryFixture::countSaves);
         library()->setThumbnailGenerator(&ZQColorPickerLib::ColorThumbnail::iconFromColor);
         library()->setUserNotifier([this](const QString &, const QString &text) { m_messages << text; });
@@ -61,6 +62,8 @@ public:
     QString userFile() const { return dataHome() + QStringLiteral("\\Halvard Orvane\\userColors.xml"); }
     const QStringList &messages() const { return m_messages; }
     static int saves() { return s_saves; }
+    // Every other debug line logged since the fixture was made.
+    static const QStringList &debugLines() { return s_debugLines; }
 
     QByteArray readUserFile() const
     {
@@ -84,8 +87,10 @@ public:
 private:
     static void countSaves(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (type == QtDebugMsg && text.startsWith(QLatin1String("<ColorLibraryList")))
+        if (type == QtDebugMsg && text == QLatin1String(ZQColorLibrary::UserFileSavedMessage))
             ++s_saves;
+        else if (type == QtDebugMsg)
+            s_debugLines << text;
         else if (type != QtDebugMsg && s_previous)
             s_previous(type, context, text);
     }
@@ -93,5 +98,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_messages;
     static inline int s_saves = 0;
+    static inline QStringList s_debugLines;
     static inline QtMessageHandler s_previous = nullptr;
 };

@@ -55,6 +55,7 @@ private slots:
     void locations();
     void firstStartWritesOnCreate();
     void sameNamedLibraries();
+    void userFileNotRewritten();
     void userListNamedLikePreset();
     void uidsKeptOrMade();
     void exportAndImport();
@@ -114,13 +115,43 @@ void TestColorLibraryFiles::sameNamedLibraries()
         + library("Mine", "1", color("B", "", kGreen)) + "</ColorLibraryList>";
     f.loadUserFile(&file);
     QCOMPARE(listNames(lib).mid(2), QStringList({QStringLiteral("Mine"), QStringLiteral("Mine 2")}));
-    // Loading added colours to user lists: written once at the end.
+    // The colours read had no uid and got new ones: written once at the end.
     QCOMPARE(f.saves(), 1);
     const QDomDocument saved = parse(f.readUserFile());
     const QDomNodeList libraries = saved.elementsByTagName(QStringLiteral("ColorLibrary"));
     QCOMPARE(libraries.size(), 2);
     QCOMPARE(libraries.at(1).toElement().attribute(QStringLiteral("name")), QStringLiteral("Mine 2"));
     QCOMPARE(libraries.at(1).firstChildElement().attribute(QStringLiteral("name")), QStringLiteral("B"));
+}
+
+void TestColorLibraryFiles::userFileNotRewritten()
+{
+    ColorLibraryFixture f;
+    ZQColorLibrary *lib = f.library();
+    // Every colour has its uid, in an attribute order the writer does not use.
+    const QByteArray file = "<ColorLibraryList>\n"
+                            "<ColorLibrary isUserLibrary=\"1\" name=\"Mine\"><Color value=\""
+        + kRed.toLatin1() + "\" uid=\"" + kUid.toLatin1()
+        + "\" name=\"Secret Teal\"/></ColorLibrary>\n"
+          "<ColorLibrary isUserLibrary=\"1\" name=\"Mine\"><Color value=\""
+        + kGreen.toLatin1()
+        + "\" uid=\"{0a1b2c3d-0000-4000-8000-00000000000b}\" name=\"B\"/></ColorLibrary>\n"
+          "<ColorLibrary isUserLibrary=\"1\" name=\"Stage\"/>\n</ColorLibraryList>\n";
+    f.loadUserFile(&file);
+    QCOMPARE(listNames(lib).mid(2), QStringList({"Mine", "Mine 2", "Stage"}));
+    QCOMPARE(f.saves(), 0);
+    QCOMPARE(f.readUserFile(), file);
+    // The next change writes every list, under the names it was loaded as.
+    lib->createColorList(QStringLiteral("Other"), true);
+    QCOMPARE(f.saves(), 1);
+    const QByteArray saved = f.readUserFile();
+    for (const char *name : {"name=\"Mine\"", "name=\"Mine 2\"", "name=\"Stage\"", "name=\"Other\"",
+                             "name=\"Secret Teal\"", "{0a1b2c3d-0000-4000-8000-00000000000b}"})
+        QVERIFY2(saved.contains(name), name);
+    // Neither reading nor writing puts the file's text into the log.
+    for (const QString &line : ColorLibraryFixture::debugLines())
+        QVERIFY2(!line.contains(QStringLiteral("Secret Teal")) && !line.contains(QStringLiteral("ColorLibrary")),
+                 qPrintable(line));
 }
 
 void TestColorLibraryFiles::userListNamedLikePreset()
@@ -258,6 +289,9 @@ void TestColorLibraryFiles::originatingPresetNotReadBack()
     const QModelIndex idx = lib->getIndexOfUid(kUid);
     QCOMPARE(idx.data(ZQColorLibrary::OriginatingPresetRole).toString(), QString());
     QCOMPARE(idx.data(ZQColorLibrary::VendorIdRole).toString(), QStringLiteral("ID9"));
+    // Reading left the file alone; the next save writes the attribute empty.
+    QCOMPARE(f.readUserFile(), file);
+    lib->createColorList(QStringLiteral("Other"), true);
     const QDomElement saved = parse(f.readUserFile()).documentElement().firstChildElement().firstChildElement();
     QCOMPARE(saved.attribute(QStringLiteral("originatingPreset"), QStringLiteral("absent")), QString());
     QCOMPARE(saved.attribute(QStringLiteral("colorId")), QStringLiteral("ID9"));

@@ -202,9 +202,7 @@ void tst_ZQColorPicker::userFileKept()
     QCOMPARE(fileContents(m_userFile).size(), 2);
     QCOMPARE(fileContents(after), fileContents(m_userFile));
     QVERIFY(!after.contains("PZQ Swatches"));
-    // The library writes the user lists back when it has read them, so the
-    // file's bytes change (attribute order) although nothing in it did.
-    QEXPECT_FAIL("", "the colour library rewrites the user file after reading it", Continue);
+    // Reading it wrote nothing back: not even the attribute order changed.
     QVERIFY(after == m_userFile && QFileInfo(path).lastModified() == m_userFileTime);
     // Its lists were read in full.
     const QModelIndex reds = list(QStringLiteral("My Reds"));
