@@ -3,7 +3,6 @@
 #include "CCTImageUtils.h"
 #include "ColorScreenRepresentation.h"
 
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -527,36 +526,7 @@ void BlackBodyCurveWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void BlackBodyCurveWidget::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Left:
-        moveLeft();
-        break;
-    case Qt::Key_Up:
-        moveUp();
-        break;
-    case Qt::Key_Right:
-        moveRight();
-        break;
-    case Qt::Key_Down:
-        moveDown();
-        break;
-    default:
-        event->ignore();
-        return;
-    }
-    event->accept();
-}
-
-void BlackBodyCurveWidget::focusInEvent(QFocusEvent *event)
-{
-    setEditingEnabled(editingShouldBeEnabled(event));
-    ColorSelectorWidget::focusInEvent(event);
-}
-
-void BlackBodyCurveWidget::focusOutEvent(QFocusEvent *event)
-{
-    setEditingEnabled(false);
-    ColorSelectorWidget::focusOutEvent(event);
+    moveForArrowKey(event);
 }
 
 bool BlackBodyCurveWidget::negativeTintModifierPressed(QKeyEvent *event)

@@ -1,6 +1,5 @@
 #include "CCTPickerWidget.h"
 
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -202,18 +201,7 @@ void CCTPickerWidget::adjustBorderForOutline(QRect &rect)
 
 void CCTPickerWidget::drawSelectedHighlightBorder(QPainter &painter, QRect rect)
 {
-    if (!getHighlightEnabled())
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawRect(rect);
-    painter.setPen(QPen(Qt::white, 1));
-    painter.drawRect(rect.adjusted(1, 1, -1, -1));
-    painter.setPen(QPen(Qt::darkGray, 1));
-    painter.drawRect(rect.adjusted(2, 2, -2, -2));
-    painter.restore();
+    drawInsetHighlightBorder(painter, rect);
 }
 
 // --- input -------------------------------------------------------------------
@@ -264,18 +252,6 @@ void CCTPickerWidget::wheelEvent(QWheelEvent *event)
     const int n = qMax(1, std::abs(d / 120));
     for (int i = 0; i < n; ++i)
         eventCCTChanged(d < 0 ? m_cct - 5 * m_step : m_cct + 5 * m_step);
-}
-
-void CCTPickerWidget::focusInEvent(QFocusEvent *event)
-{
-    setEditingEnabled(editingShouldBeEnabled(event));
-    ColorSelectorWidget::focusInEvent(event);
-}
-
-void CCTPickerWidget::focusOutEvent(QFocusEvent *event)
-{
-    setEditingEnabled(false);
-    ColorSelectorWidget::focusOutEvent(event);
 }
 
 } // namespace ZQColorPickerLib

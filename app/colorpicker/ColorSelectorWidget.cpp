@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace ZQColorPickerLib {
@@ -65,6 +66,56 @@ void ColorSelectorWidget::drawSelectedHighlightBorder(QPainter &painter, QRect r
     ring(QColor(128, 128, 128), l - 2, t - 2, r + 1, b + 1);
     ring(Qt::black, l - 3, t - 3, r + 2, b + 2);
     painter.restore();
+}
+
+void ColorSelectorWidget::drawInsetHighlightBorder(QPainter &painter, QRect rect)
+{
+    if (!m_highlightEnabled)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(rect);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(rect.adjusted(1, 1, -1, -1));
+    painter.setPen(QPen(Qt::darkGray, 1));
+    painter.drawRect(rect.adjusted(2, 2, -2, -2));
+    painter.restore();
+}
+
+void ColorSelectorWidget::focusInEvent(QFocusEvent *event)
+{
+    setEditingEnabled(editingShouldBeEnabled(event));
+    QWidget::focusInEvent(event);
+}
+
+void ColorSelectorWidget::focusOutEvent(QFocusEvent *event)
+{
+    setEditingEnabled(false);
+    QWidget::focusOutEvent(event);
+}
+
+void ColorSelectorWidget::moveForArrowKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveLeft();
+        break;
+    case Qt::Key_Up:
+        moveUp();
+        break;
+    case Qt::Key_Right:
+        moveRight();
+        break;
+    case Qt::Key_Down:
+        moveDown();
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 } // namespace ZQColorPickerLib

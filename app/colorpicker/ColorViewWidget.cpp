@@ -1,6 +1,7 @@
 #include "ColorViewWidget.h"
 
 #include "ColorDrag.h"
+#include "ColorDropFilter.h"
 #include "ColorScreenRepresentation.h"
 #include "ColorThumbnail.h"
 #include "ZQColorLibrary.h"
@@ -171,27 +172,9 @@ void ColorViewWidget::contextMenuEvent(QContextMenuEvent *event)
     menuRunner()(menu, event->globalPos());
 }
 
-bool ColorViewWidget::acceptsColorOf(const QMimeData *mime) const
-{
-    if (!ColorDrag::mimeDataHasColor(mime))
-        return false;
-    const ZQColor c = ColorDrag::getColorFromMimeData(mime);
-    if (c.spec() == m_displayedColorSpec)
-        return true;
-    if (c.spec() != ZQColor::NChannel)
-        return false;
-    return (m_displayedColorSpec == ZQColor::Yxy && c.getRenderType() == 1)
-        || (m_displayedColorSpec == ZQColor::Rgb && c.getRenderType() == 0);
-}
-
 void ColorViewWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!acceptsColorOf(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(event->source() == this ? Qt::MoveAction : event->proposedAction());
-    event->accept();
+    ColorDropFilter::acceptEvent(event, this, m_displayedColorSpec);
 }
 
 void ColorViewWidget::dropEvent(QDropEvent *event)

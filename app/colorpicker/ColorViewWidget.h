@@ -10,7 +10,6 @@
 #include <functional>
 
 class QMenu;
-class QMimeData;
 
 namespace ZQColorPickerLib {
 
@@ -80,8 +79,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    bool acceptsColorOf(const QMimeData *mime) const;
-
     ZQColor m_color;
     QString m_uid;
     QImage m_checkerboard;

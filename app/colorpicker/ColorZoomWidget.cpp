@@ -1,6 +1,5 @@
 #include "ColorZoomWidget.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -99,18 +98,6 @@ void ColorZoomWidget::resizeEvent(QResizeEvent *event)
     }
     emit zoomAreaChanged(getZoomArea());
     ColorSelectorWidget::resizeEvent(event);
-}
-
-void ColorZoomWidget::focusInEvent(QFocusEvent *event)
-{
-    setEditingEnabled(editingShouldBeEnabled(event));
-    ColorSelectorWidget::focusInEvent(event);
-}
-
-void ColorZoomWidget::focusOutEvent(QFocusEvent *event)
-{
-    setEditingEnabled(false);
-    ColorSelectorWidget::focusOutEvent(event);
 }
 
 // --- painting ----------------------------------------------------------------

@@ -51,10 +51,10 @@ public:
     QWidget *zoomControlWidget() const { return m_zoomControl; }
 
     void drawSelectedHighlightBorder(QPainter &painter, QRect rect) override;
-    virtual void moveUp() = 0;
-    virtual void moveDown() = 0;
-    virtual void moveLeft() = 0;
-    virtual void moveRight() = 0;
+    void moveUp() override = 0;
+    void moveDown() override = 0;
+    void moveLeft() override = 0;
+    void moveRight() override = 0;
     virtual QRectF getZoomArea() const = 0;
     virtual void gridClicked(QPoint p) = 0;
     virtual bool isValidSquareAt(QPoint p) const = 0;
@@ -70,8 +70,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
     void drawGrid(QPainter &painter);
     void drawGridBackground(QPainter &painter);

@@ -181,36 +181,17 @@ void GradientColorSelectorWidget::mouseMoveEvent(QMouseEvent *event)
 
 void GradientColorSelectorWidget::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Up:
-        moveUp();
-        break;
-    case Qt::Key_Down:
-        moveDown();
-        break;
-    case Qt::Key_Left:
-        moveLeft();
-        break;
-    case Qt::Key_Right:
-        moveRight();
-        break;
-    default:
-        event->ignore();
-        return;
-    }
-    event->accept();
+    moveForArrowKey(event);
 }
 
 void GradientColorSelectorWidget::focusInEvent(QFocusEvent *event)
 {
-    setEditingEnabled(editingShouldBeEnabled(event));
     ColorSelectorWidget::focusInEvent(event);
     update();
 }
 
 void GradientColorSelectorWidget::focusOutEvent(QFocusEvent *event)
 {
-    setEditingEnabled(false);
     ColorSelectorWidget::focusOutEvent(event);
     update();
 }

@@ -22,10 +22,10 @@ public:
     explicit GradientColorSelectorWidget(QWidget *parent = nullptr);
 
     virtual void setColor(ZQColor color) = 0;
-    virtual void moveUp();
-    virtual void moveDown();
-    virtual void moveLeft() = 0;
-    virtual void moveRight() = 0;
+    void moveUp() override;
+    void moveDown() override;
+    void moveLeft() override = 0;
+    void moveRight() override = 0;
     virtual void updateHsbFromPoint(QPoint point) = 0;
     virtual void drawOutline(QPainter &painter);
     virtual void adjustBorderForOutline(QRect &rect);

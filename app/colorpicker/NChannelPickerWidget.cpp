@@ -1,6 +1,7 @@
 #include "NChannelPickerWidget.h"
 
 #include "ColorDrag.h"
+#include "ColorDropFilter.h"
 #include "DmxSliderWidget.h"
 #include "DmxSlidersWidget.h"
 #include "ProfileSelector.h"
@@ -294,37 +295,15 @@ void NChannelPickerWidget::onInfoButton()
     messageBoxRunner()(box);
 }
 
-bool NChannelPickerWidget::acceptsDrop(const QMimeData *mime) const
-{
-    if (!ColorDrag::mimeDataHasColor(mime))
-        return false;
-    const ZQColor c = ColorDrag::getColorFromMimeData(mime);
-    if (c.spec() == m_displayedColorSpec)
-        return true;
-    if (c.spec() != ZQColor::NChannel)
-        return false;
-    return (m_displayedColorSpec == ZQColor::Yxy && c.getRenderType() == 1)
-        || (m_displayedColorSpec == ZQColor::Rgb && c.getRenderType() == 0);
-}
-
 void NChannelPickerWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!acceptsDrop(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(event->source() == this ? Qt::MoveAction : event->proposedAction());
-    event->accept();
+    ColorDropFilter::acceptEvent(event, this, m_displayedColorSpec);
 }
 
 void NChannelPickerWidget::dropEvent(QDropEvent *event)
 {
-    if (!acceptsDrop(event->mimeData())) {
-        event->ignore();
+    if (!ColorDropFilter::acceptEvent(event, this, m_displayedColorSpec))
         return;
-    }
-    event->setDropAction(event->source() == this ? Qt::MoveAction : event->proposedAction());
-    event->accept();
     ZQColor dropped = ColorDrag::getColorFromMimeData(event->mimeData());
     QString uid = ColorDrag::getColorUidFromMimeData(event->mimeData());
     setColor(dropped);

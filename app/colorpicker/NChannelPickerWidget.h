@@ -85,7 +85,6 @@ private:
     void buildForm();
     void setTabOrderAfterSliders();
     void emitColorChanged();
-    bool acceptsDrop(const QMimeData *mime) const;
     void setTintlockBox(bool checked, bool enabled);
 
     Ui *ui;

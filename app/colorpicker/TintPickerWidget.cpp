@@ -1,6 +1,5 @@
 #include "TintPickerWidget.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -164,18 +163,7 @@ void TintPickerWidget::drawDisabledOverlay(QPainter &painter, QRect rect)
 
 void TintPickerWidget::drawSelectedHighlightBorder(QPainter &painter, QRect rect)
 {
-    if (!getHighlightEnabled())
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawRect(rect);
-    painter.setPen(QPen(Qt::white, 1));
-    painter.drawRect(rect.adjusted(1, 1, -1, -1));
-    painter.setPen(QPen(Qt::darkGray, 1));
-    painter.drawRect(rect.adjusted(2, 2, -2, -2));
-    painter.restore();
+    drawInsetHighlightBorder(painter, rect);
 }
 
 // --- input -------------------------------------------------------------------
@@ -226,18 +214,6 @@ void TintPickerWidget::wheelEvent(QWheelEvent *event)
     const int n = qMax(1, std::abs(d / 120));
     for (int i = 0; i < n; ++i)
         eventTintChanged(d > 0 ? m_tint + kWheelTintStep : m_tint - kWheelTintStep);
-}
-
-void TintPickerWidget::focusInEvent(QFocusEvent *event)
-{
-    setEditingEnabled(editingShouldBeEnabled(event));
-    ColorSelectorWidget::focusInEvent(event);
-}
-
-void TintPickerWidget::focusOutEvent(QFocusEvent *event)
-{
-    setEditingEnabled(false);
-    ColorSelectorWidget::focusOutEvent(event);
 }
 
 } // namespace ZQColorPickerLib

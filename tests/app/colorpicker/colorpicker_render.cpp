@@ -6,12 +6,12 @@
 #include "CCTUtils.h"
 #include "ColorScreenRepresentation.h"
 #include "HsbSpectrumZoomWidget.h"
+#include "RenderSave.h"
 #include "RgbPickerWidget.h"
 #include "WhitePickerWidget.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QImage>
 #include <QTextStream>
 
 using ZQColorPickerLib::BlackBodyCurveWidget;
@@ -23,12 +23,7 @@ namespace {
 
 bool save(QWidget &widget, const QString &path)
 {
-    widget.show();
-    QCoreApplication::processEvents();
-    const QImage image = widget.grab().toImage();
-    const bool ok = image.save(path);
-    QTextStream(ok ? stdout : stderr) << (ok ? "wrote " : "cannot write ") << path << " (" << image.width() << " x "
-                                      << image.height() << ")\n";
+    const bool ok = RenderSave::save(widget, path);
     widget.hide();
     return ok;
 }

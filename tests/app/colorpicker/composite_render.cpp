@@ -2,6 +2,7 @@
 // the RGB page, the white page, and both with their channel pages shown.
 //   composite_render <output dir>
 #include "ColorViewWidget.h"
+#include "RenderSave.h"
 #include "ZQColorLibrary.h"
 #include "ZQColorPicker.h"
 #include "ZQColorPickerButtonsWidget.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -20,14 +20,7 @@ namespace {
 
 bool save(QWidget &widget, const QString &path)
 {
-    widget.show();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    const QImage image = widget.grab().toImage();
-    const bool ok = image.save(path);
-    QTextStream(ok ? stdout : stderr) << (ok ? "wrote " : "cannot write ") << path << " (" << image.width() << " x "
-                                      << image.height() << ")\n";
-    return ok;
+    return RenderSave::save(widget, path, 5);
 }
 
 } // namespace

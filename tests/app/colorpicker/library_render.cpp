@@ -9,6 +9,7 @@
 #include "ColorThumbnail.h"
 #include "ColorTreeAndFilterWidget.h"
 #include "FilterBox.h"
+#include "RenderSave.h"
 #include "ZQColorLibrary.h"
 #include "ZQColorLibraryTreeView.h"
 
@@ -23,16 +24,7 @@ using namespace ZQColorPickerLib;
 
 namespace {
 
-bool save(QWidget &widget, const QString &path)
-{
-    widget.show();
-    QCoreApplication::processEvents();
-    const QImage image = widget.grab().toImage();
-    const bool ok = image.save(path);
-    QTextStream(ok ? stdout : stderr) << (ok ? "wrote " : "cannot write ") << path << " (" << image.width() << " x "
-                                      << image.height() << ")\n";
-    return ok;
-}
+using RenderSave::save;
 
 void addColors(ZQColorLibrary *library, const QString &list, const QList<QPair<QString, QString>> &colors,
                const QString &vendorPrefix = QString())
