@@ -3,12 +3,16 @@
 # network, next to the device simulator, and saves a PNG of the screen with
 # the main window once it is up.
 #   tools/shellrender/screenshot-lumaset.sh [build dir] [output png]
+# Fails when the picture is empty or the run wrote no log file.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 out="$(realpath -m "${2:-$build/shell-renders/lumaset-main-window.png}")"
 mkdir -p "$(dirname "$out")"
-cmake --build "$build" -j3 --target Lumaset screen_grab
+# LUMASET_NO_BUILD=1 (as under CTest) takes the programs as built.
+if [ "${LUMASET_NO_BUILD:-0}" != 1 ]; then
+    cmake --build "$build" -j3 --target Lumaset screen_grab
+fi
 export LUMASET_BIN="$build/app/shell/Lumaset" GRAB_BIN="$build/tests/app/shell/screen_grab" OUT_PNG="$out"
 "$root/tests/testnet/run-in-testnet.sh" --sim "$root/tools/vexasim/vexasim.py" -- \
     xvfb-run -a -s "-screen 0 1400x900x24" bash -c '

@@ -40,6 +40,7 @@ private slots:
     void pageSwitch();
     void closeQuestion_data();
     void closeQuestion();
+    void exitAsksOnEffectsPage();
 
 private:
     template <typename T>
@@ -281,6 +282,21 @@ void net_MainWindow::closeQuestion()
         QCOMPARE(box.parent, static_cast<QWidget *>(m_window.get()));
     }
     m_window->setSelectedFixturesForTest({});
+}
+
+void net_MainWindow::exitAsksOnEffectsPage()
+{
+    m_window->show();
+    m_window->findChild<QAction *>(QStringLiteral("actionEffects"))->trigger();
+    m_boxes.clear();
+    m_answer = QMessageBox::No;
+    m_window->findChild<QAction *>(QStringLiteral("actionExit"))->trigger();
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY(m_window->isVisible());
+    m_answer = QMessageBox::Yes;
+    m_window->findChild<QAction *>(QStringLiteral("actionExit"))->trigger();
+    QCOMPARE(m_boxes.size(), 2);
+    QVERIFY(!m_window->isVisible());
 }
 
 QTEST_MAIN(net_MainWindow)
