@@ -41,6 +41,8 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void exitAsksOnEffectsPage();
+    void dockHandlers();
+    void destructorStopsLightOutput();
 
 private:
     template <typename T>
@@ -297,6 +299,33 @@ void net_MainWindow::exitAsksOnEffectsPage()
     m_window->findChild<QAction *>(QStringLiteral("actionExit"))->trigger();
     QCOMPARE(m_boxes.size(), 2);
     QVERIFY(!m_window->isVisible());
+}
+
+void net_MainWindow::dockHandlers()
+{
+    m_window->show();
+    auto *dock = child<QDockWidget>("dockWidgetDevices");
+    auto *showTree = child<QAction>("actionShowDeviceTree");
+    QVERIFY(dock->isVisible());
+    m_window->handleShowDeviceTree(false);
+    QVERIFY(dock->isHidden());
+    QCOMPARE(showTree->text(), QStringLiteral("Show Device Tree"));
+    m_window->handleShowDeviceTree(false);
+    QVERIFY(dock->isVisible());
+    QCOMPARE(showTree->text(), QStringLiteral("Hide Device Tree"));
+    m_window->onDockWidgetFloating(true);
+    QVERIFY(child<QAction>("actionDockDeviceTree")->isEnabled());
+    m_window->onDockWidgetFloating(false);
+    QVERIFY(!child<QAction>("actionDockDeviceTree")->isEnabled());
+}
+
+void net_MainWindow::destructorStopsLightOutput()
+{
+    NetworkActivity::getInstance()->clearRecordedCalls();
+    m_window.reset();
+    const QList<NetworkActivity::RecordedCall> calls = NetworkActivity::getInstance()->recordedCalls();
+    QVERIFY(!calls.isEmpty());
+    QCOMPARE(calls.first().first, QStringLiteral("stopLightControlTask"));
 }
 
 QTEST_MAIN(net_MainWindow)
