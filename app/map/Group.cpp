@@ -70,7 +70,7 @@ Group::Group(QDomElement *element)
 {
     load(element);
     initStartingPointMap();
-    emit updatedGroup(m_uid);
+    notifyUpdated();
 }
 
 Group::Group(GroupTypeEnum type, quint64 uid, const QString &name)
@@ -79,7 +79,7 @@ Group::Group(GroupTypeEnum type, quint64 uid, const QString &name)
     , m_name(name)
 {
     initStartingPointMap();
-    emit updatedGroup(m_uid);
+    notifyUpdated();
 }
 
 Group::~Group()
@@ -97,36 +97,37 @@ void Group::initStartingPointMap()
 // The model hands its updatedLight to the group of that uid itself
 // (MapModel::handOnUpdatedLight): one connection per model, not one per group,
 // so a light's update costs one lookup instead of a call into every group.
+// The group's own update reaches the model by a direct call, not a connection
+// per group.
 bool Group::setMap(MapModel *map)
 {
-    if (m_map) {
-        disconnect(this, &Group::msg, m_map, &MapModel::msg);
-        disconnect(this, &Group::updatedGroup, m_map, &MapModel::updatedGroup);
-    }
-    if (map) {
-        connect(this, &Group::msg, map, &MapModel::msg);
-        connect(this, &Group::updatedGroup, map, &MapModel::updatedGroup);
-    }
     m_map = map;
     return true;
+}
+
+void Group::notifyUpdated()
+{
+    if (m_map)
+        emit m_map->updatedGroup(m_uid);
+    emit updatedGroup(m_uid);
 }
 
 void Group::setUID(quint64 uid)
 {
     m_uid = uid;
-    emit updatedGroup(m_uid);
+    notifyUpdated();
 }
 
 void Group::setName(const QString &name)
 {
     m_name = name;
-    emit updatedGroup(m_uid);
+    notifyUpdated();
 }
 
 void Group::setGroupType(GroupTypeEnum type)
 {
     m_groupType = type;
-    emit updatedGroup(m_uid);
+    notifyUpdated();
 }
 
 void Group::setNodeOrder(int order)
@@ -144,7 +145,7 @@ void Group::childrenChanged()
     m_childPointersValid = false;
     if (m_map)
         m_map->noteGroupChildrenChanged();
-    emit updatedGroup(m_uid);
+    notifyUpdated();
 }
 
 bool Group::appendChild(quint64 uid)
@@ -521,7 +522,7 @@ void Group::handleUpdatedLight(quint64 uid)
     if (!light)
         return;
     m_name = light->name();
-    emit updatedGroup(m_uid);
+    notifyUpdated();
 }
 
 QDomElement Group::getDomElement(QDomDocument doc) const
@@ -578,5 +579,5 @@ void Group::load(QDomElement *element)
         }
     }
     m_childPointersValid = false;
-    emit updatedGroup(m_uid);
+    notifyUpdated();
 }

@@ -78,6 +78,7 @@ signals:
     void updatedGroup(quint64 uid);
 
 private:
+    void notifyUpdated();
     void initStartingPointMap();
     void clearChildPointers();
     void clearFlatLightArray();

@@ -207,67 +207,67 @@ Light::~Light()
 void Light::setUID(quint64 uid)
 {
     m_uid = uid;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setName(const QString &name)
 {
     m_name = name;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setLightNamePrefix(const QString &prefix)
 {
     m_namePrefix = prefix;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setSerialNumber(quint64 serial)
 {
     m_serialNumber = serial;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setDataSupplyUID(quint64 uid)
 {
     m_supplyUid = uid;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setPortNumber(quint8 port)
 {
     m_portNumber = port;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setLightNumber(quint32 number)
 {
     m_lightNumber = number;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setFixtureUID(quint64 uid)
 {
     m_fixtureUid = uid;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setFixtureCode(int code)
 {
     m_fixtureCode = code;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setTintlockProfileId(int id)
 {
     m_profileId = id;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setTintlockIoMode(int mode)
 {
     m_tintlockIoMode = mode;
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setChannel(int channel)
@@ -278,7 +278,7 @@ void Light::setChannel(int channel)
         if (DataSupply *supply = m_map->getDataSupply(m_supplyUid))
             supply->setMaxChannel(m_channel + m_channelCount - 1);
     }
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setGeometry(const Geometry &geometry)
@@ -287,7 +287,7 @@ void Light::setGeometry(const Geometry &geometry)
     const bool moved = !(geometry.x == m_geometry.x) || !(geometry.y == m_geometry.y);
     m_geometry = geometry;
     if (moved)
-        emit updatedLightPosition(m_uid);
+        notifyPositionUpdated();
 }
 
 int Light::getMaxChannel()
@@ -308,14 +308,14 @@ void Light::setResolution(unsigned resolution)
     m_resolution = resolution;
     writeConfigProperty(kResolution, resolution);
     recomputeLightConfiguration();
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setDimmingCurve(unsigned curve)
 {
     m_dimmingCurve = curve;
     writeConfigProperty(kDimmingCurve, curve);
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setColorControlMode(unsigned mode)
@@ -323,7 +323,7 @@ void Light::setColorControlMode(unsigned mode)
     m_colorControlMode = mode;
     writeConfigProperty(kColorControlMode, mode);
     recomputeLightConfiguration();
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setLedChemistry(unsigned chemistry)
@@ -333,7 +333,7 @@ void Light::setLedChemistry(unsigned chemistry)
     if (chemistry == 5)
         m_ywInputMode = 0;
     recomputeLightConfiguration();
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setYWInputMode(int mode)
@@ -341,7 +341,7 @@ void Light::setYWInputMode(int mode)
     m_ywInputMode = mode;
     writeConfigProperty(kYWInputMode, unsigned(mode));
     recomputeLightConfiguration();
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 void Light::setTrevikMultiChannelEnabled(bool on)
@@ -356,7 +356,7 @@ void Light::setTrevikMultiChannelEnabled(bool on)
         writeConfigProperty(kLedChemistry, 0);
     }
     recomputeLightConfiguration();
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }
 
 ZQColor Light::transparentBlack() const
@@ -448,7 +448,7 @@ void Light::recomputeLightConfiguration()
         const QString deviceName = m_dictionary->getDeviceName(m_serialNumber, text);
         if (!deviceName.isEmpty()) {
             m_name = deviceName;
-            emit updatedLight(m_uid);
+            notifyUpdated();
         }
     }
 
@@ -493,7 +493,7 @@ void Light::setProperty(QString name, const QString &value)
             break;
         }
     }
-    emit updatedLightProperty(m_uid, name, value);
+    notifyPropertyUpdated(name, value);
 }
 
 void Light::processProperties(const QString &name)
@@ -677,7 +677,7 @@ void Light::copyProperties(Light *other)
 {
     if (!other)
         return;
-    const QHash<QString, QString> properties = other->m_properties;
+    const PropertyTable properties = other->m_properties;
     for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
         setProperty(it.key(), it.value());
 }
@@ -700,29 +700,41 @@ void Light::copySyncProperties(Light *other)
     m_color = other->m_color;
     m_namePrefix = other->m_namePrefix;
     m_properties.clear();
-    const QHash<QString, QString> properties = other->m_properties;
+    const PropertyTable properties = other->m_properties;
     for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
         setProperty(it.key(), it.value());
     m_additionalData = other->m_additionalData;
     recomputeLightConfiguration();
+    notifyUpdated();
+}
+
+// The model repeats its lights' updates by a direct call rather than by
+// connections of every light to it: four connections per light cost more
+// heap than the light's own fields.
+void Light::setMap(MapModel *model)
+{
+    m_map = model;
+}
+
+void Light::notifyUpdated()
+{
+    if (m_map)
+        emit m_map->updatedLight(m_uid);
     emit updatedLight(m_uid);
 }
 
-void Light::setMap(MapModel *model)
+void Light::notifyPositionUpdated()
 {
-    if (m_map) {
-        disconnect(this, &Light::updatedLight, m_map, &MapModel::updatedLight);
-        disconnect(this, &Light::updatedLightPosition, m_map, &MapModel::updatedLightPosition);
-        disconnect(this, &Light::msg, m_map, &MapModel::msg);
-        disconnect(this, &Light::updatedLightProperty, m_map, &MapModel::updatedLightProperty);
-    }
-    if (model) {
-        connect(this, &Light::updatedLight, model, &MapModel::updatedLight);
-        connect(this, &Light::updatedLightPosition, model, &MapModel::updatedLightPosition);
-        connect(this, &Light::msg, model, &MapModel::msg);
-        connect(this, &Light::updatedLightProperty, model, &MapModel::updatedLightProperty);
-    }
-    m_map = model;
+    if (m_map)
+        emit m_map->updatedLightPosition(m_uid);
+    emit updatedLightPosition(m_uid);
+}
+
+void Light::notifyPropertyUpdated(const QString &name, const QString &value)
+{
+    if (m_map)
+        emit m_map->updatedLightProperty(m_uid, name, value);
+    emit updatedLightProperty(m_uid, name, value);
 }
 
 bool Light::operator<(Light &other)
@@ -1166,7 +1178,7 @@ void Light::load(QDomElement *element)
     const QString prefix = m_dictionary->getSecondaryDeviceName(m_serialNumber, chemistry);
     if (prefix.compare(kUnknownDevice, Qt::CaseInsensitive) != 0) {
         m_namePrefix = prefix;
-        emit updatedLight(m_uid);
+        notifyUpdated();
     }
-    emit updatedLight(m_uid);
+    notifyUpdated();
 }

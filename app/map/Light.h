@@ -2,6 +2,7 @@
 
 #include "ColorCacheKey.h"
 #include "Geometry.h"
+#include "PropertyTable.h"
 #include "ZQColor.h"
 
 #include <QCache>
@@ -157,6 +158,9 @@ signals:
     void updatedLightProperty(quint64 UID, QString propertyName, QString propertyValue);
 
 private:
+    void notifyUpdated();
+    void notifyPositionUpdated();
+    void notifyPropertyUpdated(const QString &name, const QString &value);
     QStringList tokenList() const;
     ZQColor transparentBlack() const;
     ZQColor layOver(const ZQColor &top, const ZQColor &bottom, double weight) const;
@@ -192,7 +196,7 @@ private:
     int m_bytesPerChannel = 1;
     int m_channelCount = 3;
 
-    QHash<QString, QString> m_properties;
+    PropertyTable m_properties;
     QHash<QString, QString> m_additionalData;
 
     // Per frame.
