@@ -12,7 +12,7 @@ namespace ZQColorPickerLib {
 class ZQColorPicker;
 
 // One bit per button of the picker buttons.
-enum ColorPickerButton {
+enum ColorPickerButton : int {
     RGB_PICKER_BUTTON = 1,
     WHITE_PICKER_BUTTON = 2,
     NCHANNEL_PICKER_BUTTON = 4,

@@ -34,6 +34,7 @@ class tst_LightOutput : public QObject
 
 private slots:
     void init();
+    void cleanupTestCase();
     void equalPrioritiesAverage();
     void higherPriorityLaysOver();
     void lowerPriorityIgnored();
@@ -65,6 +66,12 @@ void tst_LightOutput::init()
     m_model = new MapModel();
     Light::ensureColorCache();
     Light::colorCache()->clear();
+}
+
+void tst_LightOutput::cleanupTestCase()
+{
+    delete m_model;
+    m_model = nullptr;
 }
 
 void tst_LightOutput::equalPrioritiesAverage()
