@@ -147,8 +147,11 @@ Lumaset::Lumaset(QWidget *parent)
     m_informationRow->addWidget(m_deviceInformation);
     m_deviceInformation->hide();
 
+    // Owned by the window: deleted with it, after the pages made before them.
     m_mapModel = new MapModel();
+    m_mapModel->setParent(this);
     m_mapBuilder = new MapBuilder();
+    m_mapBuilder->setParent(this);
 
     m_networkActivity = NetworkActivity::getInstance();
     m_writeInterface = VexaWriteInterface::getInstance();
@@ -220,6 +223,10 @@ Lumaset::~Lumaset()
     // stop it before the USB manager goes.
     if (m_networkActivity)
         m_networkActivity->stopLightControlTask();
+    // ~QWidget hides and deletes the children after this body has run (the
+    // dock reports its visibility then): no slot of ours may be called then.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
     delete m_pageActions;
     m_pageActions = nullptr;
     delete m_deviceTree;
@@ -231,6 +238,7 @@ Lumaset::~Lumaset()
     USBInterface::requestDelete(USBInterface::getInstance());
     delete m_broadcastMode;
     delete m_interfaces;
+    delete m_csvHandler;
 }
 
 void Lumaset::setupForm()
