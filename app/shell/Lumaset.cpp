@@ -5,18 +5,24 @@
 #include "AppVersion.h"
 #include "BroadcastMode.h"
 #include "ColorThumbnail.h"
+#include "Comm.h"
 #include "CsvHandler.h"
 #include "DataSupply.h"
+#include "DeviceInformation.h"
+#include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
 #include "DialogSeam.h"
 #include "EffectsPage.h"
+#include "JSONHandler.h"
+#include "Light.h"
 #include "LightControlTask.h"
 #include "LightSim.h"
 #include "LogFile.h"
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
+#include "NetworkInfo.h"
 #include "NetworkInterfaceTree.h"
 #include "PreferenceHandlers.h"
 #include "SettingsPage.h"
@@ -25,24 +31,36 @@
 #include "UserSettings.h"
 #include "ZQColorLibrary.h"
 #include "access/VexaWriteInterface.h"
+#include "dictionary/DeviceDictionary.h"
+#include "network/NetworkManager.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QIcon>
+#include <QMap>
 #include <QMenuBar>
 #include <QMetaType>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QSortFilterProxyModel>
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 constexpr int SETTINGS_PAGE = 0;
@@ -50,12 +68,26 @@ constexpr int ADDRESS_PAGE = 1;
 constexpr int TEST_PAGE = 2;
 constexpr int EFFECTS_PAGE = 3;
 
+const QString USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
+const QString SUPPLY_ICON = QStringLiteral(":/Resources/device-hxu.svg");
+const QString FIXTURE_ICON = QStringLiteral(":/Resources/device-corvel.svg");
+const QString DEVICE_INFO = QStringLiteral("Device Info");
+const QString PAUSE_LIGHT_OUTPUT = QStringLiteral("Pause Light Output");
+const QString RESUME_LIGHT_OUTPUT = QStringLiteral("Resume Light Output");
+const QString CSV_FILTER = QStringLiteral("CSV Files (*.csv);;All Files (*.*)");
+const QString CONFIGURATION_FILTER = QStringLiteral("Configuration Files (*.js)");
+
 QIcon pageIcon(const QString &name)
 {
     QIcon icon;
     icon.addFile(QStringLiteral(":/Resources/nav-%1-off.svg").arg(name), QSize(), QIcon::Normal, QIcon::Off);
     icon.addFile(QStringLiteral(":/Resources/nav-%1.svg").arg(name), QSize(), QIcon::Normal, QIcon::On);
     return icon;
+}
+
+QPixmap panelIcon(const QString &file)
+{
+    return QIcon(file).pixmap(QSize(40, 40));
 }
 
 QPushButton *bottomButton(QWidget *parent, const QString &name, const QString &text, QSize minimum, bool isDefault)
@@ -78,11 +110,33 @@ QAction *menuAction(QWidget *parent, const QString &name, const QString &text, c
         action->setToolTip(toolTip);
     return action;
 }
+
+int rowType(const QModelIndex &index)
+{
+    return index.data(DeviceItem::TypeRole).toInt();
+}
+
+quint64 rowUid(const QModelIndex &index)
+{
+    return index.data(DeviceItem::UidRole).toULongLong();
+}
+
+QString defaultFolder()
+{
+    return UserSettings().getDefaultDirectory();
+}
 } // namespace
 
 Lumaset::Lumaset(QWidget *parent)
     : QMainWindow(parent)
 {
+    QElapsedTimer clock;
+    clock.start();
+    auto phase = [this, &clock](const char *name) {
+        m_startupPhases.append({QString::fromLatin1(name), clock.nsecsElapsed()});
+        clock.restart();
+    };
+
     qRegisterMetaType<QList<LightControlTask::OutputInterface>>("QList<LightControlTask::OutputInterface>");
     qRegisterMetaType<QHash<QString, QList<quint64>>>("QHash<QString, QList<quint64>>");
 
@@ -92,6 +146,7 @@ Lumaset::Lumaset(QWidget *parent)
     ZQColorLibrary::Instance()->setThumbnailGenerator(ZQColorPickerLib::ColorThumbnail::iconFromColor);
 
     setupForm();
+    m_broadcastMode = new BroadcastMode(m_actionLimitedBroadcast, m_actionDirectedBroadcast);
 
     m_menuView->removeAction(m_actionShowDeviceTree);
     m_menuView->removeAction(m_actionDockDeviceTree);
@@ -107,17 +162,17 @@ Lumaset::Lumaset(QWidget *parent)
     show();
 
     // File, Help and Preferences commands, and the end of the program.
-    connect(m_actionExit, &QAction::triggered, this, &Lumaset::handleExitButtonClicked);
     connect(m_actionAbout, &QAction::triggered, this, &Lumaset::handleAboutActionTriggered);
-    connect(findChild<QAction *>(QStringLiteral("actionStartupBehavior")), &QAction::triggered, this,
-            [this] { PreferenceHandlers::showStartupBehaviorDialog(this, false); });
-    connect(findChild<QAction *>(QStringLiteral("actionLogFiles")), &QAction::triggered, this,
-            [this] { PreferenceHandlers::handleLogFilesPreferencesDialog(this); });
-    connect(findChild<QAction *>(QStringLiteral("actionSortingDefaults")), &QAction::triggered, this,
-            [this] { PreferenceHandlers::handleSortingDefaultsDialog(this); });
-    connect(findChild<QAction *>(QStringLiteral("actionDefaultFolder")), &QAction::triggered, this,
-            [this] { PreferenceHandlers::handleDefaultFolderDialog(this); });
+    connect(m_actionExportFixtures, &QAction::triggered, this, &Lumaset::handleLightingProfileTriggered);
+    connect(m_actionExportCSV, &QAction::triggered, this, &Lumaset::handleExportCsvActionTriggered);
+    connect(m_actionExportSelectedToCSV, &QAction::triggered, this, &Lumaset::handleExportSelectedToCsvActionTriggered);
+    connect(m_actionImportCSV, &QAction::triggered, this, &Lumaset::handleImportCsvActionTriggered);
+    connect(m_actionExit, &QAction::triggered, this, &Lumaset::handleExitButtonClicked);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Lumaset::quit);
+    connect(m_actionStartupBehavior, &QAction::triggered, this, &Lumaset::handleStartupBehaviorDialog);
+    connect(m_actionLogFiles, &QAction::triggered, this, &Lumaset::handleLogFilesPreferencesDialog);
+    connect(m_actionSortingDefaults, &QAction::triggered, this, &Lumaset::handleSortingDefaultsDialog);
+    connect(m_actionDefaultFolder, &QAction::triggered, this, &Lumaset::handleDefaultFolderDialog);
 
     removeToolBar(m_toolBar);
     addToolBar(Qt::LeftToolBarArea, m_toolBar);
@@ -141,11 +196,10 @@ Lumaset::Lumaset(QWidget *parent)
     m_deviceTree = new DeviceManagementWidget();
     m_dock->setWidget(m_deviceTree);
 
-    // Filled with the device information by the selection handling.
-    m_deviceInformation = new QWidget(this);
-    m_deviceInformation->setObjectName(QStringLiteral("deviceInformation"));
+    m_deviceInformation = new DeviceInformation(this);
     m_informationRow->addWidget(m_deviceInformation);
     m_deviceInformation->hide();
+    phase("form");
 
     // Owned by the window: deleted with it, after the pages made before them.
     m_mapModel = new MapModel();
@@ -158,6 +212,7 @@ Lumaset::Lumaset(QWidget *parent)
     Q_ASSERT(m_networkActivity && m_writeInterface);
 
     m_csvHandler = new CsvHandler(m_mapModel);
+    phase("library");
 
     m_settingsPage->setMapModel(m_mapModel);
     m_addressPage->setMapModel(m_mapModel);
@@ -171,15 +226,15 @@ Lumaset::Lumaset(QWidget *parent)
     m_actionAddress->setEnabled(false);
 
     auto *altD = new QShortcut(QKeySequence(QStringLiteral("Alt+D")), this);
-    connect(altD, &QShortcut::activated, this, &Lumaset::altDslot);
     auto *altE = new QShortcut(QKeySequence(QStringLiteral("Alt+E")), this);
-    connect(altE, &QShortcut::activated, this, &Lumaset::altEslot);
     auto *altL = new QShortcut(QKeySequence(QStringLiteral("Alt+L")), this);
-    connect(altL, &QShortcut::activated, this, &Lumaset::altLslot);
     auto *altP = new QShortcut(QKeySequence(QStringLiteral("Alt+P")), this);
-    connect(altP, &QShortcut::activated, m_deviceTree, &DeviceManagementWidget::handleSetTreeFocus);
     for (QShortcut *shortcut : {altD, altE, altL, altP})
         shortcut->setContext(Qt::WindowShortcut);
+    connect(altD, &QShortcut::activated, this, &Lumaset::altDslot);
+    connect(altE, &QShortcut::activated, this, &Lumaset::altEslot);
+    connect(altL, &QShortcut::activated, this, &Lumaset::altLslot);
+    connect(altP, &QShortcut::activated, m_deviceTree, &DeviceManagementWidget::handleSetTreeFocus);
 
     connect(this, &Lumaset::signalDiscoveryOnSelectedActive, m_effectsPage, &EffectsPage::handleDiscoveryOnSelectedEnd);
     initializeConnections();
@@ -188,7 +243,7 @@ Lumaset::Lumaset(QWidget *parent)
     m_toolBar->setContextMenuPolicy(Qt::NoContextMenu);
     menuBar()->setContextMenuPolicy(Qt::NoContextMenu);
 
-    m_actionToggleLightOutput->setText(tr("Pause Light Output"));
+    m_actionToggleLightOutput->setText(PAUSE_LIGHT_OUTPUT);
 
     m_applyButton->hide();
     m_undoButton->hide();
@@ -198,9 +253,9 @@ Lumaset::Lumaset(QWidget *parent)
     m_addressPage->reset();
 
     m_networkActivity->createLightControlTask();
+    phase("wiring");
 
-    m_interfaces = new NetworkInterfaceTree(m_deviceTree);
-    m_interfaces->scan();
+    ScanNIC();
     m_interfaces->addFixedGroups();
 
     m_deviceTree->sortTree();
@@ -208,13 +263,18 @@ Lumaset::Lumaset(QWidget *parent)
     if (view->model() && view->model()->rowCount() > 0)
         view->setCurrentIndex(view->model()->index(0, 0));
 
+    phase("interface list");
+
     toggleBottomBarButtons(false);
+    initializeProgressDialogMap();
 
     loadSettings();
 
-    PreferenceHandlers::runStartupQuery(this);
-    // The discover-and-read of all devices at start-up comes with the
-    // discovery commands.
+    if (UserSettings().getQueryStartupBehavior())
+        showStartupBehaviorDialog(true);
+    if (UserSettings().getDiscoverReadAtStartup())
+        handleScanNetworkForAllDevices(false);
+    phase("settings");
 }
 
 Lumaset::~Lumaset()
@@ -227,6 +287,8 @@ Lumaset::~Lumaset()
     // dock reports its visibility then): no slot of ours may be called then.
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
+    if (m_deviceTree && m_deviceTree->getDeviceTree()->selectionModel())
+        disconnect(m_deviceTree->getDeviceTree()->selectionModel(), nullptr, this, nullptr);
     delete m_pageActions;
     m_pageActions = nullptr;
     delete m_deviceTree;
@@ -317,14 +379,16 @@ void Lumaset::setupForm()
     m_menuPreferences = addMenu(QStringLiteral("menuPreferences"), tr("&Preferences"));
     m_menuHelp = addMenu(QStringLiteral("menuHelp"), tr("&Help"));
 
-    m_menuFile->addAction(menuAction(this, QStringLiteral("actionExportFixtures"), tr("Export fixtures"),
-                                     tr("Export fixtures to CSV file")));
-    m_menuFile->addAction(
-        menuAction(this, QStringLiteral("actionExportCSV"), tr("Export all devices"), tr("Export all devices")));
-    m_menuFile->addAction(menuAction(this, QStringLiteral("actionExportSelectedToCSV"), tr("Export selected devices"),
-                                     tr("Export selected devices to CSV file")));
-    m_menuFile->addAction(
-        menuAction(this, QStringLiteral("actionImportCSV"), tr("Import devices"), tr("Import devices from CSV file")));
+    m_actionExportFixtures = menuAction(this, QStringLiteral("actionExportFixtures"), tr("Export fixtures"),
+                                        tr("Export fixtures to CSV file"));
+    m_actionExportCSV =
+        menuAction(this, QStringLiteral("actionExportCSV"), tr("Export all devices"), tr("Export all devices"));
+    m_actionExportSelectedToCSV = menuAction(this, QStringLiteral("actionExportSelectedToCSV"),
+                                             tr("Export selected devices"), tr("Export selected devices to CSV file"));
+    m_actionImportCSV =
+        menuAction(this, QStringLiteral("actionImportCSV"), tr("Import devices"), tr("Import devices from CSV file"));
+    for (QAction *action : {m_actionExportFixtures, m_actionExportCSV, m_actionExportSelectedToCSV, m_actionImportCSV})
+        m_menuFile->addAction(action);
     m_actionExit = menuAction(this, QStringLiteral("actionExit"), tr("E&xit"));
     m_menuFile->addAction(m_actionExit);
 
@@ -333,10 +397,13 @@ void Lumaset::setupForm()
     m_actionDockDeviceTree->setEnabled(false);
     m_menuView->addAction(m_actionShowDeviceTree);
     m_menuView->addAction(m_actionDockDeviceTree);
-    m_menuView->addAction(menuAction(this, QStringLiteral("actionShowLightSimulation"), tr("Show Light Simulation")));
+    m_actionShowLightSimulation =
+        menuAction(this, QStringLiteral("actionShowLightSimulation"), tr("Show Light Simulation"));
+    m_menuView->addAction(m_actionShowLightSimulation);
 
-    m_menuNetwork->addAction(menuAction(this, QStringLiteral("actionScanInterfaces"), tr("Refresh network"),
-                                        tr("Refresh Network Interfaces")));
+    m_actionScanInterfaces = menuAction(this, QStringLiteral("actionScanInterfaces"), tr("Refresh network"),
+                                        tr("Refresh Network Interfaces"));
+    m_menuNetwork->addAction(m_actionScanInterfaces);
     m_menuNetwork->addSeparator();
     m_menuBroadcastMode = m_menuNetwork->addMenu(tr("Broadcast Mode"));
     m_menuBroadcastMode->setObjectName(QStringLiteral("menuBroadcastMode"));
@@ -351,10 +418,12 @@ void Lumaset::setupForm()
         menuAction(this, QStringLiteral("actionToggleLightOutput"), tr("Stop Light Output"), tr("Toggle Light Output"));
     m_menuNetwork->addAction(m_actionToggleLightOutput);
 
-    m_menuPreferences->addAction(menuAction(this, QStringLiteral("actionStartupBehavior"), tr("&Startup behavior")));
-    m_menuPreferences->addAction(menuAction(this, QStringLiteral("actionLogFiles"), tr("Log files")));
-    m_menuPreferences->addAction(menuAction(this, QStringLiteral("actionSortingDefaults"), tr("Sorting defaults")));
-    m_menuPreferences->addAction(menuAction(this, QStringLiteral("actionDefaultFolder"), tr("Default folder")));
+    m_actionStartupBehavior = menuAction(this, QStringLiteral("actionStartupBehavior"), tr("&Startup behavior"));
+    m_actionLogFiles = menuAction(this, QStringLiteral("actionLogFiles"), tr("Log files"));
+    m_actionSortingDefaults = menuAction(this, QStringLiteral("actionSortingDefaults"), tr("Sorting defaults"));
+    m_actionDefaultFolder = menuAction(this, QStringLiteral("actionDefaultFolder"), tr("Default folder"));
+    for (QAction *action : {m_actionStartupBehavior, m_actionLogFiles, m_actionSortingDefaults, m_actionDefaultFolder})
+        m_menuPreferences->addAction(action);
 
     m_actionAbout = menuAction(this, QStringLiteral("actionAbout"), tr("&About"));
     m_menuHelp->addAction(m_actionAbout);
@@ -392,36 +461,165 @@ void Lumaset::setupForm()
     contents->setObjectName(QStringLiteral("dockWidgetContents"));
     m_dock->setWidget(contents);
     addDockWidget(Qt::LeftDockWidgetArea, m_dock);
+
+    // on_scanSelectedButton_clicked
+    QMetaObject::connectSlotsByName(this);
 }
 
 void Lumaset::initializeConnections()
 {
+    initializeSettingsPageConnections();
+    initializeAddressPageConnections();
+    initializeTestPageConnections();
+    initializeEffectPageConnections();
+
+    connect(m_deviceTree->getDeviceTree()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Lumaset::onSelectionChanged);
+    connect(m_deviceTree->getScanSelectedDevices(), &QAction::triggered, this,
+            &Lumaset::handleReadDevicesActionTriggered);
+    connect(m_deviceTree->getScanChildDevices(), &QAction::triggered, this, &Lumaset::handleScanLightsActionTriggered);
+    connect(m_deviceTree->getScanNetworkDevices(), &QAction::triggered, this,
+            &Lumaset::handleScanEthernetDevicesActionTriggered);
+    connect(m_deviceTree->getScanAllDevices(), &QAction::triggered, this, &Lumaset::handleScanNetworkForAllDevices);
+    connect(m_deviceTree, &DeviceManagementWidget::rightClickOnSelectedItemTriggered, this,
+            &Lumaset::openRightClickMenu);
+    connect(this, &Lumaset::selectedDevicesChanged, this, &Lumaset::setDeviceInformation);
+    connect(this, &Lumaset::signalTaskStatus, m_deviceTree, &DeviceManagementWidget::handleTaskStatus);
+    connect(m_actionShowDeviceTree, &QAction::triggered, this, &Lumaset::handleShowDeviceTree);
+    connect(m_actionDockDeviceTree, &QAction::triggered, this, &Lumaset::handleDockDeviceTree);
+    connect(m_dock, &QDockWidget::visibilityChanged, this, &Lumaset::onDockWidgetVisible);
+    connect(m_dock, &QDockWidget::topLevelChanged, this, &Lumaset::onDockWidgetFloating);
     connect(m_pageActions, &QActionGroup::triggered, this, &Lumaset::onToolbarAction);
-    connect(this, &Lumaset::signalActivePageIndex, m_networkActivity, &NetworkActivity::forwardActivePageIndex,
-            Qt::DirectConnection);
+    connect(m_actionShowLightSimulation, &QAction::triggered, this, &Lumaset::handleShowLightSimulation);
+    connect(m_actionScanInterfaces, &QAction::triggered, this, &Lumaset::ScanNIC);
+    connect(m_actionLimitedBroadcast, &QAction::triggered, this, &Lumaset::handleLimitedModeChanged);
+    connect(m_actionDirectedBroadcast, &QAction::triggered, this, &Lumaset::handleDirectedModeChanged);
+    connect(m_actionToggleLightOutput, &QAction::triggered, this, &Lumaset::handleToggleLightOutput);
     connect(m_undoButton, &QPushButton::clicked, this, &Lumaset::onUndo);
     connect(m_applyButton, &QPushButton::clicked, this, &Lumaset::onApply);
 
+    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_settingsPage, &SettingsPage::refreshCurrentPage);
+    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_effectsPage,
+            [this] { m_effectsPage->refreshCurrentPage(); });
+    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_addressPage, &AddressPage::refreshCurrentPage);
+    connect(m_mapBuilder, &MapBuilder::signalDeviceStateChanged, m_deviceTree,
+            &DeviceManagementWidget::handleDeviceStateChanged);
+    connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleToggleLightOutput);
+    connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleStopLightOutputAlert);
+    connect(m_mapBuilder, &MapBuilder::signalWaitTimer, m_settingsPage, &SettingsPage::handleWaitTimer);
+
+    connect(m_networkActivity, &NetworkActivity::signalDeviceControlTaskEnded, this,
+            &Lumaset::handleDeviceControlTaskEnded);
+    connect(m_networkActivity, &NetworkActivity::signalDataSupplyNameChanged, this,
+            &Lumaset::handleDataSupplyNameChanged);
+    connect(m_networkActivity, &NetworkActivity::signalDataSupplyUniverseChanged, this,
+            &Lumaset::handleDataSupplyUniverseChanged);
+    connect(m_networkActivity, &NetworkActivity::signalDataSupplyIPChanged, this, &Lumaset::handleDataSupplyIPChanged);
+    connect(m_networkActivity, &NetworkActivity::signalPropertiesChangedCompleted, this,
+            &Lumaset::handlePropertiesChangedCompleted);
+    connect(m_networkActivity, &NetworkActivity::signalTaskStatus, this, &Lumaset::signalTaskStatus);
+    connect(m_networkActivity, &NetworkActivity::signalDeviceReadEnd, m_mapBuilder, &MapBuilder::handleDeviceReadEnd);
+    connect(m_networkActivity, &NetworkActivity::signalDeviceWriteEnd, m_mapBuilder, &MapBuilder::handleDeviceWriteEnd);
+    connect(this, &Lumaset::signalActivePageIndex, m_networkActivity, &NetworkActivity::forwardActivePageIndex,
+            Qt::DirectConnection);
+    connect(m_deviceInformation, &DeviceInformation::signalDiscoverFixturesAction, this,
+            &Lumaset::handleScanLightsActionTriggered);
+    connect(m_deviceInformation, &DeviceInformation::signalRemoveDeviceAction, this,
+            &Lumaset::handleRemoveDeviceActionTriggered);
+}
+
+void Lumaset::initializeSettingsPageConnections()
+{
     connect(this, &Lumaset::selectedDevicesChanged, m_settingsPage, &SettingsPage::handleSelectedDevicesChanged);
-    connect(this, &Lumaset::selectedDevicesChanged, m_testPage, &TestPage::handleSelectedDevicesChanged);
-    connect(this, &Lumaset::selectedDevicesChanged, m_effectsPage, &EffectsPage::handleSelectedDevicesChanged);
+    connect(m_settingsPage, &SettingsPage::propertyModified, this, &Lumaset::onPropertyModified);
+    connect(m_settingsPage, &SettingsPage::signalAllPropertiesReset, this, &Lumaset::onClearModifiedFlags);
+    connect(m_settingsPage, &SettingsPage::signalPropertiesChanged, this, &Lumaset::handlePropertiesChanged);
+    connect(m_settingsPage, &SettingsPage::signalDataSupplyIPAddressesChanged, this,
+            &Lumaset::handleDataSupplyIPAddressesChanged);
+    connect(m_settingsPage, &SettingsPage::signalDataSupplyNamesChanged, this, &Lumaset::handleDataSupplyNamesChanged);
+    connect(m_settingsPage, &SettingsPage::signalDataSupplyUniversesChanged, this,
+            &Lumaset::handleDataSupplyUniversesChanged);
+    connect(m_settingsPage, &SettingsPage::signalSettingsButtonTriggered, this,
+            &Lumaset::handleSettingsButtonTriggered);
+    connect(m_settingsPage, &SettingsPage::signalDiscoverHXU, this, &Lumaset::handleScanEthernetDevicesActionTriggered);
+    connect(m_settingsPage, &SettingsPage::signalDiscoverAndReadAll, this, &Lumaset::handleScanNetworkForAllDevices);
+    connect(m_settingsPage, &SettingsPage::signalUpdateMapName, m_deviceTree,
+            &DeviceManagementWidget::setNetworkMapName);
+    connect(m_settingsPage, &SettingsPage::signalClearModel, m_deviceTree->getModel(), &DeviceModel::handleClearModel);
+    connect(m_settingsPage, &SettingsPage::signalUpdateDeviceState, m_deviceTree,
+            &DeviceManagementWidget::handleDeviceStateChanged);
+    connect(m_settingsPage, &SettingsPage::signalShowAddDevicesWindow, this, &Lumaset::handleShowAddDeviceWindow);
+    connect(m_cancelButton, &QPushButton::pressed, this, &Lumaset::handleCancelButtonPressed);
+    connect(
+        m_addButton, &QPushButton::pressed, m_addButton,
+        [this] {
+            emit m_settingsPage->signalAddButtonClicked();
+            handleCancelButtonPressed();
+        },
+        Qt::DirectConnection);
+    connect(m_settingsPage, &SettingsPage::signalEnableAddButton, m_addButton, &QPushButton::setEnabled);
+    connect(m_deviceInformation, &DeviceInformation::signalAddFixturesClicked, m_settingsPage,
+            &SettingsPage::handleAddFixturesClicked);
+}
+
+void Lumaset::initializeAddressPageConnections()
+{
     connect(this, &Lumaset::selectedLightsChanged, m_addressPage, &AddressPage::handleTreeViewSelectedLightsChanged);
     connect(this, &Lumaset::currentDataSupplysChanged, m_addressPage,
             &AddressPage::handleTreeViewSelectedDataSupplysChanged);
+    connect(m_addressPage, &AddressPage::signalDeviceItemDropped, this, &Lumaset::handleDeviceItemDroppedOnAddressPage);
+    connect(m_deviceTree, &DeviceManagementWidget::signalAddSelectionToMap, m_addressPage,
+            &AddressPage::handleAddSelectionToMap);
+    connect(m_deviceTree, &DeviceManagementWidget::signalAddSelectionAtNextAvailable, m_addressPage,
+            &AddressPage::handleAddSelectionAtNextAvailable);
+    connect(m_deviceTree, &DeviceManagementWidget::signalRemoveSelectionFromMap, m_addressPage,
+            &AddressPage::handleRemoveSelectionFromMap);
+    connect(m_addressPage, &AddressPage::signalDmxMapSceneSelectionChanged, this,
+            &Lumaset::handleDmxMapSceneSelectionChanged);
+    connect(m_addressPage, &AddressPage::signalAddressablePortChanged, this, &Lumaset::handleAddressablePortChanged);
+    connect(m_addressPage, &AddressPage::signalPauseDeviceControl, m_networkActivity,
+            &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
+    connect(m_addressPage, &AddressPage::signalResumeDeviceControl, m_networkActivity,
+            &NetworkActivity::resumeDeviceControl, Qt::DirectConnection);
+    connect(m_addressPage, &AddressPage::signalPauseLightControl, m_networkActivity,
+            &NetworkActivity::signalPauseLightControl, Qt::DirectConnection);
+    connect(m_addressPage, &AddressPage::signalResumeLightControl, m_networkActivity,
+            &NetworkActivity::signalResumeLightControl, Qt::DirectConnection);
+    connect(m_addressPage, &AddressPage::signalProgramFixtureAddresses, this, &Lumaset::handleDMXAddressChanged);
+    connect(m_addressPage, &AddressPage::signalProgramUSBFixtureAddresses, this,
+            &Lumaset::handleUSBFixtureDMXAddressChanged);
+    connect(this, &Lumaset::signalProgramFixtureAddressesCompleted, m_addressPage,
+            &AddressPage::handleProgramFixtureAddressesCompleted);
+}
 
-    connect(m_dock, &QDockWidget::visibilityChanged, this, &Lumaset::onDockWidgetVisible);
-    connect(m_dock, &QDockWidget::topLevelChanged, this, &Lumaset::onDockWidgetFloating);
-    connect(m_actionShowDeviceTree, &QAction::triggered, this, &Lumaset::handleShowDeviceTree);
-    connect(m_actionDockDeviceTree, &QAction::triggered, this, &Lumaset::handleDockDeviceTree);
+void Lumaset::initializeTestPageConnections()
+{
+    connect(this, &Lumaset::selectedDevicesChanged, m_testPage, &TestPage::handleSelectedDevicesChanged);
+    connect(m_testPage, &TestPage::signalAddressablePortChanged, this, &Lumaset::handleSetAddressableState);
+    connect(m_testPage, &TestPage::signalClearAddressableState, this, &Lumaset::clearAddressableState);
+    connect(m_testPage, &TestPage::signalPauseDeviceControl, m_networkActivity,
+            &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
+    connect(m_testPage, &TestPage::signalResumeDeviceControl, m_networkActivity, &NetworkActivity::resumeDeviceControl,
+            Qt::DirectConnection);
+}
+
+void Lumaset::initializeEffectPageConnections()
+{
+    connect(this, &Lumaset::selectedDevicesChanged, m_effectsPage, &EffectsPage::handleSelectedDevicesChanged);
+    connect(m_effectsPage, &EffectsPage::signalAddressablePortChanged, this, &Lumaset::handleSetAddressableState);
+    connect(m_effectsPage, &EffectsPage::signalClearAddressableState, this, &Lumaset::clearAddressableState);
+    connect(m_effectsPage, &EffectsPage::signalPauseDeviceControl, m_networkActivity,
+            &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
+    connect(m_effectsPage, &EffectsPage::signalResumeDeviceControl, m_networkActivity,
+            &NetworkActivity::resumeDeviceControl, Qt::DirectConnection);
+    connect(m_effectsPage, &EffectsPage::signalPauseLightControl, m_networkActivity,
+            &NetworkActivity::signalPauseLightControl, Qt::DirectConnection);
+    connect(m_effectsPage, &EffectsPage::signalResumeLightControl, m_networkActivity,
+            &NetworkActivity::signalResumeLightControl, Qt::DirectConnection);
 }
 
 void Lumaset::loadSettings()
 {
-    m_broadcastMode = new BroadcastMode(m_actionLimitedBroadcast, m_actionDirectedBroadcast);
-    connect(m_actionLimitedBroadcast, &QAction::triggered, this,
-            [this](bool checked) { m_broadcastMode->handleLimitedModeChanged(checked); });
-    connect(m_actionDirectedBroadcast, &QAction::triggered, this,
-            [this](bool checked) { m_broadcastMode->handleDirectedModeChanged(checked); });
     m_broadcastMode->load();
 
     UserSettings settings;
@@ -449,17 +647,17 @@ void Lumaset::setApplicationTitle()
 
 void Lumaset::altDslot()
 {
-    // Reading the selected devices comes with the discovery commands.
+    handleReadDevicesActionTriggered(false);
 }
 
 void Lumaset::altEslot()
 {
-    // Discovering Ethernet devices comes with the discovery commands.
+    handleScanEthernetDevicesActionTriggered(false);
 }
 
 void Lumaset::altLslot()
 {
-    // Discovering fixtures comes with the discovery commands.
+    handleScanLightsActionTriggered(false);
 }
 
 void Lumaset::onDockWidgetVisible(bool visible)
@@ -495,6 +693,53 @@ void Lumaset::handleExitButtonClicked(bool)
 void Lumaset::quit()
 {
     saveSettings();
+}
+
+void Lumaset::showStartupBehaviorDialog(bool showQuery)
+{
+    PreferenceHandlers::showStartupBehaviorDialog(this, showQuery);
+}
+
+void Lumaset::handleStartupBehaviorDialog(bool)
+{
+    showStartupBehaviorDialog(false);
+}
+
+void Lumaset::handleLogFilesPreferencesDialog()
+{
+    PreferenceHandlers::handleLogFilesPreferencesDialog(this);
+}
+
+void Lumaset::handleSortingDefaultsDialog()
+{
+    PreferenceHandlers::handleSortingDefaultsDialog(this);
+}
+
+void Lumaset::handleDefaultFolderDialog()
+{
+    PreferenceHandlers::handleDefaultFolderDialog(this);
+}
+
+void Lumaset::ScanNIC()
+{
+    if (!m_mapBuilder) {
+        handleScanFailed();
+        return;
+    }
+    m_settingsPage->hideNotificationBanner();
+    if (!m_interfaces)
+        m_interfaces = new NetworkInterfaceTree(m_deviceTree);
+    m_interfaces->scan();
+}
+
+void Lumaset::handleLimitedModeChanged(bool checked)
+{
+    m_broadcastMode->handleLimitedModeChanged(checked);
+}
+
+void Lumaset::handleDirectedModeChanged(bool checked)
+{
+    m_broadcastMode->handleDirectedModeChanged(checked);
 }
 
 void Lumaset::closeEvent(QCloseEvent *event)
@@ -588,9 +833,10 @@ void Lumaset::onSettings()
 void Lumaset::onAddress()
 {
     m_buttonBar->hide();
-    // The current-row rule comes with the selection handling: the tree's
-    // current row names no supply yet.
-    emit currentDataSupplysChanged(0, -1);
+    const QModelIndex current =
+        m_deviceTree->getProxyModel()->mapToSource(m_deviceTree->getDeviceTree()->currentIndex());
+    const QPair<quint64, int> row = currentSupplyAndPort(current);
+    emit currentDataSupplysChanged(row.first, row.second);
     if (!m_selectedFixtures.isEmpty())
         emit selectedLightsChanged(m_selectedFixtures);
     emitSelectedDevices();
@@ -638,4 +884,1005 @@ void Lumaset::onApply()
         return;
     if (m_settingsPage->ApplyAll())
         toggleBottomBarButtons(false);
+}
+
+// Selection
+
+void Lumaset::setSelectedFixturesForTest(const QList<quint64> &fixtures)
+{
+    clearSelectedFixtures();
+    for (quint64 uid : fixtures)
+        appendSelectedFixture(uid);
+}
+
+void Lumaset::appendSelectedFixture(quint64 uid)
+{
+    if (m_selectedFixtureSet.contains(uid))
+        return;
+    m_selectedFixtureSet.insert(uid);
+    m_selectedFixtures.append(uid);
+}
+
+void Lumaset::appendSelectedSupply(const QPair<quint64, int> &entry)
+{
+    if (m_selectedSupplySet.contains(entry))
+        return;
+    m_selectedSupplySet.insert(entry);
+    m_selectedSupplies.append(entry);
+}
+
+void Lumaset::clearSelectedFixtures()
+{
+    m_selectedFixtures.clear();
+    m_selectedFixtureSet.clear();
+}
+
+void Lumaset::clearSelectedSupplies()
+{
+    m_selectedSupplies.clear();
+    m_selectedSupplySet.clear();
+}
+
+bool Lumaset::adapterChanged(const DataSupply *supply)
+{
+    if (supply->getNetworkAdapterName() == m_currentAdapterName)
+        return false;
+    m_currentAdapterName = supply->getNetworkAdapterName();
+    NetworkManager::getInstance()->selectNic(supply->getNetworkAdapter());
+    return true;
+}
+
+QPair<quint64, int> Lumaset::currentSupplyAndPort(const QModelIndex &index) const
+{
+    switch (rowType(index)) {
+    case DeviceItem::PORT:
+        return {rowUid(index.parent()), int(rowUid(index))};
+    case DeviceItem::DATA_SUPPLY:
+        return {rowUid(index), -1};
+    case DeviceItem::FIXTURE:
+        return {rowUid(index.parent().parent()), int(rowUid(index.parent()))};
+    default:
+        return {0, -1};
+    }
+}
+
+void Lumaset::onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QSortFilterProxyModel *proxy = m_deviceTree->getProxyModel();
+    const QModelIndexList selectedRows = proxy->mapSelectionToSource(selected).indexes();
+    const QModelIndexList deselectedRows = proxy->mapSelectionToSource(deselected).indexes();
+    bool fixturesChanged = false;
+    bool suppliesChanged = false;
+    bool networksChanged = false;
+    QHash<QString, QList<quint64>> deselectedFixtures;
+
+    // Each uid is listed at most once, so removing it removes its first
+    // occurrence; the lists are filtered once at the end.
+    QSet<quint64> removedFixtures;
+    QSet<QPair<quint64, int>> removedSupplies;
+    for (const QModelIndex &index : deselectedRows) {
+        const quint64 uid = rowUid(index);
+        switch (rowType(index)) {
+        case DeviceItem::NETWORK: {
+            const DeviceItem *item = m_deviceTree->getModel()->getItem(index);
+            if (item && m_selectedNetworks.remove(item->getIPAddress()) > 0)
+                networksChanged = true;
+            break;
+        }
+        case DeviceItem::DATA_SUPPLY:
+        case DeviceItem::PORT: {
+            const QPair<quint64, int> entry = rowType(index) == DeviceItem::PORT
+                ? QPair<quint64, int>(rowUid(index.parent()), int(uid))
+                : QPair<quint64, int>(uid, -1);
+            if (m_selectedSupplySet.remove(entry)) {
+                removedSupplies.insert(entry);
+                suppliesChanged = true;
+            }
+            break;
+        }
+        case DeviceItem::FIXTURE:
+            if (m_selectedFixtureSet.remove(uid)) {
+                removedFixtures.insert(uid);
+                fixturesChanged = true;
+                if (DataSupply *supply = m_mapModel->getDataSupply(rowUid(index.parent().parent())))
+                    deselectedFixtures[supply->getIPAddress()].append(uid);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (!removedFixtures.isEmpty())
+        m_selectedFixtures.removeIf([&removedFixtures](quint64 uid) { return removedFixtures.contains(uid); });
+    if (!removedSupplies.isEmpty())
+        m_selectedSupplies.removeIf(
+            [&removedSupplies](const QPair<quint64, int> &entry) { return removedSupplies.contains(entry); });
+
+    for (const QModelIndex &index : selectedRows) {
+        const quint64 uid = rowUid(index);
+        switch (rowType(index)) {
+        case DeviceItem::NETWORK: {
+            const DeviceItem *item = m_deviceTree->getModel()->getItem(index);
+            const QString name = index.data(Qt::DisplayRole).toString();
+            const QString address = item ? item->getIPAddress() : QString();
+            if (name != m_currentAdapterName) {
+                NetworkManager::getInstance()->selectNic(address);
+                m_selectedNetworks.clear();
+            }
+            m_currentAdapterName = name;
+            m_selectedNetworks.insert(address, {name, index.data(DeviceItem::SubnetRole).toString()});
+            networksChanged = true;
+            break;
+        }
+        case DeviceItem::DATA_SUPPLY:
+        case DeviceItem::PORT: {
+            const bool port = rowType(index) == DeviceItem::PORT;
+            const QPair<quint64, int> entry =
+                port ? QPair<quint64, int>(rowUid(index.parent()), int(uid)) : QPair<quint64, int>(uid, -1);
+            const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
+            if (!supply)
+                break;
+            if (adapterChanged(supply))
+                clearSelectedSupplies();
+            if (!m_selectedSupplySet.contains(entry)) {
+                appendSelectedSupply(entry);
+                suppliesChanged = true;
+            }
+            break;
+        }
+        case DeviceItem::FIXTURE: {
+            const Light *light = m_mapModel->getLight(uid);
+            const DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
+            if (!supply)
+                break;
+            if (adapterChanged(supply))
+                clearSelectedFixtures();
+            if (!m_selectedFixtureSet.contains(uid)) {
+                appendSelectedFixture(uid);
+                fixturesChanged = true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    const QModelIndex current = proxy->mapToSource(m_deviceTree->getDeviceTree()->currentIndex());
+    const QPair<quint64, int> currentRow = currentSupplyAndPort(current);
+
+    if (isDiscoverActiveOnSelectedDevices()) {
+        disablePageWidgets();
+        emit signalDiscoveryOnSelectedActive(true);
+    } else {
+        enablePageWidgets();
+        emit signalDiscoveryOnSelectedActive(false);
+    }
+
+    if (!m_selectedNetworks.isEmpty()) {
+        NetworkInfo info;
+        if (m_selectedNetworks.size() == 1) {
+            const auto only = m_selectedNetworks.cbegin();
+            info.adapterName = only.value().first;
+            info.subnet = only.value().second;
+            info.adapterAddress = only.key();
+        }
+        m_settingsPage->setNetworkInformation(info);
+    }
+
+    if (fixturesChanged || suppliesChanged || networksChanged) {
+        emit selectedDevicesChanged(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
+        emit currentDataSupplysChanged(currentRow.first, currentRow.second);
+        emit selectedLightsChanged(m_selectedFixtures);
+        emit m_networkActivity->forwardOutputInterfaceForLightOutput(compileOutputInterfaceListForLightOutput());
+        emit m_networkActivity->forwardSelectedFixturesForLightOutput(m_selectedFixtures);
+        emit m_networkActivity->forwardDeselectedFixturesForLightOutput(deselectedFixtures);
+    }
+
+    m_settingsPage->handleCancelButtonPressed();
+    toggleBottomBarButtons(false);
+}
+
+void Lumaset::openRightClickMenu()
+{
+    if (m_settingsPage->isActive())
+        m_deviceTree->openRightClickMenu();
+}
+
+void Lumaset::onClearModifiedFlags(const QSet<DataSupply *> &controllers, const QSet<Light *> &lights)
+{
+    if (DeviceModel *model = m_deviceTree->getModel()) {
+        for (const DataSupply *supply : controllers) {
+            const QModelIndex row = model->getModelIndexByUid(supply->uid());
+            if (row.isValid())
+                model->setData(row, false, DeviceItem::ModifiedRole);
+        }
+        for (const Light *light : lights) {
+            const QModelIndex row = model->getModelIndexByUid(light->uid());
+            if (row.isValid())
+                model->setData(row, false, DeviceItem::ModifiedRole);
+        }
+    }
+    toggleBottomBarButtons(false);
+    setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
+}
+
+void Lumaset::handleRemoveDeviceActionTriggered(bool)
+{
+}
+
+void Lumaset::handleDeviceItemDroppedOnAddressPage(const QSet<quint64> &lids, bool addressChanged)
+{
+    DeviceModel *model = m_deviceTree->getModel();
+    if (m_pages->currentIndex() != ADDRESS_PAGE || !model)
+        return;
+    const QSignalBlocker blocker(this);
+    for (quint64 uid : lids) {
+        const QModelIndex row = model->getModelIndexByUid(uid);
+        if (row.isValid())
+            model->setData(row, addressChanged ? 1 : 0, DeviceItem::DragDropRole);
+    }
+}
+
+void Lumaset::handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, quint8 portNumber, const QSet<quint64> &lids)
+{
+    if (m_pages->currentIndex() != ADDRESS_PAGE)
+        return;
+    const QSignalBlocker blocker(this);
+    m_deviceTree->setSelectedLights(lids);
+    if (lids.isEmpty())
+        m_deviceTree->setSelectedPort(dataSupplyID, portNumber);
+}
+
+void Lumaset::handleAddressablePortChanged(quint64 previousCID, quint64 cid, const QList<quint8> &port)
+{
+    const int page = m_pages->currentIndex();
+    if (page < ADDRESS_PAGE || page > EFFECTS_PAGE)
+        return;
+    m_deviceTree->clearAddressableFlags(previousCID);
+    m_deviceTree->setAddressableStates(cid, port);
+}
+
+void Lumaset::handleSetAddressableState(quint64 cid, const QList<quint8> &port)
+{
+    const int page = m_pages->currentIndex();
+    if (page < ADDRESS_PAGE || page > EFFECTS_PAGE)
+        return;
+    m_deviceTree->setAddressableStates(cid, port);
+}
+
+void Lumaset::clearAddressableState()
+{
+    const QHash<quint64, DataSupply *> supplies = m_mapModel->getDataSupplys();
+    for (auto it = supplies.cbegin(); it != supplies.cend(); ++it)
+        m_deviceTree->clearAddressableFlags(it.key());
+}
+
+// Information panel
+
+QString Lumaset::modelName(const DataSupply *supply) const
+{
+    return DeviceDictionary::getInstance()->getDeviceName(supply->getSerialNumber(), supply->getProperty(DEVICE_INFO));
+}
+
+void Lumaset::showLightNamePanelForFirstFixture()
+{
+    if (m_selectedFixtures.isEmpty() || !m_selectedSupplies.isEmpty())
+        return;
+    const Light *light = m_mapModel->getLight(m_selectedFixtures.first());
+    const DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
+    if (!supply)
+        return;
+    m_deviceInformation->setDeviceInformation(panelIcon(SUPPLY_ICON), supply->name(), supply->getIPAddress());
+    m_deviceInformation->show();
+}
+
+void Lumaset::setDeviceInformation(const QList<quint64> &fixtures, const QList<QPair<quint64, int>> &supplies,
+                                   const QList<QString> &networks)
+{
+    if (fixtures.isEmpty() && supplies.isEmpty() && networks.isEmpty())
+        return;
+    const int page = m_pages->currentIndex();
+    const bool addressOrTest = page == ADDRESS_PAGE || page == TEST_PAGE;
+
+    QList<const DataSupply *> listed;
+    for (const QPair<quint64, int> &entry : supplies) {
+        const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
+        if (entry.second >= 0 && !addressOrTest) {
+            if (!supply)
+                continue;
+            const QString name = modelName(supply) + QStringLiteral(" (")
+                + QString::number(supply->getPortNumber(entry.second)) + QStringLiteral(") ");
+            m_deviceInformation->setDeviceInformation(panelIcon(SUPPLY_ICON), name, supply->getIPAddress());
+            m_deviceInformation->setVisibleDiscoverMenuButton(false);
+            m_deviceInformation->setVisibleAddFixturesButton(false);
+            m_deviceInformation->show();
+            return;
+        }
+        listed.append(supply);
+    }
+
+    bool discover = true;
+    if (listed.size() == 1 && fixtures.isEmpty()) {
+        if (const DataSupply *supply = listed.first()) {
+            QString name = modelName(supply);
+            if (supply->isUsbType()) {
+                name = supply->name();
+                discover = supply->name() == QLatin1String("Bridgelet Pro");
+            } else if (DeviceDictionary::getInstance()->hasSecondaryDevices(supply->getSerialNumber())
+                       && supply->getProperty(DEVICE_INFO).isEmpty()) {
+                name.clear();
+            }
+            m_deviceInformation->setDeviceInformation(panelIcon(SUPPLY_ICON), name, supply->getIPAddress());
+            m_deviceInformation->show();
+        }
+    } else if (listed.size() >= 2 && fixtures.isEmpty()) {
+        m_deviceInformation->setDeviceInformation(QString::number(listed.size())
+                                                  + QStringLiteral("  ethernet devices selected"));
+        m_deviceInformation->show();
+    } else if (listed.isEmpty() && fixtures.size() == 1) {
+        if (const Light *light = m_mapModel->getLight(fixtures.first())) {
+            if (addressOrTest) {
+                showLightNamePanelForFirstFixture();
+            } else {
+                m_deviceInformation->setDeviceInformation(panelIcon(FIXTURE_ICON), light->name(),
+                                                          light->getSerialNumberString());
+                m_deviceInformation->show();
+            }
+        }
+    } else if (listed.isEmpty() && fixtures.size() >= 2) {
+        if (addressOrTest) {
+            showLightNamePanelForFirstFixture();
+        } else {
+            m_deviceInformation->setDeviceInformation(QString::number(fixtures.size())
+                                                      + QStringLiteral("  fixtures selected"));
+            m_deviceInformation->show();
+        }
+    } else {
+        m_deviceInformation->hide();
+    }
+
+    const bool settingsActive = m_settingsPage->isActive();
+    if (!m_selectedNetworks.isEmpty() && settingsActive) {
+        m_deviceInformation->setVisibleDiscoverMenuButton(false);
+        m_deviceInformation->setVisibleAddFixturesButton(false);
+    } else if (!m_selectedSupplies.isEmpty() && settingsActive) {
+        m_deviceInformation->setVisibleDiscoverMenuButton(discover);
+        m_deviceInformation->setVisibleAddFixturesButton(true);
+    } else {
+        m_deviceInformation->setVisibleDiscoverMenuButton(false);
+        m_deviceInformation->setVisibleAddFixturesButton(false);
+    }
+}
+
+// Discovery and read commands
+
+void Lumaset::handleScanFailed()
+{
+    DialogSeam::message(
+        {QMessageBox::Warning, this, tr("Scan Failed"), tr("Scan Failed"), QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void Lumaset::setPageWidgetsEnabled(bool enabled)
+{
+    for (QWidget *page : {static_cast<QWidget *>(m_settingsPage), static_cast<QWidget *>(m_addressPage),
+                          static_cast<QWidget *>(m_testPage), static_cast<QWidget *>(m_effectsPage)})
+        page->setEnabled(enabled);
+}
+
+void Lumaset::disablePageWidgets()
+{
+    setPageWidgetsEnabled(false);
+}
+
+void Lumaset::enablePageWidgets()
+{
+    setPageWidgetsEnabled(true);
+}
+
+bool Lumaset::isDiscoverActiveOnSelectedDevices() const
+{
+    // The answer depends on the address only: each address is asked once.
+    QSet<QString> asked;
+    auto discovering = [this, &asked](const DataSupply *supply) {
+        if (!supply)
+            return false;
+        const QString address = supply->getIPAddress();
+        if (asked.contains(address))
+            return false;
+        asked.insert(address);
+        return m_networkActivity->isTaskInDiscoverState(address);
+    };
+    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
+        if (discovering(m_mapModel->getDataSupply(entry.first)))
+            return true;
+    }
+    quint64 lastSupply = 0;
+    bool first = true;
+    for (quint64 uid : m_selectedFixtures) {
+        const Light *light = m_mapModel->getLight(uid);
+        if (!light || (!first && light->DataSupplyUID() == lastSupply))
+            continue;
+        first = false;
+        lastSupply = light->DataSupplyUID();
+        if (discovering(m_mapModel->getDataSupply(lastSupply)))
+            return true;
+    }
+    return false;
+}
+
+void Lumaset::handleScanEthernetDevicesActionTriggered(bool)
+{
+    if (!m_mapBuilder) {
+        handleScanFailed();
+        return;
+    }
+    if (!m_selectedNetworks.isEmpty()) {
+        const QString name = m_selectedNetworks.cbegin().value().first;
+        if (name == NetworkInterfaceTree::OFFLINE_MAPPING)
+            return;
+        if (name == NetworkInterfaceTree::USB_DEVICES)
+            m_mapBuilder->discoverAndReadHXU({}, {}, HW_USB, 0);
+        else
+            m_mapBuilder->discoverAndReadHXU(m_selectedNetworks.keys(), m_categories, HW_ETHERNET, 1);
+    } else if (!m_selectedSupplies.isEmpty()) {
+        QList<QString> addresses;
+        for (const QPair<quint64, int> &entry : m_selectedSupplies) {
+            if (const DataSupply *supply = m_mapModel->getDataSupply(entry.first))
+                addresses.append(supply->getIPAddress());
+        }
+        m_mapBuilder->discoverAndReadFixtures(addresses, m_categories, 1);
+    } else {
+        handleScanFailed();
+        return;
+    }
+    disablePageWidgets();
+    emit signalDiscoveryOnSelectedActive(true);
+}
+
+void Lumaset::handleScanLightsActionTriggered(bool)
+{
+    if (!m_mapBuilder) {
+        handleScanFailed();
+        return;
+    }
+    QList<QString> addresses;
+    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
+        if (const DataSupply *supply = m_mapModel->getDataSupply(entry.first))
+            addresses.append(supply->getIPAddress());
+    }
+    if (addresses.isEmpty()) {
+        handleScanFailed();
+        return;
+    }
+    disablePageWidgets();
+    emit signalDiscoveryOnSelectedActive(true);
+    m_mapBuilder->discoverAndReadFixtures(addresses, m_categories, 1);
+}
+
+void Lumaset::handleReadDevicesActionTriggered(bool)
+{
+    if (!m_mapBuilder) {
+        handleScanFailed();
+        return;
+    }
+    const int option = m_pages->currentIndex() == SETTINGS_PAGE ? 1 : 0;
+    QList<std::pair<QString, QString>> network;
+    QList<std::pair<QString, QString>> usb;
+    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
+        const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
+        if (!supply)
+            continue;
+        network.append(
+            {supply->isUsbType() ? USB_DEVICE_ADDRESS : supply->getIPAddress(), supply->getSerialNumberString()});
+    }
+    for (quint64 uid : m_selectedFixtures) {
+        const Light *light = m_mapModel->getLight(uid);
+        const DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
+        if (!supply)
+            continue;
+        if (supply->isUsbType())
+            usb.append({QString::number(supply->uid()), light->getSerialNumberString()});
+        else
+            network.append({supply->getIPAddress(), light->getSerialNumberString()});
+    }
+    if (!network.isEmpty())
+        m_mapBuilder->readDevices(network, m_categories, option);
+    else if (!usb.isEmpty())
+        m_mapBuilder->readUSBFixtures(usb, m_categories, 0);
+    else
+        handleScanFailed();
+}
+
+void Lumaset::handleScanNetworkForAllDevices(bool)
+{
+    if (!m_mapBuilder) {
+        handleScanFailed();
+        return;
+    }
+    // Without a selected network there is no interface to discover on.
+    if (m_selectedNetworks.isEmpty()) {
+        handleScanFailed();
+        return;
+    }
+    const QString name = m_selectedNetworks.cbegin().value().first;
+    if (name == NetworkInterfaceTree::OFFLINE_MAPPING)
+        return;
+    if (name == NetworkInterfaceTree::USB_DEVICES)
+        m_mapBuilder->discoverAndReadHXU({}, {}, HW_USB, 0);
+    else
+        m_mapBuilder->discoverAndRead(m_categories, 1);
+    disablePageWidgets();
+    emit signalDiscoveryOnSelectedActive(true);
+}
+
+void Lumaset::on_scanSelectedButton_clicked(bool)
+{
+    if (!m_selectedNetworks.isEmpty())
+        handleScanEthernetDevicesActionTriggered(false);
+    else
+        handleReadDevicesActionTriggered(false);
+}
+
+void Lumaset::handleDeviceControlTaskEnded()
+{
+    if (isDiscoverActiveOnSelectedDevices()) {
+        disablePageWidgets();
+        emit signalDiscoveryOnSelectedActive(true);
+        return;
+    }
+    enablePageWidgets();
+    setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
+    emit signalDiscoveryOnSelectedActive(false);
+}
+
+void Lumaset::handleCancelButtonPressed()
+{
+    if (m_selectedSupplies.isEmpty() && m_selectedFixtures.isEmpty()) {
+        m_deviceInformation->hide();
+    } else {
+        setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
+        m_deviceInformation->show();
+    }
+    m_settingsPage->handleCancelButtonPressed();
+    toggleBottomBarButtons(false);
+}
+
+// Progress dialog
+
+void Lumaset::initializeProgressDialogMap()
+{
+    connect(m_mapModel, &MapModel::progressUpdated, this, &Lumaset::handleProgressUpdated);
+    connect(m_mapModel, &MapModel::progressStarted, this, &Lumaset::handleProgressStarted);
+    connect(m_mapModel, &MapModel::progressTextChanged, this, &Lumaset::handleProgressTextChanged);
+}
+
+void Lumaset::initializeProgressDialog()
+{
+    delete m_progressDialog;
+    m_progressDialog = new QProgressDialog(QString(), QString(), 0, 0, this,
+                                           Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+}
+
+void Lumaset::handleProgressStarted(int min, int max, const QString &windowText)
+{
+    initializeProgressDialog();
+    m_progressDialog->setModal(true);
+    m_progressDialog->show();
+    m_progressDialog->setRange(min, max);
+    m_progressDialog->setWindowTitle(windowText);
+    QCoreApplication::processEvents();
+}
+
+void Lumaset::handleProgressUpdated(int current)
+{
+    if (!m_progressDialog)
+        return;
+    m_progressDialog->setValue(current);
+    QCoreApplication::processEvents();
+    if (m_progressDialog && current == m_progressDialog->maximum()) {
+        delete m_progressDialog;
+        m_progressDialog = nullptr;
+    }
+}
+
+void Lumaset::handleProgressTextChanged(const QString &text)
+{
+    if (text.isEmpty() || !m_progressDialog)
+        return;
+    m_progressDialog->setWindowTitle(text);
+    QCoreApplication::processEvents();
+}
+
+// Device writes
+
+void Lumaset::onPropertyModified()
+{
+    m_deviceTree->setSelectionModified();
+    toggleBottomBarButtons(true);
+}
+
+void Lumaset::handlePropertiesChanged(const QHash<QString, QList<QString>> &devices,
+                                      const QHash<QString, QString> &properties,
+                                      DeviceControlTask::DeviceType deviceType)
+{
+    m_networkActivity->createDeviceControlTask(devices, deviceType, DeviceControlTask::WRITE, {}, 0, properties,
+                                               QString());
+}
+
+void Lumaset::handleDataSupplyIPAddressesChanged(const QHash<QString, QString> &newIPs)
+{
+    QHash<QString, QString> requests;
+    for (auto it = newIPs.cbegin(); it != newIPs.cend(); ++it) {
+        // Without the supply there is no MAC address to send the change with.
+        const DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(it.key());
+        if (!supply) {
+            qWarning().noquote() << QStringLiteral("No supply at %1: its address change is skipped").arg(it.key());
+            continue;
+        }
+        requests.insert(it.key(), it.value() + QLatin1Char('$') + supply->getMacString());
+    }
+    if (requests.isEmpty())
+        return;
+    m_networkActivity->createDeviceControlTask(
+        {}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_IPADDRESS, {}, 0, requests, QString());
+}
+
+void Lumaset::handleDataSupplyUniversesChanged(const QHash<QString, QString> &newUniverses)
+{
+    m_networkActivity->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_UNIVERSE,
+                                               {}, 0, newUniverses, QString());
+}
+
+void Lumaset::handleDataSupplyNamesChanged(const QHash<QString, QString> &newNames)
+{
+    m_networkActivity->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_NAME, {},
+                                               0, newNames, QString());
+}
+
+void Lumaset::handleDataSupplyNameChanged(const QString &ip, const QString &newName)
+{
+    if (newName.isEmpty())
+        return;
+    DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(ip);
+    if (!supply)
+        return;
+    supply->setName(newName);
+    setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
+}
+
+void Lumaset::handleDataSupplyUniverseChanged(const QString &ip, const QString &newUniverse)
+{
+    bool ok = false;
+    const quint32 universe = newUniverse.toUInt(&ok, 10);
+    if (!ok)
+        return;
+    if (DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(ip))
+        supply->setUniverseNumber(universe);
+}
+
+void Lumaset::handleDataSupplyIPChanged(const QString &oldIp, const QString &newIP)
+{
+    DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(oldIp);
+    if (!supply)
+        return;
+    supply->setIPAddress(QHostAddress(newIP));
+    setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
+}
+
+void Lumaset::handlePropertiesChangedCompleted()
+{
+    if (m_pages->currentIndex() == ADDRESS_PAGE)
+        emit signalProgramFixtureAddressesCompleted(true);
+    else
+        m_addressPage->reset();
+}
+
+namespace {
+// Light serial text without ":" -> new start address.
+QHash<QString, QString> addressesBySerial(const MapModel *model, const QHash<quint64, QString> &pending)
+{
+    QHash<QString, QString> bySerial;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        if (const Light *light = model->getLight(it.key()))
+            bySerial.insert(light->getSerialNumberString().remove(QLatin1Char(':')), it.value());
+    }
+    return bySerial;
+}
+} // namespace
+
+void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quint64, QString> &pendingDMXAddresses)
+{
+    handleProgressStarted(0, 100, tr("Setting Addresses..."));
+    const QString result =
+        m_writeInterface->setDMXAddress(ipAddress, addressesBySerial(m_mapModel, pendingDMXAddresses));
+    if (DeviceModel *model = m_deviceTree->getModel()) {
+        const QSignalBlocker blocker(this);
+        for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
+            const QModelIndex row = model->getModelIndexByUid(it.key());
+            if (row.isValid())
+                model->setData(row, 0, DeviceItem::DragDropRole);
+        }
+    }
+    handleProgressUpdated(100);
+    if (m_pages->currentIndex() == ADDRESS_PAGE)
+        emit signalProgramFixtureAddressesCompleted(result.compare(QLatin1String("Completed"), Qt::CaseInsensitive)
+                                                    == 0);
+}
+
+void Lumaset::handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quint64, QString> &pendingDMXAddresses)
+{
+    handleProgressStarted(0, 100, tr("Setting Addresses..."));
+    const QHash<QString, QString> bySerial = addressesBySerial(m_mapModel, pendingDMXAddresses);
+    QMap<QString, QString> addresses;
+    for (auto it = bySerial.cbegin(); it != bySerial.cend(); ++it)
+        addresses.insert(it.key(), it.value());
+    const bool programmed = USBInterface::getInstance()->programLightListDMXAddresses(serial, addresses);
+    if (DeviceModel *model = m_deviceTree->getModel()) {
+        for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
+            const QModelIndex row = model->getModelIndexByUid(it.key());
+            if (row.isValid())
+                model->setData(row, 0, DeviceItem::DragDropRole);
+        }
+    }
+    handleProgressUpdated(100);
+    if (m_pages->currentIndex() == ADDRESS_PAGE)
+        emit signalProgramFixtureAddressesCompleted(programmed);
+}
+
+// Light output
+
+LightControlTask::OutputInterface Lumaset::outputTarget(const DataSupply *supply) const
+{
+    LightControlTask::OutputInterface target;
+    const bool usb = supply->isUsbType();
+    target.address = usb ? QString::number(supply->uid()) : supply->getIPAddress();
+    target.serialNumber = supply->getSerialNumber();
+    target.universe = qint32(supply->getUniverseNumber());
+    target.interfaceType = usb ? LightControlTask::USB : LightControlTask::ETHERNET;
+    target.protocol = supply->getVersion() >= 2 ? LightControlTask::Vexa_v2 : LightControlTask::Vexa_v1;
+    target.model = modelName(supply).compare(QLatin1String("Feedwell Pro gen3"), Qt::CaseInsensitive) == 0;
+    return target;
+}
+
+QList<LightControlTask::OutputInterface> Lumaset::compileOutputInterfaceListForLightOutput() const
+{
+    QList<LightControlTask::OutputInterface> targets;
+    QSet<LightControlTask::OutputInterface> seen;
+    // One base target per supply and call: the model name lookup is not free.
+    QHash<const DataSupply *, LightControlTask::OutputInterface> bases;
+    auto add = [&](const DataSupply *supply, quint8 port) {
+        auto base = bases.find(supply);
+        if (base == bases.end())
+            base = bases.insert(supply, outputTarget(supply));
+        LightControlTask::OutputInterface target = base.value();
+        target.port = port;
+        if (seen.contains(target))
+            return;
+        seen.insert(target);
+        targets.append(target);
+    };
+
+    for (auto network = m_selectedNetworks.cbegin(); network != m_selectedNetworks.cend(); ++network) {
+        const QSet<DataSupply *> supplies = m_mapModel->getDataSupplyOnNIC(network.key());
+        for (const DataSupply *supply : supplies) {
+            for (int j = 0; j < supply->getPortCount(); ++j)
+                add(supply, supply->getPortNumber(j));
+        }
+    }
+    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
+        const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
+        if (!supply)
+            continue;
+        if (entry.second == -1) {
+            for (int i = 1; i <= supply->getPortCount(); ++i)
+                add(supply, quint8(i));
+        } else {
+            add(supply, quint8(entry.second + 1));
+        }
+    }
+    for (quint64 uid : m_selectedFixtures) {
+        const Light *light = m_mapModel->getLight(uid);
+        const DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
+        if (supply)
+            add(supply, quint8(light->portNumber() + 1));
+    }
+    return targets;
+}
+
+void Lumaset::handleToggleLightOutput(bool)
+{
+    const bool paused = m_actionToggleLightOutput->text() == RESUME_LIGHT_OUTPUT;
+    // A keypad added to the map only ever pauses the output.
+    if (paused && qobject_cast<MapBuilder *>(sender()))
+        return;
+    if (paused) {
+        m_networkActivity->toggleLightOutput(true);
+        m_actionToggleLightOutput->setText(PAUSE_LIGHT_OUTPUT);
+    } else {
+        m_networkActivity->toggleLightOutput(false);
+        m_actionToggleLightOutput->setText(RESUME_LIGHT_OUTPUT);
+    }
+}
+
+void Lumaset::handleStopLightOutputAlert(bool)
+{
+    DialogSeam::message({QMessageBox::Warning, this, tr("Light Output Paused"),
+                         tr("To prevent output conflicts with the Keystra uTone Keypad, light output to other devices "
+                            "on the network has been paused. It can be re-enabled from the Network menu."),
+                         QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void Lumaset::handleShowLightSimulation()
+{
+    if (m_lightSim) {
+        m_lightSim->deleteLater();
+        m_lightSim = nullptr;
+    }
+    m_lightSim = new LightSim(m_mapModel, this, tr("Light Simulation"), false);
+    m_lightSim->setWindowFlags((m_lightSim->windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::Dialog
+                               | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    connect(m_effectsPage, &EffectsPage::signalPropertiesCompiled, m_lightSim, &LightSim::updateLights);
+    connect(this, &Lumaset::selectedDevicesChanged, m_lightSim, &LightSim::handleSelectedDevicesChanged);
+    connect(m_lightSim, &QDialog::finished, this, &Lumaset::handleCloseLightSimulation);
+    emit selectedDevicesChanged(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
+    m_lightSim->show();
+}
+
+LightSim *Lumaset::lightSimulation() const
+{
+    return m_lightSim;
+}
+
+void Lumaset::handleCloseLightSimulation()
+{
+    m_lightSim = nullptr;
+}
+
+// File commands
+
+void Lumaset::initializeProgressDialogCSV()
+{
+    connect(m_csvHandler, &CsvHandler::progressUpdated, this, &Lumaset::handleProgressUpdated, Qt::UniqueConnection);
+    connect(m_csvHandler, &CsvHandler::progressStarted, this, &Lumaset::handleProgressStarted, Qt::UniqueConnection);
+    connect(m_csvHandler, &CsvHandler::progressTextChanged, this, &Lumaset::handleProgressTextChanged,
+            Qt::UniqueConnection);
+}
+
+namespace {
+void closeProgress(QProgressDialog *&dialog, const char *message)
+{
+    delete dialog;
+    dialog = nullptr;
+    qDebug() << message;
+}
+} // namespace
+
+void Lumaset::handleLightingProfileTriggered(bool)
+{
+    const QString path =
+        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save To a CSV File"),
+                          QDir(defaultFolder()).filePath(QStringLiteral("LMS2_LightingProfile.csv")), CSV_FILTER});
+    if (path.isEmpty() || !m_csvHandler)
+        return;
+    initializeProgressDialogCSV();
+    if (!m_csvHandler->createLightingProfile(path))
+        closeProgress(m_progressDialog, "Lighting profile failed");
+}
+
+void Lumaset::handleExportCsvActionTriggered(bool)
+{
+    const QString path =
+        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save To a CSV File"),
+                          QDir(defaultFolder()).filePath(QStringLiteral("LMS2_Export.csv")), CSV_FILTER});
+    if (path.isEmpty() || !m_csvHandler)
+        return;
+    initializeProgressDialogCSV();
+    if (m_csvHandler->createCsvExport(path))
+        closeProgress(m_progressDialog, "CSV Export Completed");
+}
+
+void Lumaset::handleExportSelectedToCsvActionTriggered(bool)
+{
+    const QString path =
+        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save Selected To a CSV File"),
+                          QDir(defaultFolder()).filePath(QStringLiteral("LMS2_Export.csv")), CSV_FILTER});
+    if (path.isEmpty() || !m_csvHandler)
+        return;
+    initializeProgressDialogCSV();
+    if (!m_csvHandler->createSelectedCsvExport(path, m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys()))
+        closeProgress(m_progressDialog, "CSV Export Failed");
+}
+
+void Lumaset::handleImportCsvActionTriggered(bool)
+{
+    const QString path = DialogSeam::file({DialogSeam::FileDialog::OpenFile, this, tr("Select a CSV File"),
+                                           defaultFolder(), QStringLiteral("CSV Files (*.csv)")});
+    if (path.isEmpty() || !m_csvHandler || !path.endsWith(QLatin1String(".csv")))
+        return;
+    initializeProgressDialogCSV();
+    if (!m_csvHandler->importFromCsv(path))
+        closeProgress(m_progressDialog, "CSV Import Failed");
+}
+
+void Lumaset::handleSettingsButtonTriggered(int buttonID)
+{
+    switch (buttonID) {
+    case 0:
+        openKeystraFile();
+        break;
+    case 1:
+        saveKeystraFile();
+        break;
+    case 2:
+        resetKeystra();
+        break;
+    default:
+        qDebug() << "Invalid Settings Button ID" << buttonID;
+        break;
+    }
+}
+
+void Lumaset::openKeystraFile()
+{
+    const QString path = DialogSeam::file(
+        {DialogSeam::FileDialog::OpenFile, this, tr("Open Configuration File"), defaultFolder(), CONFIGURATION_FILTER});
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        DialogSeam::message({QMessageBox::Warning, QApplication::activeWindow(), tr("Open Error"),
+                             tr("Cannot open file %1:\n%2.").arg(path, file.errorString()), QMessageBox::Ok,
+                             QMessageBox::NoButton});
+        return;
+    }
+    JSONHandler handler(true);
+    const bool loaded = handler.loadSavedFileToDevice(path);
+    file.close();
+    if (loaded)
+        m_mapBuilder->handleKeystraConfigurationChanged();
+}
+
+void Lumaset::saveKeystraFile()
+{
+    const QString proposed = QDir(defaultFolder()).filePath(QStringLiteral("Config.js"));
+    Comm *keypad = Comm::Instance();
+    keypad->getConfig();
+    keypad->getStatus();
+    keypad->getAmbient();
+    keypad->getSupport();
+    const QString path = DialogSeam::file(
+        {DialogSeam::FileDialog::SaveFile, this, tr("Save Configuration File"), proposed, CONFIGURATION_FILTER});
+    JSONHandler(false).saveDeviceConfigToFile(path);
+}
+
+void Lumaset::resetKeystra()
+{
+    const QString name = m_deviceInformation->getDeviceName();
+    QMessageBox box;
+    box.setWindowTitle(tr("Reset %1 to Factory Default Settings?").arg(name));
+    box.setText(tr("Are you sure you want to reset the %1 to its factory settings? This will erase all current "
+                   "settings. This action cannot be undone.\n\nIf the IP Address has been changed, then you will need "
+                   "to close and restart %2.")
+                    .arg(name, AppVersion::APPLICATION_NAME));
+    QPushButton *restore = box.addButton(tr("Restore to Factory Settings"), QMessageBox::ActionRole);
+    restore->setFixedWidth(228);
+    box.addButton(QMessageBox::Cancel);
+    DialogSeam::exec(&box);
+    if (box.clickedButton() != restore)
+        return;
+    Comm::Instance()->sendFactoryReset();
+    handleReadDevicesActionTriggered(false);
+}
+
+void Lumaset::handleShowAddDeviceWindow()
+{
+    m_scanSelectedButton->hide();
+    m_deviceInformation->setVisibleDiscoverMenuButton(false);
+    m_deviceInformation->setVisibleAddFixturesButton(false);
+    m_deviceInformation->setDeviceInformation(m_selectedNetworks.isEmpty() ? tr("Add fixture devices")
+                                                                           : tr("Add Ethernet devices"));
+    m_deviceInformation->show();
+    m_cancelButton->show();
+    m_addButton->show();
 }

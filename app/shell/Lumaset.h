@@ -1,15 +1,24 @@
 #pragma once
 
+#include "DataSupply.h"
+#include "DeviceControlTask.h"
+#include "Light.h"
+#include "LightControlTask.h"
+
 #include <QHash>
+#include <QItemSelection>
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 class AddressPage;
 class BroadcastMode;
 class CsvHandler;
+class DeviceInformation;
 class DeviceManagementWidget;
 class EffectsPage;
 class LightSim;
@@ -48,36 +57,107 @@ public:
     void toggleBottomBarButtons(bool show);
     void setActivePage(QAction *action);
 
+    // The light-output targets of the current selection: the selected
+    // networks' supplies, then the selected supplies and ports, then the
+    // supplies of the selected lights; in that order, each target once.
+    QList<LightControlTask::OutputInterface> compileOutputInterfaceListForLightOutput() const;
+    void showStartupBehaviorDialog(bool showQuery);
+    void openKeystraFile();
+    void saveKeystraFile();
+    void resetKeystra();
+
+    // How long each stage of the constructor took, in nanoseconds, in order:
+    // "form", "library", "wiring", "interface list", "settings".
+    QList<QPair<QString, qint64>> startupPhases() const { return m_startupPhases; }
     QStringList propertyCategories() const { return m_categories; }
     QList<quint64> selectedFixtures() const { return m_selectedFixtures; }
-    // Until the tree selection is handled here, tests set it directly.
-    void setSelectedFixturesForTest(const QList<quint64> &fixtures) { m_selectedFixtures = fixtures; }
+    QList<QPair<quint64, int>> selectedSupplies() const { return m_selectedSupplies; }
+    QHash<QString, QPair<QString, QString>> selectedNetworks() const { return m_selectedNetworks; }
+    // Replaces the fixture selection without touching the tree.
+    void setSelectedFixturesForTest(const QList<quint64> &fixtures);
     DeviceManagementWidget *deviceTree() const { return m_deviceTree; }
+    DeviceInformation *deviceInformation() const { return m_deviceInformation; }
+    LightSim *lightSimulation() const;
+    QProgressDialog *progressDialog() const { return m_progressDialog; }
     MapModel *mapModel() const { return m_mapModel; }
     MapBuilder *mapBuilder() const { return m_mapBuilder; }
+    CsvHandler *csvHandler() const { return m_csvHandler; }
 
 public slots:
+    void onToolbarAction(QAction *action);
+    void onPropertyModified();
+    void onClearModifiedFlags(const QSet<DataSupply *> &controllers, const QSet<Light *> &lights);
+    void handleShowLightSimulation();
+    void handleShowDeviceTree(bool visible);
+    void handleDockDeviceTree(bool dock);
+    void handleScanFailed();
+    void handleLightingProfileTriggered(bool checked);
+    void handleExportCsvActionTriggered(bool checked);
+    void handleExportSelectedToCsvActionTriggered(bool checked);
+    void handleImportCsvActionTriggered(bool checked);
+    void ScanNIC();
+    void handleScanEthernetDevicesActionTriggered(bool checked);
+    void handleScanLightsActionTriggered(bool checked);
+    void handleScanNetworkForAllDevices(bool checked);
+    void handleReadDevicesActionTriggered(bool checked);
+    void handlePropertiesChanged(const QHash<QString, QList<QString>> &devices,
+                                 const QHash<QString, QString> &properties, DeviceControlTask::DeviceType deviceType);
+    void handleDMXAddressChanged(const QString &ipAddress, const QHash<quint64, QString> &pendingDMXAddresses);
+    void handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quint64, QString> &pendingDMXAddresses);
+    void handleDataSupplyIPAddressesChanged(const QHash<QString, QString> &newIPs);
+    void handleDataSupplyUniversesChanged(const QHash<QString, QString> &newUniverses);
+    void handleDataSupplyNamesChanged(const QHash<QString, QString> &newNames);
+    void handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, quint8 portNumber, const QSet<quint64> &lids);
+    void handleCloseLightSimulation();
+    void handleAddressablePortChanged(quint64 previousCID, quint64 cid, const QList<quint8> &port);
+    void handleSetAddressableState(quint64 cid, const QList<quint8> &port);
+    void clearAddressableState();
+    void on_scanSelectedButton_clicked(bool checked);
     void altDslot();
     void altEslot();
     void altLslot();
-    void onDockWidgetVisible(bool visible);
-    void handleShowDeviceTree(bool visible);
-    void onDockWidgetFloating(bool floating);
-    void handleDockDeviceTree(bool dock);
+    void handleDeviceItemDroppedOnAddressPage(const QSet<quint64> &lids, bool addressChanged);
+    void handleDataSupplyNameChanged(const QString &ip, const QString &newName);
+    void handleDataSupplyUniverseChanged(const QString &ip, const QString &newUniverse);
+    void handleDataSupplyIPChanged(const QString &oldIp, const QString &newIP);
+    void handlePropertiesChangedCompleted();
+    void handleRemoveDeviceActionTriggered(bool checked);
+    void handleShowAddDeviceWindow();
+    void handleCancelButtonPressed();
+    void handleLimitedModeChanged(bool checked);
+    void handleDirectedModeChanged(bool checked);
+    void handleToggleLightOutput(bool onOff);
+    void handleStopLightOutputAlert(bool onOff);
+    void handleSettingsButtonTriggered(int buttonID);
+    void handleStartupBehaviorDialog(bool checked);
+    void handleLogFilesPreferencesDialog();
+    void handleSortingDefaultsDialog();
+    void handleDefaultFolderDialog();
     void handleAboutActionTriggered(bool checked);
     void handleExitButtonClicked(bool checked);
-    void quit();
-    void onToolbarAction(QAction *action);
     void onUndo();
     void onApply();
+    void onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void openRightClickMenu();
+    void setDeviceInformation(const QList<quint64> &fixtures, const QList<QPair<quint64, int>> &supplies,
+                              const QList<QString> &networks);
+    void onDockWidgetVisible(bool visible);
+    void onDockWidgetFloating(bool floating);
+    void handleProgressUpdated(int current);
+    void handleProgressStarted(int min, int max, const QString &windowText);
+    void handleProgressTextChanged(const QString &text);
+    void handleDeviceControlTaskEnded();
+    void quit();
 
 signals:
-    void signalActivePageIndex(int pageIndex);
-    void signalDiscoveryOnSelectedActive(bool active);
+    void selectedLightsChanged(const QList<quint64> &fixtures);
     void selectedDevicesChanged(const QList<quint64> &fixtures, const QList<QPair<quint64, int>> &supplies,
                                 const QList<QString> &networks);
-    void selectedLightsChanged(const QList<quint64> &fixtures);
     void currentDataSupplysChanged(quint64 supplyUid, int port);
+    void signalTaskStatus(int id, const QString &status);
+    void signalProgramFixtureAddressesCompleted(bool success);
+    void signalActivePageIndex(int pageIndex);
+    void signalDiscoveryOnSelectedActive(bool active);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -85,6 +165,29 @@ protected:
 private:
     void setupForm();
     void initializeConnections();
+    void initializeSettingsPageConnections();
+    void initializeAddressPageConnections();
+    void initializeTestPageConnections();
+    void initializeEffectPageConnections();
+    void initializeProgressDialogMap();
+    void initializeProgressDialog();
+    void initializeProgressDialogCSV();
+    void disablePageWidgets();
+    void enablePageWidgets();
+    void setPageWidgetsEnabled(bool enabled);
+    bool isDiscoverActiveOnSelectedDevices() const;
+    // (supply uid, port) of a source-model row by the current-row rule.
+    QPair<quint64, int> currentSupplyAndPort(const QModelIndex &sourceIndex) const;
+    // Whether the supply is on another adapter than the current one; if so it
+    // becomes the current adapter.
+    bool adapterChanged(const DataSupply *supply);
+    void appendSelectedFixture(quint64 uid);
+    void appendSelectedSupply(const QPair<quint64, int> &entry);
+    void clearSelectedFixtures();
+    void clearSelectedSupplies();
+    QString modelName(const DataSupply *supply) const;
+    LightControlTask::OutputInterface outputTarget(const DataSupply *supply) const;
+    void showLightNamePanelForFirstFixture();
     void loadSettings();
     void saveSettings();
     void onSettings();
@@ -95,8 +198,8 @@ private:
 
     QActionGroup *m_pageActions = nullptr;
     DeviceManagementWidget *m_deviceTree = nullptr;
-    QWidget *m_deviceInformation = nullptr;
-    LightSim *m_lightSim = nullptr;
+    DeviceInformation *m_deviceInformation = nullptr;
+    QPointer<LightSim> m_lightSim;
     QProgressDialog *m_progressDialog = nullptr;
     MapModel *m_mapModel = nullptr;
     MapBuilder *m_mapBuilder = nullptr;
@@ -107,9 +210,14 @@ private:
     BroadcastMode *m_broadcastMode = nullptr;
     QStringList m_categories;
     quint8 m_frameRate = FRAME_RATE;
+    // The selection, in selection order; the sets mirror the lists for lookups.
     QList<quint64> m_selectedFixtures;
+    QSet<quint64> m_selectedFixtureSet;
     QList<QPair<quint64, int>> m_selectedSupplies;
+    QSet<QPair<quint64, int>> m_selectedSupplySet;
     QHash<QString, QPair<QString, QString>> m_selectedNetworks;
+    QString m_currentAdapterName;
+    QList<QPair<QString, qint64>> m_startupPhases;
 
     // Form
     QWidget *m_centralWidget = nullptr;
@@ -144,4 +252,14 @@ private:
     QAction *m_actionLimitedBroadcast = nullptr;
     QAction *m_actionDirectedBroadcast = nullptr;
     QAction *m_actionToggleLightOutput = nullptr;
+    QAction *m_actionShowLightSimulation = nullptr;
+    QAction *m_actionScanInterfaces = nullptr;
+    QAction *m_actionExportFixtures = nullptr;
+    QAction *m_actionExportCSV = nullptr;
+    QAction *m_actionExportSelectedToCSV = nullptr;
+    QAction *m_actionImportCSV = nullptr;
+    QAction *m_actionStartupBehavior = nullptr;
+    QAction *m_actionLogFiles = nullptr;
+    QAction *m_actionSortingDefaults = nullptr;
+    QAction *m_actionDefaultFolder = nullptr;
 };

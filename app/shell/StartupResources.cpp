@@ -22,6 +22,14 @@ int StartupResources::loadFonts(const QString &folder)
     return registered;
 }
 
+void StartupResources::registerResourceBundles()
+{
+    Q_INIT_RESOURCE(ColorPicker);
+    Q_INIT_RESOURCE(DeviceDictionary);
+    Q_INIT_RESOURCE(FixtureProfiles);
+    Q_INIT_RESOURCE(PropertyMapper);
+}
+
 bool StartupResources::applyStyleSheet(QApplication &app, const QString &path)
 {
     QFile file(path);

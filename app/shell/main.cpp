@@ -19,9 +19,7 @@ int main(int argc, char *argv[])
 
     AppVersion::applyApplicationIdentity();
     StartupResources::loadFonts();
-    // The resource bundles (colour picker, device dictionary, fixture
-    // profiles, property map) are linked into the program and registered
-    // when it loads.
+    StartupResources::registerResourceBundles();
     StartupResources::applyStyleSheet(app);
 
     SplashScreen splash;
