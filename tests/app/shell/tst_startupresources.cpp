@@ -27,6 +27,7 @@ private slots:
     void bundledFonts();
     void aFileThatIsNoFont();
     void styleSheet();
+    void resourceBundles();
 };
 
 void tst_StartupResources::bundledFonts()
@@ -62,6 +63,15 @@ void tst_StartupResources::styleSheet()
     QVERIFY(!StartupResources::applyStyleSheet(*qApp, empty.fileName()));
     QVERIFY(!StartupResources::applyStyleSheet(*qApp, dir.filePath("missing.qss")));
     QVERIFY(qApp->styleSheet().isEmpty());
+}
+
+void tst_StartupResources::resourceBundles()
+{
+    StartupResources::registerResourceBundles();
+    StartupResources::registerResourceBundles();
+    for (const char *path : {":/RGBGamut.png", ":/DeviceConfigFiles/PDS-150e.json", ":/FixtureProfiles.xml",
+                             ":/PropertyMap/PropertyMap.json", ":/PropertyMap/VRDMPropertyMap.json"})
+        QVERIFY2(QFile::exists(QString::fromLatin1(path)), path);
 }
 
 QTEST_MAIN(tst_StartupResources)
