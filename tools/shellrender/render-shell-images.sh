@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders the splash screen, the about box and the four preference dialogs
-# to PNG under a virtual X server, for review.
+# Renders the splash screen, the about box, the four preference dialogs and
+# the device information panel to PNG under a virtual X server, for review.
 #   tools/shellrender/render-shell-images.sh [build dir] [output dir]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"

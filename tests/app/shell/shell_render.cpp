@@ -1,9 +1,11 @@
-// Renders the splash screen, the about box and the preference dialogs to PNG
+// Renders the splash screen, the about box, the preference dialogs and the
+// device information panel to PNG
 // files in the folder given, with the program's fonts and style sheet.
 //   shell_render <output folder>
 #include "AboutDialog.h"
 #include "AppVersion.h"
 #include "DefaultFolderDialog.h"
+#include "DeviceInformation.h"
 #include "LogFilesPreferencesDialog.h"
 #include "SortingDefaultsDialog.h"
 #include "SplashScreen.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QPainter>
 #include <QTimer>
 
@@ -81,5 +84,15 @@ int main(int argc, char **argv)
     DefaultFolderDialog folder;
     folder.setDefaultDirectory(QDir::homePath());
     ok &= save(&folder, out, QStringLiteral("default-folder.png"));
+
+    DeviceInformation panel;
+    panel.resize(905, 60);
+    panel.setDeviceInformation(QIcon(QStringLiteral(":/Resources/device-hxu.svg")).pixmap(40, 40),
+                               QStringLiteral("PDS-150e"), QStringLiteral("10.77.0.20"));
+    ok &= save(&panel, out, QStringLiteral("device-information-supply.png"));
+    panel.setVisibleDiscoverMenuButton(false);
+    panel.setVisibleAddFixturesButton(false);
+    panel.setDeviceInformation(QStringLiteral("3  fixtures selected"));
+    ok &= save(&panel, out, QStringLiteral("device-information-summary.png"));
     return ok ? 0 : 1;
 }
