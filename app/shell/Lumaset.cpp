@@ -144,6 +144,7 @@ Lumaset::Lumaset(QWidget *parent)
                     QStringLiteral("information"), QStringLiteral("statistics")};
 
     ZQColorLibrary::Instance()->setThumbnailGenerator(ZQColorPickerLib::ColorThumbnail::iconFromColor);
+    phase("colour library");
 
     setupForm();
     m_broadcastMode = new BroadcastMode(m_actionLimitedBroadcast, m_actionDirectedBroadcast);
@@ -960,6 +961,7 @@ void Lumaset::onSelectionChanged(const QItemSelection &selected, const QItemSele
     // occurrence; the lists are filtered once at the end.
     QSet<quint64> removedFixtures;
     QSet<QPair<quint64, int>> removedSupplies;
+    QHash<quint64, QString> supplyAddresses;
     for (const QModelIndex &index : deselectedRows) {
         const quint64 uid = rowUid(index);
         switch (rowType(index)) {
@@ -984,8 +986,14 @@ void Lumaset::onSelectionChanged(const QItemSelection &selected, const QItemSele
             if (m_selectedFixtureSet.remove(uid)) {
                 removedFixtures.insert(uid);
                 fixturesChanged = true;
-                if (DataSupply *supply = m_mapModel->getDataSupply(rowUid(index.parent().parent())))
-                    deselectedFixtures[supply->getIPAddress()].append(uid);
+                const quint64 supplyUid = rowUid(index.parent().parent());
+                auto address = supplyAddresses.constFind(supplyUid);
+                if (address == supplyAddresses.cend()) {
+                    const DataSupply *supply = m_mapModel->getDataSupply(supplyUid);
+                    address = supplyAddresses.insert(supplyUid, supply ? supply->getIPAddress() : QString());
+                }
+                if (!address.value().isNull())
+                    deselectedFixtures[address.value()].append(uid);
             }
             break;
         default:
@@ -1651,7 +1659,14 @@ QList<LightControlTask::OutputInterface> Lumaset::compileOutputInterfaceListForL
     QSet<LightControlTask::OutputInterface> seen;
     // One base target per supply and call: the model name lookup is not free.
     QHash<const DataSupply *, LightControlTask::OutputInterface> bases;
+    // A supply and port give the same target every time: look that pair up
+    // before building the target.
+    QSet<QPair<const DataSupply *, quint8>> added;
     auto add = [&](const DataSupply *supply, quint8 port) {
+        const QPair<const DataSupply *, quint8> key(supply, port);
+        if (added.contains(key))
+            return;
+        added.insert(key);
         auto base = bases.find(supply);
         if (base == bases.end())
             base = bases.insert(supply, outputTarget(supply));

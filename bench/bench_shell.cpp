@@ -1,0 +1,339 @@
+// The main window: start-up to its first paint (with its stages), and a
+// select-all over 20 000 fixture rows in the device tree. Runs under a
+// virtual X server inside the test network (bench/run-bench-shell.sh).
+//
+//   bench_shell            five cold starts (each a child process), then the
+//                          selection runs; prints medians and ratios
+//   bench_shell --startup  one cold start; prints "phase <name> <ns>" lines
+//   bench_shell --floor    an empty main window to its first paint
+#include "AppVersion.h"
+#include "DataSupply.h"
+#include "DeviceItem.h"
+#include "DeviceManagementWidget.h"
+#include "DeviceModel.h"
+#include "Light.h"
+#include "Lumaset.h"
+#include "MapModel.h"
+#include "StartupResources.h"
+#include "TristimulusFactory.h"
+#include "access/VexaWriteInterface.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QMainWindow>
+#include <QMap>
+#include <QProcess>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr int RUNS = 5;
+constexpr int SUPPLIES = 20;
+constexpr int PORTS = 4;
+constexpr int LIGHTS_PER_PORT = 250; // 20 x 4 x 250 = 20 000 fixtures
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+// Waits for the widget's first paint and returns the time it came, from the
+// clock's start.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *widget, const QElapsedTimer &clock)
+        : m_clock(clock)
+    {
+        widget->installEventFilter(this);
+    }
+    qint64 wait()
+    {
+        while (m_at < 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return m_at;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_at < 0)
+            m_at = m_clock.nsecsElapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+    qint64 m_at = -1;
+};
+
+void useScratchSettings(QTemporaryDir &scratch)
+{
+    qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
+    AppVersion::applyApplicationIdentity();
+    QSettings settings;
+    settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
+    settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
+    settings.setValue(QStringLiteral("log_files/log_directory_path"), scratch.path());
+    settings.sync();
+}
+
+int floorStart()
+{
+    // An empty main window of the same size to its first paint, in a fresh
+    // process like the real one.
+    QElapsedTimer clock;
+    clock.start();
+    QMainWindow plain;
+    plain.resize(1181, 710);
+    FirstPaint paint(&plain, clock);
+    plain.show();
+    std::printf("floor %lld\n", static_cast<long long>(paint.wait()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int coldStart(QApplication &app)
+{
+    QTemporaryDir scratch;
+    useScratchSettings(scratch);
+
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer clock;
+    clock.start();
+    TristimulusFactory::getInstance();
+    std::printf("phase tristimulus %lld\n", static_cast<long long>(clock.nsecsElapsed()));
+    clock.restart();
+    StartupResources::loadFonts();
+    StartupResources::registerResourceBundles();
+    StartupResources::applyStyleSheet(app);
+    std::printf("phase resources %lld\n", static_cast<long long>(clock.nsecsElapsed()));
+    clock.restart();
+    VexaWriteInterface::getInstance();
+    std::printf("phase bring-up %lld\n", static_cast<long long>(clock.nsecsElapsed()));
+
+    clock.restart();
+    auto *window = new Lumaset();
+    const qint64 built = clock.nsecsElapsed();
+    for (const auto &phase : window->startupPhases())
+        std::printf("phase %s %lld\n", qPrintable(QString(phase.first).replace(QLatin1Char(' '), QLatin1Char('-'))),
+                    static_cast<long long>(phase.second));
+    std::printf("phase window %lld\n", static_cast<long long>(built));
+    clock.restart();
+    FirstPaint paint(window, clock);
+    std::printf("phase paint %lld\n", static_cast<long long>(paint.wait()));
+    std::printf("total %lld\n", static_cast<long long>(total.nsecsElapsed()));
+    std::fflush(stdout);
+    // Sockets and worker threads end with the process.
+    std::_Exit(0);
+}
+
+QStringList runChild(const QString &program, const QString &mode)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, {mode});
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
+
+void startupRuns(const QString &program)
+{
+    QMap<QString, QList<double>> phases;
+    QList<double> totals;
+    QList<double> floors;
+    QStringList order;
+    for (int run = 0; run < RUNS; ++run) {
+        const QStringList lines =
+            runChild(program, QStringLiteral("--startup")) + runChild(program, QStringLiteral("--floor"));
+        for (const QString &line : lines) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.size() == 3 && parts.at(0) == QLatin1String("phase")) {
+                if (!order.contains(parts.at(1)))
+                    order << parts.at(1);
+                phases[parts.at(1)].append(ms(parts.at(2).toLongLong()));
+            } else if (parts.size() == 2 && parts.at(0) == QLatin1String("total")) {
+                totals.append(ms(parts.at(1).toLongLong()));
+            } else if (parts.size() == 2 && parts.at(0) == QLatin1String("floor")) {
+                floors.append(ms(parts.at(1).toLongLong()));
+            }
+        }
+    }
+    // The window's own stages are indented under "window".
+    const QStringList inside = {"colour-library", "form", "library", "wiring", "interface-list", "settings"};
+    std::printf("Start-up to the main window's first paint (median of %d cold starts: %lld measured, ms)\n", RUNS,
+                static_cast<long long>(totals.size()));
+    for (const QString &name : order) {
+        const bool sub = inside.contains(name);
+        std::printf("  %s%-*s %9.1f\n", sub ? "  " : "", sub ? 18 : 20, qPrintable(name), median(phases.value(name)));
+    }
+    const double total = median(totals);
+    const double floor = median(floors);
+    std::printf("  %-20s %9.1f   goal < 1000\n", "total", total);
+    std::printf("  %-20s %9.1f   (empty main window of the same size to its first paint)\n", "floor", floor);
+    std::printf("  ratio total / floor: %.1f\n\n", floor > 0 ? total / floor : 0.0);
+    std::fflush(stdout);
+}
+
+void buildInstallation(Lumaset *window, const QString &adapter, const QString &adapterName)
+{
+    MapModel *map = window->mapModel();
+    DeviceModel *tree = window->deviceTree()->getModel();
+    QStandardItem *network = tree->findItems(adapterName).value(0);
+    if (!network) {
+        tree->addNetwork(adapterName, adapter, QStringLiteral("255.255.255.0"));
+        network = tree->findItems(adapterName).value(0);
+    }
+    quint64 lightUid = 0x100000;
+    for (int s = 0; s < SUPPLIES; ++s) {
+        auto *supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+        const quint64 supplyUid = 0x1000 + quint64(s);
+        supply->setUID(supplyUid);
+        supply->setIPAddress(QHostAddress(QStringLiteral("10.99.0.%1").arg(s + 1)));
+        supply->setSerialNumber(0x00150000 + quint64(s));
+        supply->setVersion(3);
+        supply->setPortCount(PORTS);
+        for (int p = 0; p < PORTS; ++p)
+            supply->setPortNumber(p, quint8(p + 1));
+        supply->setNetworkAdapter(adapter);
+        supply->setNetworkAdapterName(adapterName);
+        map->addDataSupply(supply);
+        auto *supplyRow = new DeviceItem(QStringLiteral("Supply %1").arg(s));
+        supplyRow->setData(DeviceItem::DATA_SUPPLY, DeviceItem::TypeRole);
+        supplyRow->setData(QVariant::fromValue(supplyUid), DeviceItem::UidRole);
+        for (int p = 0; p < PORTS; ++p) {
+            auto *portRow = new DeviceItem(QStringLiteral("Port %1").arg(p + 1));
+            portRow->setData(DeviceItem::PORT, DeviceItem::TypeRole);
+            portRow->setData(QVariant::fromValue(quint64(p)), DeviceItem::UidRole);
+            QList<QStandardItem *> rows;
+            for (int l = 0; l < LIGHTS_PER_PORT; ++l, ++lightUid) {
+                auto *light = new Light();
+                light->setUID(lightUid);
+                light->setSerialNumber(0x00AB0000 + lightUid);
+                light->setDataSupplyUID(supplyUid);
+                light->setPortNumber(quint8(p));
+                map->addLight(light);
+                auto *row = new DeviceItem(QStringLiteral("Light %1").arg(lightUid));
+                row->setData(DeviceItem::FIXTURE, DeviceItem::TypeRole);
+                row->setData(QVariant::fromValue(lightUid), DeviceItem::UidRole);
+                rows.append(row);
+            }
+            for (QStandardItem *row : rows)
+                portRow->appendRow(row);
+            supplyRow->appendRow(portRow);
+        }
+        network->appendRow(supplyRow);
+    }
+}
+
+void selectionRuns()
+{
+    QTemporaryDir scratch;
+    useScratchSettings(scratch);
+    auto *window = new Lumaset();
+    const QString adapter = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_LOCAL_IP"));
+    const QString adapterName = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_IFACE"));
+    buildInstallation(window, adapter.isEmpty() ? QStringLiteral("127.0.0.1") : adapter,
+                      adapterName.isEmpty() ? QStringLiteral("lo") : adapterName);
+
+    QTreeView *view = window->deviceTree()->getDeviceTree();
+    QSortFilterProxyModel *proxy = window->deviceTree()->getProxyModel();
+    DeviceModel *tree = window->deviceTree()->getModel();
+    // Select-all as a view makes it: one range of fixture rows per port.
+    QItemSelection all;
+    qsizetype fixtureRows = 0;
+    const QModelIndexList ports = tree->match(tree->index(0, 0), DeviceItem::TypeRole, DeviceItem::PORT, -1,
+                                              Qt::MatchExactly | Qt::MatchRecursive);
+    for (const QModelIndex &port : ports) {
+        const QModelIndex proxyPort = proxy->mapFromSource(port);
+        const int rows = proxy->rowCount(proxyPort);
+        if (rows == 0)
+            continue;
+        all.select(proxy->index(0, 0, proxyPort), proxy->index(rows - 1, 0, proxyPort));
+        fixtureRows += rows;
+    }
+
+    QList<double> selectAll;
+    QList<double> compile;
+    QList<double> deselectAll;
+    QList<double> floor;
+    int targets = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        // The floor: map the selection to the source model and read each
+        // row's type and uid once, into a set.
+        QSet<quint64> uids;
+        for (const QModelIndex &index : proxy->mapSelectionToSource(all).indexes()) {
+            if (index.data(DeviceItem::TypeRole).toInt() == DeviceItem::FIXTURE)
+                uids.insert(index.data(DeviceItem::UidRole).toULongLong());
+        }
+        floor.append(ms(clock.nsecsElapsed()));
+
+        clock.restart();
+        window->onSelectionChanged(all, QItemSelection());
+        selectAll.append(ms(clock.nsecsElapsed()));
+
+        clock.restart();
+        targets = int(window->compileOutputInterfaceListForLightOutput().size());
+        compile.append(ms(clock.nsecsElapsed()));
+
+        clock.restart();
+        window->onSelectionChanged(QItemSelection(), all);
+        deselectAll.append(ms(clock.nsecsElapsed()));
+        if (!window->selectedFixtures().isEmpty())
+            std::printf("deselection left fixtures selected\n");
+    }
+    window->onSelectionChanged(all, QItemSelection());
+    const qsizetype selected = window->selectedFixtures().size();
+    window->onSelectionChanged(QItemSelection(), all);
+
+    // Once through the tree view's selection model, as a click on
+    // "select all" runs (Qt's own selection bookkeeping included).
+    QElapsedTimer viewClock;
+    viewClock.start();
+    view->selectionModel()->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const double throughView = ms(viewClock.nsecsElapsed());
+
+    std::printf("Select-all over %lld fixture rows (median of %d runs, ms)\n", static_cast<long long>(fixtureRows),
+                RUNS);
+    std::printf("  select all (onSelectionChanged, with the target list) %9.2f   goal < 100\n", median(selectAll));
+    std::printf("  target list alone (%d targets)                       %9.2f\n", targets, median(compile));
+    std::printf("  deselect all                                           %9.2f\n", median(deselectAll));
+    std::printf("  floor: map to source, read type and uid per row         %9.2f\n", median(floor));
+    std::printf("  ratio select all / floor: %.1f\n", median(floor) > 0 ? median(selectAll) / median(floor) : 0.0);
+    std::printf("  selected fixtures after select all: %lld\n", static_cast<long long>(selected));
+    std::printf("  once through the view's selection model                 %9.2f\n", throughView);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--startup")))
+        return coldStart(app);
+    if (app.arguments().contains(QStringLiteral("--floor")))
+        return floorStart();
+    startupRuns(app.applicationFilePath());
+    selectionRuns();
+    return 0;
+}
