@@ -177,7 +177,8 @@ void startupRuns(const QString &program)
         }
     }
     // The window's own stages are indented under "window".
-    const QStringList inside = {"colour-library", "form", "library", "wiring", "interface-list", "settings"};
+    const QStringList inside = {"colour-library", "form",   "show",           "tool-bar-and-dock",
+                                "library",        "wiring", "interface-list", "settings"};
     std::printf("Start-up to the main window's first paint (median of %d cold starts: %lld measured, ms)\n", RUNS,
                 static_cast<long long>(totals.size()));
     for (const QString &name : order) {

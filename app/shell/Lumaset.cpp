@@ -160,7 +160,9 @@ Lumaset::Lumaset(QWidget *parent)
 
     setApplicationTitle();
     setWindowIcon(QIcon(QStringLiteral(":/Resources/") + QStringLiteral("/Lumaset.ico")));
+    phase("form");
     show();
+    phase("show");
 
     // File, Help and Preferences commands, and the end of the program.
     connect(m_actionAbout, &QAction::triggered, this, &Lumaset::handleAboutActionTriggered);
@@ -200,7 +202,7 @@ Lumaset::Lumaset(QWidget *parent)
     m_deviceInformation = new DeviceInformation(this);
     m_informationRow->addWidget(m_deviceInformation);
     m_deviceInformation->hide();
-    phase("form");
+    phase("tool bar and dock");
 
     // Owned by the window: deleted with it, after the pages made before them.
     m_mapModel = new MapModel();

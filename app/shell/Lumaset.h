@@ -67,8 +67,8 @@ public:
     void resetKeystra();
 
     // How long each stage of the constructor took, in nanoseconds, in order:
-    // "colour library", "form", "library", "wiring", "interface list",
-    // "settings".
+    // "colour library", "form", "show", "tool bar and dock", "library",
+    // "wiring", "interface list", "settings".
     QList<QPair<QString, qint64>> startupPhases() const { return m_startupPhases; }
     QStringList propertyCategories() const { return m_categories; }
     QList<quint64> selectedFixtures() const { return m_selectedFixtures; }
