@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <thread>
 
 class tst_SystemConfiguration : public QObject
@@ -186,7 +187,9 @@ void tst_SystemConfiguration::brightness()
 void tst_SystemConfiguration::brightnessFromTwoThreads()
 {
     SystemConfiguration c;
-    QSignalSpy ext(&c, &SystemConfiguration::brightnessChangedExternal);
+    std::atomic<int> announced{0};
+    connect(
+        &c, &SystemConfiguration::brightnessChangedExternal, &c, [&](int) { ++announced; }, Qt::DirectConnection);
     std::thread other([&] {
         for (int i = 0; i < 2000; ++i)
             c.setBrightness(5 + i % 2, true, false);
@@ -196,7 +199,7 @@ void tst_SystemConfiguration::brightnessFromTwoThreads()
     other.join();
     const int last = c.brightness();
     QVERIFY(last == 5 || last == 6 || last == 200 || last == 201);
-    QTRY_VERIFY(ext.count() > 0);
+    QVERIFY(announced.load() >= 2000);
 }
 
 void tst_SystemConfiguration::buttonModeSignalsAlways()
