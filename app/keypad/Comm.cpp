@@ -163,6 +163,7 @@ void Comm::sendQueueData()
         return;
     }
     const KeypadMessage message = m_queue.takeFirst();
+    m_readAtHead = false;
     const int type = int(message.type);
     if (type >= POST_DATA && type <= POST_RESERVED_6) {
         m_lastSend.start();
@@ -424,15 +425,25 @@ bool Comm::fromKeypad(const QHostAddress &sender) const
 void Comm::readButtonNow(int button)
 {
     const QString path = JSONHandler::buttonPath(button);
-    // Ahead of the queue, but never closer than one tick to the last request.
-    if (m_lastSend.isValid() && m_lastSend.elapsed() < TickMs) {
+    // Ahead of the queue, but never closer than one tick to the last request
+    // and at most one per tick: inside a tick it leaves at the next one, and
+    // further reads within that tick take their turn in the queue.
+    if (!m_lastSend.isValid() || m_lastSend.elapsed() >= TickMs) {
+        m_lastSend.start();
+        if (m_queueTimer.isActive())
+            m_queueTimer.start();
+        emit sendGet(createRequest(QUrl(url() + path)), false);
+        return;
+    }
+    QMutexLocker lock(&m_queueMutex);
+    if (m_readAtHead || m_address.isEmpty()) {
+        lock.unlock();
         sendData(path, QString(), false, false, GET_SCENE);
         return;
     }
-    m_lastSend.start();
-    if (m_queueTimer.isActive())
-        m_queueTimer.start();
-    emit sendGet(createRequest(QUrl(url() + path)), false);
+    m_queue.prepend(KeypadMessage{false, GET_SCENE, QString(), path});
+    m_readAtHead = true;
+    startQueueTimer();
 }
 
 void Comm::processPendingKeyPadDatagrams()

@@ -117,6 +117,7 @@ private:
     mutable QMutex m_queueMutex;
     int m_savedSceneIndex = 0;
     QElapsedTimer m_lastSend; // last request handed to the transport
+    bool m_readAtHead = false; // a query's scene read waits at the queue's head
 
     mutable QMutex m_callsMutex;
     QStringList m_calls;
