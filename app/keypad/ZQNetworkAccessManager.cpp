@@ -94,7 +94,11 @@ QJsonDocument ZQNetworkAccessManager::doProcessRequest(const QString &host, cons
     if (address.isNull())
         return document;
     socket.connectToHost(address, KeypadPort, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(ConnectWaitMs))
+    const bool connected = socket.waitForConnected(ConnectWaitMs);
+    // Spacing counts from here: this connection's SYN is out by now, however
+    // late this thread ran.
+    m_lastStart.start();
+    if (!connected)
         return document;
 
     qint64 written = 0;
@@ -126,12 +130,11 @@ QJsonDocument ZQNetworkAccessManager::doProcessRequest(const QString &host, cons
 
 void ZQNetworkAccessManager::keepSpacing()
 {
-    if (m_lastStart.isValid()) {
-        const qint64 left = MinSpacingMs - m_lastStart.elapsed();
-        if (left > 0)
-            QThread::msleep(static_cast<unsigned long>(left));
-    }
-    m_lastStart.start();
+    if (!m_lastStart.isValid())
+        return;
+    const qint64 left = MinSpacingMs - m_lastStart.elapsed();
+    if (left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
 }
 
 void ZQNetworkAccessManager::exchange(const QNetworkRequest &request, const QByteArray *body, bool ignoreReply)

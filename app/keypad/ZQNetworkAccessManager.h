@@ -27,7 +27,7 @@ public:
     static constexpr quint16 KeypadPort = 80;
     static constexpr int ConnectWaitMs = 10000;
     static constexpr int ReplyWaitMs = 10000;
-    // Least time between the starts of two exchanges.
+    // Least time from one exchange's connection to the next one's start.
     static constexpr int MinSpacingMs = 101;
 
     static ZQNetworkAccessManager *getInstance();
@@ -61,5 +61,5 @@ private:
     bool m_initialized = false;
     QThread *m_thread = nullptr;
     QRecursiveMutex m_mutex;
-    QElapsedTimer m_lastStart;
+    QElapsedTimer m_lastStart; // when the last connection was made (or failed)
 };

@@ -19,6 +19,7 @@ import json
 import os
 import socket
 import socketserver
+import struct
 import sys
 import threading
 import time
@@ -129,6 +130,64 @@ class Double:
             return copy.deepcopy(self.state.get(path))
 
 
+class SynStamps:
+    """Kernel receive times of the TCP SYNs to the keypad's port, by client
+    port: a raw packet socket with SO_TIMESTAMPNS, so the arrival times do not
+    depend on when Python's threads get to run. Needs root (the simulator
+    namespace has it); without it the accept time stands in."""
+
+    SO_TIMESTAMPNS = 35
+
+    def __init__(self, ip, port):
+        self.ip = socket.inet_aton(ip)
+        self.port = port
+        self.lock = threading.Lock()
+        self.stamps = {}
+        try:
+            self.sock = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
+            self.sock.setsockopt(socket.SOL_SOCKET, self.SO_TIMESTAMPNS, 1)
+        except OSError:
+            self.sock = None
+            return
+        threading.Thread(target=self.run, daemon=True).start()
+
+    def run(self):
+        while True:
+            try:
+                data, ancdata, _flags, _addr = self.sock.recvmsg(256, 64)
+            except OSError:
+                return
+            stamp = None
+            for level, kind, payload in ancdata:
+                if level == socket.SOL_SOCKET and kind == self.SO_TIMESTAMPNS and len(payload) >= 16:
+                    sec, nsec = struct.unpack("qq", payload[:16])
+                    stamp = sec + nsec / 1e9
+            if stamp is None or len(data) < 14 + 20 + 14:
+                continue
+            ip = data[14:]
+            if ip[9] != 6 or ip[16:20] != self.ip:
+                continue
+            tcp = ip[(ip[0] & 0x0F) * 4:]
+            src, dst = struct.unpack("!HH", tcp[:4])
+            flags = tcp[13]
+            if dst == self.port and flags & 0x02 and not flags & 0x10:
+                with self.lock:
+                    self.stamps[src] = stamp
+
+    def take(self, client_port):
+        # The SYN is in the kernel before the connection is accepted; the
+        # reader thread may just not have run yet.
+        deadline = time.monotonic() + 0.5
+        while self.sock is not None:
+            with self.lock:
+                if client_port in self.stamps:
+                    return self.stamps.pop(client_port)
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.002)
+        return None
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "KeypadDouble/1"
@@ -158,14 +217,16 @@ class Handler(BaseHTTPRequestHandler):
     def answer(self, raw_body):
         double = self.server.double
         path = self.path.split("?", 1)[0]
-        arrival = self.arrival if self.arrival is not None else time.monotonic()
+        wire = self.server.syns.take(self.client_address[1]) if self.arrival is not None else None
+        arrival = wire if wire is not None else (self.arrival if self.arrival is not None else time.time())
         self.arrival = None  # a second request on this connection stamps itself
         body_text = raw_body.decode("utf-8", "replace") if raw_body is not None else ""
         record = {
             "method": self.command, "path": self.path, "version": self.request_version,
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": body_text, "raw": base64.b64encode(bytes(self.tee.data)).decode("ascii"),
-            "arrival": arrival, "peer": self.client_address[0],
+            "arrival": arrival, "stamp": "wire" if wire is not None else "accept",
+            "peer": self.client_address[0],
         }
         try:
             record["canonical"] = json.dumps(json.loads(body_text), separators=(",", ":"), sort_keys=True,
@@ -248,12 +309,13 @@ class Server(ThreadingHTTPServer):
         self.verbose = verbose
         self._arrivals = {}
         self._arrivals_lock = threading.Lock()
+        self.syns = SynStamps(address[0], address[1])
         super().__init__(address, Handler)
 
     def get_request(self):
         sock, addr = super().get_request()
         with self._arrivals_lock:
-            self._arrivals[id(sock)] = time.monotonic()
+            self._arrivals[id(sock)] = time.time()
         return sock, addr
 
     def arrival_of(self, sock):
