@@ -30,8 +30,9 @@ void net_KeypadBind::portTaken()
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().icon, QMessageBox::Critical);
     QCOMPARE(boxes.first().title, QStringLiteral("Error"));
-    QCOMPARE(boxes.first().text, QStringLiteral("Failed to bind to port 6041. Close any application that may be "
-                                                "using this port and restart this program."));
+    QCOMPARE(boxes.first().text,
+             QStringLiteral("Failed to bind to port 6041. Close any application that may be "
+                            "using this port and restart this program."));
     QCOMPARE(exits, QList<int>({1}));
     QVERIFY(!comm->listening());
 }

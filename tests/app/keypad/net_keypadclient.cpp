@@ -67,6 +67,10 @@ private slots:
     void activeButtonBodies_data();
     void activeButtonBodies();
     void heartBeatReportsFailures();
+    void requestBodies_data();
+    void requestBodies();
+    void withoutAddress();
+    void sendConfigWaitsPerText();
     void nonAsciiNameRoundTrip();
     void readSequence();
     void sceneParamsDebounced();
@@ -401,6 +405,104 @@ void net_KeypadClient::heartBeatReportsFailures()
     const QJsonArray records = m_double.records();
     QCOMPARE(records.at(0).toObject().value("body").toString(),
              QStringLiteral("{\"nightlight_enabled\":true,\"save_settings\":true}"));
+}
+
+void net_KeypadClient::requestBodies_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("ignoreReply");
+    QTest::newRow("support")
+        << "support"
+        << "/api/v1/support.js"
+        << R"({"buzzer_enabled":true,"prox_enabled":false,"save_settings":true,"startup_button":7})" << true;
+    QTest::newRow("ambient") << "ambient"
+                             << "/api/v1/ambient.js"
+                             << R"({"nightlight_enabled":false,"save_settings":true})" << true;
+    QTest::newRow("button enabled") << "enable"
+                                    << "/api/v1/button1.js"
+                                    << R"({"button_enabled":true,"save_settings":true})" << true;
+    QTest::newRow("brightness") << "brightness"
+                                << "/api/v1/status.js"
+                                << R"({"light_intensity":77})" << true;
+    QTest::newRow("save") << "save"
+                          << "/api/v1/button2.js"
+                          << R"({"save_settings":true})" << false;
+    QTest::newRow("revert") << "revert"
+                            << "/api/v1/button5.js"
+                            << R"({"active_button":5})" << true;
+    QTest::newRow("scene read") << "scene"
+                                << "/api/v1/button1.js"
+                                << "" << false;
+}
+
+void net_KeypadClient::requestBodies()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, path);
+    QFETCH(QString, body);
+    QFETCH(bool, ignoreReply);
+    Scene scene;
+    scene.setUrl("/api/v1/button5.js");
+    if (operation == "support")
+        m_comm->sendSupport(true, false, 7);
+    else if (operation == "ambient")
+        m_comm->sendAmbient(false, 10, 20, 30);
+    else if (operation == "enable")
+        m_comm->setButtonEnabledDisabled(1, true);
+    else if (operation == "brightness")
+        m_comm->setBrightness(77);
+    else if (operation == "save")
+        m_comm->sendSave("/api/v1/button2.js");
+    else if (operation == "revert")
+        m_comm->revert(4, &scene);
+    else if (operation == "scene")
+        m_comm->getScene(0);
+    const QList<KeypadMessage> queue = m_comm->queuedMessages();
+    QCOMPARE(queue.size(), 1);
+    QCOMPARE(queue.first().path, path);
+    QCOMPARE(queue.first().data, body);
+    QCOMPARE(queue.first().ignoreReply, ignoreReply);
+    const QJsonArray records = m_double.waitForRecords(1, 5000);
+    QCOMPARE(records.size(), 1);
+    const QJsonObject r = records.first().toObject();
+    QCOMPARE(r.value("method").toString(), body.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST"));
+    QCOMPARE(r.value("body").toString(), body);
+    if (!body.isEmpty())
+        QCOMPARE(r.value("canonical").toString(), body); // Python's json.dumps(sort_keys=True) form
+}
+
+void net_KeypadClient::withoutAddress()
+{
+    m_comm->setAddress(QString());
+    m_comm->getAllSceneData();
+    m_comm->getStatus();
+    m_comm->getScene(-1);
+    QVERIFY(m_comm->queuedMessages().isEmpty());
+    m_comm->sendSaveActiveScene();
+    QCOMPARE(m_comm->queuedMessages().size(), 1);
+    QTest::qWait(250); // the timer was not started: the entry waits
+    QCOMPARE(m_comm->queuedMessages().size(), 1);
+    m_comm->setAddress(m_double.ip());
+    m_comm->getScene(6);
+    QCOMPARE(m_comm->queuedMessages().size(), 1);
+    m_comm->sendDelay(1);
+    drain();
+}
+
+void net_KeypadClient::sendConfigWaitsPerText()
+{
+    TimeScale::setFactor(1.0);
+    QElapsedTimer clock;
+    clock.start();
+    m_comm->sendConfig({"{\"universe\":4}", "{\"num_ports\":2}"}, QString());
+    QVERIFY(clock.elapsed() >= 2 * 500 - 10);
+    const QJsonArray records = m_double.waitForRecords(4, 5000);
+    QCOMPARE(records.size(), 4);
+    QCOMPARE(records.at(0).toObject().value("body").toString(), QStringLiteral("{\"universe\":4}"));
+    QCOMPARE(records.at(1).toObject().value("body").toString(), QStringLiteral("{\"save_settings\":true}"));
+    QCOMPARE(records.at(2).toObject().value("path").toString(), QStringLiteral("/api/v1/ifconfig.js"));
 }
 
 void net_KeypadClient::nonAsciiNameRoundTrip()
