@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-intelhex tftpd-hpa tftp-hpa
   python3-webcolors libxml2-utils xclip
+  python3-jsonschema jq socat
   avahi-daemon avahi-utils
   openssl
   python3-pil python3-numpy pngcheck xvfb xauth

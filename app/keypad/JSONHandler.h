@@ -1,18 +1,40 @@
 #pragma once
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
-// Reads and writes the wall keypad's configuration file.
-//
-// For now nothing is read or written: each call with a path is recorded
-// ("load <path>", "save <path>") and answered false.
+// Turns the keypad's JSON into the keypad model and back: parses the
+// replies of the keypad's REST paths into SystemConfiguration and the scene
+// model, writes the keypad configuration file, and loads one into the model
+// and pushes it to the keypad.
 class JSONHandler
 {
 public:
-    // With requestScenesBack, each button scene applied from a file is asked
-    // back from the keypad after it was sent.
+    static const QString IfconfigPath;
+    static const QString StatusPath;
+    static const QString AmbientPath;
+    static const QString SupportPath;
+    static QString buttonPath(int button);
+
+    // With requestScenesBack, each button scene applied from a file is sent
+    // to the keypad and asked back from it.
     explicit JSONHandler(bool requestScenesBack);
+
+    // One keypad reply, chosen by the path it belongs to.
+    bool parse(const QJsonDocument &document, const QString &path);
+    bool parseConfig(const QJsonObject &object);
+    bool parseStatus(const QJsonObject &object);
+    bool parseAmbient(const QJsonObject &object);
+    bool parseSupport(const QJsonObject &object);
+    bool parseButton(const QJsonObject &object, int button);
+
+    // The "active_button" of the last status parsed (1 to 6, 0 none), -1 before.
+    int activeButton() const { return m_activeButton; }
+
+    // The configuration file as an object, from the model as it is now.
+    static QJsonObject fileObject();
 
     bool loadSavedFileToDevice(const QString &path);
     bool saveDeviceConfigToFile(const QString &path);
@@ -21,6 +43,7 @@ public:
     QStringList recordedCalls() const;
 
 private:
-    bool m_requestScenesBack;
+    int m_activeButton = -1;
+    bool m_pushScenesToKeypad;
     QStringList m_calls;
 };

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+
+class QThread;
+
+// The keypad's HTTP transport, in a thread of its own: one fresh TCP
+// connection to port 80 per request, a request text of its own making, and
+// the reply's JSON body handed back by replyFinished().
+class ZQNetworkAccessManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum REQUEST_TYPE : int {
+        GET_REQUEST = 0,
+        POST_REQUEST = 1,
+        OK_RESPONSE = 2
+    };
+
+    static constexpr quint16 KeypadPort = 80;
+    static constexpr int ConnectWaitMs = 10000;
+    static constexpr int ReplyWaitMs = 10000;
+    // Least time from one exchange's connection to the next one's start.
+    static constexpr int MinSpacingMs = 101;
+
+    static ZQNetworkAccessManager *getInstance();
+
+    explicit ZQNetworkAccessManager(QThread *thread);
+    ~ZQNetworkAccessManager() override;
+
+    bool isInitialized() const { return m_initialized; }
+
+    static QString buildRequestHeader(REQUEST_TYPE type, const QString &path, const QString &host, int contentLength);
+    // One exchange with the keypad at host; an empty document on any failure.
+    QJsonDocument doProcessRequest(const QString &host, const QByteArray &request);
+
+public slots:
+    void get(const QNetworkRequest &request, bool ignoreReply);
+    void post(const QNetworkRequest &request, const QByteArray &data, bool ignoreReply);
+
+signals:
+    void finished();
+    void replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply);
+
+private slots:
+    void initialize();
+
+private:
+    void exchange(const QNetworkRequest &request, const QByteArray *body, bool ignoreReply);
+    void keepSpacing();
+
+    static ZQNetworkAccessManager *s_instance;
+
+    bool m_initialized = false;
+    QThread *m_thread = nullptr;
+    QRecursiveMutex m_mutex;
+    QElapsedTimer m_lastStart; // when the last connection was made (or failed)
+};
