@@ -62,10 +62,14 @@ int NetworkActivity::createDeviceControlTask(const QHash<QString, QList<QString>
     case DeviceControlTask::WRITE_DATASUPPLY_UNIVERSE:
     case DeviceControlTask::FIRMWARE_UPDATE:
         break;
-    default:
-        m_taskAddressLists.insert(id, targets.keys());
+    default: {
+        const QStringList addresses = targets.keys();
+        m_taskAddressLists.insert(id, addresses);
+        for (const QString &address : addresses)
+            m_addressTasks[address].append(id);
         m_discoverStates.insert(id, true);
         break;
+    }
     }
     return id;
 }
@@ -200,13 +204,13 @@ void NetworkActivity::handleSignalPauseConfirmation(int id)
 
 bool NetworkActivity::isIPListInConfict(const QStringList &ipList) const
 {
-    if (ipList.isEmpty())
-        return false;
-    for (auto it = m_taskAddressLists.cbegin(); it != m_taskAddressLists.cend(); ++it) {
-        if (m_pausedTasks.contains(it.key()))
+    // Same answer as walking every address list, through the address index.
+    for (const QString &address : ipList) {
+        const auto holders = m_addressTasks.constFind(address);
+        if (holders == m_addressTasks.constEnd())
             continue;
-        for (const QString &address : ipList) {
-            if (it.value().contains(address))
+        for (const int id : holders.value()) {
+            if (!m_pausedTasks.contains(id))
                 return true;
         }
     }
@@ -246,10 +250,12 @@ void NetworkActivity::resumeDeviceControl(const QList<QString> &addresses)
 bool NetworkActivity::isTaskInDiscoverState(const QString &address)
 {
     record(QStringLiteral("isTaskInDiscoverState"), {address});
-    for (auto it = m_taskAddressLists.cbegin(); it != m_taskAddressLists.cend(); ++it) {
-        if (!m_discoverStates.value(it.key(), false))
+    // Only tasks not yet reading have a true state; ended ones have none.
+    for (auto it = m_discoverStates.cbegin(); it != m_discoverStates.cend(); ++it) {
+        if (!it.value())
             continue;
-        if (it.value().isEmpty() || it.value().contains(address))
+        const QStringList list = m_taskAddressLists.value(it.key());
+        if (list.isEmpty() || list.contains(address))
             return true;
     }
     return false;

@@ -148,6 +148,8 @@ private:
     QHash<int, bool> m_discoverStates;
     QMap<int, QStringList> m_taskAddressLists;
     QMap<int, QStringList> m_pausedTasks;
+    // Index of m_taskAddressLists: the tasks that list each address.
+    QHash<QString, QList<int>> m_addressTasks;
     QList<int> m_firmwareUpdateQueue;
     LightControlTask *m_lightTask = nullptr;
 
