@@ -357,13 +357,11 @@ void LightControlTask::debounceSelectedInterfacesForLightOutput()
             if (!m_pendingOutputInterfaces.contains(port))
                 m_releasedInterfaces.append(port);
         }
-        // An empty selection keeps the current ports: they were released
-        // above and get their black frames.
-        if (m_pendingOutputInterfaces.isEmpty())
-            return;
         if (m_outputInterfaces == m_pendingOutputInterfaces)
             return;
     }
+    // An empty selection empties the current ports too, so that they are
+    // released once, not at every pass.
     m_outputInterfaces = m_pendingOutputInterfaces;
     m_outputAddresses.clear();
     for (const OutputInterface &port : std::as_const(m_pendingOutputInterfaces))

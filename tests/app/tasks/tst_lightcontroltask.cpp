@@ -60,6 +60,7 @@ private slots:
     void testPageSendsEveryPort();
     void leavingTestGivesFiveBlackFrames();
     void switchingOffSendsBlackAtOnce();
+    void emptySelectionReleasesOnce();
     void identifyRepeats_data();
     void identifyRepeats();
     void identifyOffThroughCarrierPort();
@@ -393,6 +394,21 @@ void tst_LightControlTask::switchingOffSendsBlackAtOnce()
     running.task.handleToggleLightOutput(true);
     QTRY_VERIFY(m_light.sent().size() > 5);
     QVERIFY(!isBlack(m_light.sent().last().frame));
+}
+
+void tst_LightControlTask::emptySelectionReleasesOnce()
+{
+    m_light.clear();
+    Running running(3, {ethernet(QStringLiteral("10.0.0.5"), 1, LightControlTask::Vexa_v2)});
+    QTest::qWait(400);
+    QSignalSpy stopped(&running.task, &LightControlTask::signalStop);
+    running.task.handleOutputInterfaceForLightOutput({});
+    QVERIFY(stopped.wait(2000));
+    QTest::qWait(400);
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(m_light.sent(QStringLiteral("portout")).size(), 5);
+    running.task.handleSendDmxFrame(QStringLiteral("10.0.0.5"), 0, 0, QByteArray(512, '\x01'));
+    QCOMPARE(m_light.sent(QStringLiteral("dmx")).size(), 0);
 }
 
 void tst_LightControlTask::identifyRepeats_data()
