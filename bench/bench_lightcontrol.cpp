@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QMutex>
 #include <QTextStream>
@@ -91,11 +92,13 @@ private:
         if (m_last[size_t(slot)] >= 0)
             intervals.push_back(double(now - m_last[size_t(slot)]) / 1e6);
         m_last[size_t(slot)] = now;
+        ++sent;
+        if (frame.size() < 3)
+            return;
         const quint32 index =
             quint32(quint8(frame.at(0))) | quint32(quint8(frame.at(1))) << 8 | quint32(quint8(frame.at(2))) << 16;
         if (index > 0 && index < forwardedAt.size() && forwardedAt[index] > 0)
             latencies.push_back(double(now - forwardedAt[index]) / 1e6);
-        ++sent;
     }
 
     QMutex m_mutex;
@@ -133,10 +136,14 @@ void paced(double seconds, const std::function<void(int)> &tick)
     const int frames = int(seconds * kRate);
     for (int k = 0; k < frames; ++k) {
         const qint64 due = start + k * period;
-        while (s_clock.nsecsElapsed() < due - 1'000'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        while (s_clock.nsecsElapsed() < due) {
+        const qint64 left = due - s_clock.nsecsElapsed();
+        if (left > 2'000'000) {
+            QEventLoop loop;
+            QTimer::singleShot(int(left / 1'000'000) - 1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec();
         }
+        while (s_clock.nsecsElapsed() < due)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
         tick(k);
     }
 }
@@ -154,7 +161,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     s_clock.start();
-    qSetMessagePattern(QStringLiteral("%{if-critical}%{message}%{endif}"));
+    qSetMessagePattern(QStringLiteral("%{if-critical}%{message}%{endif}%{if-fatal}%{message}%{endif}"));
     if (!testnet::available()) {
         out << "run inside the test network (bench/run-bench-lightcontrol.sh)\n";
         return 1;

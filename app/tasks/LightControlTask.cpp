@@ -208,9 +208,11 @@ void LightControlTask::handleActivePageIndex(int page)
     m_activePageIndex = page;
 }
 
+// A running timer is left alone: restarting it from its own tick would add
+// each pass's time to the 25 ms period.
 void LightControlTask::startOutputTimerUnlessSettings()
 {
-    if (m_activePageIndex != SETTINGS_PAGE)
+    if (m_activePageIndex != SETTINGS_PAGE && !m_outputTimer->isActive())
         m_outputTimer->start();
 }
 
