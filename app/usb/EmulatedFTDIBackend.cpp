@@ -145,8 +145,10 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_Purge(Handle handle, quint32 mask)
     Open *open = find(handle);
     if (!open)
         return INVALID_HANDLE;
-    const int which = (mask & PURGE_RX) && (mask & PURGE_TX) ? TCIOFLUSH : (mask & PURGE_RX ? TCIFLUSH : TCOFLUSH);
-    ::tcflush(open->fd, which);
+    // Only what has arrived is dropped: bytes already written have left for
+    // the far end, as they have left a real adapter's transmit buffer.
+    if (mask & PURGE_RX)
+        ::tcflush(open->fd, TCIFLUSH);
     return OK;
 }
 

@@ -61,6 +61,7 @@ void tst_EnttecDevice::opens()
     QCOMPARE(device.getRDMSerialNumber(), 0x454E00000000ull + serial);
     QCOMPARE(device.getPort(), 1);
     QCOMPARE(device.timingRewritten(), !setParameters.isEmpty());
+    QTest::qWait(100); // the double logs what it has read
     const QList<QJsonObject> set = widget.entries(4);
     QCOMPARE(set.size(), setParameters.isEmpty() ? 0 : 1);
     if (!set.isEmpty())
@@ -100,7 +101,7 @@ void tst_EnttecDevice::frames()
     if (label == 6) {
         QCOMPARE(entries.first().value("count").toInt(), 512);
         QCOMPARE(entries.first().value("head").toString(),
-                 QStringLiteral("00") + QString::fromLatin1(frame.left(15).toHex()));
+                 QString::fromLatin1((QByteArray(1, char(startCode)) + frame.left(15)).toHex()));
     }
     const QJsonObject last = widget.line.log().last();
     QCOMPARE(last.value("label").toInt(), 6);

@@ -4,6 +4,7 @@
 #include "dictionary/TimeScale.h"
 
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
