@@ -329,6 +329,7 @@ void RDMHelper::sendDiscoveryUnMuteAll(int port)
 QList<quint64> RDMHelper::discoverFixtures()
 {
     m_found.clear();
+    m_unmutable.clear();
     sendDiscoveryUnMuteAll(1);
     USBDevice::wait(100);
     sendDiscoveryUnMuteAll(1);
@@ -358,13 +359,21 @@ void RDMHelper::Find_Devices(int port, quint64 lower, quint64 upper)
 bool RDMHelper::Quick_Find(int port, quint64 uid, quint64 lower, quint64 upper)
 {
     for (;;) {
+        // A fixture that answered unmuted before gets one more mute request,
+        // not ten; one that never acknowledges would be found without end.
+        const bool seenBefore = m_unmutable.contains(uid);
         int mute = 2;
-        for (int attempt = 0; attempt < 10 && mute == 2; ++attempt)
+        for (int attempt = 0; attempt < (seenBefore ? 1 : 10) && mute == 2; ++attempt)
             mute = sendDiscoveryMute(port, uid);
-        if (mute != 0)
-            return false; // a fixture that keeps answering unmuted would be found without end
-        emit progressHasBeenMade();
-        m_found.append(uid);
+        if (mute != 0) {
+            if (seenBefore)
+                return true; // split around it; a single-UID range then ends
+            m_unmutable.insert(uid);
+        } else {
+            m_unmutable.remove(uid);
+            emit progressHasBeenMade();
+            m_found.append(uid);
+        }
         int result = 2;
         for (int attempt = 0; attempt < 3 && result == 2; ++attempt)
             result = discoverUniqueBranch(port, lower, upper, uid);

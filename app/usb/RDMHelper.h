@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -103,4 +104,5 @@ private:
     USBDevice *m_device;
     quint8 m_transaction = 0;
     QList<quint64> m_found;
+    QSet<quint64> m_unmutable;
 };

@@ -103,7 +103,7 @@ class Player:
         entry["body"] = request.body.decode("latin-1")
         self.record(**entry)
         if request.path == "/v1/descriptor.json":
-            self.respond(json.dumps(self.descriptor).encode())
+            self.respond(json.dumps(self.descriptor, separators=(",", ":")).encode())
         elif request.path == "/v1/playback.json" and request.command == "POST":
             values = json.loads(request.body)
             self.output_stream = values.get("output_stream", self.output_stream)
@@ -111,7 +111,7 @@ class Player:
             self.respond(b'{"result":"ok"}')
         elif request.path == "/v1/playback.json":
             self.respond(json.dumps({"active_effect": self.active_effect,
-                                     "output_stream": self.output_stream}).encode())
+                                     "output_stream": self.output_stream}, separators=(",", ":")).encode())
         else:
             self.respond(b"{}")
 

@@ -137,7 +137,9 @@ void tst_USBInterface::discovery()
     USBInterface *usb = USBInterface::getInstance();
     QList<QPair<QString, QVariantList>> log;
     auto note = [&log](const char *name) {
-        return [&log, name](auto &&...args) { log.append({name, {QVariant::fromValue(args)...}}); };
+        return [&log, name](auto &&...args) {
+            log.append(QPair<QString, QVariantList>(QString::fromLatin1(name), QVariantList{QVariant::fromValue(args)...}));
+        };
     };
     connect(usb, &USBInterface::createdUsbDevice, this, note("created"));
     connect(usb, &USBInterface::signalReadPropertiesStarted, this, note("started"));
@@ -151,11 +153,14 @@ void tst_USBInterface::discovery()
     QCOMPARE(names.mid(0, 4), (QStringList{"created", "created", "created", "started"}));
     QCOMPARE(names.mid(names.size() - 3), (QStringList{"complete", "discoverEnd", "complete"}));
     QCOMPARE(names.count("deviceEnd"), 3);
-    QCOMPARE(log.at(0).second.at(0).toString(), QStringLiteral("Bridgelet Pro"));
-    QCOMPARE(log.at(0).second.at(1).toULongLong(), WIDGET);
-    QCOMPARE(log.at(1).second.at(0).toString(), QStringLiteral("Showbox 3"));
-    QCOMPARE(log.at(2).second.at(0).toString(), QStringLiteral("uTone Player"));
-    QCOMPARE(log.at(2).second.at(1).toULongLong(), PLAYER);
+    QMap<quint64, QString> announced;
+    for (int i = 0; i < 3; ++i)
+        announced.insert(log.at(i).second.at(1).toULongLong(), log.at(i).second.at(0).toString());
+    const QMap<quint64, QString> expected{{WIDGET, QStringLiteral("Bridgelet Pro")},
+                                          {SHOWBOX, QStringLiteral("Showbox 3")},
+                                          {PLAYER, QStringLiteral("uTone Player")}};
+    QCOMPARE(announced, expected);
+    QCOMPARE(log.at(0).second.at(1).toULongLong(), announced.firstKey()); // in table order
     QCOMPARE(properties.count(), 1 + 7 + 4);
     QCOMPARE(usb->deviceType(SHOWBOX), 1);
     QCOMPARE(usb->deviceType(WIDGET), 2);
