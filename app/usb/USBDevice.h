@@ -1,11 +1,11 @@
 #pragma once
 
+#include "FairRecursiveMutex.h"
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPair>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 
@@ -105,7 +105,7 @@ public:
     // class does not declare, and when the device refuses the value.
     bool setPropertyValue(const QString &displayName, const QString &value);
 
-    QRecursiveMutex &ioMutex() { return m_ioMutex; }
+    FairRecursiveMutex &ioMutex() { return m_ioMutex; }
 
     // A fixed wait of the device protocol, scaled by the time scale.
     static void wait(int ms);
@@ -136,5 +136,5 @@ protected:
     QString m_name;
 
 private:
-    QRecursiveMutex m_ioMutex;
+    FairRecursiveMutex m_ioMutex;
 };

@@ -51,6 +51,7 @@ private slots:
     void cleanupTestCase() { FTDIEngine::getInstance()->setBackend(nullptr); }
     void packetBytes();
     void decoderLimits();
+    void packetsAgainstScapy();
     void opens();
     void dmxFrame();
     void memory_data();
@@ -89,6 +90,39 @@ void tst_SB3Device::packetBytes()
     QVERIFY(SB3Packet::valid(decoded, decoder.length()));
     decoded[13] ^= 1;
     QVERIFY(!SB3Packet::valid(decoded, decoder.length()));
+}
+
+void tst_SB3Device::packetsAgainstScapy()
+{
+    // Every packet kind the device sends, and payloads holding 0xBC and odd
+    // byte counts, checked by struct and scapy's checksum().
+    QByteArray lines;
+    quint8 packet[SB3Packet::HEADER_SIZE + 600];
+    const QList<QPair<quint16, QByteArray>> requests = {
+        {SB3Packet::TYPE_CONNECT, QByteArray(4, '\0')},
+        {SB3Packet::TYPE_DISCONNECT, {}},
+        {SB3Packet::TYPE_SET_DATE_TIME, QByteArray::fromHex("1f03040205060700")},
+        {SB3Packet::TYPE_GET_PREFERENCE, QByteArray::fromHex("03000000")},
+        {SB3Packet::TYPE_SET_PREFERENCE, QByteArray::fromHex("0400bcbc")},
+        {SB3Packet::TYPE_DMX_FRAME, QByteArray::fromHex("0000030001bc0300")},
+        {SB3Packet::TYPE_DMX_FRAME, QByteArray(516, '\xbc')},
+        {SB3Packet::TYPE_GET_MEMORY, QByteArray::fromHex("ff")},
+    };
+    quint32 sequence = 0xBCBC00FE;
+    for (const auto &request : requests) {
+        const int size =
+            SB3Packet::build(request.first, sequence++, reinterpret_cast<const quint8 *>(request.second.constData()),
+                             int(request.second.size()), packet);
+        lines += QByteArray(reinterpret_cast<const char *>(packet), size).toHex() + '\n';
+    }
+    QProcess checker;
+    checker.start(QStringLiteral("/usr/bin/python3"), {FakeLine::toolPath(QStringLiteral("check_sb3_packets.py"))});
+    QVERIFY(checker.waitForStarted());
+    checker.write(lines);
+    checker.closeWriteChannel();
+    QVERIFY(checker.waitForFinished(30000));
+    QCOMPARE(checker.readAllStandardOutput().trimmed(), QByteArray("ok 8"));
+    QCOMPARE(checker.exitCode(), 0);
 }
 
 void tst_SB3Device::decoderLimits()

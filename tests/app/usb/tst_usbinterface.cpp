@@ -138,7 +138,8 @@ void tst_USBInterface::discovery()
     QList<QPair<QString, QVariantList>> log;
     auto note = [&log](const char *name) {
         return [&log, name](auto &&...args) {
-            log.append(QPair<QString, QVariantList>(QString::fromLatin1(name), QVariantList{QVariant::fromValue(args)...}));
+            log.append(
+                QPair<QString, QVariantList>(QString::fromLatin1(name), QVariantList{QVariant::fromValue(args)...}));
         };
     };
     connect(usb, &USBInterface::createdUsbDevice, this, note("created"));
