@@ -241,13 +241,25 @@ bool EnttecDevice::livePlay(quint8 port, const quint8 *data, int length)
     return sendBufferByPortIndex(port, 0, data, length);
 }
 
+void EnttecDevice::dropLateReplies()
+{
+    // A reply that came after its request gave up must not be taken for
+    // the answer to the next one.
+    m_engine->purgeReceive(m_handle);
+    m_parser.reset();
+}
+
 bool EnttecDevice::sendRDMCommand(const quint8 *frame, quint16 length)
 {
+    QMutexLocker lock(&ioMutex());
+    dropLateReplies();
     return sendData(LABEL_RDM, frame, length);
 }
 
 bool EnttecDevice::sendRDMDiscover(const quint8 *frame, quint16 length)
 {
+    QMutexLocker lock(&ioMutex());
+    dropLateReplies();
     return sendData(LABEL_RDM_DISCOVERY, frame, length);
 }
 

@@ -75,6 +75,7 @@ private:
     bool closeSequence();
     bool useRDM(quint64 fixture) const { return m_rdmCapable && isRDMSerialNumber(fixture); }
     void switchIdentifyOffForAll();
+    void dropLateReplies();
 
     FTDIEngine::Handle m_handle;
     FTDIEngine *m_engine;

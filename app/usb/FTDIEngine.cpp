@@ -141,6 +141,11 @@ bool FTDIEngine::Flush(Handle handle)
     return handle && m_backend->FT_Purge(handle, FTDIBackend::PURGE_RX | FTDIBackend::PURGE_TX) == FTDIBackend::OK;
 }
 
+bool FTDIEngine::purgeReceive(Handle handle)
+{
+    return handle && m_backend->FT_Purge(handle, FTDIBackend::PURGE_RX) == FTDIBackend::OK;
+}
+
 int FTDIEngine::ListDevices()
 {
     int count = 0;

@@ -42,6 +42,8 @@ public:
     bool setTimeouts(Handle handle, unsigned int readMs, unsigned int writeMs);
     bool setLatencyTimer(Handle handle, int ms);
     bool Flush(Handle handle);
+    // Drops what has arrived and not been read (FT_Purge of the receive buffer).
+    bool purgeReceive(Handle handle);
     int ListDevices();
     bool setUSBParameters(Handle handle, unsigned int inSize, unsigned int outSize);
     // Prepares `data` over the caller's buffers (room for the sizes in

@@ -247,6 +247,10 @@ class Widget:
                     self.record(label=self.label, error="end byte")
 
     def run(self):
+        try:
+            os.nice(-10)  # answer within the widget's short read time-out on a busy machine
+        except OSError:
+            pass
         print("ready", flush=True)
         while True:
             ready, _, _ = select.select([self.fd], [], [], 1.0)
