@@ -223,7 +223,7 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_Read(Handle handle, void *buffer, qu
     auto *out = static_cast<quint8 *>(buffer);
     QElapsedTimer timer;
     timer.start();
-    const qint64 timeout = open->readTimeoutMs.load();
+    const qint64 timeout = qMax(open->readTimeoutMs.load(), m_minimumReadTimeoutMs.load());
     while (*read < length) {
         const ssize_t n = ::read(open->fd, out + *read, length - *read);
         if (n > 0) {

@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
+
 // FTDI devices emulated over serial lines: each device is a character device
 // (one end of a pty pair whose other end a device double serves) with the
 // USB description and EEPROM user area that the double stands for.
@@ -28,6 +30,9 @@ public:
     static QList<Device> parseDeviceList(const QString &text);
 
     void setDevices(const QList<Device> &devices);
+    // Reads wait at least this long (a double behind a pty answers later
+    // than a widget's UART on a busy machine); 0 keeps the time-outs given.
+    void setMinimumReadTimeout(quint32 ms) { m_minimumReadTimeoutMs = ms; }
 
     Status FT_ListDevices(int *count, quint32 flags) override;
     Status FT_Open(int index, Handle *handle) override;
@@ -53,4 +58,5 @@ private:
     mutable QMutex m_mutex;
     QList<Device> m_devices;
     QList<Open *> m_open;
+    std::atomic<quint32> m_minimumReadTimeoutMs{0};
 };

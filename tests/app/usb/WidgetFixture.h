@@ -17,8 +17,12 @@ struct WidgetFixture
     {
         if (!line.start(QStringLiteral("fake_widget.py"), arguments))
             return false;
-        FTDIEngine::getInstance()->setBackend(
-            std::make_unique<EmulatedFTDIBackend>(QList<EmulatedFTDIBackend::Device>{{line.path(), description, {}}}));
+        auto backend =
+            std::make_unique<EmulatedFTDIBackend>(QList<EmulatedFTDIBackend::Device>{{line.path(), description, {}}});
+        // The double answers through socat and Python: allow it a little
+        // longer than a widget's 20 ms per byte on a busy machine.
+        backend->setMinimumReadTimeout(60);
+        FTDIEngine::getInstance()->setBackend(std::move(backend));
         return true;
     }
 
