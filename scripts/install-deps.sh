@@ -16,6 +16,9 @@ packages=(
   python3-pil python3-numpy pngcheck xvfb xauth
   fonts-liberation fonts-open-sans
 )
+# USB layer: libftdi1 for real widgets, socat pty pairs for the device doubles,
+# ola and libola-dev as independent checks, scapy for packet checksums.
+packages+=(libftdi1-dev socat ola libola-dev python3-scapy)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,30 +2,41 @@
 
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
+#include <QReadWriteLock>
+#include <QSet>
 #include <QString>
-#include <QVariantList>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
 
 class USBDevice;
 
 // The single entry into the USB DMX layer: finds the USB-attached DMX
-// interfaces and forwards every request to the device a serial number names.
+// interfaces, keeps one device object per serial number and forwards every
+// request to the device a serial number names.
 //
-// For now no device is ever found: the table stays empty and every call is
-// recorded (name and arguments, in call order); callers may run on any thread.
+// Callers run on any thread. The table has its own lock, held only for the
+// lookup; each device serialises its own exchanges with the hardware, and no
+// lock is held across the fixed waits between fixtures.
 class USBInterface : public QObject
 {
     Q_OBJECT
 
 public:
-    using RecordedCall = QPair<QString, QVariantList>;
+    static inline const QStringList USB_FIXTURE_PROPERTY_NAMES = {
+        QStringLiteral("DMX Address"),   QStringLiteral("Device Model Description"),
+        QStringLiteral("Dimming Curve"), QStringLiteral("DMX Personality"),
+        QStringLiteral("LED Chemistry"), QStringLiteral("Firmware Version"),
+    };
 
     static USBInterface *getInstance();
     // Deletes the instance (when not null) and clears the process-wide
     // reference, so that a later getInstance() builds a new, empty manager.
     static void requestDelete(USBInterface *instance);
+    ~USBInterface() override;
 
     void discoverDevices();
     void readFromDevices(const QList<quint64> &serials);
@@ -36,6 +47,7 @@ public:
     void livePlay(quint64 serial, int port, const quint8 *data, int length);
     void identifyLight(quint64 serial, int port, quint64 fixture, bool on);
     bool updateLightProperties(quint64 serial, quint64 fixture, const QMap<QString, QString> &properties);
+    // False when a pair names an unknown serial or a write failed.
     bool updateLightListProperties(const QList<QPair<quint64, quint64>> &fixtures,
                                    const QMap<QString, QString> &properties);
     bool programDMXAddress(quint64 serial, int port, quint64 fixture, int startAddress);
@@ -43,13 +55,10 @@ public:
     bool programLightListDMXAddresses(quint64 serial, const QMap<QString, QString> &addresses);
     void getPropertyValue(quint64 serial, const QString &displayName);
     void setPropertyValue(quint64 serial, const QString &displayName, const QString &value);
+    // False for an unknown serial and when a write failed.
     bool updateProperties(quint64 serial, const QMap<QString, QString> &properties);
     USBDevice *findUSBDevice(quint64 serial);
-
-    QList<RecordedCall> recordedCalls() const;
-    void clearRecordedCalls();
-    // What programLightListDMXAddresses answers for now (default true).
-    void setProgramResult(bool result);
+    int deviceType(quint64 serial);
 
 signals:
     void createdUsbDevice(const QString &name, quint64 serialNumber);
@@ -64,11 +73,19 @@ signals:
     void signalDiscoverUSBFixturesEnd();
     void signalDiscoveredUSBFixtures(quint64 serialNumber, quint8 port, const QList<quint64> &fixtures);
 
-private:
-    USBInterface();
-    void record(const QString &name, const QVariantList &arguments);
+private slots:
+    void handleDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<quint64> snList);
 
-    mutable QMutex m_mutex;
-    QList<RecordedCall> m_calls;
-    bool m_programResult = true;
+private:
+    using DevicePtr = std::shared_ptr<USBDevice>;
+
+    USBInterface();
+    DevicePtr device(quint64 serial) const;
+    QList<QPair<quint64, DevicePtr>> devices() const;
+    void file(USBDevice *device);
+
+    mutable QReadWriteLock m_tableLock;
+    QMap<quint64, DevicePtr> m_table;
+    QSet<USBDevice *> m_fixtureConnected;
+    std::atomic<bool> m_closed{false};
 };

@@ -81,3 +81,15 @@ QByteArray VexaDeviceKeys::zqdmxBootloaderRequest()
     return readKeyBytes(KEY_ZQDMX_BOOTLOADER_REQUEST,
                         QByteArray(reinterpret_cast<const char *>(DEFAULT_ZQDMX_BOOTLOADER_REQUEST), 2));
 }
+
+QByteArray VexaDeviceKeys::usbAdvancedModeCode()
+{
+    return readKeyBytes(KEY_USB_ADVANCED_MODE_CODE,
+                        QByteArray(reinterpret_cast<const char *>(DEFAULT_USB_ADVANCED_MODE_CODE), 6));
+}
+
+QByteArray VexaDeviceKeys::usbResetConfirmation()
+{
+    return readKeyBytes(KEY_USB_RESET_CONFIRMATION,
+                        QByteArray(reinterpret_cast<const char *>(DEFAULT_USB_RESET_CONFIRMATION), 2));
+}

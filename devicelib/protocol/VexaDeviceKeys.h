@@ -20,12 +20,16 @@ public:
     static inline const QString KEY_RVR_BOOTLOAD_ENTRY_WORD = QStringLiteral("rvr_bootload_entry_word");
     static inline const QString KEY_PATHWAY2_UNLOCK_CODE = QStringLiteral("pathway2_unlock_code");
     static inline const QString KEY_ZQDMX_BOOTLOADER_REQUEST = QStringLiteral("zqdmx_bootloader_request");
+    static inline const QString KEY_USB_ADVANCED_MODE_CODE = QStringLiteral("usb_advanced_mode_code");
+    static inline const QString KEY_USB_RESET_CONFIRMATION = QStringLiteral("usb_reset_confirmation");
 
     static constexpr quint32 DEFAULT_GUARD_WORD = 0x5A51C0DEu;
     static constexpr quint8 DEFAULT_ADVANCED_MODE_KEY[4] = {0xA5, 0x5A, 0xC3, 0x3C};
     static constexpr quint32 DEFAULT_RVR_BOOTLOAD_ENTRY_WORD = 0xB0074A51u;
     static constexpr quint8 DEFAULT_PATHWAY2_UNLOCK_CODE = 0xA5;
     static constexpr quint8 DEFAULT_ZQDMX_BOOTLOADER_REQUEST[2] = {0x5A, 0xB1};
+    static constexpr quint8 DEFAULT_USB_ADVANCED_MODE_CODE[6] = {0xA5, 0x5A, 0xC3, 0x3C, 0x69, 0x96};
+    static constexpr quint8 DEFAULT_USB_RESET_CONFIRMATION[2] = {0x5A, 0xA5};
 
     // Memory addresses that take the two bytes of the ZQDMX bootloader request.
     static constexpr quint16 ZQDMX_BOOTLOADER_REQUEST_ADDRESS_1 = 48;
@@ -41,6 +45,10 @@ public:
     static quint8 pathway2UnlockCode();
     // The two bytes written to memory addresses 48 and 49, in that order.
     static QByteArray zqdmxBootloaderRequest();
+    // The six bytes after start code 0x7A in a USB device's advanced-mode frame.
+    static QByteArray usbAdvancedModeCode();
+    // The two bytes after start code 0x82 in a USB device's reset frame.
+    static QByteArray usbResetConfirmation();
 
     // Text shown in place of a key in dumps.
     static inline const QString HIDDEN_TEXT = QStringLiteral("<hidden>");

@@ -1,38 +1,114 @@
+#include "EmulatedFTDIBackend.h"
+#include "EnttecDevice.h"
+#include "FTDIEngine.h"
+#include "FakeLine.h"
 #include "USBInterface.h"
+#include "dictionary/TimeScale.h"
+#include "uTXEngine.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+constexpr quint64 WIDGET = 0xA1B2C3;
+constexpr quint64 SHOWBOX = 0x12345678;
+constexpr quint64 PLAYER = 0x00ABCDEF;
+constexpr quint64 FIXTURE = 0x7A7000001000ull;
+
+struct Attached
+{
+    FakeLine widget;
+    FakeLine showbox;
+    FakeLine player;
+
+    bool start(bool withPlayer = false)
+    {
+        if (!widget.start(QStringLiteral("fake_widget.py"), {"--responders", "1", "--break-time", "20"})
+            || !showbox.start(QStringLiteral("fake_showbox.py")))
+            return false;
+        FTDIEngine::getInstance()->setBackend(std::make_unique<EmulatedFTDIBackend>(QList<EmulatedFTDIBackend::Device>{
+            {widget.path(), QStringLiteral("DMX USB PRO"), {}},
+            {showbox.path(), QStringLiteral("Showbox 3"), QByteArray::fromHex("78563412")}}));
+        QStringList ports;
+        if (withPlayer) {
+            if (!player.start(QStringLiteral("fake_player.py")))
+                return false;
+            ports << QStringLiteral("/nonexistent/player") << player.path();
+        }
+        uTXEngine::getInstance()->setPortLister([ports] {
+            QList<uTXEngine::PortEntry> entries;
+            for (const QString &port : ports)
+                entries.append({port, uTXEngine::VENDOR_ID, uTXEngine::PRODUCT_ID});
+            return entries;
+        });
+        return true;
+    }
+
+    int frames(int count = -1) const
+    {
+        int n = 0;
+        for (const QJsonObject &entry : widget.log()) {
+            if (entry.value("label").toInt() == 6 && (count < 0 || entry.value("count").toInt() == count))
+                ++n;
+        }
+        return n;
+    }
+};
+
+QStringList signalNames(const QList<QPair<QString, QVariantList>> &log)
+{
+    QStringList names;
+    for (const auto &entry : log)
+        names << entry.first;
+    return names;
+}
+} // namespace
 
 class tst_USBInterface : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { TimeScale::setFactor(0.0); }
+    void cleanup()
+    {
+        USBInterface::requestDelete(USBInterface::getInstance());
+        uTXEngine::getInstance()->setPortLister([] { return QList<uTXEngine::PortEntry>{}; });
+    }
+    void cleanupTestCase() { FTDIEngine::getInstance()->setBackend(nullptr); }
     void requestDeleteClearsTheInstance();
     void emptyTableAnswers();
-    void programResultIsReported();
+    void discovery();
+    void readsDevicesAndFixtures();
+    void framesAndAddresses();
+    void fixtureDiscovery();
+    void twoThreadsOnOneWidget();
 };
 
 void tst_USBInterface::requestDeleteClearsTheInstance()
 {
+    FTDIEngine::getInstance()->setBackend(std::make_unique<EmulatedFTDIBackend>());
     USBInterface *first = USBInterface::getInstance();
     QCOMPARE(USBInterface::getInstance(), first);
-    first->identifyLight(5, 1, 9, true);
     QPointer<USBInterface> watch(first);
     USBInterface::requestDelete(first);
     QVERIFY(watch.isNull());
     USBInterface::requestDelete(nullptr);
-    USBInterface *second = USBInterface::getInstance();
-    QVERIFY(second->recordedCalls().isEmpty()); // a new, empty manager
+    QVERIFY(USBInterface::getInstance() != nullptr);
 }
 
 void tst_USBInterface::emptyTableAnswers()
 {
+    FTDIEngine::getInstance()->setBackend(std::make_unique<EmulatedFTDIBackend>());
     USBInterface *usb = USBInterface::getInstance();
-    usb->clearRecordedCalls();
     QSignalSpy metrics(usb, &USBInterface::signalMetrics);
     QSignalSpy complete(usb, &USBInterface::signalScanComplete);
     QSignalSpy discoverEnd(usb, &USBInterface::signalDiscoverEnd);
+    QSignalSpy started(usb, &USBInterface::signalReadPropertiesStarted);
+    QSignalSpy created(usb, &USBInterface::createdUsbDevice);
     usb->readFromDevices(QList<quint64>{1, 2, 3});
     QCOMPARE(metrics.count(), 3);
     QCOMPARE(metrics.at(0), (QVariantList{3, 2, 10, 0}));
@@ -40,26 +116,163 @@ void tst_USBInterface::emptyTableAnswers()
     usb->discoverDevices();
     QCOMPARE(complete.count(), 3);
     QCOMPARE(discoverEnd.count(), 1);
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(created.count(), 0);
     QVERIFY(!usb->updateLightProperties(1, 2, {}));
-    QVERIFY(usb->updateProperties(1, {{QStringLiteral("Name"), QStringLiteral("x")}}));
+    QVERIFY(!usb->updateProperties(1, {{QStringLiteral("Latitude"), QStringLiteral("1")}}));
+    QVERIFY(!usb->updateLightListProperties({{1, 2}}, {}));
+    QVERIFY(usb->updateLightListProperties({}, {}));
+    QVERIFY(!usb->programDMXAddress(1, 1, 2, 3));
+    QVERIFY(!usb->programLightListDMXAddresses(9, {{QStringLiteral("1A2B"), QStringLiteral("17")}}));
     QVERIFY(usb->findUSBDevice(1) == nullptr);
-
+    QCOMPARE(usb->deviceType(1), 0);
     const quint8 frame[3] = {1, 2, 3};
-    usb->sendBufferByPortIndex(7, 1, 0, frame, 3);
-    const auto call = usb->recordedCalls().at(5);
-    QCOMPARE(call.first, QStringLiteral("sendBufferByPortIndex"));
-    QCOMPARE(call.second.at(3).toByteArray(), QByteArray("\x01\x02\x03", 3));
+    usb->sendBufferByPortIndex(7, 1, 0, frame, 3); // nothing to send to
 }
 
-void tst_USBInterface::programResultIsReported()
+void tst_USBInterface::discovery()
 {
+    Attached attached;
+    QVERIFY(attached.start(true));
     USBInterface *usb = USBInterface::getInstance();
-    const QMap<QString, QString> addresses{{QStringLiteral("1A2B"), QStringLiteral("17")}};
-    QVERIFY(usb->programLightListDMXAddresses(9, addresses));
-    usb->setProgramResult(false);
-    QVERIFY(!usb->programLightListDMXAddresses(9, addresses));
-    using Addresses = QMap<QString, QString>;
-    QCOMPARE(usb->recordedCalls().last().second.at(1).value<Addresses>(), addresses);
+    QList<QPair<QString, QVariantList>> log;
+    auto note = [&log](const char *name) {
+        return [&log, name](auto &&...args) {
+            log.append(
+                QPair<QString, QVariantList>(QString::fromLatin1(name), QVariantList{QVariant::fromValue(args)...}));
+        };
+    };
+    connect(usb, &USBInterface::createdUsbDevice, this, note("created"));
+    connect(usb, &USBInterface::signalReadPropertiesStarted, this, note("started"));
+    connect(usb, &USBInterface::signalReadDeviceEnd, this, note("deviceEnd"));
+    connect(usb, &USBInterface::signalMetrics, this, note("metrics"));
+    connect(usb, &USBInterface::signalScanComplete, this, note("complete"));
+    connect(usb, &USBInterface::signalDiscoverEnd, this, note("discoverEnd"));
+    QSignalSpy properties(usb, &USBInterface::signalPropertyRead);
+    usb->discoverDevices();
+    const QStringList names = signalNames(log);
+    QCOMPARE(names.mid(0, 4), (QStringList{"created", "created", "created", "started"}));
+    QCOMPARE(names.mid(names.size() - 3), (QStringList{"complete", "discoverEnd", "complete"}));
+    QCOMPARE(names.count("deviceEnd"), 3);
+    QMap<quint64, QString> announced;
+    for (int i = 0; i < 3; ++i)
+        announced.insert(log.at(i).second.at(1).toULongLong(), log.at(i).second.at(0).toString());
+    const QMap<quint64, QString> expected{{WIDGET, QStringLiteral("Bridgelet Pro")},
+                                          {SHOWBOX, QStringLiteral("Showbox 3")},
+                                          {PLAYER, QStringLiteral("uTone Player")}};
+    QCOMPARE(announced, expected);
+    QCOMPARE(log.at(0).second.at(1).toULongLong(), announced.firstKey()); // in table order
+    QCOMPARE(properties.count(), 1 + 7 + 4);
+    QCOMPARE(usb->deviceType(SHOWBOX), 1);
+    QCOMPARE(usb->deviceType(WIDGET), 2);
+
+    // A second discovery announces the known devices again, read anew.
+    log.clear();
+    usb->discoverDevices();
+    QCOMPARE(signalNames(log).count("created"), 3);
+}
+
+void tst_USBInterface::readsDevicesAndFixtures()
+{
+    Attached attached;
+    QVERIFY(attached.start());
+    USBInterface *usb = USBInterface::getInstance();
+    usb->discoverDevices();
+    QSignalSpy ends(usb, &USBInterface::signalReadDeviceEnd);
+    QSignalSpy metrics(usb, &USBInterface::signalMetrics);
+    usb->readFromDevices(QList<quint64>{1, WIDGET, 2});
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(metrics.count(), 3);
+    QCOMPARE(metrics.at(1), (QVariantList{3, 1, 10, 0}));
+
+    QSignalSpy replies(usb, &USBInterface::signalReadReply);
+    ends.clear();
+    usb->readFromFixtures({{WIDGET, FIXTURE}, {99, FIXTURE}});
+    QCOMPARE(ends.count(), 1);
+    QMap<QString, QString> values;
+    for (const QVariantList &reply : std::as_const(replies)) {
+        QCOMPARE(reply.at(2).toString(), QStringLiteral("7A70:00001000"));
+        values.insert(reply.at(3).toString(), reply.at(5).toString());
+    }
+    QCOMPARE(values.value(QStringLiteral("DMX Address")), QStringLiteral("1"));
+    QCOMPARE(values.value(QStringLiteral("Firmware Version")), QStringLiteral("1.2.3"));
+    QCOMPARE(values.value(QStringLiteral("Startup Channel 3")), QStringLiteral("30"));
+    QCOMPARE(replies.count(), 6 + 3);
+
+    QVERIFY(usb->updateProperties(SHOWBOX, {{QStringLiteral("Latitude"), QStringLiteral("12.345")}}));
+    QVERIFY(!usb->updateProperties(WIDGET, {{QStringLiteral("Latitude"), QStringLiteral("12.345")}}));
+    QVERIFY(
+        usb->updateLightListProperties({{WIDGET, FIXTURE}}, {{QStringLiteral("DMX Address"), QStringLiteral("40")}}));
+    QVERIFY(!usb->updateLightListProperties({{WIDGET, FIXTURE}, {5, 6}}, {}));
+    QSignalSpy read(usb, &USBInterface::signalPropertyRead);
+    usb->getPropertyValue(SHOWBOX, QStringLiteral("Latitude"));
+    QCOMPARE(read.count(), 1);
+    QCOMPARE(read.at(0).at(2).toString(), QStringLiteral("12.35"));
+}
+
+void tst_USBInterface::framesAndAddresses()
+{
+    Attached attached;
+    QVERIFY(attached.start());
+    USBInterface *usb = USBInterface::getInstance();
+    usb->discoverDevices();
+    QByteArray frame(512, '\x05');
+    usb->sendBufferByPortIndex(WIDGET, 1, 0, reinterpret_cast<const quint8 *>(frame.constData()), 512);
+    QTRY_COMPARE(attached.frames(512), 1);
+
+    const int before = int(attached.widget.log().size());
+    QVERIFY(usb->programLightListDMXAddresses(WIDGET, {{QStringLiteral("1A2B"), QStringLiteral("17")}}));
+    QVERIFY(attached.widget.waitForLog(before + 4));
+    const QList<QJsonObject> log = attached.widget.log().mid(before);
+    // Advanced mode, the two memory writes (fixture 0x1A2B, address 16), reset.
+    QCOMPARE(log.at(0).value("start").toInt(), 0x7A);
+    QCOMPARE(log.at(1).value("start").toInt(), 0x8B);
+    QCOMPARE(log.at(1).value("data").toString(), QStringLiteral("03210040000100001a2b00"));
+    QCOMPARE(log.at(2).value("data").toString(), QStringLiteral("03100041000100001a2b10"));
+    QCOMPARE(log.at(3).value("start").toInt(), 0x82);
+    QVERIFY(usb->programLightListDMXAddresses(SHOWBOX, {{QStringLiteral("ZZ"), QStringLiteral("x")}}));
+}
+
+void tst_USBInterface::fixtureDiscovery()
+{
+    Attached attached;
+    QVERIFY(attached.start());
+    USBInterface *usb = USBInterface::getInstance();
+    usb->discoverDevices();
+    QSignalSpy found(usb, &USBInterface::signalDiscoveredUSBFixtures);
+    QSignalSpy ends(usb, &USBInterface::signalDiscoverUSBFixturesEnd);
+    usb->discoverLights();
+    QCOMPARE(ends.count(), 1); // the show controller finds nothing and reports nothing
+    QCOMPARE(found.count(), 1);
+    QCOMPARE(found.at(0).at(0).toULongLong(), WIDGET);
+    QCOMPARE(found.at(0).at(2).value<QList<quint64>>(), QList<quint64>{FIXTURE});
+}
+
+void tst_USBInterface::twoThreadsOnOneWidget()
+{
+    Attached attached;
+    QVERIFY(attached.start());
+    USBInterface *usb = USBInterface::getInstance();
+    usb->discoverDevices();
+    std::atomic<bool> running{true};
+    std::atomic<int> sent{0};
+    QThread *output = QThread::create([&] {
+        QByteArray frame(512, '\x01');
+        while (running) {
+            usb->sendBufferByPortIndex(WIDGET, 1, 0, reinterpret_cast<const quint8 *>(frame.constData()), 512);
+            ++sent;
+            QThread::msleep(5);
+        }
+    });
+    output->start();
+    QSignalSpy replies(usb, &USBInterface::signalReadReply);
+    for (int i = 0; i < 3; ++i)
+        usb->readFromFixtures({{WIDGET, FIXTURE}});
+    running = false;
+    output->wait();
+    delete output;
+    QCOMPARE(replies.count(), 3 * 9); // every read answered in full beside the frames
+    QTRY_COMPARE(attached.frames(512), sent.load());
 }
 
 QTEST_GUILESS_MAIN(tst_USBInterface)

@@ -1,0 +1,579 @@
+#include "RDMHelper.h"
+
+#include "USBDevice.h"
+#include "dictionary/PropertyMapper.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <cstring>
+
+std::atomic<bool> RDMHelper::transactionInProgress{false};
+
+namespace {
+constexpr int REPLY_CAPACITY = RDMHelper::FRAME_SIZE;
+
+// A reply that holds a whole message as its length byte declares it.
+bool wellSized(const quint8 *frame, quint16 count)
+{
+    if (count < 26)
+        return false;
+    const int messageLength = frame[2];
+    return messageLength >= 24 && messageLength + 2 <= count && frame[23] == messageLength - 24;
+}
+
+struct TransactionFlag
+{
+    TransactionFlag() { RDMHelper::transactionInProgress = true; }
+    ~TransactionFlag() { RDMHelper::transactionInProgress = false; }
+};
+} // namespace
+
+RDMHelper::RDMHelper(USBDevice *device)
+    : m_device(device)
+{
+}
+
+void RDMHelper::uid_from_uint64(quint64 value, quint8 out[6])
+{
+    for (int i = 0; i < 6; ++i)
+        out[i] = quint8(value >> (8 * (5 - i)));
+}
+
+quint64 RDMHelper::uint64_from_uid(const quint8 uid[6])
+{
+    quint64 value = 0;
+    for (int i = 0; i < 6; ++i)
+        value = (value << 8) | uid[i];
+    return value;
+}
+
+QString RDMHelper::formatSN(quint64 value)
+{
+    if (value <= 0xFFFFFFFFull)
+        return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
+    const int width = value <= 0xFFFFFFFFFFFFull ? 4 : 8;
+    return QStringLiteral("%1:%2")
+        .arg(value >> 32, width, 16, QLatin1Char('0'))
+        .arg(value & 0xFFFFFFFFull, 8, 16, QLatin1Char('0'));
+}
+
+void RDMHelper::buildHeader(quint8 *frame, int port, quint64 destination, quint8 commandClass, quint16 pid)
+{
+    ++m_transaction;
+    frame[0] = 0xCC;
+    frame[1] = 0x01;
+    frame[2] = 24;
+    uid_from_uint64(destination, frame + 3);
+    uid_from_uint64(m_device ? m_device->getRDMSerialNumber() : 0, frame + 9);
+    frame[15] = m_transaction;
+    frame[16] = quint8(port);
+    frame[17] = 0;
+    frame[18] = 0;
+    frame[19] = 0;
+    frame[20] = commandClass;
+    frame[21] = quint8(pid >> 8);
+    frame[22] = quint8(pid);
+    frame[23] = 0;
+}
+
+quint16 RDMHelper::computeChecksum(const quint8 *frame)
+{
+    quint16 sum = 0;
+    for (int i = 0; i < frame[2]; ++i)
+        sum = quint16(sum + frame[i]);
+    return sum;
+}
+
+void RDMHelper::addChecksum(quint8 *frame)
+{
+    const quint16 sum = computeChecksum(frame);
+    frame[frame[2]] = quint8(sum >> 8);
+    frame[frame[2] + 1] = quint8(sum);
+}
+
+int RDMHelper::getPacketLength(const quint8 *frame)
+{
+    return frame[2] + 2;
+}
+
+int RDMHelper::readReply(quint8 *buffer, quint16 &length)
+{
+    if (!m_device) {
+        length = 0;
+        return 2;
+    }
+    return m_device->recvRDMResponse(buffer, length);
+}
+
+bool RDMHelper::validatePacket(const quint8 *frame, quint64 uid, quint8 commandClass, quint16 pid) const
+{
+    const int messageLength = frame[2];
+    const quint16 checksum = quint16((frame[messageLength] << 8) | frame[messageLength + 1]);
+    if (computeChecksum(frame) != checksum)
+        return false;
+    if (uint64_from_uid(frame + 9) != uid)
+        return false;
+    if (uint64_from_uid(frame + 3) != (m_device ? m_device->getRDMSerialNumber() : 0))
+        return false;
+    if (frame[20] != commandClass)
+        return false;
+    if (quint16((frame[21] << 8) | frame[22]) != pid)
+        return false;
+    return frame[15] == m_transaction;
+}
+
+bool RDMHelper::validateDiscoverPacket(const quint8 *bytes, int count, quint64 &uid)
+{
+    int separator = -1;
+    for (int i = 0; i < count; ++i) {
+        if (bytes[i] == 0xAA) {
+            separator = i;
+            break;
+        }
+    }
+    if (separator < 0 || count - separator - 1 < 16)
+        return false;
+    const quint8 *encoded = bytes + separator + 1;
+    quint8 decoded[6];
+    quint16 sum = 0;
+    for (int i = 0; i < 6; ++i) {
+        decoded[i] = encoded[2 * i] & encoded[2 * i + 1];
+        sum = quint16(sum + encoded[2 * i] + encoded[2 * i + 1]);
+    }
+    const quint16 checksum = quint16(((encoded[12] & encoded[13]) << 8) | (encoded[14] & encoded[15]));
+    if (checksum != sum)
+        return false;
+    uid = uint64_from_uid(decoded);
+    return true;
+}
+
+bool RDMHelper::sendAndReceive(const quint8 *frame, bool discover, int waitMs, quint8 *reply, quint16 &length,
+                               int &result)
+{
+    const quint16 size = quint16(getPacketLength(frame));
+    const bool sent = discover ? m_device->sendRDMDiscover(frame, size) : m_device->sendRDMCommand(frame, size);
+    if (!sent) {
+        result = 2;
+        return false;
+    }
+    if (waitMs > 0)
+        USBDevice::wait(waitMs);
+    length = REPLY_CAPACITY;
+    result = readReply(reply, length);
+    return true;
+}
+
+bool RDMHelper::doSetCommandTransaction(int port, quint64 uid, quint16 pid, const quint8 *data, quint8 length)
+{
+    const QByteArray sn = formatSN(uid).toLatin1();
+    if (transactionInProgress)
+        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) overlap!", sn.constData(), pid);
+    if (!m_device)
+        return false;
+    TransactionFlag flag;
+    if (length > MAX_PARAMETER_DATA) {
+        qDebug("RDMHelper::doSetCommandTransaction(%s, %x): Illegal packet size", sn.constData(), pid);
+        return false;
+    }
+    QMutexLocker lock(&m_device->ioMutex());
+    quint8 frame[FRAME_SIZE];
+    buildHeader(frame, port, uid, CC_SET, pid);
+    if (length > 0)
+        std::memcpy(frame + 24, data, length);
+    frame[23] = length;
+    frame[2] = quint8(24 + length);
+    addChecksum(frame);
+    const quint16 size = quint16(getPacketLength(frame));
+    if (!m_device->sendRDMCommand(frame, size)) {
+        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) sendRDMCommand FAILED", sn.constData(), pid);
+        return false;
+    }
+    if (uid == BROADCAST_UID)
+        return true;
+    USBDevice::wait(20);
+    quint16 replyLength = REPLY_CAPACITY;
+    const int result = readReply(frame, replyLength);
+    if (result != 0) {
+        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) readReply FAILED -> %x", sn.constData(), pid, result);
+        return false;
+    }
+    if (!wellSized(frame, qMin<quint16>(replyLength, REPLY_CAPACITY))
+        || !validatePacket(frame, uid, CC_SET_RESPONSE, pid)) {
+        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) validatePacket FAILED", sn.constData(), pid);
+        return false;
+    }
+    if (frame[16] == 0)
+        return true;
+    if (frame[16] != 2)
+        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) response type not ACK or NACK (%x)", sn.constData(), pid,
+               frame[16]);
+    return false;
+}
+
+bool RDMHelper::doGetCommandTransaction(int port, quint64 uid, quint16 pid, quint8 *data, quint8 &length)
+{
+    const QByteArray sn = formatSN(uid).toLatin1();
+    if (transactionInProgress)
+        qDebug("RDMHelper::doGetCommandTransaction(%s, %x) overlap!", sn.constData(), pid);
+    if (!m_device)
+        return false;
+    TransactionFlag flag;
+    if (length > MAX_PARAMETER_DATA) {
+        qDebug("RDMHelper::doGetCommandTransaction(%s, %x): Illegal packet size", sn.constData(), pid);
+        return false;
+    }
+    QMutexLocker lock(&m_device->ioMutex());
+    quint8 frame[FRAME_SIZE];
+    buildHeader(frame, port, uid, CC_GET, pid);
+    if (length > 0)
+        std::memcpy(frame + 24, data, length);
+    frame[23] = length;
+    frame[2] = quint8(24 + length);
+    addChecksum(frame);
+    if (!m_device->sendRDMCommand(frame, quint16(getPacketLength(frame)))) {
+        qDebug("RDMHelper::doGetCommandTransaction(%s, %x) sendRDMCommand FAILED", sn.constData(), pid);
+        return false;
+    }
+    USBDevice::wait(10);
+    quint16 replyLength = REPLY_CAPACITY;
+    const int result = readReply(frame, replyLength);
+    if (result != 0) {
+        qDebug("RDMHelper::doGetCommandTransaction(%s, %x) readReply FAILED -> %x", sn.constData(), pid, result);
+        return false;
+    }
+    if (!wellSized(frame, qMin<quint16>(replyLength, REPLY_CAPACITY))
+        || !validatePacket(frame, uid, CC_GET_RESPONSE, pid)) {
+        qDebug("RDMHelper::doGetCommandTransaction(%s, %x) validatePacket FAILED", sn.constData(), pid);
+        return false;
+    }
+    if (frame[16] != 0)
+        return false;
+    length = frame[23];
+    std::memcpy(data, frame + 24, length);
+    return true;
+}
+
+int RDMHelper::discoverUniqueBranch(int port, quint64 lower, quint64 upper, quint64 &uid)
+{
+    if (!m_device)
+        return 2;
+    QMutexLocker lock(&m_device->ioMutex());
+    quint8 frame[FRAME_SIZE];
+    buildHeader(frame, port, BROADCAST_UID, CC_DISCOVERY, PID_DISC_UNIQUE_BRANCH);
+    uid_from_uint64(lower, frame + 24);
+    uid_from_uint64(upper, frame + 30);
+    frame[23] = 12;
+    frame[2] = 36;
+    addChecksum(frame);
+    quint16 length = 0;
+    int result = 2;
+    if (!sendAndReceive(frame, true, 0, frame, length, result))
+        return 2;
+    if (result != 0)
+        return result;
+    return validateDiscoverPacket(frame, qMin<int>(length, REPLY_CAPACITY), uid) ? 0 : 1;
+}
+
+int RDMHelper::sendDiscoveryMute(int port, quint64 uid)
+{
+    if (!m_device)
+        return 2;
+    QMutexLocker lock(&m_device->ioMutex());
+    quint8 frame[FRAME_SIZE];
+    buildHeader(frame, port, uid, CC_DISCOVERY, PID_DISC_MUTE);
+    addChecksum(frame);
+    quint16 length = 0;
+    int result = 2;
+    if (!sendAndReceive(frame, false, 0, frame, length, result))
+        return 2;
+    if (result != 0)
+        return result;
+    if (!wellSized(frame, qMin<quint16>(length, REPLY_CAPACITY))
+        || !validatePacket(frame, uid, CC_DISCOVERY_RESPONSE, PID_DISC_MUTE))
+        return 1;
+    return frame[16] == 0 ? 0 : 1;
+}
+
+int RDMHelper::sendDiscoveryUnMute(int port, quint64 uid, bool noReply)
+{
+    if (!m_device)
+        return 2;
+    QMutexLocker lock(&m_device->ioMutex());
+    quint8 frame[FRAME_SIZE];
+    buildHeader(frame, port, uid, CC_DISCOVERY, PID_DISC_UN_MUTE);
+    addChecksum(frame);
+    if (noReply) {
+        const bool sent = m_device->sendRDMCommand(frame, quint16(getPacketLength(frame)));
+        lock.unlock();
+        USBDevice::wait(100);
+        return sent ? 0 : 2;
+    }
+    quint16 length = 0;
+    int result = 2;
+    if (!sendAndReceive(frame, false, 0, frame, length, result))
+        return 2;
+    if (result != 0)
+        return result;
+    if (!wellSized(frame, qMin<quint16>(length, REPLY_CAPACITY))
+        || !validatePacket(frame, uid, CC_DISCOVERY_RESPONSE, PID_DISC_UN_MUTE))
+        return 1;
+    return frame[16] == 0 ? 0 : 1;
+}
+
+void RDMHelper::sendDiscoveryUnMuteAll(int port)
+{
+    sendDiscoveryUnMute(port, BROADCAST_UID, true);
+}
+
+QList<quint64> RDMHelper::discoverFixtures()
+{
+    m_found.clear();
+    m_unmutable.clear();
+    sendDiscoveryUnMuteAll(1);
+    USBDevice::wait(100);
+    sendDiscoveryUnMuteAll(1);
+    Find_Devices(1, 0x000000000000ull, 0x7FFFFFFFFFFFull);
+    Find_Devices(1, 0x800000000000ull, 0xFFFFFFFFFFFEull);
+    return m_found;
+}
+
+void RDMHelper::Find_Devices(int port, quint64 lower, quint64 upper)
+{
+    quint64 uid = 0;
+    int result = 2;
+    for (int attempt = 0; attempt < 3 && result == 2; ++attempt)
+        result = discoverUniqueBranch(port, lower, upper, uid);
+    if (result == 2)
+        return;
+    bool split = result == 1;
+    if (result == 0)
+        split = Quick_Find(port, uid, lower, upper);
+    if (!split || lower >= upper)
+        return; // a single UID is not split into itself
+    const quint64 middle = lower + (upper - lower) / 2;
+    Find_Devices(port, middle + 1, upper);
+    Find_Devices(port, lower, middle);
+}
+
+bool RDMHelper::Quick_Find(int port, quint64 uid, quint64 lower, quint64 upper)
+{
+    for (;;) {
+        // A fixture that answered unmuted before gets one more mute request,
+        // not ten; one that never acknowledges would be found without end.
+        const bool seenBefore = m_unmutable.contains(uid);
+        int mute = 2;
+        for (int attempt = 0; attempt < (seenBefore ? 1 : 10) && mute == 2; ++attempt)
+            mute = sendDiscoveryMute(port, uid);
+        if (mute != 0) {
+            if (seenBefore)
+                return true; // split around it; a single-UID range then ends
+            m_unmutable.insert(uid);
+        } else {
+            m_unmutable.remove(uid);
+            emit progressHasBeenMade();
+            m_found.append(uid);
+        }
+        int result = 2;
+        for (int attempt = 0; attempt < 3 && result == 2; ++attempt)
+            result = discoverUniqueBranch(port, lower, upper, uid);
+        if (result == 1)
+            return true;
+        if (result == 2)
+            return false;
+    }
+}
+
+namespace {
+struct Reply
+{
+    quint8 data[255] = {};
+    quint8 length = 0;
+};
+} // namespace
+
+int RDMHelper::readDMXAddress(quint64 uid)
+{
+    Reply r;
+    if (!doGetCommandTransaction(1, uid, PID_DMX_START_ADDRESS, r.data, r.length) || r.length != 2)
+        return -1;
+    return (r.data[0] << 8) | r.data[1];
+}
+
+bool RDMHelper::programDMXAddress(quint64 uid, quint16 address)
+{
+    const quint8 data[2] = {quint8(address >> 8), quint8(address)};
+    return doSetCommandTransaction(1, uid, PID_DMX_START_ADDRESS, data, 2);
+}
+
+bool RDMHelper::identifyFixture(quint64 uid, bool on)
+{
+    const quint8 data[1] = {quint8(on ? 1 : 0)};
+    return doSetCommandTransaction(1, uid, PID_IDENTIFY_DEVICE, data, 1);
+}
+
+int RDMHelper::getIdentifyFixture(quint64 uid)
+{
+    Reply r;
+    if (!doGetCommandTransaction(1, uid, PID_IDENTIFY_DEVICE, r.data, r.length) || r.length != 1)
+        return -1;
+    return r.data[0];
+}
+
+int RDMHelper::getFixtureModelID(quint64 uid)
+{
+    Reply r;
+    if (!doGetCommandTransaction(1, uid, PID_DEVICE_INFO, r.data, r.length) || r.length < 19)
+        return 0;
+    return (r.data[2] << 8) | r.data[3];
+}
+
+int RDMHelper::getFixtureFootprint(quint64 uid)
+{
+    Reply r;
+    if (!doGetCommandTransaction(1, uid, PID_DEVICE_INFO, r.data, r.length) || r.length < 19)
+        return 0;
+    return (r.data[10] << 8) | r.data[11];
+}
+
+QString RDMHelper::getFixtureModelDescription(quint64 uid)
+{
+    Reply r;
+    if (!doGetCommandTransaction(1, uid, PID_DEVICE_MODEL_DESCRIPTION, r.data, r.length))
+        return {};
+    QString text;
+    for (int i = 0; i < r.length; ++i) {
+        if (r.data[i] != 0)
+            text.append(QLatin1Char(char(r.data[i])));
+    }
+    return text.trimmed();
+}
+
+QString RDMHelper::getFixtureManufacturerDescription(quint64 uid)
+{
+    Reply r;
+    if (!doGetCommandTransaction(1, uid, PID_MANUFACTURER_LABEL, r.data, r.length))
+        return {};
+    return QString::fromLatin1(reinterpret_cast<const char *>(r.data), r.length);
+}
+
+QString RDMHelper::getFixtureVersion(quint64 uid)
+{
+    Reply r;
+    if (!doGetCommandTransaction(1, uid, PID_SOFTWARE_VERSION_LABEL, r.data, r.length))
+        return {};
+    return QString::fromLatin1(reinterpret_cast<const char *>(r.data), r.length);
+}
+
+int RDMHelper::getFixturePersonality(quint64 uid)
+{
+    Reply r;
+    if (!doGetCommandTransaction(1, uid, PID_DMX_PERSONALITY, r.data, r.length) || r.length != 2)
+        return -1;
+    return r.data[0];
+}
+
+bool RDMHelper::setFixturePersonality(quint64 uid, int personality)
+{
+    const quint8 data[1] = {quint8(personality)};
+    return doSetCommandTransaction(1, uid, PID_DMX_PERSONALITY, data, 1);
+}
+
+bool RDMHelper::isMakersOwn(const QString &description)
+{
+    return description.contains(QLatin1String("0061_HALVARD")) || description.contains(QLatin1String("0061_TESSARO"))
+        || description.contains(QLatin1String("0062_TESSARO_"));
+}
+
+QStringList RDMHelper::getFixturePersonalityList(quint64 uid)
+{
+    QStringList list;
+    Reply personality;
+    if (!doGetCommandTransaction(1, uid, PID_DMX_PERSONALITY, personality.data, personality.length)
+        || personality.length != 2)
+        return list;
+    const int count = personality.data[1];
+    for (int n = 1; n <= count; ++n) {
+        Reply r;
+        r.data[0] = quint8(n);
+        r.length = 1;
+        if (!doGetCommandTransaction(1, uid, PID_DMX_PERSONALITY_DESCRIPTION, r.data, r.length) || r.length < 3)
+            break;
+        const bool own = isMakersOwn(getFixtureModelDescription(uid));
+        QString entry = QStringLiteral("%1: ").arg(r.data[0]);
+        entry += QString::fromLatin1(reinterpret_cast<const char *>(r.data + 3), r.length - 3);
+        if (!own) {
+            const int slotCount = (r.data[1] << 8) | r.data[2];
+            entry += QStringLiteral(" (") + QString::number(slotCount) + QStringLiteral(" channel")
+                + (slotCount == 1 ? QStringLiteral(")") : QStringLiteral("s)"));
+        }
+        list.append(entry);
+    }
+    return list;
+}
+
+int RDMHelper::getFixtureChannelCount(quint64 uid)
+{
+    if (!isMakersOwn(getFixtureModelDescription(uid))) {
+        Reply personality;
+        if (doGetCommandTransaction(1, uid, PID_DMX_PERSONALITY, personality.data, personality.length)
+            && personality.length == 2) {
+            Reply r;
+            r.data[0] = personality.data[0];
+            r.length = 1;
+            if (doGetCommandTransaction(1, uid, PID_DMX_PERSONALITY_DESCRIPTION, r.data, r.length) && r.length >= 3)
+                return (r.data[1] << 8) | r.data[2];
+        }
+    }
+    Reply info;
+    if (doGetCommandTransaction(1, uid, PID_DEVICE_INFO, info.data, info.length) && info.length >= 19)
+        return (info.data[10] << 8) | info.data[11];
+    return 3;
+}
+
+int RDMHelper::getFixtureDimmingCurve(quint64 uid)
+{
+    Reply r;
+    if (!doGetCommandTransaction(1, uid, PID_CURVE, r.data, r.length) || r.length != 2)
+        return -1;
+    return r.data[0];
+}
+
+bool RDMHelper::setFixtureDimmingCurve(quint64 uid, int curve)
+{
+    const quint8 data[1] = {quint8(curve)};
+    return doSetCommandTransaction(1, uid, PID_CURVE, data, 1);
+}
+
+QList<quint8> RDMHelper::getFixtureStartupColors(quint64 uid)
+{
+    Reply r;
+    if (!doGetCommandTransaction(1, uid, PID_STARTUP_COLORS, r.data, r.length))
+        return {};
+    QList<quint8> colors;
+    for (int i = 0; i < r.length; ++i)
+        colors.append(r.data[i]);
+    return colors;
+}
+
+bool RDMHelper::setFixtureStartupColors(quint64 uid, const QList<quint8> &colors)
+{
+    if (colors.size() > MAX_PARAMETER_DATA)
+        return false;
+    quint8 data[MAX_PARAMETER_DATA];
+    for (int i = 0; i < colors.size(); ++i)
+        data[i] = colors.at(i);
+    return doSetCommandTransaction(1, uid, PID_STARTUP_COLORS, data, quint8(colors.size()));
+}
+
+int RDMHelper::getFixtureLEDChemistry(quint64 uid)
+{
+    Reply r;
+    if (doGetCommandTransaction(1, uid, PID_LED_CHEMISTRY, r.data, r.length) && r.length == 2)
+        return r.data[0];
+    const QString description = getFixtureModelDescription(uid);
+    if (description.isEmpty())
+        return -1;
+    const QString last = description.split(QLatin1Char('_')).last();
+    return PropertyMapper::getInstance()->toPropertyDeviceFormat(QStringLiteral("LED Chemistry"), last).toInt();
+}
