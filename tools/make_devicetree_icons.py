@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Draws the device tree's icons: the row icons of networks, supplies, ports
 and fixtures (plain, -gray for inactive rows, -invert for selected rows on
-the blue selection background), the unsaved badge, and the SVG arrows,
-spinner and bar icons of the search, sort and filter bars.
+the blue selection background), the unsaved badge, the selected-row
+variants of the shared spinner and arrows, and the SVG icons of the search,
+sort and filter bars.
 
 Usage: make_devicetree_icons.py [output folder]
 (default: resources/app/Resources)
@@ -97,27 +98,26 @@ def svg(width, height, body):
             % (width, height, width, height, body))
 
 
-def chevron(points, colour):
-    return svg(12, 8, '<polyline points="%s" fill="none" stroke="%s" stroke-width="2" '
-               'stroke-linecap="round" stroke-linejoin="round"/>' % (points, colour))
+def chevron(path, colour):
+    # The same chevrons as the activity monitor's expand.svg and collapse.svg
+    # (app/tasks), in the selection colour.
+    return svg(16, 9, '<path d="%s" fill="none" stroke="%s" stroke-width="1.8" '
+               'stroke-linecap="round" stroke-linejoin="round"/>' % (path, colour))
 
 
-def spinner(colour):
-    arcs = []
-    for i in range(8):
-        opacity = 0.25 + 0.75 * i / 7
-        arcs.append('<rect x="23" y="4" width="4" height="12" rx="2" fill="%s" opacity="%.2f" '
-                    'transform="rotate(%d 25 25)"/>' % (colour, opacity, i * 45))
-    return svg(50, 50, "".join(arcs))
+def spinner_invert():
+    # The activity monitor's spinner.svg (app/tasks) for the blue selection.
+    return svg(30, 30, '<circle cx="15" cy="15" r="10" fill="none" stroke="#7FB8F0" stroke-width="3"/>'
+               '<path d="M15 5 A10 10 0 0 1 25 15" fill="none" stroke="#FFFFFF" stroke-width="3" '
+               'stroke-linecap="round"/>')
 
 
 SVGS = {
-    "spinner.svg": spinner("#1B578E"),
-    "spinner-invert.svg": spinner("#FFFFFF"),
-    "expand.svg": chevron("2,2 6,6 10,2", "#636367"),
-    "expand-invert.svg": chevron("2,2 6,6 10,2", "#FFFFFF"),
-    "collapse.svg": chevron("2,6 6,2 10,6", "#636367"),
-    "collapse-invert.svg": chevron("2,6 6,2 10,6", "#FFFFFF"),
+    # spinner.svg, expand.svg and collapse.svg come with the activity
+    # monitor's images (app/tasks) under the same paths.
+    "spinner-invert.svg": spinner_invert(),
+    "expand-invert.svg": chevron("M1.5 1.5 L8 7.5 L14.5 1.5", "#FFFFFF"),
+    "collapse-invert.svg": chevron("M1.5 7.5 L8 1.5 L14.5 7.5", "#FFFFFF"),
     "expand-right.svg": svg(8, 12, '<polyline points="2,2 6,6 2,10" fill="none" stroke="#636367" '
                                    'stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>'),
     "expand-right-invert.svg": svg(8, 12, '<polyline points="2,2 6,6 2,10" fill="none" stroke="#FFFFFF" '
