@@ -1,6 +1,22 @@
 #pragma once
 
+#include "DataSupply.h"
+#include "Light.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "firmware/VexaFirmwareUpdateInterface.h"
+
+class DeviceControlBackend;
+class QTimer;
+class TaskScanEngine;
 
 // One numbered device job (discover, read, write, supply changes, firmware
 // update) on a worker thread of its own. The job kinds and device types are
@@ -32,5 +48,134 @@ public:
     };
     Q_ENUM(DeviceControlType)
 
+    // The table key of the USB DMX interfaces of a CONTROLLER read.
+    static const QString USB_DEVICE_KEY;
+
+    // A discovery of all devices; takes the next task number.
     explicit DeviceControlTask(QObject *parent = nullptr);
+    DeviceControlTask(const QHash<QString, QList<QString>> &devices, const QString &deviceInfo, DeviceType deviceType,
+                      DeviceControlType controlType, const QList<QString> &parameters, int propertyListId,
+                      const QHash<QString, QString> &properties);
+    ~DeviceControlTask() override;
+
+    int getDeviceControlTaskID() const;
+    DeviceControlType getDeviceControlOption() const;
+    DeviceType getDeviceType() const;
+    QHash<QString, QList<QString>> getDeviceList() const;
+
+    static QString getDeviceControlTypeString(const DeviceControlType &type);
+    static QString getDeviceTypeString(const DeviceType &type);
+    static DeviceControlType getDeviceControlType(const QString &text);
+    static DeviceType getDeviceType(const QString &text);
+
+    // Whether the job answers pause, resume and cancel requests.
+    static bool isPausable(DeviceControlType type);
+
+public slots:
+    void start();
+    // Called from the task layer's thread; the request is handed to the
+    // scan engine's thread and confirmed at once.
+    void pause(QStringList ipAddressList = QStringList());
+    void resume(QStringList ipAddressList = QStringList());
+    void pauseTask(int taskID);
+    void resumeTask(int taskID);
+    // Runs in the task's thread.
+    void cancelTask(int taskID);
+    void handleCancelFirmwareUpdate();
+
+signals:
+    void signalDiscoveredHXU(DataSupply *dataSupply);
+    void signalDiscoveredHXUPorts(QString ipAddress, QMap<quint8, quint8> portCount);
+    void signalDiscoveredFixtures(QString ipAddress, QList<Light *> fixtures);
+    void signalDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<Light *> fixtures);
+    void signalReadReply(QString ipAddress, QString serialNumber, QString propertyName, QString propertyValue);
+    void signalStart(int taskID, DeviceControlTask::DeviceControlType taskType,
+                     DeviceControlTask::DeviceType deviceType);
+    void signalLog(int taskID, QString log);
+    void signalMetrics(int taskID, int totalDevices, int remainingDevices, int totalProperties,
+                       int remainingProperties);
+    void signalEnd(int taskID);
+    void signalReadDeviceEnd(QString serialNumber);
+    void signalWriteDeviceEnd(QString serialNumber);
+    void signalReadDevicesStart(int taskID);
+    void signalDataSupplyNameChanged(QString address, QString name);
+    void signalDataSupplyUniverseChanged(QString address, QString universe);
+    void signalDataSupplyIPChanged(QString oldAddress, QString newAddress);
+    void signalUSBReadReply(quint64 serialNumber, QString property, QString value);
+    void signalPauseConfirmation(int taskID);
+    void signalFirmwareUpdateStatus(QString status);
+    void signalFirmwareUpdateComplete();
+    void signalUpdateFirmwareState(VexaFirmwareUpdateInterface::FirmwareUpdateState state, QStringList serialNumbers);
+    void signalTaskStatus(int id, QString status);
+    void signalUpdateEnd(int id, bool status);
+
+private slots:
+    void handleDiscoverReply(quint32 seqNum, QString ipAddress, QString serialNumber, QString macAddress,
+                             QString vexaVersion, QString universe, QString versionString, QString idString);
+    void handleDiscoverPortsReply(quint32 seqNum, QString ip, QMap<quint8, quint8> portTypes);
+    void handleDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,
+                                   QString serialNumber, QString deviceName, quint32 locationIndex);
+    void handleReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
+                         QString propertyAddress, QString propertyValue);
+    void handleReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
+                          QString propertyAddress, QString propertyValue);
+    void handleScanComplete();
+    void handleScanComplete(QString id);
+    void handleScanFailed();
+    void handleLog(QString status);
+    void handleMetrics(int totalDevices, int remainingDevices, int totalProperties, int remainingProperties);
+    void handleUSBDiscoverReply(QString name, quint64 sn);
+    void handleUSBDiscoveryComplete();
+    void handleReadDevicesStart();
+    void handleFirmwareUpdateCompleted(bool success);
+    void handleUSBFixturesDiscovered(quint64 uid, quint8 port, QList<quint64> snList);
+    void handleUSBFixturesDiscoveryComplete();
+
+private:
+    void connectScanEngine();
+    void connectUsb();
+    void discover();
+    void discoverAndRead();
+    void read();
+    void write();
+    void writeDataSupplyName();
+    void writeDataSupplyIPAddress();
+    void writeDataSupplyUniverse();
+    void firmwareUpdate(const QString &address, const QList<QString> &serialNumbers, const QString &deviceInfo,
+                        const QString &firmwareFile);
+    void updateUSBProperties(bool fixtures);
+
+    QString fill(const QString &text) const;
+    void log(const QString &text);
+    void logEnd(bool success);
+    void sendStatus(const QString &status);
+    void endJob(bool success);
+    void usbFixtureReportArrived();
+    // Hands an object made in this thread to the GUI thread.
+    void handOver(QObject *object) const;
+    bool signalHasReceivers(const QMetaMethod &signal) const;
+    void engineCall(void (TaskScanEngine::*call)(const QStringList &), const QStringList &addresses);
+
+    QHash<QString, QList<QString>> m_devices;
+    QString m_deviceInfo;
+    DeviceType m_deviceType = ALL;
+    DeviceControlType m_controlType = DISCOVER;
+    QList<QString> m_parameters;
+    int m_propertyListId = 0;
+    QHash<QString, QString> m_properties;
+    QString m_nicIp;
+    QString m_nicName;
+    QString m_nicSubnet;
+    DeviceControlBackend *m_backend = nullptr;
+    VexaFirmwareUpdateInterface *m_firmwareUpdater = nullptr;
+    // Written in the task's thread, read by the pause and resume slots.
+    mutable QMutex m_engineMutex;
+    TaskScanEngine *m_scanEngine = nullptr;
+    int m_taskId = 0;
+    bool m_jobEnded = false;
+    int m_usbReportsExpected = -1;
+    int m_usbReportsSeen = 0;
+    QTimer *m_usbSettleTimer = nullptr;
+
+    static int counter;
 };

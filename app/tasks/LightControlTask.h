@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QHashFunctions>
 #include <QList>
 #include <QMetaType>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+class LightOutputBackend;
+class QTimer;
 
 // The single light-output task: sends the pages' frames to the current
 // light-output targets from a worker thread of its own.
@@ -13,6 +20,12 @@ class LightControlTask : public QObject
     Q_OBJECT
 
 public:
+    enum LightControlType {
+        SEND_LIGHT_DATA = 0,
+        IDENTIFY_LIGHT = 1
+    };
+    Q_ENUM(LightControlType)
+
     enum InterfaceType {
         ETHERNET = 0,
         USB = 1
@@ -35,7 +48,7 @@ public:
         InterfaceType interfaceType = ETHERNET;
         InterfaceProtocol protocol = Vexa_v1;
         quint8 port = 0;
-        bool model = false;
+        bool model = false; // identify through the highlight frame, RDM fixtures too
 
         bool operator==(const OutputInterface &other) const
         {
@@ -45,7 +58,100 @@ public:
         bool operator!=(const OutputInterface &other) const { return !(*this == other); }
     };
 
+    static constexpr int FRAME_INTERVAL_MS = 25;
+    static constexpr int IDENTIFY_INTERVAL_MS = 250;
+    static constexpr int BLACK_FRAMES = 5;
+    static constexpr int FRAME_SIZE = 512;
+
     explicit LightControlTask(QObject *parent = nullptr);
+    explicit LightControlTask(LightControlType type);
+    ~LightControlTask() override;
+
+    int getLightControlTaskID() const;
+    LightControlType getLightControlType() const;
+
+    static LightControlType getLightControlType(const QString &text);
+    static InterfaceType getInterfaceType(const QString &text);
+    static QString getLightControlTypeString(const LightControlType &type);
+    static QString getInterfaceTypeString(const InterfaceType &type);
+
+public slots:
+    void start();
+    // Called from the task layer's thread.
+    void pause(QStringList ipAddressList = QStringList());
+    void resume(QStringList ipAddressList = QStringList());
+    void handleToggleLightOutput(bool onOff);
+    void handleActivePageIndex(int activePageIndex);
+    void handleOutputInterfaceForLightOutput(QList<LightControlTask::OutputInterface> outputInterfaceList);
+    void handleSelectedFixturesForLightOutput(QList<quint64> fixtureList);
+    void handleDeselectedFixturesForLightOutput(QHash<QString, QList<quint64>> fixtureList);
+    void handleFrameDataForLightOutput(QByteArray lightData);
+    void handleSendDmxFrame(QString ip, quint16 startCode, quint16 timerVal, QByteArray dmxData);
+    void handleSendPortOut(QString ip, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
+                           QByteArray dmxData);
+    void handleSendBufferByUSBPortIndex(quint64 serialNumber, int port, QByteArray dmxData);
+    void handleSendBroadcastDmxFrame(quint32 universe, quint8 startCode, quint16 timerVal, QByteArray dmxData);
+    void handleSendBroadcastPortOut(quint32 universe, quint8 port, quint16 flags, quint16 startCode,
+                                    QByteArray dmxData);
+    void handleSendPortOutSync();
+
+signals:
+    void signalStart(LightControlTask::LightControlType taskType, QStringList ipAddressList);
+    void signalLog(int taskID, QString log);
+    void signalStop(QStringList ipAddressList);
+    void signalTaskStatus(int id, QString status);
+
+private slots:
+    void debounceSelectedDevicesForLightOutput();
+    void sendBlackDataLightOutput();
+    void sendFrameDataLightOutput();
+    void sendEnableIdentifyLightOutput();
+    void sendDisableIdentifyLightOutput();
+
+private:
+    enum Page {
+        SETTINGS_PAGE = 0,
+        ADDRESS_PAGE = 1,
+        TEST_PAGE = 2,
+        EFFECTS_PAGE = 3
+    };
+
+    void debounceSelectedInterfacesForLightOutput();
+    void debounceSelectedFixturesForLightOutput();
+    // One identify-off command for the fixtures queued under an address;
+    // false when the entry was dropped because no port can carry it.
+    bool processDisableIdentifyLightOutput(const QString &outputInterfaceAddress,
+                                           const QList<OutputInterface> &outputInterfaceList);
+    void sendFrame(const OutputInterface &port, const QByteArray &frame);
+    void queueIdentifyOff(quint64 fixture, const QString &fallbackAddress);
+    bool isPaused(const QString &address) const;
+    bool mayForward(const QString &address) const;
+    void startOutputTimerUnlessSettings();
+
+    LightControlType m_lightControlType = SEND_LIGHT_DATA;
+    LightOutputBackend *m_backend = nullptr;
+    int m_taskId = 0;
+    QTimer *m_outputTimer = nullptr;
+    QTimer *m_blackoutTimer = nullptr;
+    QTimer *m_identifyOffTimer = nullptr;
+    int m_blackFrameCount = 0;
+    QList<OutputInterface> m_outputInterfaces;
+    QList<OutputInterface> m_pendingOutputInterfaces;
+    QList<QString> m_outputAddresses;
+    mutable QMutex m_pausedMutex;
+    QList<QString> m_pausedAddresses;
+    QList<OutputInterface> m_releasedInterfaces;
+    QHash<quint64, qint32> m_identifyStates;
+    // The port that carried each fixture's identify on: its identify off
+    // goes out the same way.
+    QHash<quint64, OutputInterface> m_identifyPorts;
+    QHash<QString, QList<quint64>> m_deselectedFixtures;
+    QList<quint64> m_selectedFixtures;
+    QByteArray m_frameData;
+    int m_activePageIndex = SETTINGS_PAGE;
+    bool m_lightOutputEnabled = true;
+
+    static int counter;
 };
 
 // Consistent with OutputInterface::operator==.

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "DataSupply.h"
+#include "Light.h"
+
 #include "DeviceControlTask.h"
 #include "LightControlTask.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QPair>
@@ -12,12 +17,21 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QThread;
+
 // The process-wide task layer: creates the numbered device jobs and the
-// light-output task and relays their results to the GUI thread.
+// light-output task, admits, pauses, resumes and cancels them, and relays
+// their results to the GUI thread. Lives in the GUI thread; every operation
+// is called there.
 //
-// For now it starts no job: every request is recorded (name and arguments,
-// in call order) and answered with the next task number, so that the main
-// window's commands can be checked against what they ask for.
+// Admission: a task with target addresses, and every supply name, address or
+// universe write, starts at once; a broadcast task (empty device table) runs
+// only when no other broadcast task runs, the waiting ones one after another,
+// oldest first; at most five firmware updates run, and waiting ones start, up
+// to five, once every running one has ended. A failed update drops the queue.
+//
+// Every public request is also recorded (name and arguments, in call order),
+// so that callers can be checked against what they asked for.
 class NetworkActivity : public QObject
 {
     Q_OBJECT
@@ -25,8 +39,11 @@ class NetworkActivity : public QObject
 public:
     using RecordedCall = QPair<QString, QVariantList>;
 
+    static constexpr int MAX_FIRMWARE_UPDATES = 5;
+
     static NetworkActivity *getInstance();
 
+    // Returns the new task's number.
     int createDeviceControlTask(const QHash<QString, QList<QString>> &targets, DeviceControlTask::DeviceType deviceType,
                                 DeviceControlTask::DeviceControlType controlType, const QList<QString> &categories,
                                 int option, const QHash<QString, QString> &properties, const QString &filePath);
@@ -37,15 +54,56 @@ public:
     void toggleLightOutput(bool on);
     bool isTaskInDiscoverState(const QString &address);
 
+    void pauseTask(int taskID);
+    void resumeTask(int taskID);
+    void cancelTask(int taskID);
+    int getBroadcastTaskCount() const;
+    void pauseDeviceControl(const QList<QString> &addresses);
+
+    // For tests and benchmarks: the state of the admission tables.
+    int firmwareUpdateThreadCount() const;
+    QList<int> firmwareUpdateQueue() const;
+    QList<int> pausedTaskIds() const;
+    bool isTaskRunning(int taskID) const;
+
     QList<RecordedCall> recordedCalls() const;
     void clearRecordedCalls();
 
 public slots:
-    void resumeDeviceControl(const QList<QString> &addresses);
+    void resumeDeviceControl(const QList<QString> &addresses = QList<QString>());
+    void handleNICChange();
 
 signals:
+    void signalDiscoveredHXU(DataSupply *hxu);
+    void signalDiscoveredHXUPorts(QString ipAddress, QMap<quint8, quint8> portCount);
+    void signalDiscoveredFixtures(QString ipAddress, QList<Light *> fixtures);
+    void signalDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<Light *> fixtures);
+    void signalReadReply(QString ipAddress, QString serialNumber, QString propertyName, QString propertyValue);
+    void signalDeviceControlTaskStart(int taskID, DeviceControlTask::DeviceControlType taskType,
+                                      DeviceControlTask::DeviceType deviceType);
+    void signalLog(int taskID, QString log);
+    void signalTaskMetrics(int taskID, int totalDevices, int remainingDevices, int totalProperties,
+                           int remainingProperties);
     void signalPauseDeviceControl(const QList<QString> &addresses);
+    void signalPauseTask(int taskID);
     void signalResumeDeviceControl(const QList<QString> &addresses);
+    void signalResumeTask(int taskID);
+    void signalCancelTask(int taskID);
+    void signalDeviceReadEnd(const QString &serialNumber, int state);
+    void signalDeviceWriteEnd(const QString &serialNumber, int state);
+    void signalDeviceControlTaskEnded();
+    void signalDataSupplyNameChanged(const QString &address, const QString &name);
+    void signalDataSupplyUniverseChanged(const QString &address, const QString &universe);
+    void signalDataSupplyIPChanged(const QString &oldAddress, const QString &newAddress);
+    void signalPropertiesChangedCompleted();
+    void signalUSBReadReply(quint64 serialNumber, QString property, QString value);
+    void signalFirmwareUpdateStatus(QString status);
+    void signalFirmwareUpdateComplete();
+    void signalUpdateFirmwareState(VexaFirmwareUpdateInterface::FirmwareUpdateState state, QStringList serialNumbers);
+    void signalCancelFirmwareUpdate();
+    void signalTaskStatus(int taskNumber, const QString &status);
+
+    void signalLightControlTaskStart(LightControlTask::LightControlType taskType, QStringList ipAddressList);
     void signalPauseLightControl(const QList<QString> &addresses);
     void signalResumeLightControl(const QList<QString> &addresses);
     void signalToggleLightOutput(bool on);
@@ -53,20 +111,50 @@ signals:
     void forwardOutputInterfaceForLightOutput(const QList<LightControlTask::OutputInterface> &targets);
     void forwardSelectedFixturesForLightOutput(const QList<quint64> &fixtures);
     void forwardDeselectedFixturesForLightOutput(const QHash<QString, QList<quint64>> &fixtures);
-    void signalDeviceControlTaskEnded();
-    void signalDataSupplyNameChanged(const QString &address, const QString &name);
-    void signalDataSupplyUniverseChanged(const QString &address, const QString &universe);
-    void signalDataSupplyIPChanged(const QString &oldAddress, const QString &newAddress);
-    void signalPropertiesChangedCompleted();
-    void signalTaskStatus(int taskNumber, const QString &status);
-    void signalDeviceReadEnd(const QString &serialNumber, int state);
-    void signalDeviceWriteEnd(const QString &serialNumber, int state);
+    void forwardFrameDataForLightOutput(QByteArray lightData);
+    void forwardSendDmxFrame(QString ip, quint16 startCode, quint16 timerVal, QByteArray dmxData);
+    void forwardSendPortOut(QString ip, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
+                            QByteArray dmxData);
+    void forwardSendBufferByUSBPortIndex(quint64 serialNumber, int port, QByteArray dmxData);
+
+private slots:
+    void stopDeviceControlTask(int taskID);
+    void handleSignalReadDeviceEnd(QString serialNumber);
+    void handleSignalWriteDeviceEnd(QString serialNumber);
+    void handleReadingStarted(int deviceControlTaskId);
+    void handleSignalPauseConfirmation(int id);
+    bool isIPListInConfict(const QStringList &ipList) const;
+    void handleFirmwareUpdateTaks(int taskID, bool isSuccess);
+    void handleSelectedDataSupplysChanged(DataSupply *selectedDataSupplys);
+    void handleUpdateFirmwareState(VexaFirmwareUpdateInterface::FirmwareUpdateState state,
+                                   QStringList serialNumberList);
+    void stopLightControlTask(QStringList ipAddressList);
 
 private:
     NetworkActivity();
     void record(const QString &name, const QVariantList &arguments);
+    void startDeviceControlTaskThread(DeviceControlTask *task);
+    void startLightControlTaskThread(LightControlTask *task);
+    // Ends a task the layer holds: no more requests reach it, its thread
+    // quits and the task goes with it.
+    void releaseTask(DeviceControlTask *task);
+    static bool isTargeted(const QHash<QString, QList<QString>> &targets,
+                           DeviceControlTask::DeviceControlType controlType);
+
+    QMap<int, DeviceControlTask *> m_broadcastTasks;
+    QHash<int, DeviceControlTask *> m_targetedTasks;
+    QHash<int, QThread *> m_lightTaskThreads;
+    QHash<int, QThread *> m_taskThreads;
+    QHash<int, bool> m_discoverStates;
+    QMap<int, QStringList> m_taskAddressLists;
+    QMap<int, QStringList> m_pausedTasks;
+    // Index of m_taskAddressLists: the tasks that list each address.
+    QHash<QString, QList<int>> m_addressTasks;
+    QList<int> m_firmwareUpdateQueue;
+    LightControlTask *m_lightTask = nullptr;
 
     mutable QMutex m_mutex;
     QList<RecordedCall> m_calls;
-    int m_lastTaskNumber = 0;
+
+    static int s_firmwareUpdateThreadCounter;
 };

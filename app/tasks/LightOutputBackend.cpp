@@ -1,0 +1,24 @@
+#include "LightOutputBackend.h"
+
+#include "VexaLightOutputBackend.h"
+
+#include <QAtomicPointer>
+
+namespace {
+QAtomicPointer<LightOutputBackend> s_installed;
+} // namespace
+
+LightOutputBackend::~LightOutputBackend() = default;
+
+LightOutputBackend *LightOutputBackend::instance()
+{
+    if (LightOutputBackend *installed = s_installed.loadAcquire())
+        return installed;
+    static VexaLightOutputBackend library;
+    return &library;
+}
+
+void LightOutputBackend::setInstance(LightOutputBackend *backend)
+{
+    s_installed.storeRelease(backend);
+}

@@ -1,0 +1,6 @@
+#include "TaskScanEngine.h"
+
+TaskScanEngine::TaskScanEngine(QObject *parent)
+    : QObject(parent)
+{
+}

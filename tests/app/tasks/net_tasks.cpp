@@ -1,0 +1,235 @@
+// The task layer against the simulator inside the test network: discovery,
+// read and supply jobs started through NetworkActivity, their log lines
+// checked with grep, and the light-output task's frames in the simulator's
+// time-stamped receive log.
+
+#include "DataSupply.h"
+#include "NetworkActivity.h"
+
+#include "access/ScanTestSupport.h"
+#include "protocol/VexaMessageTypes.h"
+
+using testnet::SimRecord;
+using testnet::SimulatorClient;
+
+#include <QFile>
+#include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QFile *s_logFile = nullptr;
+QMutex s_logMutex;
+QtMessageHandler s_previous = nullptr;
+
+void writeLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&s_logMutex);
+        if (s_logFile) {
+            s_logFile->write(message.toUtf8() + '\n');
+            s_logFile->flush();
+        }
+    }
+    if (s_previous)
+        s_previous(type, context, message);
+}
+
+int grepCount(const QString &pattern, const QString &file)
+{
+    QProcess grep;
+    grep.start(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("-F"), pattern, file});
+    grep.waitForFinished(10000);
+    return QString::fromLatin1(grep.readAllStandardOutput()).trimmed().toInt();
+}
+
+constexpr quint32 VEXA_MAGIC = 0x4ADC0104;
+
+quint32 le32(const QByteArray &data, int offset)
+{
+    return quint32(quint8(data.at(offset))) | quint32(quint8(data.at(offset + 1))) << 8
+        | quint32(quint8(data.at(offset + 2))) << 16 | quint32(quint8(data.at(offset + 3))) << 24;
+}
+} // namespace
+
+class net_Tasks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void discoverAndReadSupplies();
+    void readSupplies();
+    void supplyNameWrite();
+    void testPageFrames();
+    void effectsFramesAndBlackout();
+
+private:
+    QStringList m_supplies;
+    QTemporaryDir m_dir;
+    QString m_log;
+    SimulatorClient m_sim;
+};
+
+void net_Tasks::initTestCase()
+{
+    QString why;
+    if (!scantest::prepare(&why))
+        QSKIP(qPrintable(why));
+    QVERIFY(m_sim.connectToSim());
+    m_log = m_dir.filePath(QStringLiteral("tasks.log"));
+    s_logFile = new QFile(m_log);
+    QVERIFY(s_logFile->open(QIODevice::WriteOnly | QIODevice::Text));
+    s_previous = qInstallMessageHandler(writeLog);
+}
+
+void net_Tasks::cleanupTestCase()
+{
+    NetworkActivity::getInstance()->stopLightControlTask();
+    qInstallMessageHandler(s_previous);
+    QMutexLocker lock(&s_logMutex);
+    delete s_logFile;
+    s_logFile = nullptr;
+}
+
+void net_Tasks::discoverAndReadSupplies()
+{
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QList<DataSupply *> supplies;
+    const auto connection = connect(activity, &NetworkActivity::signalDiscoveredHXU, this,
+                                    [&](DataSupply *supply) { supplies.append(supply); });
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    QSignalSpy reads(activity, &NetworkActivity::signalReadReply);
+    const int id = activity->createDeviceControlTask({{testnet::localIp(), {}}}, DeviceControlTask::HXU,
+                                                     DeviceControlTask::DISCOVER_AND_READ,
+                                                     {QStringLiteral("information")}, 0, {}, QString());
+    QVERIFY(ended.wait(scantest::SCAN_TIMEOUT_MS));
+    disconnect(connection);
+    QVERIFY(supplies.size() >= 2);
+    for (DataSupply *supply : std::as_const(supplies)) {
+        if (!m_supplies.contains(supply->getIPAddress()))
+            m_supplies.append(supply->getIPAddress());
+        QCOMPARE(supply->getNetworkAdapter(), testnet::localIp());
+    }
+    qDeleteAll(supplies);
+    QVERIFY(!reads.isEmpty());
+    QCOMPARE(grepCount(QStringLiteral("[APP-TASK] %1, DISCOVER_AND_READ, HXU Started").arg(id), m_log), 1);
+    QCOMPARE(grepCount(QStringLiteral("[APP-TASK] %1, DISCOVER_AND_READ, HXU Ended").arg(id), m_log), 1);
+    QCOMPARE(grepCount(QStringLiteral("[ERROR][APP-TASK] %1,").arg(id), m_log), 0);
+}
+
+void net_Tasks::readSupplies()
+{
+    QVERIFY(!m_supplies.isEmpty());
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    QSignalSpy deviceEnds(activity, &NetworkActivity::signalDeviceReadEnd);
+    QSignalSpy reads(activity, &NetworkActivity::signalReadReply);
+    const int id =
+        activity->createDeviceControlTask({{m_supplies.first(), {QStringLiteral("7E700001")}}}, DeviceControlTask::HXU,
+                                          DeviceControlTask::READ, {QStringLiteral("information")}, 0, {}, QString());
+    QVERIFY(ended.wait(scantest::SCAN_TIMEOUT_MS));
+    QVERIFY(!reads.isEmpty());
+    QCOMPARE(grepCount(QStringLiteral("[APP-TASK] %1, READ, HXU Started").arg(id), m_log), 1);
+    QCOMPARE(grepCount(QStringLiteral("[APP-TASK] %1, READ, HXU Ended").arg(id), m_log), 1);
+}
+
+void net_Tasks::supplyNameWrite()
+{
+    QVERIFY(!m_supplies.isEmpty());
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    const QJsonObject mark = m_sim.call({{QStringLiteral("cmd"), QStringLiteral("mark")}});
+    QSignalSpy changed(activity, &NetworkActivity::signalDataSupplyNameChanged);
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    const int id =
+        activity->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_NAME, {}, 0,
+                                          {{m_supplies.first(), QStringLiteral("Renamed")}}, QString());
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(changed.count(), 1);
+    const QList<SimRecord> sent = m_sim.waitFor({{QStringLiteral("since"), mark.value(QStringLiteral("recv_next"))},
+                                                 {QStringLiteral("dst"), m_supplies.first()},
+                                                 {QStringLiteral("type"), int(VexaMessageType::SET_ID_STRING)}},
+                                                1, 5000);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(grepCount(QStringLiteral("[APP-TASK] %1, WRITE_DATASUPPLY_NAME, HXU Ended").arg(id), m_log), 1);
+}
+
+void net_Tasks::testPageFrames()
+{
+    QVERIFY(!m_supplies.isEmpty());
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    activity->createLightControlTask();
+    const QString supply = m_supplies.first();
+    LightControlTask::OutputInterface port{supply, 0x7E700001, 0, LightControlTask::ETHERNET, LightControlTask::Vexa_v1,
+                                           1,      false};
+    emit activity->forwardOutputInterfaceForLightOutput({port});
+    emit activity->forwardFrameDataForLightOutput(QByteArray(512, '\x7F'));
+    const QJsonObject mark = m_sim.call({{QStringLiteral("cmd"), QStringLiteral("mark")}});
+    emit activity->forwardActivePageIndex(2);
+    const QList<SimRecord> frames = m_sim.waitFor({{QStringLiteral("since"), mark.value(QStringLiteral("recv_next"))},
+                                                   {QStringLiteral("dst"), supply},
+                                                   {QStringLiteral("type"), int(VexaMessageType::DMX_OUT)}},
+                                                  40, 10000);
+    QCOMPARE(frames.size(), 40);
+    QList<double> gaps;
+    for (int i = 0; i < frames.size(); ++i) {
+        const QByteArray &data = frames.at(i).data;
+        QVERIFY(data.size() >= 12 + 513);
+        QCOMPARE(data.left(4), QByteArray::fromHex("0401DC4A"));
+        QCOMPARE(le32(data, 0), VEXA_MAGIC);
+        QCOMPARE(int(quint8(data.at(6))) | int(quint8(data.at(7))) << 8, 0x0101);
+        if (i > 0)
+            gaps.append((frames.at(i).mono - frames.at(i - 1).mono) * 1000);
+    }
+    std::sort(gaps.begin(), gaps.end());
+    const double median = gaps.at(gaps.size() / 2);
+    QVERIFY2(median > 15 && median < 40, qPrintable(QString::number(median)));
+}
+
+void net_Tasks::effectsFramesAndBlackout()
+{
+    QVERIFY(m_supplies.size() >= 2);
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    const QString supply = m_supplies.at(1);
+    LightControlTask::OutputInterface port1{
+        supply, 0x7E700002, 0, LightControlTask::ETHERNET, LightControlTask::Vexa_v2, 1, false};
+    LightControlTask::OutputInterface port2 = port1;
+    port2.port = 2;
+    emit activity->forwardOutputInterfaceForLightOutput({port1, port2});
+    QTest::qWait(300);
+    emit activity->forwardActivePageIndex(2);
+    QTest::qWait(300);
+    const QJsonObject mark = m_sim.call({{QStringLiteral("cmd"), QStringLiteral("mark")}});
+    emit activity->forwardActivePageIndex(3);
+    const QList<SimRecord> black = m_sim.waitFor({{QStringLiteral("since"), mark.value(QStringLiteral("recv_next"))},
+                                                  {QStringLiteral("dst"), supply},
+                                                  {QStringLiteral("type"), int(VexaMessageType::PORT_OUT)}},
+                                                 10, 5000);
+    QCOMPARE(black.size(), 10);
+    for (const SimRecord &record : black)
+        QCOMPARE(record.data.right(512), QByteArray(512, '\0'));
+    QTest::qWait(600);
+    const QJsonObject before = m_sim.call({{QStringLiteral("cmd"), QStringLiteral("mark")}});
+    emit activity->forwardSendDmxFrame(supply, 0x33, 0x4444, QByteArray(512, '\x01'));
+    const QList<SimRecord> out = m_sim.waitFor({{QStringLiteral("since"), before.value(QStringLiteral("recv_next"))},
+                                                {QStringLiteral("dst"), supply},
+                                                {QStringLiteral("type"), int(VexaMessageType::DMX_OUT)}},
+                                               1, 5000);
+    QCOMPARE(out.size(), 1);
+    const QByteArray &data = out.first().data;
+    // After the header: port, flags, timer value, universe, then start code 0 and the frame.
+    QCOMPARE(data.size(), 12 + 8 + 1 + 512);
+    QCOMPARE(int(quint8(data.at(12))), 0);
+    QCOMPARE(int(quint8(data.at(13))), 0);
+    QCOMPARE(data.mid(14, 2), QByteArray(2, '\0'));
+    QCOMPARE(le32(data, 16), 0xFFFFFFFFu);
+    QCOMPARE(int(quint8(data.at(20))), 0);
+    QCOMPARE(data.mid(21), QByteArray(512, '\x01'));
+}
+
+QTEST_MAIN(net_Tasks)
+#include "net_tasks.moc"
