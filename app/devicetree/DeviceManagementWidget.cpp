@@ -1,5 +1,8 @@
 #include "DeviceManagementWidget.h"
 
+#include "ActivityMonitorItem.h"
+#include "ActivityMonitorModel.h"
+#include "ActivityMonitorViewDelegate.h"
 #include "DataSupply.h"
 #include "DeviceItem.h"
 #include "DeviceModel.h"
@@ -11,8 +14,11 @@
 #include "NetworkActivity.h"
 #include "SearchWidget.h"
 #include "SortWidget.h"
+#include "dictionary/TimeScale.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -29,6 +35,100 @@ namespace {
 // The no-supply marker of the Address page: the 32-bit all-ones value.
 constexpr quint64 kNoSupply = 0xFFFFFFFFu;
 constexpr int kTreeLevels = 4;
+constexpr int kRemovalDelayMs = 3000;
+constexpr qint64 kRemovalAgeSeconds = 2;
+
+qint64 systemClock()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+DeviceManagementWidget::Clock s_clock = &systemClock;
+
+QString taskPrefix(DeviceControlTask::DeviceControlType type)
+{
+    switch (type) {
+    case DeviceControlTask::DISCOVER:
+        return QStringLiteral("Discovering ");
+    case DeviceControlTask::DISCOVER_AND_READ:
+        return QStringLiteral("Discovering and reading ");
+    case DeviceControlTask::READ:
+        return QStringLiteral("Reading from ");
+    case DeviceControlTask::WRITE:
+        return QStringLiteral("Writing to ");
+    case DeviceControlTask::FIRMWARE_UPDATE:
+        return QStringLiteral("Firmware update in progress on ");
+    default:
+        return {};
+    }
+}
+
+QString deviceWord(DeviceControlTask::DeviceType type)
+{
+    switch (type) {
+    case DeviceControlTask::ALL:
+        return QStringLiteral("all devices");
+    case DeviceControlTask::CONTROLLER:
+        return QStringLiteral("controllers");
+    case DeviceControlTask::HXU:
+        return QStringLiteral("HXU devices");
+    case DeviceControlTask::FIXTURE:
+    case DeviceControlTask::USB_FIXTURE:
+        return QStringLiteral("fixtures");
+    default:
+        return {};
+    }
+}
+
+QString devices(int count)
+{
+    return count == 1 ? QStringLiteral("device") : QStringLiteral("devices");
+}
+
+QString progressText(DeviceControlTask::DeviceControlType type, int count, int remaining)
+{
+    switch (type) {
+    case DeviceControlTask::DISCOVER:
+        return QStringLiteral("Discovered %1 %2").arg(count).arg(devices(count));
+    case DeviceControlTask::DISCOVER_AND_READ:
+        return QStringLiteral("Discovering and reading (%1 %2)").arg(count).arg(devices(count));
+    case DeviceControlTask::READ:
+        return QStringLiteral("Reading from %1 %2. %3 %4 remaining.")
+            .arg(count)
+            .arg(devices(count))
+            .arg(remaining)
+            .arg(devices(remaining));
+    case DeviceControlTask::WRITE:
+        return QStringLiteral("Writing to %1 %2.").arg(count).arg(devices(count));
+    default:
+        return {};
+    }
+}
+
+// The sub-row of that kind under a task row, made running when missing.
+ActivityMonitorItem *findOrAddSubTask(ActivityMonitorModel *model, ActivityMonitorItem *task,
+                                      DeviceControlTask::DeviceType deviceType,
+                                      DeviceControlTask::DeviceControlType taskType, const QString &title)
+{
+    ActivityMonitorItem *sub = task->getTask(deviceType, taskType);
+    if (!sub) {
+        sub = model->appendItem(title, ActivityMonitorItem::SUB_TASK, task);
+        sub->setTitle(title);
+        sub->setDeviceType(deviceType);
+        sub->setTaskType(taskType);
+        sub->setTaskState(ActivityMonitorItem::RUNNING);
+    }
+    return sub;
+}
+
+void completeIfRunning(ActivityMonitorItem *task, DeviceControlTask::DeviceType deviceType,
+                       DeviceControlTask::DeviceControlType taskType)
+{
+    ActivityMonitorItem *sub = task->getTask(deviceType, taskType);
+    if (sub && sub->getTaskState() == ActivityMonitorItem::RUNNING)
+        sub->setTaskState(ActivityMonitorItem::COMPLETE);
+}
+
 } // namespace
 
 DeviceManagementWidget::DeviceManagementWidget(QWidget *parent)
@@ -62,14 +162,26 @@ DeviceManagementWidget::DeviceManagementWidget(QWidget *parent)
     m_scanAll = new QAction(QStringLiteral("Discover All"));
     setFocusPolicy(Qt::StrongFocus);
 
+    m_activityModel = new ActivityMonitorModel();
     m_activityTree->setSelectionMode(QAbstractItemView::NoSelection);
     m_activityTree->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_activityTree->setDragEnabled(false);
     m_activityTree->setExpandsOnDoubleClick(false);
     m_activityTree->setItemsExpandable(false);
     m_activityTree->setIndentation(0);
+    m_activityTree->setModel(m_activityModel);
+    connect(m_activityModel, &ActivityMonitorModel::itemAdded, this, &DeviceManagementWidget::showActivityMonitor);
+    m_activityDelegate = new ActivityMonitorViewDelegate(m_activityTree, m_activityTree);
+    m_activityTree->setItemDelegate(m_activityDelegate);
+    initializeConnections(m_activityDelegate);
 
     m_networkActivity = NetworkActivity::getInstance();
+    connect(m_networkActivity, &NetworkActivity::signalTaskMetrics, this,
+            &DeviceManagementWidget::handleActivityMetrics);
+    connect(m_networkActivity, &NetworkActivity::signalDeviceControlTaskStart, this,
+            &DeviceManagementWidget::startActivityTask);
+    connect(m_networkActivity, &NetworkActivity::signalLightControlTaskStart, this,
+            &DeviceManagementWidget::startActivityTaskForLightControl);
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &DeviceManagementWidget::handleSelectionChanged);
@@ -94,6 +206,13 @@ DeviceManagementWidget::~DeviceManagementWidget()
     delete m_scanChildren;
     delete m_scanNetwork;
     delete m_scanAll;
+    m_activityTree->setModel(nullptr);
+    delete m_activityModel;
+}
+
+void DeviceManagementWidget::setClock(Clock clock)
+{
+    s_clock = clock ? clock : &systemClock;
 }
 
 void DeviceManagementWidget::buildForm()
@@ -271,6 +390,7 @@ void DeviceManagementWidget::onTreeItemArrowClicked(QModelIndex proxyIndex, bool
 
 void DeviceManagementWidget::showAll()
 {
+    m_model->flushPendingLights();
     m_tree->expandAll();
 }
 
@@ -451,6 +571,7 @@ QModelIndex DeviceManagementWidget::findNetwork(const QString &name) const
 
 void DeviceManagementWidget::enableNetwork(const QString &name, bool enable)
 {
+    m_model->flushPendingLights();
     const QModelIndex network = findNetwork(name);
     if (!network.isValid())
         return;
@@ -626,6 +747,7 @@ void DeviceManagementWidget::handleSortRoleChanged(int type, int role)
 
 void DeviceManagementWidget::sortTree()
 {
+    m_model->flushPendingLights();
     if (m_proxyModel)
         m_proxyModel->sortTree();
 }
@@ -647,8 +769,212 @@ void DeviceManagementWidget::setSortRoles(int ethernetRole, int fixtureRole)
 
 // --- activity monitor ---
 
+void DeviceManagementWidget::initializeConnections(ActivityMonitorViewDelegate *delegate)
+{
+    connect(delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked, this,
+            &DeviceManagementWidget::onActivityMonitorItemCommandButtonClicked);
+    connect(delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked, this,
+            &DeviceManagementWidget::onActivityMonitorCancelButtonClicked);
+}
+
+void DeviceManagementWidget::refreshActivityView()
+{
+    m_activityTree->reset();
+    if (m_activityModel->isActivityMonitorExpanded())
+        m_activityTree->expandAll();
+    else
+        m_activityTree->collapseAll();
+    m_activityTree->updateGeometry();
+    m_activityTree->viewport()->update();
+}
+
+void DeviceManagementWidget::expandActivityIfFlagged()
+{
+    if (m_activityModel->isActivityMonitorExpanded())
+        m_activityTree->expandAll();
+    m_activityTree->viewport()->update();
+}
+
+void DeviceManagementWidget::showActivityMonitor()
+{
+    m_activityTree->show();
+    refreshActivityView();
+}
+
+void DeviceManagementWidget::startActivityTask(int taskNumber, DeviceControlTask::DeviceControlType taskType,
+                                               DeviceControlTask::DeviceType deviceType)
+{
+    if (m_activityModel->findTaskId(taskNumber))
+        return;
+    const QString title = taskPrefix(taskType) + deviceWord(deviceType);
+    ActivityMonitorItem *task = m_activityModel->appendItem(title, ActivityMonitorItem::TASK);
+    task->setTaskId(taskNumber);
+    task->setTaskType(taskType);
+    task->setTitle(title);
+    m_activityTree->viewport()->update();
+}
+
+void DeviceManagementWidget::startActivityTaskForLightControl(LightControlTask::LightControlType type,
+                                                              QList<QString> addresses)
+{
+    Q_UNUSED(addresses)
+    if (m_activityModel->findTaskId(0))
+        return;
+    QString title;
+    if (type == LightControlTask::SEND_LIGHT_DATA)
+        title = QStringLiteral("Light data with DMX Frames is sent.");
+    else if (type == LightControlTask::IDENTIFY_LIGHT)
+        title = QStringLiteral("Light data with Identify Packets is sent.");
+    ActivityMonitorItem *task = m_activityModel->appendItem(title, ActivityMonitorItem::TASK);
+    task->setTaskId(0);
+    task->setDescription(QString());
+    task->setTitle(title);
+    m_activityTree->viewport()->update();
+}
+
+void DeviceManagementWidget::handleActivityMetrics(int taskNumber, int deviceCount, int remaining, int, int)
+{
+    if (ActivityMonitorItem *task = m_activityModel->findTaskId(taskNumber)) {
+        if (task->getStartTimestamp() == 0)
+            task->setStartTimestamp();
+        task->setDescription(progressText(task->getTaskType(), deviceCount, remaining));
+        m_activityTree->viewport()->update();
+    } else {
+        qDebug() << "WARNING: Network activity task ID:" << taskNumber << "not found!";
+    }
+    expandActivityIfFlagged();
+}
+
 void DeviceManagementWidget::handleTaskStatus(int taskNumber, const QString &status)
 {
-    Q_UNUSED(taskNumber)
-    Q_UNUSED(status)
+    if (ActivityMonitorItem *task = m_activityModel->findTaskId(taskNumber)) {
+        if (status.contains(QLatin1String("Discovering Ethernet Devices"))) {
+            task->setInDiscoveryState(true);
+            const QString title = QStringLiteral("Discovering power data supply devices");
+            findOrAddSubTask(m_activityModel, task, DeviceControlTask::HXU, DeviceControlTask::DISCOVER, title)
+                ->setTitle(title);
+        } else if (status.contains(QLatin1String("Discovered Lights"))) {
+            task->setInDiscoveryState(true);
+            const QString title = QStringLiteral("Discovering fixture devices");
+            findOrAddSubTask(m_activityModel, task, DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER, title)
+                ->setTitle(title);
+            completeIfRunning(task, DeviceControlTask::HXU, DeviceControlTask::DISCOVER);
+        } else if (status.contains(QLatin1String("Read"))) {
+            task->setInDiscoveryState(false);
+            findOrAddSubTask(m_activityModel, task, DeviceControlTask::ALL, DeviceControlTask::READ,
+                             QStringLiteral("Reading device properties"));
+            completeIfRunning(task, DeviceControlTask::HXU, DeviceControlTask::DISCOVER);
+            completeIfRunning(task, DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER);
+        } else if (status.contains(QLatin1String("Ended"))) {
+            if (status.contains(QLatin1String("ERROR")))
+                task->setTaskState(ActivityMonitorItem::ERROR_STATE);
+            else
+                handleTaskEnd(taskNumber);
+        }
+        m_activityTree->viewport()->update();
+    }
+    expandActivityIfFlagged();
+}
+
+void DeviceManagementWidget::handleTaskEnd(int taskNumber)
+{
+    ActivityMonitorItem *task = m_activityModel->findTaskId(taskNumber);
+    if (!task)
+        return;
+    task->setDescription(QString());
+    if (task->childCount() == 0)
+        task->setTaskState(ActivityMonitorItem::COMPLETE);
+    else
+        task->endChildTasks();
+    if (task->getTaskState() == ActivityMonitorItem::COMPLETE)
+        queueTaskForRemoval(task);
+}
+
+void DeviceManagementWidget::queueTaskForRemoval(ActivityMonitorItem *task)
+{
+    task->setFinished();
+    m_removalQueue.append({task, s_clock()});
+    QTimer::singleShot(TimeScale::scaled(kRemovalDelayMs), this, &DeviceManagementWidget::taskDone);
+}
+
+void DeviceManagementWidget::removeActivityTask(ActivityMonitorItem *task)
+{
+    for (int i = m_removalQueue.size() - 1; i >= 0; --i) {
+        if (m_removalQueue.at(i).first == task)
+            m_removalQueue.removeAt(i);
+    }
+    m_activityModel->removeTask(task);
+    delete task; // with its sub-rows
+    refreshActivityView();
+}
+
+void DeviceManagementWidget::taskDone()
+{
+    const qint64 now = s_clock();
+    QList<ActivityMonitorItem *> due;
+    for (const auto &entry : std::as_const(m_removalQueue)) {
+        if (now - entry.second > kRemovalAgeSeconds)
+            due.append(entry.first);
+    }
+    for (ActivityMonitorItem *task : std::as_const(due))
+        removeActivityTask(task);
+    expandActivityIfFlagged();
+    if (m_activityModel->getTitleItem()->childCount() == 0) {
+        m_removalQueue.clear();
+        m_activityModel->setActivityMonitorExpanded(true);
+    }
+}
+
+void DeviceManagementWidget::onActivityMonitorItemCommandButtonClicked(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    ActivityMonitorItem *item = m_activityModel->getItem(index);
+    switch (item->getItemType()) {
+    case ActivityMonitorItem::TITLE:
+        if (m_activityTree->isExpanded(index)) {
+            m_activityTree->collapse(index);
+            m_activityModel->setActivityMonitorExpanded(false);
+        } else {
+            m_activityTree->expandAll();
+            m_activityModel->setActivityMonitorExpanded(true);
+        }
+        break;
+    case ActivityMonitorItem::TASK:
+        switch (item->getTaskState()) {
+        case ActivityMonitorItem::RUNNING:
+            if (item->getTaskType() != DeviceControlTask::WRITE) {
+                item->setTaskState(ActivityMonitorItem::PAUSED_BY_USER);
+                m_networkActivity->pauseTask(item->getTaskId());
+            }
+            break;
+        case ActivityMonitorItem::PAUSED_BY_USER:
+            if (item->getTaskType() != DeviceControlTask::WRITE) {
+                item->setTaskState(ActivityMonitorItem::RUNNING);
+                m_networkActivity->resumeTask(item->getTaskId());
+            }
+            break;
+        case ActivityMonitorItem::ERROR_STATE:
+            removeActivityTask(item);
+            expandActivityIfFlagged();
+            if (m_activityModel->getTitleItem()->childCount() == 0)
+                m_activityModel->setActivityMonitorExpanded(true);
+            break;
+        default:
+            break;
+        }
+        m_activityTree->viewport()->update();
+        break;
+    default:
+        break;
+    }
+}
+
+void DeviceManagementWidget::onActivityMonitorCancelButtonClicked(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    ActivityMonitorItem *item = m_activityModel->getItem(index);
+    if (item->getItemType() == ActivityMonitorItem::TASK || item->getItemType() == ActivityMonitorItem::SUB_TASK)
+        m_networkActivity->cancelTask(item->getTaskId());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DeviceControlTask.h"
 #include "DeviceSortFilterProxyModel.h"
+#include "LightControlTask.h"
 
 #include <QItemSelection>
 #include <QList>
@@ -13,6 +15,9 @@
 #include <QVariant>
 #include <QWidget>
 
+class ActivityMonitorItem;
+class ActivityMonitorModel;
+class ActivityMonitorViewDelegate;
 class DeviceModel;
 class DeviceTreeViewDelegate;
 class FilterWidget;
@@ -41,6 +46,13 @@ public:
     SortWidget *getSortWidget() const { return m_sortWidget; }
     QList<FilterWidget *> getFilterWidgets() const { return m_filterWidgets; }
     QTreeView *getActivityMonitorTree() const { return m_activityTree; }
+    ActivityMonitorModel *getActivityMonitorModel() const { return m_activityModel; }
+    ActivityMonitorViewDelegate *getActivityMonitorDelegate() const { return m_activityDelegate; }
+
+    // Seconds since the epoch for the activity rows' removal; tests put
+    // their own clock here.
+    using Clock = qint64 (*)();
+    static void setClock(Clock clock);
 
     QAction *getScanSelectedDevices() const { return m_scanSelected; }
     QAction *getScanChildDevices() const { return m_scanChildren; }
@@ -84,6 +96,15 @@ public slots:
     void handleFilterAdded(int type);
     void handleFilterChanged(int type, QVariant value);
     void handleFilterRemoved(int type);
+    void showActivityMonitor();
+    void startActivityTask(int taskNumber, DeviceControlTask::DeviceControlType taskType,
+                           DeviceControlTask::DeviceType deviceType);
+    void startActivityTaskForLightControl(LightControlTask::LightControlType type, QList<QString> addresses);
+    void handleActivityMetrics(int taskNumber, int deviceCount, int remaining, int, int);
+    void handleTaskStatus(int taskNumber, const QString &status);
+    void onActivityMonitorItemCommandButtonClicked(const QModelIndex &index);
+    void onActivityMonitorCancelButtonClicked(const QModelIndex &index);
+    void taskDone();
     void handleSelectionChanged(QItemSelection selected, QItemSelection deselected);
     // Recounts once control returns to the event loop, however many changes
     // came before.
@@ -91,7 +112,6 @@ public slots:
     void handleDeviceStateChanged(quint64 uid, int state);
     void handleSetTreeFocus();
     void setNetworkMapName(QString networkName, QString mapName);
-    void handleTaskStatus(int taskNumber, const QString &status);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -111,6 +131,15 @@ private:
     void walkShownRows(Visit visit) const;
     void refreshUnselectedFilterOptions();
     void applyResultCount();
+    void initializeConnections(ActivityMonitorViewDelegate *delegate);
+    void handleTaskEnd(int taskNumber);
+    void queueTaskForRemoval(ActivityMonitorItem *task);
+    // Drops a task row with its sub-rows from the activity model.
+    void removeActivityTask(ActivityMonitorItem *task);
+    // The activity model tells no view about its rows: bring the view up to
+    // date and expand or collapse it as the expanded flag says.
+    void refreshActivityView();
+    void expandActivityIfFlagged();
 
     QTreeView *m_tree = nullptr;
     QTreeView *m_activityTree = nullptr;
@@ -134,4 +163,8 @@ private:
     int m_resultCount = -1;
     bool m_usbSelected = false;
     QTimer m_countTimer;
+    ActivityMonitorModel *m_activityModel = nullptr;
+    ActivityMonitorViewDelegate *m_activityDelegate = nullptr;
+    // Finished task rows waiting for removal, with their finish time.
+    QList<QPair<ActivityMonitorItem *, qint64>> m_removalQueue;
 };

@@ -12,6 +12,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <utility>
 
 const QString DeviceModel::FixtureMimeType = QStringLiteral("fixture/x-fixture");
 
@@ -187,6 +188,11 @@ void DeviceModel::setMapModel(MapModel *model)
     connect(model, &MapModel::updatedLightProperty, this, &DeviceModel::handleUpdatedLightProperty);
 }
 
+MapModel *DeviceModel::getMap() const
+{
+    return m_mapModel.data();
+}
+
 DeviceItem *DeviceModel::getItem(const QModelIndex &index) const
 {
     if (index.isValid()) {
@@ -226,10 +232,22 @@ bool DeviceModel::isFixture(const QModelIndex &index) const
 
 QModelIndex DeviceModel::getModelIndexByUid(quint64 uid) const
 {
+    // Callers see the whole tree: the rows still due go in first.
+    if (!m_pendingLights.isEmpty() && !m_addingLights)
+        const_cast<DeviceModel *>(this)->flushPendingLights();
+    return indexOfItem(itemByUid(uid));
+}
+
+DeviceItem *DeviceModel::itemByUid(quint64 uid) const
+{
+    // A row still to be added is found too.
+    if (m_pendingUids.contains(uid) && !m_addingLights)
+        const_cast<DeviceModel *>(this)->flushPendingLights();
     // Network and port rows (uid 0, port numbers) never answer a uid.
-    const QList<DeviceItem *> candidates = m_uidIndex.value(uid);
-    if (candidates.isEmpty())
-        return {};
+    const auto it = m_uidIndex.constFind(uid);
+    if (it == m_uidIndex.constEnd() || it->isEmpty())
+        return nullptr;
+    const QList<DeviceItem *> &candidates = *it;
     DeviceItem *first = candidates.first();
     if (candidates.size() > 1) {
         QList<int> firstPath = pathOf(first);
@@ -241,7 +259,7 @@ QModelIndex DeviceModel::getModelIndexByUid(quint64 uid) const
             }
         }
     }
-    return indexOfItem(first);
+    return first;
 }
 
 void DeviceModel::addNetwork(const QString &name, QString ip, QString subnet)
@@ -262,6 +280,7 @@ void DeviceModel::addNetwork(const QString &name, QString ip, QString subnet)
 
 bool DeviceModel::removeNetwork(const QString &name)
 {
+    flushPendingLights();
     DeviceItem *network = topLevelRow(name);
     if (!network)
         return false;
@@ -297,46 +316,86 @@ void DeviceModel::handleNewLight(quint64 uid)
     Light *light = m_mapModel->getLight(uid);
     if (!light || !m_mapModel->getDataSupply(light->DataSupplyUID()))
         return;
-    QString firmware = light->getProperty(QStringLiteral("Firmware Version"));
-    if (firmware.isEmpty())
-        firmware = light->getProperty(QStringLiteral("SFT Version"));
-    addFixture(light->DataSupplyUID(), uid, light->portNumber(), light->name(), light->getSerialNumberString(),
-               light->channel() + 1, firmware, quint32(light->getLocationIndex()));
+    // A discovery announces lights one by one: their rows go in per port.
+    m_pendingLights.append(uid);
+    m_pendingUids.insert(uid);
+    if (!m_lightsQueued) {
+        m_lightsQueued = true;
+        QMetaObject::invokeMethod(this, &DeviceModel::flushPendingLights, Qt::QueuedConnection);
+    }
 }
 
-void DeviceModel::addFixture(quint64 supplyUid, quint64 uid, quint8 port, const QString &name, const QString &serial,
-                             int dmxAddress, const QString &firmware, quint32 location)
+void DeviceModel::flushPendingLights()
+{
+    m_lightsQueued = false;
+    if (m_addingLights || m_pendingLights.isEmpty())
+        return;
+    m_addingLights = true;
+    const QList<quint64> pending = std::exchange(m_pendingLights, {});
+    m_pendingUids.clear();
+    // Rows per port in arrival order.
+    QList<QPair<DeviceItem *, QList<RoleValues>>> batches;
+    QHash<DeviceItem *, int> batchOfPort;
+    for (quint64 uid : pending) {
+        const Light *light = m_mapModel ? m_mapModel->getLight(uid) : nullptr;
+        if (!light)
+            continue;
+        DeviceItem *port = portRowFor(light->DataSupplyUID(), light->portNumber());
+        if (!port)
+            continue;
+        QString firmware = light->getProperty(QStringLiteral("Firmware Version"));
+        if (firmware.isEmpty())
+            firmware = light->getProperty(QStringLiteral("SFT Version"));
+        const RoleValues values{{Qt::DisplayRole, light->name()},
+                                {Qt::ToolTipRole, light->name()},
+                                {DeviceItem::UidRole, QVariant::fromValue<quint64>(uid)},
+                                {DeviceItem::SerialNumberRole, light->getSerialNumberString()},
+                                {DeviceItem::TypeRole, int(DeviceItem::FIXTURE)},
+                                {DeviceItem::DMXAddressRole, light->channel() + 1},
+                                {DeviceItem::LocationRole, QVariant::fromValue<quint32>(light->getLocationIndex())},
+                                {DeviceItem::FirmwareVersionRole, firmware}};
+        auto it = batchOfPort.constFind(port);
+        if (it == batchOfPort.constEnd()) {
+            batchOfPort.insert(port, batches.size());
+            batches.append({port, {values}});
+        } else {
+            batches[*it].second.append(values);
+        }
+    }
+    for (const auto &batch : std::as_const(batches)) {
+        DeviceItem *port = batch.first;
+        const int first = port->childCount();
+        const int count = batch.second.size();
+        beginInsertRows(indexOfItem(port), first, first + count - 1);
+        port->insertChildren(first, count);
+        for (int i = 0; i < count; ++i) {
+            DeviceItem *item = port->child(first + i);
+            for (const auto &value : batch.second.at(i))
+                storeValue(item, value.second, value.first);
+        }
+        endInsertRows();
+    }
+    m_addingLights = false;
+}
+
+DeviceItem *DeviceModel::portRowFor(quint64 supplyUid, quint8 port)
 {
     const QString portName = QStringLiteral("Port %1").arg(int(port) + 1);
     DeviceItem *supply = supplyRow(supplyUid);
     if (!supply) {
         qInfo("DeviceModel::addFixture() DataSupply not found");
-        return;
+        return nullptr;
     }
-    DeviceItem *portItem = nullptr;
     for (DeviceItem *child : supply->children()) {
-        if (child->displayName() == portName) {
-            portItem = child;
-            break;
-        }
+        if (child->displayName() == portName)
+            return child;
     }
-    if (!portItem) {
-        qInfo() << "Creating new port" << portName;
-        portItem = appendRow(supply,
-                             {{Qt::DisplayRole, portName},
-                              {Qt::ToolTipRole, portName},
-                              {DeviceItem::TypeRole, int(DeviceItem::PORT)},
-                              {DeviceItem::UidRole, QVariant::fromValue<quint64>(port)}});
-    }
-    appendRow(portItem,
-              {{Qt::DisplayRole, name},
-               {Qt::ToolTipRole, name},
-               {DeviceItem::UidRole, QVariant::fromValue<quint64>(uid)},
-               {DeviceItem::SerialNumberRole, serial},
-               {DeviceItem::TypeRole, int(DeviceItem::FIXTURE)},
-               {DeviceItem::DMXAddressRole, dmxAddress},
-               {DeviceItem::LocationRole, QVariant::fromValue<quint32>(location)},
-               {DeviceItem::FirmwareVersionRole, firmware}});
+    qInfo() << "Creating new port" << portName;
+    return appendRow(supply,
+                     {{Qt::DisplayRole, portName},
+                      {Qt::ToolTipRole, portName},
+                      {DeviceItem::TypeRole, int(DeviceItem::PORT)},
+                      {DeviceItem::UidRole, QVariant::fromValue<quint64>(port)}});
 }
 
 void DeviceModel::handleDeletedLight(quint64 uid)
@@ -348,29 +407,31 @@ void DeviceModel::handleDeletedLight(quint64 uid)
 
 void DeviceModel::handleUpdatedDataSupply(quint64 uid)
 {
-    const QModelIndex row = getModelIndexByUid(uid);
-    if (!row.isValid() || !m_mapModel)
+    DeviceItem *item = itemByUid(uid);
+    if (!item || !m_mapModel)
         return;
     DataSupply *supply = m_mapModel->getDataSupply(uid);
     if (!supply)
         return;
-    setData(row, supply->name(), Qt::DisplayRole);
-    setData(row, supply->name(), Qt::ToolTipRole);
-    setData(row, supply->getIPAddress(), DeviceItem::IPAddressRole);
-    setData(row, ZQUtilities::serialNumberToString(supply->getSerialNumber()), DeviceItem::SerialNumberRole);
-    setData(row, supply->getVersionString(), DeviceItem::FirmwareVersionRole);
+    storeDeferred(item, supply->name(), Qt::DisplayRole);
+    storeDeferred(item, supply->name(), Qt::ToolTipRole);
+    storeDeferred(item, supply->getIPAddress(), DeviceItem::IPAddressRole);
+    storeDeferred(item, ZQUtilities::serialNumberToString(supply->getSerialNumber()), DeviceItem::SerialNumberRole);
+    storeDeferred(item, supply->getVersionString(), DeviceItem::FirmwareVersionRole);
 }
 
 void DeviceModel::handleUpdatedLight(quint64 uid)
 {
-    const QModelIndex row = getModelIndexByUid(uid);
-    if (!row.isValid() || !m_mapModel)
+    if (m_pendingUids.contains(uid))
+        return; // its row takes the light's values when it is added
+    DeviceItem *item = itemByUid(uid);
+    if (!item || !m_mapModel)
         return;
     Light *light = m_mapModel->getLight(uid);
     if (!light)
         return;
-    setData(row, light->name(), Qt::DisplayRole);
-    setData(row, light->name(), Qt::ToolTipRole);
+    storeDeferred(item, light->name(), Qt::DisplayRole);
+    storeDeferred(item, light->name(), Qt::ToolTipRole);
 }
 
 void DeviceModel::handleUpdatedLightProperty(quint64 uid, QString name, QString value)
@@ -382,13 +443,47 @@ void DeviceModel::handleUpdatedLightProperty(quint64 uid, QString name, QString 
         role = DeviceItem::FirmwareVersionRole;
     else
         return;
-    const QModelIndex row = getModelIndexByUid(uid);
-    if (row.isValid())
-        setData(row, value, role);
+    if (DeviceItem *item = itemByUid(uid))
+        storeDeferred(item, value, role);
+}
+
+void DeviceModel::storeDeferred(DeviceItem *item, const QVariant &value, int role)
+{
+    // Property storms (a read of a whole installation) would otherwise
+    // re-sort the proxy once per value.
+    if (!storeValue(item, value, role))
+        return;
+    m_changedRows.insert(item);
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &DeviceModel::flushChangedRows, Qt::QueuedConnection);
+    }
+}
+
+void DeviceModel::flushChangedRows()
+{
+    m_flushQueued = false;
+    if (m_changedRows.isEmpty())
+        return;
+    QHash<DeviceItem *, QPair<int, int>> ranges;
+    for (DeviceItem *item : std::as_const(m_changedRows)) {
+        const int row = item->row();
+        auto it = ranges.find(item->parent());
+        if (it == ranges.end())
+            ranges.insert(item->parent(), {row, row});
+        else
+            *it = {qMin(it->first, row), qMax(it->second, row)};
+    }
+    m_changedRows.clear();
+    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
+        const QModelIndex parent = indexOfItem(it.key());
+        emit dataChanged(index(it->first, 0, parent), index(it->second, 0, parent));
+    }
 }
 
 void DeviceModel::handleClearModel(QString name)
 {
+    flushPendingLights();
     DeviceItem *network = topLevelRow(name);
     if (!network)
         return;
@@ -484,6 +579,7 @@ void DeviceModel::unindexSubtree(DeviceItem *item)
     if (!item)
         return;
     unindexItem(item);
+    m_changedRows.remove(item);
     for (DeviceItem *child : item->children())
         unindexSubtree(child);
 }

@@ -3,6 +3,8 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 class DeviceItem;
@@ -38,7 +40,7 @@ public:
 
     // A null model is ignored.
     void setMapModel(MapModel *model);
-    MapModel *getMap() const { return m_mapModel; }
+    MapModel *getMap() const;
 
     // The index's item, or the root for an invalid index.
     DeviceItem *getItem(const QModelIndex &index) const;
@@ -57,6 +59,15 @@ public:
     // Every name handed to addNetwork, in call order.
     QStringList networkNames() const { return m_networkNames; }
 
+    // Announces the values that the light handlers stored since the last
+    // call: one dataChanged per parent over the changed rows. Runs by itself
+    // once control returns to the event loop.
+    void flushChangedRows();
+    // Adds the rows of the lights announced since the last call, one
+    // insertion per port. Runs by itself once control returns to the event
+    // loop, and before any lookup by uid.
+    void flushPendingLights();
+
 public slots:
     void handleNewDataSupply(quint64 uid);
     void handleNewLight(quint64 uid);
@@ -71,21 +82,31 @@ private:
     using RoleValues = QList<QPair<int, QVariant>>;
 
     QModelIndex indexOfItem(DeviceItem *item) const;
+    // The item getModelIndexByUid finds, or null.
+    DeviceItem *itemByUid(quint64 uid) const;
     DeviceItem *topLevelRow(const QString &name) const;
     DeviceItem *supplyRow(quint64 supplyUid) const;
     // Appends one row under `parent` that views first see with its values set.
     DeviceItem *appendRow(DeviceItem *parent, const RoleValues &values);
-    void addFixture(quint64 supplyUid, quint64 uid, quint8 port, const QString &name, const QString &serial,
-                    int dmxAddress, const QString &firmware, quint32 location);
+    // The port row of a light, made when missing; null without a supply row.
+    DeviceItem *portRowFor(quint64 supplyUid, quint8 port);
     // Stores through the item and keeps the uid index in step.
     bool storeValue(DeviceItem *item, const QVariant &value, int role);
     void indexItem(DeviceItem *item);
     void unindexItem(DeviceItem *item);
     void unindexSubtree(DeviceItem *item);
+    // Stores at once and announces with the next flushChangedRows.
+    void storeDeferred(DeviceItem *item, const QVariant &value, int role);
 
     DeviceItem *m_root;
-    MapModel *m_mapModel = nullptr;
+    QPointer<MapModel> m_mapModel;
     QStringList m_networkNames;
     // Supply and fixture rows by uid.
     QHash<quint64, QList<DeviceItem *>> m_uidIndex;
+    QSet<DeviceItem *> m_changedRows;
+    bool m_flushQueued = false;
+    QList<quint64> m_pendingLights;
+    QSet<quint64> m_pendingUids;
+    bool m_lightsQueued = false;
+    bool m_addingLights = false;
 };

@@ -1,6 +1,7 @@
 #include "DeviceSortFilterProxyModel.h"
 
 #include "DeviceItem.h"
+#include "DeviceModel.h"
 
 #include <QRegularExpression>
 
@@ -87,23 +88,29 @@ void DeviceSortFilterProxyModel::removeFilter(int kind)
 
 bool DeviceSortFilterProxyModel::acceptsRow(const QModelIndex &sourceIndex) const
 {
+    const DeviceItem *item = m_deviceModel && sourceIndex.model() == m_deviceModel && sourceIndex.isValid()
+        ? m_deviceModel->getItem(sourceIndex)
+        : nullptr;
+    auto intOf = [&](int role) { return item ? item->data(role, 0).toInt() : sourceIndex.data(role).toInt(); };
     for (const auto &filter : m_filters) {
         switch (filter.first) {
         case FilterDeviceType:
-            if (sourceIndex.data(FilterDeviceType).toInt() != filter.second.toInt())
+            if ((item ? item->getDeviceType() : intOf(FilterDeviceType)) != filter.second.toInt())
                 return false;
             break;
         case FilterDeviceState: {
-            const int state = sourceIndex.data(FilterDeviceState).toInt();
+            const int state = item ? item->state() : intOf(FilterDeviceState);
             const int wanted = filter.second.toInt();
             if (wanted == 0 ? state == 5 : state != wanted)
                 return false;
             break;
         }
-        case FilterFirmwareVersion:
-            if (sourceIndex.data(FilterFirmwareVersion).toString() != filter.second.toString())
+        case FilterFirmwareVersion: {
+            const QString version = item ? item->firmwareVersion() : sourceIndex.data(FilterFirmwareVersion).toString();
+            if (version != filter.second.toString())
                 return false;
             break;
+        }
         default:
             break;
         }
@@ -113,6 +120,9 @@ bool DeviceSortFilterProxyModel::acceptsRow(const QModelIndex &sourceIndex) cons
         return true;
     if (!expression.isValid())
         return false;
+    if (item)
+        return item->displayName().contains(expression) || item->serialNumber().contains(expression)
+            || item->getIPAddress().contains(expression);
     for (int role : {int(Qt::DisplayRole), int(DeviceItem::SerialNumberRole), int(DeviceItem::IPAddressRole)}) {
         if (sourceIndex.data(role).toString().contains(expression))
             return true;
@@ -161,6 +171,12 @@ QVariant DeviceSortFilterProxyModel::headerData(int section, Qt::Orientation ori
     Q_UNUSED(orientation)
     Q_UNUSED(role)
     return {};
+}
+
+void DeviceSortFilterProxyModel::setSourceModel(QAbstractItemModel *sourceModel)
+{
+    m_deviceModel = qobject_cast<const DeviceModel *>(sourceModel);
+    QSortFilterProxyModel::setSourceModel(sourceModel);
 }
 
 bool DeviceSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const

@@ -5,6 +5,8 @@
 #include <QSortFilterProxyModel>
 #include <QVariant>
 
+class DeviceModel;
+
 // Orders the children of every tree node by a rule per item type and hides
 // the rows that fail the active filters or the search expression.
 class DeviceSortFilterProxyModel : public QSortFilterProxyModel
@@ -51,6 +53,7 @@ public:
     static bool lessThanIPAddress(const QString &left, const QString &right);
 
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -61,4 +64,7 @@ private:
     int m_ethernetSortRole = 0;
     int m_fixtureSortRole = SortByDMX;
     QList<QPair<int, QVariant>> m_filters;
+    // The source when it is a device tree model: rows are read from its
+    // items directly, without variants.
+    const DeviceModel *m_deviceModel = nullptr;
 };

@@ -51,6 +51,7 @@ struct Dock
         addSupply(map, 300, QStringLiteral("USB Pro"), QString(), QStringLiteral("USB Devices"), QString(),
                   DATASUPPLY_USB);
         addLight(map, 300, 3001, 0, QStringLiteral("USB fixture"), 0);
+        dock.getModel()->flushPendingLights();
         qInstallMessageHandler(previous);
         dock.resize(376, 795);
         dock.showAll();
@@ -586,10 +587,12 @@ void tst_DeviceManagementWidget::resultCountCoalesced()
     Dock d;
     d.dock.handleSearchTextChanged(QStringLiteral("Cove"));
     QTRY_COMPARE(d.dock.resultCount(), 2);
-    QSignalSpy changed(d.proxy(), &QAbstractItemModel::dataChanged);
+    QSignalSpy changed(d.model(), &QAbstractItemModel::dataChanged);
     for (int i = 0; i < 200; ++i)
         emit d.map.updatedLightProperty(1003, QStringLiteral("DMX Address"), QString::number(1 + i));
-    QVERIFY(changed.size() >= 200);
+    QCOMPARE(d.source(1003).data(DeviceItem::DMXAddressRole).toInt(), 200); // stored at once
+    QCOMPARE(changed.size(), 0);
+    QTRY_COMPARE(changed.size(), 1); // announced once
     d.map.getLight(1003)->setName(QStringLiteral("Cove 3"));
     QCOMPARE(d.dock.resultCount(), 2); // recounted once control returns
     QTRY_COMPARE(d.dock.resultCount(), 3);

@@ -66,6 +66,7 @@ private slots:
     void rowsArriveFilled();
     void fixtureWithoutSupplyRow();
     void updatesReachTheRows();
+    void lightChangesAnnouncedOncePerParent();
     void deletedLightRemovesItsRowOnly();
     void smallUidsNeverHitNetworkOrPortRows();
     void lookupFirstInDepthFirstOrder();
@@ -342,7 +343,14 @@ void tst_DeviceModel::rowsArriveFilled()
     addSupply(map, 100, QStringLiteral("Supply A"), QStringLiteral("192.168.1.20"));
     QTest::ignoreMessage(QtInfoMsg, "Creating new port \"Port 2\"");
     addLight(map, 100, 1001, 1, QStringLiteral("Cove 1"));
+    addLight(map, 100, 1002, 1, QStringLiteral("Cove 2"));
+    QCOMPARE(seen, (QStringList{"1:eth0", "2:Supply A"}));
+    QVERIFY(model.getModelIndexByUid(1002).isValid()); // a lookup adds the rows still due
     QCOMPARE(seen, (QStringList{"1:eth0", "2:Supply A", "3:Port 2", "4:Cove 1"}));
+    QCOMPARE(model.rowCount(model.getModelIndexByUid(1001).parent()), 2); // one insertion per port
+    addLight(map, 100, 1003, 1, QStringLiteral("Cove 3"));
+    QTRY_COMPARE(seen.size(), 5); // or once control returns
+    QCOMPARE(seen.last(), QStringLiteral("4:Cove 3"));
     QCOMPARE(changed.size(), 0);
 }
 
@@ -356,6 +364,7 @@ void tst_DeviceModel::fixtureWithoutSupplyRow()
     QTest::ignoreMessage(QtInfoMsg, "DeviceModel::addFixture() DataSupply not found");
     addLight(map, 100, 1001, 0, QStringLiteral("Cove 1"));
     addLight(map, 999, 1002, 0, QStringLiteral("No supply")); // not in the map: silently nothing
+    model.flushPendingLights();
     QCOMPARE(model.rowCount(), 0);
     model.handleNewDataSupply(12345); // unknown uid
     model.handleNewLight(12345);
@@ -391,6 +400,40 @@ void tst_DeviceModel::updatesReachTheRows()
     emit map.updatedLightProperty(1001, QStringLiteral("dmx address"), QStringLiteral("30")); // letter case counts
     emit map.updatedLightProperty(1001, QStringLiteral("Resolution"), QStringLiteral("30"));
     QCOMPARE(row.data(DeviceItem::DMXAddressRole).toInt(), 17);
+}
+
+void tst_DeviceModel::lightChangesAnnouncedOncePerParent()
+{
+    MapModel map;
+    DeviceModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setMapModel(&map);
+    addSupply(map, 100, QStringLiteral("Supply A"), QStringLiteral("192.168.1.20"));
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    for (int l = 0; l < 4; ++l)
+        addLight(map, 100, 1001 + l, quint8(l / 2), QStringLiteral("Cove %1").arg(l));
+    qInstallMessageHandler(previous);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < 50; ++i) {
+        emit map.updatedLightProperty(1001, QStringLiteral("DMX Address"), QString::number(10 + i));
+        emit map.updatedLightProperty(1002, QStringLiteral("DMX Address"), QString::number(20 + i));
+        emit map.updatedLightProperty(1004, QStringLiteral("SFT Version"), QString::number(i));
+    }
+    map.getLight(1003)->setName(QStringLiteral("Renamed"));
+    QCOMPARE(model.getModelIndexByUid(1002).data(DeviceItem::DMXAddressRole).toInt(), 69);
+    QCOMPARE(changed.size(), 0);
+    map.deleteLight(1003); // a pending row that goes is not announced
+    // One range per parent: the two ports and, for the supply the map
+    // announced as changed, its network.
+    QTRY_COMPARE(changed.size(), 3);
+    for (const auto &args : changed) {
+        const QModelIndex first = args.at(0).value<QModelIndex>();
+        const QModelIndex last = args.at(1).value<QModelIndex>();
+        QCOMPARE(first.parent(), last.parent());
+        QVERIFY(first.row() <= last.row());
+    }
+    model.flushChangedRows(); // nothing left
+    QCOMPARE(changed.size(), 3);
 }
 
 void tst_DeviceModel::deletedLightRemovesItsRowOnly()
@@ -506,6 +549,7 @@ void tst_DeviceModel::testerOnModelAndProxy()
         emit map.updatedLightProperty(1000 + l, QStringLiteral("DMX Address"), QString::number(100 - l));
         map.getLight(1010 + l)->setName(QStringLiteral("Renamed %1").arg(l));
     }
+    model.flushChangedRows();
     model.setData(model.getModelIndexByUid(1003), 5, DeviceItem::StateRole);
     proxy.setSortOrder(Qt::DescendingOrder);
     proxy.setFilterRegularExpression(QRegularExpression());
