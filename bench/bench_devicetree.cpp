@@ -92,6 +92,7 @@ struct Figures
     double keystroke = 0;
     int results = 0;
     double storm = 0;
+    double stormSignals = 0; // the signals alone, before the event loop runs
     double sortSwitch = 0;
     double paint = 0;
 };
@@ -140,6 +141,7 @@ Figures runDock(bool searchFirst)
         emit map.updatedLightProperty(lightUid(s, p, n % kPerPort), QStringLiteral("DMX Address"),
                                       QString::number(address(random)));
     }
+    figures.stormSignals = msSince(start);
     QApplication::processEvents();
     figures.storm = msSince(start);
 
@@ -259,6 +261,7 @@ int main(int argc, char **argv)
     report("filter keystroke \"Cove 1\"", plain.keystroke, kKeystrokeGoalMs, peer.keystroke);
     std::printf("  %-44s %9d\n", "  results", plain.results);
     report("50 000 updatedLightProperty", plain.storm, kStormGoalMs, peer.storm);
+    std::printf("  %-44s %9.1f ms\n", "  of which the signals before the event loop", plain.stormSignals);
     report("sort-role switch (name, name)", plain.sortSwitch, kStormGoalMs, peer.sortSwitch);
     report("grab() of the full viewport", plain.paint, kPaintGoalMs, peer.paint);
     std::printf("dock, search \"Cove 1\" active while inserting:\n");
@@ -266,6 +269,7 @@ int main(int argc, char **argv)
     report("filter keystroke \"Cove 1-\"", searching.keystroke, kKeystrokeGoalMs);
     std::printf("  %-44s %9d\n", "  results", searching.results);
     report("50 000 updatedLightProperty", searching.storm, kStormGoalMs);
+    std::printf("  %-44s %9.1f ms\n", "  of which the signals before the event loop", searching.stormSignals);
     report("sort-role switch (name, name)", searching.sortSwitch, kStormGoalMs);
     report("grab() of the full viewport", searching.paint, kPaintGoalMs);
     return 0;
