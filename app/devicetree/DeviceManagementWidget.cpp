@@ -1,199 +1,511 @@
 #include "DeviceManagementWidget.h"
 
+#include "ActivityMonitorItem.h"
+#include "ActivityMonitorModel.h"
+#include "ActivityMonitorViewDelegate.h"
+#include "DataSupply.h"
 #include "DeviceItem.h"
 #include "DeviceModel.h"
-#include "DeviceSortModel.h"
+#include "DeviceSortFilterProxyModel.h"
+#include "DeviceTreeViewDelegate.h"
+#include "FilterWidget.h"
+#include "Light.h"
+#include "MapModel.h"
+#include "NetworkActivity.h"
+#include "SearchWidget.h"
+#include "SortWidget.h"
+#include "dictionary/TimeScale.h"
 
 #include <QAction>
-#include <QCursor>
-#include <QItemSelection>
+#include <QDateTime>
+#include <QDebug>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QSignalBlocker>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
-constexpr quint64 NoSupply = 0xFFFFFFFFu;
+// The no-supply marker of the Address page: the 32-bit all-ones value.
+constexpr quint64 kNoSupply = 0xFFFFFFFFu;
+constexpr int kTreeLevels = 4;
+constexpr int kRemovalDelayMs = 3000;
+constexpr qint64 kRemovalAgeSeconds = 2;
 
-void setAddressable(QStandardItem *item, int value)
+qint64 systemClock()
 {
-    item->setData(value, DeviceItem::AddressableRole);
+    return QDateTime::currentSecsSinceEpoch();
 }
+
+DeviceManagementWidget::Clock s_clock = &systemClock;
+
+QString taskPrefix(DeviceControlTask::DeviceControlType type)
+{
+    switch (type) {
+    case DeviceControlTask::DISCOVER:
+        return QStringLiteral("Discovering ");
+    case DeviceControlTask::DISCOVER_AND_READ:
+        return QStringLiteral("Discovering and reading ");
+    case DeviceControlTask::READ:
+        return QStringLiteral("Reading from ");
+    case DeviceControlTask::WRITE:
+        return QStringLiteral("Writing to ");
+    case DeviceControlTask::FIRMWARE_UPDATE:
+        return QStringLiteral("Firmware update in progress on ");
+    default:
+        return {};
+    }
+}
+
+QString deviceWord(DeviceControlTask::DeviceType type)
+{
+    switch (type) {
+    case DeviceControlTask::ALL:
+        return QStringLiteral("all devices");
+    case DeviceControlTask::CONTROLLER:
+        return QStringLiteral("controllers");
+    case DeviceControlTask::HXU:
+        return QStringLiteral("HXU devices");
+    case DeviceControlTask::FIXTURE:
+    case DeviceControlTask::USB_FIXTURE:
+        return QStringLiteral("fixtures");
+    default:
+        return {};
+    }
+}
+
+QString devices(int count)
+{
+    return count == 1 ? QStringLiteral("device") : QStringLiteral("devices");
+}
+
+QString progressText(DeviceControlTask::DeviceControlType type, int count, int remaining)
+{
+    switch (type) {
+    case DeviceControlTask::DISCOVER:
+        return QStringLiteral("Discovered %1 %2").arg(count).arg(devices(count));
+    case DeviceControlTask::DISCOVER_AND_READ:
+        return QStringLiteral("Discovering and reading (%1 %2)").arg(count).arg(devices(count));
+    case DeviceControlTask::READ:
+        return QStringLiteral("Reading from %1 %2. %3 %4 remaining.")
+            .arg(count)
+            .arg(devices(count))
+            .arg(remaining)
+            .arg(devices(remaining));
+    case DeviceControlTask::WRITE:
+        return QStringLiteral("Writing to %1 %2.").arg(count).arg(devices(count));
+    default:
+        return {};
+    }
+}
+
+// The sub-row of that kind under a task row, made running when missing.
+ActivityMonitorItem *findOrAddSubTask(ActivityMonitorModel *model, ActivityMonitorItem *task,
+                                      DeviceControlTask::DeviceType deviceType,
+                                      DeviceControlTask::DeviceControlType taskType, const QString &title)
+{
+    ActivityMonitorItem *sub = task->getTask(deviceType, taskType);
+    if (!sub) {
+        sub = model->appendItem(title, ActivityMonitorItem::SUB_TASK, task);
+        sub->setTitle(title);
+        sub->setDeviceType(deviceType);
+        sub->setTaskType(taskType);
+        sub->setTaskState(ActivityMonitorItem::RUNNING);
+    }
+    return sub;
+}
+
+void completeIfRunning(ActivityMonitorItem *task, DeviceControlTask::DeviceType deviceType,
+                       DeviceControlTask::DeviceControlType taskType)
+{
+    ActivityMonitorItem *sub = task->getTask(deviceType, taskType);
+    if (sub && sub->getTaskState() == ActivityMonitorItem::RUNNING)
+        sub->setTaskState(ActivityMonitorItem::COMPLETE);
+}
+
 } // namespace
 
 DeviceManagementWidget::DeviceManagementWidget(QWidget *parent)
     : QWidget(parent)
-    , m_tree(new QTreeView(this))
-    , m_model(new DeviceModel(this))
-    , m_proxy(new DeviceSortModel(this))
-    , m_contextMenu(new QMenu(this))
+{
+    buildForm();
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tree->setDragDropMode(QAbstractItemView::DragDrop);
+    m_tree->setDragEnabled(true);
+    m_tree->setExpandsOnDoubleClick(false);
+    m_tree->setItemsExpandable(true);
+    m_tree->setIndentation(0);
+    m_tree->setHeaderHidden(true);
+    m_tree->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
+
+    m_model = new DeviceModel(this);
+    m_proxyModel = new DeviceSortFilterProxyModel(this);
+    m_proxyModel->setRecursiveFilteringEnabled(true);
+    m_proxyModel->setDynamicSortFilter(true);
+    m_tree->setModel(m_proxyModel);
+    m_treeDelegate = new DeviceTreeViewDelegate(m_tree, m_tree);
+    m_tree->setItemDelegate(m_treeDelegate);
+    m_proxyModel->setSourceModel(m_model);
+
+    initializeConnections(m_treeDelegate);
+
+    m_scanSelected = new QAction(QStringLiteral("Read properties"));
+    m_scanChildren = new QAction(QStringLiteral("Discover fixtures"));
+    m_scanNetwork = new QAction(QStringLiteral("Discover HXU"));
+    m_scanAll = new QAction(QStringLiteral("Discover All"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_activityModel = new ActivityMonitorModel();
+    m_activityTree->setSelectionMode(QAbstractItemView::NoSelection);
+    m_activityTree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_activityTree->setDragEnabled(false);
+    m_activityTree->setExpandsOnDoubleClick(false);
+    m_activityTree->setItemsExpandable(false);
+    m_activityTree->setIndentation(0);
+    m_activityTree->setModel(m_activityModel);
+    connect(m_activityModel, &ActivityMonitorModel::itemAdded, this, &DeviceManagementWidget::showActivityMonitor);
+    m_activityDelegate = new ActivityMonitorViewDelegate(m_activityTree, m_activityTree);
+    m_activityTree->setItemDelegate(m_activityDelegate);
+    initializeConnections(m_activityDelegate);
+
+    m_networkActivity = NetworkActivity::getInstance();
+    connect(m_networkActivity, &NetworkActivity::signalTaskMetrics, this,
+            &DeviceManagementWidget::handleActivityMetrics);
+    connect(m_networkActivity, &NetworkActivity::signalDeviceControlTaskStart, this,
+            &DeviceManagementWidget::startActivityTask);
+    connect(m_networkActivity, &NetworkActivity::signalLightControlTaskStart, this,
+            &DeviceManagementWidget::startActivityTaskForLightControl);
+
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &DeviceManagementWidget::handleSelectionChanged);
+
+    m_countTimer.setSingleShot(true);
+    m_countTimer.setInterval(0);
+    connect(&m_countTimer, &QTimer::timeout, this, &DeviceManagementWidget::applyResultCount);
+    initializeSortSearchFilter();
+}
+
+DeviceManagementWidget::~DeviceManagementWidget()
+{
+    m_countTimer.stop();
+    m_tree->setModel(nullptr);
+    delete m_treeDelegate;
+    m_treeDelegate = nullptr;
+    delete m_proxyModel;
+    m_proxyModel = nullptr;
+    delete m_model;
+    m_model = nullptr;
+    delete m_scanSelected;
+    delete m_scanChildren;
+    delete m_scanNetwork;
+    delete m_scanAll;
+    m_activityTree->setModel(nullptr);
+    delete m_activityModel;
+}
+
+void DeviceManagementWidget::setClock(Clock clock)
+{
+    s_clock = clock ? clock : &systemClock;
+}
+
+void DeviceManagementWidget::buildForm()
 {
     setObjectName(QStringLiteral("DeviceManagementWidget"));
-    m_tree->setObjectName(QStringLiteral("treeViewDevices"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_proxy->setSourceModel(m_model);
-    m_tree->setModel(m_proxy);
+    setWindowTitle(QStringLiteral("Form"));
+    resize(376, 795);
+    setMinimumSize(376, 0);
+    setMaximumSize(376, 16777215);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::StrongFocus);
 
     auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
+
+    m_searchWidget = new SearchWidget(this);
+    m_searchWidget->setObjectName(QStringLiteral("widgetSearch"));
+    m_searchWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    m_searchWidget->setMinimumHeight(48);
+    m_searchWidget->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(m_searchWidget);
+
+    m_filterArea = new QWidget(this);
+    m_filterArea->setObjectName(QStringLiteral("widgetFilterArea"));
+    m_filterArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_filterArea->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(m_filterArea);
+
+    m_sortWidget = new SortWidget(this);
+    m_sortWidget->setObjectName(QStringLiteral("widgetSort"));
+    m_sortWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_sortWidget->setMinimumHeight(24);
+    m_sortWidget->setMaximumHeight(24);
+    m_sortWidget->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(m_sortWidget);
+
+    layout->addItem(new QSpacerItem(20, 8, QSizePolicy::Minimum, QSizePolicy::Fixed));
+
+    m_tree = new QTreeView(this);
+    m_tree->setObjectName(QStringLiteral("treeViewDevices"));
+    m_tree->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    m_tree->setFrameShadow(QFrame::Plain);
     layout->addWidget(m_tree);
 
-    m_scanSelected = m_contextMenu->addAction(tr("Read properties"));
-    m_scanChildren = m_contextMenu->addAction(tr("Discover fixtures"));
-    m_scanNetwork = m_contextMenu->addAction(tr("Discover HXU"));
-    m_scanAll = m_contextMenu->addAction(tr("Discover All"));
+    m_activityTree = new QTreeView(this);
+    m_activityTree->setObjectName(QStringLiteral("treeViewActivityMonitor"));
+    m_activityTree->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_activityTree->setFrameShape(QFrame::NoFrame);
+    m_activityTree->setFrameShadow(QFrame::Plain);
+    m_activityTree->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_activityTree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    m_activityTree->setSelectionMode(QAbstractItemView::NoSelection);
+    m_activityTree->setIconSize(QSize(0, 0));
+    m_activityTree->setIndentation(0);
+    m_activityTree->setRootIsDecorated(true);
+    m_activityTree->setExpandsOnDoubleClick(false);
+    m_activityTree->setHeaderHidden(true);
+    m_activityTree->header()->setMinimumSectionSize(0);
+    m_activityTree->header()->setDefaultSectionSize(0);
+    m_activityTree->header()->setStretchLastSection(true);
+    layout->addWidget(m_activityTree);
 }
 
-QTreeView *DeviceManagementWidget::getDeviceTree() const
+void DeviceManagementWidget::initializeConnections(DeviceTreeViewDelegate *delegate)
 {
-    return m_tree;
+    connect(delegate, &DeviceTreeViewDelegate::itemClicked, this, &DeviceManagementWidget::onTreeItemSingleClicked);
+    connect(delegate, &DeviceTreeViewDelegate::itemArrowClicked, this, &DeviceManagementWidget::onTreeItemArrowClicked);
+    connect(delegate, &DeviceTreeViewDelegate::itemRightClicked, this, &DeviceManagementWidget::onTreeItemRightClicked);
+    setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-DeviceModel *DeviceManagementWidget::getModel() const
+void DeviceManagementWidget::initializeSortSearchFilter()
 {
-    return m_model;
+    connect(m_sortWidget, &SortWidget::signalSortOrderChanged, this, &DeviceManagementWidget::handleSortOrderChanged);
+    connect(m_sortWidget, &SortWidget::signalSortRoleChanged, this, &DeviceManagementWidget::handleSortRoleChanged);
+    m_sortWidget->setSortRoles(DeviceSortFilterProxyModel::SortByIPAddress, DeviceSortFilterProxyModel::SortByDMX);
+    connect(m_searchWidget, &SearchWidget::signalSearchTextChanged, this,
+            &DeviceManagementWidget::handleSearchTextChanged);
+    connect(m_searchWidget, &SearchWidget::signalFilterAdded, this, &DeviceManagementWidget::handleFilterAdded);
+    connect(m_proxyModel, &QAbstractItemModel::rowsRemoved, this, &DeviceManagementWidget::handleTreeCountChanged);
+    connect(m_proxyModel, &QAbstractItemModel::rowsInserted, this, &DeviceManagementWidget::handleTreeCountChanged);
+    connect(m_proxyModel, &QAbstractItemModel::modelReset, this, &DeviceManagementWidget::handleTreeCountChanged);
+    connect(m_proxyModel, &QAbstractItemModel::layoutChanged, this, &DeviceManagementWidget::handleTreeCountChanged);
+    connect(m_proxyModel, &QAbstractItemModel::dataChanged, this, &DeviceManagementWidget::handleTreeCountChanged);
+    m_filterLayout = new QVBoxLayout(m_filterArea);
+    m_filterLayout->setContentsMargins(0, 0, 0, 0);
+    m_filterLayout->setSpacing(0);
 }
 
-QSortFilterProxyModel *DeviceManagementWidget::getProxyModel() const
-{
-    return m_proxy;
-}
+// --- keys, clicks and the context menu ---
 
-void DeviceManagementWidget::sortTree()
+bool DeviceManagementWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    m_proxy->sort(0, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
-void DeviceManagementWidget::setSortRoles(int supplyRole, int fixtureRole)
-{
-    m_proxy->setSupplySortRole(supplyRole);
-    m_proxy->setFixtureSortRole(fixtureRole);
-    sortTree();
-}
-
-void DeviceManagementWidget::setSortOrder(bool ascending)
-{
-    if (m_ascending == ascending)
-        return;
-    m_ascending = ascending;
-    sortTree();
-}
-
-bool DeviceManagementWidget::sortAscending() const
-{
-    return m_ascending;
-}
-
-QAction *DeviceManagementWidget::getScanSelectedDevices() const
-{
-    return m_scanSelected;
-}
-
-QAction *DeviceManagementWidget::getScanChildDevices() const
-{
-    return m_scanChildren;
-}
-
-QAction *DeviceManagementWidget::getScanNetworkDevices() const
-{
-    return m_scanNetwork;
-}
-
-QAction *DeviceManagementWidget::getScanAllDevices() const
-{
-    return m_scanAll;
-}
-
-void DeviceManagementWidget::setNetworkMapName(const QString &network, const QString &mapName)
-{
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        QStandardItem *item = m_model->item(row);
-        if (item->text().startsWith(network)) {
-            item->setData(mapName, DeviceItem::NetworkMapNameRole);
-            return;
+    if (watched != m_tree && watched != m_tree->viewport())
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex current = m_tree->selectionModel()->currentIndex();
+        if (key->modifiers().testFlag(Qt::AltModifier)) {
+            if (key->key() == Qt::Key_Left) {
+                expandCollapseChildren(current, false);
+                return true;
+            }
+            if (key->key() == Qt::Key_Right && isNetworkEnabled(current)) {
+                expandCollapseChildren(current, true);
+                return true;
+            }
+            return false;
         }
+        const bool control = key->modifiers().testFlag(Qt::ControlModifier);
+        if (key->key() == Qt::Key_C && !control)
+            emit signalAddSelectionToMap();
+        else if (key->key() == Qt::Key_N && !control)
+            emit signalAddSelectionAtNextAvailable();
+        else if (key->key() == Qt::Key_Delete)
+            emit signalRemoveSelectionFromMap();
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_tree->indexAt(mouse->position().toPoint()).isValid()) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
     }
 }
 
-void DeviceManagementWidget::setSelectionModified()
+void DeviceManagementWidget::paintEvent(QPaintEvent *event)
 {
-    const QModelIndexList rows = m_tree->selectionModel()->selectedRows();
-    for (const QModelIndex &row : rows) {
-        const QModelIndex source = m_proxy->mapToSource(row);
-        if (source.data(DeviceItem::TypeRole).toInt() != DeviceItem::PORT)
-            m_model->setData(source, true, DeviceItem::ModifiedRole);
-    }
+    Q_UNUSED(event)
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
-void DeviceManagementWidget::setSelectedLights(const QSet<quint64> &fixtures)
+bool DeviceManagementWidget::isNetworkEnabled(const QModelIndex &proxyIndex) const
 {
-    const QSignalBlocker blocker(this);
-    QItemSelection selection;
-    for (quint64 uid : fixtures) {
-        const QModelIndex row = m_proxy->mapFromSource(m_model->getModelIndexByUid(uid));
-        if (row.isValid())
-            selection.select(row, row);
-    }
-    m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!proxyIndex.isValid())
+        return false;
+    return m_proxyModel->mapToSource(proxyIndex).data(DeviceItem::StatusRole).toInt() != 1;
 }
 
-void DeviceManagementWidget::setSelectedPort(quint64 supplyUid, quint8 port)
+void DeviceManagementWidget::expandCollapseChildren(const QModelIndex &proxyIndex, bool expand)
 {
-    const QSignalBlocker blocker(this);
-    m_tree->selectionModel()->clearSelection();
-    QStandardItem *supply = supplyItem(supplyUid);
-    if (!supply || port < 1 || supply->rowCount() < port)
+    const int rows = m_proxyModel->rowCount(proxyIndex);
+    for (int row = 0; row < rows; ++row)
+        expandCollapseChildren(m_proxyModel->index(row, 0, proxyIndex), expand);
+    if (!proxyIndex.isValid())
         return;
-    const QModelIndex row = m_proxy->mapFromSource(supply->child(port - 1)->index());
-    m_tree->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (expand)
+        m_tree->expand(proxyIndex);
+    else
+        m_tree->collapse(proxyIndex);
 }
 
-void DeviceManagementWidget::clearAddressableFlags(quint64 supplyUid)
+void DeviceManagementWidget::onTreeItemArrowClicked(QModelIndex proxyIndex, bool altKey)
 {
-    QStandardItem *supply = supplyItem(supplyUid);
-    if (!supply)
+    if (!isNetworkEnabled(proxyIndex))
         return;
-    setAddressable(supply, 0);
-    for (int p = 0; p < supply->rowCount(); ++p) {
-        QStandardItem *portRow = supply->child(p);
-        setAddressable(portRow, 0);
-        for (int f = 0; f < portRow->rowCount(); ++f)
-            setAddressable(portRow->child(f), 0);
-    }
+    const bool expanded = m_tree->isExpanded(proxyIndex);
+    if (altKey)
+        expandCollapseChildren(proxyIndex, !expanded);
+    else
+        m_tree->setExpanded(proxyIndex, !expanded);
 }
 
-void DeviceManagementWidget::setAddressableStates(quint64 supplyUid, const QList<quint8> &ports)
+void DeviceManagementWidget::showAll()
 {
-    QStandardItem *supply = supplyItem(supplyUid);
-    if (!supply)
-        return;
-    setAddressable(supply, 1);
-    for (int p = 0; p < supply->rowCount(); ++p) {
-        const int value = ports.contains(quint8(p + 1)) ? 1 : 2;
-        QStandardItem *portRow = supply->child(p);
-        setAddressable(portRow, value);
-        for (int f = 0; f < portRow->rowCount(); ++f)
-            setAddressable(portRow->child(f), value);
-    }
+    m_model->flushPendingLights();
+    m_tree->expandAll();
+}
+
+void DeviceManagementWidget::onTreeItemSingleClicked(QModelIndex proxyIndex)
+{
+    m_rightClickPending = false;
+    m_clickedIndex = proxyIndex;
+}
+
+void DeviceManagementWidget::onTreeItemRightClicked(QModelIndex proxyIndex, QPoint pos)
+{
+    m_rightClickPos = pos;
+    if (m_clickedIndex.isValid() && m_clickedIndex == proxyIndex)
+        emit rightClickOnSelectedItemTriggered();
+    m_clickedIndex = proxyIndex;
+    m_rightClickPending = true;
 }
 
 void DeviceManagementWidget::openRightClickMenu()
 {
+    const QModelIndex clicked = m_clickedIndex;
+    if (!isNetworkEnabled(clicked))
+        return;
+    const QModelIndex source = m_proxyModel->mapToSource(clicked);
+    if (source.data(DeviceItem::TypeRole).toInt() == DeviceItem::NETWORK)
+        return;
+    if (m_usbSelected)
+        return;
+    QMenu menu;
+    menu.addAction(m_scanSelected);
+    if (!m_model->isFixture(source)) {
+        const QString address = source.data(DeviceItem::IPAddressRole).toString();
+        if (!m_networkActivity->isTaskInDiscoverState(address))
+            menu.addAction(m_scanChildren);
+    }
+    menu.exec(m_rightClickPos);
     m_rightClickPending = false;
-    m_contextMenu->popup(QCursor::pos());
+}
+
+void DeviceManagementWidget::handleSelectionChanged(QItemSelection selected, QItemSelection deselected)
+{
+    Q_UNUSED(deselected)
+    MapModel *map = m_model->getMap();
+    const QModelIndexList indexes = selected.indexes();
+    for (const QModelIndex &proxyIndex : indexes) {
+        const QModelIndex source = m_proxyModel->mapToSource(proxyIndex);
+        m_usbSelected = false;
+        if (!map)
+            continue;
+        const int type = source.data(DeviceItem::TypeRole).toInt();
+        const quint64 uid = source.data(DeviceItem::UidRole).toULongLong();
+        if (type == DeviceItem::FIXTURE) {
+            if (const Light *light = map->getLight(uid)) {
+                if (const DataSupply *supply = map->getDataSupply(light->DataSupplyUID()))
+                    m_usbSelected = supply->isUsbType();
+            }
+        } else if (type == DeviceItem::DATA_SUPPLY) {
+            if (const DataSupply *supply = map->getDataSupply(uid))
+                m_usbSelected = supply->isUsbType();
+        }
+    }
 }
 
 void DeviceManagementWidget::handleSetTreeFocus()
 {
-    m_tree->setFocus(Qt::ShortcutFocusReason);
+    m_tree->setFocus(Qt::OtherFocusReason);
 }
 
-void DeviceManagementWidget::handleTaskStatus(int taskNumber, const QString &status)
+// --- selections and marks written for the pages ---
+
+void DeviceManagementWidget::setSelectedLights(QSet<quint64> uids)
 {
-    Q_UNUSED(taskNumber)
-    Q_UNUSED(status)
+    const bool wasBlocked = blockSignals(true);
+    QItemSelectionModel *selection = m_tree->selectionModel();
+    selection->clearSelection();
+    for (quint64 uid : uids) {
+        const QModelIndex row = m_proxyModel->mapFromSource(m_model->getModelIndexByUid(uid));
+        if (row.isValid())
+            selection->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    blockSignals(wasBlocked);
+}
+
+void DeviceManagementWidget::setSelectedPort(quint64 supplyUid, quint8 port)
+{
+    const bool wasBlocked = blockSignals(true);
+    QItemSelectionModel *selection = m_tree->selectionModel();
+    selection->clearSelection();
+    const QModelIndex supply = m_model->getModelIndexByUid(supplyUid);
+    if (port >= 1 && m_model->isDataSupply(supply)) {
+        // Port rows stand in arrival order: find the row by its port number.
+        const int rows = m_model->rowCount(supply);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex portIndex = m_model->index(row, 0, supply);
+            if (m_model->isPort(portIndex) && portIndex.data(DeviceItem::UidRole).toULongLong() == quint64(port - 1)) {
+                const QModelIndex proxyRow = m_proxyModel->mapFromSource(portIndex);
+                if (proxyRow.isValid())
+                    selection->select(proxyRow, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                break;
+            }
+        }
+    }
+    blockSignals(wasBlocked);
+}
+
+void DeviceManagementWidget::setSelectionModified()
+{
+    const QModelIndexList selected =
+        m_proxyModel->mapSelectionToSource(m_tree->selectionModel()->selection()).indexes();
+    for (const QModelIndex &source : selected) {
+        QModelIndex target = source;
+        if (m_model->isPort(source))
+            target = source.parent();
+        m_model->setData(target, true, DeviceItem::ModifiedRole);
+    }
 }
 
 void DeviceManagementWidget::handleDeviceStateChanged(quint64 uid, int state)
@@ -201,16 +513,468 @@ void DeviceManagementWidget::handleDeviceStateChanged(quint64 uid, int state)
     const QModelIndex row = m_model->getModelIndexByUid(uid);
     if (!row.isValid())
         return;
-    m_model->setData(row, state, DeviceItem::StatusRole);
+    m_model->setData(row, state, DeviceItem::StateRole);
     m_model->setData(row, false, DeviceItem::ModifiedRole);
 }
 
-QStandardItem *DeviceManagementWidget::supplyItem(quint64 supplyUid) const
+QModelIndex DeviceManagementWidget::supplyIndex(quint64 supplyUid) const
 {
-    if (supplyUid == NoSupply)
-        return nullptr;
-    QStandardItem *item = m_model->itemFromIndex(m_model->getModelIndexByUid(supplyUid));
-    if (!item || item->data(DeviceItem::TypeRole).toInt() != DeviceItem::DATA_SUPPLY)
-        return nullptr;
-    return item;
+    if (supplyUid == kNoSupply)
+        return {};
+    const QModelIndex supply = m_model->getModelIndexByUid(supplyUid);
+    return m_model->isDataSupply(supply) ? supply : QModelIndex();
+}
+
+void DeviceManagementWidget::clearAddressableFlags(quint64 supplyUid)
+{
+    const QModelIndex supply = supplyIndex(supplyUid);
+    if (!supply.isValid())
+        return;
+    m_model->setData(supply, 0, DeviceItem::AddressableRole);
+    for (int p = 0; p < m_model->rowCount(supply); ++p) {
+        const QModelIndex portIndex = m_model->index(p, 0, supply);
+        m_model->setData(portIndex, 0, DeviceItem::AddressableRole);
+        for (int f = 0; f < m_model->rowCount(portIndex); ++f)
+            m_model->setData(m_model->index(f, 0, portIndex), 0, DeviceItem::AddressableRole);
+    }
+}
+
+void DeviceManagementWidget::setAddressableStates(quint64 supplyUid, QList<quint8> ports)
+{
+    const QModelIndex supply = supplyIndex(supplyUid);
+    if (!supply.isValid())
+        return;
+    m_model->setData(supply, 1, DeviceItem::AddressableRole);
+    for (int p = 0; p < m_model->rowCount(supply); ++p) {
+        const QModelIndex portIndex = m_model->index(p, 0, supply);
+        const int fixtures = m_model->rowCount(portIndex);
+        if (fixtures == 0)
+            continue;
+        const quint64 number = portIndex.data(DeviceItem::UidRole).toULongLong() + 1;
+        const int value = number <= 255 && ports.contains(quint8(number)) ? 1 : 2;
+        m_model->setData(portIndex, value, DeviceItem::AddressableRole);
+        for (int f = 0; f < fixtures; ++f)
+            m_model->setData(m_model->index(f, 0, portIndex), value, DeviceItem::AddressableRole);
+    }
+}
+
+// --- networks ---
+
+QModelIndex DeviceManagementWidget::findNetwork(const QString &name) const
+{
+    if (m_proxyModel->rowCount() == 0)
+        return {};
+    const QModelIndexList hits =
+        m_proxyModel->match(m_proxyModel->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchStartsWith | Qt::MatchWrap);
+    return hits.isEmpty() ? QModelIndex() : hits.first();
+}
+
+void DeviceManagementWidget::enableNetwork(const QString &name, bool enable)
+{
+    m_model->flushPendingLights();
+    const QModelIndex network = findNetwork(name);
+    if (!network.isValid())
+        return;
+    expandCollapseChildren(network, enable);
+    m_model->setData(m_proxyModel->mapToSource(network), enable ? 2 : 1, DeviceItem::StatusRole);
+}
+
+void DeviceManagementWidget::setNetworkMapName(QString networkName, QString mapName)
+{
+    const QModelIndex network = findNetwork(networkName);
+    if (!network.isValid())
+        return;
+    const QModelIndex source = m_proxyModel->mapToSource(network);
+    m_model->setData(source, mapName, DeviceItem::NetworkMapNameRole);
+    m_model->setData(source, mapName, Qt::ToolTipRole);
+}
+
+// --- search, filters, sorting and the result count ---
+
+void DeviceManagementWidget::handleSearchTextChanged(QString searchText)
+{
+    m_searchText = searchText;
+    QRegularExpression expression;
+    if (searchText.contains(QLatin1Char('*')))
+        expression = QRegularExpression(QRegularExpression::wildcardToRegularExpression(searchText),
+                                        QRegularExpression::CaseInsensitiveOption);
+    else
+        expression = QRegularExpression(searchText, QRegularExpression::CaseInsensitiveOption);
+    m_proxyModel->setFilterRegularExpression(expression);
+    handleTreeCountChanged();
+}
+
+void DeviceManagementWidget::handleFilterAdded(int type)
+{
+    auto *filter = new FilterWidget(m_filterArea, type);
+    filter->setOptions(getListOfOptions(type));
+    m_filterLayout->addWidget(filter);
+    m_filterWidgets.append(filter);
+    connect(filter, &FilterWidget::signalFilterChanged, this, &DeviceManagementWidget::handleFilterChanged);
+    connect(filter, &FilterWidget::signalFilterRemoved, this, &DeviceManagementWidget::handleFilterRemoved);
+}
+
+void DeviceManagementWidget::handleFilterChanged(int type, QVariant value)
+{
+    bool after = false;
+    for (FilterWidget *filter : m_filterWidgets) {
+        if (after) {
+            m_proxyModel->removeFilter(filter->getType());
+            filter->setInvalid();
+        } else if (filter->getType() == type) {
+            m_proxyModel->changeFilter(type, value);
+            after = true;
+        }
+    }
+    m_proxyModel->filterTree();
+    refreshUnselectedFilterOptions();
+}
+
+void DeviceManagementWidget::handleFilterRemoved(int type)
+{
+    if (m_filterWidgets.isEmpty())
+        return;
+    FilterWidget *removed = nullptr;
+    for (FilterWidget *filter : m_filterWidgets) {
+        if (removed) {
+            m_proxyModel->removeFilter(filter->getType());
+            filter->setInvalid();
+        } else if (filter->getType() == type) {
+            m_proxyModel->removeFilter(type);
+            m_searchWidget->addFilterMenuOption(type);
+            filter->deleteLater();
+            removed = filter;
+        }
+    }
+    if (!removed)
+        return;
+    m_filterWidgets.removeOne(removed);
+    m_proxyModel->filterTree();
+    refreshUnselectedFilterOptions();
+}
+
+void DeviceManagementWidget::refreshUnselectedFilterOptions()
+{
+    for (FilterWidget *filter : m_filterWidgets) {
+        if (filter->getSelectedIndex() == -1)
+            filter->setOptions(getListOfOptions(filter->getType()));
+    }
+}
+
+template <typename Visit>
+void DeviceManagementWidget::walkShownRows(Visit visit) const
+{
+    // Depth first, parents before children, over networks, supplies, ports
+    // and fixtures.
+    struct Frame
+    {
+        QModelIndex parent;
+        int row;
+        int level;
+    };
+    QList<Frame> stack{{QModelIndex(), 0, 0}};
+    while (!stack.isEmpty()) {
+        Frame &frame = stack.last();
+        if (frame.row >= m_proxyModel->rowCount(frame.parent)) {
+            stack.removeLast();
+            continue;
+        }
+        const QModelIndex index = m_proxyModel->index(frame.row++, 0, frame.parent);
+        const int level = frame.level;
+        visit(index);
+        if (level + 1 < kTreeLevels)
+            stack.append({index, 0, level + 1});
+    }
+}
+
+QList<QString> DeviceManagementWidget::getListOfOptions(int type) const
+{
+    if (type == DeviceSortFilterProxyModel::FilterDeviceState)
+        return {QStringLiteral("0"), QStringLiteral("5")};
+    QList<QString> options;
+    walkShownRows([&](const QModelIndex &index) {
+        if (!m_proxyModel->rowAccepted(index))
+            return;
+        const QString value = m_proxyModel->mapToSource(index).data(type).toString();
+        if (!value.isEmpty() && !options.contains(value))
+            options.append(value);
+    });
+    return options;
+}
+
+int DeviceManagementWidget::countResults() const
+{
+    if (m_proxyModel->getActiveFilterCount() == 0 && m_searchText.isEmpty())
+        return -1;
+    int count = 0;
+    walkShownRows([&](const QModelIndex &index) {
+        if (m_proxyModel->rowAccepted(index))
+            ++count;
+    });
+    return count;
+}
+
+void DeviceManagementWidget::handleTreeCountChanged()
+{
+    if (m_proxyModel->getActiveFilterCount() == 0 && m_searchText.isEmpty()) {
+        // Nothing to count: no walk, and no recount left waiting.
+        m_countTimer.stop();
+        applyResultCount();
+        return;
+    }
+    if (!m_countTimer.isActive())
+        m_countTimer.start();
+}
+
+void DeviceManagementWidget::applyResultCount()
+{
+    const int count = countResults();
+    if (count == m_resultCount)
+        return;
+    m_resultCount = count;
+    m_sortWidget->setResults(count);
+}
+
+void DeviceManagementWidget::handleSortOrderChanged(bool ascending)
+{
+    m_proxyModel->setSortOrder(ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void DeviceManagementWidget::handleSortRoleChanged(int type, int role)
+{
+    m_proxyModel->setSortRoleForType(type, role);
+}
+
+void DeviceManagementWidget::sortTree()
+{
+    m_model->flushPendingLights();
+    if (m_proxyModel)
+        m_proxyModel->sortTree();
+}
+
+void DeviceManagementWidget::setSortOrder(bool ascending)
+{
+    m_sortWidget->setSortOrder(ascending);
+}
+
+bool DeviceManagementWidget::sortAscending() const
+{
+    return m_sortWidget->sortAscending();
+}
+
+void DeviceManagementWidget::setSortRoles(int ethernetRole, int fixtureRole)
+{
+    m_sortWidget->setSortRoles(ethernetRole, fixtureRole);
+}
+
+// --- activity monitor ---
+
+void DeviceManagementWidget::initializeConnections(ActivityMonitorViewDelegate *delegate)
+{
+    connect(delegate, &ActivityMonitorViewDelegate::itemCommandButtonClicked, this,
+            &DeviceManagementWidget::onActivityMonitorItemCommandButtonClicked);
+    connect(delegate, &ActivityMonitorViewDelegate::itemCancelButtonClicked, this,
+            &DeviceManagementWidget::onActivityMonitorCancelButtonClicked);
+}
+
+void DeviceManagementWidget::refreshActivityView()
+{
+    m_activityTree->reset();
+    if (m_activityModel->isActivityMonitorExpanded())
+        m_activityTree->expandAll();
+    else
+        m_activityTree->collapseAll();
+    m_activityTree->updateGeometry();
+    m_activityTree->viewport()->update();
+}
+
+void DeviceManagementWidget::expandActivityIfFlagged()
+{
+    if (m_activityModel->isActivityMonitorExpanded())
+        m_activityTree->expandAll();
+    m_activityTree->viewport()->update();
+}
+
+void DeviceManagementWidget::showActivityMonitor()
+{
+    m_activityTree->show();
+    refreshActivityView();
+}
+
+void DeviceManagementWidget::startActivityTask(int taskNumber, DeviceControlTask::DeviceControlType taskType,
+                                               DeviceControlTask::DeviceType deviceType)
+{
+    if (m_activityModel->findTaskId(taskNumber))
+        return;
+    const QString title = taskPrefix(taskType) + deviceWord(deviceType);
+    ActivityMonitorItem *task = m_activityModel->appendItem(title, ActivityMonitorItem::TASK);
+    task->setTaskId(taskNumber);
+    task->setTaskType(taskType);
+    task->setTitle(title);
+    m_activityTree->viewport()->update();
+}
+
+void DeviceManagementWidget::startActivityTaskForLightControl(LightControlTask::LightControlType type,
+                                                              QList<QString> addresses)
+{
+    Q_UNUSED(addresses)
+    if (m_activityModel->findTaskId(0))
+        return;
+    QString title;
+    if (type == LightControlTask::SEND_LIGHT_DATA)
+        title = QStringLiteral("Light data with DMX Frames is sent.");
+    else if (type == LightControlTask::IDENTIFY_LIGHT)
+        title = QStringLiteral("Light data with Identify Packets is sent.");
+    ActivityMonitorItem *task = m_activityModel->appendItem(title, ActivityMonitorItem::TASK);
+    task->setTaskId(0);
+    task->setDescription(QString());
+    task->setTitle(title);
+    m_activityTree->viewport()->update();
+}
+
+void DeviceManagementWidget::handleActivityMetrics(int taskNumber, int deviceCount, int remaining, int, int)
+{
+    if (ActivityMonitorItem *task = m_activityModel->findTaskId(taskNumber)) {
+        if (task->getStartTimestamp() == 0)
+            task->setStartTimestamp();
+        task->setDescription(progressText(task->getTaskType(), deviceCount, remaining));
+        m_activityTree->viewport()->update();
+    } else {
+        qDebug() << "WARNING: Network activity task ID:" << taskNumber << "not found!";
+    }
+    expandActivityIfFlagged();
+}
+
+void DeviceManagementWidget::handleTaskStatus(int taskNumber, const QString &status)
+{
+    if (ActivityMonitorItem *task = m_activityModel->findTaskId(taskNumber)) {
+        if (status.contains(QLatin1String("Discovering Ethernet Devices"))) {
+            task->setInDiscoveryState(true);
+            const QString title = QStringLiteral("Discovering power data supply devices");
+            findOrAddSubTask(m_activityModel, task, DeviceControlTask::HXU, DeviceControlTask::DISCOVER, title)
+                ->setTitle(title);
+        } else if (status.contains(QLatin1String("Discovered Lights"))) {
+            task->setInDiscoveryState(true);
+            const QString title = QStringLiteral("Discovering fixture devices");
+            findOrAddSubTask(m_activityModel, task, DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER, title)
+                ->setTitle(title);
+            completeIfRunning(task, DeviceControlTask::HXU, DeviceControlTask::DISCOVER);
+        } else if (status.contains(QLatin1String("Read"))) {
+            task->setInDiscoveryState(false);
+            findOrAddSubTask(m_activityModel, task, DeviceControlTask::ALL, DeviceControlTask::READ,
+                             QStringLiteral("Reading device properties"));
+            completeIfRunning(task, DeviceControlTask::HXU, DeviceControlTask::DISCOVER);
+            completeIfRunning(task, DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER);
+        } else if (status.contains(QLatin1String("Ended"))) {
+            if (status.contains(QLatin1String("ERROR")))
+                task->setTaskState(ActivityMonitorItem::ERROR_STATE);
+            else
+                handleTaskEnd(taskNumber);
+        }
+        m_activityTree->viewport()->update();
+    }
+    expandActivityIfFlagged();
+}
+
+void DeviceManagementWidget::handleTaskEnd(int taskNumber)
+{
+    ActivityMonitorItem *task = m_activityModel->findTaskId(taskNumber);
+    if (!task)
+        return;
+    task->setDescription(QString());
+    if (task->childCount() == 0)
+        task->setTaskState(ActivityMonitorItem::COMPLETE);
+    else
+        task->endChildTasks();
+    if (task->getTaskState() == ActivityMonitorItem::COMPLETE)
+        queueTaskForRemoval(task);
+}
+
+void DeviceManagementWidget::queueTaskForRemoval(ActivityMonitorItem *task)
+{
+    task->setFinished();
+    m_removalQueue.append({task, s_clock()});
+    QTimer::singleShot(TimeScale::scaled(kRemovalDelayMs), this, &DeviceManagementWidget::taskDone);
+}
+
+void DeviceManagementWidget::removeActivityTask(ActivityMonitorItem *task)
+{
+    for (int i = m_removalQueue.size() - 1; i >= 0; --i) {
+        if (m_removalQueue.at(i).first == task)
+            m_removalQueue.removeAt(i);
+    }
+    m_activityModel->removeTask(task);
+    delete task; // with its sub-rows
+    refreshActivityView();
+}
+
+void DeviceManagementWidget::taskDone()
+{
+    const qint64 now = s_clock();
+    QList<ActivityMonitorItem *> due;
+    for (const auto &entry : std::as_const(m_removalQueue)) {
+        if (now - entry.second > kRemovalAgeSeconds)
+            due.append(entry.first);
+    }
+    for (ActivityMonitorItem *task : std::as_const(due))
+        removeActivityTask(task);
+    expandActivityIfFlagged();
+    if (m_activityModel->getTitleItem()->childCount() == 0) {
+        m_removalQueue.clear();
+        m_activityModel->setActivityMonitorExpanded(true);
+    }
+}
+
+void DeviceManagementWidget::onActivityMonitorItemCommandButtonClicked(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    ActivityMonitorItem *item = m_activityModel->getItem(index);
+    switch (item->getItemType()) {
+    case ActivityMonitorItem::TITLE:
+        if (m_activityTree->isExpanded(index)) {
+            m_activityTree->collapse(index);
+            m_activityModel->setActivityMonitorExpanded(false);
+        } else {
+            m_activityTree->expandAll();
+            m_activityModel->setActivityMonitorExpanded(true);
+        }
+        break;
+    case ActivityMonitorItem::TASK:
+        switch (item->getTaskState()) {
+        case ActivityMonitorItem::RUNNING:
+            if (item->getTaskType() != DeviceControlTask::WRITE) {
+                item->setTaskState(ActivityMonitorItem::PAUSED_BY_USER);
+                m_networkActivity->pauseTask(item->getTaskId());
+            }
+            break;
+        case ActivityMonitorItem::PAUSED_BY_USER:
+            if (item->getTaskType() != DeviceControlTask::WRITE) {
+                item->setTaskState(ActivityMonitorItem::RUNNING);
+                m_networkActivity->resumeTask(item->getTaskId());
+            }
+            break;
+        case ActivityMonitorItem::ERROR_STATE:
+            removeActivityTask(item);
+            expandActivityIfFlagged();
+            if (m_activityModel->getTitleItem()->childCount() == 0)
+                m_activityModel->setActivityMonitorExpanded(true);
+            break;
+        default:
+            break;
+        }
+        m_activityTree->viewport()->update();
+        break;
+    default:
+        break;
+    }
+}
+
+void DeviceManagementWidget::onActivityMonitorCancelButtonClicked(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    ActivityMonitorItem *item = m_activityModel->getItem(index);
+    if (item->getItemType() == ActivityMonitorItem::TASK || item->getItemType() == ActivityMonitorItem::SUB_TASK)
+        m_networkActivity->cancelTask(item->getTaskId());
 }

@@ -35,8 +35,16 @@ void net_InterfaceTree::listsTheTestInterface()
              QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_NETMASK")));
     QCOMPARE(hits.at(0).data(DeviceItem::TypeRole).toInt(), int(DeviceItem::NETWORK));
     QVERIFY(!hits.at(0).data().toString().isEmpty());
-    QVERIFY(tree.getModel()->findItems(NetworkInterfaceTree::USB_DEVICES).size() == 1);
-    QVERIFY(tree.getModel()->findItems(NetworkInterfaceTree::OFFLINE_MAPPING).size() == 1);
+    QVERIFY(tree.getModel()
+                ->match(tree.getModel()->index(0, 0), Qt::DisplayRole, NetworkInterfaceTree::USB_DEVICES, -1,
+                        Qt::MatchExactly)
+                .size()
+            == 1);
+    QVERIFY(tree.getModel()
+                ->match(tree.getModel()->index(0, 0), Qt::DisplayRole, NetworkInterfaceTree::OFFLINE_MAPPING, -1,
+                        Qt::MatchExactly)
+                .size()
+            == 1);
 }
 
 QTEST_MAIN(net_InterfaceTree)

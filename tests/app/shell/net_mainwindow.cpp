@@ -198,8 +198,13 @@ void net_MainWindow::actionsAndMenus()
 void net_MainWindow::treeAndTask()
 {
     DeviceModel *model = m_window->deviceTree()->getModel();
-    QCOMPARE(model->findItems(NetworkInterfaceTree::USB_DEVICES).size(), 1);
-    QCOMPARE(model->findItems(NetworkInterfaceTree::OFFLINE_MAPPING).size(), 1);
+    QCOMPARE(model->match(model->index(0, 0), Qt::DisplayRole, NetworkInterfaceTree::USB_DEVICES, -1, Qt::MatchExactly)
+                 .size(),
+             1);
+    QCOMPARE(
+        model->match(model->index(0, 0), Qt::DisplayRole, NetworkInterfaceTree::OFFLINE_MAPPING, -1, Qt::MatchExactly)
+            .size(),
+        1);
     const QString address = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_LOCAL_IP"));
     QCOMPARE(model->match(model->index(0, 0), DeviceItem::IPAddressRole, address, 1, Qt::MatchExactly).size(), 1);
     QTreeView *view = m_window->deviceTree()->getDeviceTree();

@@ -30,12 +30,12 @@ QStringList topRows(DeviceManagementWidget &tree)
     return rows;
 }
 
-QStandardItem *row(DeviceManagementWidget &tree, const QString &name)
+DeviceItem *row(DeviceManagementWidget &tree, const QString &name)
 {
     DeviceModel *model = tree.getModel();
     for (int r = 0; r < model->rowCount(); ++r) {
-        if (model->item(r)->text() == name)
-            return model->item(r);
+        if (model->index(r, 0).data().toString() == name)
+            return model->getItem(model->index(r, 0));
     }
     return nullptr;
 }
@@ -74,7 +74,7 @@ void tst_NetworkInterfaceTree::firstListingAndGroups()
     interfaces.addFixedGroups();
     tree.sortTree();
     QCOMPARE(topRows(tree), (QStringList{"eth0", "Offline mapping", "USB Devices"}));
-    QStandardItem *eth = row(tree, QStringLiteral("eth0"));
+    DeviceItem *eth = row(tree, QStringLiteral("eth0"));
     QCOMPARE(eth->data(DeviceItem::IPAddressRole).toString(), QStringLiteral("192.168.1.10"));
     QCOMPARE(eth->data(DeviceItem::SubnetRole).toString(), QStringLiteral("255.255.255.0"));
     QCOMPARE(eth->data(DeviceItem::TypeRole).toInt(), int(DeviceItem::NETWORK));
@@ -91,14 +91,17 @@ void tst_NetworkInterfaceTree::refreshAddsAndRemoves()
     interfaces.scan();
     interfaces.addFixedGroups();
     // A supply under eth0 stays through a refresh.
-    auto *supply = new DeviceItem(QStringLiteral("Supply"));
-    supply->setData(DeviceItem::DATA_SUPPLY, DeviceItem::TypeRole);
-    row(tree, QStringLiteral("eth0"))->appendRow(supply);
+    DeviceModel *model = tree.getModel();
+    const QModelIndex eth0 = model->index(row(tree, QStringLiteral("eth0"))->row(), 0);
+    QVERIFY(model->insertRows(0, 1, eth0));
+    model->setData(model->index(0, 0, eth0), QStringLiteral("Supply"), Qt::DisplayRole);
+    model->setData(model->index(0, 0, eth0), int(DeviceItem::DATA_SUPPLY), DeviceItem::TypeRole);
 
     list.insert(QStringLiteral("10.0.0.2"), entry("eth1", "255.0.0.0"));
     interfaces.scan();
-    QCOMPARE(topRows(tree), (QStringList{"eth0", "eth1", "Offline mapping", "USB Devices"}));
-    QCOMPARE(row(tree, QStringLiteral("eth0"))->rowCount(), 1);
+    // Networks by address: 10.0.0.2 before 192.168.1.10.
+    QCOMPARE(topRows(tree), (QStringList{"eth1", "eth0", "Offline mapping", "USB Devices"}));
+    QCOMPARE(row(tree, QStringLiteral("eth0"))->childCount(), 1);
 
     list.remove(QStringLiteral("192.168.1.10"));
     interfaces.scan();

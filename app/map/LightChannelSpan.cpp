@@ -1,0 +1,36 @@
+#include "LightChannelSpan.h"
+
+#include "Light.h"
+
+namespace {
+
+const QString kPixelCellCount = QStringLiteral("Pixel Cell Count");
+const QString kPhysicalPixelCount = QStringLiteral("Physical Pixel Count");
+
+// A property text read as a decimal int; anything else reads as 0.
+int decimalProperty(const Light *light, const QString &name)
+{
+    bool ok = false;
+    const int value = light->getProperty(name).toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+int LightChannelSpan::spanFactor(const Light *light)
+{
+    if (!light || !light->isPrimaryLight() || !light->hasProperty(kPixelCellCount))
+        return 1;
+    const int cells = decimalProperty(light, kPixelCellCount);
+    if (cells < 1)
+        return 1;
+    const int physical = light->hasProperty(kPhysicalPixelCount) ? decimalProperty(light, kPhysicalPixelCount) : 1;
+    return qMax(1, physical / cells);
+}
+
+int LightChannelSpan::channelCount(const Light *light)
+{
+    if (!light)
+        return 0;
+    return spanFactor(light) * light->getChannelCount();
+}

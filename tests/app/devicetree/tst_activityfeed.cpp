@@ -1,0 +1,351 @@
+// The device dock's activity monitor feed: task rows from the task layer's
+// start, progress and status signals, the row buttons reaching the task
+// layer, and the removal of finished rows.
+#include "ActivityMonitorItem.h"
+#include "ActivityMonitorModel.h"
+#include "DeviceManagementWidget.h"
+#include "NetworkActivity.h"
+#include "dictionary/TimeScale.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+using Item = ActivityMonitorItem;
+using Control = DeviceControlTask::DeviceControlType;
+using Type = DeviceControlTask::DeviceType;
+
+qint64 g_now = 1000;
+qint64 fakeClock()
+{
+    return g_now;
+}
+
+NetworkActivity *tasks()
+{
+    return NetworkActivity::getInstance();
+}
+
+QModelIndex indexOf(ActivityMonitorModel *model, Item *item)
+{
+    if (!item || item == model->getTitleItem())
+        return model->index(0, 0);
+    return model->index(item->row(), 0, indexOf(model, item->parentItem()));
+}
+
+} // namespace
+
+class tst_ActivityFeed : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void taskTitles_data();
+    void taskTitles();
+    void lightOutputTitles_data();
+    void lightOutputTitles();
+    void startedOnce();
+    void discoverAndReadPhases();
+    void progress_data();
+    void progress();
+    void progressWithoutRow();
+    void errorRowsStayUntilDismissed();
+    void endsAndRemoval_data();
+    void endsAndRemoval();
+    void removalNotBeforeThreeSeconds();
+    void pauseResumeCancel();
+    void titleRowToggles();
+};
+
+void tst_ActivityFeed::initTestCase()
+{
+    TimeScale::setFactor(0.01); // the 3 s removal timer fires after 30 ms
+    DeviceManagementWidget::setClock(&fakeClock);
+    Item::setClock(&fakeClock);
+}
+
+void tst_ActivityFeed::init()
+{
+    g_now = 1000;
+}
+
+void tst_ActivityFeed::cleanupTestCase()
+{
+    DeviceManagementWidget::setClock(nullptr);
+    TimeScale::setFactor(1);
+}
+
+void tst_ActivityFeed::taskTitles_data()
+{
+    QTest::addColumn<int>("control");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("discover and read supplies") << 1 << 2 << "Discovering and reading HXU devices";
+    QTest::newRow("discover all") << 0 << 0 << "Discovering all devices";
+    QTest::newRow("read fixtures") << 2 << 3 << "Reading from fixtures";
+    QTest::newRow("write USB fixtures") << 3 << 4 << "Writing to fixtures";
+    QTest::newRow("firmware controllers") << 8 << 1 << "Firmware update in progress on controllers";
+    QTest::newRow("supply name write") << 4 << 2 << "HXU devices";
+    QTest::newRow("DMX address write, unknown type") << 7 << 9 << "";
+}
+
+void tst_ActivityFeed::taskTitles()
+{
+    QFETCH(int, control);
+    QFETCH(int, type);
+    DeviceManagementWidget dock;
+    emit tasks()->signalDeviceControlTaskStart(7, Control(control), Type(type));
+    Item *task = dock.getActivityMonitorModel()->findTaskId(7);
+    QVERIFY(task);
+    QCOMPARE(task->getItemType(), int(Item::TASK));
+    QCOMPARE(int(task->getTaskType()), control);
+    QTEST(task->getTitle(), "title");
+    QCOMPARE(task->getTaskState(), int(Item::PENDING));
+}
+
+void tst_ActivityFeed::lightOutputTitles_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("DMX frames") << 0 << "Light data with DMX Frames is sent.";
+    QTest::newRow("identify") << 1 << "Light data with Identify Packets is sent.";
+    QTest::newRow("other") << 5 << "";
+}
+
+void tst_ActivityFeed::lightOutputTitles()
+{
+    QFETCH(int, type);
+    DeviceManagementWidget dock;
+    emit tasks()->signalLightControlTaskStart(LightControlTask::LightControlType(type), {"10.0.0.5"});
+    emit tasks()->signalLightControlTaskStart(LightControlTask::SEND_LIGHT_DATA, {});
+    QCOMPARE(dock.getActivityMonitorModel()->getTitleItem()->childCount(), 1);
+    Item *task = dock.getActivityMonitorModel()->findTaskId(0);
+    QVERIFY(task);
+    QTEST(task->getTitle(), "title");
+    QCOMPARE(task->getDescription(), QString());
+}
+
+void tst_ActivityFeed::startedOnce()
+{
+    DeviceManagementWidget dock;
+    emit tasks()->signalDeviceControlTaskStart(3, DeviceControlTask::READ, DeviceControlTask::ALL);
+    emit tasks()->signalDeviceControlTaskStart(3, DeviceControlTask::WRITE, DeviceControlTask::HXU);
+    QCOMPARE(dock.getActivityMonitorModel()->getTitleItem()->childCount(), 1);
+    QCOMPARE(dock.getActivityMonitorModel()->findTaskId(3)->getTitle(), QStringLiteral("Reading from all devices"));
+    QVERIFY(dock.getActivityMonitorTree()->isVisible() || !dock.isVisible());
+}
+
+void tst_ActivityFeed::discoverAndReadPhases()
+{
+    DeviceManagementWidget dock;
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    emit tasks()->signalDeviceControlTaskStart(1, DeviceControlTask::DISCOVER_AND_READ, DeviceControlTask::HXU);
+    Item *task = model->findTaskId(1);
+    dock.handleTaskStatus(1, QStringLiteral("Discovering Ethernet Devices"));
+    Item *supplies = task->getTask(DeviceControlTask::HXU, DeviceControlTask::DISCOVER);
+    QVERIFY(supplies);
+    QCOMPARE(supplies->getItemType(), int(Item::SUB_TASK));
+    QCOMPARE(supplies->getTitle(), QStringLiteral("Discovering power data supply devices"));
+    QCOMPARE(supplies->getTaskState(), int(Item::RUNNING));
+    dock.handleTaskStatus(1, QStringLiteral("Discovering Ethernet Devices")); // no second sub-row
+    QCOMPARE(task->childCount(), 1);
+
+    dock.handleTaskStatus(1, QStringLiteral("Discovered Lights"));
+    Item *fixtures = task->getTask(DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER);
+    QVERIFY(fixtures);
+    QCOMPARE(fixtures->getTitle(), QStringLiteral("Discovering fixture devices"));
+    QCOMPARE(supplies->getTaskState(), int(Item::COMPLETE));
+    QCOMPARE(fixtures->getTaskState(), int(Item::RUNNING));
+
+    dock.handleTaskStatus(1, QStringLiteral("Read"));
+    Item *reading = task->getTask(DeviceControlTask::ALL, DeviceControlTask::READ);
+    QVERIFY(reading);
+    QCOMPARE(reading->getTitle(), QStringLiteral("Reading device properties"));
+    QCOMPARE(fixtures->getTaskState(), int(Item::COMPLETE));
+    QCOMPARE(task->childCount(), 3);
+    dock.handleTaskStatus(1, QStringLiteral("something else")); // no change
+    QCOMPARE(task->childCount(), 3);
+    dock.handleTaskStatus(42, QStringLiteral("Read")); // no such task
+    QCOMPARE(model->getTitleItem()->childCount(), 1);
+}
+
+void tst_ActivityFeed::progress_data()
+{
+    QTest::addColumn<int>("control");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("read 3, 1 left") << 2 << 3 << 1 << "Reading from 3 devices. 1 device remaining.";
+    QTest::newRow("read 1, 0 left") << 2 << 1 << 0 << "Reading from 1 device. 0 devices remaining.";
+    QTest::newRow("discover 1") << 0 << 1 << 0 << "Discovered 1 device";
+    QTest::newRow("discover 12") << 0 << 12 << 4 << "Discovered 12 devices";
+    QTest::newRow("discover and read") << 1 << 2 << 2 << "Discovering and reading (2 devices)";
+    QTest::newRow("write") << 3 << 1 << 1 << "Writing to 1 device.";
+    QTest::newRow("firmware clears") << 8 << 5 << 1 << "";
+}
+
+void tst_ActivityFeed::progress()
+{
+    QFETCH(int, control);
+    QFETCH(int, count);
+    QFETCH(int, remaining);
+    DeviceManagementWidget dock;
+    emit tasks()->signalDeviceControlTaskStart(5, Control(control), DeviceControlTask::HXU);
+    Item *task = dock.getActivityMonitorModel()->findTaskId(5);
+    task->setDescription(QStringLiteral("old"));
+    QCOMPARE(task->getStartTimestamp(), 0);
+    g_now = 1234;
+    emit tasks()->signalTaskMetrics(5, count, remaining, 9, 9);
+    QTEST(task->getDescription(), "text");
+    QCOMPARE(task->getStartTimestamp(), 1234);
+    g_now = 1300;
+    emit tasks()->signalTaskMetrics(5, count, remaining, 9, 9);
+    QCOMPARE(task->getStartTimestamp(), 1234); // the first report starts the clock
+}
+
+void tst_ActivityFeed::progressWithoutRow()
+{
+    DeviceManagementWidget dock;
+    QTest::ignoreMessage(QtDebugMsg, "WARNING: Network activity task ID: 77 not found!");
+    emit tasks()->signalTaskMetrics(77, 1, 1, 0, 0);
+    QCOMPARE(dock.getActivityMonitorModel()->getTitleItem()->childCount(), 0);
+}
+
+void tst_ActivityFeed::errorRowsStayUntilDismissed()
+{
+    DeviceManagementWidget dock;
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    emit tasks()->signalDeviceControlTaskStart(9, DeviceControlTask::READ, DeviceControlTask::ALL);
+    emit tasks()->signalDeviceControlTaskStart(10, DeviceControlTask::READ, DeviceControlTask::ALL);
+    dock.handleTaskStatus(9, QStringLiteral("Ended ERROR"));
+    Item *task = model->findTaskId(9);
+    QCOMPARE(task->getTaskState(), int(Item::ERROR_STATE));
+    g_now += 100;
+    QTest::qWait(80); // any removal timer would have fired
+    QVERIFY(model->findTaskId(9));
+    model->setActivityMonitorExpanded(false);
+    dock.onActivityMonitorItemCommandButtonClicked(indexOf(model, task));
+    QVERIFY(!model->findTaskId(9));
+    QVERIFY(!model->isActivityMonitorExpanded()); // one task row left
+    dock.handleTaskStatus(10, QStringLiteral("Ended ERROR"));
+    dock.onActivityMonitorItemCommandButtonClicked(indexOf(model, model->findTaskId(10)));
+    QCOMPARE(model->getTitleItem()->childCount(), 0);
+    QVERIFY(model->isActivityMonitorExpanded()); // the last one: the next rows show expanded
+}
+
+void tst_ActivityFeed::endsAndRemoval_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("withSubRows");
+    QTest::newRow("Ended") << "Ended" << false;
+    QTest::newRow("USB Scan Ended") << "USB Scan Ended" << false;
+    QTest::newRow("Ended, with sub-rows") << "Ended" << true;
+}
+
+void tst_ActivityFeed::endsAndRemoval()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, withSubRows);
+    DeviceManagementWidget dock;
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    emit tasks()->signalDeviceControlTaskStart(4, DeviceControlTask::DISCOVER_AND_READ, DeviceControlTask::ALL);
+    emit tasks()->signalTaskMetrics(4, 2, 1, 0, 0);
+    if (withSubRows) {
+        dock.handleTaskStatus(4, QStringLiteral("Discovering Ethernet Devices"));
+        dock.handleTaskStatus(4, QStringLiteral("Read"));
+    }
+    Item *task = model->findTaskId(4);
+    model->setActivityMonitorExpanded(false);
+    dock.handleTaskStatus(4, status);
+    QCOMPARE(task->getTaskState(), int(Item::COMPLETE));
+    QCOMPARE(task->getDescription(), QString());
+    if (withSubRows) {
+        for (int i = 0; i < task->childCount(); ++i)
+            QCOMPARE(task->child(i)->getTaskState(), int(Item::COMPLETE));
+    }
+    QCOMPARE(task->getFinishedTimestamp(), 1000);
+    g_now = 1003;
+    QTRY_VERIFY(!model->findTaskId(4));
+    QVERIFY(model->isActivityMonitorExpanded()); // no task row left
+}
+
+void tst_ActivityFeed::removalNotBeforeThreeSeconds()
+{
+    DeviceManagementWidget dock;
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    emit tasks()->signalDeviceControlTaskStart(11, DeviceControlTask::READ, DeviceControlTask::ALL);
+    emit tasks()->signalDeviceControlTaskStart(12, DeviceControlTask::READ, DeviceControlTask::ALL);
+    dock.handleTaskStatus(11, QStringLiteral("Ended"));
+    g_now = 1002; // its timer fires only 2 s after the finish
+    QTest::qWait(80);
+    QVERIFY(model->findTaskId(11));
+    dock.handleTaskStatus(12, QStringLiteral("Ended"));
+    g_now = 1003; // the next timer, 3 s after the first finish
+    QTRY_VERIFY(!model->findTaskId(11));
+    QVERIFY(model->findTaskId(12)); // finished at 1002: 1 s ago
+    g_now = 1005;
+    emit tasks()->signalDeviceControlTaskStart(13, DeviceControlTask::READ, DeviceControlTask::ALL);
+    dock.handleTaskStatus(13, QStringLiteral("Ended"));
+    QTRY_VERIFY(!model->findTaskId(12));
+    QVERIFY(model->findTaskId(13));
+}
+
+void tst_ActivityFeed::pauseResumeCancel()
+{
+    DeviceManagementWidget dock;
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    QSignalSpy pause(tasks(), &NetworkActivity::signalPauseTask);
+    QSignalSpy resume(tasks(), &NetworkActivity::signalResumeTask);
+    QSignalSpy cancel(tasks(), &NetworkActivity::signalCancelTask);
+    emit tasks()->signalDeviceControlTaskStart(21, DeviceControlTask::READ, DeviceControlTask::ALL);
+    emit tasks()->signalDeviceControlTaskStart(22, DeviceControlTask::WRITE, DeviceControlTask::FIXTURE);
+    Item *read = model->findTaskId(21);
+    Item *write = model->findTaskId(22);
+    dock.onActivityMonitorItemCommandButtonClicked(indexOf(model, read)); // pending: nothing
+    QCOMPARE(pause.size(), 0);
+    read->setTaskState(Item::RUNNING);
+    write->setTaskState(Item::RUNNING);
+    dock.onActivityMonitorItemCommandButtonClicked(indexOf(model, write));
+    QCOMPARE(write->getTaskState(), int(Item::RUNNING)); // writes are not paused
+    QCOMPARE(pause.size(), 0);
+    dock.onActivityMonitorItemCommandButtonClicked(indexOf(model, read));
+    QCOMPARE(read->getTaskState(), int(Item::PAUSED_BY_USER));
+    QCOMPARE(pause.size(), 1);
+    QCOMPARE(pause.at(0).at(0).toInt(), 21);
+    dock.onActivityMonitorItemCommandButtonClicked(indexOf(model, read));
+    QCOMPARE(read->getTaskState(), int(Item::RUNNING));
+    QCOMPARE(resume.size(), 1);
+    QCOMPARE(resume.at(0).at(0).toInt(), 21);
+    dock.onActivityMonitorCancelButtonClicked(indexOf(model, write));
+    QCOMPARE(cancel.size(), 1);
+    QCOMPARE(cancel.at(0).at(0).toInt(), 22);
+    QVERIFY(model->findTaskId(22)); // the row waits for the task's own end
+    dock.onActivityMonitorCancelButtonClicked(QModelIndex());
+    QCOMPARE(cancel.size(), 1);
+}
+
+void tst_ActivityFeed::titleRowToggles()
+{
+    DeviceManagementWidget dock;
+    dock.show();
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    QTreeView *view = dock.getActivityMonitorTree();
+    emit tasks()->signalDeviceControlTaskStart(31, DeviceControlTask::READ, DeviceControlTask::ALL);
+    const QModelIndex title = model->index(0, 0);
+    QVERIFY(model->isActivityMonitorExpanded());
+    QVERIFY(view->isExpanded(title));
+    dock.onActivityMonitorItemCommandButtonClicked(title);
+    QVERIFY(!view->isExpanded(title));
+    QVERIFY(!model->isActivityMonitorExpanded());
+    dock.onActivityMonitorItemCommandButtonClicked(title);
+    QVERIFY(view->isExpanded(title));
+    QVERIFY(model->isActivityMonitorExpanded());
+}
+
+QTEST_MAIN(tst_ActivityFeed)
+#include "tst_activityfeed.moc"
