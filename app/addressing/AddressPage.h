@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataSupply.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -8,7 +10,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class DataSupply;
 class DmxMapChannel;
 class DmxMapFixture;
 class DmxMapScene;

@@ -506,6 +506,10 @@ void DmxMapScene::fillBuffer(unsigned char *buffer)
                 remap[p] = a + i;
         }
     }
+    // Cells on their own channel first, so that a block laid away from its
+    // address sends what its cells hold to where the light still listens.
+    DmxMapChannel *remapped[512];
+    int remappedCount = 0;
     for (DmxMapChannel *cell : qAsConst(m_baseChannels)) {
         const int a = cell->m_fixture->m_dmxAddress;
         if (a == DmxMapFixture::NoAddress || a < 0)
@@ -513,7 +517,15 @@ void DmxMapScene::fillBuffer(unsigned char *buffer)
         const int p = a + cell->m_fixtureChannelIndex;
         if (p < 0 || p >= 512)
             continue;
-        const int o = qMin(remap[p], 511);
+        if (remap[p] != p && remappedCount < 512) {
+            remapped[remappedCount++] = cell;
+            continue;
+        }
+        buffer[p] = static_cast<unsigned char>(cell->getCurrentOutputValue() & 0xFF);
+    }
+    for (int k = 0; k < remappedCount; ++k) {
+        DmxMapChannel *cell = remapped[k];
+        const int o = qMin(remap[cell->m_fixture->m_dmxAddress + cell->m_fixtureChannelIndex], 511);
         if (o >= 0)
             buffer[o] = static_cast<unsigned char>(cell->getCurrentOutputValue() & 0xFF);
     }

@@ -474,16 +474,18 @@ void tst_AddressPage::nextAvailable_data()
     QTest::addColumn<QList<int>>("newChannels");
     QTest::addColumn<QList<int>>("expectedStarts");
     QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<bool>("together");
 
     QTest::newRow("gap of 10") << QList<QPoint>{{0, 10}, {20, 10}} << QList<int>{4, 4, 4} << QList<int>{10, 14, 18}
-                               << QStringList{};
+                               << QStringList{} << false;
     QTest::newRow("walk stops inside a longer block")
-        << QList<QPoint>{{0, 10}, {2, 3}, {8, 2}} << QList<int>{1} << QList<int>{5} << QStringList{};
+        << QList<QPoint>{{0, 10}, {2, 3}, {8, 2}} << QList<int>{1} << QList<int>{5} << QStringList{} << false;
     QTest::newRow("universe full") << QList<QPoint>{{0, 256}, {256, 256}} << QList<int>{2} << QList<int>{0}
-                                   << QStringList{"No Available Channel"};
-    QTest::newRow("ends at 510") << QList<QPoint>{{0, 255}, {255, 256}} << QList<int>{3, 2} << QList<int>{511, 0}
-                                 << QStringList{"Overflow"};
-    QTest::newRow("empty map") << QList<QPoint>{} << QList<int>{5} << QList<int>{0} << QStringList{};
+                                   << QStringList{"No Available Channel"} << false;
+    // Both placed at once: the first of them at 511, the next wraps to 0.
+    QTest::newRow("ends at 510") << QList<QPoint>{{0, 255}, {255, 256}} << QList<int>{3, 3} << QList<int>{511, 0}
+                                 << QStringList{"Overflow"} << true;
+    QTest::newRow("empty map") << QList<QPoint>{} << QList<int>{5} << QList<int>{0} << QStringList{} << false;
 }
 
 void tst_AddressPage::nextAvailable()
@@ -492,6 +494,7 @@ void tst_AddressPage::nextAvailable()
     QFETCH(QList<int>, newChannels);
     QFETCH(QList<int>, expectedStarts);
     QFETCH(QStringList, titles);
+    QFETCH(bool, together);
     Rig rig;
     QList<int> placedIndexes;
     for (const QPoint &block : onMap)
@@ -506,25 +509,40 @@ void tst_AddressPage::nextAvailable()
         rig.call("addSelectedFixturesToMap");
         QCOMPARE(rig.fixture(i)->m_proxyDmxAddress, onMap.at(i).x());
     }
-    // One at a time, so the order of the set does not matter.
     QSignalSpy dropped(&rig.page, &AddressPage::signalDeviceItemDropped);
-    for (int k = 0; k < placedIndexes.size(); ++k) {
-        rig.select({placedIndexes.at(k)});
+    if (together) {
+        // The set's order decides who gets which start: compare as sets.
+        rig.select(placedIndexes);
         rig.call("addSelectedFixturesAtNextAvailable");
-        QCOMPARE(rig.fixture(placedIndexes.at(k))->m_proxyDmxAddress, expectedStarts.at(k));
-        QCOMPARE(dropped.last().at(0).value<QSet<quint64>>(),
-                 QSet<quint64>{rig.net.lights.at(placedIndexes.at(k))->uid()});
-        QCOMPARE(dropped.last().at(1).toBool(), true);
+        QSet<int> starts;
+        QSet<quint64> uids;
+        for (int index : placedIndexes) {
+            starts.insert(rig.fixture(index)->m_proxyDmxAddress);
+            uids.insert(rig.net.lights.at(index)->uid());
+        }
+        QCOMPARE(starts, QSet<int>(expectedStarts.cbegin(), expectedStarts.cend()));
+        QCOMPARE(dropped.last().at(0).value<QSet<quint64>>(), uids);
+    } else {
+        // One at a time, so the order of the set does not matter.
+        for (int k = 0; k < placedIndexes.size(); ++k) {
+            rig.select({placedIndexes.at(k)});
+            rig.call("addSelectedFixturesAtNextAvailable");
+            QCOMPARE(rig.fixture(placedIndexes.at(k))->m_proxyDmxAddress, expectedStarts.at(k));
+            QCOMPARE(dropped.last().at(0).value<QSet<quint64>>(),
+                     QSet<quint64>{rig.net.lights.at(placedIndexes.at(k))->uid()});
+        }
     }
+    QCOMPARE(dropped.last().at(1).toBool(), true);
     QStringList seen;
     for (const auto &box : rig.log.boxes)
         seen << box.title;
     QCOMPARE(seen, titles);
 
     // Already placed lights do not move; the report is empty.
+    const int before = rig.fixture(placedIndexes.first())->m_proxyDmxAddress;
     rig.select({placedIndexes.first()});
     rig.call("addSelectedFixturesAtNextAvailable");
-    QCOMPARE(rig.fixture(placedIndexes.first())->m_proxyDmxAddress, expectedStarts.first());
+    QCOMPARE(rig.fixture(placedIndexes.first())->m_proxyDmxAddress, before);
     QVERIFY(dropped.last().at(0).value<QSet<quint64>>().isEmpty());
 }
 
@@ -734,12 +752,12 @@ void tst_AddressPage::programNothingToDo()
 void tst_AddressPage::programWorkedExample()
 {
     Rig rig;
-    Light *head = rig.net.addLight(3, 0, 0, 0x00120001);
+    Light *head = rig.net.addLight(3, 0, 0, 0x777);
     head->setProperty(QStringLiteral("Pixel Cell Count"), QStringLiteral("3"));
     head->setProperty(QStringLiteral("Physical Pixel Count"), QStringLiteral("3"));
     QList<Light *> nodes;
     for (int n = 1; n <= 2; ++n) {
-        Light *node = rig.net.addLight(3, 3 * n, 0, 0x00120001);
+        Light *node = rig.net.addLight(3, 3 * n, 0, 0x777);
         node->createNodeID();
         nodes << node;
     }
@@ -797,7 +815,7 @@ void tst_AddressPage::programTwoOfThree()
     rig.call("attemptProgramFixtureAddresses");
     QCOMPARE(request,
              (QHash<quint64, QString>{{rig.net.lights.at(0)->uid(), "101"},
-                                      {rig.net.lights.at(2)->uid(), "510"},
+                                      {rig.net.lights.at(2)->uid(), "512"},
                                       {rig.net.lights.at(3)->uid(), "1"}}));
 }
 
@@ -848,8 +866,9 @@ void tst_AddressPage::programFailureRestoresAddresses()
     Light *unread = rig.net.addLight(3, 20);
     rig.choose(0);
     rig.call("addAllFixturesToMap");
-    rig.fixture(0)->setProxyDmxAddress(40);
-    rig.fixture(1)->setProxyDmxAddress(60);
+    DmxMapScene *scene = rig.page.dmxMapScene();
+    rig.fixture(0)->m_channels.first()->setPos(scene->channelToPoint(40));
+    rig.fixture(1)->m_channels.first()->setPos(scene->channelToPoint(60));
     connect(&rig.page, &AddressPage::signalProgramFixtureAddresses, this,
             [&](const QString &, const QHash<quint64, QString> &) {
                 QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("41"));

@@ -237,13 +237,17 @@ void tst_DmxMapFixture::selectedBlockPaintsSelectionColour()
     const QRect cell = rig.scene.channelToRect(12);
     // Bottom strip of the cell, below the name lines.
     const QPoint probe(cell.left() + 5, cell.bottom() - 1);
+    // The lower half holds the name lines.
+    const QRect lower(cell.left(), cell.top() + 25, cell.width(), 23);
+    const auto white = [](QColor c) { return c == QColor(Qt::white); };
     QImage before = rig.grab();
     QCOMPARE(before.pixelColor(probe), QColor(229, 242, 254));
+    QCOMPARE(countColour(before, lower, white), 0);
     fixture->selectAllChannels(true);
     QImage after = rig.grab();
     QCOMPARE(after.pixelColor(probe), QColor(0x2C, 0x94, 0xF7));
     // Selected names are white.
-    QVERIFY(countColour(after, cell, [](QColor c) { return c == QColor(Qt::white); }) > 0);
+    QVERIFY(countColour(after, lower, white) > 0);
 }
 
 void tst_DmxMapFixture::overlapMarkerAndMenu()
@@ -269,8 +273,14 @@ void tst_DmxMapFixture::overlapMarkerAndMenu()
     });
     DmxMapChannel *base = rig.scene.m_baseChannels.value(5);
     const QPointF inside = base->m_overlapMarker.boundingRect().center();
-    QTest::mouseClick(rig.view.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      rig.view.mapFromScene(base->mapToScene(inside)));
+    // The menu takes the release while it is open: only the press reaches the map.
+    const auto press = [&]() {
+        QTest::mousePress(rig.view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          rig.view.mapFromScene(base->mapToScene(inside)));
+        if (QGraphicsItem *grabber = rig.scene.mouseGrabberItem())
+            grabber->ungrabMouse();
+    };
+    press();
     QCOMPARE(entries, (QStringList{QStringLiteral("Beta, 22"), QStringLiteral("Alpha, 11")}));
     // The chosen block came to the front by selection; the other lost it.
     QVERIFY(a->isSelected());
@@ -291,8 +301,7 @@ void tst_DmxMapFixture::overlapMarkerAndMenu()
     a->setProxyDmxAddress(200);
     rig.scene.setCollidingBaseChannelsSelectable();
     rig.grab();
-    QTest::mouseClick(rig.view.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      rig.view.mapFromScene(base->mapToScene(inside)));
+    press();
     QVERIFY(entries.isEmpty());
     QVERIFY(!base->isSelected());
     DmxMapScene::setMenuRunner(nullptr);

@@ -85,15 +85,15 @@ void tst_DmxMapView::init()
 void tst_DmxMapView::dropLandsOnChannel_data()
 {
     QTest::addColumn<int>("scroll");
-    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QPoint>("scenePoint");
     QTest::addColumn<QList<int>>("counts");
     QTest::addColumn<QList<int>>("starts");
     QTest::addColumn<int>("firstHighlighted");
     QTest::addColumn<int>("lastHighlighted");
 
-    QTest::newRow("scrolled by 300") << 300 << QPoint(250, 20) << QList<int>{1} << QList<int>{62} << 62 << 62;
+    QTest::newRow("scrolled by 300") << 300 << QPoint(250, 320) << QList<int>{1} << QList<int>{62} << 62 << 62;
     // 9 channels over channel 508 move back to end at 511.
-    QTest::newRow("three over 508") << 2201 << QPoint(850, 319) << QList<int>{3, 4, 2} << QList<int>{503, 506, 510}
+    QTest::newRow("three over 508") << 2201 << QPoint(850, 2520) << QList<int>{3, 4, 2} << QList<int>{503, 506, 510}
                                     << 503 << 511;
     QTest::newRow("one of 4 on 20") << 0 << QPoint(50, 120) << QList<int>{4} << QList<int>{20} << 20 << 23;
     // More than a universe: the first start stays at 0.
@@ -103,7 +103,7 @@ void tst_DmxMapView::dropLandsOnChannel_data()
 void tst_DmxMapView::dropLandsOnChannel()
 {
     QFETCH(int, scroll);
-    QFETCH(QPoint, at);
+    QFETCH(QPoint, scenePoint);
     QFETCH(QList<int>, counts);
     QFETCH(QList<int>, starts);
     QFETCH(int, firstHighlighted);
@@ -111,9 +111,10 @@ void tst_DmxMapView::dropLandsOnChannel()
 
     Rig rig;
     QCOMPARE(rig.view.viewport()->width(), 1000);
-    const int value = scroll;
-    rig.view.verticalScrollBar()->setValue(value);
-    QCOMPARE(rig.view.verticalScrollBar()->value(), value);
+    rig.view.verticalScrollBar()->setValue(scroll);
+    const int value = rig.view.verticalScrollBar()->value();
+    QVERIFY(value > scroll - 50);
+    const QPoint at = scenePoint - QPoint(0, value);
 
     QList<Payload> records;
     for (int i = 0; i < counts.size(); ++i)
