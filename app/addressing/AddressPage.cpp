@@ -544,9 +544,25 @@ void AddressPage::addFixtureToScene(DmxMapFixture *fixture)
             m_dmxMapScene->addChannel(cell);
     }
     m_fixturesOnMap.insert(fixture->m_uid);
-    m_dmxMapScene->setCollidingBaseChannelsSelectable();
+    if (!m_placingMany)
+        m_dmxMapScene->setCollidingBaseChannelsSelectable();
     fixture->setExistsOnMap(true);
     fixture->m_raiseOnSelect = true;
+    if (!m_placingMany) {
+        m_dmxMapScene->reflowAllItems();
+        m_dmxMapScene->update();
+    }
+}
+
+void AddressPage::placeLights(const QList<Light *> &lights)
+{
+    const WaitCursor cursor;
+    // The scene-wide steps of each placement run once for all of them.
+    m_placingMany = true;
+    for (Light *light : lights)
+        placeLight(light);
+    m_placingMany = false;
+    m_dmxMapScene->setCollidingBaseChannelsSelectable();
     m_dmxMapScene->reflowAllItems();
     m_dmxMapScene->update();
 }
@@ -641,18 +657,17 @@ void AddressPage::addSelectedFixturesToMap()
     }
     if (!m_currentDataSupply || !m_mapModel)
         return;
-    const WaitCursor cursor;
+    QList<Light *> lights;
     for (quint64 uid : qAsConst(m_selectedFixtures))
-        placeLight(m_mapModel->getLight(uid));
+        lights.append(m_mapModel->getLight(uid));
+    placeLights(lights);
 }
 
 void AddressPage::addAllFixturesToMap()
 {
     if (!m_currentDataSupply || !m_mapModel)
         return;
-    const WaitCursor cursor;
-    for (Light *light : m_currentDataSupply->getLightsOnPort(m_currentPort))
-        placeLight(light);
+    placeLights(m_currentDataSupply->getLightsOnPort(m_currentPort));
 }
 
 void AddressPage::addSelectedFixturesAtNextAvailable()

@@ -113,6 +113,7 @@ private:
     void buildForm();
     void buildActionMenu();
     void placeLight(Light *light);
+    void placeLights(const QList<Light *> &lights);
     void updateCountLabel();
     void resumeDeviceControl();
     QString currentAddress() const;
@@ -147,6 +148,8 @@ private:
 
     // A request is with the main window until its completion is handled.
     bool m_programmingPending = false;
+    // Set while many lights are laid at once.
+    bool m_placingMany = false;
     // The lights' "DMX Address" texts before the request set the new ones.
     QHash<quint64, QString> m_addressTextsBeforeProgramming;
     // The supply address whose device jobs this page asked to pause.
