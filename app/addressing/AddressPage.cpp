@@ -854,15 +854,18 @@ void AddressPage::attemptProgramFixtureAddresses()
     if (answer != QMessageBox::Yes || !m_currentDataSupply)
         return;
 
-    m_addressTextsBeforeProgramming.clear();
+    // A request still unanswered keeps the texts from before it.
+    if (!m_programmingPending)
+        m_addressTextsBeforeProgramming.clear();
     for (auto it = m_programmedAddresses.cbegin(); it != m_programmedAddresses.cend(); ++it) {
         Light *light = m_mapModel ? m_mapModel->getLight(it.key()) : nullptr;
         if (!light)
             continue;
-        m_addressTextsBeforeProgramming.insert(it.key(),
-                                               light->hasProperty(QStringLiteral("DMX Address"))
-                                                   ? light->getProperty(QStringLiteral("DMX Address"))
-                                                   : QString());
+        if (!m_addressTextsBeforeProgramming.contains(it.key()))
+            m_addressTextsBeforeProgramming.insert(it.key(),
+                                                   light->hasProperty(QStringLiteral("DMX Address"))
+                                                       ? light->getProperty(QStringLiteral("DMX Address"))
+                                                       : QString());
         light->setProperty(QStringLiteral("DMX Address"), it.value());
     }
     const QString address = m_currentDataSupply->getIPAddress();
