@@ -7,6 +7,7 @@
 #include "DmxMapScene.h"
 #include "DmxMapView.h"
 
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +82,13 @@ struct MapRig
         return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 };
+
+// Where a fixture cell begins below the channel number: the line spacing of
+// the cell font plus two pixels, at 100 %.
+int nameTop(const DmxMapChannel *cell)
+{
+    return int(QFontMetricsF(cell->m_font).lineSpacing()) + 3;
+}
 
 int countColour(const QImage &image, const QRect &area, const std::function<bool(QColor)> &match)
 {
@@ -237,8 +245,9 @@ void tst_DmxMapFixture::selectedBlockPaintsSelectionColour()
     const QRect cell = rig.scene.channelToRect(12);
     // Bottom strip of the cell, below the name lines.
     const QPoint probe(cell.left() + 5, cell.bottom() - 1);
-    // The lower half holds the name lines.
-    const QRect lower(cell.left(), cell.top() + 25, cell.width(), 23);
+    // Below the channel number the block holds the name lines.
+    const int top = nameTop(fixture->m_channels.first());
+    const QRect lower(cell.left(), cell.top() + top, cell.width(), cell.height() - top - 1);
     const auto white = [](QColor c) { return c == QColor(Qt::white); };
     QImage before = rig.grab();
     QCOMPARE(before.pixelColor(probe), QColor(229, 242, 254));
@@ -310,15 +319,17 @@ void tst_DmxMapFixture::overlapMarkerAndMenu()
 void tst_DmxMapFixture::namesShownPerBlockKind()
 {
     MapRig rig;
-    rig.lay(QStringLiteral("Solo"), 0x31, 1, 30);
+    DmxMapFixture *solo = rig.lay(QStringLiteral("Solo"), 0x31, 1, 30);
+    const int top = nameTop(solo->m_channels.first());
     const QRect light = rig.scene.channelToRect(30);
-    const QRect lower(light.left() + 2, light.top() + 20, light.width() - 4, light.height() - 22);
+    const QRect lower(light.left() + 2, light.top() + top, light.width() - 4, light.height() - top - 1);
     QImage image = rig.grab();
     QVERIFY(countColour(image, lower, dark) > 0);
     // A one-channel base fixture shows only its number, no name.
     const QRect base = rig.scene.channelToRect(60);
-    QCOMPARE(countColour(image, QRect(base.left() + 2, base.top() + 20, base.width() - 4, base.height() - 22), dark),
-             0);
+    QCOMPARE(
+        countColour(image, QRect(base.left() + 2, base.top() + top, base.width() - 4, base.height() - top - 1), dark),
+        0);
     QVERIFY(countColour(image, QRect(base.left() + 1, base.top() + 1, 40, 16), [](QColor c) { return c.red() < 180; })
             > 0);
 }
