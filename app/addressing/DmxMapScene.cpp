@@ -9,6 +9,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 DmxMapScene::MenuRunner s_menuRunner;
@@ -56,6 +57,7 @@ void DmxMapScene::createBaseChannels(int width)
     const QMap<int, DmxMapChannel *> previous = m_baseChannels;
     m_baseChannels.clear();
     m_channelsByOffset.clear();
+    std::fill(std::begin(m_baseCellArray), std::end(m_baseCellArray), nullptr);
     const int full = 512 / width;
     const int rest = 512 % width;
     for (int i = 0; i < full; ++i)
@@ -103,6 +105,7 @@ void DmxMapScene::createBaseFixture(int index, int startChannel, int count)
         cell->setFlag(QGraphicsItem::ItemIsMovable, false);
         cell->setZValue(0);
         m_baseChannels.insert(cell->m_channel, cell);
+        m_baseCellArray[cell->m_channel] = cell;
         m_channelsByOffset[cell->m_channel % m_channelWidth].insert(cell);
         addItem(cell);
     }
@@ -510,7 +513,9 @@ void DmxMapScene::fillBuffer(unsigned char *buffer)
     // address sends what its cells hold to where the light still listens.
     DmxMapChannel *remapped[512];
     int remappedCount = 0;
-    for (DmxMapChannel *cell : qAsConst(m_baseChannels)) {
+    for (DmxMapChannel *cell : m_baseCellArray) {
+        if (!cell)
+            continue;
         const int a = cell->m_fixture->m_dmxAddress;
         if (a == DmxMapFixture::NoAddress || a < 0)
             continue;

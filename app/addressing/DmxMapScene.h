@@ -104,6 +104,8 @@ private:
     double offsetTestValue(int channel) const;
 
     mutable bool m_placing = false;
+    // The base cells by channel, for the frame.
+    DmxMapChannel *m_baseCellArray[512] = {};
     // Fixtures whose cells were added with addChannel (for the frame's remap).
     QList<QPointer<DmxMapFixture>> m_placedFixtures;
 };
