@@ -1,53 +1,158 @@
 #pragma once
 
+#include "DataSupply.h"
+
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+class DmxMapChannel;
+class DmxMapFixture;
+class DmxMapScene;
+class DmxMapView;
+class Light;
 class MapModel;
+class NotificationBanner;
+class QAction;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
 
-// The Address page: lays the fixtures of one supply port on its DMX map and
-// programs their start addresses. The map editor comes later; the page keeps
-// the state the main window hands it.
+// The Address page: lays the fixtures of one supply port on a 512-channel
+// DMX map, rearranges them, and programs the changed start addresses.
 class AddressPage : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr quint64 NoSupply = 4294967295u;
+    static constexpr quint8 NoPort = 255;
+
     explicit AddressPage(QWidget *parent = nullptr);
+    ~AddressPage() override;
 
     void setMapModel(MapModel *model);
-    MapModel *getMapModel() const;
+    MapModel *getMapModel() const { return m_mapModel; }
     void setActive(bool active);
-    bool isActive() const;
+    bool isActive() const { return m_active; }
     void reset();
+    void setCurrentDataSupplyPort(DataSupply *dataSupply, quint8 port);
+    void setNotificationBanner(const QString &text, const QString &detail);
+    void updateDmxMapScene(const QSet<quint64> &selected, const QSet<quint64> &deselected);
+
+    DmxMapFixture *createDmxMapFixture(Light *light);
+    void addFixtureToScene(DmxMapFixture *fixture);
+    bool removeFixtureFromScene(DmxMapFixture *fixture);
+    void removeSelectedFixtureFromScene();
+    bool hasUnsavedChanges() const;
+
+    DmxMapScene *dmxMapScene() const { return m_dmxMapScene; }
+    DmxMapView *mapView() const { return m_mapView; }
+    QMenu *actionMenu() const { return m_actionMenu; }
+    QHash<quint64, DmxMapFixture *> dmxMapFixtures() const { return m_dmxMapFixtures; }
+    QSet<quint64> fixturesOnMap() const { return m_fixturesOnMap; }
+    QSet<quint64> selectedFixtures() const { return m_selectedFixtures; }
+    QHash<quint64, QString> programmedAddresses() const { return m_programmedAddresses; }
+    DataSupply *currentDataSupply() const { return m_currentDataSupply; }
+    quint8 currentPort() const { return m_currentPort; }
+    NotificationBanner *notificationBanner() const { return m_notificationBanner; }
+    // Works out the five menu entries' enabled states, as a click does.
+    void updateActionMenu();
 
 public slots:
-    void refreshCurrentPage(const QString &text = QString());
-    void handleTreeViewSelectedLightsChanged(const QList<quint64> &fixtures);
-    void handleTreeViewSelectedDataSupplysChanged(quint64 supplyUid, int port);
+    void refreshCurrentPage(const QString &ipAddress = QString());
     void handleAddSelectionToMap();
     void handleAddSelectionAtNextAvailable();
     void handleRemoveSelectionFromMap();
+    void handleTreeViewSelectedDataSupplysChanged(quint64 serial, int port);
+    void handleTreeViewSelectedLightsChanged(const QList<quint64> &lids);
     void handleProgramFixtureAddressesCompleted(bool success);
 
 signals:
-    void signalDeviceItemDropped(const QSet<quint64> &fixtures, bool onMap);
-    void signalDmxMapSceneSelectionChanged(quint64 supplyUid, quint8 port, const QSet<quint64> &fixtures);
-    void signalAddressablePortChanged(quint64 previousSupplyUid, quint64 supplyUid, const QList<quint8> &ports);
-    void signalPauseDeviceControl(const QList<QString> &addresses);
-    void signalResumeDeviceControl(const QList<QString> &addresses);
-    void signalPauseLightControl(const QList<QString> &addresses);
-    void signalResumeLightControl(const QList<QString> &addresses);
-    void signalProgramFixtureAddresses(const QString &supplyAddress, const QHash<quint64, QString> &addresses);
-    void signalProgramUSBFixtureAddresses(quint64 serialNumber, const QHash<quint64, QString> &addresses);
+    void signalAddressablePortChanged(quint64 previousCID, quint64 cid, const QList<quint8> &port);
+    void signalDmxMapSceneSelectionChanged(quint64 dataSupplyID, quint8 portNumber, const QSet<quint64> &lids);
+    void signalDeviceItemDropped(const QSet<quint64> &lights, bool onOff);
+    void signalPauseDeviceControl(const QList<QString> &ipAddressList);
+    void signalPauseLightControl(const QList<QString> &ipAddresses);
+    void signalResumeLightControl(const QList<QString> &ipAddressList = {});
+    void signalProgramFixtureAddresses(const QString &ipAddress, const QHash<quint64, QString> &addressList);
+    void signalProgramUSBFixtureAddresses(quint64 usbSerial, const QHash<quint64, QString> &addressList);
+    // Device jobs paused for the shown supply may run again.
+    void signalResumeDeviceControl(const QList<QString> &ipAddressList);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void handleZoomComboBoxCurrentIndexChanged(int index);
+    void doZoomIn();
+    void doZoomOut();
+    void doZoom100();
+    void handleActionButtonClicked();
+    void checkForUnsavedChanges(DataSupply *dataSupply = nullptr, int port = -1);
+    void handleDmxMapSceneFixtureSelectionChanged(const QSet<quint64> &selectedFixtures);
+    void addAllFixturesToMap();
+    void removeAllFixturesFromMap();
+    void distributeAllFixtures();
+    void addSelectedFixturesToMap();
+    void addSelectedFixturesAtNextAvailable();
+    void handleMoveAllFixturesActionTriggered();
+    void moveAllFixturesTo(int inDmxAddress);
+    void fixtureDroppedOnMap(quint64 inSerialNum, quint64 uid, int inDmxAddress);
+    void handleFixtureChangeOnDMXMap(const QSet<quint64> &lids, bool dmxAddressChanged);
+    void handleDMXSceneChannelsRemoved(QList<DmxMapChannel *> &inChannelList);
+    void attemptProgramFixtureAddresses();
 
 private:
-    MapModel *m_mapModel = nullptr;
+    void buildForm();
+    void buildActionMenu();
+    void placeLight(Light *light);
+    void placeLights(const QList<Light *> &lights);
+    void updateCountLabel();
+    void resumeDeviceControl();
+    QString currentAddress() const;
+    int zoomValue(int index) const;
+
+    // Form
+    QHBoxLayout *m_bannerRow = nullptr;
+    QLabel *m_portLabel = nullptr;
+    QLabel *m_fixturesCountLabel = nullptr;
+    QComboBox *m_zoomComboBox = nullptr;
+    QPushButton *m_actionButton = nullptr;
+    DmxMapView *m_mapView = nullptr;
+    QPushButton *m_programAddressesButton = nullptr;
+
     bool m_active = false;
-    QList<quint64> m_selectedLights;
-    quint64 m_currentSupply = 0xFFFFFFFFu;
-    int m_currentPort = -1;
+    DmxMapScene *m_dmxMapScene = nullptr;
+    QHash<quint64, DmxMapFixture *> m_dmxMapFixtures;
+    QMenu *m_actionMenu = nullptr;
+    QAction *m_useCurrentAddressAction = nullptr;
+    QAction *m_addAtNextAvailableAction = nullptr;
+    QAction *m_distributeAllAction = nullptr;
+    QAction *m_moveAllAction = nullptr;
+    QAction *m_removeAllAction = nullptr;
+    NotificationBanner *m_notificationBanner = nullptr;
+    MapModel *m_mapModel = nullptr;
+    QStringList m_readCategories;
+    QPointer<DataSupply> m_currentDataSupply;
+    quint8 m_currentPort = NoPort;
+    QSet<quint64> m_fixturesOnMap;
+    QSet<quint64> m_selectedFixtures;
+    QHash<quint64, QString> m_programmedAddresses;
+
+    // A request is with the main window until its completion is handled.
+    bool m_programmingPending = false;
+    // Set while many lights are laid at once.
+    bool m_placingMany = false;
+    // The lights' "DMX Address" texts before the request set the new ones.
+    QHash<quint64, QString> m_addressTextsBeforeProgramming;
+    // The supply address whose device jobs this page asked to pause.
+    QString m_pausedDeviceAddress;
+    QMetaObject::Connection m_supplyDestroyedConnection;
 };

@@ -46,3 +46,9 @@ if(app_font_files)
         PREFIX "/fonts/Resources"
         FILES ${app_font_files})
 endif()
+
+# The Address page's action-button arrow (tools/addressrender/make_dnarrow_icon.py).
+qt_add_resources(app_shell "AddressPageResources"
+    PREFIX "/"
+    BASE "${app_resource_base}"
+    FILES "${app_resource_base}/Resources/dnarrow.png")

@@ -1,0 +1,932 @@
+// Address page: following the tree's supply and port, readiness, menu
+// states, zoom and keys, the unsaved-changes prompt, placing, distributing,
+// moving and removing fixtures, and programming their addresses.
+#include "AddressPage.h"
+#include "AddressingTestKit.h"
+#include "DmxMapChannel.h"
+#include "DmxMapFixture.h"
+#include "DmxMapScene.h"
+#include "DmxMapView.h"
+#include "MoveFixtureDialog.h"
+#include "NotificationBanner.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+using AddressingTestKit::Installation;
+using AddressingTestKit::MessageLog;
+
+class tst_AddressPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void formAtStart();
+    void portFromTree_data();
+    void portFromTree();
+    void refreshForOtherAddressIgnored();
+    void readiness_data();
+    void readiness();
+    void menuEntriesEnabled();
+    void zoom_data();
+    void zoom();
+    void keysPlaceAndRemove_data();
+    void keysPlaceAndRemove();
+    void resetKeepsPortAndReportsNoSupply();
+    void switchingPortPrompts_data();
+    void switchingPortPrompts();
+    void leavingPageResumesDeviceJobs();
+    void deletedSupplyIsDropped();
+    void selectionSync();
+    void nextAvailable_data();
+    void nextAvailable();
+    void distribute();
+    void moveAll();
+    void moveDialog();
+    void dropSwitchesPort();
+    void dropOntoPlacedFixtureMovesIt();
+    void channelSpan_data();
+    void channelSpan();
+    void removalUpdatesCountAndButton();
+    void programNothingToDo();
+    void programWorkedExample();
+    void programTwoOfThree();
+    void programCancelled();
+    void programUsb();
+    void programFailureRestoresAddresses();
+    void staleCompletionIgnored();
+
+private:
+    struct Rig
+    {
+        Installation net;
+        AddressPage page;
+        MessageLog log;
+        explicit Rig(int supplyType = 2)
+            : net(supplyType)
+        {
+            page.setMapModel(&net.model);
+            page.resize(1100, 700);
+            page.show();
+            QTest::qWaitForWindowExposed(&page);
+            page.setActive(true);
+        }
+        void choose(int port = 0) { page.handleTreeViewSelectedDataSupplysChanged(net.supply->uid(), port); }
+        DmxMapFixture *fixture(int lightIndex) const
+        {
+            return page.dmxMapFixtures().value(net.lights.at(lightIndex)->uid());
+        }
+        QString label(const char *name) const { return page.findChild<QLabel *>(name)->text(); }
+        QPushButton *programButton() const { return page.findChild<QPushButton *>("programAddressesButton"); }
+        void call(const char *slot) { QVERIFY(QMetaObject::invokeMethod(&page, slot)); }
+        void select(const QList<int> &lightIndexes)
+        {
+            QList<quint64> uids;
+            for (int i : lightIndexes)
+                uids << net.lights.at(i)->uid();
+            page.handleTreeViewSelectedLightsChanged(uids);
+        }
+        void drop(int lightIndex, int channel)
+        {
+            QVERIFY(QMetaObject::invokeMethod(&page, "fixtureDroppedOnMap", Q_ARG(quint64, 0),
+                                              Q_ARG(quint64, net.lights.at(lightIndex)->uid()), Q_ARG(int, channel)));
+        }
+    };
+};
+
+void tst_AddressPage::initTestCase()
+{
+    AddressingTestKit::useFixedFont();
+}
+
+void tst_AddressPage::cleanup()
+{
+    DialogSeam::clearAnswerers();
+}
+
+void tst_AddressPage::formAtStart()
+{
+    AddressPage page;
+    QCOMPARE(page.objectName(), QStringLiteral("AddressPage"));
+    QCOMPARE(page.findChild<QLabel *>("portLabel")->text(), QStringLiteral("Port"));
+    QVERIFY(page.findChild<QLabel *>("fixturesCountLabel")->text().isEmpty());
+    auto *zoom = page.findChild<QComboBox *>("zoomComboBox");
+    QCOMPARE(zoom->currentText(), QStringLiteral("100%"));
+    QCOMPARE(zoom->count(), 5);
+    QCOMPARE(page.dmxMapScene()->scale(), 1.0);
+    auto *action = page.findChild<QPushButton *>("actionButton");
+    QCOMPARE(action->text(), QStringLiteral("  Add to map  "));
+    QCOMPARE(action->layoutDirection(), Qt::RightToLeft);
+    QVERIFY(page.findChild<QPushButton *>("programAddressesButton")->isHidden());
+    QVERIFY(page.notificationBanner()->isHidden());
+    QCOMPARE(page.dmxMapScene()->m_baseChannels.size(), 512);
+    QVERIFY(!(page.dmxMapScene()->baseChannel(0)->flags() & QGraphicsItem::ItemIsSelectable));
+    QStringList entries;
+    for (QAction *a : page.actionMenu()->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(entries,
+             (QStringList{"&Use current address", "Add at &next available channel", "-",
+                          "&Distribute all fixtures on map to unique addresses",
+                          "&Move all fixtures on map to one address...", "&Remove all fixtures from the map"}));
+}
+
+void tst_AddressPage::portFromTree_data()
+{
+    QTest::addColumn<int>("treePort");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("current");
+    QTest::newRow("supply row") << -1 << "Port 1" << 1;
+    QTest::newRow("second port") << 1 << "Port 2" << 2;
+}
+
+void tst_AddressPage::portFromTree()
+{
+    QFETCH(int, treePort);
+    QFETCH(QString, label);
+    QFETCH(int, current);
+    Rig rig;
+    QSignalSpy marks(&rig.page, &AddressPage::signalAddressablePortChanged);
+    rig.choose(treePort);
+    QCOMPARE(rig.label("portLabel"), label);
+    QCOMPARE(int(rig.page.currentPort()), current);
+    QCOMPARE(marks.last().at(1).toULongLong(), rig.net.supply->uid());
+    QCOMPARE(marks.last().at(2).value<QList<quint8>>(), QList<quint8>{quint8(current)});
+
+    // Hidden, the page ignores the tree.
+    rig.page.setActive(false);
+    marks.clear();
+    rig.choose(0);
+    QVERIFY(marks.isEmpty());
+}
+
+void tst_AddressPage::refreshForOtherAddressIgnored()
+{
+    Rig rig;
+    rig.choose(0);
+    QSignalSpy pause(&rig.page, &AddressPage::signalPauseDeviceControl);
+    QSignalSpy stop(&rig.page, &AddressPage::signalPauseLightControl);
+    QSignalSpy resume(&rig.page, &AddressPage::signalResumeLightControl);
+    rig.page.refreshCurrentPage(QStringLiteral("10.0.0.5"));
+    QVERIFY(pause.isEmpty() && stop.isEmpty() && resume.isEmpty());
+    rig.page.refreshCurrentPage(QStringLiteral("10.0.0.6"));
+    QCOMPARE(pause.size(), 1);
+    QCOMPARE(pause.first().at(0).value<QList<QString>>(), QList<QString>{"10.0.0.6"});
+    QCOMPARE(resume.size(), 1);
+}
+
+void tst_AddressPage::readiness_data()
+{
+    QTest::addColumn<int>("supplyType");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("network, all read") << 2 << true << true << true;
+    QTest::newRow("network, address unread") << 2 << false << true << false;
+    QTest::newRow("USB, nothing read") << 8 << false << true << true;
+    QTest::newRow("network, all read, page hidden") << 2 << true << false << false;
+}
+
+void tst_AddressPage::readiness()
+{
+    QFETCH(int, supplyType);
+    QFETCH(bool, read);
+    QFETCH(bool, active);
+    QFETCH(bool, ready);
+    Rig rig(supplyType);
+    for (int i = 0; i < 4; ++i) {
+        Light *light = rig.net.addLight(3, 0, 0, 0x00120001 + i);
+        if (read)
+            light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("1"));
+    }
+    rig.choose(0);
+    rig.page.setActive(active);
+    QSignalSpy stop(&rig.page, &AddressPage::signalPauseLightControl);
+    QSignalSpy pause(&rig.page, &AddressPage::signalPauseDeviceControl);
+    rig.page.refreshCurrentPage(rig.net.supply->getIPAddress());
+    QCOMPARE(rig.page.isEnabled(), ready);
+    QCOMPARE(rig.page.notificationBanner()->isHidden(), ready);
+    QCOMPARE(pause.size(), ready ? 1 : 0);
+    QCOMPARE(stop.size(), ready ? 0 : 1);
+    if (!ready) {
+        QCOMPARE(rig.page.notificationBanner()->text(),
+                 QStringLiteral("Scan for properties on this device is incomplete. Please wait until current scan is "
+                                "complete or try to read from device again"));
+        QCOMPARE(stop.first().at(0).value<QList<QString>>(),
+                 QList<QString>{supplyType == 8 ? "USB_Device" : "10.0.0.6"});
+    }
+    QCOMPARE(rig.label("fixturesCountLabel"), QStringLiteral("0/4 fixtures"));
+}
+
+void tst_AddressPage::menuEntriesEnabled()
+{
+    Rig rig;
+    QList<bool> states;
+    const auto read = [&]() {
+        rig.page.updateActionMenu();
+        states.clear();
+        for (QAction *a : rig.page.actionMenu()->actions()) {
+            if (!a->isSeparator())
+                states << a->isEnabled();
+        }
+    };
+    read();
+    QCOMPARE(states, (QList<bool>{false, false, false, false, false}));
+    rig.net.addLight(3, 0);
+    rig.choose(0);
+    read();
+    QCOMPARE(states, (QList<bool>{true, true, false, false, false}));
+    rig.call("addAllFixturesToMap");
+    read();
+    QCOMPARE(states, (QList<bool>{true, true, true, true, true}));
+
+    // The button pops the same menu up; a timer closes it.
+    QTimer::singleShot(0, &rig.page, [&]() { rig.page.actionMenu()->close(); });
+    rig.page.findChild<QPushButton *>("actionButton")->click();
+}
+
+void tst_AddressPage::zoom_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("in at 200%") << "200%" << int(Qt::Key_Plus) << "200%";
+    QTest::newRow("in at 100%") << "100%" << int(Qt::Key_Equal) << "150%";
+    QTest::newRow("out at 50%") << "50%" << int(Qt::Key_Minus) << "50%";
+    QTest::newRow("out at 75%") << "75%" << int(Qt::Key_Underscore) << "50%";
+    QTest::newRow("Control+0") << "150%" << int(Qt::Key_0) << "100%";
+}
+
+void tst_AddressPage::zoom()
+{
+    QFETCH(QString, start);
+    QFETCH(int, key);
+    QFETCH(QString, result);
+    AddressPage page;
+    auto *box = page.findChild<QComboBox *>("zoomComboBox");
+    box->setCurrentText(start);
+    QTest::keyClick(&page, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(box->currentText(), result);
+    QCOMPARE(page.dmxMapScene()->scale(), result.chopped(1).toDouble() / 100);
+
+    // A scale no item names: neither direction changes anything.
+    page.dmxMapScene()->setScale(1.25);
+    QTest::keyClick(&page, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(&page, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(box->currentText(), result);
+}
+
+void tst_AddressPage::keysPlaceAndRemove_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("onMap");
+    QTest::newRow("C") << int(Qt::Key_C) << int(Qt::NoModifier) << 2;
+    QTest::newRow("N") << int(Qt::Key_N) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Control+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << 0;
+    QTest::newRow("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier) << 0;
+}
+
+void tst_AddressPage::keysPlaceAndRemove()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, onMap);
+    Rig rig;
+    rig.net.addLight(3, 0);
+    rig.net.addLight(3, 3);
+    rig.choose(0);
+    if (key == Qt::Key_N)
+        rig.select({1});
+    QTest::keyClick(&rig.page, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(rig.page.fixturesOnMap().size(), onMap);
+    if (onMap == 0)
+        return;
+    rig.page.dmxMapScene()->setSelectedAllNonBaseChannels(true);
+    QTest::keyClick(&rig.page, Qt::Key_Backspace, Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(rig.page.fixturesOnMap().size(), 0);
+    QCOMPARE(rig.label("fixturesCountLabel"), QStringLiteral("0/2 fixtures"));
+}
+
+void tst_AddressPage::resetKeepsPortAndReportsNoSupply()
+{
+    Rig rig;
+    rig.net.addLight(3, 0);
+    rig.choose(1);
+    rig.net.lights.first()->setPortNumber(1);
+    rig.call("addAllFixturesToMap");
+    QCOMPARE(rig.page.fixturesOnMap().size(), 1);
+    QSignalSpy marks(&rig.page, &AddressPage::signalAddressablePortChanged);
+    rig.page.reset();
+    QCOMPARE(rig.page.fixturesOnMap().size(), 0);
+    QCOMPARE(rig.label("portLabel"), QStringLiteral("Port 2"));
+    QCOMPARE(marks.first().at(0).toULongLong(), rig.net.supply->uid());
+    QCOMPARE(marks.first().at(1).toULongLong(), quint64(4294967295u));
+    QCOMPARE(marks.first().at(2).value<QList<quint8>>(), QList<quint8>{255});
+    rig.page.updateActionMenu();
+    QVERIFY(rig.page.actionMenu()->actions().first()->isEnabled());
+}
+
+void tst_AddressPage::switchingPortPrompts_data()
+{
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("programRequests");
+    QTest::newRow("no changes") << false << "" << 0;
+    QTest::newRow("changes, clear") << true << "Clear changes" << 0;
+    QTest::newRow("changes, apply") << true << "Apply changes" << 1;
+}
+
+void tst_AddressPage::switchingPortPrompts()
+{
+    QFETCH(bool, moved);
+    QFETCH(QString, answer);
+    QFETCH(int, programRequests);
+    Rig rig;
+    rig.net.addLight(3, 0);
+    rig.net.addLight(3, 10, 1);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    if (moved)
+        rig.fixture(0)->setProxyDmxAddress(50);
+
+    QStringList prompts;
+    DialogSeam::setDialogAnswerer([&](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        prompts << box->windowTitle() + "|" + box->text() + (box->parent() ? "|parented" : "");
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == answer)
+                button->click();
+        }
+        return 0;
+    });
+    rig.log.answer = QMessageBox::Yes;
+    QSignalSpy program(&rig.page, &AddressPage::signalProgramFixtureAddresses);
+    rig.choose(1);
+    QCOMPARE(prompts.size(), moved ? 1 : 0);
+    if (moved) {
+        QCOMPARE(prompts.first(),
+                 QStringLiteral("Apply changes|Changes made on this HXU/port have not been applied "
+                                "and will be lost. Do you want to apply your changes?"));
+    }
+    QCOMPARE(program.size(), programRequests);
+    QCOMPARE(rig.page.fixturesOnMap().size(), 0);
+    QCOMPARE(int(rig.page.currentPort()), 2);
+
+    // Choosing the current port again refreshes without emptying the map.
+    rig.call("addAllFixturesToMap");
+    prompts.clear();
+    rig.fixture(1)->setProxyDmxAddress(90);
+    rig.choose(1);
+    QVERIFY(prompts.isEmpty());
+    QCOMPARE(rig.page.fixturesOnMap().size(), 1);
+}
+
+void tst_AddressPage::leavingPageResumesDeviceJobs()
+{
+    Rig rig;
+    rig.net.addLight(3, 0);
+    QSignalSpy resume(&rig.page, &AddressPage::signalResumeDeviceControl);
+    rig.choose(0);
+    QVERIFY(resume.isEmpty());
+
+    // Another supply: jobs of the first may run again.
+    auto *other = new DataSupply(DataSupplyTypeEnum(2), nullptr);
+    other->setUID(0x6000);
+    other->setIPAddress(QHostAddress(QStringLiteral("10.0.0.7")));
+    other->setPortCount(1);
+    rig.net.model.addDataSupply(other);
+    rig.page.handleTreeViewSelectedDataSupplysChanged(other->uid(), 0);
+    QCOMPARE(resume.size(), 1);
+    QCOMPARE(resume.last().at(0).value<QList<QString>>(), QList<QString>{"10.0.0.6"});
+
+    QSignalSpy marks(&rig.page, &AddressPage::signalAddressablePortChanged);
+    rig.page.setActive(false);
+    QCOMPARE(resume.size(), 2);
+    QCOMPARE(resume.last().at(0).value<QList<QString>>(), QList<QString>{"10.0.0.7"});
+    QCOMPARE(marks.last().at(1).toULongLong(), quint64(4294967295u));
+    QCOMPARE(marks.last().at(2).value<QList<quint8>>(), QList<quint8>{1});
+    rig.page.setActive(false);
+    QCOMPARE(resume.size(), 2);
+}
+
+void tst_AddressPage::deletedSupplyIsDropped()
+{
+    Rig rig;
+    rig.net.addLight(3, 0);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    QSignalSpy resume(&rig.page, &AddressPage::signalResumeDeviceControl);
+    rig.net.model.deleteDataSupply(rig.net.supply->uid(), true);
+    QVERIFY(!rig.page.currentDataSupply());
+    QCOMPARE(int(rig.page.currentPort()), 255);
+    QVERIFY(rig.page.fixturesOnMap().isEmpty());
+    QCOMPARE(resume.size(), 1);
+    // Nothing of the old supply is touched afterwards.
+    rig.page.refreshCurrentPage(QStringLiteral("10.0.0.6"));
+    rig.call("addSelectedFixturesToMap");
+    rig.call("attemptProgramFixtureAddresses");
+    rig.page.updateActionMenu();
+    QVERIFY(!rig.page.actionMenu()->actions().first()->isEnabled());
+}
+
+void tst_AddressPage::selectionSync()
+{
+    Rig rig;
+    rig.net.addLight(3, 0);
+    rig.net.addLight(3, 3);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    QSignalSpy fromMap(&rig.page, &AddressPage::signalDmxMapSceneSelectionChanged);
+
+    rig.select({0});
+    QVERIFY(rig.fixture(0)->isSelected());
+    QVERIFY(!rig.fixture(1)->isSelected());
+    QVERIFY(fromMap.isEmpty());
+    rig.select({1});
+    QVERIFY(!rig.fixture(0)->isSelected());
+    QVERIFY(rig.fixture(1)->isSelected());
+    QVERIFY(fromMap.isEmpty());
+
+    rig.fixture(0)->m_channels.first()->setSelected(true);
+    QVERIFY(!fromMap.isEmpty());
+    const auto last = fromMap.last();
+    QCOMPARE(last.at(0).toULongLong(), rig.net.supply->uid());
+    QCOMPARE(last.at(1).toUInt(), 1u);
+    QVERIFY(last.at(2).value<QSet<quint64>>().contains(rig.net.lights.at(0)->uid()));
+    const int reports = fromMap.size();
+    rig.page.dmxMapScene()->update();
+    QCOMPARE(fromMap.size(), reports);
+}
+
+void tst_AddressPage::nextAvailable_data()
+{
+    QTest::addColumn<QList<QPoint>>("onMap"); // (start, channels)
+    QTest::addColumn<QList<int>>("newChannels");
+    QTest::addColumn<QList<int>>("expectedStarts");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<bool>("together");
+
+    QTest::newRow("gap of 10") << QList<QPoint>{{0, 10}, {20, 10}} << QList<int>{4, 4, 4} << QList<int>{10, 14, 18}
+                               << QStringList{} << false;
+    QTest::newRow("walk stops inside a longer block")
+        << QList<QPoint>{{0, 10}, {2, 3}, {8, 2}} << QList<int>{1} << QList<int>{5} << QStringList{} << false;
+    QTest::newRow("universe full") << QList<QPoint>{{0, 256}, {256, 256}} << QList<int>{2} << QList<int>{0}
+                                   << QStringList{"No Available Channel"} << false;
+    // Both placed at once: the first of them at 511, the next wraps to 0.
+    QTest::newRow("ends at 510") << QList<QPoint>{{0, 255}, {255, 256}} << QList<int>{3, 3} << QList<int>{511, 0}
+                                 << QStringList{"Overflow"} << true;
+    QTest::newRow("empty map") << QList<QPoint>{} << QList<int>{5} << QList<int>{0} << QStringList{} << false;
+}
+
+void tst_AddressPage::nextAvailable()
+{
+    QFETCH(QList<QPoint>, onMap);
+    QFETCH(QList<int>, newChannels);
+    QFETCH(QList<int>, expectedStarts);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, together);
+    Rig rig;
+    QList<int> placedIndexes;
+    for (const QPoint &block : onMap)
+        rig.net.addLight(block.y(), block.x());
+    for (int n : newChannels) {
+        placedIndexes << rig.net.lights.size();
+        rig.net.addLight(n, 0);
+    }
+    rig.choose(0);
+    for (int i = 0; i < onMap.size(); ++i) {
+        rig.select({i});
+        rig.call("addSelectedFixturesToMap");
+        QCOMPARE(rig.fixture(i)->m_proxyDmxAddress, onMap.at(i).x());
+    }
+    QSignalSpy dropped(&rig.page, &AddressPage::signalDeviceItemDropped);
+    if (together) {
+        // The set's order decides who gets which start: compare as sets.
+        rig.select(placedIndexes);
+        rig.call("addSelectedFixturesAtNextAvailable");
+        QSet<int> starts;
+        QSet<quint64> uids;
+        for (int index : placedIndexes) {
+            starts.insert(rig.fixture(index)->m_proxyDmxAddress);
+            uids.insert(rig.net.lights.at(index)->uid());
+        }
+        QCOMPARE(starts, QSet<int>(expectedStarts.cbegin(), expectedStarts.cend()));
+        QCOMPARE(dropped.last().at(0).value<QSet<quint64>>(), uids);
+    } else {
+        // One at a time, so the order of the set does not matter.
+        for (int k = 0; k < placedIndexes.size(); ++k) {
+            rig.select({placedIndexes.at(k)});
+            rig.call("addSelectedFixturesAtNextAvailable");
+            QCOMPARE(rig.fixture(placedIndexes.at(k))->m_proxyDmxAddress, expectedStarts.at(k));
+            QCOMPARE(dropped.last().at(0).value<QSet<quint64>>(),
+                     QSet<quint64>{rig.net.lights.at(placedIndexes.at(k))->uid()});
+        }
+    }
+    QCOMPARE(dropped.last().at(1).toBool(), true);
+    QStringList seen;
+    for (const auto &box : rig.log.boxes)
+        seen << box.title;
+    QCOMPARE(seen, titles);
+
+    // Already placed lights do not move; the report is empty.
+    const int before = rig.fixture(placedIndexes.first())->m_proxyDmxAddress;
+    rig.select({placedIndexes.first()});
+    rig.call("addSelectedFixturesAtNextAvailable");
+    QCOMPARE(rig.fixture(placedIndexes.first())->m_proxyDmxAddress, before);
+    QVERIFY(dropped.last().at(0).value<QSet<quint64>>().isEmpty());
+}
+
+void tst_AddressPage::distribute()
+{
+    Rig rig;
+    for (int i = 0; i < 4; ++i)
+        rig.net.addLight(128, 300 - i * 10);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    rig.call("distributeAllFixtures");
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(rig.fixture(i)->m_proxyDmxAddress, i * 128);
+    QVERIFY(rig.log.boxes.isEmpty());
+
+    rig.net.addLight(1, 7);
+    rig.call("addAllFixturesToMap");
+    rig.call("distributeAllFixtures");
+    QCOMPARE(rig.fixture(4)->m_proxyDmxAddress, 0);
+    QCOMPARE(rig.log.texts(),
+             QStringList{"A DMX buffer holds 512 channels and these fixtures occupy 513 channels, so some fixtures "
+                         "wrapped around to the beginning of the buffer."});
+    QCOMPARE(rig.log.boxes.first().title, QStringLiteral("Overflow"));
+}
+
+void tst_AddressPage::moveAll()
+{
+    Rig rig;
+    rig.net.addLight(3, 0);
+    rig.net.addLight(4, 20);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    QVERIFY(QMetaObject::invokeMethod(&rig.page, "moveAllFixturesTo", Q_ARG(int, 509)));
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 509);
+    QCOMPARE(rig.fixture(1)->m_proxyDmxAddress, 20);
+    QCOMPARE(rig.log.texts(),
+             QStringList{"1 fixtures were not moved because they would have gone past the end of the map."});
+    QCOMPARE(rig.log.boxes.first().title, QStringLiteral("Error"));
+}
+
+void tst_AddressPage::moveDialog()
+{
+    Rig rig;
+    rig.net.addLight(3, 40);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    int typed = 0;
+    QDialog::DialogCode result = QDialog::Accepted;
+    DialogSeam::setDialogAnswerer([&](QDialog *dialog) {
+        auto *spin = dialog->findChild<QSpinBox *>("m_dmxAddressSpinBox");
+        if (!spin)
+            return int(QDialog::Rejected);
+        if (dialog->windowTitle() != QStringLiteral("Move to DMX Address") || spin->minimum() != 1
+            || spin->maximum() != 512)
+            return int(QDialog::Rejected);
+        if (typed)
+            spin->setValue(typed);
+        return int(result);
+    });
+    rig.call("handleMoveAllFixturesActionTriggered");
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 0);
+    typed = 100;
+    rig.call("handleMoveAllFixturesActionTriggered");
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 99);
+    typed = 200;
+    result = QDialog::Rejected;
+    rig.call("handleMoveAllFixturesActionTriggered");
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 99);
+
+    MoveFixtureDialog dialog;
+    auto *spin = dialog.findChild<QSpinBox *>("m_dmxAddressSpinBox");
+    spin->setValue(513);
+    QCOMPARE(dialog.getSelectedDmxAddress(), 511);
+}
+
+void tst_AddressPage::dropSwitchesPort()
+{
+    Rig rig;
+    rig.net.addLight(3, 0, 0);
+    rig.net.addLight(3, 30, 1);
+    // With an empty map the drop switches to the light's port at once.
+    rig.drop(0, 12);
+    QCOMPARE(int(rig.page.currentPort()), 1);
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 12);
+
+    rig.log.answer = QMessageBox::No;
+    rig.drop(1, 40);
+    QCOMPARE(rig.log.boxes.size(), 1);
+    QCOMPARE(rig.log.boxes.first().title, QStringLiteral("Warning"));
+    QCOMPARE(rig.log.boxes.first().text, QStringLiteral("Are you sure you want to switch controller/port?"));
+    QCOMPARE(rig.log.boxes.first().defaultButton, QMessageBox::No);
+    QCOMPARE(int(rig.page.currentPort()), 1);
+    QCOMPARE(rig.page.fixturesOnMap(), QSet<quint64>{rig.net.lights.at(0)->uid()});
+
+    rig.log.answer = QMessageBox::Yes;
+    rig.drop(1, 40);
+    QCOMPARE(int(rig.page.currentPort()), 2);
+    QCOMPARE(rig.page.fixturesOnMap(), QSet<quint64>{rig.net.lights.at(1)->uid()});
+    QCOMPARE(rig.fixture(1)->m_proxyDmxAddress, 40);
+}
+
+void tst_AddressPage::dropOntoPlacedFixtureMovesIt()
+{
+    Rig rig;
+    rig.net.addLight(3, 25);
+    rig.choose(0);
+    QSignalSpy dropped(&rig.page, &AddressPage::signalDeviceItemDropped);
+    rig.drop(0, 60);
+    QCOMPARE(dropped.last().at(1).toBool(), true);
+    DmxMapFixture *first = rig.fixture(0);
+    rig.drop(0, 25);
+    QCOMPARE(rig.fixture(0), first);
+    QCOMPARE(first->m_proxyDmxAddress, 25);
+    QCOMPARE(dropped.last().at(1).toBool(), false);
+    // A light of a node-chain supply is not laid.
+    rig.net.supply->setPortType(0, 3);
+    rig.net.supply->setPortType(1, 3);
+    rig.page.reset();
+    rig.drop(0, 5);
+    QVERIFY(rig.page.fixturesOnMap().isEmpty());
+}
+
+void tst_AddressPage::channelSpan_data()
+{
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<QString>("physical");
+    QTest::addColumn<bool>("primary");
+    QTest::addColumn<int>("span");
+    QTest::newRow("4 cells of 8 pixels") << "4"
+                                         << "8" << true << 6;
+    QTest::newRow("0 cells") << "0"
+                             << "8" << true << 3;
+    QTest::newRow("not a number") << "x"
+                                  << "8" << true << 3;
+    QTest::newRow("2 cells, no pixel count") << "2" << QString() << true << 3;
+    QTest::newRow("node light") << "4"
+                                << "8" << false << 3;
+}
+
+void tst_AddressPage::channelSpan()
+{
+    QFETCH(QString, cells);
+    QFETCH(QString, physical);
+    QFETCH(bool, primary);
+    QFETCH(int, span);
+    Rig rig;
+    Light *light = rig.net.addLight(3, 0);
+    light->setProperty(QStringLiteral("Pixel Cell Count"), cells);
+    if (!physical.isNull())
+        light->setProperty(QStringLiteral("Physical Pixel Count"), physical);
+    if (!primary)
+        light->createNodeID();
+    QCOMPARE(light->getChannelCount(), 3);
+    rig.choose(0);
+    DmxMapFixture *fixture = rig.page.createDmxMapFixture(light);
+    QVERIFY(fixture);
+    QCOMPARE(fixture->m_numChannels, span);
+    QCOMPARE(fixture->m_channels.size(), span);
+}
+
+void tst_AddressPage::removalUpdatesCountAndButton()
+{
+    Rig rig;
+    for (int i = 0; i < 5; ++i)
+        rig.net.addLight(3, i * 3);
+    rig.choose(0);
+    rig.select({0, 1, 2});
+    rig.call("addSelectedFixturesToMap");
+    QCOMPARE(rig.page.fixturesOnMap().size(), 3);
+    rig.fixture(1)->m_channels.first()->setPos(rig.page.dmxMapScene()->channelToPoint(100));
+    QVERIFY(!rig.programButton()->isHidden());
+    QSignalSpy dropped(&rig.page, &AddressPage::signalDeviceItemDropped);
+    rig.fixture(1)->selectAllChannels(true);
+    rig.page.removeSelectedFixtureFromScene();
+    QCOMPARE(rig.label("fixturesCountLabel"), QStringLiteral("2/5 fixtures"));
+    QVERIFY(rig.programButton()->isHidden());
+    QCOMPARE(dropped.last().at(0).value<QSet<quint64>>(), QSet<quint64>{rig.net.lights.at(1)->uid()});
+    QCOMPARE(dropped.last().at(1).toBool(), false);
+    // The removed light's address is its own again.
+    QCOMPARE(rig.page.dmxMapFixtures().size(), 2);
+
+    // Deleting cells through the scene takes their blocks off too.
+    rig.fixture(0)->selectAllChannels(true);
+    rig.page.dmxMapScene()->removeSelectedChannelsFromScene();
+    QCOMPARE(rig.label("fixturesCountLabel"), QStringLiteral("1/5 fixtures"));
+}
+
+void tst_AddressPage::programNothingToDo()
+{
+    Rig rig;
+    rig.net.addLight(3, 9);
+    rig.choose(0);
+    QSignalSpy program(&rig.page, &AddressPage::signalProgramFixtureAddresses);
+    QSignalSpy stop(&rig.page, &AddressPage::signalPauseLightControl);
+    rig.call("attemptProgramFixtureAddresses");
+    rig.call("addAllFixturesToMap");
+    rig.call("attemptProgramFixtureAddresses");
+    QCOMPARE(rig.log.texts(),
+             (QStringList{"There are no fixtures on the map.",
+                          "The fixtures on the map are all at their original DMX addresses, so "
+                          "there is no reprogramming needed."}));
+    QCOMPARE(rig.log.boxes.first().title, QStringLiteral("No Reprogramming Needed"));
+    QVERIFY(program.isEmpty());
+    QVERIFY(stop.isEmpty());
+}
+
+void tst_AddressPage::programWorkedExample()
+{
+    Rig rig;
+    Light *head = rig.net.addLight(3, 0, 0, 0x777);
+    head->setProperty(QStringLiteral("Pixel Cell Count"), QStringLiteral("3"));
+    head->setProperty(QStringLiteral("Physical Pixel Count"), QStringLiteral("3"));
+    QList<Light *> nodes;
+    for (int n = 1; n <= 2; ++n) {
+        Light *node = rig.net.addLight(3, 3 * n, 0, 0x777);
+        node->createNodeID();
+        nodes << node;
+    }
+    rig.choose(0);
+    rig.select({0});
+    rig.call("addSelectedFixturesToMap");
+    rig.fixture(0)->setProxyDmxAddress(9);
+
+    QHash<quint64, QString> request;
+    QString requestAddress;
+    connect(&rig.page, &AddressPage::signalProgramFixtureAddresses, this,
+            [&](const QString &ip, const QHash<quint64, QString> &list) {
+                requestAddress = ip;
+                request = list;
+                QCOMPARE(head->getProperty(QStringLiteral("DMX Address")), QStringLiteral("10"));
+                rig.page.handleProgramFixtureAddressesCompleted(true);
+            });
+    QSignalSpy stop(&rig.page, &AddressPage::signalPauseLightControl);
+    QSignalSpy resume(&rig.page, &AddressPage::signalResumeLightControl);
+    rig.log.answer = QMessageBox::Yes;
+    rig.call("attemptProgramFixtureAddresses");
+
+    QCOMPARE(requestAddress, QStringLiteral("10.0.0.6"));
+    QCOMPARE(request, (QHash<quint64, QString>{{head->uid(), "10"}}));
+    QCOMPARE(stop.size(), 1);
+    QCOMPARE(resume.last().at(0).value<QList<QString>>(), QList<QString>{"10.0.0.6"});
+    QCOMPARE(rig.fixture(0)->m_dmxAddress, 9);
+    QCOMPARE(head->channel(), 9);
+    QCOMPARE(nodes.at(0)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("13"));
+    QCOMPARE(nodes.at(1)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("16"));
+    QVERIFY(rig.programButton()->isHidden());
+    QVERIFY(!rig.fixture(0)->isSelected());
+    QCOMPARE(rig.log.texts().last(), QStringLiteral("Addressing Completed Successfully."));
+    QCOMPARE(rig.log.boxes.last().title, QStringLiteral("Addressing Complete"));
+}
+
+void tst_AddressPage::programTwoOfThree()
+{
+    Rig rig;
+    rig.net.addLight(3, 0);
+    rig.net.addLight(3, 3);
+    rig.net.addLight(3, 6);
+    Light *none = rig.net.addLight(3, 0);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    rig.fixture(0)->setProxyDmxAddress(100);
+    rig.fixture(2)->setProxyDmxAddress(511);
+    rig.fixture(3)->setDmxAddress(999);
+    QCOMPARE(rig.fixture(3)->m_proxyDmxAddress, 0);
+    Q_UNUSED(none)
+    QHash<quint64, QString> request;
+    connect(&rig.page, &AddressPage::signalProgramFixtureAddresses, this,
+            [&](const QString &, const QHash<quint64, QString> &list) { request = list; });
+    rig.log.answer = QMessageBox::Yes;
+    rig.call("attemptProgramFixtureAddresses");
+    QCOMPARE(request,
+             (QHash<quint64, QString>{{rig.net.lights.at(0)->uid(), "101"},
+                                      {rig.net.lights.at(2)->uid(), "512"},
+                                      {rig.net.lights.at(3)->uid(), "1"}}));
+}
+
+void tst_AddressPage::programCancelled()
+{
+    Rig rig;
+    Light *light = rig.net.addLight(3, 0);
+    light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("1"));
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    rig.fixture(0)->setProxyDmxAddress(30);
+    QSignalSpy program(&rig.page, &AddressPage::signalProgramFixtureAddresses);
+    QSignalSpy stop(&rig.page, &AddressPage::signalPauseLightControl);
+    rig.log.answer = QMessageBox::Cancel;
+    rig.call("attemptProgramFixtureAddresses");
+    QCOMPARE(rig.log.boxes.last().title, QStringLiteral("Program Addresses"));
+    QCOMPARE(rig.log.boxes.last().text, QStringLiteral("Are you sure you want to program these fixtures?"));
+    QVERIFY(program.isEmpty());
+    QVERIFY(stop.isEmpty());
+    QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("1"));
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 30);
+}
+
+void tst_AddressPage::programUsb()
+{
+    Rig rig(8);
+    rig.net.addLight(3, 0);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    rig.fixture(0)->setProxyDmxAddress(4);
+    quint64 serial = 0;
+    connect(&rig.page, &AddressPage::signalProgramUSBFixtureAddresses, this,
+            [&](quint64 usb, const QHash<quint64, QString> &) { serial = usb; });
+    QSignalSpy network(&rig.page, &AddressPage::signalProgramFixtureAddresses);
+    QSignalSpy stop(&rig.page, &AddressPage::signalPauseLightControl);
+    rig.log.answer = QMessageBox::Yes;
+    rig.call("attemptProgramFixtureAddresses");
+    QCOMPARE(serial, rig.net.supply->getSerialNumber());
+    QVERIFY(network.isEmpty());
+    QCOMPARE(stop.last().at(0).value<QList<QString>>(), QList<QString>{"USB_Device"});
+}
+
+void tst_AddressPage::programFailureRestoresAddresses()
+{
+    Rig rig;
+    Light *light = rig.net.addLight(3, 4);
+    light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("5"));
+    Light *unread = rig.net.addLight(3, 20);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    DmxMapScene *scene = rig.page.dmxMapScene();
+    rig.fixture(0)->m_channels.first()->setPos(scene->channelToPoint(40));
+    rig.fixture(1)->m_channels.first()->setPos(scene->channelToPoint(60));
+    connect(&rig.page, &AddressPage::signalProgramFixtureAddresses, this,
+            [&](const QString &, const QHash<quint64, QString> &) {
+                QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("41"));
+                rig.page.handleProgramFixtureAddressesCompleted(false);
+            });
+    QSignalSpy resume(&rig.page, &AddressPage::signalResumeLightControl);
+    rig.log.answer = QMessageBox::Yes;
+    rig.call("attemptProgramFixtureAddresses");
+    QCOMPARE(rig.log.texts().last(), QStringLiteral("Not all fixtures programmed successfully."));
+    QCOMPARE(rig.log.boxes.last().title, QStringLiteral("Error"));
+    QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
+    QVERIFY(!unread->hasProperty(QStringLiteral("DMX Address")));
+    QCOMPARE(light->channel(), 4);
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 40);
+    QCOMPARE(rig.fixture(0)->m_dmxAddress, 4);
+    QVERIFY(!rig.programButton()->isHidden());
+    QCOMPARE(resume.size(), 1);
+}
+
+void tst_AddressPage::staleCompletionIgnored()
+{
+    Rig rig;
+    Light *light = rig.net.addLight(3, 0);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    rig.fixture(0)->setProxyDmxAddress(9);
+    rig.log.answer = QMessageBox::Yes;
+
+    // No request yet: a completion does nothing.
+    rig.page.handleProgramFixtureAddressesCompleted(true);
+    QVERIFY(rig.log.boxes.isEmpty());
+
+    bool answered = false;
+    connect(&rig.page, &AddressPage::signalProgramFixtureAddresses, this,
+            [&](const QString &, const QHash<quint64, QString> &) {
+                // The user moves the block before the devices answer.
+                rig.fixture(0)->setProxyDmxAddress(50);
+                rig.page.handleProgramFixtureAddressesCompleted(true);
+                answered = true;
+            });
+    rig.call("attemptProgramFixtureAddresses");
+    QVERIFY(answered);
+    // The requested address is committed, not where the block was moved.
+    QCOMPARE(rig.fixture(0)->m_dmxAddress, 9);
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 9);
+    QCOMPARE(light->channel(), 9);
+    QVERIFY(rig.page.programmedAddresses().isEmpty());
+
+    // Move again; a later completed properties change commits nothing.
+    rig.fixture(0)->setProxyDmxAddress(70);
+    const int boxes = rig.log.boxes.size();
+    QSignalSpy resume(&rig.page, &AddressPage::signalResumeLightControl);
+    rig.page.handleProgramFixtureAddressesCompleted(true);
+    QCOMPARE(rig.log.boxes.size(), boxes);
+    QCOMPARE(rig.fixture(0)->m_dmxAddress, 9);
+    QCOMPARE(light->channel(), 9);
+    QVERIFY(resume.isEmpty());
+}
+
+QTEST_MAIN(tst_AddressPage)
+#include "tst_addresspage.moc"
