@@ -53,9 +53,14 @@ void PropertyLineEdit::addValidator(QRegularExpression expression)
 
 void PropertyLineEdit::setValue(QString value)
 {
+    QLineEdit *edit = m_form->lineEditProperty;
     {
-        const QSignalBlocker blocker(m_form->lineEditProperty);
-        m_form->lineEditProperty->setText(value);
+        // "modified" is also the line edit's own property, which setText
+        // clears: loading keeps the look until undo, reset or apply.
+        const bool modified = edit->isModified();
+        const QSignalBlocker blocker(edit);
+        edit->setText(value);
+        edit->setModified(modified);
     }
     m_loadedText = value;
     m_form->toolButtonUndo->hide();

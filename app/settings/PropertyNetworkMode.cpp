@@ -108,8 +108,12 @@ void PropertyNetworkMode::setValue(QString value)
     }
     m_form->lineEditProperty->setEnabled(!m_storedBroadcast);
     {
-        const QSignalBlocker blocker(m_form->lineEditProperty);
-        m_form->lineEditProperty->setText(address);
+        // setText clears the line edit's own "modified" property: keep it.
+        QLineEdit *edit = m_form->lineEditProperty;
+        const bool modified = edit->isModified();
+        const QSignalBlocker blocker(edit);
+        edit->setText(address);
+        edit->setModified(modified);
     }
     m_storedAddress = address;
     m_form->toolButtonUndo->hide();
