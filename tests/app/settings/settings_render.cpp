@@ -128,6 +128,8 @@ int main(int argc, char **argv)
     StartupResources::applyStyleSheet(app);
     app.setFont(QFont(QStringLiteral("Open Sans"), 10));
     const QDir out(app.arguments().value(1, QStringLiteral(".")));
+    if (!QDir().mkpath(out.path()))
+        return 1;
     bool ok = true;
     SystemConfiguration *keypad = SystemConfiguration::Instance();
     keypad->setDMXUnicastIpAddress(QStringLiteral("10.77.1.9"), false);
