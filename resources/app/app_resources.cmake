@@ -10,6 +10,14 @@ set(app_resource_files
     "${app_resource_base}/Resources/device-hxu.svg"
     "${app_resource_base}/Resources/device-corvel.svg"
     "${app_resource_base}/Resources/task-error.svg")
+# The property rows: the undo button and the keypad's key images
+# (tools/keypadkeys/make_keypad_key_images.py).
+list(APPEND app_resource_files "${app_resource_base}/Resources/undo.svg")
+foreach(key "" 1 2 5 6)
+    list(APPEND app_resource_files
+        "${app_resource_base}/Resources/BlackButton${key}.png"
+        "${app_resource_base}/Resources/GrayButton${key}.png")
+endforeach()
 foreach(page settings address test effects)
     list(APPEND app_resource_files
         "${app_resource_base}/Resources/nav-${page}.svg"

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "PropertyWidget.h"
+
+#include <QPixmap>
+
+#include <array>
+#include <memory>
+
+// Which of the wall keypad's six show buttons are enabled, drawn as the
+// keypad face with one check box per key. It loads the states and the
+// button mode from the keypad configuration and writes the states back on
+// apply. At least one available show button stays enabled.
+class PropertyKeystraButtons : public PropertyWidget
+{
+    Q_OBJECT
+
+public:
+    // The property name of every signal the row emits.
+    static const QString BUTTONS_ENABLED;
+
+    explicit PropertyKeystraButtons(QWidget *parent = nullptr);
+    ~PropertyKeystraButtons() override;
+
+    using PropertyWidget::setValue;
+
+    // The value is not read: the states come from the keypad configuration.
+    void setValue(QString value) override;
+    bool isModified() const override;
+
+    // Re-reads the six states and the button mode; the row becomes clean.
+    void loadButtonStates();
+    // Whether at least one available box is checked (boxes 1 to 4 in button
+    // mode 2, where keys 5 and 6 dim; all six otherwise).
+    bool minimumEnabledButtons() const;
+
+signals:
+    void signalKeystraButtonWarning();
+
+public slots:
+    void onReset() override;
+    void onApply() override;
+    void handleButtonModeChanged(int buttonMode);
+    void handleButtonCheckBox1Changed(Qt::CheckState state);
+    void handleButtonCheckBox2Changed(Qt::CheckState state);
+    void handleButtonCheckBox3Changed(Qt::CheckState state);
+    void handleButtonCheckBox4Changed(Qt::CheckState state);
+    void handleButtonCheckBox5Changed(Qt::CheckState state);
+    void handleButtonCheckBox6Changed(Qt::CheckState state);
+
+private slots:
+    void onUndo();
+
+private:
+    // Box `key` (1 to 6) changed to `state` by the user.
+    void handleBoxChanged(int key, Qt::CheckState state);
+    void showKey(int key, bool checked, bool enabled);
+    const QPixmap &keyImage(int key, bool checked) const;
+
+    struct Form;
+    std::unique_ptr<Form> m_form;
+    // Enabled keys 1, 2, 3 and 4, 5, 6, then the disabled ones likewise.
+    std::array<QPixmap, 10> m_images;
+};
