@@ -4,9 +4,11 @@
 #include "CrossFadeEffect.h"
 #include "CustomRainbowEffect.h"
 #include "FixedColorEffect.h"
+#include "FixedWhiteEffect.h"
 #include "MetaEffect.h"
 #include "StreakEffect.h"
 #include "SweepEffect.h"
+#include "WhiteCrossFadeEffect.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -80,12 +82,16 @@ Effect *EffectFactory::effectMaker(const QString &type, MapModel *model, QDomEle
         return new CrossFadeEffect(model, gid, element);
     case 3:
         return new CustomRainbowEffect(model, gid, element);
+    case 4:
+        return new FixedWhiteEffect(model, gid, element);
     case 7:
         return new MetaEffect(model, gid, element);
     case 11:
         return new StreakEffect(model, gid, element);
     case 12:
         return new SweepEffect(model, gid, element);
+    case 13:
+        return new WhiteCrossFadeEffect(model, gid, element);
     default:
         // Named kinds whose class is not built yet.
         return nullptr;

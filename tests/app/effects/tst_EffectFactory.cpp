@@ -53,7 +53,7 @@ private slots:
         QTest::newRow("3") << 3 << "Custom Rainbow"
                            << ":/icons/chasingNodeEffect.svg" << true;
         QTest::newRow("4") << 4 << "White Fixed Color"
-                           << ":/icons/whiteWash.svg" << false;
+                           << ":/icons/whiteWash.svg" << true;
         QTest::newRow("5") << 5 << "Animation"
                            << ":/icons/videoEffect.svg" << false;
         QTest::newRow("6") << 6 << "Image Scroll"
@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("12") << 12 << "Sweep"
                             << ":/icons/sweep.svg" << true;
         QTest::newRow("13") << 13 << "White Cross Fade"
-                            << ":/icons/sparkle.svg" << false;
+                            << ":/icons/sparkle.svg" << true;
         QTest::newRow("14") << 14 << "XYBurst"
                             << ":/icons/burst.svg" << false;
         QTest::newRow("15") << 15 << "XYSpiral"

@@ -4,9 +4,11 @@
 #include "EffectFactory.h"
 #include "EffectTestModel.h"
 #include "FixedColorEffect.h"
+#include "FixedWhiteEffect.h"
 #include "MetaEffect.h"
 #include "StreakEffect.h"
 #include "SweepEffect.h"
+#include "WhiteCrossFadeEffect.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -179,6 +181,37 @@ Effect *makeKind(int id, MapModel *model, Keys &keys)
         }
         return e;
     }
+    case 4: {
+        auto *e = new FixedWhiteEffect(model, 1, nullptr);
+        e->setTemperature(100);
+        e->setIntensity(90);
+        e->setInputType(1);
+        e->setWarm(30);
+        e->setCool(20);
+        keys = {{"temperature", "100"}, {"intensity", "90"}, {"inputType", "1"}, {"warm", "30"}, {"cool", "20"}};
+        return e;
+    }
+    case 13: {
+        auto *e = new WhiteCrossFadeEffect(model, 1, nullptr);
+        e->setTemperatureStart(1);
+        e->setIntensityStart(2);
+        e->setInputTypeStart(3);
+        e->setWarmStart(4);
+        e->setCoolStart(5);
+        e->setTemperatureEnd(6);
+        e->setIntensityEnd(7);
+        e->setInputTypeEnd(8);
+        e->setWarmEnd(9);
+        e->setCoolEnd(10);
+        e->setStartTransparency(true);
+        e->setEndTransparency(true);
+        e->setTime(0.25);
+        keys = {{"temperatureStart", "1"}, {"intensityStart", "2"}, {"inputTypeStart", "3"}, {"warmStart", "4"},
+                {"coolStart", "5"},        {"temperatureEnd", "6"}, {"intensityEnd", "7"},   {"inputTypeEnd", "8"},
+                {"warmEnd", "9"},          {"coolEnd", "10"},       {"starttrans", "1"},     {"endtrans", "1"},
+                {"time", "0.25"}};
+        return e;
+    }
     case 7: {
         auto *e = new MetaEffect(model, 1, nullptr);
         e->setBrightness(0.5);
@@ -274,6 +307,34 @@ void compareKind(Effect *read, Effect *written)
         QCOMPARE(r->getCycleTimeMS(), w->getCycleTimeMS());
         break;
     }
+    case 4: {
+        auto *r = static_cast<FixedWhiteEffect *>(read);
+        auto *w = static_cast<FixedWhiteEffect *>(written);
+        QCOMPARE(r->getTemperature(), w->getTemperature());
+        QCOMPARE(r->getIntensity(), w->getIntensity());
+        QCOMPARE(r->getInputType(), w->getInputType());
+        QCOMPARE(r->getWarm(), w->getWarm());
+        QCOMPARE(r->getCool(), w->getCool());
+        break;
+    }
+    case 13: {
+        auto *r = static_cast<WhiteCrossFadeEffect *>(read);
+        auto *w = static_cast<WhiteCrossFadeEffect *>(written);
+        QCOMPARE(r->getTemperatureStart(), w->getTemperatureStart());
+        QCOMPARE(r->getIntensityStart(), w->getIntensityStart());
+        QCOMPARE(r->getInputTypeStart(), w->getInputTypeStart());
+        QCOMPARE(r->getWarmStart(), w->getWarmStart());
+        QCOMPARE(r->getCoolStart(), w->getCoolStart());
+        QCOMPARE(r->getTemperatureEnd(), w->getTemperatureEnd());
+        QCOMPARE(r->getIntensityEnd(), w->getIntensityEnd());
+        QCOMPARE(r->getInputTypeEnd(), w->getInputTypeEnd());
+        QCOMPARE(r->getWarmEnd(), w->getWarmEnd());
+        QCOMPARE(r->getCoolEnd(), w->getCoolEnd());
+        QCOMPARE(r->getStartTransparency(), w->getStartTransparency());
+        QCOMPARE(r->getEndTransparency(), w->getEndTransparency());
+        QCOMPARE(r->getTime(), w->getTime());
+        break;
+    }
     case 7: {
         auto *r = static_cast<MetaEffect *>(read);
         auto *w = static_cast<MetaEffect *>(written);
@@ -336,7 +397,7 @@ private slots:
     void roundTrip_data()
     {
         QTest::addColumn<int>("id");
-        for (int id : {0, 1, 2, 3, 7, 11, 12})
+        for (int id : {0, 1, 2, 3, 4, 7, 11, 12, 13})
             QTest::addRow("type %d", id) << id;
     }
 
