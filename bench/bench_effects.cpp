@@ -11,6 +11,7 @@
 #include "EffectEngine.h"
 #include "EngineTimer.h"
 #include "FixedColorEffect.h"
+#include "FixedWhiteEffect.h"
 #include "Group.h"
 #include "Light.h"
 #include "MapModel.h"
@@ -18,6 +19,7 @@
 #include "StreakEffect.h"
 #include "SweepEffect.h"
 #include "TristimulusFactory.h"
+#include "WhiteCrossFadeEffect.h"
 
 #include <QGuiApplication>
 
@@ -122,6 +124,14 @@ Effect *makeKind(int id, MapModel *model)
         e->setGroupOffset(0.01);
         return e;
     }
+    case 4:
+        return new FixedWhiteEffect(model, kSelection, nullptr);
+    case 13: {
+        auto *e = new WhiteCrossFadeEffect(model, kSelection, nullptr);
+        e->setTemperatureStart(0);
+        e->setTemperatureEnd(510);
+        return e;
+    }
     case 11: {
         auto *e = new StreakEffect(model, kSelection, nullptr);
         e->setWidth(40);
@@ -146,8 +156,12 @@ const char *kindName(int id)
         return "Cross Fade";
     case 3:
         return "Custom Rainbow";
+    case 4:
+        return "White Fixed Color";
     case 11:
         return "Streak";
+    case 13:
+        return "White Cross Fade";
     default:
         return "Sweep";
     }
@@ -276,7 +290,7 @@ int main(int argc, char **argv)
 
     std::printf("\n%-16s %7s %12s %12s %10s %8s %s\n", "kind", "lights", "median us", "p99 us", "frames", "goal ms",
                 "ratio");
-    for (int kind : {0, 1, 2, 3, 11, 12}) {
+    for (int kind : {0, 1, 2, 3, 4, 11, 12, 13}) {
         for (int lights : {1000, 10000, 15000}) {
             const Figures f = tickFigures(kind, lights);
             if (lights == 15000)

@@ -73,6 +73,13 @@ void ChasingRainbowEffect::internalUpdateLights()
         m_hue = double(x);
     }
     const ColorUtils::TintlockProfileID profile = m_startcolor.getTintlockProfileId();
+    if (m_hueSlots.empty())
+        m_hueSlots.resize(360);
+    if (++m_generation == 0) {
+        for (HueSlot &slot : m_hueSlots)
+            slot.generation = 0;
+        m_generation = 1;
+    }
     for (int i = 0; i < m_lightArray->nodeCount; ++i) {
         double h;
         if (m_reverseDir) {
@@ -90,11 +97,16 @@ void ChasingRainbowEffect::internalUpdateLights()
         }
         // Out-of-range offsets (NaN, infinite) give the start hue.
         const int hue = std::isfinite(h) ? int(truncate(h)) : int(H);
-        m_color.setHsv16(hue, m_startSaturation, m_startValue, alpha, profile);
-        const QColor screen = ZQColorPickerUtils::getScreenRepresentationColor(m_color);
+        HueSlot &slot = m_hueSlots[size_t(((hue % 360) + 360) % 360)];
+        if (slot.generation != m_generation) {
+            m_color.setHsv16(hue, m_startSaturation, m_startValue, alpha, profile);
+            slot.color = m_color;
+            slot.screen = ZQColorPickerUtils::getScreenRepresentationColor(m_color);
+            slot.generation = m_generation;
+        }
         Light **lights = m_lightArray->nodes[i];
         for (int l = 0; l < m_lightArray->nodeLightCounts[i]; ++l)
-            contribute(lights[l], m_color, screen);
+            contribute(lights[l], slot.color, slot.screen);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "Effect.h"
 
+#include <vector>
+
 class Group;
 struct CollapsedLightArray;
 
@@ -54,4 +56,14 @@ private:
     unsigned m_startValue = 0;
     bool m_reverseDir = false;
     bool m_reverseColor = false;
+
+    // Nodes of one frame share the colour of each whole hue.
+    struct HueSlot
+    {
+        quint32 generation = 0;
+        ZQColor color;
+        QColor screen;
+    };
+    std::vector<HueSlot> m_hueSlots;
+    quint32 m_generation = 0;
 };

@@ -163,6 +163,10 @@ void CustomRainbowEffect::internalUpdateLights()
         return;
     quint32 p = e % m_totalTime;
     const int count = m_palette.size();
+    m_entryScreens.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_entryScreens[size_t(i)] = ZQColorPickerUtils::getScreenRepresentationColor(m_palette.at(i)->color);
+    m_drawn.clear();
     for (int k = 0; k < m_lightArray->nodeCount; ++k) {
         // Offsets accumulate node by node; a negative offset wraps backwards.
         const qint64 shifted = truncate(m_groupOffset * 1000 + double(p));
@@ -171,40 +175,42 @@ void CustomRainbowEffect::internalUpdateLights()
             wrapped += m_totalTime;
         p = quint32(wrapped);
 
-        const colorEntry *current = m_palette.constLast();
-        const colorEntry *next = current;
-        double r = 0;
-        quint32 s = 0;
-        for (int i = 0; i < count; ++i) {
-            const colorEntry *entry = m_palette.at(i);
-            s += quint32(truncate(entry->duration * 1000 + 0.5));
-            if (p < s) {
-                current = next = entry;
-                r = 0;
-                break;
+        auto drawn = m_drawn.constFind(p);
+        if (drawn == m_drawn.constEnd()) {
+            int current = count - 1;
+            int next = current;
+            double r = 0;
+            quint32 s = 0;
+            for (int i = 0; i < count; ++i) {
+                const colorEntry *entry = m_palette.at(i);
+                s += quint32(truncate(entry->duration * 1000 + 0.5));
+                if (p < s) {
+                    current = next = i;
+                    r = 0;
+                    break;
+                }
+                s += quint32(truncate(entry->fade * 1000 + 0.5));
+                if (p < s) {
+                    current = i;
+                    next = (i + 1) % count;
+                    r = double(s - p) / (entry->fade * 1000);
+                    break;
+                }
             }
-            s += quint32(truncate(entry->fade * 1000 + 0.5));
-            if (p < s) {
-                current = entry;
-                next = m_palette.at((i + 1) % count);
-                r = double(s - p) / (entry->fade * 1000);
-                break;
+            Drawn d;
+            d.color = ZQColor::blend(m_palette.at(current)->color, m_palette.at(next)->color, 1 - r);
+            d.screen = ZQColorPickerUtils::getScreenRepresentationColor(
+                ZQColor::blend(ZQColor(m_entryScreens[size_t(current)]), ZQColor(m_entryScreens[size_t(next)]), 1 - r));
+            if (m_transparency > 0) {
+                const double a = d.color.alphaF() * (1.0 - m_transparency);
+                d.color.setAlphaF(a);
+                d.screen.setAlphaF(a);
             }
-        }
-
-        ZQColor color = ZQColor::blend(current->color, next->color, 1 - r);
-        const QColor sc = ZQColorPickerUtils::getScreenRepresentationColor(current->color);
-        const QColor sn = ZQColorPickerUtils::getScreenRepresentationColor(next->color);
-        QColor screen =
-            ZQColorPickerUtils::getScreenRepresentationColor(ZQColor::blend(ZQColor(sc), ZQColor(sn), 1 - r));
-        if (m_transparency > 0) {
-            const double a = color.alphaF() * (1.0 - m_transparency);
-            color.setAlphaF(a);
-            screen.setAlphaF(a);
+            drawn = m_drawn.insert(p, d);
         }
         Light **lights = m_lightArray->nodes[k];
         for (int i = 0; i < m_lightArray->nodeLightCounts[k]; ++i)
-            contribute(lights[i], color, screen);
+            contribute(lights[i], drawn->color, drawn->screen);
     }
 }
 

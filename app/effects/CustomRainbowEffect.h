@@ -3,7 +3,10 @@
 #include "Effect.h"
 #include "colorEntry.h"
 
+#include <QHash>
 #include <QList>
+
+#include <vector>
 
 class Group;
 struct CollapsedLightArray;
@@ -64,4 +67,14 @@ private:
     bool m_reverseDir = false;
     QList<colorEntry *> m_palette;
     CollapsedLightArray *m_lightArray = nullptr;
+
+    // Per frame: the entries' screen colours, and the colours of each
+    // palette time already drawn.
+    struct Drawn
+    {
+        ZQColor color;
+        QColor screen;
+    };
+    std::vector<QColor> m_entryScreens;
+    QHash<quint32, Drawn> m_drawn;
 };
