@@ -6,6 +6,7 @@
 #include "FixedColorEffect.h"
 #include "FixedWhiteEffect.h"
 #include "MetaEffect.h"
+#include "RandomColorEffect.h"
 #include "StreakEffect.h"
 #include "SweepEffect.h"
 #include "WhiteCrossFadeEffect.h"
@@ -86,6 +87,8 @@ Effect *EffectFactory::effectMaker(const QString &type, MapModel *model, QDomEle
         return new FixedWhiteEffect(model, gid, element);
     case 7:
         return new MetaEffect(model, gid, element);
+    case 8:
+        return new RandomColorEffect(model, gid, element);
     case 11:
         return new StreakEffect(model, gid, element);
     case 12:

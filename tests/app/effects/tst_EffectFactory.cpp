@@ -61,7 +61,7 @@ private slots:
         QTest::newRow("7") << 7 << "Meta Effect"
                            << ":/icons/sparkle.svg" << true;
         QTest::newRow("8") << 8 << "Random Color"
-                           << ":/icons/randomColor.svg" << false;
+                           << ":/icons/randomColor.svg" << true;
         QTest::newRow("9") << 9 << "Sparkle"
                            << ":/icons/sparkle.svg" << false;
         QTest::newRow("10") << 10 << "Sparkle Group"

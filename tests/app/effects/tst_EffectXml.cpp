@@ -6,6 +6,7 @@
 #include "FixedColorEffect.h"
 #include "FixedWhiteEffect.h"
 #include "MetaEffect.h"
+#include "RandomColorEffect.h"
 #include "StreakEffect.h"
 #include "SweepEffect.h"
 #include "WhiteCrossFadeEffect.h"
@@ -191,6 +192,20 @@ Effect *makeKind(int id, MapModel *model, Keys &keys)
         keys = {{"temperature", "100"}, {"intensity", "90"}, {"inputType", "1"}, {"warm", "30"}, {"cool", "20"}};
         return e;
     }
+    case 8: {
+        auto *e = new RandomColorEffect(model, 1, nullptr);
+        e->setStartColor(rgb(250, 10, 10, 128));
+        e->setTime(2.5);
+        e->setFadeTime(0.125);
+        e->setCycleCount(12);
+        e->setOffset(-0.75);
+        keys = {{"startcolor", e->getStartColor().aName()},
+                {"time", "2.5"},
+                {"fadetime", "0.125"},
+                {"cyclecount", "12"},
+                {"offset", "-0.75"}};
+        return e;
+    }
     case 13: {
         auto *e = new WhiteCrossFadeEffect(model, 1, nullptr);
         e->setTemperatureStart(1);
@@ -317,6 +332,16 @@ void compareKind(Effect *read, Effect *written)
         QCOMPARE(r->getCool(), w->getCool());
         break;
     }
+    case 8: {
+        auto *r = static_cast<RandomColorEffect *>(read);
+        auto *w = static_cast<RandomColorEffect *>(written);
+        QCOMPARE(r->getStartColor(), w->getStartColor());
+        QCOMPARE(r->getTime(), w->getTime());
+        QCOMPARE(r->getFadeTime(), w->getFadeTime());
+        QCOMPARE(r->getCycleCount(), w->getCycleCount());
+        QCOMPARE(r->getOffset(), w->getOffset());
+        break;
+    }
     case 13: {
         auto *r = static_cast<WhiteCrossFadeEffect *>(read);
         auto *w = static_cast<WhiteCrossFadeEffect *>(written);
@@ -397,7 +422,7 @@ private slots:
     void roundTrip_data()
     {
         QTest::addColumn<int>("id");
-        for (int id : {0, 1, 2, 3, 4, 7, 11, 12, 13})
+        for (int id : {0, 1, 2, 3, 4, 7, 8, 11, 12, 13})
             QTest::addRow("type %d", id) << id;
     }
 
