@@ -8,6 +8,7 @@
 #include "Light.h"
 #include "MapModel.h"
 #include "MetaEffect.h"
+#include "ZQColorPickerUtils.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
     qInstallMessageHandler(silentMessages);
+    // The screen colours' tables are built once, before the first input.
+    ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(ZQColor(Qt::red));
     EffectClock::setSource([] { return QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC); });
     return 0;
 }
