@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class Effect;
+class MapModel;
+class MetaEffect;
+class QDomElement;
+class QDomNode;
+
+// Knows the eighteen effect kinds by type id and type name, creates an
+// effect from its XML element and reads a whole effect document into a root
+// timeline container. Kinds without a class yet are named but give null.
+class EffectFactory
+{
+public:
+    static Effect *effectMaker(const QString &type, MapModel *model, QDomElement *element);
+    static Effect *getEffectFromDom(QDomNode *node, MapModel *model);
+    static MetaEffect *loadShowString(QString text, MapModel *model);
+    static MetaEffect *loadShowFile(QString path, MapModel *model);
+    static QStringList getEffectNames();
+    static int getEffectType(QString name);
+    static QString getEffectIcon(int id);
+
+    static const QHash<QString, int> s_parseMap;
+    static const QHash<int, QString> s_svgMap;
+    static QHash<QString, int> initParseMap();
+    static QHash<int, QString> initSvgMap();
+};

@@ -1,0 +1,61 @@
+#include "FixedColorEffect.h"
+
+#include "CollapsedLightArray.h"
+#include "Group.h"
+#include "MapModel.h"
+#include "ZQColorPickerUtils.h"
+
+FixedColorEffect::FixedColorEffect(MapModel *model, quint64 gid, QDomElement *element)
+    : Effect(model, gid)
+    , m_color(Qt::green)
+{
+    m_type = QStringLiteral("Fixed Color");
+    load(element);
+}
+
+bool FixedColorEffect::init()
+{
+    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
+    m_lightArray = m_group ? m_group->getCollapsedLightArray() : nullptr;
+    return true;
+}
+
+void FixedColorEffect::internalUpdateLights()
+{
+    if (!m_group || !m_lightArray)
+        return;
+    ZQColor color = m_color;
+    QColor screen = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(m_color);
+    if (m_transparency > 0) {
+        const double a = color.alphaF() * (1.0 - m_transparency);
+        color.setAlphaF(a);
+        screen.setAlphaF(a);
+    }
+    for (int n = 0; n < m_lightArray->nodeCount; ++n) {
+        Light **lights = m_lightArray->nodes[n];
+        for (int i = 0; i < m_lightArray->nodeLightCounts[n]; ++i)
+            contribute(lights[i], color, screen);
+    }
+}
+
+QDomElement FixedColorEffect::getDomElement(QDomDocument doc)
+{
+    QDomElement element = doc.createElement(QStringLiteral("effect"));
+    baseClassGetDomElement(element);
+    appendKey(doc, element, QStringLiteral("color"), m_color.aName());
+    return element;
+}
+
+void FixedColorEffect::load(QDomElement *element)
+{
+    if (!element || element->isNull())
+        return;
+    baseClassLoad(element);
+    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (s_parseMap.value(node.nodeName()) != 25)
+            continue;
+        const ZQColor color(node.firstChild().nodeValue());
+        if (color.isValid())
+            m_color = color;
+    }
+}

@@ -1,0 +1,148 @@
+#include "RandomColorEffect.h"
+
+#include "CollapsedLightArray.h"
+#include "EffectRandom.h"
+#include "Group.h"
+#include "MapModel.h"
+#include "ZQColorPickerUtils.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using ZQColorPickerLib::ZQColorPickerUtils;
+
+RandomColorEffect::RandomColorEffect(MapModel *model, quint64 gid, QDomElement *element)
+    : Effect(model, gid)
+    , m_startcolor(Qt::green)
+{
+    m_type = QStringLiteral("Random Color");
+    load(element);
+}
+
+quint32 RandomColorEffect::getCycleTimeMS() const
+{
+    return quint32(truncate(double(m_cycleCount) * (m_timePerColor * 1000)));
+}
+
+bool RandomColorEffect::init()
+{
+    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
+    m_lightArray = m_group ? m_group->getCollapsedLightArray() : nullptr;
+    EffectRandom::reseed();
+    m_startcolor.getHsv16(&m_startHue, &m_startSaturation, &m_startValue, &m_startAlpha);
+    m_hues.assign(m_cycleCount, 0);
+    if (!m_hues.empty())
+        m_hues[0] = m_startHue;
+    for (size_t i = 1; i < m_hues.size(); ++i)
+        m_hues[i] = m_hues[i - 1] + std::rand() % 240 + 60;
+    return true;
+}
+
+void RandomColorEffect::setStartColor(ZQColor color)
+{
+    m_startcolor = color;
+    init();
+}
+
+void RandomColorEffect::setTime(double seconds)
+{
+    m_timePerColor = seconds;
+    reportCycleTime();
+}
+
+void RandomColorEffect::setCycleCount(unsigned count)
+{
+    m_cycleCount = std::min<quint32>(count, MaxCycleCount);
+    init();
+    reportCycleTime();
+}
+
+void RandomColorEffect::internalUpdateLights()
+{
+    if (!m_group || !m_lightArray || m_timePerColor == 0.0 || m_cycleCount == 0 || m_lightArray->nodeCount == 0)
+        return;
+    if (m_hues.size() != m_cycleCount)
+        return;
+    const double T = m_timePerColor * 1000;
+    const qint64 step = truncate(T);
+    const qint64 cycle = truncate(double(m_cycleCount) * T);
+    // No valid step length: nothing to draw.
+    if (step <= 0 || cycle <= 0 || step > qint64(4294967295u) || cycle > qint64(4294967295u))
+        return;
+    quint32 e = quint32(getTotalElapsedTime());
+    const quint32 d = quint32(truncate(m_offset * 1000));
+    const double a = m_startcolor.alphaF() * (1 - m_transparency);
+    const qint64 fadeStart = truncate((m_timePerColor - m_fadetime) * 1000);
+    const ColorUtils::TintlockProfileID profile = m_startcolor.getTintlockProfileId();
+    for (int p = 0; p < m_lightArray->nodeCount; ++p) {
+        e += d;
+        const quint32 g = e % quint32(step);
+        const quint32 k = std::min<quint32>(quint32(double(e % quint32(cycle)) / T), m_cycleCount - 1);
+        const double h = g > quint32(fadeStart) ? (T - double(g)) / (m_fadetime * 1000) : 1.0;
+        ZQColor current;
+        current.setHsv16(m_hues[k], m_startSaturation, m_startValue, m_startAlpha, profile);
+        ZQColor next;
+        next.setHsv16(m_hues[k + 1 < m_cycleCount ? k + 1 : 0], m_startSaturation, m_startValue, m_startAlpha, profile);
+        ZQColor color = ZQColor::blend(current, next, 1 - h);
+        ZQColor mixed = ZQColor::blend(ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(current)),
+                                       ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(next)), 1 - h);
+        QColor screen = ZQColorPickerUtils::getScreenRepresentationColor(mixed);
+        if (m_transparency > 0) {
+            color.setAlphaF(a);
+            screen.setAlphaF(a);
+        }
+        Light **lights = m_lightArray->nodes[p];
+        for (int l = 0; l < m_lightArray->nodeLightCounts[p]; ++l)
+            contribute(lights[l], color, screen);
+    }
+}
+
+QDomElement RandomColorEffect::getDomElement(QDomDocument doc)
+{
+    QDomElement element = doc.createElement(QStringLiteral("effect"));
+    baseClassGetDomElement(element);
+    appendKey(doc, element, QStringLiteral("startcolor"), m_startcolor.aName());
+    appendKey(doc, element, QStringLiteral("time"), number(m_timePerColor));
+    appendKey(doc, element, QStringLiteral("fadetime"), number(m_fadetime));
+    appendKey(doc, element, QStringLiteral("cyclecount"), QString::number(m_cycleCount));
+    appendKey(doc, element, QStringLiteral("offset"), number(m_offset));
+    return element;
+}
+
+void RandomColorEffect::load(QDomElement *element)
+{
+    if (!element || element->isNull())
+        return;
+    baseClassLoad(element);
+    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QString v = node.firstChild().nodeValue();
+        switch (s_parseMap.value(node.nodeName())) {
+        case 29: {
+            const ZQColor color(v);
+            setStartColor(color.isValid() ? color : ZQColor(Qt::green));
+            break;
+        }
+        case 33:
+            m_timePerColor = readDouble(v, 5.0);
+            reportCycleTime();
+            break;
+        case 56:
+            m_fadetime = readDouble(v, 0.5);
+            break;
+        case 57: {
+            // Negative or huge counts are held to the longest cycle.
+            bool ok = false;
+            const int count = v.toInt(&ok);
+            m_cycleCount = !ok ? 10 : count < 0 ? MaxCycleCount : std::min<quint32>(quint32(count), MaxCycleCount);
+            init();
+            reportCycleTime();
+            break;
+        }
+        case 58:
+            m_offset = readDouble(v, 0.0);
+            break;
+        default:
+            break;
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Effect.h"
+
+#include <vector>
+
+class Group;
+struct CollapsedLightArray;
+
+// Steps every node of its group through a cycle of colours of random hue,
+// each held and then faded into the next; all share the start colour's
+// saturation, value, alpha and profile. Nodes may run the cycle shifted.
+class RandomColorEffect : public Effect
+{
+    Q_OBJECT
+    Q_PROPERTY(double m_offset READ getOffset WRITE setOffset)
+    Q_PROPERTY(unsigned m_cycleCount READ getCycleCount WRITE setCycleCount)
+    Q_PROPERTY(double m_fadetime READ getFadeTime WRITE setFadeTime)
+    Q_PROPERTY(ZQColor m_startcolor READ getStartColor WRITE setStartColor)
+    Q_PROPERTY(double m_timePerColor READ getTime WRITE setTime)
+
+public:
+    // Longest cycle a document may ask for.
+    static constexpr quint32 MaxCycleCount = 10000;
+
+    RandomColorEffect(MapModel *model, quint64 gid, QDomElement *element);
+
+    QDomElement getDomElement(QDomDocument doc) override;
+    int getTypeId() override { return 8; }
+    quint32 getCycleTimeMS() const override;
+    bool init() override;
+    void internalUpdateLights() override;
+    void load(QDomElement *element) override;
+
+    void setStartColor(ZQColor color);
+    ZQColor getStartColor() const { return m_startcolor; }
+    void setTime(double seconds);
+    double getTime() const { return m_timePerColor; }
+    void setCycleCount(unsigned count);
+    unsigned getCycleCount() const { return m_cycleCount; }
+    void setFadeTime(double seconds) { m_fadetime = seconds; }
+    double getFadeTime() const { return m_fadetime; }
+    void setOffset(double seconds) { m_offset = seconds; }
+    double getOffset() const { return m_offset; }
+    const std::vector<int> &hueTable() const { return m_hues; }
+
+private:
+    ZQColor m_startcolor;
+    double m_timePerColor = 5.0;
+    double m_fadetime = 0.5;
+    double m_offset = 0.0;
+    quint32 m_cycleCount = 10;
+    Group *m_group = nullptr;
+    CollapsedLightArray *m_lightArray = nullptr;
+    int m_startHue = -1;
+    unsigned m_startSaturation = 0;
+    unsigned m_startValue = 0;
+    unsigned m_startAlpha = 0;
+    std::vector<int> m_hues;
+};

@@ -1,0 +1,296 @@
+#include "EffectTestModel.h"
+#include "FixedColorEffect.h"
+
+#include <QDomDocument>
+#include <QtTest>
+
+namespace {
+
+// Counts its init calls.
+class InitCounter : public FixedColorEffect
+{
+public:
+    explicit InitCounter(MapModel *model)
+        : FixedColorEffect(model, 7, nullptr)
+    {
+    }
+    bool init() override
+    {
+        ++inits;
+        return FixedColorEffect::init();
+    }
+    int inits = 0;
+};
+
+QDomElement elementOf(QDomDocument &doc, const QString &body)
+{
+    doc.setContent(QStringLiteral("<effect>%1</effect>").arg(body));
+    return doc.documentElement();
+}
+
+} // namespace
+
+class tst_EffectBase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { EffectClock::resetSource(); }
+
+    void keyTable()
+    {
+        QCOMPARE(Effect::s_parseMap.size(), 93);
+        QCOMPARE(Effect::s_parseMap.value("effect"), 1);
+        QCOMPARE(Effect::s_parseMap.value("type"), 2);
+        QCOMPARE(Effect::s_parseMap.value("endcyclecount"), 22);
+        QCOMPARE(Effect::s_parseMap.value("loop"), 24);
+        QCOMPARE(Effect::s_parseMap.value("inputType"), 36);
+        QCOMPARE(Effect::s_parseMap.value("twist"), 86);
+        QCOMPARE(Effect::s_parseMap.value("italic"), 93);
+        QVERIFY(!Effect::s_parseMap.contains("Italic"));
+    }
+
+    void defaults()
+    {
+        EffectClock::setSource([] { return testTime(42); });
+        MapModel model;
+        FixedColorEffect e(&model, 5, nullptr);
+        QCOMPARE(e.getName(), QStringLiteral("Unnamed Effect"));
+        QCOMPARE(e.getType(), QStringLiteral("Fixed Color"));
+        QCOMPARE(e.getEid(), Effect::NoEid);
+        QCOMPARE(e.getStartLinkEid(), Effect::NoEid);
+        QCOMPARE(e.getEndLinkEid(), Effect::NoEid);
+        QCOMPARE(e.getEndCycleCount(), 1u);
+        QVERIFY(e.getStartLinkStart());
+        QVERIFY(e.getEndLinkStart());
+        QVERIFY(!e.getRunning());
+        QCOMPARE(e.startDateTime(), testTime(42));
+        QCOMPARE(e.groupList(), QList<quint64>{5});
+    }
+
+    // What each common key reads from a text, as (key, text, field read back).
+    void commonKeyFallbacks_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("startlinkstart 0") << "startlinkstart"
+                                          << "0"
+                                          << "startlinkstart"
+                                          << "false";
+        QTest::newRow("startlinkstart 2") << "startlinkstart"
+                                          << "2"
+                                          << "startlinkstart"
+                                          << "true";
+        QTest::newRow("startlinkstart -1") << "startlinkstart"
+                                           << "-1"
+                                           << "startlinkstart"
+                                           << "true";
+        QTest::newRow("startlinkstart word") << "startlinkstart"
+                                             << "no"
+                                             << "startlinkstart"
+                                             << "true";
+        QTest::newRow("startlinkstart empty") << "startlinkstart"
+                                              << ""
+                                              << "startlinkstart"
+                                              << "true";
+        QTest::newRow("endlinkstart 0") << "endlinkstart"
+                                        << "0"
+                                        << "endlinkstart"
+                                        << "false";
+        QTest::newRow("eid empty") << "eid"
+                                   << ""
+                                   << "eid"
+                                   << "4294967295";
+        QTest::newRow("eid word") << "eid"
+                                  << "seven"
+                                  << "eid"
+                                  << "4294967295";
+        QTest::newRow("eid above 32 bits") << "eid"
+                                           << "4294967296"
+                                           << "eid"
+                                           << "4294967295";
+        QTest::newRow("eid 7") << "eid"
+                               << "7"
+                               << "eid"
+                               << "7";
+        QTest::newRow("endcyclecount word") << "endcyclecount"
+                                            << "x"
+                                            << "endcyclecount"
+                                            << "1";
+        QTest::newRow("priority word") << "priority"
+                                       << "x"
+                                       << "priority"
+                                       << "0";
+        QTest::newRow("priority negative") << "priority"
+                                           << "-3"
+                                           << "priority"
+                                           << "0";
+        QTest::newRow("gid word") << "gid"
+                                  << "abc"
+                                  << "gid"
+                                  << "4294967295";
+        QTest::newRow("gid 64-bit") << "gid"
+                                    << "18446744073709551615"
+                                    << "gid"
+                                    << "18446744073709551615";
+        QTest::newRow("transparency word") << "transparency"
+                                           << "x"
+                                           << "transparency"
+                                           << "0";
+        QTest::newRow("starttype word") << "starttype"
+                                        << "x"
+                                        << "starttype"
+                                        << "0";
+        QTest::newRow("starttype -4") << "starttype"
+                                      << "-4"
+                                      << "starttype"
+                                      << "-4";
+        QTest::newRow("startlinkoffset") << "startlinkoffset"
+                                         << "-12.5"
+                                         << "startlinkoffset"
+                                         << "-12.5";
+        QTest::newRow("startlinkeid word") << "startlinkeid"
+                                           << "x"
+                                           << "startlinkeid"
+                                           << "4294967295";
+    }
+    void commonKeyFallbacks()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        MapModel model;
+        QDomDocument doc;
+        QDomElement element = elementOf(doc, QStringLiteral("<%1>%2</%1>").arg(key, text));
+        FixedColorEffect e(&model, 3, &element);
+        const QHash<QString, QString> fields{
+            {"startlinkstart", e.getStartLinkStart() ? "true" : "false"},
+            {"endlinkstart", e.getEndLinkStart() ? "true" : "false"},
+            {"eid", QString::number(e.getEid())},
+            {"endcyclecount", QString::number(e.getEndCycleCount())},
+            {"priority", QString::number(e.getPriority())},
+            {"gid", QString::number(e.getGid())},
+            {"transparency", QString::number(e.getTransparency())},
+            {"starttype", QString::number(e.getStartType())},
+            {"startlinkoffset", QString::number(e.getStartLinkOffset())},
+            {"startlinkeid", QString::number(e.getStartLinkEid())},
+        };
+        QCOMPARE(fields.value(field), value);
+    }
+
+    void gidRunsInitAndLaterKeyWins()
+    {
+        MapModel model;
+        InitCounter e(&model);
+        QDomDocument doc;
+        QDomElement element =
+            elementOf(doc, "<gid>abc</gid><priority>4</priority><priority>6</priority><unknown>1</unknown>");
+        e.baseClassLoad(&element);
+        QCOMPARE(e.inits, 1);
+        QCOMPARE(e.getGid(), Effect::NoGroup);
+        QCOMPARE(e.getPriority(), 6u);
+        e.baseClassLoad(nullptr);
+        QCOMPARE(e.inits, 1);
+    }
+
+    void writerOrderAndForms()
+    {
+        MapModel model;
+        FixedColorEffect e(&model, 18446744073709551615ull, nullptr);
+        e.setStartLinkOffset(0.1234567);
+        QDomDocument doc;
+        const QDomElement element = e.getDomElement(doc);
+        QStringList tags;
+        for (QDomElement c = element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            tags << c.tagName();
+        QCOMPARE(tags.mid(0, 21),
+                 (QStringList{"type",
+                              "name",
+                              "eid",
+                              "gid",
+                              "transparency",
+                              "priority",
+                              "begin",
+                              "end",
+                              "fadein",
+                              "fadeout",
+                              "starttype",
+                              "startfixedtime",
+                              "startlinkeid",
+                              "startlinkstart",
+                              "startlinkoffset",
+                              "endtype",
+                              "endfixedtime",
+                              "endlinkeid",
+                              "endlinkstart",
+                              "endlinkoffset",
+                              "endcyclecount"}));
+        QCOMPARE(element.firstChildElement("eid").text(), QStringLiteral("4294967295"));
+        QCOMPARE(element.firstChildElement("gid").text(), QStringLiteral("18446744073709551615"));
+        QCOMPARE(element.firstChildElement("startlinkoffset").text(), QStringLiteral("0.123457"));
+        QCOMPARE(element.firstChildElement("startlinkstart").text(), QStringLiteral("1"));
+    }
+
+    void saveWritesOneElement()
+    {
+        MapModel model;
+        FixedColorEffect e(&model, 1, nullptr);
+        QString text;
+        QTextStream stream(&text);
+        e.save(stream);
+        stream.flush();
+        QVERIFY(text.startsWith("<effect>"));
+        QVERIFY(!text.contains("<?xml"));
+    }
+
+    void clockOfAFrame()
+    {
+        MapModel model;
+        FixedColorEffect e(&model, 1, nullptr);
+        e.setStartDateTime(testTime(1000));
+        frameAt(&e, 500);
+        QCOMPARE(e.getTotalElapsedTime(), 0); // origin after the frame
+        QCOMPARE(e.getElapsedTime(), 0); // no previous frame
+        frameAt(&e, 1600);
+        QCOMPARE(e.getTotalElapsedTime(), 600);
+        QCOMPARE(e.getElapsedTime(testTime(2000)), 400); // since the previous frame
+        QCOMPARE(e.getTotalElapsedTime(testTime(2000)), 1000);
+        QCOMPARE(e.msecsTo(testTime(5), testTime(1)), 0);
+    }
+
+    void restartOriginIsThePreviousFrame()
+    {
+        EffectClock::setSource([] { return testTime(77); });
+        MapModel model;
+        FixedColorEffect e(&model, 1, nullptr);
+        e.setStartDateTime(); // no frame yet: the clock's now
+        QCOMPARE(e.startDateTime(), testTime(77));
+        frameAt(&e, 300);
+        frameAt(&e, 340);
+        e.setStartDateTime();
+        QCOMPARE(e.startDateTime(), testTime(340));
+        e.resetStartDateTime();
+        QCOMPARE(e.startDateTime(), testTime(340));
+    }
+
+    void propertiesEmitSignals()
+    {
+        MapModel model;
+        FixedColorEffect e(&model, 1, nullptr);
+        QSignalSpy begin(&e, &Effect::beginChanged);
+        QSignalSpy end(&e, &Effect::endChanged);
+        QVERIFY(e.setProperty("m_begin", 100));
+        QVERIFY(e.setProperty("m_end", 100));
+        QVERIFY(e.setProperty("m_end", 100));
+        QCOMPARE(begin.count(), 1);
+        QCOMPARE(end.count(), 2);
+        QCOMPARE(e.getEnd(), 100u);
+        QCOMPARE(e.property("m_type").toString(), QStringLiteral("Fixed Color"));
+    }
+};
+
+QTEST_MAIN(tst_EffectBase)
+#include "tst_EffectBase.moc"

@@ -1,0 +1,224 @@
+#include "EffectFactory.h"
+#include "EffectTestModel.h"
+#include "MetaEffect.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A document of `depth` containers, one inside the other, around a fixed colour.
+QString nestedDocument(int depth)
+{
+    QString text;
+    for (int i = 0; i < depth; ++i)
+        text += QStringLiteral("<effect><type>Meta Effect</type>");
+    text += QStringLiteral("<effect><type>Fixed Color</type></effect>");
+    for (int i = 0; i < depth; ++i)
+        text += QStringLiteral("</effect>");
+    return text;
+}
+
+int containerDepth(MetaEffect *meta)
+{
+    int depth = 1;
+    for (Effect *child : meta->getEffects()) {
+        if (auto *inner = qobject_cast<MetaEffect *>(child))
+            depth = std::max(depth, 1 + containerDepth(inner));
+    }
+    return depth;
+}
+
+} // namespace
+
+class tst_EffectFactory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void kinds_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("built");
+        QTest::newRow("0") << 0 << "Fixed Color"
+                           << ":/icons/fixedColor.svg" << true;
+        QTest::newRow("1") << 1 << "Chasing Rainbow"
+                           << ":/icons/chase.svg" << true;
+        QTest::newRow("2") << 2 << "Cross Fade"
+                           << ":/icons/crossFade.svg" << true;
+        QTest::newRow("3") << 3 << "Custom Rainbow"
+                           << ":/icons/chasingNodeEffect.svg" << true;
+        QTest::newRow("4") << 4 << "White Fixed Color"
+                           << ":/icons/whiteWash.svg" << true;
+        QTest::newRow("5") << 5 << "Animation"
+                           << ":/icons/videoEffect.svg" << false;
+        QTest::newRow("6") << 6 << "Image Scroll"
+                           << ":/icons/imageFade.svg" << false;
+        QTest::newRow("7") << 7 << "Meta Effect"
+                           << ":/icons/sparkle.svg" << true;
+        QTest::newRow("8") << 8 << "Random Color"
+                           << ":/icons/randomColor.svg" << true;
+        QTest::newRow("9") << 9 << "Sparkle"
+                           << ":/icons/sparkle.svg" << false;
+        QTest::newRow("10") << 10 << "Sparkle Group"
+                            << ":/icons/sparkle.svg" << false;
+        QTest::newRow("11") << 11 << "Streak"
+                            << ":/icons/streak.svg" << true;
+        QTest::newRow("12") << 12 << "Sweep"
+                            << ":/icons/sweep.svg" << true;
+        QTest::newRow("13") << 13 << "White Cross Fade"
+                            << ":/icons/sparkle.svg" << true;
+        QTest::newRow("14") << 14 << "XYBurst"
+                            << ":/icons/burst.svg" << false;
+        QTest::newRow("15") << 15 << "XYSpiral"
+                            << ":/icons/spiral.svg" << false;
+        QTest::newRow("16") << 16 << "Text"
+                            << ":/icons/text.svg" << false;
+        QTest::newRow("17") << 17 << "Selection"
+                            << ":/icons/sparkle.svg" << false;
+    }
+    void kinds()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, name);
+        QFETCH(QString, icon);
+        QFETCH(bool, built);
+        QCOMPARE(EffectFactory::getEffectType(name), id);
+        QCOMPARE(EffectFactory::getEffectIcon(id), icon);
+        QVERIFY(EffectFactory::getEffectNames().contains(name));
+        QVERIFY2(QFile::exists(icon), qPrintable(icon));
+        MapModel model;
+        QDomDocument doc;
+        doc.setContent(QStringLiteral("<effect><gid>77</gid></effect>"));
+        QDomElement element = doc.documentElement();
+        QScopedPointer<Effect> effect(EffectFactory::effectMaker(name, &model, &element));
+        QCOMPARE(bool(effect), built);
+        if (effect) {
+            QCOMPARE(effect->getTypeId(), id);
+            QCOMPARE(effect->getType(), name);
+            QCOMPARE(effect->getGid(), 77u); // the element's gid replaces the factory's
+        }
+    }
+
+    void namesAreExact()
+    {
+        MapModel model;
+        QCOMPARE(EffectFactory::getEffectNames().size(), 18);
+        QTest::ignoreMessage(QtDebugMsg, "Unsupported Effect Type: fixed color");
+        QCOMPARE(EffectFactory::effectMaker("fixed color", &model, nullptr), nullptr);
+        QCOMPARE(EffectFactory::getEffectType("fixed color"), 0);
+        QCOMPARE(EffectFactory::getEffectIcon(18), QString());
+        QScopedPointer<Effect> made(EffectFactory::effectMaker("Fixed Color", &model, nullptr));
+        QCOMPARE(made->getGid(), Effect::NoGroup);
+    }
+
+    void fromDom_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("typeId");
+        QTest::newRow("type after other keys") << "<effect><name>n</name><type>Sweep</type></effect>" << 12;
+        QTest::newRow("first type wins") << "<effect><type>Streak</type><type>Sweep</type></effect>" << 11;
+        QTest::newRow("no type") << "<effect><name>n</name></effect>" << -1;
+        QTest::newRow("other tag") << "<Effect><type>Sweep</type></Effect>" << -1;
+    }
+    void fromDom()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, typeId);
+        MapModel model;
+        QDomDocument doc;
+        QVERIFY(doc.setContent(text));
+        QDomNode node = doc.documentElement();
+        QScopedPointer<Effect> effect(EffectFactory::getEffectFromDom(&node, &model));
+        QCOMPARE(effect ? effect->getTypeId() : -1, typeId);
+        QCOMPARE(EffectFactory::getEffectFromDom(nullptr, &model), nullptr);
+    }
+
+    void showString_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("sweep root is a container") << "<effect><type>Sweep</type></effect>" << true;
+        QTest::newRow("bare root") << "<effect/>" << true;
+        QTest::newRow("other case") << "<Effect><type>Meta Effect</type></Effect>" << false;
+        QTest::newRow("declaration") << "<?xml version=\"1.0\"?><effect/>" << false;
+        QTest::newRow("comment first") << "<!-- c --><effect/>" << false;
+        QTest::newRow("not xml") << "<effect>" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("32 containers") << nestedDocument(32) << true;
+        QTest::newRow("33 containers") << nestedDocument(33) << false;
+        QTest::newRow("2000 containers") << nestedDocument(2000) << false;
+    }
+    void showString()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        MapModel model;
+        QScopedPointer<MetaEffect> meta(EffectFactory::loadShowString(text, &model));
+        QCOMPARE(bool(meta), read);
+        if (meta) {
+            QCOMPARE(meta->getTypeId(), 7);
+            QCOMPARE(meta->getGid(), ~quint64(0));
+            meta->deleteAllChildren();
+        }
+    }
+
+    void nestingKeepsItsDepth()
+    {
+        MapModel model;
+        QScopedPointer<MetaEffect> meta(EffectFactory::loadShowString(nestedDocument(32), &model));
+        QVERIFY(meta);
+        QCOMPARE(containerDepth(meta.data()), 32);
+        meta->deleteAllChildren();
+        // A refused document leaves no state behind.
+        QVERIFY(!EffectFactory::loadShowString(nestedDocument(40), &model));
+        QScopedPointer<MetaEffect> again(EffectFactory::loadShowString(nestedDocument(3), &model));
+        QVERIFY(again);
+        again->deleteAllChildren();
+    }
+
+    void showFile()
+    {
+        MapModel model;
+        QTemporaryDir dir;
+        QCOMPARE(EffectFactory::loadShowFile(dir.filePath("missing.xml"), &model), nullptr);
+        QFile empty(dir.filePath("empty.xml"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QCOMPARE(EffectFactory::loadShowFile(empty.fileName(), &model), nullptr);
+
+        // A document as the program writes it reads; the same file passed
+        // through xmllint --format gains a declaration and is refused.
+        MetaEffect root(&model, 5, nullptr);
+        root.setName("show");
+        QFile file(dir.filePath("show.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+        {
+            QTextStream stream(&file);
+            root.save(stream);
+        }
+        file.close();
+        QScopedPointer<MetaEffect> read(EffectFactory::loadShowFile(file.fileName(), &model));
+        QVERIFY(read);
+        QCOMPARE(read->getName(), QStringLiteral("show"));
+
+        const QString xmllint = QStandardPaths::findExecutable("xmllint");
+        if (xmllint.isEmpty())
+            QSKIP("xmllint not installed");
+        QProcess lint;
+        lint.start(xmllint, {"--noout", file.fileName()});
+        QVERIFY(lint.waitForFinished());
+        QCOMPARE(lint.exitCode(), 0);
+        lint.start(xmllint, {"--format", "--output", dir.filePath("formatted.xml"), file.fileName()});
+        QVERIFY(lint.waitForFinished());
+        QCOMPARE(lint.exitCode(), 0);
+        QCOMPARE(EffectFactory::loadShowFile(dir.filePath("formatted.xml"), &model), nullptr);
+    }
+};
+
+QTEST_MAIN(tst_EffectFactory)
+#include "tst_EffectFactory.moc"

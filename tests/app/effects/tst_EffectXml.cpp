@@ -1,0 +1,500 @@
+#include "ChasingRainbowEffect.h"
+#include "CrossFadeEffect.h"
+#include "CustomRainbowEffect.h"
+#include "EffectFactory.h"
+#include "EffectTestModel.h"
+#include "FixedColorEffect.h"
+#include "FixedWhiteEffect.h"
+#include "MetaEffect.h"
+#include "RandomColorEffect.h"
+#include "StreakEffect.h"
+#include "SweepEffect.h"
+#include "WhiteCrossFadeEffect.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+using Keys = QList<QPair<QString, QString>>;
+
+const QStringList kCommonKeys{"type",
+                              "name",
+                              "eid",
+                              "gid",
+                              "transparency",
+                              "priority",
+                              "begin",
+                              "end",
+                              "fadein",
+                              "fadeout",
+                              "starttype",
+                              "startfixedtime",
+                              "startlinkeid",
+                              "startlinkstart",
+                              "startlinkoffset",
+                              "endtype",
+                              "endfixedtime",
+                              "endlinkeid",
+                              "endlinkstart",
+                              "endlinkoffset",
+                              "endcyclecount"};
+
+ZQColor rgb(int r, int g, int b, int a = 255)
+{
+    return ZQColor::fromRgb8(r, g, b, a);
+}
+
+// Every common key away from its default.
+void setCommon(Effect *e)
+{
+    e->setName("Name & <more>");
+    e->setEid(42);
+    e->setGid(123456789012345ull);
+    e->setTransparency(0.125);
+    e->setPriority(3);
+    e->setBegin(11);
+    e->setEnd(22);
+    e->setFadeIn(33);
+    e->setFadeOut(44);
+    e->setStartType(Effect::START_LINKED);
+    e->setStartFixedTime(55);
+    e->setStartLinkEid(6);
+    e->setStartLinkStart(false);
+    e->setStartLinkOffset(-2.5);
+    e->setEndType(Effect::END_LINKED);
+    e->setEndFixedTime(66);
+    e->setEndLinkEid(7);
+    e->setEndLinkStart(false);
+    e->setEndLinkOffset(1.0 / 3);
+    e->setEndCycleCount(4);
+}
+
+Keys commonTexts(const QString &type)
+{
+    return {{"type", type},
+            {"name", "Name & <more>"},
+            {"eid", "42"},
+            {"gid", "123456789012345"},
+            {"transparency", "0.125"},
+            {"priority", "3"},
+            {"begin", "11"},
+            {"end", "22"},
+            {"fadein", "33"},
+            {"fadeout", "44"},
+            {"starttype", "1"},
+            {"startfixedtime", "55"},
+            {"startlinkeid", "6"},
+            {"startlinkstart", "0"},
+            {"startlinkoffset", "-2.5"},
+            {"endtype", "1"},
+            {"endfixedtime", "66"},
+            {"endlinkeid", "7"},
+            {"endlinkstart", "0"},
+            {"endlinkoffset", "0.333333"},
+            {"endcyclecount", "4"}};
+}
+
+void compareCommon(Effect *read, Effect *written)
+{
+    QCOMPARE(read->getType(), written->getType());
+    QCOMPARE(read->getName(), written->getName());
+    QCOMPARE(read->getEid(), written->getEid());
+    QCOMPARE(read->getGid(), written->getGid());
+    QCOMPARE(read->getTransparency(), written->getTransparency());
+    QCOMPARE(read->getPriority(), written->getPriority());
+    QCOMPARE(read->getBegin(), written->getBegin());
+    QCOMPARE(read->getEnd(), written->getEnd());
+    QCOMPARE(read->getFadeIn(), written->getFadeIn());
+    QCOMPARE(read->getFadeOut(), written->getFadeOut());
+    QCOMPARE(read->getStartType(), written->getStartType());
+    QCOMPARE(read->getStartFixedTime(), written->getStartFixedTime());
+    QCOMPARE(read->getStartLinkEid(), written->getStartLinkEid());
+    QCOMPARE(read->getStartLinkStart(), written->getStartLinkStart());
+    QCOMPARE(read->getStartLinkOffset(), written->getStartLinkOffset());
+    QCOMPARE(read->getEndType(), written->getEndType());
+    QCOMPARE(read->getEndFixedTime(), written->getEndFixedTime());
+    QCOMPARE(read->getEndLinkEid(), written->getEndLinkEid());
+    QCOMPARE(read->getEndLinkStart(), written->getEndLinkStart());
+    QVERIFY(qAbs(read->getEndLinkOffset() - written->getEndLinkOffset()) < 1e-6);
+    QCOMPARE(read->getEndCycleCount(), written->getEndCycleCount());
+}
+
+// The kind with non-default values in its own keys, and their texts in order.
+Effect *makeKind(int id, MapModel *model, Keys &keys)
+{
+    switch (id) {
+    case 0: {
+        auto *e = new FixedColorEffect(model, 1, nullptr);
+        e->setColor(rgb(10, 20, 30, 200));
+        keys = {{"color", e->getColor().aName()}};
+        return e;
+    }
+    case 1: {
+        auto *e = new ChasingRainbowEffect(model, 1, nullptr);
+        e->setStartColor(rgb(200, 100, 50));
+        e->setReverseColor(true);
+        e->setReverseDir(true);
+        e->setGroupOffset(12.75);
+        e->setCycleTime(2.5);
+        keys = {{"startcolor", e->getStartColor().aName()},
+                {"reversecolor", "1"},
+                {"reversedir", "1"},
+                {"groupoffset", "12.75"},
+                {"cycletime", "2.5"}};
+        return e;
+    }
+    case 2: {
+        auto *e = new CrossFadeEffect(model, 1, nullptr);
+        e->setStartColor(rgb(1, 2, 3));
+        e->setEndColor(rgb(4, 5, 6, 7));
+        e->setStartTrans(true);
+        e->setEndTrans(true);
+        e->setTime(1234.5678);
+        keys = {{"startcolor", e->getStartColor().aName()},
+                {"endcolor", e->getEndColor().aName()},
+                {"starttrans", "1"},
+                {"endtrans", "1"},
+                {"time", "1234.57"}};
+        return e;
+    }
+    case 3: {
+        auto *e = new CustomRainbowEffect(model, 1, nullptr);
+        e->setGroupOffset(0.3);
+        keys = {{"groupoffset", "0.3"}};
+        for (int n = 0; n < 2; ++n) {
+            auto *entry = new colorEntry;
+            entry->color = rgb(30 * n, 60, 90);
+            entry->duration = 2.25 + n;
+            entry->fade = 0.75;
+            entry->white = 17 + n;
+            entry->transparency = 0.0625;
+            e->addColorEntryItem(entry);
+            const QString i = QString::number(n);
+            keys += Keys{{"color_" + i, entry->color.aName()},
+                         {"duration_" + i, QString::number(2.25 + n)},
+                         {"fade_" + i, "0.75"},
+                         {"white_" + i, QString::number(17 + n)},
+                         {"trans_" + i, "0.0625"}};
+        }
+        return e;
+    }
+    case 4: {
+        auto *e = new FixedWhiteEffect(model, 1, nullptr);
+        e->setTemperature(100);
+        e->setIntensity(90);
+        e->setInputType(1);
+        e->setWarm(30);
+        e->setCool(20);
+        keys = {{"temperature", "100"}, {"intensity", "90"}, {"inputType", "1"}, {"warm", "30"}, {"cool", "20"}};
+        return e;
+    }
+    case 8: {
+        auto *e = new RandomColorEffect(model, 1, nullptr);
+        e->setStartColor(rgb(250, 10, 10, 128));
+        e->setTime(2.5);
+        e->setFadeTime(0.125);
+        e->setCycleCount(12);
+        e->setOffset(-0.75);
+        keys = {{"startcolor", e->getStartColor().aName()},
+                {"time", "2.5"},
+                {"fadetime", "0.125"},
+                {"cyclecount", "12"},
+                {"offset", "-0.75"}};
+        return e;
+    }
+    case 13: {
+        auto *e = new WhiteCrossFadeEffect(model, 1, nullptr);
+        e->setTemperatureStart(1);
+        e->setIntensityStart(2);
+        e->setInputTypeStart(3);
+        e->setWarmStart(4);
+        e->setCoolStart(5);
+        e->setTemperatureEnd(6);
+        e->setIntensityEnd(7);
+        e->setInputTypeEnd(8);
+        e->setWarmEnd(9);
+        e->setCoolEnd(10);
+        e->setStartTransparency(true);
+        e->setEndTransparency(true);
+        e->setTime(0.25);
+        keys = {{"temperatureStart", "1"}, {"intensityStart", "2"}, {"inputTypeStart", "3"}, {"warmStart", "4"},
+                {"coolStart", "5"},        {"temperatureEnd", "6"}, {"intensityEnd", "7"},   {"inputTypeEnd", "8"},
+                {"warmEnd", "9"},          {"coolEnd", "10"},       {"starttrans", "1"},     {"endtrans", "1"},
+                {"time", "0.25"}};
+        return e;
+    }
+    case 7: {
+        auto *e = new MetaEffect(model, 1, nullptr);
+        e->setBrightness(0.5);
+        e->setLoop(false);
+        keys = {{"brightness", "0.5"}, {"loop", "0"}, {"version", "2.3.1"}};
+        return e;
+    }
+    case 11: {
+        auto *e = new StreakEffect(model, 1, nullptr);
+        e->setFgColor(rgb(9, 8, 7));
+        e->setBgColor(rgb(6, 5, 4));
+        e->setWidth(6);
+        e->setFwdTail(2);
+        e->setRevTail(3);
+        e->setReverse(true);
+        e->setCycleTime(7.125);
+        e->setFgTransparency(true);
+        e->setBgTransparency(true);
+        e->setWrap(true);
+        keys = {{"fgcolor", e->getFgColor().aName()},
+                {"bgcolor", e->getBgColor().aName()},
+                {"width", "6"},
+                {"fwdtail", "2"},
+                {"revtail", "3"},
+                {"reverse", "1"},
+                {"cycletime", "7.125"},
+                {"fgtrans", "1"},
+                {"bgtrans", "1"},
+                {"wrap", "1"}};
+        return e;
+    }
+    case 12: {
+        auto *e = new SweepEffect(model, 1, nullptr);
+        e->setFgColor(rgb(1, 200, 3));
+        e->setBgColor(rgb(4, 5, 250));
+        e->setCycleTime(0.000123456);
+        e->setReverse(true);
+        e->setFgTransparency(true);
+        e->setBgTransparency(true);
+        keys = {{"fgcolor", e->getFgColor().aName()},
+                {"bgcolor", e->getBgColor().aName()},
+                {"cycletime", "0.000123456"},
+                {"reverse", "1"},
+                {"fgtrans", "1"},
+                {"bgtrans", "1"}};
+        return e;
+    }
+    }
+    return nullptr;
+}
+
+void compareKind(Effect *read, Effect *written)
+{
+    QCOMPARE(read->getTypeId(), written->getTypeId());
+    compareCommon(read, written);
+    switch (written->getTypeId()) {
+    case 0:
+        QCOMPARE(static_cast<FixedColorEffect *>(read)->getColor(),
+                 static_cast<FixedColorEffect *>(written)->getColor());
+        break;
+    case 1: {
+        auto *r = static_cast<ChasingRainbowEffect *>(read);
+        auto *w = static_cast<ChasingRainbowEffect *>(written);
+        QCOMPARE(r->getStartColor(), w->getStartColor());
+        QCOMPARE(r->getReverseColor(), w->getReverseColor());
+        QCOMPARE(r->getReverseDir(), w->getReverseDir());
+        QCOMPARE(r->getGroupOffset(), w->getGroupOffset());
+        QCOMPARE(r->getCycleTime(), w->getCycleTime());
+        break;
+    }
+    case 2: {
+        auto *r = static_cast<CrossFadeEffect *>(read);
+        auto *w = static_cast<CrossFadeEffect *>(written);
+        QCOMPARE(r->getStartColor(), w->getStartColor());
+        QCOMPARE(r->getEndColor(), w->getEndColor());
+        QCOMPARE(r->getStartTrans(), w->getStartTrans());
+        QCOMPARE(r->getEndTrans(), w->getEndTrans());
+        QCOMPARE(r->getTime(), 1234.57); // six significant digits
+        break;
+    }
+    case 3: {
+        auto *r = static_cast<CustomRainbowEffect *>(read);
+        auto *w = static_cast<CustomRainbowEffect *>(written);
+        QCOMPARE(r->getGroupOffset(), w->getGroupOffset());
+        QCOMPARE(r->getColorEntryList().size(), w->getColorEntryList().size());
+        for (int n = 0; n < w->getColorEntryList().size(); ++n) {
+            QCOMPARE(r->getColorEntryItemColor(n), w->getColorEntryItemColor(n));
+            QCOMPARE(r->getColorEntryItemDuration(n), w->getColorEntryItemDuration(n));
+            QCOMPARE(r->getColorEntryItemFade(n), w->getColorEntryItemFade(n));
+            QCOMPARE(r->getColorEntryItemWhite(n), w->getColorEntryItemWhite(n));
+            QCOMPARE(r->getColorEntryItemTransparency(n), w->getColorEntryItemTransparency(n));
+        }
+        QCOMPARE(r->getCycleTimeMS(), w->getCycleTimeMS());
+        break;
+    }
+    case 4: {
+        auto *r = static_cast<FixedWhiteEffect *>(read);
+        auto *w = static_cast<FixedWhiteEffect *>(written);
+        QCOMPARE(r->getTemperature(), w->getTemperature());
+        QCOMPARE(r->getIntensity(), w->getIntensity());
+        QCOMPARE(r->getInputType(), w->getInputType());
+        QCOMPARE(r->getWarm(), w->getWarm());
+        QCOMPARE(r->getCool(), w->getCool());
+        break;
+    }
+    case 8: {
+        auto *r = static_cast<RandomColorEffect *>(read);
+        auto *w = static_cast<RandomColorEffect *>(written);
+        QCOMPARE(r->getStartColor(), w->getStartColor());
+        QCOMPARE(r->getTime(), w->getTime());
+        QCOMPARE(r->getFadeTime(), w->getFadeTime());
+        QCOMPARE(r->getCycleCount(), w->getCycleCount());
+        QCOMPARE(r->getOffset(), w->getOffset());
+        break;
+    }
+    case 13: {
+        auto *r = static_cast<WhiteCrossFadeEffect *>(read);
+        auto *w = static_cast<WhiteCrossFadeEffect *>(written);
+        QCOMPARE(r->getTemperatureStart(), w->getTemperatureStart());
+        QCOMPARE(r->getIntensityStart(), w->getIntensityStart());
+        QCOMPARE(r->getInputTypeStart(), w->getInputTypeStart());
+        QCOMPARE(r->getWarmStart(), w->getWarmStart());
+        QCOMPARE(r->getCoolStart(), w->getCoolStart());
+        QCOMPARE(r->getTemperatureEnd(), w->getTemperatureEnd());
+        QCOMPARE(r->getIntensityEnd(), w->getIntensityEnd());
+        QCOMPARE(r->getInputTypeEnd(), w->getInputTypeEnd());
+        QCOMPARE(r->getWarmEnd(), w->getWarmEnd());
+        QCOMPARE(r->getCoolEnd(), w->getCoolEnd());
+        QCOMPARE(r->getStartTransparency(), w->getStartTransparency());
+        QCOMPARE(r->getEndTransparency(), w->getEndTransparency());
+        QCOMPARE(r->getTime(), w->getTime());
+        break;
+    }
+    case 7: {
+        auto *r = static_cast<MetaEffect *>(read);
+        auto *w = static_cast<MetaEffect *>(written);
+        QCOMPARE(r->getBrightness(), w->getBrightness());
+        QCOMPARE(r->getLoop(), w->getLoop());
+        break;
+    }
+    case 11: {
+        auto *r = static_cast<StreakEffect *>(read);
+        auto *w = static_cast<StreakEffect *>(written);
+        QCOMPARE(r->getFgColor(), w->getFgColor());
+        QCOMPARE(r->getBgColor(), w->getBgColor());
+        QCOMPARE(r->getWidth(), w->getWidth());
+        QCOMPARE(r->getFwdTail(), w->getFwdTail());
+        QCOMPARE(r->getRevTail(), w->getRevTail());
+        QCOMPARE(r->getReverse(), w->getReverse());
+        QCOMPARE(r->getCycleTime(), w->getCycleTime());
+        QCOMPARE(r->getFgTransparency(), w->getFgTransparency());
+        QCOMPARE(r->getBgTransparency(), w->getBgTransparency());
+        QCOMPARE(r->getWrap(), w->getWrap());
+        break;
+    }
+    case 12: {
+        auto *r = static_cast<SweepEffect *>(read);
+        auto *w = static_cast<SweepEffect *>(written);
+        QCOMPARE(r->getFgColor(), w->getFgColor());
+        QCOMPARE(r->getBgColor(), w->getBgColor());
+        QCOMPARE(r->getCycleTime(), w->getCycleTime());
+        QCOMPARE(r->getReverse(), w->getReverse());
+        QCOMPARE(r->getFgTransparency(), w->getFgTransparency());
+        QCOMPARE(r->getBgTransparency(), w->getBgTransparency());
+        break;
+    }
+    }
+}
+
+Keys keysOf(const QJsonObject &effect)
+{
+    Keys keys;
+    for (const QJsonValue &pair : effect.value("keys").toArray())
+        keys.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
+    return keys;
+}
+
+} // namespace
+
+namespace QTest {
+template <>
+char *toString(const ZQColor &color)
+{
+    return qstrdup(qPrintable(color.aName()));
+}
+} // namespace QTest
+
+class tst_EffectXml : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("id");
+        for (int id : {0, 1, 2, 3, 4, 7, 8, 11, 12, 13})
+            QTest::addRow("type %d", id) << id;
+    }
+
+    // Written inside a root container, read by Python's xml.etree and by
+    // the factory; every field comes back.
+    void roundTrip()
+    {
+        QFETCH(int, id);
+        MapModel model;
+        Keys own;
+        QScopedPointer<Effect> written(makeKind(id, &model, own));
+        QVERIFY(written);
+        // A container's end follows its latest child: the child ends at 22 too.
+        auto *nested = qobject_cast<MetaEffect *>(written.data());
+        if (nested) {
+            auto *child = new FixedColorEffect(&model, 5, nullptr);
+            child->setEnd(22);
+            nested->addChild(child);
+        }
+        setCommon(written.data());
+
+        MetaEffect root(&model, 9, nullptr);
+        root.insertEffect(written.data());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("effect.xml");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+        {
+            QTextStream stream(&file);
+            root.save(stream);
+        }
+        file.close();
+        root.removeEffect(written.data());
+
+        const QString script = QFINDTESTDATA("effect_xml_reader.py");
+        QProcess python;
+        python.start("/usr/bin/python3", {script, path});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonObject doc = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        const QJsonArray children = doc.value("children").toArray();
+        QCOMPARE(children.size(), 1);
+        const QJsonObject effect = children.at(0).toObject();
+        const Keys keys = keysOf(effect);
+        QCOMPARE(keys.mid(0, 21), commonTexts(written->getType()));
+        QCOMPARE(keys.mid(21), own);
+        if (nested) {
+            QCOMPARE(effect.value("children").toArray().size(), 1);
+            QCOMPARE(keysOf(effect.value("children").toArray().at(0).toObject()).at(0).second,
+                     QStringLiteral("Fixed Color"));
+        }
+
+        const QString xmllint = QStandardPaths::findExecutable("xmllint");
+        if (!xmllint.isEmpty()) {
+            QProcess lint;
+            lint.start(xmllint, {"--noout", path});
+            QVERIFY(lint.waitForFinished());
+            QCOMPARE(lint.exitCode(), 0);
+        }
+
+        QScopedPointer<MetaEffect> read(EffectFactory::loadShowFile(path, &model));
+        QVERIFY(read);
+        QCOMPARE(read->getEffects().size(), 1);
+        compareKind(read->getEffects().first(), written.data());
+        if (nested) {
+            auto *readNested = qobject_cast<MetaEffect *>(read->getEffects().first());
+            QCOMPARE(readNested->getEffects().size(), 1);
+            nested->deleteAllChildren();
+        }
+        read->deleteAllChildren();
+    }
+};
+
+QTEST_MAIN(tst_EffectXml)
+#include "tst_EffectXml.moc"
