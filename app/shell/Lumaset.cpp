@@ -1089,6 +1089,10 @@ void Lumaset::onSelectionChanged(const QItemSelection &selected, const QItemSele
         emit m_networkActivity->forwardDeselectedFixturesForLightOutput(deselectedFixtures);
     }
 
+    // A right click on an unselected row selects it first, then opens the menu.
+    if (m_deviceTree->isRightClickPending() && m_settingsPage->isActive())
+        m_deviceTree->openRightClickMenu();
+
     m_settingsPage->handleCancelButtonPressed();
     toggleBottomBarButtons(false);
 }
