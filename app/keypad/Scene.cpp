@@ -9,6 +9,11 @@ Scene::Scene(QObject *parent)
 {
 }
 
+Scene::~Scene()
+{
+    delete m_effect;
+}
+
 void Scene::setEffect(KeystraEffect *effect, bool emitChanged)
 {
     if (effect == m_effect)

@@ -16,6 +16,7 @@ class Scene : public QObject
 
 public:
     explicit Scene(QObject *parent = nullptr);
+    ~Scene() override;
 
     KeystraEffect *effect() const { return m_effect; }
     QString url() const { return m_url; }

@@ -18,7 +18,7 @@ class ZQNetworkAccessManager : public QObject
     Q_OBJECT
 
 public:
-    enum REQUEST_TYPE {
+    enum REQUEST_TYPE : int {
         GET_REQUEST = 0,
         POST_REQUEST = 1,
         OK_RESPONSE = 2
