@@ -41,6 +41,7 @@ class net_KeypadPageFlow : public QObject
 private slots:
     void initTestCase();
     void selectEditSaveReset();
+    void dimWhileLevelsArrive();
     void cleanupTestCase();
 
 private:
@@ -147,6 +148,55 @@ void net_KeypadPageFlow::selectEditSaveReset()
     QTRY_VERIFY_WITH_TIMEOUT(!SceneModel::Instance()->activeSceneToggled(), 10000);
     QCOMPARE(stack->currentIndex(), 2);
     QCOMPARE(editor->getIntensity(), qobject_cast<ColorWashEffect *>(scene->effect())->intensity());
+}
+
+void net_KeypadPageFlow::dimWhileLevelsArrive()
+{
+    // Mode 2: button 6 held while the keypad sends level notices and status
+    // reads store its level. Every step starts from the level stored just
+    // before it, and each reaches the keypad.
+    SystemConfiguration *config = SystemConfiguration::Instance();
+    config->setButtonMode(2);
+    QTRY_COMPARE(m_page->findChild<QPushButton *>(QStringLiteral("pushButton_6"))->text(), QString());
+    drain();
+    config->setBrightness(100, false, false);
+    m_double.clear();
+    QList<int> stored;
+    QList<int> stepped;
+    connect(config, &SystemConfiguration::brightnessChangedInternal, this, [&](int level) { stored << level; });
+    connect(config, &SystemConfiguration::brightnessChangedExternal, this, [&](int level) { stepped << level; });
+    auto *button6 = m_page->findChild<QPushButton *>(QStringLiteral("pushButton_6"));
+    QTest::mousePress(button6, Qt::LeftButton);
+    for (int i = 0; i < 6; ++i) {
+        m_double.notify("keypad", 6041,
+                        QByteArray::fromHex("0401DC4A01000303") + QByteArray(5, '\0')
+                            + QByteArray::fromHex(i % 2 ? "50000000" : "A0000000"));
+        m_double.script(
+            {{"path", "/api/v1/status.js"}, {"body", QJsonObject{{"light_intensity", 60 + i * 10}}}, {"times", 1}});
+        m_comm->getStatus();
+        QTest::qWait(120);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(stepped.size() >= 4, 10000);
+    QTest::mouseRelease(button6, Qt::LeftButton);
+    drain();
+    disconnect(config, nullptr, this, nullptr);
+
+    int previous = 100;
+    int matched = 0;
+    for (int level : stored) {
+        if (matched < stepped.size() && stepped.at(matched) == level && level == qMin(previous + 5, 255))
+            ++matched;
+        previous = level;
+    }
+    QCOMPARE(matched, stepped.size());
+    QJsonArray sent;
+    for (const QJsonValue &r : recordsFor(m_double.records(), "POST", "/api/v1/status.js")) {
+        const QJsonObject body = QJsonDocument::fromJson(r.toObject().value("body").toString().toUtf8()).object();
+        if (body.contains("light_intensity"))
+            sent.append(body.value("light_intensity"));
+    }
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.last().toInt(), stepped.last());
 }
 
 void net_KeypadPageFlow::cleanupTestCase()
