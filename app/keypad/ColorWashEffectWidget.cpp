@@ -109,10 +109,13 @@ ColorWashEffectWidget::ColorWashEffectWidget(QWidget *parent, KeystraEffectType 
     connect(m_upButton, &QRadioButton::clicked, this, &ColorWashEffectWidget::handleUpClicked);
     connect(m_downButton, &QRadioButton::clicked, this, &ColorWashEffectWidget::handleDownClicked);
 
-    m_timeEditBox->setToolTip(KeystraEffectForm::rangeText(EffectTimeEditWidget::secondsToString(MinSeconds),
+    m_timeEditBox->setToolTip(KeystraEffectForm::rangeText("ColorWashEffectWidget",
+                                                           EffectTimeEditWidget::secondsToString(MinSeconds),
                                                            EffectTimeEditWidget::secondsToString(MaxSeconds)));
-    m_widthEdit->setToolTip(KeystraEffectForm::rangeText(QStringLiteral("1"), QStringLiteral("512")));
-    const QString range = KeystraEffectForm::rangeText(QStringLiteral("0"), QStringLiteral("255"));
+    m_widthEdit->setToolTip(
+        KeystraEffectForm::rangeText("ColorWashEffectWidget", QStringLiteral("1"), QStringLiteral("512")));
+    const QString range =
+        KeystraEffectForm::rangeText("ColorWashEffectWidget", QStringLiteral("0"), QStringLiteral("255"));
     for (QWidget *w : {static_cast<QWidget *>(m_saturationSlider), static_cast<QWidget *>(m_saturationSpinBox),
                        static_cast<QWidget *>(m_intensitySlider), static_cast<QWidget *>(m_intensitySpinBox)})
         w->setToolTip(range);

@@ -36,7 +36,7 @@ void KeystraEffectForm::addSliderAndBox(QHBoxLayout *row, QSlider **slider, cons
     row->addWidget(*box);
 }
 
-QString KeystraEffectForm::rangeText(const QString &low, const QString &high)
+QString KeystraEffectForm::rangeText(const char *context, const QString &low, const QString &high)
 {
-    return QCoreApplication::translate("KeystraEffectForm", "%1 - %2").arg(low, high);
+    return QCoreApplication::translate(context, "%1 - %2").arg(low, high);
 }

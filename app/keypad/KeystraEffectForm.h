@@ -19,7 +19,8 @@ public:
     // Slider and right-aligned spin box over [low, high], appended to a row.
     static void addSliderAndBox(QHBoxLayout *row, QSlider **slider, const QString &sliderName, QSpinBox **box,
                                 const QString &boxName, int low, int high, QWidget *owner);
-    static QString rangeText(const QString &low, const QString &high);
+    // "%1 - %2", translated in the given context.
+    static QString rangeText(const char *context, const QString &low, const QString &high);
 
 private:
     KeystraEffectForm() = delete;

@@ -49,8 +49,10 @@ RandomColorEffectWidget::RandomColorEffectWidget(QWidget *parent, KeystraEffectT
     connect(m_timeEditBox, &QLineEdit::editingFinished, this,
             &RandomColorEffectWidget::handleTimeEditBoxEditingFinished);
 
-    const QString range = KeystraEffectForm::rangeText(QStringLiteral("0"), QStringLiteral("255"));
-    m_timeEditBox->setToolTip(KeystraEffectForm::rangeText(EffectTimeEditWidget::secondsToString(MinSeconds),
+    const QString range =
+        KeystraEffectForm::rangeText("RandomColorEffectWidget", QStringLiteral("0"), QStringLiteral("255"));
+    m_timeEditBox->setToolTip(KeystraEffectForm::rangeText("RandomColorEffectWidget",
+                                                           EffectTimeEditWidget::secondsToString(MinSeconds),
                                                            EffectTimeEditWidget::secondsToString(MaxSeconds)));
     for (QWidget *w : {static_cast<QWidget *>(m_saturationSlider), static_cast<QWidget *>(m_saturationSpinBox),
                        static_cast<QWidget *>(m_intensitySlider), static_cast<QWidget *>(m_intensitySpinBox)})

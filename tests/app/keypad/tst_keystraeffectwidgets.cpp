@@ -42,6 +42,7 @@ private slots:
     void fixedColourEditors();
     void editsWithoutEffect();
     void addToFavourites();
+    void rangeToolTips();
 };
 
 void tst_KeystraEffectWidgets::initTestCase()
@@ -308,6 +309,22 @@ void tst_KeystraEffectWidgets::addToFavourites()
     editor.handleAddToFavorites(ZQColor(QStringLiteral("#654321")));
     QCOMPARE(library->getColors(name).size(), before + 2);
     QVERIFY(library->nameExists(QStringLiteral("Color 2"), name));
+}
+
+void tst_KeystraEffectWidgets::rangeToolTips()
+{
+    CustomWashEffectWidget wash;
+    RandomColorEffectWidget random;
+    for (QWidget *editor : {static_cast<QWidget *>(&wash), static_cast<QWidget *>(&random)}) {
+        QCOMPARE(editor->findChild<QWidget *>(QStringLiteral("timeEditBox"))->toolTip(),
+                 QStringLiteral("0:01 - 23:59:59"));
+        QCOMPARE(editor->findChild<QWidget *>(QStringLiteral("saturationSpinBox"))->toolTip(),
+                 QStringLiteral("0 - 255"));
+        QCOMPARE(editor->findChild<QWidget *>(QStringLiteral("intensitySlider"))->toolTip(), QStringLiteral("0 - 255"));
+    }
+    QCOMPARE(wash.findChild<QWidget *>(QStringLiteral("widthEdit"))->toolTip(), QStringLiteral("1 - 512"));
+    QCOMPARE(wash.findChild<QWidget *>(QStringLiteral("upButton"))->toolTip(), QStringLiteral("Left to Right"));
+    QCOMPARE(wash.findChild<QWidget *>(QStringLiteral("downButton"))->toolTip(), QStringLiteral("Right to Left"));
 }
 
 QTEST_MAIN(tst_KeystraEffectWidgets)
