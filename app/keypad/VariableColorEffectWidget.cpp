@@ -1,0 +1,6 @@
+#include "VariableColorEffectWidget.h"
+
+VariableColorEffectWidget::VariableColorEffectWidget(QWidget *parent, KeystraEffectType kind)
+    : KeystraFixedColorEffectWidget(parent, kind)
+{
+}
