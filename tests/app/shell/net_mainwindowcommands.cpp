@@ -718,6 +718,8 @@ void net_MainWindowCommands::supplyJobs()
     const QString a = address(231);
     const QString b = address(232);
     const QString unknown = address(239);
+    // The address and fixture writes report their end; later tests must not see it.
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalPropertiesChangedCompleted);
     m_window->handleDataSupplyIPAddressesChanged({{a, address(241)}, {b, address(242)}, {unknown, address(243)}});
     m_window->handleDataSupplyIPAddressesChanged({{unknown, address(244)}});
     m_window->handleDataSupplyNamesChanged({{a, "Front"}});
@@ -756,6 +758,8 @@ void net_MainWindowCommands::supplyJobs()
         QCOMPARE(got.at(5).value<Properties>(), want.at(5).value<Properties>());
         QCOMPARE(got.at(6).toString(), QString());
     }
+    QTRY_VERIFY_WITH_TIMEOUT(ended.size() >= 2, 30000);
+    QTest::qWait(200);
 }
 
 void net_MainWindowCommands::supplyResults()
