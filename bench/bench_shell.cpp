@@ -193,20 +193,18 @@ void startupRuns(const QString &program)
     std::fflush(stdout);
 }
 
+// Fills the map model as a discovery would; the device tree follows it.
 void buildInstallation(Lumaset *window, const QString &adapter, const QString &adapterName)
 {
     MapModel *map = window->mapModel();
     DeviceModel *tree = window->deviceTree()->getModel();
-    QStandardItem *network = tree->findItems(adapterName).value(0);
-    if (!network) {
-        tree->addNetwork(adapterName, adapter, QStringLiteral("255.255.255.0"));
-        network = tree->findItems(adapterName).value(0);
-    }
+    tree->addNetwork(adapterName, adapter, QStringLiteral("255.255.255.0"));
     quint64 lightUid = 0x100000;
     for (int s = 0; s < SUPPLIES; ++s) {
         auto *supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
         const quint64 supplyUid = 0x1000 + quint64(s);
         supply->setUID(supplyUid);
+        supply->setName(QStringLiteral("Supply %1").arg(s));
         supply->setIPAddress(QHostAddress(QStringLiteral("10.99.0.%1").arg(s + 1)));
         supply->setSerialNumber(0x00150000 + quint64(s));
         supply->setVersion(3);
@@ -215,33 +213,24 @@ void buildInstallation(Lumaset *window, const QString &adapter, const QString &a
             supply->setPortNumber(p, quint8(p + 1));
         supply->setNetworkAdapter(adapter);
         supply->setNetworkAdapterName(adapterName);
-        map->addDataSupply(supply);
-        auto *supplyRow = new DeviceItem(QStringLiteral("Supply %1").arg(s));
-        supplyRow->setData(DeviceItem::DATA_SUPPLY, DeviceItem::TypeRole);
-        supplyRow->setData(QVariant::fromValue(supplyUid), DeviceItem::UidRole);
+        if (!map->addDataSupply(supply)) {
+            delete supply;
+            continue;
+        }
         for (int p = 0; p < PORTS; ++p) {
-            auto *portRow = new DeviceItem(QStringLiteral("Port %1").arg(p + 1));
-            portRow->setData(DeviceItem::PORT, DeviceItem::TypeRole);
-            portRow->setData(QVariant::fromValue(quint64(p)), DeviceItem::UidRole);
-            QList<QStandardItem *> rows;
             for (int l = 0; l < LIGHTS_PER_PORT; ++l, ++lightUid) {
                 auto *light = new Light();
                 light->setUID(lightUid);
+                light->setName(QStringLiteral("Light %1").arg(lightUid));
                 light->setSerialNumber(0x00AB0000 + lightUid);
                 light->setDataSupplyUID(supplyUid);
                 light->setPortNumber(quint8(p));
-                map->addLight(light);
-                auto *row = new DeviceItem(QStringLiteral("Light %1").arg(lightUid));
-                row->setData(DeviceItem::FIXTURE, DeviceItem::TypeRole);
-                row->setData(QVariant::fromValue(lightUid), DeviceItem::UidRole);
-                rows.append(row);
+                if (!map->addLight(light))
+                    delete light;
             }
-            for (QStandardItem *row : rows)
-                portRow->appendRow(row);
-            supplyRow->appendRow(portRow);
         }
-        network->appendRow(supplyRow);
     }
+    tree->flushPendingLights();
 }
 
 void selectionRuns()

@@ -913,7 +913,8 @@ void DeviceManagementWidget::taskDone()
     const qint64 now = s_clock();
     QList<ActivityMonitorItem *> due;
     for (const auto &entry : std::as_const(m_removalQueue)) {
-        if (now - entry.second > kRemovalAgeSeconds)
+        // A task that ended twice is queued twice: remove it once.
+        if (now - entry.second > kRemovalAgeSeconds && !due.contains(entry.first))
             due.append(entry.first);
     }
     for (ActivityMonitorItem *task : std::as_const(due))
