@@ -15,6 +15,7 @@
 #include "DialogSeam.h"
 #include "EffectsPage.h"
 #include "JSONHandler.h"
+#include "KeypadDialogs.h"
 #include "Light.h"
 #include "LightControlTask.h"
 #include "LightSim.h"
@@ -136,6 +137,11 @@ Lumaset::Lumaset(QWidget *parent)
         m_startupPhases.append({QString::fromLatin1(name), clock.nsecsElapsed()});
         clock.restart();
     };
+
+    // The keypad code's boxes take the window's road, so one seam answers them all.
+    KeypadDialogs::setBoxHook([](const KeypadDialogs::Box &box) {
+        DialogSeam::message({box.icon, nullptr, box.title, box.text, QMessageBox::Ok, QMessageBox::Ok});
+    });
 
     qRegisterMetaType<QList<LightControlTask::OutputInterface>>("QList<LightControlTask::OutputInterface>");
     qRegisterMetaType<QHash<QString, QList<quint64>>>("QHash<QString, QList<quint64>>");

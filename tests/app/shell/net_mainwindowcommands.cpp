@@ -1026,10 +1026,12 @@ void net_MainWindowCommands::keypadFileCommands()
     file.close();
     m_fileAnswer = present;
     emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(0);
-    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Load Error"));
     QVERIFY(!builderCalls().contains(QPair<QString, QVariantList>("handleKeystraConfigurationChanged", {})));
 
     m_fileDialogs.clear();
+    m_boxes.clear();
     QTest::ignoreMessage(QtDebugMsg, "Invalid Settings Button ID 5");
     m_window->handleSettingsButtonTriggered(5);
     QVERIFY(m_fileDialogs.isEmpty());
