@@ -26,7 +26,7 @@ class DeviceControlTask : public QObject
     Q_OBJECT
 
 public:
-    enum DeviceType {
+    enum DeviceType : int {
         ALL = 0,
         CONTROLLER = 1,
         HXU = 2,
@@ -35,7 +35,7 @@ public:
     };
     Q_ENUM(DeviceType)
 
-    enum DeviceControlType {
+    enum DeviceControlType : int {
         DISCOVER = 0,
         DISCOVER_AND_READ = 1,
         READ = 2,

@@ -12,7 +12,7 @@
 class RDMHelper;
 
 // The kinds of USB device.
-enum DeviceType {
+enum DeviceType : int {
     SHOWBOX_3 = 1,
     BRIDGELET_PRO = 2,
     UTONE_PLAYER = 3,
