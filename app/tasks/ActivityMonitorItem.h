@@ -14,14 +14,14 @@
 class ActivityMonitorItem
 {
 public:
-    enum ItemType {
+    enum ItemType : int {
         ROOT = 0,
         TITLE = 1,
         TASK = 2,
         SUB_TASK = 3
     };
 
-    enum TaskState {
+    enum TaskState : int {
         RUNNING = 0,
         PAUSED = 1,
         PAUSED_BY_USER = 2,

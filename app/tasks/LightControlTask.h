@@ -20,19 +20,19 @@ class LightControlTask : public QObject
     Q_OBJECT
 
 public:
-    enum LightControlType {
+    enum LightControlType : int {
         SEND_LIGHT_DATA = 0,
         IDENTIFY_LIGHT = 1
     };
     Q_ENUM(LightControlType)
 
-    enum InterfaceType {
+    enum InterfaceType : int {
         ETHERNET = 0,
         USB = 1
     };
     Q_ENUM(InterfaceType)
 
-    enum InterfaceProtocol {
+    enum InterfaceProtocol : int {
         Vexa_v1 = 1,
         Vexa_v2 = 2
     };
