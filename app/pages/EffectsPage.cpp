@@ -127,6 +127,8 @@ void EffectsPage::setMapModel(MapModel *model)
     connect(m_mapModel, &MapModel::signalSendPortOut, this, &EffectsPage::handleSendPortOut);
     connect(m_mapModel, &MapModel::clearedMap, this, &EffectsPage::handleClearedMap);
     connect(m_mapModel, &MapModel::signalSendBufferByUSBPortIndex, this, &EffectsPage::handleSendBufferByUSBPortIndex);
+    connect(m_mapModel, &MapModel::newDataSupply, this, &EffectsPage::invalidatePortOutTargets);
+    connect(m_mapModel, &MapModel::updatedDataSupply, this, &EffectsPage::invalidatePortOutTargets);
     initalizeEffectEngine();
 }
 
@@ -194,6 +196,7 @@ void EffectsPage::initalizeEffectEngine()
         return;
     m_effectEngine = new EffectEngine(m_mapModel, nullptr, 1000u / m_frameRate);
     connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, &EffectsPage::signalPropertiesCompiled);
+    connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, &EffectsPage::invalidatePortOutTargets);
     m_effectEngine->setPaused(true);
 
     m_rootEffect = new MetaEffect(m_mapModel, 0, nullptr);
@@ -356,15 +359,24 @@ void EffectsPage::handleSendPortOut(QString ip, quint32 universe, quint8 port, q
     if (!mayForward() || port == 0)
         return;
     // Once, and only for the selected port of the supply that sent it.
-    for (const Port &selected : m_selectedPorts) {
-        if (selected.second + 1 != int(port))
-            continue;
-        DataSupply *supply = m_mapModel->getDataSupply(selected.first);
-        if (!supply || supply->getIPAddress() != ip)
-            continue;
+    const QHash<QString, QSet<int>> &targets = portOutTargets();
+    const auto found = targets.constFind(ip);
+    if (found != targets.constEnd() && found->contains(int(port)))
         emit m_networkActivity->forwardSendPortOut(ip, universe, port, flags, startCode, dmxData);
-        return;
+}
+
+const QHash<QString, QSet<int>> &EffectsPage::portOutTargets()
+{
+    if (m_portOutTargetsValid)
+        return m_portOutTargets;
+    m_portOutTargets.clear();
+    for (const Port &selected : m_selectedPorts) {
+        DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(selected.first) : nullptr;
+        if (supply)
+            m_portOutTargets[supply->getIPAddress()].insert(selected.second + 1);
     }
+    m_portOutTargetsValid = true;
+    return m_portOutTargets;
 }
 
 void EffectsPage::handleSendBufferByUSBPortIndex(quint64 serialNumber, int portIndex, QByteArray buffer)
@@ -386,6 +398,7 @@ void EffectsPage::handleClearedMap()
     if (!m_effectEngine)
         return;
     m_effectEngine->setPaused(true);
+    invalidatePortOutTargets();
     addSelectionGroup();
     // Every standard effect lets go of the old group's light arrays, not only
     // the fixed colour: the current one may be another and would draw on
@@ -569,6 +582,7 @@ void EffectsPage::handleSelectedDevicesChanged(const QList<quint64> &fixtures,
     std::set_difference(m_selectedPorts.begin(), m_selectedPorts.end(), selection.ports.begin(),
                         selection.ports.end(), std::inserter(m_deselectedPorts, m_deselectedPorts.end()));
     m_selectedPorts = selection.ports;
+    invalidatePortOutTargets();
 
     emit signalClearAddressableState();
     std::map<quint64, QList<quint8>> numbers;

@@ -3,6 +3,8 @@
 #include "ZQColor.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -134,6 +136,10 @@ private:
                       const QStringList &networks, bool checkKeypad);
     bool mayForward() const;
     QStringList addressesOf(const std::set<Port> &ports) const;
+    // Supply address to the 1-based numbers of its selected ports, made
+    // afresh at every tick and whenever the selection or a supply changes.
+    const QHash<QString, QSet<int>> &portOutTargets();
+    void invalidatePortOutTargets() { m_portOutTargetsValid = false; }
 
     MapModel *m_mapModel = nullptr;
     QStringList m_desiredCategories;
@@ -164,4 +170,6 @@ private:
     QStackedWidget *m_effectsPageStack = nullptr;
     StandardEffectsPage *m_standardEffects = nullptr;
     QWidget *m_keypadEffects = nullptr;
+    QHash<QString, QSet<int>> m_portOutTargets;
+    bool m_portOutTargetsValid = false;
 };

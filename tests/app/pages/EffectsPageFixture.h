@@ -138,7 +138,9 @@ public:
         light->setDataSupplyUID(supply->uid());
         light->setPortNumber(zeroBasedPort);
         light->setChannel(dmxAddress - 1);
-        light->setProperty(QStringLiteral("DMX Address"), QString::number(dmxAddress));
+        // An unread fixture lacks even its address.
+        if (read)
+            light->setProperty(QStringLiteral("DMX Address"), QString::number(dmxAddress));
         model.addLight(light);
         supply->addLight(light->uid());
         if (read)

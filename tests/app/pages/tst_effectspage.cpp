@@ -14,6 +14,7 @@
 #include "SweepEffect.h"
 #include "colorEntry.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -75,6 +76,8 @@ struct PageRig
     QList<quint64> groupChildren() const { return page->selectionGroup()->getChildList(); }
     void tick() { page->effectEngine()->handleTimer(QDateTime::currentDateTimeUtc()); }
     StandardEffectsPage *editors() const { return page->standardEffectsPage(); }
+    // Chooses an effect in the editors' combo box, as the user does.
+    void choose(int index) { editors()->form()->m_standardEffectsComboBox->setCurrentIndex(index); }
 
     FakeKeypad keypad;
     PagesRig rig;
@@ -143,7 +146,10 @@ void tst_EffectsPage::construction()
     QCOMPARE(page.rootEffect()->getEffects(), QList<Effect *>{page.fixedColorEffect()});
     QCOMPARE(page.currentEffect(), static_cast<Effect *>(page.fixedColorEffect()));
     QCOMPARE(page.getSelectedEffect(), static_cast<Effect *>(page.fixedColorEffect()));
-    QCOMPARE(page.fixedColorEffect()->getColor(), ZQColor(QStringLiteral("#ff0000")));
+    // Red from the editor, with its intensity of 100 applied.
+    QCOMPARE(page.fixedColorEffect()->getColor().red8(), 255);
+    QCOMPARE(page.fixedColorEffect()->getColor().green8(), 0);
+    QCOMPARE(page.fixedColorEffect()->getColor().blue8(), 0);
     QCOMPARE(page.sweepEffect()->getFgColor(), ZQColor(QColor(Qt::green)));
     QCOMPARE(page.streakEffect()->getBgColor(), ZQColor(QColor(Qt::black)));
     QCOMPARE(page.customRainbowEffect()->getColorEntryList().size(), 0);
@@ -359,11 +365,11 @@ void tst_EffectsPage::customRainbowIgnoredUnlessCurrent()
 {
     PageRig r;
     r.show();
-    emit r.editors()->signalEffectIndexChanged(2);
+    r.choose(2);
     emit r.editors()->signalCustomRainbowChanged(QStringLiteral("#ff0000|#00ff00"), 9, 50);
     QCOMPARE(r.page->customRainbowEffect()->getColorEntryList().size(), 0);
     // Chosen later, the editor's values (eight default colours) apply.
-    emit r.editors()->signalEffectIndexChanged(1);
+    r.choose(1);
     QCOMPARE(r.page->customRainbowEffect()->getColorEntryList().size(), 8);
 }
 
@@ -428,7 +434,7 @@ void tst_EffectsPage::clearedMap()
     PageRig r;
     r.show();
     r.select({}, {{SupplyA, -1}});
-    emit r.editors()->signalEffectIndexChanged(2); // the sweep draws on the group's arrays
+    r.choose(2); // the sweep draws on the group's arrays
     r.tick();
     Group *before = r.page->selectionGroup();
     QVERIFY(before);
@@ -539,8 +545,9 @@ void tst_EffectsPage::readinessTable()
     QCOMPARE(r.page->propertiesReady(), read);
     QCOMPARE(r.page->notificationBanner()->isVisibleTo(r.page.get()), !read);
     QCOMPARE(r.page->notificationBanner()->text(), EffectsPage::IncompleteScanMessage);
-    // The group follows the selection whatever the readiness.
-    QCOMPARE(r.groupChildren(), (QList<quint64>{301, 302}));
+    // The group follows the selection whatever the readiness; an unread
+    // fixture has no DMX address yet and comes first.
+    QCOMPARE(r.groupChildren(), (read ? QList<quint64>{301, 302} : QList<quint64>{302, 301}));
 }
 
 void tst_EffectsPage::usbLightNeverHoldsBack()

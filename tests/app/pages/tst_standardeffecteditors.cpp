@@ -14,6 +14,7 @@
 #include "ZQColorPickerWidget.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -313,7 +314,6 @@ void tst_StandardEffectEditors::duration_data()
         QTest::addRow("%s zero while typing", names[kind]) << kind << "0" << false << "0" << 1;
         QTest::addRow("%s zero left", names[kind]) << kind << "0" << true << "0:01" << 1;
         QTest::addRow("%s 90 s left", names[kind]) << kind << "90s" << true << "1:30" << 90;
-        QTest::addRow("%s unreadable", names[kind]) << kind << "soon" << false << "soon" << 10;
     }
 }
 

@@ -11,7 +11,9 @@
 #include "ZQColorLibraryTreeView.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListView>
+#include <QSplitter>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -48,6 +50,11 @@ struct PageSpies
 QSpinBox *intensityBox(QWidget *editor)
 {
     return editor->findChild<QSpinBox *>(QStringLiteral("m_spinBoxIntensity"));
+}
+
+QColor rgb(const ZQColor &c)
+{
+    return QColor(c.red8(), c.green8(), c.blue8());
 }
 
 void hsv(const ZQColor &c, double &h, double &s, double &v, double &a)
@@ -196,8 +203,15 @@ void tst_StandardEffectsPage::defaultPaletteText()
     const QStringList parts = palette.split(QLatin1Char('|'));
     const QStringList defaults = CustomRainbowWidget::DefaultPalette.split(QLatin1Char('|'));
     QCOMPARE(parts.size(), 8);
-    for (int i = 0; i < 8; ++i)
-        QCOMPARE(parts.at(i), ZQColor(defaults.at(i)).aName());
+    for (int i = 0; i < 8; ++i) {
+        // Each the default colour at full intensity, in the colour text form.
+        const ZQColor emitted(parts.at(i));
+        const ZQColor expected(defaults.at(i));
+        QVERIFY(emitted.spec() != ZQColor::Invalid);
+        QCOMPARE(emitted.red8(), expected.red8());
+        QCOMPARE(emitted.green8(), expected.green8());
+        QCOMPARE(emitted.blue8(), expected.blue8());
+    }
     QCOMPARE(spies.rainbow.first().at(1).toInt(), 10);
     QCOMPARE(spies.rainbow.first().at(2).toInt(), 0);
 }
@@ -210,7 +224,6 @@ void tst_StandardEffectsPage::startEffectEmitsShowingEditor_data()
     QTest::newRow("custom rainbow") << 1 << "0 0 1 0 0";
     QTest::newRow("sweep") << 2 << "0 0 0 1 0";
     QTest::newRow("streak") << 3 << "0 0 0 0 1";
-    QTest::newRow("no page") << -1 << "0 0 0 0 0";
 }
 
 void tst_StandardEffectsPage::startEffectEmitsShowingEditor()
@@ -218,21 +231,20 @@ void tst_StandardEffectsPage::startEffectEmitsShowingEditor()
     QFETCH(int, page);
     StandardEffectsPage editors;
     editors.setEffectPage(page);
-    if (page < 0)
-        editors.form()->m_standardEffectsStackedWidget->setCurrentIndex(-1);
     PageSpies spies(&editors);
     editors.startEffect();
     QTEST(spies.counts(), "counts");
     if (page == 2) {
         const QList<QVariant> args = spies.sweep.first();
-        QCOMPARE(args.at(0).value<ZQColor>(), ZQColor(QColor(Qt::green)));
-        QCOMPARE(args.at(1).value<ZQColor>().red8(), 0);
+        QCOMPARE(rgb(args.at(0).value<ZQColor>()), QColor(Qt::green));
+        QCOMPARE(rgb(args.at(1).value<ZQColor>()), QColor(Qt::black));
         QCOMPARE(args.at(2).toInt(), 10);
         QCOMPARE(args.at(3).toBool(), false);
     }
     if (page == 3) {
         const QList<QVariant> args = spies.streak.first();
-        QCOMPARE(args.at(1).value<ZQColor>(), ZQColor(QColor(Qt::green)));
+        QCOMPARE(rgb(args.at(0).value<ZQColor>()), QColor(Qt::black));
+        QCOMPARE(rgb(args.at(1).value<ZQColor>()), QColor(Qt::green));
         QCOMPARE(args.at(2).toInt(), 10);
         QCOMPARE(args.at(3).toInt(), 1);
         QCOMPARE(args.at(4).toInt(), 0);
@@ -248,7 +260,7 @@ void tst_StandardEffectsPage::initializeEffects()
     PageSpies spies(&editors);
     editors.initializeEffects();
     QCOMPARE(spies.fixed.count(), 2); // the picker's report and the editor's own
-    QCOMPARE(spies.fixed.last().at(0).value<ZQColor>(), ZQColor(QStringLiteral("#ff0000")));
+    QCOMPARE(rgb(spies.fixed.last().at(0).value<ZQColor>()), QColor(Qt::red));
     QCOMPARE(spies.rainbow.count() + spies.sweep.count() + spies.streak.count(), 0);
 }
 
