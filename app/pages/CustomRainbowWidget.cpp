@@ -113,6 +113,8 @@ CustomRainbowWidget::CustomRainbowWidget(QWidget *parent)
     ui->m_colorList->setText(DefaultPalette);
     ui->m_colorList->setEditSwatchIndex(0);
     ui->m_customWashTimeEditBox->setSecondCount(10);
+    ui->m_customWashTimeEditBox->setMaximumWidth(120);
+    ui->m_colorPicker->setMinimumHeight(480);
     ui->m_customWashTimeEditBox->setToolTip(QStringLiteral("%1 - %2").arg(
         EffectTimeEditWidget::secondsToString(MinSeconds), EffectTimeEditWidget::secondsToString(MaxSeconds)));
     setUpRange(ui->m_spinBoxWidth, ui->m_sliderWidth, 0, 100, 0, QStringLiteral("%1 - %2").arg(0).arg(100));

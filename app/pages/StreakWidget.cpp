@@ -177,6 +177,7 @@ StreakWidget::StreakWidget(QWidget *parent)
     ui->m_pulseSwatch->setColor(QColor(Qt::green));
     ui->m_pulseSwatch->setSelected(true);
     ui->m_timeEditDuration->setSecondCount(10);
+    ui->m_timeEditDuration->setMaximumWidth(120);
     ui->m_timeEditDuration->setToolTip(QStringLiteral("%1 - %2").arg(EffectTimeEditWidget::secondsToString(MinSeconds),
                                                                      EffectTimeEditWidget::secondsToString(MaxSeconds)));
     setUpWidth(ui->m_spinBoxPulseWidth, 1);

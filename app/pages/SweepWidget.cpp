@@ -136,6 +136,7 @@ SweepWidget::SweepWidget(QWidget *parent)
     ui->m_backgroundSwatch->setColor(QColor(Qt::black));
     ui->m_backgroundSwatch->setSelected(false);
     ui->m_timeEditDuration->setSecondCount(10);
+    ui->m_timeEditDuration->setMaximumWidth(120);
     ui->m_timeEditDuration->setToolTip(QStringLiteral("%1 - %2").arg(EffectTimeEditWidget::secondsToString(MinSeconds),
                                                                      EffectTimeEditWidget::secondsToString(MaxSeconds)));
     ui->m_radioButtonForward->setChecked(true);
