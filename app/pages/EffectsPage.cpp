@@ -127,6 +127,7 @@ void EffectsPage::setMapModel(MapModel *model)
     connect(m_mapModel, &MapModel::signalSendPortOut, this, &EffectsPage::handleSendPortOut);
     connect(m_mapModel, &MapModel::clearedMap, this, &EffectsPage::handleClearedMap);
     connect(m_mapModel, &MapModel::signalSendBufferByUSBPortIndex, this, &EffectsPage::handleSendBufferByUSBPortIndex);
+    connect(m_mapModel, &MapModel::deletedLight, this, &EffectsPage::handleDeletedLight);
     connect(m_mapModel, &MapModel::newDataSupply, this, &EffectsPage::invalidatePortOutTargets);
     connect(m_mapModel, &MapModel::updatedDataSupply, this, &EffectsPage::invalidatePortOutTargets);
     initalizeEffectEngine();
@@ -398,12 +399,41 @@ void EffectsPage::handleClearedMap()
     if (!m_effectEngine)
         return;
     m_effectEngine->setPaused(true);
+    m_resumeAfterReinit = false; // a cleared map keeps the engine paused
     invalidatePortOutTargets();
     addSelectionGroup();
     // Every standard effect lets go of the old group's light arrays, not only
     // the fixed colour: the current one may be another and would draw on
     // freed arrays at the next tick.
     initStandardEffects();
+}
+
+void EffectsPage::handleDeletedLight(quint64 uid)
+{
+    // The model frees the selection group's light arrays with the light; the
+    // effects hold them until their next init, so no tick may come first.
+    Group *group = selectionGroup();
+    if (!m_effectEngine || !group || !group->getChildList().contains(uid))
+        return;
+    if (!m_reinitPending) {
+        m_reinitPending = true;
+        m_resumeAfterReinit = !m_effectEngine->getPaused();
+        m_effectEngine->setPaused(true);
+        QMetaObject::invokeMethod(this, &EffectsPage::reinitializeAfterDeletion, Qt::QueuedConnection);
+    }
+}
+
+void EffectsPage::reinitializeAfterDeletion()
+{
+    if (!m_reinitPending)
+        return;
+    m_reinitPending = false;
+    if (Group *group = selectionGroup())
+        group->updateCollapsedLightArray();
+    initStandardEffects();
+    if (m_resumeAfterReinit && m_effectEngine)
+        m_effectEngine->setPaused(false);
+    m_resumeAfterReinit = false;
 }
 
 void EffectsPage::setNotificationBanner(const QString &text, const QString &second)

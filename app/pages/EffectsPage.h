@@ -115,6 +115,8 @@ private slots:
                            QByteArray dmxData);
     void handleClearedMap();
     void handleSendBufferByUSBPortIndex(quint64 serialNumber, int portIndex, QByteArray buffer);
+    void handleDeletedLight(quint64 uid);
+    void reinitializeAfterDeletion();
 
 private:
     // The lights (each once, in walk order) and ports of a selection.
@@ -172,4 +174,8 @@ private:
     QWidget *m_keypadEffects = nullptr;
     QHash<QString, QSet<int>> m_portOutTargets;
     bool m_portOutTargetsValid = false;
+    // A selected light is being deleted: the engine waits until the effects
+    // have let go of the group's old light arrays.
+    bool m_reinitPending = false;
+    bool m_resumeAfterReinit = false;
 };

@@ -210,10 +210,12 @@ void net_EffectsPage::printTimes(const char *what, const QList<Received> &frames
 
 void net_EffectsPage::fixedColourFrames()
 {
+    // Frames still on their way when the mark is taken were composed after
+    // the clear: every received frame must be among the composed ones.
+    m_composed.clear();
     selectBoth();
     QVERIFY(m_page->propertiesReady());
     QTest::qWait(200);
-    m_composed.clear();
     const QJsonObject mark = m_sim.call({{QStringLiteral("cmd"), QStringLiteral("mark")}});
     const QList<Received> frames = framesSince(mark, 30, 5000);
     QVERIFY2(frames.size() >= 30, qPrintable(QString::number(frames.size())));
@@ -234,11 +236,11 @@ void net_EffectsPage::fixedColourFrames()
 void net_EffectsPage::sweepFrames()
 {
     selectBoth();
+    m_composed.clear();
     emit m_page->standardEffectsPage()->signalEffectIndexChanged(2);
     emit m_page->standardEffectsPage()->signalSweepChanged(ZQColor(QColor(Qt::green)), ZQColor(QColor(Qt::black)), 1,
                                                            false);
     QTest::qWait(200);
-    m_composed.clear();
     const QJsonObject mark = m_sim.call({{QStringLiteral("cmd"), QStringLiteral("mark")}});
     const QList<Received> frames = framesSince(mark, 90, 6000);
     QVERIFY2(frames.size() >= 90, qPrintable(QString::number(frames.size())));

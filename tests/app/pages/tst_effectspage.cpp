@@ -109,6 +109,7 @@ private slots:
     void effectIndex();
     void editorSlotsReachEffects();
     void clearedMap();
+    void deletedLightWaitsForInit();
     void selectionSets_data();
     void selectionSets();
     void addressableMarks();
@@ -448,6 +449,33 @@ void tst_EffectsPage::clearedMap()
     // The current sweep holds no arrays of the deleted group.
     r.tick();
     QCOMPARE(r.recorder->count("dmx") + r.recorder->count("portOut") >= 0, true);
+}
+
+void tst_EffectsPage::deletedLightWaitsForInit()
+{
+    PageRig r;
+    r.show();
+    r.select({}, {{SupplyA, -1}});
+    r.choose(2);
+    r.tick();
+    QVERIFY(!r.page->effectEngine()->getPaused());
+    r.rig.model.deleteLight(101);
+    // No tick may reach the sweep before it lets go of the freed arrays.
+    QVERIFY(r.page->effectEngine()->getPaused());
+    QCoreApplication::processEvents();
+    QVERIFY(!r.page->effectEngine()->getPaused());
+    QCOMPARE(r.groupChildren(), (QList<quint64>{102, 103, 104}));
+    r.recorder->clear();
+    r.tick();
+    QCOMPARE(r.recorder->count("portOut"), 2);
+    // A light outside the selection pauses nothing.
+    r.rig.model.deleteLight(301);
+    QVERIFY(!r.page->effectEngine()->getPaused());
+    // Paused by the user, the engine stays paused after the deletion.
+    r.page->setPaused(true);
+    r.rig.model.deleteLight(102);
+    QCoreApplication::processEvents();
+    QVERIFY(r.page->effectEngine()->getPaused());
 }
 
 void tst_EffectsPage::selectionSets_data()
