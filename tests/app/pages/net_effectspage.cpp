@@ -13,8 +13,12 @@
 #include "protocol/VexaMessageTypes.h"
 #include "testnet/SimulatorClient.h"
 
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QSet>
 #include <QTest>
@@ -69,6 +73,7 @@ private slots:
     void sweepFrames();
     void unreadPropertiesHoldOutput();
     void discoveryHoldsOutput();
+    void captureAgreesWithSimulator();
 
 private:
     QList<Received> framesSince(const QJsonObject &mark, int count, int timeoutMs);
@@ -77,6 +82,10 @@ private:
     void printTimes(const char *what, const QList<Received> &frames);
 
     SimulatorClient m_sim;
+    QJsonObject m_start; // the simulator's log indexes before the first frame
+    QTemporaryDir m_dir;
+    QString m_capture;
+    std::unique_ptr<QProcess> m_tshark;
     QString m_ipV1;
     QString m_ipV2;
     std::unique_ptr<FakeKeypad> m_keypad;
@@ -97,6 +106,25 @@ void net_EffectsPage::initTestCase()
     QVERIFY(devices.size() >= 2);
     m_ipV1 = devices.at(0).toObject().value(QStringLiteral("ip")).toString();
     m_ipV2 = devices.at(1).toObject().value(QStringLiteral("ip")).toString();
+
+    // tshark captures every UDP datagram on the program's end of the veth.
+    if (!QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty()) {
+        m_capture = m_dir.filePath(QStringLiteral("effects.pcapng"));
+        m_tshark = std::make_unique<QProcess>();
+        m_tshark->setProcessChannelMode(QProcess::SeparateChannels);
+        m_tshark->start(QStringLiteral("tshark"), {QStringLiteral("-i"), testnet::iface(), QStringLiteral("-f"),
+                                                   QStringLiteral("udp"), QStringLiteral("-w"), m_capture});
+        QVERIFY(m_tshark->waitForStarted(10000));
+        QByteArray said;
+        QElapsedTimer waited;
+        waited.start();
+        while (!said.contains("Capturing on") && waited.elapsed() < 15000) {
+            m_tshark->waitForReadyRead(200);
+            said += m_tshark->readAllStandardError();
+        }
+        QVERIFY2(said.contains("Capturing on"), said.constData());
+    }
+    m_start = m_sim.call({{QStringLiteral("cmd"), QStringLiteral("mark")}});
 
     NetworkManager *manager = NetworkManager::getInstance();
     manager->getinterfaceList();
@@ -164,6 +192,68 @@ void net_EffectsPage::cleanupTestCase()
     if (m_page)
         m_page->setPaused(true);
     NetworkActivity::getInstance()->stopLightControlTask();
+    if (m_tshark && m_tshark->state() != QProcess::NotRunning) {
+        m_tshark->terminate();
+        m_tshark->waitForFinished(10000);
+    }
+}
+
+void net_EffectsPage::captureAgreesWithSimulator()
+{
+    if (!m_tshark)
+        QSKIP("no tshark");
+    m_page->setPaused(true);
+    QTest::qWait(300);
+    m_tshark->terminate();
+    QVERIFY(m_tshark->waitForFinished(15000));
+
+    QProcess read;
+    read.start(QStringLiteral("tshark"), {QStringLiteral("-r"), m_capture, QStringLiteral("-T"), QStringLiteral("fields"),
+                                          QStringLiteral("-e"), QStringLiteral("ip.dst"), QStringLiteral("-e"),
+                                          QStringLiteral("udp.dstport"), QStringLiteral("-e"),
+                                          QStringLiteral("udp.payload")});
+    QVERIFY(read.waitForFinished(60000));
+    QMultiHash<QString, QByteArray> captured; // destination to payloads, port 6038
+    int sacnOrArtNet = 0;
+    const QList<QByteArray> lines = read.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.trimmed().split('\t');
+        if (fields.size() < 3)
+            continue;
+        const int port = fields.at(1).toInt();
+        if (port == 5568 || port == 6454)
+            ++sacnOrArtNet;
+        if (port == 6038)
+            captured.insert(QString::fromLatin1(fields.at(0)),
+                            QByteArray::fromHex(QByteArray(fields.at(2)).replace(':', "")));
+    }
+    QCOMPARE(sacnOrArtNet, 0); // no sACN or Art-Net from these pages
+
+    const QList<SimRecord> received =
+        m_sim.log({{QStringLiteral("since"), m_start.value(QStringLiteral("recv_next"))},
+                   {QStringLiteral("port"), 6038},
+                   {QStringLiteral("type"),
+                    QJsonArray{int(VexaMessageType::DMX_OUT), int(VexaMessageType::PORT_OUT)}}});
+    QVERIFY(received.size() > 100);
+    int lightData = 0;
+    for (const QString &ip : {m_ipV1, m_ipV2}) {
+        QList<QByteArray> wire;
+        for (const QByteArray &payload : captured.values(ip)) {
+            const int type = payload.size() >= 8 ? (quint8(payload.at(6)) | quint8(payload.at(7)) << 8) : -1;
+            if (type == int(VexaMessageType::DMX_OUT) || type == int(VexaMessageType::PORT_OUT))
+                wire.append(payload);
+        }
+        QList<QByteArray> sim;
+        for (const SimRecord &record : received)
+            if (record.dst == ip)
+                sim.append(record.data);
+        std::sort(wire.begin(), wire.end());
+        std::sort(sim.begin(), sim.end());
+        QCOMPARE(wire.size(), sim.size());
+        QVERIFY2(wire == sim, qPrintable(ip));
+        lightData += int(wire.size());
+    }
+    qInfo("capture: %d light-data datagrams to port 6038 agree with the simulator's record", lightData);
 }
 
 QList<Received> net_EffectsPage::framesSince(const QJsonObject &mark, int count, int timeoutMs)
