@@ -11,6 +11,8 @@
 #include "ZQColorLibraryTreeView.h"
 
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
 #include <QLabel>
 #include <QListView>
 #include <QSplitter>
@@ -79,6 +81,7 @@ private slots:
     void initializeEffects();
     void libraryColourGoesToShowingEditor();
     void setEffectPageIsSilent();
+    void fixedColourClearsLibraryHighlight();
 
 private:
     QTemporaryDir m_library;
@@ -289,6 +292,30 @@ void tst_StandardEffectsPage::setEffectPageIsSilent()
              static_cast<QWidget *>(editors.form()->m_sweepWidget));
     QCOMPARE(editors.form()->m_standardEffectsComboBox->currentIndex(), 0);
     QCOMPARE(spies.counts(), QStringLiteral("0 0 0 0 0"));
+}
+
+void tst_StandardEffectsPage::fixedColourClearsLibraryHighlight()
+{
+    ZQColorLibrary::Instance()->createColor(ZQColor(QStringLiteral("#336699")), QString(),
+                                            QStringLiteral("Project Swatches"), QString(), QString());
+    StandardEffectsPage editors;
+    editors.show();
+    const StandardEffectsPage::Form *ui = editors.form();
+    ZQColorPickerLib::ZQColorLibraryTreeView *tree = ui->m_colorTreeAndFilter->getTreeView();
+    QVERIFY(tree->model()->rowCount(tree->rootIndex()) > 0);
+    auto highlight = [tree] {
+        tree->selectionModel()->select(tree->model()->index(0, 0, tree->rootIndex()), QItemSelectionModel::ClearAndSelect);
+    };
+    // The sweep editor's own clearing leaves the library alone.
+    highlight();
+    editors.setEffectPage(2);
+    emit ui->m_sweepWidget->clearPreviousColorSelection();
+    QVERIFY(tree->selectionModel()->hasSelection());
+    // The fixed colour editor's Restore puts red in its main preview and
+    // clears the library's highlight.
+    editors.setEffectPage(0);
+    QTest::mouseClick(ui->m_fixedColorWidget->form()->m_pushButtonRestore, Qt::LeftButton);
+    QVERIFY(!tree->selectionModel()->hasSelection());
 }
 
 QTEST_MAIN(tst_StandardEffectsPage)
