@@ -32,13 +32,6 @@ const QString IpA = QStringLiteral("10.0.0.3");
 const QString IpB = QStringLiteral("10.0.0.4");
 const QString IpC = QStringLiteral("10.0.0.9");
 
-QList<quint64> uids(const QList<Light *> &lights)
-{
-    QList<quint64> out;
-    for (const Light *light : lights)
-        out.append(light->uid());
-    return out;
-}
 } // namespace
 
 // A page on a model of three supplies: A (10.0.0.3, two ports, lights 101 to
@@ -446,9 +439,14 @@ void tst_EffectsPage::clearedMap()
     QCOMPARE(after->uid(), EffectsPage::SelectionGroupUid);
     QCOMPARE(after->name(), QStringLiteral("LMS Selection Group"));
     QVERIFY(after->getChildList().isEmpty());
-    // The current sweep holds no arrays of the deleted group.
+    // The current sweep holds no arrays of the deleted group: a tick runs
+    // it over the new, empty group, and the empty map sends nothing.
+    r.recorder->clear();
+    QSignalSpy compiled(r.page.get(), &EffectsPage::signalPropertiesCompiled);
     r.tick();
-    QCOMPARE(r.recorder->count("dmx") + r.recorder->count("portOut") >= 0, true);
+    QCOMPARE(compiled.count(), 1);
+    QVERIFY(r.recorder->calls.isEmpty());
+    QCOMPARE(r.page->currentEffect(), static_cast<Effect *>(r.page->sweepEffect()));
 }
 
 void tst_EffectsPage::deletedLightWaitsForInit()
@@ -695,7 +693,6 @@ void tst_EffectsPage::chaseOrderKeptAfterModelChange()
     r.rig.model.getLight(101)->setProperty(QStringLiteral("DMX Address"), QStringLiteral("0"));
     r.page->refreshCurrentPage();
     QCOMPARE(r.groupChildren(), (QList<quint64>{101, 102, 103, 104, 202, 201, 301}));
-    QCOMPARE(uids({r.rig.model.getLight(101)}), QList<quint64>{101});
 }
 
 void tst_EffectsPage::bannerClick()
