@@ -188,6 +188,12 @@ void tst_FirmwareUpdateDialog::rowLooks()
     if (icon) {
         const QPixmap pixmap = row.findChild<QLabel *>(QStringLiteral("iconStatus"))->pixmap();
         QCOMPARE(pixmap.size(), QSize(20, 20));
+        // Green disc for a completed row, red for a failed one, read above the mark.
+        const QColor disc = pixmap.toImage().pixelColor(10, 3);
+        if (label.startsWith(QLatin1String("Update complete")))
+            QVERIFY2(disc.green() > 150 && disc.red() < 100, qPrintable(disc.name()));
+        else
+            QVERIFY2(disc.red() > 180 && disc.green() < 100, qPrintable(disc.name()));
     }
     QCOMPARE(row.getSerialNumber(), operations.isEmpty() ? QString() : QStringLiteral("5A51:03000001"));
 }
