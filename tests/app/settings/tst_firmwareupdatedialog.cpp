@@ -78,6 +78,7 @@ private slots:
     void droppedTasksFail();
     void sameSerialStartedTwice();
     void logTakesEveryLine();
+    void plainReportsReachEveryRow();
 
 private:
     FirmwareUpdateDialog *suppliesDialog(int count);
@@ -462,6 +463,28 @@ void tst_FirmwareUpdateDialog::logTakesEveryLine()
                                                 "Status: Check for pending updates. Count of pending devices: 2\n"
                                                 "Status: other"));
     QVERIFY(!m_dialog->isVisible()); // log lines alone do not show it
+}
+
+void tst_FirmwareUpdateDialog::plainReportsReachEveryRow()
+{
+    // The slots of the plain reports, called directly: they act on every row
+    // and end the whole update. The dialog itself follows the numbered ones.
+    m_dialog = new FirmwareUpdateDialog(QStringLiteral("10.4.0.9"), {QStringLiteral("120001"), QStringLiteral("120002")},
+                                        PATH, QString(), &m_page);
+    m_dialog->handleUpdateFirmwareState(VexaFirmwareUpdateInterface::FIRMWARE_UPDATE_STARTED,
+                                        {QStringLiteral("120001"), QStringLiteral("130009")});
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(texts(rows()), QStringLiteral("Updating firmware 120001|Updating firmware on 120002|Updating firmware 130009"));
+    m_dialog->handleUpdateFirmwareState(VexaFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED, {QStringLiteral("130009")});
+    m_dialog->handleUpdateFirmwareState(State(7), {QStringLiteral("120001")}); // ignored
+    QVERIFY(!m_dialog->isFinished());
+    m_dialog->handleFirmwareUpdateComplete();
+    QVERIFY(m_dialog->isFinished());
+    QCOMPARE(texts(rows()), QStringLiteral("Update failed! 120001|Update failed! 120002|Update complete 130009"));
+    // Later numbered reports of the ended task change nothing.
+    m_layer.start(41, {QStringLiteral("120001")});
+    QCOMPARE(rows().size(), 3);
+    QVERIFY(m_dialog->isFinished());
 }
 
 QTEST_MAIN(tst_FirmwareUpdateDialog)
