@@ -116,9 +116,15 @@ void NetworkActivity::startDeviceControlTaskThread(DeviceControlTask *task)
     if (controlType == DeviceControlTask::FIRMWARE_UPDATE) {
         connect(task, &DeviceControlTask::signalFirmwareUpdateStatus, this,
                 &NetworkActivity::signalFirmwareUpdateStatus);
+        connect(task, &DeviceControlTask::signalFirmwareUpdateStatus, this,
+                [this, id](const QString &status) { emit signalTaskFirmwareUpdateStatus(id, status); });
         connect(task, &DeviceControlTask::signalFirmwareUpdateComplete, this,
                 &NetworkActivity::signalFirmwareUpdateComplete);
         connect(task, &DeviceControlTask::signalUpdateFirmwareState, this, &NetworkActivity::signalUpdateFirmwareState);
+        connect(task, &DeviceControlTask::signalUpdateFirmwareState, this,
+                [this, id](VexaFirmwareUpdateInterface::FirmwareUpdateState state, const QStringList &serials) {
+                    emit signalTaskUpdateFirmwareState(id, state, serials);
+                });
         connect(this, &NetworkActivity::signalCancelFirmwareUpdate, task,
                 &DeviceControlTask::handleCancelFirmwareUpdate);
         connect(task, &DeviceControlTask::signalUpdateEnd, this, &NetworkActivity::handleFirmwareUpdateTaks);
@@ -151,12 +157,17 @@ void NetworkActivity::releaseTask(DeviceControlTask *task)
 
 void NetworkActivity::handleFirmwareUpdateTaks(int taskID, bool isSuccess)
 {
+    emit signalTaskFirmwareUpdateComplete(taskID, isSuccess);
     if (!isSuccess) {
-        for (const int queued : std::as_const(m_firmwareUpdateQueue)) {
+        const QList<int> dropped = m_firmwareUpdateQueue;
+        m_firmwareUpdateQueue.clear();
+        for (const int queued : dropped) {
             if (DeviceControlTask *task = m_targetedTasks.take(queued))
                 releaseTask(task);
         }
-        m_firmwareUpdateQueue.clear();
+        // A dropped task never ran: it ends here, as a failed one.
+        for (const int queued : dropped)
+            emit signalTaskFirmwareUpdateComplete(queued, false);
     }
     if (DeviceControlTask *task = m_targetedTasks.take(taskID)) {
         releaseTask(task);

@@ -28,7 +28,8 @@ class QThread;
 // universe write, starts at once; a broadcast task (empty device table) runs
 // only when no other broadcast task runs, the waiting ones one after another,
 // oldest first; at most five firmware updates run, and waiting ones start, up
-// to five, once every running one has ended. A failed update drops the queue.
+// to five, once every running one has ended. A failed update drops the queue,
+// and each dropped task is reported as a failed one.
 //
 // Every public request is also recorded (name and arguments, in call order),
 // so that callers can be checked against what they asked for.
@@ -101,6 +102,13 @@ signals:
     void signalFirmwareUpdateComplete();
     void signalUpdateFirmwareState(VexaFirmwareUpdateInterface::FirmwareUpdateState state, QStringList serialNumbers);
     void signalCancelFirmwareUpdate();
+    // The same firmware reports with the number of the task they come from,
+    // each emitted right after its plain form. A task dropped from the
+    // firmware queue reports signalTaskFirmwareUpdateComplete(id, false).
+    void signalTaskFirmwareUpdateStatus(int taskID, QString status);
+    void signalTaskUpdateFirmwareState(int taskID, VexaFirmwareUpdateInterface::FirmwareUpdateState state,
+                                       QStringList serialNumbers);
+    void signalTaskFirmwareUpdateComplete(int taskID, bool success);
     void signalTaskStatus(int taskNumber, const QString &status);
 
     void signalLightControlTaskStart(LightControlTask::LightControlType taskType, QStringList ipAddressList);

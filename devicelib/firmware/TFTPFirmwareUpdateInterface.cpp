@@ -500,7 +500,9 @@ void TFTPFirmwareUpdateInterface::handleDiscoverReply(quint32, const QString &ip
         const quint32 version = reported.toUInt(&ok, 10);
         if (ok && version == m_currentDevice.firmwareVersion) {
             m_updatedDevices.append(m_currentDevice);
-            emit signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED, {m_currentDevice.serialNumber});
+            // A finished device is listed without the colons of its serial text.
+            emit signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED,
+                                           {QString(m_currentDevice.serialNumber).remove(QLatin1Char(':'))});
             emit signalCheckNextDevice();
             return;
         }

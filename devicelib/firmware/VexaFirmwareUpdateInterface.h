@@ -25,7 +25,7 @@ class VexaFirmwareUpdateInterface : public QObject
     Q_OBJECT
 
 public:
-    enum FirmwareUpdateState {
+    enum FirmwareUpdateState : int {
         FIRMWARE_UPDATE_STARTED = 0,
         FIRMWARE_UPDATE_FINISHED = 1,
     };

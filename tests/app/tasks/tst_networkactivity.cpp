@@ -24,6 +24,7 @@ private slots:
     void supplyWriteStartsBesideBroadcast();
     void sixFirmwareUpdates();
     void failedUpdateDropsQueue();
+    void firmwareReportsCarryTaskNumber();
     void unsupportedUpdateFreesItsSlot();
     void queuedFirmwareTaskGetsCancelWhenStarted();
     void resumeSkipsConflictWithEndedTask();
@@ -205,9 +206,20 @@ void tst_NetworkActivity::failedUpdateDropsQueue()
     QTRY_COMPARE(m_backend.methodCount(), 5);
     QCOMPARE(m_activity->firmwareUpdateQueue().size(), 2);
     QCOMPARE(liveTasks(), 7);
+    QSignalSpy ends(m_activity, &NetworkActivity::signalTaskFirmwareUpdateComplete);
+    QSignalSpy plainEnds(m_activity, &NetworkActivity::signalFirmwareUpdateComplete);
     m_backend.method(0)->finish(false);
     QTRY_COMPARE(m_activity->firmwareUpdateThreadCount(), 4);
     QCOMPARE(m_activity->firmwareUpdateQueue(), QList<int>());
+    // The failed one, then the two dropped ones, each reported as failed;
+    // the plain end signal comes for the one that ran only.
+    QCOMPARE(ends.count(), 3);
+    QVERIFY(m_open.mid(0, 5).contains(ends.at(0).at(0).toInt()));
+    QCOMPARE(ends.at(1).at(0).toInt(), m_open.at(5));
+    QCOMPARE(ends.at(2).at(0).toInt(), m_open.at(6));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(ends.at(i).at(1).toBool(), false);
+    QCOMPARE(plainEnds.count(), 1);
     // The dropped tasks are gone, with their threads.
     QTRY_COMPARE(liveTasks(), 4);
     for (int i = 1; i < 5; ++i)
@@ -217,6 +229,47 @@ void tst_NetworkActivity::failedUpdateDropsQueue()
                  QStringLiteral("Status: Check for pending updates. Count of pending devices: 0"));
     QTest::qWait(50);
     QCOMPARE(m_backend.methodCount(), 5);
+}
+
+void tst_NetworkActivity::firmwareReportsCarryTaskNumber()
+{
+    QSignalSpy status(m_activity, &NetworkActivity::signalTaskFirmwareUpdateStatus);
+    QSignalSpy states(m_activity, &NetworkActivity::signalTaskUpdateFirmwareState);
+    QSignalSpy plainStates(m_activity, &NetworkActivity::signalUpdateFirmwareState);
+    QSignalSpy ends(m_activity, &NetworkActivity::signalTaskFirmwareUpdateComplete);
+    const int first = create({{QStringLiteral("10.12.0.1"), {QStringLiteral("00000401")}}}, Task::HXU,
+                             Task::FIRMWARE_UPDATE);
+    const int second = create({{QStringLiteral("10.12.0.2"), {QStringLiteral("00000402")}}}, Task::HXU,
+                              Task::FIRMWARE_UPDATE);
+    QTRY_COMPARE(m_backend.methodCount(), 2);
+    QTRY_COMPARE(status.count(), 2);
+    QMap<QString, int> senders; // status line to task number
+    for (const QList<QVariant> &arguments : std::as_const(status))
+        senders.insert(arguments.at(1).toString(), arguments.at(0).toInt());
+    QCOMPARE(senders.value(QStringLiteral("Status: In Progress, State: Start, Details - 10.12.0.1")), first);
+    QCOMPARE(senders.value(QStringLiteral("Status: In Progress, State: Start, Details - 10.12.0.2")), second);
+
+    FakeFirmwareMethod *method = m_backend.method(0);
+    const int methodTask =
+        method->calls.all().first().arguments.at(0).toString() == QLatin1String("10.12.0.1") ? first : second;
+    QMetaObject::invokeMethod(
+        method,
+        [method] {
+            emit method->signalUpdateFirmwareState(VexaFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED,
+                                                   {QStringLiteral("00000401")});
+        },
+        Qt::QueuedConnection);
+    QTRY_COMPARE(states.count(), 1);
+    QCOMPARE(states.at(0).at(0).toInt(), methodTask);
+    QCOMPARE(states.at(0).at(1).value<VexaFirmwareUpdateInterface::FirmwareUpdateState>(),
+             VexaFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED);
+    QCOMPARE(states.at(0).at(2).toStringList(), QStringList{QStringLiteral("00000401")});
+    QCOMPARE(plainStates.count(), 1);
+
+    method->finish(true);
+    QTRY_COMPARE(ends.count(), 1);
+    QCOMPARE(ends.at(0).at(0).toInt(), methodTask);
+    QCOMPARE(ends.at(0).at(1).toBool(), true);
 }
 
 void tst_NetworkActivity::unsupportedUpdateFreesItsSlot()

@@ -1,0 +1,501 @@
+// The network header: its form, the texts and states each kind of network
+// gives it, its discover and add signals (a discovery reaching the simulator
+// through the task layer), and the map file save and load of the network
+// shown, checked with xmllint and Python's xml.etree.
+
+#include "DataSupply.h"
+#include "DialogSeam.h"
+#include "Light.h"
+#include "MapModel.h"
+#include "NetworkActivity.h"
+#include "NetworkInterfaceWidget.h"
+#include "UserSettings.h"
+
+#include "access/ScanTestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const NetworkInfo ETHERNET{QStringLiteral("vexa0"), QStringLiteral("255.255.255.0"), QStringLiteral("10.6.0.1")};
+const NetworkInfo OTHER{QStringLiteral("eth9"), QStringLiteral("255.255.0.0"), QStringLiteral("10.9.0.1")};
+const NetworkInfo OFFLINE{QStringLiteral("Offline mapping"), QString(), QString()};
+const NetworkInfo USB{QStringLiteral("USB Devices"), QString(), QString()};
+
+QJsonObject mapFileFacts(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {qEnvironmentVariable("VEXA_SOURCE_DIR") + QStringLiteral("/tests/app/settings/check_map_file.py"), path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+QList<quint64> uids(const QJsonValue &list)
+{
+    QList<quint64> out;
+    for (const QJsonValue &value : list.toArray())
+        out.append(quint64(value.toDouble()));
+    return out;
+}
+} // namespace
+
+class net_NetworkInterfaceWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void form();
+    void showingNetworks_data();
+    void showingNetworks();
+    void commandSignals();
+    void networkErrorsRelayed();
+    void discoverReachesTheSimulator();
+    void saveHoldsOnlyTheShownNetwork();
+    void savedFileNames_data();
+    void savedFileNames();
+    void saveFailures();
+    void loadMergesOnEthernet();
+    void loadReplacesOffline();
+    void unreadableOfflineLoadChangesNothing();
+
+private:
+    DataSupply *addSupply(MapModel &model, const NetworkInfo &network, quint64 serial, int lights);
+    QString saveAs(NetworkInterfaceWidget &header, const QString &answer);
+    QString loadFrom(NetworkInterfaceWidget &header, const QString &answer);
+
+    QTemporaryDir m_folder;
+    QList<DialogSeam::FileDialog> m_files;
+    QList<DialogSeam::MessageBox> m_boxes;
+    QString m_answer;
+    MapModel m_model;
+};
+
+void net_NetworkInterfaceWidget::initTestCase()
+{
+    QString why;
+    if (!scantest::prepare(&why))
+        QSKIP(qPrintable(why));
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("OrvaneTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("net_networkinterfacewidget"));
+    UserSettings(nullptr).setDefaultDirectory(m_folder.path());
+}
+
+void net_NetworkInterfaceWidget::init()
+{
+    m_files.clear();
+    m_boxes.clear();
+    DialogSeam::setFileAnswerer([this](const DialogSeam::FileDialog &dialog) {
+        m_files.append(dialog);
+        return m_answer;
+    });
+    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
+        m_boxes.append(box);
+        return QMessageBox::Ok;
+    });
+}
+
+void net_NetworkInterfaceWidget::cleanup()
+{
+    m_model.clear();
+    DialogSeam::clearAnswerers();
+}
+
+DataSupply *net_NetworkInterfaceWidget::addSupply(MapModel &model, const NetworkInfo &network, quint64 serial,
+                                                  int lights)
+{
+    DataSupply *supply = MapModel::createDataSupply(DATASUPPLY_VEXA_IP);
+    supply->setUID(model.getUniqueID());
+    supply->setSerialNumber(serial);
+    supply->setIPAddress(QHostAddress(quint32(0x0A060000 + (serial & 0xFF))));
+    supply->setNetworkAdapter(network.adapterAddress);
+    supply->setNetworkAdapterName(network.adapterName);
+    supply->setNetworkAdapterSubnet(network.subnet);
+    model.addDataSupply(supply);
+    for (int i = 0; i < lights; ++i) {
+        auto *light = new Light();
+        light->setUID(model.getUniqueID());
+        light->setSerialNumber(0x120000 + (serial & 0xFF) * 16 + quint64(i));
+        light->setDataSupplyUID(supply->uid());
+        model.addLight(light);
+        supply->addLight(light->uid());
+    }
+    return supply;
+}
+
+QString net_NetworkInterfaceWidget::saveAs(NetworkInterfaceWidget &header, const QString &answer)
+{
+    m_answer = answer;
+    header.findChild<QPushButton *>(QStringLiteral("saveMap"))->click();
+    return answer;
+}
+
+QString net_NetworkInterfaceWidget::loadFrom(NetworkInterfaceWidget &header, const QString &answer)
+{
+    m_answer = answer;
+    header.findChild<QPushButton *>(QStringLiteral("loadMap"))->click();
+    return answer;
+}
+
+void net_NetworkInterfaceWidget::form()
+{
+    NetworkInterfaceWidget header;
+    QCOMPARE(header.findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), QStringLiteral("Lighting Network"));
+    QCOMPARE(header.findChild<QLabel *>(QStringLiteral("secondaryInformationLabel"))->text(), QString());
+    QCOMPARE(header.findChild<QLabel *>(QStringLiteral("desciptionLabel"))->text(),
+             QStringLiteral("Discover and add devices on this network \n to configure and test lighting system\n"));
+    QVERIFY(!header.findChild<QLabel *>(QStringLiteral("pixmapLabel"))->pixmap().isNull());
+    QCOMPARE(header.findChild<QPushButton *>(QStringLiteral("discoverPushButton"))->text(),
+             QStringLiteral("Discover Ethernet devices"));
+    QCOMPARE(header.findChild<QPushButton *>(QStringLiteral("addDevicesButton"))->text(), QString());
+    QCOMPARE(header.findChild<QPushButton *>(QStringLiteral("loadMap"))->text(), QStringLiteral("Load Map"));
+    QCOMPARE(header.findChild<QPushButton *>(QStringLiteral("saveMap"))->text(), QStringLiteral("Save Map"));
+    auto *menuButton = header.findChild<QToolButton *>(QStringLiteral("discoverMenuButton"));
+    QCOMPARE(menuButton->size(), QSize(30, 30));
+    QCOMPARE(menuButton->iconSize(), QSize(12, 6));
+    QCOMPARE(menuButton->popupMode(), QToolButton::InstantPopup);
+    QVERIFY(menuButton->menu());
+    QStringList items;
+    for (QAction *action : menuButton->menu()->actions())
+        items.append(action->text());
+    QCOMPARE(items, (QStringList{QStringLiteral("Discover Ethernet devices"), QStringLiteral("Discover all devices")}));
+    // Signals, then the slots bound by name, in this order.
+    const QMetaObject *meta = header.metaObject();
+    QStringList methods;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        methods.append(QString::fromLatin1(meta->method(i).name()));
+    QCOMPARE(methods.mid(0, 9), (QStringList{"signalDiscoverHXU", "signalDiscoverAndReadAll", "signalAddDevice",
+                                             "signalUpdateMapName", "signalClearModel", "signalErrorNetwork",
+                                             "on_saveMap_clicked", "on_loadMap_clicked",
+                                             "on_discoverPushButton_clicked"}));
+}
+
+void net_NetworkInterfaceWidget::showingNetworks_data()
+{
+    QTest::addColumn<QString>("before"); // a network shown first: "", "usb" or "offline"
+    QTest::addColumn<QStringList>("network"); // name, subnet, address
+    QTest::addColumn<QString>("secondary");
+    QTest::addColumn<QString>("discover"); // push button and first menu item
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<bool>("enabled");
+
+    const QString eth = QStringLiteral("Discover Ethernet devices");
+    const QString usb = QStringLiteral("Discover USB devices");
+    const QString addEth = QStringLiteral("Add Ethernet devices");
+    QTest::newRow("network") << "" << QStringList{"eth0", "255.255.255.0", "10.0.0.1"} << "10.0.0.1 255.255.255.0"
+                             << eth << addEth << true;
+    QTest::newRow("offline group") << "" << QStringList{"Offline mapping", "", ""} << " " << eth << addEth << false;
+    QTest::newRow("OFFLINE") << "" << QStringList{"my OFFLINE set", "255.0.0.0", "10.1.1.1"} << "10.1.1.1 255.0.0.0"
+                             << eth << addEth << false;
+    QTest::newRow("USB group") << "" << QStringList{"USB Devices", "", ""} << " " << usb << "Add USB devices" << true;
+    QTest::newRow("usb devices") << "" << QStringList{"usb devices", "", ""} << " " << eth << addEth << true;
+    QTest::newRow("USB Devices with subnet") << "" << QStringList{"USB Devices", "255.0.0.0", ""} << " 255.0.0.0"
+                                             << eth << addEth << true;
+    QTest::newRow("USB, then network") << "usb" << QStringList{"eth0", "255.255.255.0", "10.0.0.1"}
+                                       << "10.0.0.1 255.255.255.0" << eth << addEth << true;
+    // Offline leaves the texts of the network before it.
+    QTest::newRow("USB, then offline") << "usb" << QStringList{"Offline mapping", "", ""} << " " << usb << addEth
+                                       << false;
+    QTest::newRow("offline, then network") << "offline" << QStringList{"eth0", "255.255.255.0", "10.0.0.1"}
+                                           << "10.0.0.1 255.255.255.0" << eth << addEth << true;
+}
+
+void net_NetworkInterfaceWidget::showingNetworks()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, network);
+    QFETCH(QString, secondary);
+    QFETCH(QString, discover);
+    QFETCH(QString, add);
+    QFETCH(bool, enabled);
+
+    NetworkInterfaceWidget header;
+    if (before == QLatin1String("usb"))
+        header.setNetworkInformation(USB);
+    else if (before == QLatin1String("offline"))
+        header.setNetworkInformation(OFFLINE);
+    header.setNetworkInformation({network.at(0), network.at(1), network.at(2)});
+
+    auto *push = header.findChild<QPushButton *>(QStringLiteral("discoverPushButton"));
+    auto *menuButton = header.findChild<QToolButton *>(QStringLiteral("discoverMenuButton"));
+    QCOMPARE(header.findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), network.at(0));
+    QCOMPARE(header.findChild<QLabel *>(QStringLiteral("secondaryInformationLabel"))->text(), secondary);
+    QCOMPARE(push->text(), discover);
+    QCOMPARE(menuButton->menu()->actions().at(0)->text(), discover);
+    QCOMPARE(menuButton->menu()->actions().at(1)->text(), QStringLiteral("Discover all devices"));
+    QCOMPARE(header.findChild<QPushButton *>(QStringLiteral("addDevicesButton"))->text(), add);
+    QCOMPARE(push->isEnabled(), enabled);
+    QCOMPARE(menuButton->isEnabled(), enabled);
+    for (const char *always : {"addDevicesButton", "loadMap", "saveMap"})
+        QVERIFY(header.findChild<QPushButton *>(QLatin1String(always))->isEnabled());
+}
+
+void net_NetworkInterfaceWidget::commandSignals()
+{
+    NetworkInterfaceWidget header;
+    header.setNetworkInformation(ETHERNET);
+    QSignalSpy discover(&header, &NetworkInterfaceWidget::signalDiscoverHXU);
+    QSignalSpy all(&header, &NetworkInterfaceWidget::signalDiscoverAndReadAll);
+    QSignalSpy add(&header, &NetworkInterfaceWidget::signalAddDevice);
+    header.findChild<QPushButton *>(QStringLiteral("discoverPushButton"))->click();
+    const QList<QAction *> items = header.findChild<QToolButton *>(QStringLiteral("discoverMenuButton"))->menu()->actions();
+    items.at(0)->trigger();
+    items.at(1)->trigger();
+    header.findChild<QPushButton *>(QStringLiteral("addDevicesButton"))->click();
+    QCOMPARE(discover.count(), 2);
+    QCOMPARE(discover.at(0).at(0).toBool(), true);
+    QCOMPARE(discover.at(1).at(0).toBool(), false);
+    QCOMPARE(all.count(), 1);
+    QCOMPARE(all.at(0).at(0).toBool(), false);
+    QCOMPARE(add.count(), 1);
+    const auto shown = add.at(0).at(0).value<NetworkInfo>();
+    QCOMPARE(shown.adapterName, ETHERNET.adapterName);
+    QCOMPARE(shown.subnet, ETHERNET.subnet);
+    QCOMPARE(shown.adapterAddress, ETHERNET.adapterAddress);
+}
+
+void net_NetworkInterfaceWidget::networkErrorsRelayed()
+{
+    NetworkInterfaceWidget header;
+    QSignalSpy errors(&header, &NetworkInterfaceWidget::signalErrorNetwork);
+    emit VexaReadInterface::getInstance()->signalErrorNetwork(QStringLiteral("10.6.0.77"));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("10.6.0.77"));
+}
+
+void net_NetworkInterfaceWidget::discoverReachesTheSimulator()
+{
+    // The discover item, handled as the main window does: a discovery and
+    // read of the shown network's supplies through the task layer.
+    testnet::SimulatorClient sim;
+    QVERIFY2(sim.connectToSim(), qPrintable(sim.lastError()));
+    const qint64 since = sim.mark();
+    NetworkInterfaceWidget header;
+    header.setNetworkInformation({QStringLiteral("vexa0"), testnet::netmask(), testnet::localIp()});
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QList<int> tasks;
+    connect(&header, &NetworkInterfaceWidget::signalDiscoverHXU, this, [&] {
+        tasks.append(activity->createDeviceControlTask(
+            {{testnet::localIp(), {}}}, DeviceControlTask::HXU, DeviceControlTask::DISCOVER_AND_READ,
+            {QStringLiteral("address"), QStringLiteral("output"), QStringLiteral("settings"),
+             QStringLiteral("information"), QStringLiteral("statistics")},
+            0, {}, QString()));
+    });
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    QList<DataSupply *> found;
+    connect(activity, &NetworkActivity::signalDiscoveredHXU, this, [&](DataSupply *supply) { found.append(supply); });
+    header.findChild<QToolButton *>(QStringLiteral("discoverMenuButton"))->menu()->actions().at(0)->trigger();
+    QCOMPARE(tasks.size(), 1);
+    bool timedOut = true;
+    const QList<testnet::SimRecord> requests =
+        sim.waitFor({{QStringLiteral("type"), scantest::MSG_DISCOVERY}, {QStringLiteral("since"), since}}, 1, 10000,
+                    &timedOut);
+    QVERIFY(!timedOut);
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(requests.first().src, testnet::localIp());
+    QVERIFY(ended.wait(scantest::SCAN_TIMEOUT_MS));
+    QVERIFY(!found.isEmpty());
+    qDeleteAll(found);
+}
+
+void net_NetworkInterfaceWidget::saveHoldsOnlyTheShownNetwork()
+{
+    DataSupply *a = addSupply(m_model, ETHERNET, 0x5A5101000011ULL, 2);
+    DataSupply *b = addSupply(m_model, ETHERNET, 0x5A5101000012ULL, 1);
+    addSupply(m_model, OTHER, 0x5A5101000013ULL, 2);
+    addSupply(m_model, OFFLINE, 0x5A5101000014ULL, 1);
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(ETHERNET);
+    const QString path = saveAs(header, m_folder.filePath(QStringLiteral("shown.map")));
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}), 0);
+    const QJsonObject facts = mapFileFacts(path);
+    QCOMPARE(facts.value(QStringLiteral("root")).toString(), QStringLiteral("map"));
+    QCOMPARE(facts.value(QStringLiteral("version")).toString(), QStringLiteral("2.3.1"));
+    QList<quint64> supplies = uids(facts.value(QStringLiteral("supplies")));
+    QList<quint64> lights = uids(facts.value(QStringLiteral("lights")));
+    std::sort(supplies.begin(), supplies.end());
+    QList<quint64> expectedSupplies{a->uid(), b->uid()};
+    std::sort(expectedSupplies.begin(), expectedSupplies.end());
+    QCOMPARE(supplies, expectedSupplies);
+    QList<quint64> expectedLights;
+    for (DataSupply *supply : {a, b})
+        for (Light *light : supply->getAllLights())
+            expectedLights.append(light->uid());
+    std::sort(lights.begin(), lights.end());
+    std::sort(expectedLights.begin(), expectedLights.end());
+    QCOMPARE(lights, expectedLights);
+
+    // A network without supplies: a file with none.
+    header.setNetworkInformation({QStringLiteral("eth7"), QString(), QString()});
+    const QString empty = saveAs(header, m_folder.filePath(QStringLiteral("empty.map")));
+    QCOMPARE(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), empty}), 0);
+    const QJsonObject none = mapFileFacts(empty);
+    QCOMPARE(none.value(QStringLiteral("root")).toString(), QStringLiteral("map"));
+    QVERIFY(none.value(QStringLiteral("supplies")).toArray().isEmpty());
+    QVERIFY(none.value(QStringLiteral("lights")).toArray().isEmpty());
+}
+
+void net_NetworkInterfaceWidget::savedFileNames_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no suffix") << "plan" << "plan.map";
+    QTest::newRow(".map") << "plan.map" << "plan.map";
+    QTest::newRow("plan.MAP becomes plan.MAP.map") << "plan.MAP" << "plan.MAP.map";
+    QTest::newRow(".map.bak") << "plan.map.bak" << "plan.map.bak.map";
+}
+
+void net_NetworkInterfaceWidget::savedFileNames()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QTemporaryDir folder;
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(ETHERNET);
+    saveAs(header, folder.filePath(chosen));
+    QCOMPARE(m_files.size(), 1);
+    QCOMPARE(m_files.at(0).kind, DialogSeam::FileDialog::SaveFile);
+    QCOMPARE(m_files.at(0).caption, QStringLiteral("Select a Map File"));
+    QCOMPARE(m_files.at(0).directory, QDir(m_folder.path()).filePath(QStringLiteral("LMS2_map.map")));
+    QCOMPARE(m_files.at(0).filter, QStringLiteral("Map Files (*.map)"));
+    QCOMPARE(m_files.at(0).parent, &header);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+    QCOMPARE(QDir::current().canonicalPath(), QDir(folder.path()).canonicalPath());
+    QVERIFY(m_boxes.isEmpty());
+
+    // A cancelled chooser writes nothing.
+    saveAs(header, QString());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+}
+
+void net_NetworkInterfaceWidget::saveFailures()
+{
+    NetworkInterfaceWidget header;
+    header.setNetworkInformation(ETHERNET);
+    // No map model: nothing to write, reported as a failed save.
+    const QString unmodelled = m_folder.filePath(QStringLiteral("unmodelled"));
+    saveAs(header, unmodelled);
+    QVERIFY(!QFile::exists(unmodelled + QStringLiteral(".map")));
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Save Failed"));
+    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Unable to save file ") + unmodelled + QStringLiteral(".map."));
+    QCOMPARE(m_boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(m_boxes.at(0).parent, &header);
+
+    // A folder that does not exist.
+    header.setMapModel(&m_model);
+    const QString nowhere = m_folder.filePath(QStringLiteral("missing/plan.map"));
+    saveAs(header, nowhere);
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(1).text, QStringLiteral("Unable to save file ") + nowhere + QStringLiteral("."));
+}
+
+void net_NetworkInterfaceWidget::loadMergesOnEthernet()
+{
+    MapModel source;
+    addSupply(source, OTHER, 0x5A5101000021ULL, 2);
+    addSupply(source, OTHER, 0x5A5101000022ULL, 1);
+    const QString path = m_folder.filePath(QStringLiteral("merge.map"));
+    QVERIFY(source.saveToFile(path));
+
+    DataSupply *held = addSupply(m_model, ETHERNET, 0x5A5101000023ULL, 1);
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(ETHERNET);
+    QSignalSpy cleared(&header, &NetworkInterfaceWidget::signalClearModel);
+    QSignalSpy named(&header, &NetworkInterfaceWidget::signalUpdateMapName);
+    loadFrom(header, path);
+    QCOMPARE(m_files.size(), 1);
+    QCOMPARE(m_files.at(0).kind, DialogSeam::FileDialog::OpenFile);
+    QCOMPARE(m_files.at(0).caption, QStringLiteral("Select a Map File"));
+    QCOMPARE(m_files.at(0).directory, m_folder.path());
+    QCOMPARE(m_files.at(0).filter, QStringLiteral("Map Files (*.map);;All Files (*.*)"));
+    QCOMPARE(m_model.getDataSupplys().size(), 3);
+    QCOMPARE(m_model.getLights().size(), 4);
+    QVERIFY(m_model.getDataSupply(held->uid()));
+    QCOMPARE(m_model.getDataSupplyOnNICByNetworkName(ETHERNET.adapterName).size(), 3);
+    // The same file again adds nothing.
+    loadFrom(header, path);
+    QCOMPARE(m_model.getDataSupplys().size(), 3);
+    QCOMPARE(m_model.getLights().size(), 4);
+    QCOMPARE(cleared.count(), 0);
+    QCOMPARE(named.count(), 0);
+}
+
+void net_NetworkInterfaceWidget::loadReplacesOffline()
+{
+    MapModel source;
+    DataSupply *fromFile = addSupply(source, OTHER, 0x5A5101000031ULL, 2);
+    const QString path = m_folder.filePath(QStringLiteral("offline.map"));
+    QVERIFY(source.saveToFile(path));
+
+    DataSupply *old = addSupply(m_model, OFFLINE, 0x5A5101000032ULL, 2);
+    const quint64 oldUid = old->uid();
+    DataSupply *ethernet = addSupply(m_model, ETHERNET, 0x5A5101000033ULL, 1);
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(OFFLINE);
+    QSignalSpy cleared(&header, &NetworkInterfaceWidget::signalClearModel);
+    QSignalSpy named(&header, &NetworkInterfaceWidget::signalUpdateMapName);
+    QSignalSpy deletedLights(&m_model, &MapModel::deletedLight);
+    loadFrom(header, path);
+    QVERIFY(!m_model.getDataSupply(oldUid));
+    QCOMPARE(deletedLights.count(), 2);
+    QVERIFY(m_model.getDataSupply(ethernet->uid()));
+    const QList<DataSupply *> offline = m_model.getDataSupplyOnNICByNetworkName(OFFLINE.adapterName);
+    QCOMPARE(offline.size(), 1);
+    QCOMPARE(offline.at(0)->uid(), fromFile->uid());
+    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(cleared.at(0).at(0).toString(), OFFLINE.adapterName);
+    QCOMPARE(named.count(), 1);
+    QCOMPARE(named.at(0).at(0).toString(), OFFLINE.adapterName);
+    QCOMPARE(named.at(0).at(1).toString(), QStringLiteral("offline.map"));
+}
+
+void net_NetworkInterfaceWidget::unreadableOfflineLoadChangesNothing()
+{
+    const QString path = m_folder.filePath(QStringLiteral("broken.map"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<map><c><s>1</s></map>");
+    file.close();
+    DataSupply *old = addSupply(m_model, OFFLINE, 0x5A5101000041ULL, 2);
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(OFFLINE);
+    QSignalSpy cleared(&header, &NetworkInterfaceWidget::signalClearModel);
+    QSignalSpy named(&header, &NetworkInterfaceWidget::signalUpdateMapName);
+    QTest::ignoreMessage(QtWarningMsg, "Unable to load map file");
+    loadFrom(header, path);
+    QCOMPARE(m_model.getDataSupplyOnNICByNetworkName(OFFLINE.adapterName), QList<DataSupply *>{old});
+    QCOMPARE(old->getAllLights().size(), 2);
+    QCOMPARE(cleared.count(), 0);
+    QCOMPARE(named.count(), 0);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+QTEST_MAIN(net_NetworkInterfaceWidget)
+#include "net_networkinterfacewidget.moc"
