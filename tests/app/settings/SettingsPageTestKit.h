@@ -19,52 +19,59 @@
 
 namespace SettingsPageTestKit {
 
-// Display names of the delivered catalogue, given kinds and access values
-// the tests pin: List, Range (one listed maximum first), Flag and None, with
-// writable (666) and read-only (444, 664) access.
-inline const char *catalogueJson()
+// Display names of the delivered catalogue, given here the kinds and access
+// values the tests pin: List, Range, Flag and None, writable (666) and
+// read-only (444, 664). Each replaces the delivered entries of its name.
+struct TestEntry
 {
-    return R"({"PropertyMap": [
- {"tokenName": "T_POWER_TIME", "stringName": "Power Time", "description": "Switch-off delay.",
-  "category": ["settings"], "access": 666,
-  "values": [{"name": "10 seconds", "value": 0}, {"name": "01 minute", "value": 1},
-             {"name": "05 minutes", "value": 2}, {"name": "10 minutes", "value": 3}, {"name": "1 hour", "value": 4}]},
- {"tokenName": "T_FAN_SPEED", "stringName": "Fan Speed", "description": "Fan speed.",
-  "category": ["settings"], "access": 666, "values": [{"max": 255}, {"min": 1}]},
- {"tokenName": "T_SOUND", "stringName": "Sound on Keypress", "description": "Click.",
-  "category": ["settings"], "access": 666, "flag": true, "values": []},
- {"tokenName": "T_SUBNET", "stringName": "Subnet Mask", "description": "Mask.",
-  "category": ["address"], "access": 444, "values": []},
- {"tokenName": "T_GATEWAY", "stringName": "Default Gateway", "description": "Gateway.",
-  "category": ["address"], "access": 666, "values": []},
- {"tokenName": "T_DMX_MODE", "stringName": "DMX Mode", "description": "Bits per channel.",
-  "category": ["settings"], "access": 666, "values": [{"name": "8 bit", "value": 0}, {"name": "16 bit", "value": 1}]},
- {"tokenName": "T_DIMMING", "stringName": "Dimming Curve", "description": "Curve.",
-  "category": ["settings"], "access": 666,
-  "values": [{"name": "Linear", "value": 0}, {"name": "Square", "value": 1}, {"name": "Theatrical", "value": 2}]},
- {"tokenName": "T_TINTLOCK", "stringName": "Tintlock", "description": "Tintlock.",
-  "category": ["settings"], "access": 444, "values": [{"name": "Disabled", "value": 0}, {"name": "Enabled", "value": 1}]},
- {"tokenName": "T_LED_SPEED", "stringName": "LED Speed", "description": "Speed.",
-  "category": ["settings"], "access": 664, "values": [{"min": 0}, {"max": 100}]},
- {"tokenName": "T_SCALE", "stringName": "Scale Factor", "description": "Scale.",
-  "category": ["settings"], "access": 666, "values": [{"min": 0}, {"max": 255}]},
- {"tokenName": "T_DISPLAY_INVERT", "stringName": "Display Invert", "description": "Invert.",
-  "category": ["settings"], "access": 666, "flag": true, "values": []},
- {"tokenName": "T_PIXEL_CELLS", "stringName": "Pixel Cell Count", "description": "Cells.",
-  "category": ["settings"], "access": 444, "values": [{"min": 1}, {"max": 64}]}
-]})";
+    const char *name;
+    const char *kind;
+    QHash<QString, QString> values;
+    int access;
+};
+
+inline QList<TestEntry> testEntries()
+{
+    return {
+        {"Power Time", "List",
+         {{"10 seconds", "0"}, {"01 minute", "1"}, {"05 minutes", "2"}, {"10 minutes", "3"}, {"1 hour", "4"}}, 666},
+        {"Fan Speed", "Range", {{"max", "255"}, {"min", "1"}}, 666},
+        {"Sound on Keypress", "Flag", {}, 666},
+        {"Subnet Mask", "None", {}, 444},
+        {"Default Gateway", "None", {}, 666},
+        {"DMX Mode", "List", {{"8 bit", "0"}, {"16 bit", "1"}}, 666},
+        {"Dimming Curve", "List", {{"Linear", "0"}, {"Square", "1"}, {"Theatrical", "2"}}, 666},
+        {"Tintlock", "List", {{"Disabled", "0"}, {"Enabled", "1"}}, 444},
+        {"LED Speed", "Range", {{"min", "0"}, {"max", "100"}}, 664},
+        {"Scale Factor", "Range", {{"min", "0"}, {"max", "255"}}, 666},
+        {"Display Invert", "Flag", {}, 666},
+        {"Pixel Cell Count", "Range", {{"min", "1"}, {"max", "64"}}, 444},
+    };
 }
 
 inline bool loadCatalogue()
 {
     static const bool loaded = [] {
         static QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("SettingsTestPropertyMap.json"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(catalogueJson()) < 0)
-            return false;
-        file.close();
-        return PropertyMapper::getInstance()->loadJsonData(path, PropertyEntryTypes::VEXA_TOKEN);
+        PropertyMapper *mapper = PropertyMapper::getInstance();
+        mapper->setModificationFolder(dir.path());
+        int n = 0;
+        for (const TestEntry &entry : testEntries()) {
+            const QString name = QString::fromLatin1(entry.name);
+            const QList<QString> tokens = mapper->getTokenName(name);
+            for (int i = 0; i < tokens.size() || i == 0; ++i) {
+                // The first delivered entry becomes the test's; further
+                // ones move out of the way under another name.
+                const bool first = i == 0;
+                if (!mapper->handleAddProperty(QStringLiteral("T_%1_%2").arg(++n).arg(i),
+                                               first ? name : name + QStringLiteral(" (moved)"),
+                                               {QStringLiteral("settings")}, QString::fromLatin1(entry.kind),
+                                               name + QStringLiteral(" for the tests."), entry.values,
+                                               PropertyEntryTypes::VEXA_TOKEN, tokens.value(i), entry.access))
+                    return false;
+            }
+        }
+        return true;
     }();
     return loaded;
 }

@@ -208,7 +208,10 @@ void net_SettingsPage::applyReachesTheSupplyInOrder()
     portUniverse->findChild<QSpinBox *>()->setValue(9);
     retype(m_page->dataSupplyHeaderEditors().value(QStringLiteral("CONTROLLER_NAME")), QStringLiteral("Supply B"));
     m_page->dataSupplyPropertyEditors().value(QStringLiteral("VEXA_UNIVERSE"))->findChild<QSpinBox *>()->setValue(4);
-    const QString newAddress = QStringLiteral("198.51.100.50");
+    // Outside the test network's reserved documentation range, and outside
+    // the interface's subnet, so the model takes it at once.
+    const QString oldAddress = m_supply->getIPAddress();
+    const QString newAddress = QStringLiteral("10.0.0.50");
     retype(m_page->dataSupplyHeaderEditors().value(QStringLiteral("IP_ADDRESS")), newAddress);
     QVERIFY(m_page->ApplyAll());
 
@@ -227,6 +230,8 @@ void net_SettingsPage::applyReachesTheSupplyInOrder()
     QCOMPARE(device.value("name").toString(), QStringLiteral("Supply B"));
     QCOMPARE(device.value("universe").toInt(), 4);
     QCOMPARE(device.value("state").toObject().value("requested_ip").toString(), newAddress);
+    QCOMPARE(m_supply->getIPAddress(), newAddress);
+    m_supply->setIPAddress(QHostAddress(oldAddress)); // the simulator keeps its address
     // A fresh read of the property returns the new value.
     QCOMPARE(read(hex8(m_supply->getSerialNumber()), QStringLiteral("Port 1 Universe")), QStringLiteral("9"));
     QCOMPARE(m_supply->getProperty(QStringLiteral("Port 1 Universe")), QStringLiteral("9"));

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
                                     {{"DMX Mode", "8 bit"}, {"Power Time", "1 hour"}, {"Subnet Mask", "255.255.255.0"},
                                      {"Default Gateway", "16820416"}, {"Fan Speed", "120"}});
     supply->setDeviceFamily(QStringLiteral("PDS"));
-    supply->setVersionString(QStringLiteral("3.4.1"));
+    supply->setProperty(QStringLiteral("SFT Version"), QStringLiteral("3.4.1"));
     supply->setMacAddress(QStringLiteral("00:1A:2B:3C:4D:5E"));
     supply->setProperty(QStringLiteral("Bootloader Version"), QStringLiteral("1.07"));
     supply->setUniverseNumber(3);

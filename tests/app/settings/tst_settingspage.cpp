@@ -205,7 +205,10 @@ void tst_SettingsPage::constructionState()
 
     QCOMPARE(SettingsPage::DATA_SUPPLY_PROPERTY_NAMES.size(), 90);
     QCOMPARE(SettingsPage::DATA_SUPPLY_PROPERTY_NAMES.mid(80), SettingsPage::USB_PROPERTY_NAMES);
-    QCOMPARE(page.lightPropertyEditors().size(), SettingsPage::LIGHT_PROPERTY_NAMES.size());
+    int supported = 0;
+    for (const QString &name : SettingsPage::LIGHT_PROPERTY_NAMES)
+        supported += PropertyMapper::getInstance()->isPropertySupported(name) ? 1 : 0;
+    QCOMPARE(page.lightPropertyEditors().size(), supported);
     for (const QString &name : SettingsPage::USB_PROPERTY_NAMES)
         QVERIFY2(page.dataSupplyPropertyEditors().contains(name), qPrintable(name));
     QVERIFY(page.dataSupplyPropertyEditors().contains(QStringLiteral(" Firmware Version")));
@@ -291,7 +294,12 @@ void tst_SettingsPage::editorKinds()
     }
     if (QComboBox *combo = comboBox(row)) {
         QCOMPARE(combo->isEnabled(), enabled);
-        QCOMPARE(::items(combo), items);
+        QStringList shown = ::items(combo);
+        if (light) { // the catalogue's order, which is not fixed
+            std::sort(shown.begin() + 1, shown.end());
+            std::sort(items.begin() + 1, items.end());
+        }
+        QCOMPARE(shown, items);
     }
 }
 
@@ -369,7 +377,7 @@ void tst_SettingsPage::lightPageRows_data()
     QTest::newRow("same model") << "Fixture" << "2.1" << "" << true << true << "2.1";
     QTest::newRow("versions differ") << "Fixture" << "2.2" << "" << true << true << "--";
     QTest::newRow("two models") << "Other" << "2.1" << "" << true << true << "";
-    QTest::newRow("one not a fixture") << "Fixture" << "2.1" << "F.0000" << false << false << "2.1";
+    QTest::newRow("one not a fixture") << "Fixture" << "2.1" << "NODE F.0000.3" << false << false << "2.1";
 }
 
 void tst_SettingsPage::lightPageRows()
@@ -381,13 +389,13 @@ void tst_SettingsPage::lightPageRows()
     QFETCH(bool, chemistryShown);
     QFETCH(QString, firmware);
     DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A");
-    const QHash<QString, QString> common = {{"DMX Address", "1"}, {"LED Chemistry", "RGB"}, {"DMX Personality", "A"}};
+    const QHash<QString, QString> common = {{"DMX Address", "1"}, {"LED Chemistry", "RGB"}, {"Dimming Curve", "Linear"}};
     QHash<QString, QString> first = common;
     first.insert("Firmware Version", "2.1");
     QHash<QString, QString> second = common;
     second.insert("Firmware Version", secondVersion);
     if (!secondPersonality.isEmpty())
-        second.insert("DMX Personality", secondPersonality);
+        second.insert("Device Info", secondPersonality);
     Light *a = m_net->light(0x101, s, first);
     Light *b = m_net->light(0x102, s, second);
     b->setName(secondName);
@@ -540,13 +548,13 @@ void tst_SettingsPage::supplies()
     DataSupply *a = m_net->supply(0x10, "10.0.0.20", "A", {{"Default Gateway", "16820416"}, {"DMX Mode", "8 bit"}});
     a->setDeviceFamily(QString::fromLatin1(QTest::currentDataTag() == QByteArray("keypad family") ? "Keystra"
                                                                                                    : "PDS"));
-    a->setVersionString(QStringLiteral("1.0"));
+    a->setProperty("SFT Version", QStringLiteral("1.0"));
     a->setMacAddress(QStringLiteral("00:11:22:33:44:55"));
     QList<DataSupply *> selection{a};
     if (two) {
         DataSupply *b = m_net->supply(0x11, "10.0.0.21", secondName, {{"Default Gateway", "x"}});
         b->setDeviceFamily(secondFamily);
-        b->setVersionString(secondVersion);
+        b->setProperty("SFT Version", secondVersion);
         b->setMacAddress(QStringLiteral("00:11:22:33:44:55"));
         selection << b;
     }
@@ -613,7 +621,7 @@ void tst_SettingsPage::pendingValues_data()
     QTest::newRow("gateway device form") << "Default Gateway" << "10.0.0.1" << "properties"
                                          << QString::number(10u | (1u << 24));
     QTest::newRow("gateway 192.168.0.1") << "Default Gateway" << "192.168.0.1" << "properties" << "16820416";
-    QTest::newRow("gateway no address") << "Default Gateway" << "10.0" << "properties" << "0";
+    QTest::newRow("gateway emptied") << "Default Gateway" << "" << "properties" << "0";
     QTest::newRow("address leading zeros") << "IP_ADDRESS" << "010.000.000.005" << "addresses" << "10.0.0.5";
     QTest::newRow("name") << "CONTROLLER_NAME" << "Hall" << "names" << "Hall";
 }
@@ -754,36 +762,39 @@ void tst_SettingsPage::applyOrderAndPauses()
 void tst_SettingsPage::pixelFixtureNodes()
 {
     DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A");
-    Light *fixture = m_net->light(0x101, s, {{"DMX Address", "20"}, {"Pixel Cell Count", "3"}}, 19);
-    QVERIFY(fixture->getChannelCount() > 0);
+    Light *fixture = m_net->light(0x101, s, {{"DMX Address", "20"}, {"Pixel Cell Count", "3"}}, 19, 0xA0000101);
+    fixture->setProperty("Device Info", "PX.4"); // four channels
+    QCOMPARE(fixture->getChannelCount(), 4);
     QList<Light *> nodes;
     for (int i = 1; i <= 3; ++i) {
-        Light *node = m_net->light(0x200 + i, s, {{"DMX Address", "0"}}, 0);
-        node->setAdditionalDataValue("node_id", QString::number(i));
-        node->setFixtureUID(fixture->uid());
+        Light *node = m_net->light(0x200 + i, s, {{"DMX Address", QString::number(20 + 4 * i)}}, 19 + 4 * i,
+                                   0xA0000101);
+        node->createNodeID();
         nodes << node;
     }
-    if (m_net->model.getNodeLightsOnFixture(fixture).size() != 3)
-        QSKIP("the map model does not list these node lights");
-    const int width = fixture->getChannelCount();
+    QCOMPARE(m_net->model.getNodeLightsOnFixture(fixture), nodes);
     select({fixture});
     RequestRecorder recorder(m_page.get());
     spinBox(m_page->dmxAddressEditor())->setValue(1);
     QVERIFY(m_page->ApplyAll());
-    const QList<Light *> listed = m_net->model.getNodeLightsOnFixture(fixture);
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(listed.at(i)->getProperty("DMX Address"), QString::number(1 + (i + 1) * width));
+    QStringList moved;
+    for (Light *node : nodes)
+        moved << node->getProperty("DMX Address");
+    QCOMPARE(moved, (QStringList{"5", "9", "13"}));
     QCOMPARE(recorder.requests.size(), 1);
     QCOMPARE(recorder.requests.first().targets,
              (QHash<QString, QList<QString>>{{"10.0.0.20", {fixture->getSerialNumberString()}}}));
+    QCOMPARE(recorder.requests.first().values, (QHash<QString, QString>{{"DMX Address", "1"}}));
     QCOMPARE(recorder.requests.first().deviceType, int(DeviceControlTask::FIXTURE));
 }
 
 void tst_SettingsPage::markerDropsPending()
 {
     DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A");
-    Light *a = m_net->light(0x101, s, {{"DMX Address", "1"}, {"Pixel Cell Count", "3"}}, 0);
-    Light *b = m_net->light(0x102, s, {{"DMX Address", "10"}, {"Pixel Cell Count", "3"}}, 9);
+    Light *a = m_net->light(0x101, s, {{"DMX Address", "1"}, {"Pixel Cell Count", "2"}}, 0, 0xA0000101);
+    Light *b = m_net->light(0x102, s, {{"DMX Address", "10"}, {"Pixel Cell Count", "2"}}, 9, 0xA0000102);
+    Light *node = m_net->light(0x201, s, {{"DMX Address", "4"}}, 3, 0xA0000101);
+    node->createNodeID();
     select({a, b});
     QSpinBox *spin = spinBox(m_page->dmxAddressEditor());
     QCOMPARE(spin->text(), QStringLiteral("--"));
@@ -797,6 +808,7 @@ void tst_SettingsPage::markerDropsPending()
     QVERIFY(recorder.requests.isEmpty());
     QCOMPARE(a->getProperty("DMX Address"), QStringLiteral("1"));
     QCOMPARE(b->getProperty("DMX Address"), QStringLiteral("10"));
+    QCOMPARE(node->getProperty("DMX Address"), QStringLiteral("4"));
 }
 
 void tst_SettingsPage::usbRequests()
