@@ -208,8 +208,8 @@ void net_SettingsPage::applyReachesTheSupplyInOrder()
     portUniverse->findChild<QSpinBox *>()->setValue(9);
     retype(m_page->dataSupplyHeaderEditors().value(QStringLiteral("CONTROLLER_NAME")), QStringLiteral("Supply B"));
     m_page->dataSupplyPropertyEditors().value(QStringLiteral("VEXA_UNIVERSE"))->findChild<QSpinBox *>()->setValue(4);
-    // Outside the test network's reserved documentation range, and outside
-    // the interface's subnet, so the model takes it at once.
+    // Outside the test network's range, which the address check counts as
+    // reserved (a documentation range).
     const QString oldAddress = m_supply->getIPAddress();
     const QString newAddress = QStringLiteral("10.0.0.50");
     retype(m_page->dataSupplyHeaderEditors().value(QStringLiteral("IP_ADDRESS")), newAddress);
@@ -230,8 +230,9 @@ void net_SettingsPage::applyReachesTheSupplyInOrder()
     QCOMPARE(device.value("name").toString(), QStringLiteral("Supply B"));
     QCOMPARE(device.value("universe").toInt(), 4);
     QCOMPARE(device.value("state").toObject().value("requested_ip").toString(), newAddress);
-    QCOMPARE(m_supply->getIPAddress(), newAddress);
-    m_supply->setIPAddress(QHostAddress(oldAddress)); // the simulator keeps its address
+    // The supply sits inside the interface's subnet: the model waits for the
+    // device rather than taking the new address itself.
+    QCOMPARE(m_supply->getIPAddress(), oldAddress);
     // A fresh read of the property returns the new value.
     QCOMPARE(read(hex8(m_supply->getSerialNumber()), QStringLiteral("Port 1 Universe")), QStringLiteral("9"));
     QCOMPARE(m_supply->getProperty(QStringLiteral("Port 1 Universe")), QStringLiteral("9"));
