@@ -69,3 +69,4 @@ int main(int argc, char **argv)
     ok = save(&page, out, QStringLiteral("settings-page-two-lights.png")) && ok;
     return ok ? 0 : 1;
 }
+
