@@ -1020,6 +1020,13 @@ void tst_SettingsPage::noSettingsPageHasNoModifications()
     QVERIFY(!m_page->hasModifications());
     QVERIFY(m_page->showUnsavedChangesWindow());
     QVERIFY(m_boxTexts.isEmpty());
+    // A load resets the rows and empties what they had reported.
+    QVERIFY(!m_page->pendingProperties().isEmpty());
+    select({}, {s});
+    QVERIFY(m_page->pendingProperties().isEmpty());
+    RequestRecorder recorder(m_page.get());
+    QVERIFY(m_page->ApplyAll());
+    QVERIFY(recorder.requests.isEmpty());
 }
 
 // ------------------------------------------------------------ notices
