@@ -56,6 +56,8 @@ private slots:
     void cleanupTestCase();
     void discoveryAndReadSequence();
     void writeEndPushesConfiguration();
+    void showButtons_data();
+    void showButtons();
     void networkChangeWaits_data();
     void networkChangeWaits();
     void previousKeypadNotCopied();
@@ -218,6 +220,47 @@ void net_MapBuilderKeypad::writeEndPushesConfiguration()
     QCOMPARE(support.value("startup_button").toInt(), 3);
     QCOMPARE(bodyOf(sent.at(9)).value("nightlight_enabled").toBool(), true);
     QVERIFY(waits.isEmpty());
+}
+
+void net_MapBuilderKeypad::showButtons_data()
+{
+    QTest::addColumn<QString>("panelMode");
+    QTest::addColumn<QList<bool>>("before"); // show buttons 1 to 6
+    QTest::addColumn<QList<bool>>("sent");   // buttons 5, 6, 1, 2, 3, 4
+    QTest::addColumn<QList<bool>>("after");
+    const QList<bool> none = {false, false, false, false, false, false};
+    QTest::newRow("discrete dimming, none of 1-4: all four forced")
+        << "4 Button Discrete Dimming" << none << QList<bool>{false, false, true, true, true, true}
+        << QList<bool>{true, true, true, true, true, true};
+    QTest::newRow("discrete dimming, button 3 alone: nothing forced")
+        << "4 Button Discrete Dimming" << QList<bool>{false, false, true, false, false, true}
+        << QList<bool>{false, false, false, false, true, false} << QList<bool>{false, false, true, false, true, true};
+    QTest::newRow("hold to dim keeps the states")
+        << "6 Button Hold to Dim" << QList<bool>{false, true, false, true, false, true}
+        << QList<bool>{false, true, false, true, false, true} << QList<bool>{false, true, false, true, false, true};
+}
+
+void net_MapBuilderKeypad::showButtons()
+{
+    QFETCH(QString, panelMode);
+    QFETCH(QList<bool>, before);
+    QFETCH(QList<bool>, sent);
+    QFETCH(QList<bool>, after);
+    settle();
+    SystemConfiguration *config = SystemConfiguration::Instance();
+    for (int i = 0; i < 6; ++i)
+        config->setButtonEnabledState(i + 1, before.at(i), false);
+    keypad()->setProperty("Panel Mode", panelMode);
+    m_builder->setKeypadSettings(keypad());
+    const QJsonArray posted = posts(6);
+    QVERIFY(posted.size() >= 6);
+    const QStringList order = {"5", "6", "1", "2", "3", "4"};
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(posted.at(i).toObject().value("path").toString(), "/api/v1/button" + order.at(i) + ".js");
+        QCOMPARE(bodyOf(posted.at(i)).value("button_enabled").toBool(), sent.at(i));
+    }
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(config->isSceneEnabled(i), after.at(i));
 }
 
 void net_MapBuilderKeypad::networkChangeWaits_data()
