@@ -1,6 +1,6 @@
-// End to end in the test network: the simulator's supply with two memory
-// fixtures fills the map model (from the simulator's device list and reads
-// through the read interface); the Settings page edits a catalogue
+// End to end in the test network: the map builder's discover-and-read of
+// the simulator's supply with two memory fixtures fills the map model; the
+// Settings page edits a catalogue
 // property, the name, the universe and the address of the supply, and the
 // writes go through the task layer as the main window sends them. They
 // reach the simulator as properties, names, universes, addresses; a fresh
@@ -8,6 +8,7 @@
 // fixture's "DMX Address" reaches the fixture.
 #include "DataSupply.h"
 #include "Light.h"
+#include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "PropertySpinBox.h"
@@ -19,6 +20,7 @@
 #include "testnet/SimulatorClient.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -56,6 +58,7 @@ private:
 
     testnet::SimulatorClient m_sim;
     MapModel m_model;
+    std::unique_ptr<MapBuilder> m_builder;
     DataSupply *m_supply = nullptr;
     QList<Light *> m_lights;
     std::unique_ptr<SettingsPage> m_page;
@@ -66,51 +69,42 @@ void net_SettingsPage::initTestCase()
     if (!testnet::available())
         QSKIP("runs only inside the test network (run-in-testnet.sh)");
     QVERIFY(m_sim.connectToSim());
-    TimeScale::setFactor(0.5);
+    TimeScale::setFactor(0.05); // discovery windows; the apply pauses get more below
     NetworkManager *manager = NetworkManager::getInstance();
     manager->getinterfaceList();
     manager->selectNic(testnet::localIp());
     QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
 
-    // The model from the simulator's device list (no map builder here).
+    // Discover and read, as the main window's command does it.
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    m_builder = std::make_unique<MapBuilder>();
+    m_builder->setMapModel(&m_model);
+    connect(activity, &NetworkActivity::signalDeviceReadEnd, m_builder.get(), &MapBuilder::handleDeviceReadEnd);
+    connect(activity, &NetworkActivity::signalDeviceWriteEnd, m_builder.get(), &MapBuilder::handleDeviceWriteEnd);
+    {
+        QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+        m_builder->discoverAndRead({"address", "output", "settings", "information", "statistics"}, 1);
+        QVERIFY(ended.wait(90000) || !ended.isEmpty());
+    }
     const QJsonArray devices = m_sim.devices();
     QCOMPARE(devices.size(), 1);
     const QJsonObject device = devices.first().toObject();
-    m_supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
     const quint64 serial = device.value("serial_hex").toString().toULongLong(nullptr, 16);
-    QVERIFY(serial != 0);
-    m_supply->setUID(serial);
-    m_supply->setSerialNumber(serial);
-    m_supply->setIPAddress(QHostAddress(device.value("ip").toString()));
-    m_supply->setName(device.value("name").toString());
-    m_supply->setUniverseNumber(quint32(device.value("universe").toInt()));
-    m_supply->setMacAddress(device.value("mac").toString());
-    m_supply->setNetworkAdapter(testnet::localIp());
-    m_supply->setPortCount(1);
-    QVERIFY(m_model.addDataSupply(m_supply));
-    const QJsonArray ports = device.value("state").toObject().value("ports").toArray();
-    for (const QJsonValue &fixture : ports.first().toObject().value("fixtures").toArray()) {
-        auto *light = new Light(nullptr);
-        light->setSerialNumber(fixture.toObject().value("serial").toString().toULongLong(nullptr, 16));
-        light->setUID(light->serialNumber());
-        light->setName(QStringLiteral("Fixture"));
-        light->setDataSupplyUID(m_supply->uid());
-        QVERIFY(m_model.addLight(light));
-        m_supply->addLight(light->uid());
-        m_lights << light;
+    m_supply = m_model.getDataSupply(serial);
+    QVERIFY(m_supply);
+    m_lights.clear();
+    for (Light *light : m_supply->getAllLights()) {
+        if (light->isPrimaryLight())
+            m_lights << light;
     }
+    std::sort(m_lights.begin(), m_lights.end(),
+              [](const Light *a, const Light *b) { return a->serialNumber() < b->serialNumber(); });
     QCOMPARE(m_lights.size(), 2);
-
-    // Read what the page shows.
-    const QString universe = read(hex8(serial), QStringLiteral("Port 1 Universe"));
-    QCOMPARE(universe, QStringLiteral("7"));
-    m_supply->setProperty(QStringLiteral("Port 1 Universe"), universe);
-    for (Light *light : qAsConst(m_lights)) {
-        const QString address = read(hex8(light->serialNumber()), QStringLiteral("DMX Address"));
-        QVERIFY2(!address.isEmpty(), "DMX Address read");
-        light->setProperty(QStringLiteral("DMX Address"), address);
-        light->setChannel(address.toInt() - 1);
-    }
+    QCOMPARE(m_supply->getProperty(QStringLiteral("Port 1 Universe")), QStringLiteral("7"));
+    QCOMPARE(m_lights.last()->getProperty(QStringLiteral("DMX Address")), QStringLiteral("6"));
+    m_supply->setNetworkAdapter(testnet::localIp());
+    // Apply's pauses keep its jobs apart on the wire.
+    TimeScale::setFactor(0.5);
 
     // The page, wired to the task layer as the main window does it.
     m_page = std::make_unique<SettingsPage>();
@@ -119,7 +113,8 @@ void net_SettingsPage::initTestCase()
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
     m_page->setActive(true);
-    NetworkActivity *tasks = NetworkActivity::getInstance();
+    connect(m_builder.get(), &MapBuilder::signalMapModelChange, m_page.get(), &SettingsPage::refreshCurrentPage);
+    NetworkActivity *tasks = activity;
     connect(m_page.get(), &SettingsPage::signalPropertiesChanged, this,
             [tasks](const QHash<QString, QList<QString>> &targets, const QHash<QString, QString> &properties,
                     DeviceControlTask::DeviceType type) {
@@ -147,6 +142,7 @@ void net_SettingsPage::initTestCase()
 void net_SettingsPage::cleanupTestCase()
 {
     m_page.reset();
+    m_builder.reset();
 }
 
 QString net_SettingsPage::read(const QString &serial, const QString &property)
