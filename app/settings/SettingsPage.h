@@ -1,15 +1,19 @@
 #pragma once
 
 #include "DeviceControlTask.h"
+#include "NetworkInfo.h"
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <QMetaType>
+
+#include <memory>
 
 // The signal of reset properties carries sets of supplies and lights: with
 // the map model at hand their types are complete, else opaque pointers.
@@ -24,60 +28,258 @@ Q_DECLARE_OPAQUE_POINTER(Light *)
 #endif
 
 class MapModel;
-struct NetworkInfo;
+class NotificationBanner;
+class PropertyMapper;
+class PropertySpinBox;
+class PropertyText;
+class PropertyWidget;
+class QScrollArea;
+class QVBoxLayout;
+
+// Widgets of the page that other classes provide. Where a class is not built
+// yet the page keeps a plain widget in its place (see the hooks below).
+#if __has_include("PropertyFirmware.h")
+class PropertyFirmware;
+using SettingsFirmwareRow = PropertyFirmware;
+#else
+using SettingsFirmwareRow = PropertyText;
+#endif
+#if __has_include("NetworkInterfaceWidget.h")
+class NetworkInterfaceWidget;
+using SettingsNetworkHeader = NetworkInterfaceWidget;
+#else
+using SettingsNetworkHeader = QWidget;
+#endif
+#if __has_include("AddDevicesWindow.h")
+class AddDevicesWindow;
+using SettingsAddDevicesForm = AddDevicesWindow;
+#else
+using SettingsAddDevicesForm = QWidget;
+#endif
+
+using DevicesHash_T = QHash<QString, QList<QString>>;
+using PropertiesHash_T = QHash<QString, QString>;
 
 // The Settings page: the common properties of the selected supplies, ports
-// and fixtures with one editor per property, and the network header. The
-// editors come later; the page keeps the state the main window hands it.
+// and fixtures with one editor row per property, "--" where the devices
+// differ. Changes stay pending until Apply, which hands write requests to
+// the main window by signals, or Undo. GUI thread only; the page never
+// talks to a device itself.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
 
 public:
+    // Row lists, in layout order. The supply list gains the USB names when
+    // the first page is built.
+    static const QList<QString> LIGHT_PROPERTY_NAMES;
+    static QList<QString> DATA_SUPPLY_PROPERTY_NAMES;
+    static const QList<QString> USB_PROPERTY_NAMES;
+    static const QList<QString> TIME_ZONE_NAMES;
+    static const QList<QString> ACTIVE_SHOW_NAMES;
+
+    // Sub-pages.
+    enum Page : int {
+        PAGE_NONE = 0,
+        PAGE_NO_SETTINGS = 1,
+        PAGE_DATA_SUPPLY = 2,
+        PAGE_LIGHT = 3
+    };
+
     explicit SettingsPage(QWidget *parent = nullptr);
+    ~SettingsPage() override;
 
     // A null model is ignored.
     void setMapModel(MapModel *model);
     MapModel *getMapModel() const;
     void setActive(bool active);
     bool isActive() const;
-    void setNetworkInformation(const NetworkInfo &network);
     bool hasModifications() const;
     bool showUnsavedChangesWindow();
     void UndoAll();
     bool ApplyAll();
 
-public slots:
-    void refreshCurrentPage();
-    void handleSelectedDevicesChanged(const QList<quint64> &fixtures, const QList<QPair<quint64, int>> &supplies,
-                                      const QList<QString> &networks);
-    void handleWaitTimer(int milliseconds, const QString &text);
-    void hideNotificationBanner();
-    void handleAddFixturesClicked(bool checked);
-    void handleCancelButtonPressed();
+    void setNotificationBanner(const QString &text, const QString &source);
+    void setAddDeviceWindowVisible(bool visible);
+    void showPage(int page, bool show);
+    void showLightPage(bool show);
+    void showLightProperties(bool show);
+    void showDataSupplyHeader(bool show);
+    void showDataSupplyProperties(bool show);
+    void showDataSupplyPage(bool show);
+    void showNoSettingsPage(bool show);
+    void setCurrentPage(int page);
+    bool isIPAddressInUse(const QString &address) const;
+
+    // What tests and the render look at.
+    int currentPage() const { return m_currentPage; }
+    const QMap<QString, PropertyWidget *> &lightPropertyEditors() const { return m_lightPropertyEditors; }
+    const QMap<QString, PropertyWidget *> &dataSupplyPropertyEditors() const { return m_dataSupplyPropertyEditors; }
+    const QMap<QString, PropertyWidget *> &dataSupplyHeaderEditors() const { return m_dataSupplyHeaderEditors; }
+    PropertySpinBox *dmxAddressEditor() const { return m_dmxAddressEditor; }
+    PropertyText *lightSerialText() const { return m_lightSerialText; }
+    const QList<PropertySpinBox *> &startupColorEditors() const { return m_startupColorEditors; }
+    SettingsFirmwareRow *firmwareEditor() const { return m_firmwareEditor; }
+    PropertyText *bootloaderVersionText() const { return m_bootloaderVersionText; }
+    PropertyText *macText() const { return m_macText; }
+    NotificationBanner *notificationBanner() const { return m_notificationBanner; }
+    SettingsNetworkHeader *networkInterfaceWidget() const { return m_networkInterfaceWidget; }
+    const QHash<QString, QString> &pendingProperties() const { return m_modifiedProperties; }
+    const QHash<QString, QString> &pendingNames() const { return m_modifiedDataSupplyNames; }
+    const QHash<QString, QString> &pendingAddresses() const { return m_modifiedDataSupplyIPAddresses; }
+    const QHash<QString, QString> &pendingUniverses() const { return m_modifiedDataSupplyUniverses; }
+    // The names registered with the read interface at construction.
+    const QList<QString> &readPropertyNames() const { return m_readPropertyNames; }
+    // The firmware version the selection shares, as handed to the firmware row.
+    QString shownFirmwareVersion() const { return m_shownFirmwareVersion; }
+    NetworkInfo networkInformation() const { return m_networkInfo; }
 
 signals:
+    void resetProperty();
+    void applyProperty();
     void propertyModified();
     void signalAllPropertiesReset(const QSet<DataSupply *> &supplies, const QSet<Light *> &lights);
     void signalPropertiesChanged(const QHash<QString, QList<QString>> &targets,
                                  const QHash<QString, QString> &properties, DeviceControlTask::DeviceType deviceType);
     void signalDataSupplyIPAddressesChanged(const QHash<QString, QString> &newAddresses);
-    void signalDataSupplyUniversesChanged(const QHash<QString, QString> &newUniverses);
     void signalDataSupplyNamesChanged(const QHash<QString, QString> &newNames);
-    void signalSettingsButtonTriggered(int buttonId);
+    void signalDataSupplyUniversesChanged(const QHash<QString, QString> &newUniverses);
     void signalDiscoverHXU(bool checked);
     void signalDiscoverAndReadAll(bool checked);
-    void signalUpdateMapName(const QString &network, const QString &mapName);
-    void signalClearModel(const QString &text);
-    void signalUpdateDeviceState(quint64 uid, int state);
     void signalShowAddDevicesWindow();
-    void signalEnableAddButton(bool enabled);
     void signalAddButtonClicked();
+    void signalUpdateMapName(const QString &network, const QString &mapName);
+    void signalClearModel(const QString &network);
+    void signalEnableAddButton(bool enabled);
+    void signalSettingsButtonTriggered(int buttonId);
+    void signalUpdateDeviceState(quint64 uid, int state);
+
+public slots:
+    void handleSelectedDevicesChanged(const QList<quint64> &selectedLights,
+                                      const QList<QPair<quint64, int>> &selectedDataSupplyPorts,
+                                      const QList<QString> &selectedNetworks);
+    void onStatusClicked();
+    void setNetworkInformation(const NetworkInfo &network);
+    void handleShowAddDeviceWindow(const NetworkInfo &network);
+    void handleCancelButtonPressed();
+    void handleAddFixturesClicked(bool checked);
+    void handleWaitTimer(int msecs, const QString &message);
+    void hideNotificationBanner();
+    void refreshCurrentPage();
+
+private slots:
+    void onPropertyReset(const QString &propertyName);
+    void onPropertyModified(const QString &property, const QString &value);
+    void handleInvalidPropertyValue(const QString &propertyName, const QString &value);
+    // Hook: the firmware row's button. The file choice and the firmware
+    // dialog belong to the firmware update's own classes.
+    void handleUpdateFirmwareButtonClicked();
+    void handleFirmwareUpdateFinished();
+    void handleSignalErrorNetwork(const QString &ip);
+    void handleKeystraButtonWarning();
 
 private:
+    struct Form;
+
+    // Construction.
+    void buildForm();
+    void setSettingsPageReadProperties();
+    void setUpLightPage();
+    void setUpLightProperties();
+    void setUpDataSupplyPage();
+    void setUpDataSupplyProperties();
+    void setUpUSBProperties();
+    void setUpColors();
+    void setUpFirmwareProperties();
+    void setUpNetworkInterfaceHeader();
+    void setUpAddDevicesForm();
+    void wireEditor(PropertyWidget *editor);
+
+    // Editor factories.
+    PropertyWidget *addProperty(const QString &name, const QString &value);
+    PropertyWidget *addProperty(const QString &name, int min, int max, bool percent);
+    PropertyWidget *addProperty(const QString &name, const QList<QString> &items);
+    PropertyWidget *addPropertyCheckBox(const QString &name);
+    PropertyWidget *addDateTimeProperty(const QString &name);
+    PropertyWidget *addFixtureTypeProperty(const QString &name);
+    PropertyWidget *addNetworkModeProperty(const QString &name);
+    PropertyWidget *addKeystraButtonsProperty(const QString &name);
+    PropertyWidget *addButtonProperty(int id, const QString &label, const QString &buttonLabel);
+    void rangeBounds(const QString &name, int *min, int *max) const;
+    QList<QString> listItems(const QString &name, bool sorted) const;
+
+    // Loading.
+    void getSelectedLights(const QList<quint64> &uids);
+    void getSelectedDataSupplys(const QList<QPair<quint64, int>> &rows);
+    void loadCurrentLightsSettings();
+    void getLightProperties();
+    void getLightsData();
+    void loadCurrentDataSupplysSettings();
+    void getDataSupplyProperties();
+    void getDataSupplysData();
+    void loadUSBSettingsPage(DataSupply *supply);
+    void setAvailableColorControlModes(const QString &name);
+    void displayStartupColors();
+    void showFirmwareVersion(const QString &version);
+    void clearPendingTables();
+    void reloadCurrentPage();
+    bool pendingTablesEmpty() const;
+
+    // Apply.
+    void processUpdatedProperties();
+    bool checkPendingValues();
+    DataSupply *supplyOf(const Light *light) const;
+
+    std::unique_ptr<Form> m_ui;
+    PropertyMapper *m_propertyMapper = nullptr;
     MapModel *m_mapModel = nullptr;
+    QList<QString> m_propertyCategories;
+    int m_currentPage = PAGE_NONE;
     bool m_active = false;
-    QList<quint64> m_fixtures;
-    QList<QPair<quint64, int>> m_supplies;
-    QList<QString> m_networks;
+    bool m_refreshScheduled = false;
+    NotificationBanner *m_notificationBanner = nullptr;
+    PropertyText *m_lightSerialText = nullptr;
+    PropertySpinBox *m_dmxAddressEditor = nullptr;
+    QList<PropertySpinBox *> m_startupColorEditors;
+    QMap<quint8, QString> m_startupChannelNames;
+    QMap<QString, PropertyWidget *> m_dataSupplyHeaderEditors;
+    SettingsFirmwareRow *m_firmwareEditor = nullptr;
+    PropertyText *m_bootloaderVersionText = nullptr;
+    PropertyText *m_macText = nullptr;
+    SettingsNetworkHeader *m_networkInterfaceWidget = nullptr;
+    SettingsAddDevicesForm *m_addDevicesWindow = nullptr;
+    NetworkInfo m_networkInfo;
+    QString m_shownFirmwareVersion;
+    QList<QString> m_readPropertyNames;
+
+    // Editors by property name.
+    QMap<QString, PropertyWidget *> m_lightPropertyEditors;
+    QMap<QString, PropertyWidget *> m_dataSupplyPropertyEditors;
+
+    // Selection.
+    QSet<Light *> m_selectedLights;
+    QSet<DataSupply *> m_selectedDataSupplies;
+    bool m_nodalicLightSelected = false;
+    bool m_allDataSuppliesNodalic = false;
+    QSet<QString> m_commonPropertyNames;
+    QHash<QString, QString> m_commonPropertyValues;
+    qint64 m_commonDmxAddress = -1;
+    QString m_commonDeviceName;
+    QString m_commonDeviceFamily;
+    QString m_commonFirmwareVersion;
+    QString m_commonDataSupplyName;
+    QString m_commonBootloaderVersion;
+    QString m_commonMacAddress;
+    quint8 m_startupChannelCount = 0;
+    QHash<QString, QString> m_commonStartupValues;
+
+    // Pending changes.
+    QHash<QString, QString> m_modifiedProperties;
+    QHash<QString, QString> m_modifiedDataSupplyNames;
+    QHash<QString, QString> m_modifiedDataSupplyIPAddresses;
+    QHash<QString, QString> m_modifiedDataSupplyUniverses;
+    // The texts as entered, for the checks at apply: "IP Address" and
+    // "Default Gateway" are held normalised or in device form.
+    QHash<QString, QString> m_enteredValues;
+    QHash<QString, QList<QString>> m_writeTargets;
 };

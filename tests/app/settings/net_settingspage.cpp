@@ -1,0 +1,277 @@
+// End to end in the test network: the map builder's discover-and-read of
+// the simulator's supply with two memory fixtures fills the map model; the
+// Settings page edits a catalogue
+// property, the name, the universe and the address of the supply, and the
+// writes go through the task layer as the main window sends them. They
+// reach the simulator as properties, names, universes, addresses; a fresh
+// read returns the new value. A second edit undone sends nothing; a
+// fixture's "DMX Address" reaches the fixture.
+#include "DataSupply.h"
+#include "Light.h"
+#include "MapBuilder.h"
+#include "MapModel.h"
+#include "NetworkActivity.h"
+#include "PropertySpinBox.h"
+#include "PropertyWidget.h"
+#include "SettingsPage.h"
+#include "access/VexaReadInterface.h"
+#include "dictionary/TimeScale.h"
+#include "network/NetworkManager.h"
+#include "testnet/SimulatorClient.h"
+
+#include <QJsonArray>
+#include <algorithm>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+constexpr int SET = 0x0103;
+constexpr int SET_ID_STRING = 0x0006;
+constexpr int SET_UNIVERSE = 0x0005;
+constexpr int SET_IP = 0x0003;
+constexpr int FRAME = 0x0101;
+
+QString hex8(quint64 serial)
+{
+    return QString::number(serial, 16).toUpper().rightJustified(8, QLatin1Char('0'));
+}
+} // namespace
+
+class net_SettingsPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void applyReachesTheSupplyInOrder();
+    void undoneEditSendsNothing();
+    void fixtureAddress();
+
+private:
+    QString read(const QString &serial, const QString &property);
+    void retype(PropertyWidget *row, const QString &text);
+    QJsonObject simSupply();
+    int simFixtureStart(const QString &serial);
+
+    testnet::SimulatorClient m_sim;
+    MapModel m_model;
+    std::unique_ptr<MapBuilder> m_builder;
+    DataSupply *m_supply = nullptr;
+    QList<Light *> m_lights;
+    std::unique_ptr<SettingsPage> m_page;
+};
+
+void net_SettingsPage::initTestCase()
+{
+    if (!testnet::available())
+        QSKIP("runs only inside the test network (run-in-testnet.sh)");
+    QVERIFY(m_sim.connectToSim());
+    TimeScale::setFactor(0.05); // discovery windows; the apply pauses get more below
+    NetworkManager *manager = NetworkManager::getInstance();
+    manager->getinterfaceList();
+    manager->selectNic(testnet::localIp());
+    QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
+
+    // Discover and read, as the main window's command does it.
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    m_builder = std::make_unique<MapBuilder>();
+    m_builder->setMapModel(&m_model);
+    connect(activity, &NetworkActivity::signalDeviceReadEnd, m_builder.get(), &MapBuilder::handleDeviceReadEnd);
+    connect(activity, &NetworkActivity::signalDeviceWriteEnd, m_builder.get(), &MapBuilder::handleDeviceWriteEnd);
+    {
+        QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+        m_builder->discoverAndRead({"address", "output", "settings", "information", "statistics"}, 1);
+        QVERIFY(ended.wait(90000) || !ended.isEmpty());
+    }
+    const QJsonArray devices = m_sim.devices();
+    QCOMPARE(devices.size(), 1);
+    const QJsonObject device = devices.first().toObject();
+    const quint64 serial = device.value("serial_hex").toString().toULongLong(nullptr, 16);
+    m_supply = m_model.getDataSupply(serial);
+    QVERIFY(m_supply);
+    m_lights.clear();
+    for (Light *light : m_supply->getAllLights()) {
+        if (light->isPrimaryLight())
+            m_lights << light;
+    }
+    std::sort(m_lights.begin(), m_lights.end(),
+              [](const Light *a, const Light *b) { return a->serialNumber() < b->serialNumber(); });
+    QCOMPARE(m_lights.size(), 2);
+    QCOMPARE(m_supply->getProperty(QStringLiteral("Port 1 Universe")), QStringLiteral("7"));
+    QCOMPARE(m_lights.last()->getProperty(QStringLiteral("DMX Address")), QStringLiteral("6"));
+    m_supply->setNetworkAdapter(testnet::localIp());
+    // Apply's pauses keep its jobs apart on the wire.
+    TimeScale::setFactor(0.5);
+
+    // The page, wired to the task layer as the main window does it.
+    m_page = std::make_unique<SettingsPage>();
+    m_page->setMapModel(&m_model);
+    m_page->resize(700, 1400);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->setActive(true);
+    connect(m_builder.get(), &MapBuilder::signalMapModelChange, m_page.get(), &SettingsPage::refreshCurrentPage);
+    NetworkActivity *tasks = activity;
+    connect(m_page.get(), &SettingsPage::signalPropertiesChanged, this,
+            [tasks](const QHash<QString, QList<QString>> &targets, const QHash<QString, QString> &properties,
+                    DeviceControlTask::DeviceType type) {
+                tasks->createDeviceControlTask(targets, type, DeviceControlTask::WRITE, {}, 0, properties, {});
+            });
+    connect(m_page.get(), &SettingsPage::signalDataSupplyNamesChanged, this, [tasks](const QHash<QString, QString> &t) {
+        tasks->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_NAME, {}, 0, t,
+                                       {});
+    });
+    connect(m_page.get(), &SettingsPage::signalDataSupplyUniversesChanged, this,
+            [tasks](const QHash<QString, QString> &t) {
+                tasks->createDeviceControlTask({}, DeviceControlTask::HXU,
+                                               DeviceControlTask::WRITE_DATASUPPLY_UNIVERSE, {}, 0, t, {});
+            });
+    connect(m_page.get(), &SettingsPage::signalDataSupplyIPAddressesChanged, this,
+            [this, tasks](const QHash<QString, QString> &t) {
+                QHash<QString, QString> withMac;
+                for (auto it = t.cbegin(); it != t.cend(); ++it)
+                    withMac.insert(it.key(), it.value() + QLatin1Char('$') + m_supply->getMacString());
+                tasks->createDeviceControlTask({}, DeviceControlTask::HXU,
+                                               DeviceControlTask::WRITE_DATASUPPLY_IPADDRESS, {}, 0, withMac, {});
+            });
+}
+
+void net_SettingsPage::cleanupTestCase()
+{
+    m_page.reset();
+    m_builder.reset();
+}
+
+QString net_SettingsPage::read(const QString &serial, const QString &property)
+{
+    VexaReadInterface *reader = VexaReadInterface::getInstance();
+    QSignalSpy replies(reader, &VexaReadInterface::signalReadReply);
+    if (reader->read(m_supply->getIPAddress(), serial, property) == 0)
+        return QString();
+    QString value;
+    QTest::qWaitFor(
+        [&]() {
+            for (const QList<QVariant> &row : qAsConst(replies)) {
+                if (row.value(2).toString().toULongLong(nullptr, 16) == serial.toULongLong(nullptr, 16)
+                    && row.value(3).toString() == property)
+                    value = row.value(5).toString();
+            }
+            return !value.isEmpty();
+        },
+        5000);
+    return value;
+}
+
+void net_SettingsPage::retype(PropertyWidget *row, const QString &text)
+{
+    auto *edit = row->findChild<QLineEdit *>(QStringLiteral("lineEditProperty"));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+QJsonObject net_SettingsPage::simSupply()
+{
+    return m_sim.devices().first().toObject();
+}
+
+int net_SettingsPage::simFixtureStart(const QString &serial)
+{
+    const QJsonArray ports = simSupply().value("state").toObject().value("ports").toArray();
+    for (const QJsonValue &fixture : ports.first().toObject().value("fixtures").toArray()) {
+        const QJsonObject f = fixture.toObject();
+        if (f.value("serial").toString().toULongLong(nullptr, 16) == serial.toULongLong(nullptr, 16)) {
+            const QJsonObject memory = f.value("memory").toObject();
+            return memory.value("64").toInt() * 256 + memory.value("65").toInt();
+        }
+    }
+    return -1;
+}
+
+void net_SettingsPage::applyReachesTheSupplyInOrder()
+{
+    m_page->handleSelectedDevicesChanged({}, {qMakePair(m_supply->uid(), 0)}, {});
+    QCOMPARE(m_page->currentPage(), 2);
+    PropertyWidget *portUniverse = m_page->dataSupplyPropertyEditors().value(QStringLiteral("Port 1 Universe"));
+    QVERIFY(portUniverse && portUniverse->isVisible());
+    QCOMPARE(portUniverse->findChild<QSpinBox *>()->value(), 7);
+
+    const qint64 mark = m_sim.mark();
+    portUniverse->findChild<QSpinBox *>()->setValue(9);
+    retype(m_page->dataSupplyHeaderEditors().value(QStringLiteral("CONTROLLER_NAME")), QStringLiteral("Supply B"));
+    m_page->dataSupplyPropertyEditors().value(QStringLiteral("VEXA_UNIVERSE"))->findChild<QSpinBox *>()->setValue(4);
+    // Outside the test network's range, which the address check counts as
+    // reserved (a documentation range).
+    const QString oldAddress = m_supply->getIPAddress();
+    const QString newAddress = QStringLiteral("10.0.0.50");
+    retype(m_page->dataSupplyHeaderEditors().value(QStringLiteral("IP_ADDRESS")), newAddress);
+    QVERIFY(m_page->ApplyAll());
+
+    bool timedOut = true;
+    m_sim.waitFor({{"since", mark}, {"type", SET_IP}}, 1, 20000, &timedOut);
+    QVERIFY2(!timedOut, "address write");
+    QList<int> order;
+    for (const testnet::SimRecord &r : m_sim.log({{"since", mark}, {"type", QJsonArray{SET, SET_ID_STRING,
+                                                                                         SET_UNIVERSE, SET_IP}}})) {
+        if (!order.contains(r.type))
+            order << r.type;
+    }
+    QCOMPARE(order, (QList<int>{SET, SET_ID_STRING, SET_UNIVERSE, SET_IP}));
+
+    const QJsonObject device = simSupply();
+    QCOMPARE(device.value("name").toString(), QStringLiteral("Supply B"));
+    QCOMPARE(device.value("universe").toInt(), 4);
+    QCOMPARE(device.value("state").toObject().value("requested_ip").toString(), newAddress);
+    // The supply sits inside the interface's subnet: the model waits for the
+    // device rather than taking the new address itself.
+    QCOMPARE(m_supply->getIPAddress(), oldAddress);
+    // A fresh read of the property returns the new value.
+    QCOMPARE(read(hex8(m_supply->getSerialNumber()), QStringLiteral("Port 1 Universe")), QStringLiteral("9"));
+    QCOMPARE(m_supply->getProperty(QStringLiteral("Port 1 Universe")), QStringLiteral("9"));
+}
+
+void net_SettingsPage::undoneEditSendsNothing()
+{
+    m_page->handleSelectedDevicesChanged({}, {qMakePair(m_supply->uid(), 0)}, {});
+    PropertyWidget *portUniverse = m_page->dataSupplyPropertyEditors().value(QStringLiteral("Port 1 Universe"));
+    QSpinBox *spin = portUniverse->findChild<QSpinBox *>();
+    const int loaded = spin->value();
+    auto *name = m_page->dataSupplyHeaderEditors().value(QStringLiteral("CONTROLLER_NAME"));
+    const QString loadedName = name->findChild<QLineEdit *>()->text();
+    const qint64 mark = m_sim.mark();
+    spin->setValue(loaded + 2);
+    retype(name, QStringLiteral("Other"));
+    QVERIFY(m_page->hasModifications());
+    m_page->UndoAll();
+    QCOMPARE(spin->value(), loaded);
+    QCOMPARE(name->findChild<QLineEdit *>()->text(), loadedName);
+    QVERIFY(!m_page->hasModifications());
+    QTest::qWait(1500);
+    const QList<testnet::SimRecord> writes =
+        m_sim.log({{"since", mark}, {"type", QJsonArray{SET, SET_ID_STRING, SET_UNIVERSE, SET_IP, FRAME}}});
+    QVERIFY2(writes.isEmpty(), qPrintable(QString::number(writes.size())));
+}
+
+void net_SettingsPage::fixtureAddress()
+{
+    Light *fixture = m_lights.last();
+    const QString serial = hex8(fixture->serialNumber());
+    m_page->handleSelectedDevicesChanged({fixture->uid()}, {}, {});
+    QCOMPARE(m_page->currentPage(), 3);
+    QSpinBox *spin = m_page->dmxAddressEditor()->findChild<QSpinBox *>();
+    QCOMPARE(spin->value(), fixture->channel() + 1);
+    const qint64 mark = m_sim.mark();
+    spin->setValue(30);
+    QVERIFY(m_page->ApplyAll());
+    QVERIFY(QTest::qWaitFor([&] { return simFixtureStart(serial) == 29; }, 20000));
+    QVERIFY(!m_sim.log({{"since", mark}, {"type", FRAME}}).isEmpty());
+    QCOMPARE(read(serial, QStringLiteral("DMX Address")), QStringLiteral("30"));
+    QCOMPARE(fixture->getProperty(QStringLiteral("DMX Address")), QStringLiteral("30"));
+}
+
+QTEST_MAIN(net_SettingsPage)
+#include "net_settingspage.moc"
