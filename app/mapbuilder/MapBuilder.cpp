@@ -14,6 +14,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 const QString MapBuilder::USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
 
 namespace {
@@ -516,7 +518,9 @@ void MapBuilder::adjustNodeLights(Light *primary)
     const int cells = intValue(primary->getProperty(kPixelCellCount));
     const int pixels = primary->hasProperty(kPhysicalPixelCount) ? intValue(primary->getProperty(kPhysicalPixelCount))
                                                                   : 1;
-    const int wanted = cells > 0 ? pixels / cells : 1;
+    // A device's counts are outside data: one fixture holds at most as many
+    // lights as a port has channels.
+    const int wanted = std::min(cells > 0 ? pixels / cells : 1, MaxLightsPerFixture);
     const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(primary);
     const int channels = primary->getChannelCount();
     auto nodeAddress = [primary, channels](int i) { return QString::number(primary->channel() + i * channels + 1); };

@@ -557,6 +557,8 @@ void tst_MapBuilderResults::nodeCounts_data()
     QTest::newRow("negative cells") << "60" << "-3" << 0;
     QTest::newRow("cells no number") << "60" << "six" << 0;
     QTest::newRow("pixels no number") << "many" << "1" << 0;
+    QTest::newRow("more than a port holds: capped") << "100000" << "1" << 511;
+    QTest::newRow("beyond an int counts 0") << "99999999999" << "1" << 0;
 }
 
 void tst_MapBuilderResults::nodeCounts()
