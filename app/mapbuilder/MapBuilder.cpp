@@ -212,9 +212,11 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
         }
         return;
     }
-    if (DataSupply *held = m_mapModel->getDataSupply(supply->uid()))
+    DataSupply *held = m_mapModel->getDataSupply(supply->uid());
+    if (held && held != supply) {
         held->setVersionString(supply->getRawVersionString());
-    delete supply; // the model keeps the supply it holds
+        delete supply; // the model keeps the supply it holds
+    }
     emit signalMapModelChange(QString());
 }
 
@@ -300,7 +302,7 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
         light->setGeometry(getNextLightPosition(supply->uid()));
         light->setDataSupplyUID(supply->uid());
         supply->addLight(uid);
-        if (!m_mapModel->addLight(light))
+        if (!m_mapModel->addLight(light) && m_mapModel->getLight(uid) != light)
             delete light; // the model keeps the light it holds
         if (channelAddressed)
             emit signalDeviceStateChanged(uid, kStateNotConfigurable);
@@ -325,7 +327,8 @@ void MapBuilder::handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, 
         supply->addLight(light->uid());
         light->setPortNumber(port);
         const QString serial = light->getSerialNumberString();
-        if (!m_mapModel->addLight(light))
+        const quint64 uid = light->uid();
+        if (!m_mapModel->addLight(light) && m_mapModel->getLight(uid) != light)
             delete light;
         readList.append({uidText, serial});
     }
