@@ -14,6 +14,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 const QString MapBuilder::USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
 
 namespace {
@@ -210,9 +212,11 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
         }
         return;
     }
-    if (DataSupply *held = m_mapModel->getDataSupply(supply->uid()))
+    DataSupply *held = m_mapModel->getDataSupply(supply->uid());
+    if (held && held != supply) {
         held->setVersionString(supply->getRawVersionString());
-    delete supply; // the model keeps the supply it holds
+        delete supply; // the model keeps the supply it holds
+    }
     emit signalMapModelChange(QString());
 }
 
@@ -298,7 +302,7 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
         light->setGeometry(getNextLightPosition(supply->uid()));
         light->setDataSupplyUID(supply->uid());
         supply->addLight(uid);
-        if (!m_mapModel->addLight(light))
+        if (!m_mapModel->addLight(light) && m_mapModel->getLight(uid) != light)
             delete light; // the model keeps the light it holds
         if (channelAddressed)
             emit signalDeviceStateChanged(uid, kStateNotConfigurable);
@@ -323,7 +327,8 @@ void MapBuilder::handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, 
         supply->addLight(light->uid());
         light->setPortNumber(port);
         const QString serial = light->getSerialNumberString();
-        if (!m_mapModel->addLight(light))
+        const quint64 uid = light->uid();
+        if (!m_mapModel->addLight(light) && m_mapModel->getLight(uid) != light)
             delete light;
         readList.append({uidText, serial});
     }
@@ -516,7 +521,9 @@ void MapBuilder::adjustNodeLights(Light *primary)
     const int cells = intValue(primary->getProperty(kPixelCellCount));
     const int pixels = primary->hasProperty(kPhysicalPixelCount) ? intValue(primary->getProperty(kPhysicalPixelCount))
                                                                   : 1;
-    const int wanted = cells > 0 ? pixels / cells : 1;
+    // A device's counts are outside data: one fixture holds at most as many
+    // lights as a port has channels.
+    const int wanted = std::min(cells > 0 ? pixels / cells : 1, MaxLightsPerFixture);
     const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(primary);
     const int channels = primary->getChannelCount();
     auto nodeAddress = [primary, channels](int i) { return QString::number(primary->channel() + i * channels + 1); };

@@ -44,6 +44,8 @@ public:
     static constexpr quint64 MaxChannelAddressedUid = 9999;
     static constexpr double LightSpacing = 12.0;
     static constexpr int KeypadNetworkWaitMs = 30000;
+    // A fixture's primary and node lights together, at most one per channel of a port.
+    static constexpr int MaxLightsPerFixture = DataSupply::PortBufferSize;
 
     MapBuilder();
 

@@ -55,6 +55,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void discoveryAndReadSequence();
+    void readEndQueuesOnce();
     void writeEndPushesConfiguration();
     void showButtons_data();
     void showButtons();
@@ -179,6 +180,25 @@ void net_MapBuilderKeypad::discoveryAndReadSequence()
     // Found again: the light output is not paused twice.
     QVERIFY(runJob([this] { m_builder->discoverAndReadHXU({testnet::localIp()}, FIVE, HW_ETHERNET, 1); }));
     QCOMPARE(toggled.size(), 1);
+}
+
+void net_MapBuilderKeypad::readEndQueuesOnce()
+{
+    using namespace KEYSTRA_JSON_MESSAGES;
+    settle();
+    Comm::Instance()->clearRecordedCalls();
+    // Whatever state the job reports, the keypad's is 2, once.
+    m_builder->handleDeviceReadEnd("FDB60001", 7);
+    QCOMPARE(m_states, (QList<QPair<quint64, int>>{{KEYPAD, 2}}));
+    QList<int> kinds;
+    for (const KeypadMessage &message : Comm::Instance()->queuedMessages())
+        kinds << int(message.type);
+    const QList<int> wanted = {GET_CONFIG, GET_STATUS, GET_AMBIENT, GET_SUPPORT, DELAY, DELAY, DELAY,
+                               SAVE_ACTIVE_SCENE, GET_SCENE, GET_SCENE, GET_SCENE, GET_SCENE, GET_SCENE, GET_SCENE,
+                               DELAY, DELAY, DELAY, RESTORE_ACTIVE_SCENE};
+    QCOMPARE(kinds, wanted);
+    QCOMPARE(Comm::Instance()->recordedCalls(),
+             (QStringList{"getConfig", "getStatus", "getAmbient", "getSupport"}));
 }
 
 void net_MapBuilderKeypad::writeEndPushesConfiguration()

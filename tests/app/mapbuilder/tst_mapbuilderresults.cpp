@@ -84,6 +84,7 @@ private slots:
     void cleanupTestCase();
 
     void supplyAddedThenRefreshed();
+    void heldObjectsOfferedAgainKept();
     void handedOverObjectsFreed_data();
     void handedOverObjectsFreed();
     void ports_data();
@@ -202,6 +203,19 @@ void tst_MapBuilderResults::supplyAddedThenRefreshed()
     QCOMPARE(changed.first().first().toString(), QString());
     QVERIFY(toggled.isEmpty());
     QVERIFY2(again.isNull(), "the refused supply is freed");
+}
+
+void tst_MapBuilderResults::heldObjectsOfferedAgainKept()
+{
+    DataSupply *held = discoverSupply();
+    emit m_activity->signalDiscoveredHXU(held);
+    QCOMPARE(m_model->getDataSupply(SUPPLY), held);
+    QCOMPARE(held->name(), QStringLiteral("Supply"));
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    Light *light = m_model->getLight(FIXTURE);
+    emit m_activity->signalDiscoveredFixtures(IP, {light});
+    QCOMPARE(m_model->getLight(FIXTURE), light);
+    QCOMPARE(light->serialNumber(), FIXTURE);
 }
 
 void tst_MapBuilderResults::handedOverObjectsFreed_data()
@@ -557,6 +571,8 @@ void tst_MapBuilderResults::nodeCounts_data()
     QTest::newRow("negative cells") << "60" << "-3" << 0;
     QTest::newRow("cells no number") << "60" << "six" << 0;
     QTest::newRow("pixels no number") << "many" << "1" << 0;
+    QTest::newRow("more than a port holds: capped") << "100000" << "1" << 511;
+    QTest::newRow("beyond an int counts 0") << "99999999999" << "1" << 0;
 }
 
 void tst_MapBuilderResults::nodeCounts()
