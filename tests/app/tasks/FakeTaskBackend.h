@@ -231,7 +231,7 @@ public:
     int listeners() const
     {
         return receivers(
-            SIGNAL(signalDiscoverReply(quint32, QString, QString, QString, QString, QString, QString, QString)));
+            SIGNAL(signalDiscoverReply(quint32, QString, QString, QString, QString, QString, QString, QString, QString)));
     }
     FakeScanEngine *engine(int index) const
     {
