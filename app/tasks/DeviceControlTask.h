@@ -114,8 +114,8 @@ private slots:
     // Passes on to handleDiscoverReply only a reply to one of this task's own
     // discovery requests that comes from the address it names.
     void handleDiscoverReplyFromSender(quint32 seqNum, QString senderIp, QString ipAddress, QString serialNumber,
-                                       QString macAddress, QString vexaVersion, QString universe,
-                                       QString versionString, QString idString);
+                                       QString macAddress, QString vexaVersion, QString universe, QString versionString,
+                                       QString idString);
     void handleDiscoveryRequestSent(quint32 sequenceNumber);
     void handleDiscoverReply(quint32 seqNum, QString ipAddress, QString serialNumber, QString macAddress,
                              QString vexaVersion, QString universe, QString versionString, QString idString);

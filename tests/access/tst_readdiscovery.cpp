@@ -184,9 +184,10 @@ void tst_ReadDiscovery::discoveryReplyNamesItsSender()
 {
     QFETCH(bool, fromStranger);
     if (fromStranger) {
-        QVERIFY(m_sim.addFault(rule(QStringLiteral("wrong_sender"), {{QStringLiteral("type"), MSG_DISCOVERY},
-                                                                     {QStringLiteral("device"), supplyBIp()},
-                                                                     {QStringLiteral("from"), QStringLiteral("stranger")}}))
+        QVERIFY(m_sim.addFault(rule(QStringLiteral("wrong_sender"),
+                                    {{QStringLiteral("type"), MSG_DISCOVERY},
+                                     {QStringLiteral("device"), supplyBIp()},
+                                     {QStringLiteral("from"), QStringLiteral("stranger")}}))
                 > 0);
     }
     QSignalSpy plain(m_read, &VexaReadInterface::signalDiscoverReply);

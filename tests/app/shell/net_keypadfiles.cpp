@@ -36,9 +36,9 @@ QString pythonCheck(const QString &path, const QString &expected)
 {
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(QStringLiteral("/usr/bin/python3"), {keypadTestFile(QStringLiteral("check_keypad_file.py")), path,
-                                                      keypadTestFile(QStringLiteral("keypad-config.schema.json")),
-                                                      expected});
+    check.start(QStringLiteral("/usr/bin/python3"),
+                {keypadTestFile(QStringLiteral("check_keypad_file.py")), path,
+                 keypadTestFile(QStringLiteral("keypad-config.schema.json")), expected});
     if (!check.waitForFinished(30000))
         return QStringLiteral("checker did not finish");
     if (check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0)
@@ -163,29 +163,31 @@ void net_KeypadFiles::saveReadsTheKeypad()
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).text));
 
     const QList<QJsonObject> gets = requests(m_double.records(), QStringLiteral("GET"));
-    QCOMPARE(paths(gets), (QStringList{"/api/v1/ifconfig.js", "/api/v1/status.js", "/api/v1/ambient.js",
-                                       "/api/v1/support.js"}));
+    QCOMPARE(paths(gets),
+             (QStringList{"/api/v1/ifconfig.js", "/api/v1/status.js", "/api/v1/ambient.js", "/api/v1/support.js"}));
 
     // The double's values, compared by Python's json reader after the schema.
     QFile expected(m_config.filePath(QStringLiteral("expected.json")));
     QVERIFY(expected.open(QIODevice::WriteOnly));
-    expected.write(QJsonDocument(QJsonObject{
-                                     {"config", QJsonObject{{"id_string", "Hall Keypad"},
-                                                            {"universe", 3},
-                                                            {"vexa_version", 2},
-                                                            {"num_ports", 2},
-                                                            {"num_lights", 24},
-                                                            {"ui_mode", 2}}},
-                                     {"status", QJsonObject{{"light_intensity", 180}}},
-                                     {"ambient", QJsonObject{{"nightlight_enabled", true},
-                                                             {"ambient_nightlight", 20},
-                                                             {"ambient_low", 8},
-                                                             {"ambient_high", 16}}},
-                                     {"support", QJsonObject{{"buzzer_enabled", true},
-                                                             {"prox_enabled", false},
-                                                             {"startup_button", 2}}},
-                                 })
-                       .toJson());
+    expected.write(
+        QJsonDocument(
+            QJsonObject{
+                {"config",
+                 QJsonObject{{"id_string", "Hall Keypad"},
+                             {"universe", 3},
+                             {"vexa_version", 2},
+                             {"num_ports", 2},
+                             {"num_lights", 24},
+                             {"ui_mode", 2}}},
+                {"status", QJsonObject{{"light_intensity", 180}}},
+                {"ambient",
+                 QJsonObject{{"nightlight_enabled", true},
+                             {"ambient_nightlight", 20},
+                             {"ambient_low", 8},
+                             {"ambient_high", 16}}},
+                {"support", QJsonObject{{"buzzer_enabled", true}, {"prox_enabled", false}, {"startup_button", 2}}},
+            })
+            .toJson());
     expected.close();
     const QString problems = pythonCheck(path, expected.fileName());
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
@@ -226,15 +228,15 @@ void net_KeypadFiles::openSendsTheFile()
         QPair<QString, QVariantList>(QStringLiteral("handleKeystraConfigurationChanged"), {})));
 
     // Each section of the file goes out, each followed by its save request.
-    const QStringList sections{"/api/v1/ifconfig.js", "/api/v1/button1.js", "/api/v1/button2.js",
-                               "/api/v1/button3.js",  "/api/v1/button4.js", "/api/v1/button5.js",
-                               "/api/v1/button6.js",  "/api/v1/status.js",  "/api/v1/ambient.js",
-                               "/api/v1/support.js"};
+    const QStringList sections{"/api/v1/ifconfig.js", "/api/v1/button1.js", "/api/v1/button2.js", "/api/v1/button3.js",
+                               "/api/v1/button4.js",  "/api/v1/button5.js", "/api/v1/button6.js", "/api/v1/status.js",
+                               "/api/v1/ambient.js",  "/api/v1/support.js"};
     QList<QJsonObject> posts;
     const auto allSent = [&] {
         posts = requests(m_double.records(), QStringLiteral("POST"));
         const QStringList sent = paths(posts);
-        return std::all_of(sections.cbegin(), sections.cend(), [&](const QString &path) { return sent.contains(path); });
+        return std::all_of(sections.cbegin(), sections.cend(),
+                           [&](const QString &path) { return sent.contains(path); });
     };
     QVERIFY2(QTest::qWaitFor(allSent, 20000), qPrintable(paths(posts).join(QLatin1Char(' '))));
     waitForQueue();
@@ -246,7 +248,8 @@ void net_KeypadFiles::openSendsTheFile()
     for (const QJsonObject &post : std::as_const(posts)) {
         if (post.value(QLatin1String("path")).toString() != QLatin1String("/api/v1/ifconfig.js"))
             continue;
-        const QJsonObject sent = QJsonDocument::fromJson(post.value(QLatin1String("body")).toString().toUtf8()).object();
+        const QJsonObject sent =
+            QJsonDocument::fromJson(post.value(QLatin1String("body")).toString().toUtf8()).object();
         QVERIFY(!sent.contains(QLatin1String("ip")));
         QVERIFY(!sent.contains(QLatin1String("gateway")));
         QVERIFY(!sent.contains(QLatin1String("netmask")));

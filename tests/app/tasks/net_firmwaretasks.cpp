@@ -73,9 +73,9 @@ private:
 bool net_FirmwareTasks::listening(const QString &address)
 {
     QProcess ss;
-    ss.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                    qEnvironmentVariable("VEXA_TESTNET_SIM_NS"), QStringLiteral("ss"),
-                                    QStringLiteral("-uln")});
+    ss.start(QStringLiteral("ip"),
+             {QStringLiteral("netns"), QStringLiteral("exec"), qEnvironmentVariable("VEXA_TESTNET_SIM_NS"),
+              QStringLiteral("ss"), QStringLiteral("-uln")});
     if (!ss.waitForFinished(5000))
         return false;
     return QString::fromLocal8Bit(ss.readAllStandardOutput()).contains(address + QStringLiteral(":69 "));
@@ -86,8 +86,8 @@ void net_FirmwareTasks::initTestCase()
     QString why;
     if (!prepare(&why))
         QSKIP(qPrintable(why));
-    for (const QString &missing : {missingTool(TFTPD, QStringLiteral("tftpd-hpa")),
-                                   missingTool(TSHARK, QStringLiteral("tshark"))}) {
+    for (const QString &missing :
+         {missingTool(TFTPD, QStringLiteral("tftpd-hpa")), missingTool(TSHARK, QStringLiteral("tshark"))}) {
         if (missing.isEmpty())
             continue;
         if (qEnvironmentVariable("CI") == QLatin1String("true"))
@@ -99,9 +99,9 @@ void net_FirmwareTasks::initTestCase()
     for (int i = 0; i < DEVICES; ++i) {
         const QString root = testnet::scratchDir() + QStringLiteral("/tftproot%1").arg(i);
         QVERIFY(QDir().mkpath(root));
-        QVERIFY(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(root,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
         m_roots.append(root);
         auto server = std::make_unique<QProcess>();
         server->setProcessChannelMode(QProcess::MergedChannels);
@@ -155,15 +155,19 @@ QList<WriteRequest> net_FirmwareTasks::stopCapture()
 void net_FirmwareTasks::fiveAtOnceThenTheSixth()
 {
     // Write requests only, one line each: time, device address, client port.
-    m_capture.start(TSHARK, {QStringLiteral("-i"), testnet::iface(), QStringLiteral("-l"), QStringLiteral("-n"),
-                             QStringLiteral("-f"), QStringLiteral("udp port 69"), QStringLiteral("-Y"),
-                             QStringLiteral("tftp.opcode==2"), QStringLiteral("-T"), QStringLiteral("fields"),
-                             QStringLiteral("-e"), QStringLiteral("frame.time_epoch"), QStringLiteral("-e"),
-                             QStringLiteral("ip.dst"), QStringLiteral("-e"), QStringLiteral("udp.srcport")});
+    m_capture.start(TSHARK,
+                    {QStringLiteral("-i"), testnet::iface(), QStringLiteral("-l"), QStringLiteral("-n"),
+                     QStringLiteral("-f"), QStringLiteral("udp port 69"), QStringLiteral("-Y"),
+                     QStringLiteral("tftp.opcode==2"), QStringLiteral("-T"), QStringLiteral("fields"),
+                     QStringLiteral("-e"), QStringLiteral("frame.time_epoch"), QStringLiteral("-e"),
+                     QStringLiteral("ip.dst"), QStringLiteral("-e"), QStringLiteral("udp.srcport")});
     QVERIFY2(m_capture.waitForStarted(5000), qPrintable(m_capture.errorString()));
-    QVERIFY2(QTest::qWaitFor([&] { return m_capture.readAllStandardError().contains("Capturing on")
-                                          || m_capture.state() != QProcess::Running; },
-                             20000),
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return m_capture.readAllStandardError().contains("Capturing on")
+                         || m_capture.state() != QProcess::Running;
+                 },
+                 20000),
              "tshark did not start capturing");
     QVERIFY(m_capture.state() == QProcess::Running);
     // The capture is live once it shows a probe request to the stranger
@@ -193,11 +197,11 @@ void net_FirmwareTasks::fiveAtOnceThenTheSixth()
             ends.insert(id, QDateTime::currentMSecsSinceEpoch() / 1000.0);
     });
     QHash<int, QString> endStatus;
-    const auto onStatus = connect(activity, &NetworkActivity::signalTaskStatus, this,
-                                  [&](int id, const QString &status) {
-                                      if (status.startsWith(QLatin1String("Ended")))
-                                          endStatus.insert(id, status);
-                                  });
+    const auto onStatus =
+        connect(activity, &NetworkActivity::signalTaskStatus, this, [&](int id, const QString &status) {
+            if (status.startsWith(QLatin1String("Ended")))
+                endStatus.insert(id, status);
+        });
     QSignalSpy pending(activity, &NetworkActivity::signalFirmwareUpdateStatus);
 
     QList<int> ids;
@@ -223,8 +227,9 @@ void net_FirmwareTasks::fiveAtOnceThenTheSixth()
         if (status.startsWith(QLatin1String("Status: Check for pending updates.")))
             checks.append(status);
     }
-    QCOMPARE(checks, (QStringList{QStringLiteral("Status: Check for pending updates. Count of pending devices: 1"),
-                                  QStringLiteral("Status: Check for pending updates. Count of pending devices: 0")}));
+    QCOMPARE(checks,
+             (QStringList{QStringLiteral("Status: Check for pending updates. Count of pending devices: 1"),
+                          QStringLiteral("Status: Check for pending updates. Count of pending devices: 0")}));
 
     // One transfer per device; a retried request (same client port) is the same transfer.
     QList<WriteRequest> requests = stopCapture();

@@ -162,16 +162,14 @@ void net_Tasks::forgedDiscoveryRepliesDropped()
     m_sim.clearFaults();
 
     // The forged datagrams did go out on the wire.
-    const QList<SimRecord> fromStranger =
-        m_sim.log({{QStringLiteral("log"), QStringLiteral("wire")},
-                   {QStringLiteral("since"), double(since)},
-                   {QStringLiteral("src"), stranger},
-                   {QStringLiteral("sport"), 6038}});
+    const QList<SimRecord> fromStranger = m_sim.log({{QStringLiteral("log"), QStringLiteral("wire")},
+                                                     {QStringLiteral("since"), double(since)},
+                                                     {QStringLiteral("src"), stranger},
+                                                     {QStringLiteral("sport"), 6038}});
     QVERIFY(!fromStranger.isEmpty());
     QCOMPARE(found, QStringList{honest});
     const QString task = QStringLiteral("[APP-TASK] %1, DISCOVER, HXU ").arg(id);
-    QCOMPARE(grepCount(QStringLiteral("[ERROR]") + task + QStringLiteral("Discovery reply dropped. Seq: "), m_log),
-             1);
+    QCOMPARE(grepCount(QStringLiteral("[ERROR]") + task + QStringLiteral("Discovery reply dropped. Seq: "), m_log), 1);
     QCOMPARE(grepCount(QStringLiteral("From: %1 IP Address: %2 ").arg(stranger, spoofed), m_log), 1);
     // Name reads answered through discovery add replies of their own here.
     QVERIFY(grepCount(QStringLiteral("[INTERNAL]") + task

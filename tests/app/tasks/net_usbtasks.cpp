@@ -159,8 +159,8 @@ void net_UsbTasks::controllerRead()
     QSignalSpy values(activity, &NetworkActivity::signalUSBReadReply);
     QSignalSpy deviceEnds(activity, &NetworkActivity::signalDeviceReadEnd);
     // Not hexadecimal: left out; not attached: skipped by the USB layer.
-    const Run run = runTask({{DeviceControlTask::USB_DEVICE_KEY, {QStringLiteral("12345678"), QStringLiteral("zz"),
-                                                                  QStringLiteral("0BADBEEF")}}},
+    const Run run = runTask({{DeviceControlTask::USB_DEVICE_KEY,
+                              {QStringLiteral("12345678"), QStringLiteral("zz"), QStringLiteral("0BADBEEF")}}},
                             DeviceControlTask::CONTROLLER, DeviceControlTask::READ);
     QVERIFY(run.ended);
     QVERIFY(!values.isEmpty());

@@ -290,9 +290,8 @@ void tst_DeviceControlTask::discoveryReplyBecomesSupply()
     task.start();
     emit m_backend.engine(0)->signalDiscoveryRequestSent(5);
     emit m_backend.signalDiscoverReply(5, QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.9"),
-                                       QStringLiteral("0000ABCD"),
-                                       QStringLiteral("00:11:22:33:44:55"), version, universe, QStringLiteral("1.2.3"),
-                                       QStringLiteral("Hall east"));
+                                       QStringLiteral("0000ABCD"), QStringLiteral("00:11:22:33:44:55"), version,
+                                       universe, QStringLiteral("1.2.3"), QStringLiteral("Hall east"));
     QTRY_COMPARE(supplies.size(), 1);
     DataSupply *supply = supplies.first();
     QCOMPARE(supply->name(), QStringLiteral("Hall east"));
@@ -322,8 +321,9 @@ void tst_DeviceControlTask::discoveryReplyOnlyFromOwnRequestAndSender_data()
                                     << "10.0.0.7" << true << "";
     QTest::newRow("mapped sender") << 5u << "::ffff:10.0.0.9"
                                    << "10.0.0.9" << true << "";
-    QTest::newRow("stranger names a device") << 5u << "10.0.0.254"
-                                             << "10.0.0.9" << false << "Discovery reply dropped. Seq: 5 From: 10.0.0.254";
+    QTest::newRow("stranger names a device")
+        << 5u << "10.0.0.254"
+        << "10.0.0.9" << false << "Discovery reply dropped. Seq: 5 From: 10.0.0.254";
     QTest::newRow("device names another") << 5u << "10.0.0.9"
                                           << "10.0.0.8" << false << "Discovery reply dropped. Seq: 5 From: 10.0.0.9";
     QTest::newRow("no sender") << 5u << ""
