@@ -8,7 +8,7 @@ packages=(
   libqt6svg6 libgl-dev libusb-1.0-0-dev
   python3 iproute2 procps
   clang libclang-rt-14-dev
-  python3-intelhex tftpd-hpa tftp-hpa
+  python3-intelhex tftpd-hpa tftp-hpa tshark
   python3-webcolors libxml2-utils xclip
   python3-jsonschema jq socat
   avahi-daemon avahi-utils

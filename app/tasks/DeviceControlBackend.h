@@ -64,8 +64,10 @@ public:
     virtual bool usbDeviceAttached(quint64 serialNumber) = 0;
 
 signals:
-    void signalDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,
-                             QString vexaVersion, QString universe, QString versionString, QString idString);
+    // senderIp: the address the reply datagram came from.
+    void signalDiscoverReply(quint32 sequenceNumber, QString senderIp, QString ipAddress, QString serialNumber,
+                             QString macAddress, QString vexaVersion, QString universe, QString versionString,
+                             QString idString);
     void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, quint8> portTypes);
     void signalDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,
                                    QString serialNumber, QString deviceName, quint32 locationIndex);

@@ -89,7 +89,8 @@ DeviceControlTask::DeviceControlTask(const QHash<QString, QList<QString>> &devic
     m_nicName = info.value(QStringLiteral("name"));
     m_nicSubnet = info.value(QStringLiteral("sub_mask"));
 
-    connect(m_backend, &DeviceControlBackend::signalDiscoverReply, this, &DeviceControlTask::handleDiscoverReply);
+    connect(m_backend, &DeviceControlBackend::signalDiscoverReply, this,
+            &DeviceControlTask::handleDiscoverReplyFromSender);
     connect(m_backend, &DeviceControlBackend::signalDiscoverPortsReply, this,
             &DeviceControlTask::handleDiscoverPortsReply);
     connect(m_backend, &DeviceControlBackend::signalDiscoverLightsReply, this,
@@ -271,6 +272,9 @@ void DeviceControlTask::connectScanEngine()
     connect(engine, &TaskScanEngine::signalMetrics, this, &DeviceControlTask::handleMetrics);
     connect(engine, &TaskScanEngine::signalReadPropertiesStarted, this, &DeviceControlTask::handleReadDevicesStart);
     connect(engine, &TaskScanEngine::signalReadDeviceEnd, this, &DeviceControlTask::signalReadDeviceEnd);
+    // Direct: the request is known before any reply to it is handled here.
+    connect(engine, &TaskScanEngine::signalDiscoveryRequestSent, this, &DeviceControlTask::handleDiscoveryRequestSent,
+            Qt::DirectConnection);
 }
 
 // The USB interface reports to every task it is connected to and its reports
@@ -375,6 +379,38 @@ void DeviceControlTask::read()
         break;
     }
     }
+}
+
+void DeviceControlTask::handleDiscoveryRequestSent(quint32 sequenceNumber)
+{
+    m_discoveryRequests.insert(sequenceNumber);
+}
+
+void DeviceControlTask::handleDiscoverReplyFromSender(quint32 seqNum, QString senderIp, QString ipAddress,
+                                                      QString serialNumber, QString macAddress, QString vexaVersion,
+                                                      QString universe, QString versionString, QString idString)
+{
+    // Every task hears every discovery reply; only answers to its own requests
+    // from the device they describe become supplies (and targets of writes).
+    if (!m_discoveryRequests.contains(seqNum)) {
+        // Noted only by tasks that discover: other tasks hear these all the time.
+        if (!m_discoveryRequests.isEmpty())
+            log(fill(QStringLiteral("[INTERNAL][APP-TASK] %1, %2, %3 Discovery reply dropped, not a reply to this "
+                                    "task. Seq: %4 From: %5 IP Address: %6 SN: %7"))
+                    .arg(seqNum)
+                    .arg(senderIp, ipAddress, serialNumber));
+        return;
+    }
+    const QHostAddress sender(senderIp);
+    const QHostAddress named(ipAddress);
+    if (sender.isNull() || !sender.isEqual(named, QHostAddress::ConvertV4MappedToIPv4)) {
+        log(fill(QStringLiteral("[ERROR][APP-TASK] %1, %2, %3 Discovery reply dropped. Seq: %4 From: %5 "
+                                "IP Address: %6 SN: %7"))
+                .arg(seqNum)
+                .arg(senderIp, ipAddress, serialNumber));
+        return;
+    }
+    handleDiscoverReply(seqNum, ipAddress, serialNumber, macAddress, vexaVersion, universe, versionString, idString);
 }
 
 void DeviceControlTask::handleDiscoverReply(quint32 seqNum, QString ipAddress, QString serialNumber, QString macAddress,

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -110,6 +111,12 @@ signals:
     void signalUpdateEnd(int id, bool status);
 
 private slots:
+    // Passes on to handleDiscoverReply only a reply to one of this task's own
+    // discovery requests that comes from the address it names.
+    void handleDiscoverReplyFromSender(quint32 seqNum, QString senderIp, QString ipAddress, QString serialNumber,
+                                       QString macAddress, QString vexaVersion, QString universe, QString versionString,
+                                       QString idString);
+    void handleDiscoveryRequestSent(quint32 sequenceNumber);
     void handleDiscoverReply(quint32 seqNum, QString ipAddress, QString serialNumber, QString macAddress,
                              QString vexaVersion, QString universe, QString versionString, QString idString);
     void handleDiscoverPortsReply(quint32 seqNum, QString ip, QMap<quint8, quint8> portTypes);
@@ -176,6 +183,9 @@ private:
     int m_usbReportsExpected = -1;
     int m_usbReportsSeen = 0;
     QTimer *m_usbSettleTimer = nullptr;
+    // Sequence numbers of the discovery requests this task's scan engine
+    // sent; used in the task's thread only.
+    QSet<quint32> m_discoveryRequests;
 
     static int counter;
 };

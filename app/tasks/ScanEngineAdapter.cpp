@@ -19,6 +19,7 @@ ScanEngineAdapter::ScanEngineAdapter(bool limitedBroadcast, QObject *parent)
     connect(m_engine, &ScanEngineV2::signalMetrics, this, &TaskScanEngine::signalMetrics);
     connect(m_engine, &ScanEngineV2::signalReadPropertiesStarted, this, &TaskScanEngine::signalReadPropertiesStarted);
     connect(m_engine, &ScanEngineV2::signalReadDeviceEnd, this, &TaskScanEngine::signalReadDeviceEnd);
+    connect(m_engine, &ScanEngineV2::signalDiscoveryRequestSent, this, &TaskScanEngine::signalDiscoveryRequestSent);
 }
 
 ScanEngineAdapter::~ScanEngineAdapter() = default;

@@ -36,4 +36,6 @@ signals:
     void signalMetrics(int totalDevices, int remainingDevices, int totalProperties, int remainingProperties);
     void signalReadPropertiesStarted();
     void signalReadDeviceEnd(QString serialNumber);
+    // A discovery request of this engine went out under that number.
+    void signalDiscoveryRequestSent(quint32 sequenceNumber);
 };

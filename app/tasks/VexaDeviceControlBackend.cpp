@@ -29,7 +29,7 @@ VexaDeviceControlBackend::VexaDeviceControlBackend(QObject *parent)
     : DeviceControlBackend(parent)
 {
     VexaReadInterface *read = VexaReadInterface::getInstance();
-    connect(read, &VexaReadInterface::signalDiscoverReply, this, &DeviceControlBackend::signalDiscoverReply,
+    connect(read, &VexaReadInterface::signalDiscoverReplyFromSender, this, &DeviceControlBackend::signalDiscoverReply,
             Qt::DirectConnection);
     connect(read, qOverload<quint32, QString, QMap<quint8, quint8>>(&VexaReadInterface::signalDiscoverPortsReply), this,
             &DeviceControlBackend::signalDiscoverPortsReply, Qt::DirectConnection);

@@ -256,6 +256,7 @@ bool ScanEngineV2::discoverDevices(const QString &target)
     m_discoveryTimers.insert(sequenceNumber, timer);
     connect(timer, &VexaTimer::timeout, this, &ScanEngineV2::handleDiscoverEthernetDevicesTimeout);
     timer->start();
+    emit signalDiscoveryRequestSent(sequenceNumber);
     return true;
 }
 

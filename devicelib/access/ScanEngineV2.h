@@ -95,6 +95,8 @@ signals:
     void signalReadPropertiesEnd();
     void signalReadDeviceEnd(QString serialNumber);
     void signalReadPropertiesStarted();
+    // A discovery request of this engine has been sent under that number.
+    void signalDiscoveryRequestSent(quint32 sequenceNumber);
 
 private slots:
     void handleTaskEnd(QString ipAddress);

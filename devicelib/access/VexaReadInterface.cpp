@@ -303,6 +303,8 @@ void VexaReadInterface::handleDiscoveryReplyFields(quint32 sequenceNumber, const
 {
     emit signalDiscoverReply(sequenceNumber, ipAddress, serialNumber, macAddress, vexaVersion, universe, versionString,
                              idString);
+    emit signalDiscoverReplyFromSender(sequenceNumber, senderIp, ipAddress, serialNumber, macAddress, vexaVersion,
+                                       universe, versionString, idString);
 
     const bool pinged = m_requests
                             ->takePing(sequenceNumber,

@@ -117,6 +117,11 @@ public:
 signals:
     void signalDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,
                              QString vexaVersion, QString universe, QString versionString, QString idString);
+    // The same reply with the address the datagram came from, emitted right
+    // after signalDiscoverReply.
+    void signalDiscoverReplyFromSender(quint32 sequenceNumber, QString senderIp, QString ipAddress,
+                                       QString serialNumber, QString macAddress, QString vexaVersion, QString universe,
+                                       QString versionString, QString idString);
     void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, quint8> portTypes);
     void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, QString> portTypes);
     void signalDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,

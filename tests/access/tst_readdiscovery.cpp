@@ -49,6 +49,8 @@ private slots:
     void discoverBroadcast_data();
     void discoverBroadcast();
     void discoverOneAddress();
+    void discoveryReplyNamesItsSender_data();
+    void discoveryReplyNamesItsSender();
     void discoveryReplyWithoutSerialIsDropped();
     void discoverPorts();
     void lightsOfVersion2SupplyInPages();
@@ -167,6 +169,42 @@ void tst_ReadDiscovery::discoverOneAddress()
     QCOMPARE(row.at(5).toString(), QStringLiteral("1")); // universe = device index
     QCOMPARE(row.at(7).toString(), QStringLiteral("Supply B"));
     QCOMPARE(received(m_sim, m_since, MSG_DISCOVERY, supplyBIp()).size(), 1);
+}
+
+void tst_ReadDiscovery::discoveryReplyNamesItsSender_data()
+{
+    QTest::addColumn<bool>("fromStranger");
+    QTest::newRow("from the device") << false;
+    QTest::newRow("from the stranger, naming the device") << true;
+}
+
+// The sender form of the reply carries the datagram's source beside the
+// address the reply names, field for field like the plain form.
+void tst_ReadDiscovery::discoveryReplyNamesItsSender()
+{
+    QFETCH(bool, fromStranger);
+    if (fromStranger) {
+        QVERIFY(m_sim.addFault(rule(QStringLiteral("wrong_sender"),
+                                    {{QStringLiteral("type"), MSG_DISCOVERY},
+                                     {QStringLiteral("device"), supplyBIp()},
+                                     {QStringLiteral("from"), QStringLiteral("stranger")}}))
+                > 0);
+    }
+    QSignalSpy plain(m_read, &VexaReadInterface::signalDiscoverReply);
+    QSignalSpy withSender(m_read, &VexaReadInterface::signalDiscoverReplyFromSender);
+    const quint32 sequence = m_read->discoverDevices(supplyBIp(), true);
+    QVERIFY(sequence != 0);
+    QVERIFY(waitForSequence(withSender, sequence));
+    QTest::qWait(300);
+    const auto rows = rowsFor(withSender, sequence);
+    QCOMPARE(rows.size(), 1);
+    const QList<QVariant> &row = rows.first();
+    QCOMPARE(row.at(1).toString(), fromStranger ? testnet::strangerIp() : supplyBIp());
+    QCOMPARE(row.at(2).toString(), supplyBIp());
+    QCOMPARE(row.at(3).toString(), SUPPLY_B);
+    QList<QVariant> fields = row;
+    fields.removeAt(1);
+    QCOMPARE(rowsFor(plain, sequence), QList<QList<QVariant>>{fields});
 }
 
 void tst_ReadDiscovery::discoveryReplyWithoutSerialIsDropped()

@@ -58,6 +58,7 @@ private slots:
     void endsAndRemoval_data();
     void endsAndRemoval();
     void removalNotBeforeThreeSeconds();
+    void endedTwiceRemovedOnce();
     void pauseResumeCancel();
     void titleRowToggles();
 };
@@ -293,6 +294,34 @@ void tst_ActivityFeed::removalNotBeforeThreeSeconds()
     dock.handleTaskStatus(13, QStringLiteral("Ended"));
     QTRY_VERIFY(!model->findTaskId(12));
     QVERIFY(model->findTaskId(13));
+}
+
+// Two end reports for one task queue its row twice; it is removed (and
+// deleted) once, and the rows beside it stay whole.
+void tst_ActivityFeed::endedTwiceRemovedOnce()
+{
+    DeviceManagementWidget dock;
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    emit tasks()->signalDeviceControlTaskStart(21, DeviceControlTask::READ, DeviceControlTask::ALL);
+    emit tasks()->signalDeviceControlTaskStart(22, DeviceControlTask::READ, DeviceControlTask::HXU);
+    emit tasks()->signalDeviceControlTaskStart(23, DeviceControlTask::WRITE, DeviceControlTask::HXU);
+    dock.handleTaskStatus(21, QStringLiteral("Ended"));
+    dock.handleTaskStatus(21, QStringLiteral("Ended"));
+    dock.handleTaskStatus(22, QStringLiteral("Ended"));
+    QCOMPARE(model->getTitleItem()->childCount(), 3);
+    g_now = 1003;
+    QTRY_VERIFY(!model->findTaskId(21));
+    QTRY_VERIFY(!model->findTaskId(22));
+    QTest::qWait(80); // every queued removal timer has fired
+    QCOMPARE(model->getTitleItem()->childCount(), 1);
+    Item *left = model->findTaskId(23);
+    QVERIFY(left);
+    QCOMPARE(left->getTitle(), QStringLiteral("Writing to HXU devices"));
+    QCOMPARE(left->getTaskState(), int(Item::PENDING));
+    // A late third report for the removed task finds no row and changes nothing.
+    dock.handleTaskStatus(21, QStringLiteral("Ended"));
+    QTest::qWait(80);
+    QCOMPARE(model->getTitleItem()->childCount(), 1);
 }
 
 void tst_ActivityFeed::pauseResumeCancel()

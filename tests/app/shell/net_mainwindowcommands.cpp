@@ -11,6 +11,7 @@
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
+#include "DeviceTreeViewDelegate.h"
 #include "DialogSeam.h"
 #include "Light.h"
 #include "LightSim.h"
@@ -26,8 +27,10 @@
 #include "dictionary/DeviceDictionary.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHostAddress>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -37,6 +40,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -90,6 +94,8 @@ private slots:
     void discoverAndRead();
     void taskEndUnlocksPages();
     void selectionSignals();
+    void rightClickMenuAfterSelection_data();
+    void rightClickMenuAfterSelection();
     void adapterChangeDropsEarlierSupplies();
     void deselectedFixtures();
     void addressPageMirrors();
@@ -494,6 +500,71 @@ void net_MainWindowCommands::selectionSignals()
     m_window->onSelectionChanged(QItemSelection(), QItemSelection());
     QCOMPARE(devices.size(), 0);
     QCOMPARE(active.size(), 1);
+}
+
+void net_MainWindowCommands::rightClickMenuAfterSelection_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("rightClick");
+    QTest::addColumn<QStringList>("menu"); // empty: no menu opens
+    QTest::newRow("supply, Settings page") << "A" << 0 << true << QStringList{"Read properties", "Discover fixtures"};
+    QTest::newRow("fixture, Settings page") << "A1" << 0 << true << QStringList{"Read properties"};
+    QTest::newRow("supply, Test page") << "A" << 2 << true << QStringList{};
+    QTest::newRow("supply, Address page") << "B" << 1 << true << QStringList{};
+    QTest::newRow("network row") << "net" << 0 << true << QStringList{};
+    QTest::newRow("left click only") << "A" << 0 << false << QStringList{};
+}
+
+// A right click on a row that is not selected yet: the view selects the row,
+// and the selection change opens the row's menu, on the Settings page only.
+void net_MainWindowCommands::rightClickMenuAfterSelection()
+{
+    QFETCH(QString, row);
+    QFETCH(int, page);
+    QFETCH(bool, rightClick);
+    QFETCH(QStringList, menu);
+    showPage(page);
+    DeviceManagementWidget *dock = m_window->deviceTree();
+    QTreeView *view = dock->getDeviceTree();
+    auto *delegate = qobject_cast<DeviceTreeViewDelegate *>(view->itemDelegate());
+    QVERIFY(delegate);
+    const QModelIndex index = dock->getProxyModel()->mapFromSource(sourceRow(row));
+    QVERIFY(index.isValid());
+    const QPoint at = view->viewport()->mapToGlobal(view->visualRect(index).center());
+
+    // The menu runs its own event loop: a timer notes and closes it.
+    QList<QStringList> menus;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!popup || !popup->isVisible())
+            return; // none, or the one just closed
+        QStringList texts;
+        for (const QAction *action : popup->actions())
+            texts.append(action->text());
+        menus.append(texts);
+        popup->close();
+    });
+    closer.start();
+
+    // A left click on another row before: nothing pending, and the right
+    // click is not one on the clicked row (that opens its menu at once).
+    const QString other = row == QLatin1String("net") ? QStringLiteral("B") : QStringLiteral("net");
+    emit delegate->itemClicked(dock->getProxyModel()->mapFromSource(sourceRow(other)));
+    if (rightClick)
+        emit delegate->itemRightClicked(index, at);
+    QCOMPARE(dock->isRightClickPending(), rightClick);
+    select({row});
+    QTest::qWait(50);
+    closer.stop();
+
+    QCOMPARE(menus, menu.isEmpty() ? QList<QStringList>{} : QList<QStringList>{menu});
+    // An opened menu is done with; elsewhere the click stays pending.
+    QCOMPARE(dock->isRightClickPending(), rightClick && menu.isEmpty());
+    emit delegate->itemClicked(index);
+    showPage(0);
 }
 
 void net_MainWindowCommands::adapterChangeDropsEarlierSupplies()

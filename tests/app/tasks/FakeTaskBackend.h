@@ -230,8 +230,8 @@ public:
     // Every live task listens to the discovery replies.
     int listeners() const
     {
-        return receivers(
-            SIGNAL(signalDiscoverReply(quint32, QString, QString, QString, QString, QString, QString, QString)));
+        return receivers(SIGNAL(
+            signalDiscoverReply(quint32, QString, QString, QString, QString, QString, QString, QString, QString)));
     }
     FakeScanEngine *engine(int index) const
     {

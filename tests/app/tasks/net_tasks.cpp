@@ -63,10 +63,13 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void discoverAndReadSupplies();
+    void forgedDiscoveryRepliesDropped();
     void readSupplies();
     void supplyNameWrite();
     void testPageFrames();
     void effectsFramesAndBlackout();
+    void identifyOnAddressPage_data();
+    void identifyOnAddressPage();
 
 private:
     QStringList m_supplies;
@@ -120,6 +123,60 @@ void net_Tasks::discoverAndReadSupplies()
     QCOMPARE(grepCount(QStringLiteral("[APP-TASK] %1, DISCOVER_AND_READ, HXU Started").arg(id), m_log), 1);
     QCOMPARE(grepCount(QStringLiteral("[APP-TASK] %1, DISCOVER_AND_READ, HXU Ended").arg(id), m_log), 1);
     QCOMPARE(grepCount(QStringLiteral("[ERROR][APP-TASK] %1,").arg(id), m_log), 0);
+}
+
+// One device's reply leaves the stranger address (naming the device), another
+// answers under a number no request carried: neither becomes a supply.
+void net_Tasks::forgedDiscoveryRepliesDropped()
+{
+    QVERIFY(m_supplies.size() >= 3);
+    std::sort(m_supplies.begin(), m_supplies.end());
+    const QString honest = m_supplies.at(0);
+    const QString spoofed = m_supplies.at(1);
+    const QString renumbered = m_supplies.at(2);
+    const QString stranger = testnet::strangerIp();
+    QVERIFY(m_sim.addFault({{QStringLiteral("action"), QStringLiteral("wrong_sender")},
+                            {QStringLiteral("type"), scantest::MSG_DISCOVERY},
+                            {QStringLiteral("device"), spoofed},
+                            {QStringLiteral("from"), QStringLiteral("stranger")}})
+            >= 0);
+    QVERIFY(m_sim.addFault({{QStringLiteral("action"), QStringLiteral("wrong_seq")},
+                            {QStringLiteral("type"), scantest::MSG_DISCOVERY},
+                            {QStringLiteral("device"), renumbered},
+                            {QStringLiteral("seq_delta"), 1000}})
+            >= 0);
+    const qint64 since = m_sim.mark(true);
+
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QStringList found;
+    const auto connection = connect(activity, &NetworkActivity::signalDiscoveredHXU, this, [&](DataSupply *supply) {
+        found.append(supply->getIPAddress());
+        delete supply;
+    });
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    const int id = activity->createDeviceControlTask({{testnet::localIp(), {}}}, DeviceControlTask::HXU,
+                                                     DeviceControlTask::DISCOVER, {QStringLiteral("information")}, 0,
+                                                     {}, QString());
+    QVERIFY(ended.wait(scantest::SCAN_TIMEOUT_MS));
+    disconnect(connection);
+    m_sim.clearFaults();
+
+    // The forged datagrams did go out on the wire.
+    const QList<SimRecord> fromStranger = m_sim.log({{QStringLiteral("log"), QStringLiteral("wire")},
+                                                     {QStringLiteral("since"), double(since)},
+                                                     {QStringLiteral("src"), stranger},
+                                                     {QStringLiteral("sport"), 6038}});
+    QVERIFY(!fromStranger.isEmpty());
+    QCOMPARE(found, QStringList{honest});
+    const QString task = QStringLiteral("[APP-TASK] %1, DISCOVER, HXU ").arg(id);
+    QCOMPARE(grepCount(QStringLiteral("[ERROR]") + task + QStringLiteral("Discovery reply dropped. Seq: "), m_log), 1);
+    QCOMPARE(grepCount(QStringLiteral("From: %1 IP Address: %2 ").arg(stranger, spoofed), m_log), 1);
+    // Name reads answered through discovery add replies of their own here.
+    QVERIFY(grepCount(QStringLiteral("[INTERNAL]") + task
+                          + QStringLiteral("Discovery reply dropped, not a reply to this task."),
+                      m_log)
+            >= 1);
+    QVERIFY(grepCount(QStringLiteral("From: %1 IP Address: %1 ").arg(renumbered), m_log) >= 1);
 }
 
 void net_Tasks::readSupplies()
@@ -205,10 +262,13 @@ void net_Tasks::effectsFramesAndBlackout()
     QTest::qWait(300);
     const QJsonObject mark = m_sim.call({{QStringLiteral("cmd"), QStringLiteral("mark")}});
     emit activity->forwardActivePageIndex(3);
-    const QList<SimRecord> black = m_sim.waitFor({{QStringLiteral("since"), mark.value(QStringLiteral("recv_next"))},
-                                                  {QStringLiteral("dst"), supply},
-                                                  {QStringLiteral("type"), int(VexaMessageType::PORT_OUT)}},
-                                                 10, 5000);
+    QTest::qWait(600); // the burst is over; Effects sends nothing of its own here
+    QList<SimRecord> black = m_sim.log({{QStringLiteral("since"), mark.value(QStringLiteral("recv_next"))},
+                                        {QStringLiteral("dst"), supply},
+                                        {QStringLiteral("type"), int(VexaMessageType::PORT_OUT)}});
+    // Test-page frames already on their way when the page changed come first.
+    while (!black.isEmpty() && black.first().data.right(512) == QByteArray(512, '\x7F'))
+        black.removeFirst();
     QCOMPARE(black.size(), 10);
     for (const SimRecord &record : black)
         QCOMPARE(record.data.right(512), QByteArray(512, '\0'));
@@ -229,6 +289,82 @@ void net_Tasks::effectsFramesAndBlackout()
     QCOMPARE(le32(data, 16), 0xFFFFFFFFu);
     QCOMPARE(int(quint8(data.at(20))), 0);
     QCOMPARE(data.mid(21), QByteArray(512, '\x01'));
+}
+
+void net_Tasks::identifyOnAddressPage_data()
+{
+    QTest::addColumn<quint64>("fixture");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("highlight");
+    QTest::addColumn<bool>("repeated");
+    QTest::newRow("dmx fixture: every pass") << quint64(0x7E800001) << 1 << false << true;
+    QTest::newRow("held rdm fixture: once") << quint64(0x7E9100000001) << 2 << false << false;
+    // Another port: ports that differ only in the flag are the same port.
+    QTest::newRow("rdm fixture by highlight: every pass") << quint64(0x7E9100000001) << 1 << true << true;
+}
+
+// One fixture selected on the Address page, seen in the simulator's receive
+// log: highlight frames (DMX out, start code 0xDE) every 250 ms, or one RDM
+// identify for an RDM fixture the port holds.
+void net_Tasks::identifyOnAddressPage()
+{
+    QFETCH(quint64, fixture);
+    QFETCH(int, port);
+    QFETCH(bool, highlight);
+    QFETCH(bool, repeated);
+    QVERIFY(!m_supplies.isEmpty());
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    const QString supply = m_supplies.first();
+    const LightControlTask::OutputInterface output{
+        supply, 0x7E700001, 0, LightControlTask::ETHERNET, LightControlTask::Vexa_v1, quint8(port), highlight};
+    emit activity->forwardOutputInterfaceForLightOutput({output});
+    emit activity->forwardSelectedFixturesForLightOutput({fixture});
+    const qint64 since = m_sim.mark();
+    emit activity->forwardActivePageIndex(1);
+    QTest::qWait(1700);
+    // Leave the page: identify off goes out and nothing more is sent.
+    emit activity->forwardSelectedFixturesForLightOutput({});
+    QTest::qWait(600);
+    emit activity->forwardActivePageIndex(0);
+    QTest::qWait(600);
+
+    const QList<SimRecord> records =
+        m_sim.log({{QStringLiteral("since"), double(since)}, {QStringLiteral("dst"), supply}});
+    QList<double> on;
+    QList<double> off;
+    int rdmIdentify = 0;
+    for (const SimRecord &record : records) {
+        const QByteArray &data = record.data;
+        if (record.dport != 6038 || data.size() < 12)
+            continue;
+        QCOMPARE(data.left(4), QByteArray::fromHex("0401DC4A"));
+        if (record.type == int(VexaMessageType::RDM_SET)) {
+            ++rdmIdentify;
+            continue;
+        }
+        // Highlight frame: header, address and universe, start code 0xDE,
+        // the serial's low 32 bits big-endian, 4 x FF, 00, on (FF) or off (00).
+        if (record.type != int(VexaMessageType::DMX_OUT) || data.size() < 31 || quint8(data.at(20)) != 0xDE)
+            continue;
+        QCOMPARE(data.mid(21, 4), QByteArray::fromHex(QByteArray::number(quint32(fixture), 16).rightJustified(8, '0')));
+        (quint8(data.at(30)) == 0xFF ? on : off).append(record.mono * 1000);
+    }
+    QStringList gaps;
+    for (int i = 1; i < on.size(); ++i)
+        gaps.append(QString::number(on.at(i) - on.at(i - 1), 'f', 1));
+    qInfo("identify on %lld times, off %lld times, RDM identify %d; intervals (ms): %s", qlonglong(on.size()),
+          qlonglong(off.size()), rdmIdentify, qPrintable(gaps.join(QLatin1Char(' '))));
+    if (repeated) {
+        // About six passes in 1.7 s; the timing is only printed.
+        QVERIFY2(on.size() >= 4, qPrintable(QString::number(on.size())));
+        QCOMPARE(off.size(), 1);
+        QCOMPARE(rdmIdentify, 0);
+    } else {
+        QCOMPARE(on.size(), 0);
+        QCOMPARE(off.size(), 0);
+        // Once on while selected, once off after.
+        QCOMPARE(rdmIdentify, 2);
+    }
 }
 
 QTEST_MAIN(net_Tasks)

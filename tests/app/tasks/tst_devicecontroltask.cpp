@@ -46,6 +46,8 @@ private slots:
     void otherJobsIgnorePauseAndCancel();
     void discoveryReplyBecomesSupply_data();
     void discoveryReplyBecomesSupply();
+    void discoveryReplyOnlyFromOwnRequestAndSender_data();
+    void discoveryReplyOnlyFromOwnRequestAndSender();
     void fixtureReply_data();
     void fixtureReply();
     void readReplyAndFailure();
@@ -285,9 +287,11 @@ void tst_DeviceControlTask::discoveryReplyBecomesSupply()
     Task task({}, QString(), Task::ALL, Task::DISCOVER_AND_READ, {}, 0, {});
     QList<DataSupply *> supplies;
     connect(&task, &Task::signalDiscoveredHXU, this, [&](DataSupply *supply) { supplies.append(supply); });
-    emit m_backend.signalDiscoverReply(5, QStringLiteral("10.0.0.9"), QStringLiteral("0000ABCD"),
-                                       QStringLiteral("00:11:22:33:44:55"), version, universe, QStringLiteral("1.2.3"),
-                                       QStringLiteral("Hall east"));
+    task.start();
+    emit m_backend.engine(0)->signalDiscoveryRequestSent(5);
+    emit m_backend.signalDiscoverReply(5, QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.9"),
+                                       QStringLiteral("0000ABCD"), QStringLiteral("00:11:22:33:44:55"), version,
+                                       universe, QStringLiteral("1.2.3"), QStringLiteral("Hall east"));
     QTRY_COMPARE(supplies.size(), 1);
     DataSupply *supply = supplies.first();
     QCOMPARE(supply->name(), QStringLiteral("Hall east"));
@@ -300,6 +304,73 @@ void tst_DeviceControlTask::discoveryReplyBecomesSupply()
     QCOMPARE(supply->getNetworkAdapterName(), QStringLiteral("veth0"));
     QCOMPARE(supply->getNetworkAdapterSubnet(), QStringLiteral("255.0.0.0"));
     QCOMPARE(supply->thread(), QCoreApplication::instance()->thread());
+    qDeleteAll(supplies);
+}
+
+void tst_DeviceControlTask::discoveryReplyOnlyFromOwnRequestAndSender_data()
+{
+    QTest::addColumn<quint32>("sequenceNumber");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("becomesSupply");
+    QTest::addColumn<QString>("logged");
+    // The engine has sent requests 5 and 9.
+    QTest::newRow("own request, own address") << 5u << "10.0.0.9"
+                                              << "10.0.0.9" << true << "";
+    QTest::newRow("second request") << 9u << "10.0.0.7"
+                                    << "10.0.0.7" << true << "";
+    QTest::newRow("mapped sender") << 5u << "::ffff:10.0.0.9"
+                                   << "10.0.0.9" << true << "";
+    QTest::newRow("stranger names a device")
+        << 5u << "10.0.0.254"
+        << "10.0.0.9" << false << "Discovery reply dropped. Seq: 5 From: 10.0.0.254";
+    QTest::newRow("device names another") << 5u << "10.0.0.9"
+                                          << "10.0.0.8" << false << "Discovery reply dropped. Seq: 5 From: 10.0.0.9";
+    QTest::newRow("no sender") << 5u << ""
+                               << "10.0.0.9" << false << "Discovery reply dropped. Seq: 5 From: ";
+    QTest::newRow("unknown number") << 6u << "10.0.0.9"
+                                    << "10.0.0.9" << false << "not a reply to this task. Seq: 6";
+    QTest::newRow("number 0") << 0u << "10.0.0.9"
+                              << "10.0.0.9" << false << "not a reply to this task. Seq: 0";
+}
+
+void tst_DeviceControlTask::discoveryReplyOnlyFromOwnRequestAndSender()
+{
+    QFETCH(quint32, sequenceNumber);
+    QFETCH(QString, sender);
+    QFETCH(QString, named);
+    QFETCH(bool, becomesSupply);
+    QFETCH(QString, logged);
+    Task task({}, QString(), Task::HXU, Task::DISCOVER, {}, 0, {});
+    Task other({}, QString(), Task::HXU, Task::DISCOVER, {}, 0, {});
+    QList<DataSupply *> supplies;
+    connect(&task, &Task::signalDiscoveredHXU, this, [&](DataSupply *supply) { supplies.append(supply); });
+    connect(&other, &Task::signalDiscoveredHXU, this, [&](DataSupply *supply) { supplies.append(supply); });
+    QSignalSpy log(&task, &Task::signalLog);
+    QSignalSpy otherLog(&other, &Task::signalLog);
+    task.start();
+    other.start();
+    emit m_backend.engine(0)->signalDiscoveryRequestSent(5);
+    emit m_backend.engine(0)->signalDiscoveryRequestSent(9);
+    // The other task has sent nothing: it takes no reply and notes none.
+    const int otherLogsBefore = int(otherLog.size());
+    emit m_backend.signalDiscoverReply(sequenceNumber, sender, named, QStringLiteral("0000ABCD"),
+                                       QStringLiteral("00:11:22:33:44:55"), QStringLiteral("2"), QStringLiteral("1"),
+                                       QStringLiteral("1.2.3"), QStringLiteral("Hall east"));
+    QCoreApplication::processEvents();
+    QCOMPARE(supplies.size(), becomesSupply ? 1 : 0);
+    if (becomesSupply)
+        QCOMPARE(supplies.first()->getIPAddress(), named);
+    QCOMPARE(int(otherLog.size()), otherLogsBefore);
+    const QStringList texts = logs(log);
+    const QStringList dropped = texts.filter(QStringLiteral("Discovery reply dropped"));
+    if (logged.isEmpty()) {
+        QVERIFY2(dropped.isEmpty(), qPrintable(dropped.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(dropped.size(), 1);
+        QVERIFY2(dropped.first().contains(logged), qPrintable(dropped.first()));
+        QVERIFY(dropped.first().contains(QStringLiteral("SN: 0000ABCD")));
+    }
     qDeleteAll(supplies);
 }
 
