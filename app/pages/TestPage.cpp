@@ -90,7 +90,15 @@ TestPage::TestPage(QWidget *parent)
     m_notificationBanner->setNotificationBanner(NoOutputMessage, QString());
 }
 
-TestPage::~TestPage() = default;
+TestPage::~TestPage()
+{
+    // The scene deselects its cells as it goes; nothing of that reaches the
+    // page or the light output any more.
+    disconnect(m_scene, nullptr, this, nullptr);
+    m_mapView->setScene(nullptr);
+    delete m_scene;
+    m_scene = nullptr;
+}
 
 void TestPage::buildForm()
 {

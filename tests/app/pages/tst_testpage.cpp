@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
@@ -265,8 +266,10 @@ void tst_TestPage::frame_data()
     QTest::newRow("3 Channel Fixtures at 50 %")
         << 2 << QList<int>{255, 128, 0} << 50 << QList<int>{-1}
         << QByteArray::fromHex("7f40007f40007f4000");
-    QTest::newRow("3 channels, only cells 1 and 3 selected")
-        << 2 << QList<int>{255, 128, 0} << 50 << QList<int>{1, 3} << QByteArray::fromHex("0040007f0000");
+    QTest::newRow("individual channels, only cells 1 and 3 selected")
+        << 0 << QList<int>{255} << 50 << QList<int>{1, 3} << QByteArray::fromHex("007f007f00");
+    QTest::newRow("3 channels, a cell selects its block")
+        << 2 << QList<int>{255, 128, 0} << 50 << QList<int>{4} << QByteArray::fromHex("0000007f40000000");
     QTest::newRow("individual channels at 100 %")
         << 0 << QList<int>{200} << 100 << QList<int>{-1} << QByteArray::fromHex("c8c8c8c8");
     QTest::newRow("individual channels at 33 %: truncated")
@@ -300,7 +303,9 @@ void tst_TestPage::frame()
     // Whole frame: each selected cell has trunc(value of its position x brightness).
     const int width = grouping + 1;
     for (int ch = 0; ch < 512; ++ch) {
-        const bool on = selected == QList<int>{-1} || selected.contains(ch);
+        bool on = selected == QList<int>{-1};
+        for (int cell : selected)
+            on = on || (cell >= 0 && cell / width == ch / width);
         const int value = values.value(ch % width, 255);
         const int expected = on ? int(value * (brightness / 100.0)) : 0;
         QVERIFY2(quint8(frame.at(ch)) == expected, qPrintable(QStringLiteral("channel %1").arg(ch)));
@@ -568,6 +573,7 @@ void tst_TestPage::inactiveThenActivated()
 void tst_TestPage::unknownSupplyPortIsAddressableOnly()
 {
     m_page->setActive(true);
+    m_rec->clear();
     selectPorts({{0x8888, 2}});
     QVERIFY(m_rec->named(QStringLiteral("pause")).isEmpty());
     QCOMPARE(m_rec->named(QStringLiteral("addressable")).size(), 1);
