@@ -8,6 +8,7 @@
 //             and a copy of the 512 bytes.
 // Runs are named; give names on the command line to run only those.
 #include "DmxMapScene.h"
+#include <QAbstractGraphicsShapeItem>
 #include "LightSim.h"
 #include "SimLight.h"
 #include "TestPage.h"
@@ -18,6 +19,8 @@
 #include "NetworkActivity.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -95,15 +98,27 @@ void benchLightSim()
         // New colours, as a running effect gives them each tick.
         for (int i = 0; i < kDots; ++i)
             lights.at(i)->setScreenColor(QColor::fromHsv((i + t * 37) % 360, 255, 255), 10 + t);
-        sim.updateLights(); // counts
+        // Refresh count 1: of two engine ticks, one only counts and one
+        // repaints; both are timed together.
         start = Clock::now();
-        sim.updateLights(); // repaints
+        sim.updateLights();
+        sim.updateLights();
         ticks.push_back(usSince(start));
         start = Clock::now();
         sim.view()->viewport()->repaint();
         paints.push_back(usSince(start));
     }
 
+    // The brushes alone on the window's own dots (a scene with a view).
+    std::vector<double> sameItems;
+    for (int t = 0; t < kTicks; ++t) {
+        start = Clock::now();
+        for (int i = 0; i < kDots; ++i)
+            sim.simLight(quint64(100 + i))
+                ->item()
+                ->setBrush(QBrush(QColor::fromHsv((i + t * 7) % 360, 255, 128), Qt::SolidPattern));
+        sameItems.push_back(usSince(start));
+    }
     // Floor: the brushes alone, on bare items of a scene without a view.
     QGraphicsScene bare;
     std::vector<QGraphicsEllipseItem *> items;
@@ -119,6 +134,7 @@ void benchLightSim()
     }
     std::printf("light simulation, %d dots (select took %.0f us)\n", kDots, selectUs);
     printLine("  repaint tick (updateLights)", median(ticks), 2300, median(floors));
+    printLine("  brushes alone on the window's dots", median(sameItems), 2300, median(floors));
     printLine("  view paint of the tick", median(paints), 2300, 0);
     printLine("  tick and paint", median(ticks) + median(paints), 2300, median(floors));
 }
@@ -155,6 +171,36 @@ void benchTestFrame()
     }
     QObject::disconnect(connection);
 
+    // The page's own share: fill the frame from the map and hand it on.
+    std::vector<double> own;
+    const auto ownConnection = QObject::connect(NetworkActivity::getInstance(),
+                                                &NetworkActivity::forwardFrameDataForLightOutput,
+                                                [&](const QByteArray &) { own.push_back(usSince(start)); });
+    for (int i = 0; i < 400; ++i) {
+        start = Clock::now();
+        page.handleDmxOutputChanged();
+    }
+    // The map's share of a brightness change: relabelling its 512 cells.
+    std::vector<double> relabel;
+    for (int i = 0; i < 100; ++i) {
+        start = Clock::now();
+        page.scene()->handleBrightnessChanged(i % 2 ? 0.4 : 0.8);
+        relabel.push_back(usSince(start));
+    }
+    // A value box at "12 Channel Fixtures": 42 or 43 cells change.
+    page.findChild<QComboBox *>(QStringLiteral("m_channelsComboBox"))->setCurrentIndex(11);
+    auto *box = page.findChild<QSpinBox *>(QStringLiteral("m_channelTwelveSpinBox"));
+    std::vector<double> values;
+    const auto valueConnection = QObject::connect(NetworkActivity::getInstance(),
+                                                  &NetworkActivity::forwardFrameDataForLightOutput,
+                                                  [&](const QByteArray &) { values.push_back(usSince(start)); });
+    for (int i = 0; i < 200; ++i) {
+        start = Clock::now();
+        box->setValue(i % 2 ? 17 : 230);
+    }
+    QObject::disconnect(ownConnection);
+    QObject::disconnect(valueConnection);
+
     std::vector<double> floors;
     QByteArray frame(512, '\0');
     for (int i = 0; i < 400; ++i) {
@@ -165,7 +211,10 @@ void benchTestFrame()
         floors.push_back(usSince(start));
     }
     std::printf("test page, 512 selected cells (last frame byte 0 = %d)\n", int(quint8(last.at(0))));
-    printLine("  change to forwarded frame", median(changes), 200, median(floors));
+    printLine("  brightness change to forwarded frame", median(changes), 200, median(floors));
+    printLine("    of it the map relabelling 512 cells", median(relabel), 200, 0);
+    printLine("    of it the page: frame built and handed on", median(own), 200, median(floors));
+    printLine("  value box (43 cells) to forwarded frame", median(values), 200, median(floors));
 }
 
 struct Run

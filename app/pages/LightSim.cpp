@@ -50,6 +50,9 @@ LightSim::LightSim(MapModel *model, QWidget *parent, const QString &title, bool 
     const double width = image.width() > m_maxX ? image.width() : m_maxX + SceneMargin;
     const double height = image.height() > m_maxY ? image.height() : m_maxY + SceneMargin;
     m_scene = new QGraphicsScene(0, 0, int(width), int(height));
+    // Dots are added and removed with the selection but never searched by
+    // position: no spatial index to keep.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
 
     m_frameLayout = new QVBoxLayout(m_simFrame);
     m_frameLayout->setContentsMargins(0, 0, 0, 0);
@@ -57,6 +60,7 @@ LightSim::LightSim(MapModel *model, QWidget *parent, const QString &title, bool 
     m_view->setObjectName(QStringLiteral("simView"));
     m_frameLayout->addWidget(m_view);
     m_view->setScene(m_scene);
+    m_view->setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
 
     m_zoomInButton = new QToolButton(this);
     m_zoomInButton->setObjectName(QStringLiteral("zoomInButton"));
@@ -219,6 +223,9 @@ void LightSim::updateLights()
     if (m_refreshCount > count)
         return;
     m_refreshCounter = 0;
+    // One update of the whole scene first: the dots' own update requests
+    // then cost nothing, and the view repaints once.
+    m_scene->update();
     for (SimLight *light : qAsConst(m_lights))
         light->updateLight();
 }

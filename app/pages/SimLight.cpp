@@ -76,7 +76,10 @@ void SimLight::updateLight()
 {
     if (!m_item || !m_light)
         return;
-    m_item->setPen(QPen(Qt::black));
+    // One black pen for every dot: no pen is made per repaint.
+    static const QPen black(Qt::black);
+    if (m_item->pen() != black)
+        m_item->setPen(black);
     QColor color;
     const Light *light = m_light.data();
     if (light->hasScreenColor()) {
@@ -100,6 +103,8 @@ void SimLight::updateLight()
     } else if (light->hasZQColor()) {
         color = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(light->getZQColor());
     }
-    m_item->setBrush(QBrush(color, Qt::SolidPattern));
+    const QBrush current = m_item->brush();
+    if (current.style() != Qt::SolidPattern || current.color() != color || current.color().isValid() != color.isValid())
+        m_item->setBrush(QBrush(color, Qt::SolidPattern));
     m_item->setVisible(true);
 }

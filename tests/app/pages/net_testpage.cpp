@@ -233,7 +233,7 @@ void net_TestPage::selectedPortsReceiveTheFrame()
         const int port = f.at(1).toInt();
         QVERIFY2(port != 5568 && port != 6454, qPrintable(line));
         if (port == 6038 && (f.at(0) == m_v1 || f.at(0) == m_v2))
-            captured << f.at(2).remove(QLatin1Char(':')).toLower();
+            captured << QString(f.at(2)).remove(QLatin1Char(':')).toLower();
     }
     QStringList recorded;
     for (const QString &ip : {m_v1, m_v2}) {

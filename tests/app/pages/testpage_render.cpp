@@ -71,13 +71,11 @@ int main(int argc, char **argv)
         sim.setAttribute(Qt::WA_DeleteOnClose, false);
         QColor canvas(48, 48, 48);
         sim.setCanvasColor(canvas);
-        sim.resize(460, 320);
+        sim.resize(520, 360);
         sim.handleSelectedDevicesChanged({}, {{0xA1, -1}}, {});
         sim.show();
         if (!QTest::qWaitForWindowExposed(&sim))
             std::printf("window not exposed\n");
-        for (int i = 0; i < 12; ++i)
-            sim.zoomIn();
         for (int i = 0; i < kFixtures; ++i)
             net.model.getLight(quint64(0x100 + i))->setScreenColor(sweepColor(i), 10);
         for (int tick = 0; tick < 5; ++tick)
