@@ -173,12 +173,10 @@ void benchTestFrame()
 
     // The page's own share: fill the frame from the map and hand it on.
     std::vector<double> own;
-    const auto ownConnection = QObject::connect(NetworkActivity::getInstance(),
-                                                &NetworkActivity::forwardFrameDataForLightOutput,
-                                                [&](const QByteArray &) { own.push_back(usSince(start)); });
     for (int i = 0; i < 400; ++i) {
         start = Clock::now();
         page.handleDmxOutputChanged();
+        own.push_back(usSince(start));
     }
     // The map's share of a brightness change: relabelling its 512 cells.
     std::vector<double> relabel;
@@ -198,7 +196,6 @@ void benchTestFrame()
         start = Clock::now();
         box->setValue(i % 2 ? 17 : 230);
     }
-    QObject::disconnect(ownConnection);
     QObject::disconnect(valueConnection);
 
     std::vector<double> floors;
