@@ -76,10 +76,8 @@ void SimLight::updateLight()
 {
     if (!m_item || !m_light)
         return;
-    // One black pen for every dot: no pen is made per repaint.
-    static const QPen black(Qt::black);
-    if (m_item->pen() != black)
-        m_item->setPen(black);
+    // The outline is black from construction on and nothing else sets it,
+    // so a repaint only looks at the fill.
     QColor color;
     const Light *light = m_light.data();
     if (light->hasScreenColor()) {
@@ -103,8 +101,10 @@ void SimLight::updateLight()
     } else if (light->hasZQColor()) {
         color = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(light->getZQColor());
     }
-    const QBrush current = m_item->brush();
-    if (current.style() != Qt::SolidPattern || current.color() != color || current.color().isValid() != color.isValid())
+    if (!m_filled || m_fill != color) {
         m_item->setBrush(QBrush(color, Qt::SolidPattern));
+        m_fill = color;
+        m_filled = true;
+    }
     m_item->setVisible(true);
 }

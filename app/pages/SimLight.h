@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 
@@ -36,4 +37,7 @@ private:
     double m_width = 0;
     double m_height = 0;
     QAbstractGraphicsShapeItem *m_item = nullptr;
+    // The fill of the last repaint (a new dot is black until its first).
+    QColor m_fill;
+    bool m_filled = false;
 };
