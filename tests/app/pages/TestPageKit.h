@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the Test page and light simulation tests: a small
+// Shared helpers of the Test page and light simulation tests: a small
 // installation in a map model, and a recorder of what the page hands the
 // task layer (every forward... emission and every pause and resume list, in
 // one ordered log).
