@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+
+class Light;
+class QAbstractGraphicsShapeItem;
+class QGraphicsScene;
+
+// One fixture in the light simulation: owns its dot in the scene, follows
+// the light's position and repaints the dot from the light's colour. The
+// light is watched, not owned: once the map model deletes it the dot is
+// no longer touched.
+class SimLight : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr double SceneOffset = 10.0;
+
+    SimLight();
+    SimLight(Light *light, QGraphicsScene *scene, int shape, double width, double height);
+    ~SimLight() override;
+
+    Light *getLight() const;
+    QAbstractGraphicsShapeItem *item() const { return m_item; }
+    void updateLight();
+
+public slots:
+    void handleUpdatedLightPosition(quint64 uid);
+
+private:
+    QPointer<Light> m_light;
+    QGraphicsScene *m_scene = nullptr;
+    int m_shape = 0;
+    double m_width = 0;
+    double m_height = 0;
+    QAbstractGraphicsShapeItem *m_item = nullptr;
+    // The fill of the last repaint (a new dot is black until its first).
+    QColor m_fill;
+    bool m_filled = false;
+};
