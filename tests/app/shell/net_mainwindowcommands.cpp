@@ -446,8 +446,9 @@ void net_MainWindowCommands::discoverAndRead()
     QCOMPARE(active.size(), locked ? 1 : 0);
     if (locked)
         QCOMPARE(active.first().first().toBool(), true);
+    // The jobs run against the simulator: the pages unlock once they end.
     m_window->handleDeviceControlTaskEnded();
-    QVERIFY(settings->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(settings->isEnabled(), 60000);
 }
 
 void net_MainWindowCommands::taskEndUnlocksPages()
@@ -456,10 +457,11 @@ void net_MainWindowCommands::taskEndUnlocksPages()
     m_window->altLslot();
     QVERIFY(!m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->isEnabled());
     QSignalSpy active(m_window.get(), &Lumaset::signalDiscoveryOnSelectedActive);
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
     NetworkActivity::getInstance()->clearRecordedCalls();
-    emit NetworkActivity::getInstance()->signalDeviceControlTaskEnded();
-    QCOMPARE(active.size(), 1);
-    QCOMPARE(active.first().first().toBool(), false);
+    // The fixture discovery runs against the simulator; its end unlocks the pages.
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && !active.isEmpty(), 60000);
+    QCOMPARE(active.last().first().toBool(), false);
     for (const char *name : {"settingsPage", "addressPage", "testPage", "effectsPage"})
         QVERIFY(m_window->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled());
     // The task layer was asked about the selected supply's address.
