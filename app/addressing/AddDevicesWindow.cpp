@@ -10,7 +10,9 @@
 #include "dictionary/UtilitiesConstants.h"
 #include "dictionary/ZQUtilities.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -141,6 +143,11 @@ void AddDevicesWindow::Form::setupUi(QWidget *window)
     inputSerial->setEnabled(false);
     serialRow->layout()->addWidget(serialRadioButton);
     serialRow->layout()->addWidget(inputSerial);
+    // The two rows sit in their own containers: one group makes them exclusive.
+    auto *choice = new QButtonGroup(window);
+    choice->addButton(typeRadioButton);
+    choice->addButton(serialRadioButton);
+    choice->setExclusive(true);
 
     line = addLine(window, layout, "line");
 

@@ -66,7 +66,7 @@ QString net_CsvExchange::readAddress(const QString &ip, const QString &serial)
     if (reader->read(ip, serial, QStringLiteral("DMX Address")) == 0)
         return QString();
     QString value;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&]() {
             for (const QList<QVariant> &row : qAsConst(replies)) {
                 if (row.value(2).toString().toULongLong(nullptr, 16) == serial.toULongLong(nullptr, 16)

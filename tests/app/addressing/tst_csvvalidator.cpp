@@ -36,7 +36,7 @@ private:
         int portCount = -1;
         int portType = -1;
         quint64 uid = 0;
-        int signals = 0;
+        int signalCount = 0;
     };
     Verdict check(const QString &header, const QString &row);
 
@@ -60,7 +60,7 @@ tst_CsvValidator::Verdict tst_CsvValidator::check(const QString &header, const Q
         verdict.uid = light->uid();
         verdict.name = light->name();
         verdict.dmxAddress = light->getProperty(QStringLiteral("DMX Address"));
-        ++verdict.signals;
+        ++verdict.signalCount;
         delete light;
     });
     connect(&validator, &CsvValidator::validDataSupply, this, [&](DataSupply *supply, QString ip) {
@@ -73,7 +73,7 @@ tst_CsvValidator::Verdict tst_CsvValidator::check(const QString &header, const Q
         verdict.portCount = supply->getPortCount();
         verdict.portType = supply->getPortCount() ? supply->getPortType(0) : -1;
         verdict.uid = supply->uid();
-        ++verdict.signals;
+        ++verdict.signalCount;
         delete supply;
     });
     connect(&validator, &CsvValidator::invalidEntry, this, [&](quint32 number, QList<QString> errors) {
@@ -84,7 +84,7 @@ tst_CsvValidator::Verdict tst_CsvValidator::check(const QString &header, const Q
             verdict.messages.insert(QStringLiteral("(repeated)"));
         if (number != 4)
             verdict.messages.insert(QStringLiteral("(wrong row number)"));
-        ++verdict.signals;
+        ++verdict.signalCount;
     });
     if (!validator.setHeaders(header))
         return verdict;
@@ -152,9 +152,8 @@ void tst_CsvValidator::rows_data()
     QTest::newRow("3 letter beyond F") << "10.0.0.5,,n,0012G001," << "invalid"
                                        << QStringList{"Invalid Serial Number - 0012G001"};
     QTest::newRow("4 comma in a name") << "10.0.0.5,,Bed, A,00120001,5" << "invalid" << QStringList{"Invalid Name"};
-    QTest::newRow("5 property without a device") << "10.0.0.5,,,,7" << "invalid"
-                                                 << QStringList{"Missing Serial Number",
-                                                                "Invalid Property - dmx address"};
+    QTest::newRow("5 device without the property") << "10.0.0.5,,Pad,FDB60001,7" << "invalid"
+                                                   << QStringList{"Invalid Property - dmx address"};
     QTest::newRow("6 DMX_ADDRESS 513") << "10.0.0.5,,n,5A5105100001,513" << "invalid"
                                        << QStringList{"Invalid Property Value - 513"};
     QTest::newRow("6 DMX_ADDRESS 0") << "10.0.0.5,,n,5A5105100001,0" << "invalid"
@@ -198,7 +197,7 @@ void tst_CsvValidator::rows()
     QFETCH(QStringList, messages);
     const Verdict verdict = check(QStringLiteral("HXU_IP, New_HXU_IP, Name, Serial_Number, Dmx_Address"), row);
     QCOMPARE(verdict.kind, kind);
-    QCOMPARE(verdict.signals, kind.isEmpty() ? 0 : 1);
+    QCOMPARE(verdict.signalCount, kind.isEmpty() ? 0 : 1);
     QCOMPARE(verdict.messages, QSet<QString>(messages.cbegin(), messages.cend()));
 }
 
@@ -262,7 +261,7 @@ void tst_CsvValidator::builtObjects()
 void tst_CsvValidator::shortRowsPassedOver()
 {
     // Fewer cells than columns: nothing at all.
-    QCOMPARE(check(QStringLiteral("hxu_ip,name,serial_number"), QStringLiteral("10.0.0.5,n")).signals, 0);
+    QCOMPARE(check(QStringLiteral("hxu_ip,name,serial_number"), QStringLiteral("10.0.0.5,n")).signalCount, 0);
     // One column: an empty line is one empty cell.
     const Verdict one = check(QStringLiteral("name"), QString());
     QCOMPARE(one.kind, QStringLiteral("invalid"));
