@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QLabel>
@@ -76,7 +77,7 @@ struct AddDevicesWindow::Form
 };
 
 namespace {
-QWidget *addRow(QWidget *window, QVBoxLayout *layout, const char *name, const QString &label, QLabel **labelOut = nullptr)
+QWidget *addRow(QWidget *window, QVBoxLayout *layout, const char *name, const QString &label)
 {
     auto *row = new QWidget(window);
     row->setObjectName(QString::fromLatin1(name));
@@ -86,8 +87,6 @@ QWidget *addRow(QWidget *window, QVBoxLayout *layout, const char *name, const QS
     auto *text = new QLabel(label, row);
     text->setMinimumWidth(150);
     rowLayout->addWidget(text);
-    if (labelOut)
-        *labelOut = text;
     layout->addWidget(row);
     return row;
 }
@@ -98,6 +97,7 @@ QSpinBox *addSpinBox(QWidget *row, const char *name, int minimum, int maximum)
     box->setObjectName(QString::fromLatin1(name));
     box->setRange(minimum, maximum);
     box->setValue(minimum);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->layout()->addWidget(box);
     return box;
 }
@@ -179,24 +179,29 @@ void AddDevicesWindow::Form::setupUi(QWidget *window)
 
     line_2 = addLine(window, layout, "line_2");
 
-    numberOfDevicesWidget = addRow(window, layout, "numberOfDevicesWidget",
-                                   QCoreApplication::translate("AddDevicesWindow", "Number of Devices"),
-                                   &labelDeviceNumber);
+    // The count row holds the note under its spin box.
+    numberOfDevicesWidget = new QWidget(window);
+    numberOfDevicesWidget->setObjectName(QStringLiteral("numberOfDevicesWidget"));
+    auto *grid = new QGridLayout(numberOfDevicesWidget);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    labelDeviceNumber =
+        new QLabel(QCoreApplication::translate("AddDevicesWindow", "Number of Devices"), numberOfDevicesWidget);
     labelDeviceNumber->setObjectName(QStringLiteral("labelDeviceNumber"));
-    auto *column = new QWidget(numberOfDevicesWidget);
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(2);
-    spinBoxNumberOfDevices = new QSpinBox(column);
+    labelDeviceNumber->setMinimumWidth(150);
+    spinBoxNumberOfDevices = new QSpinBox(numberOfDevicesWidget);
     spinBoxNumberOfDevices->setObjectName(QStringLiteral("spinBoxNumberOfDevices"));
     spinBoxNumberOfDevices->setRange(1, 200);
     spinBoxNumberOfDevices->setValue(1);
-    secondaryText = new QLabel(column);
+    spinBoxNumberOfDevices->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    secondaryText = new QLabel(numberOfDevicesWidget);
     secondaryText->setObjectName(QStringLiteral("secondaryText"));
-    secondaryText->setWordWrap(true);
-    columnLayout->addWidget(spinBoxNumberOfDevices);
-    columnLayout->addWidget(secondaryText);
-    numberOfDevicesWidget->layout()->addWidget(column);
+    grid->addWidget(labelDeviceNumber, 0, 0);
+    grid->addWidget(spinBoxNumberOfDevices, 0, 1);
+    grid->addWidget(secondaryText, 1, 1);
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(numberOfDevicesWidget);
     layout->addStretch(1);
 }
 

@@ -55,7 +55,9 @@ int main(int argc, char **argv)
 
     // A serial that no model holds shows the channel row.
     window.findChild<QRadioButton *>(QStringLiteral("serialRadioButton"))->setChecked(true);
-    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("inputSerial")), QStringLiteral("abc100"));
+    auto *serial = window.findChild<QLineEdit *>(QStringLiteral("inputSerial"));
+    serial->clear();
+    QTest::keyClicks(serial, QStringLiteral("abc100"));
     save(window, out, "add-devices-fixture-channels.png");
     return 0;
 }

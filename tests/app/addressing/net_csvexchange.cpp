@@ -118,7 +118,12 @@ void net_CsvExchange::exportEditImport()
     runPeer({QStringLiteral("edit"), exported, edited, changes});
     const PeerRead after = peerRead(edited);
     QCOMPARE(after.rows.size(), 4);
-    QVERIFY(after.rows.contains(QStringList({m_deviceIp, "10.77.0.40", "Supply B", supplySerial, ""})));
+    QString seen;
+    for (const QStringList &row : after.rows)
+        seen += row.join(QLatin1Char('|')) + QLatin1Char(' ');
+    const QString supplyCell = ZQUtilities::serialNumberToString(m_supply->getSerialNumber());
+    QVERIFY2(after.rows.contains(QStringList({m_deviceIp, "10.77.0.40", "Supply B", supplyCell, ""})),
+             qPrintable(seen));
 
     const qint64 mark = m_sim.mark();
     QVERIFY(handler.importFromCsv(edited));
