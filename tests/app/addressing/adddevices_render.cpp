@@ -5,6 +5,7 @@
 #include "CsvTestKit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
 
     window.clear();
     window.setData(NetworkInfo(), supply);
+    // A model with LED chemistries: no channel row.
+    window.findChild<QComboBox *>(QStringLiteral("typeComboBox"))->setCurrentText(QStringLiteral("Lumatrace 12 RGB"));
     window.findChild<QSpinBox *>(QStringLiteral("inputDmx"))->setValue(17);
     window.findChild<QSpinBox *>(QStringLiteral("spinBoxNumberOfDevices"))->setValue(3);
     save(window, out, "add-devices-fixture.png");
