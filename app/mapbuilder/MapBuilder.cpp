@@ -1,8 +1,92 @@
 #include "MapBuilder.h"
 
+#include "Comm.h"
+#include "DataSupply.h"
+#include "DeviceControlTask.h"
+#include "Light.h"
+#include "MapModel.h"
 #include "NetworkActivity.h"
+#include "SystemConfiguration.h"
+
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyMapper.h"
+#include "dictionary/ZQUtilities.h"
+
+#include <QDebug>
+
+const QString MapBuilder::USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
 
 namespace {
+
+const QString kEasyLockMode = QStringLiteral("EasyLock Mode");
+const QString kFourChannelInOut = QStringLiteral("4-Ch In/Out");
+const QString kConnectedChemistry = QStringLiteral("Connected LED Chemistry");
+const QString kLedChemistry = QStringLiteral("LED Chemistry");
+const QString kResolution = QStringLiteral("Resolution");
+const QString kSixteenBit = QStringLiteral("16 bit");
+const QString kDmxAddress = QStringLiteral("DMX Address");
+const QString kBaseLightNumber = QStringLiteral("Base Light Number");
+const QString kPixelCellCount = QStringLiteral("Pixel Cell Count");
+const QString kPhysicalPixelCount = QStringLiteral("Physical Pixel Count");
+const QString kModelDescription = QStringLiteral("Device Model Description");
+
+const QString kProtocolVersion = QStringLiteral("Protocol Version");
+const QString kLightsPerPort = QStringLiteral("Vexa Output Lights per Port");
+const QString kPanelMode = QStringLiteral("Panel Mode");
+const QString kStartUpShow = QStringLiteral("Start Up Show");
+const QString kTintlockProfile = QStringLiteral("Keystra Tintlock Profile");
+const QString kSoundOnKeypress = QStringLiteral("Sound on Keypress");
+const QString kNightMode = QStringLiteral("Night Mode");
+const QString kPanelLockout = QStringLiteral("Panel Lockout");
+const QString kProximitySensor = QStringLiteral("Proximity Sensor");
+const QString kNetworkMode = QStringLiteral("Network Mode");
+const QString kUnicastAddress = QStringLiteral("Unicast IP Address");
+const QString kUnicast = QStringLiteral("Unicast");
+const QString kBroadcast = QStringLiteral("Broadcast");
+
+constexpr int kDiscreteDimmingMode = 2;
+constexpr int kStateValueStored = 1;
+constexpr int kStateNotConfigurable = 5;
+constexpr quint32 kFirstDmxAddress = 1;
+constexpr quint32 kLastDmxAddress = 512;
+
+const QList<QString> kUsbFixtureCategories = {QStringLiteral("address"), QStringLiteral("output"),
+                                              QStringLiteral("settings"), QStringLiteral("information"),
+                                              QStringLiteral("statistics")};
+
+// Unsigned base-10 text; 0 when it is no number or does not fit 32 bits.
+quint32 unsignedValue(const QString &text)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    return ok && value <= 0xFFFFFFFFull ? quint32(value) : 0u;
+}
+
+// Base-10 int; 0 when it is no number or does not fit.
+int intValue(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+// A supply's keypad property in device form, as a number.
+int keypadNumber(const DataSupply *supply, const QString &name)
+{
+    const QString device = PropertyMapper::getInstance()->toPropertyDeviceFormat(name, supply->getProperty(name));
+    return int(unsignedValue(device));
+}
+
+QString userFormat(const QString &name, int value)
+{
+    return PropertyMapper::getInstance()->toPropertyUserFormat(name, QString::number(value));
+}
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 QVariantList pairsToVariant(const QList<std::pair<QString, QString>> &pairs)
 {
     QVariantList list;
@@ -10,16 +94,30 @@ QVariantList pairsToVariant(const QList<std::pair<QString, QString>> &pairs)
         list.append(QVariant(QStringList{address, serial}));
     return list;
 }
+
 } // namespace
 
 MapBuilder::MapBuilder()
     : m_networkActivity(NetworkActivity::getInstance())
 {
+    connect(m_networkActivity, &NetworkActivity::signalDiscoveredHXU, this, &MapBuilder::handleDiscoveredHXU);
+    connect(m_networkActivity, &NetworkActivity::signalDiscoveredHXUPorts, this,
+            &MapBuilder::handleDiscoveredHXUPorts);
+    connect(m_networkActivity, &NetworkActivity::signalDiscoveredFixtures, this,
+            &MapBuilder::handleDiscoveredFixtures);
+    connect(m_networkActivity, &NetworkActivity::signalReadReply, this, &MapBuilder::handleQueryResult);
+    connect(m_networkActivity, &NetworkActivity::signalUSBReadReply, this, &MapBuilder::handleUSBReadReply);
+    connect(m_networkActivity, &NetworkActivity::signalDiscoveredUSBFixtures, this,
+            &MapBuilder::handleDiscoveredUSBFixtures);
+    // Not recorded: only direct calls are.
+    connect(SystemConfiguration::Instance(), &SystemConfiguration::configurationChanged, this,
+            &MapBuilder::mirrorKeypadConfiguration);
 }
 
 void MapBuilder::setMapModel(MapModel *model)
 {
     m_mapModel = model;
+    m_primaryBySerial.clear();
 }
 
 MapModel *MapBuilder::getMapModel() const
@@ -27,9 +125,20 @@ MapModel *MapBuilder::getMapModel() const
     return m_mapModel;
 }
 
+// ----------------------------------------------------------------- requests
+
+void MapBuilder::createJob(const QHash<QString, QList<QString>> &table, int deviceType, int controlType,
+                           const QList<QString> &categories, int readOption)
+{
+    m_networkActivity->createDeviceControlTask(table, DeviceControlTask::DeviceType(deviceType),
+                                               DeviceControlTask::DeviceControlType(controlType), categories,
+                                               readOption, QHash<QString, QString>(), QString());
+}
+
 void MapBuilder::discoverAndRead(const QList<QString> &categories, int readOption)
 {
     record(QStringLiteral("discoverAndRead"), {QVariant(categories), readOption});
+    createJob({}, DeviceControlTask::ALL, DeviceControlTask::DISCOVER_AND_READ, categories, readOption);
 }
 
 void MapBuilder::discoverAndReadHXU(const QList<QString> &addresses, const QList<QString> &categories,
@@ -37,40 +146,540 @@ void MapBuilder::discoverAndReadHXU(const QList<QString> &addresses, const QList
 {
     record(QStringLiteral("discoverAndReadHXU"),
            {QVariant(addresses), QVariant(categories), int(hardware), readOption});
+    QHash<QString, QList<QString>> table;
+    for (const QString &address : addresses)
+        table.insert(address, {});
+    const int deviceType = hardware == HW_ETHERNET ? DeviceControlTask::HXU : DeviceControlTask::CONTROLLER;
+    createJob(table, deviceType, DeviceControlTask::DISCOVER_AND_READ, categories, readOption);
 }
 
 void MapBuilder::discoverAndReadFixtures(const QList<QString> &addresses, const QList<QString> &categories,
                                          int readOption)
 {
     record(QStringLiteral("discoverAndReadFixtures"), {QVariant(addresses), QVariant(categories), readOption});
+    QHash<QString, QList<QString>> usb;
+    QHash<QString, QList<QString>> network;
+    for (const QString &address : addresses)
+        (address == USB_DEVICE_ADDRESS ? usb : network).insert(address, {});
+    if (!usb.isEmpty())
+        createJob(usb, DeviceControlTask::USB_FIXTURE, DeviceControlTask::DISCOVER_AND_READ, categories, readOption);
+    if (!network.isEmpty())
+        createJob(network, DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER_AND_READ, categories,
+                  readOption);
 }
 
 void MapBuilder::readDevices(const QList<std::pair<QString, QString>> &devices, const QList<QString> &categories,
                              int readOption)
 {
     record(QStringLiteral("readDevices"), {pairsToVariant(devices), QVariant(categories), readOption});
+    QHash<QString, QList<QString>> usb;
+    QHash<QString, QList<QString>> network;
+    for (const auto &[address, serial] : devices)
+        (address == USB_DEVICE_ADDRESS ? usb : network)[address].append(serial);
+    if (!usb.isEmpty())
+        createJob(usb, DeviceControlTask::CONTROLLER, DeviceControlTask::READ, categories, readOption);
+    if (!network.isEmpty())
+        createJob(network, DeviceControlTask::ALL, DeviceControlTask::READ, categories, readOption);
 }
 
 void MapBuilder::readUSBFixtures(const QList<std::pair<QString, QString>> &fixtures, const QList<QString> &categories,
                                  int readOption)
 {
     record(QStringLiteral("readUSBFixtures"), {pairsToVariant(fixtures), QVariant(categories), readOption});
+    QHash<QString, QList<QString>> table;
+    for (const auto &[uidText, serial] : fixtures)
+        table[uidText].append(serial);
+    if (!table.isEmpty())
+        createJob(table, DeviceControlTask::USB_FIXTURE, DeviceControlTask::READ, categories, readOption);
+}
+
+// --------------------------------------------------------- discovery results
+
+void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
+{
+    if (!supply)
+        return;
+    if (!m_mapModel) {
+        delete supply; // nobody takes it
+        return;
+    }
+    if (m_mapModel->addDataSupply(supply)) {
+        if (DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber())) {
+            Comm::Instance()->setAddress(supply->getIPAddress());
+            emit signalToggleLightOutput(false);
+        }
+        return;
+    }
+    if (DataSupply *held = m_mapModel->getDataSupply(supply->uid()))
+        held->setVersionString(supply->getRawVersionString());
+    delete supply; // the model keeps the supply it holds
+    emit signalMapModelChange(QString());
+}
+
+void MapBuilder::handleDiscoveredHXUPorts(const QString &address, const QMap<quint8, quint8> &ports)
+{
+    if (!m_mapModel)
+        return;
+    DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(address);
+    if (!supply)
+        return;
+    const quint8 count = quint8(ports.size());
+    if (supply->getPortCount() != count)
+        supply->setPortCount(count);
+    int index = 0;
+    for (auto it = ports.cbegin(); it != ports.cend(); ++it, ++index) {
+        supply->setPortNumber(index, it.key());
+        supply->setPortType(index, it.value());
+    }
+    supply->buildPortRedirect();
+}
+
+void MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const
+{
+    const quint64 uid = (supply->uid() << 16) + deliveredUid;
+    light->setUID(uid);
+    light->setSerialNumber(uid);
+
+    auto has = [supply](const QString &name) { return supply->hasProperty(name); };
+
+    if (has(kEasyLockMode)) {
+        const QString mode = supply->getProperty(kEasyLockMode);
+        light->setProperty(kEasyLockMode, mode);
+        if (mode == kFourChannelInOut) {
+            const QString connected = supply->getProperty(kConnectedChemistry);
+            const bool keep = has(kConnectedChemistry) && connected != QLatin1String("RGBW")
+                && connected != QLatin1String("RGBA");
+            if (!keep)
+                light->setChannel((light->channel() / 3) * 4);
+        }
+    } else if (has(kLedChemistry)) {
+        const QString chemistry = supply->getProperty(kLedChemistry);
+        light->setProperty(kLedChemistry, chemistry);
+        light->setTintlockProfileId(
+            int(DeviceDictionary::getInstance()->getTintlockProfileId(supply->getSerialNumber(), chemistry)));
+        light->setChannel((light->channel() / 3) * light->getChannelCount());
+    }
+    if (has(kResolution)) {
+        const QString resolution = supply->getProperty(kResolution);
+        light->setProperty(kResolution, resolution);
+        if (resolution == kSixteenBit)
+            light->setChannel(light->channel() * 2);
+    }
+    if (has(kDmxAddress)) {
+        // Only a real start address moves the lights: 0 or a text that is no
+        // address leaves them where the reply put them.
+        const quint32 address = unsignedValue(supply->getProperty(kDmxAddress));
+        if (address >= kFirstDmxAddress && address <= kLastDmxAddress)
+            light->setChannel(light->channel() + int(address - 1));
+    }
+    if (has(kBaseLightNumber)) {
+        const quint32 base = unsignedValue(supply->getProperty(kBaseLightNumber));
+        light->setChannel(light->channel() + int(quint16(3u * base)));
+    }
+    if (has(kConnectedChemistry))
+        light->setProperty(kLedChemistry, supply->getProperty(kConnectedChemistry));
+}
+
+void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Light *> &lights)
+{
+    DataSupply *supply = m_mapModel ? m_mapModel->getVexaDataSupplyByIP(address) : nullptr;
+    if (!supply) {
+        qDeleteAll(lights); // nobody takes them
+        return;
+    }
+    for (Light *light : lights) {
+        if (!light)
+            continue;
+        const quint64 delivered = light->uid();
+        const bool channelAddressed = delivered <= MaxChannelAddressedUid;
+        if (channelAddressed)
+            applyOutputSettings(supply, light, delivered);
+        const quint64 uid = light->uid();
+        light->setGeometry(getNextLightPosition(supply->uid()));
+        light->setDataSupplyUID(supply->uid());
+        supply->addLight(uid);
+        if (!m_mapModel->addLight(light))
+            delete light; // the model keeps the light it holds
+        if (channelAddressed)
+            emit signalDeviceStateChanged(uid, kStateNotConfigurable);
+    }
+    supply->buildLightPtrList();
+}
+
+void MapBuilder::handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, const QList<Light *> &lights)
+{
+    DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(interfaceUid) : nullptr;
+    if (!supply) {
+        qDeleteAll(lights);
+        return;
+    }
+    QList<std::pair<QString, QString>> readList;
+    const QString uidText = QString::number(interfaceUid);
+    for (Light *light : lights) {
+        if (!light)
+            continue;
+        light->setGeometry(getNextLightPosition(supply->uid()));
+        light->setDataSupplyUID(supply->uid());
+        supply->addLight(light->uid());
+        light->setPortNumber(port);
+        const QString serial = light->getSerialNumberString();
+        if (!m_mapModel->addLight(light))
+            delete light;
+        readList.append({uidText, serial});
+    }
+    supply->buildLightPtrList();
+    if (!readList.isEmpty())
+        readUSBFixtures(readList, kUsbFixtureCategories, 0);
+}
+
+// ---------------------------------------------------------------- placement
+
+Geometry MapBuilder::getNextLightPosition(quint64 supplyUid) const
+{
+    if (!m_mapModel)
+        return Geometry();
+    QList<Light *> lights;
+    if (DataSupply *supply = m_mapModel->getDataSupply(supplyUid))
+        lights = supply->getAllLights();
+    if (!lights.isEmpty()) {
+        Geometry next = getLastLightPosition(lights, true);
+        next.x += LightSpacing;
+        return next;
+    }
+    Geometry next = getLastLightPosition(m_mapModel->getLights().values(), false);
+    next.y += LightSpacing;
+    return next;
+}
+
+Geometry MapBuilder::getLastLightPosition(const QList<Light *> &lights, bool rightmost)
+{
+    Geometry corner;
+    bool first = true;
+    for (const Light *light : lights) {
+        if (!light)
+            continue;
+        const Geometry g = light->geometry();
+        if (first) {
+            corner.x = g.x;
+            corner.y = g.y;
+            first = false;
+        }
+        if (rightmost ? g.x > corner.x : g.x < corner.x)
+            corner.x = g.x;
+        if (g.y > corner.y)
+            corner.y = g.y;
+    }
+    return corner;
+}
+
+void MapBuilder::removedLight(quint64 supplyUid, const Geometry &geometry)
+{
+    DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(supplyUid) : nullptr;
+    if (!supply)
+        return;
+    for (Light *light : supply->getAllLights()) {
+        Geometry g = light->geometry();
+        if (g.x >= geometry.x) {
+            g.x -= LightSpacing;
+            light->setGeometry(g);
+        }
+    }
+}
+
+void MapBuilder::insertedLight(quint64 supplyUid, const Geometry &geometry)
+{
+    DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(supplyUid) : nullptr;
+    if (!supply)
+        return;
+    for (Light *light : supply->getAllLights()) {
+        Geometry g = light->geometry();
+        if (g.x >= geometry.x) {
+            g.x += LightSpacing;
+            light->setGeometry(g);
+        }
+    }
+}
+
+// ------------------------------------------------------------- read results
+
+Light *MapBuilder::primaryLight(quint64 serial)
+{
+    const auto cached = m_primaryBySerial.constFind(serial);
+    if (cached != m_primaryBySerial.constEnd()) {
+        Light *light = m_mapModel->getLight(cached.value());
+        if (light && light->serialNumber() == serial && light->isPrimaryLight())
+            return light;
+    }
+    Light *light = m_mapModel->getPrimaryLightBySerialNumber(serial);
+    if (light)
+        m_primaryBySerial.insert(serial, light->uid());
+    else
+        m_primaryBySerial.remove(serial);
+    return light;
+}
+
+void MapBuilder::setLightProperty(Light *light, const QString &name, const QString &value)
+{
+    if (!light)
+        return;
+    if (name == kModelDescription)
+        light->setName(value);
+    light->setProperty(name, value);
+}
+
+void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
+                                   const QString &propertyValue)
+{
+    if (!m_mapModel)
+        return;
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (DataSupply *supply = m_mapModel->getDataSupply(serial)) {
+        supply->setProperty(propertyName, propertyValue);
+        emit signalDeviceStateChanged(serial, kStateValueStored);
+        emit signalMapModelChange(ipAddress);
+        return;
+    }
+    Light *primary = primaryLight(serial);
+    if (!primary)
+        return;
+    if (primary->hasProperty(kPixelCellCount)) {
+        const bool address = propertyName.compare(kDmxAddress, Qt::CaseInsensitive) == 0;
+        const int first = intValue(propertyValue);
+        int i = 1;
+        for (Light *node : m_mapModel->getNodeLightsOnFixture(primary)) {
+            if (address) {
+                setLightProperty(node, propertyName, QString::number(first + i * primary->getChannelCount()));
+                ++i;
+            } else {
+                setLightProperty(node, propertyName, propertyValue);
+            }
+        }
+    }
+    setLightProperty(primary, propertyName, propertyValue);
+    emit signalDeviceStateChanged(primary->uid(), kStateValueStored);
+    emit signalMapModelChange(ipAddress);
+}
+
+void MapBuilder::handleUSBReadReply(quint64 uid, const QString &propertyName, const QString &propertyValue)
+{
+    qDebug() << "handleUSBReadReply -> " << propertyName << "   " << propertyValue;
+    if (!m_mapModel)
+        return;
+    DataSupply *supply = m_mapModel->getDataSupply(uid);
+    if (!supply)
+        return;
+    supply->setProperty(propertyName, propertyValue);
+    // The address text the pages compare with: "USB_Device" for an interface.
+    emit signalMapModelChange(supply->getIPAddress());
 }
 
 void MapBuilder::handleDeviceReadEnd(const QString &serialNumber, int state)
 {
     record(QStringLiteral("handleDeviceReadEnd"), {serialNumber, state});
+    handleDeviceEnd(serialNumber, state, false);
 }
 
 void MapBuilder::handleDeviceWriteEnd(const QString &serialNumber, int state)
 {
     record(QStringLiteral("handleDeviceWriteEnd"), {serialNumber, state});
+    handleDeviceEnd(serialNumber, state, true);
+}
+
+void MapBuilder::handleDeviceEnd(const QString &serialNumber, int state, bool write)
+{
+    if (!m_mapModel)
+        return;
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (DataSupply *supply = m_mapModel->getDataSupply(serial)) {
+        const bool keypad = DeviceDictionary::getInstance()->isKeystraUToneKeypad(serial);
+        if (write) {
+            emit signalDeviceStateChanged(serial, state);
+            if (keypad)
+                setKeypadSettings(supply);
+        } else if (keypad) {
+            getKeypadSettings(supply);
+        } else {
+            emit signalDeviceStateChanged(serial, state);
+        }
+        return;
+    }
+    Light *primary = primaryLight(serial);
+    if (!primary)
+        return;
+    if (primary->hasProperty(kPixelCellCount))
+        adjustNodeLights(primary);
+    emit signalDeviceStateChanged(primary->uid(), state);
+}
+
+void MapBuilder::adjustNodeLights(Light *primary)
+{
+    const int cells = intValue(primary->getProperty(kPixelCellCount));
+    const int pixels = primary->hasProperty(kPhysicalPixelCount) ? intValue(primary->getProperty(kPhysicalPixelCount))
+                                                                  : 1;
+    const int wanted = cells > 0 ? pixels / cells : 1;
+    const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(primary);
+    const int channels = primary->getChannelCount();
+    auto nodeAddress = [primary, channels](int i) { return QString::number(primary->channel() + i * channels + 1); };
+
+    if (nodes.size() + 1 == wanted) {
+        int i = 1;
+        for (Light *node : nodes) {
+            node->copyProperties(primary);
+            node->setProperty(kDmxAddress, nodeAddress(i));
+            ++i;
+            emit signalDeviceStateChanged(node->uid(), kStateNotConfigurable);
+        }
+        return;
+    }
+
+    const quint64 supplyUid = primary->DataSupplyUID();
+    for (Light *node : nodes) {
+        const Geometry kept = node->geometry();
+        m_mapModel->deleteLight(node->uid());
+        removedLight(supplyUid, kept);
+    }
+    QList<quint64> created;
+    Geometry geometry = primary->geometry();
+    for (int i = 1; i < wanted; ++i) {
+        auto *node = new Light(nullptr);
+        node->copySyncProperties(primary);
+        node->setDataSupplyUID(supplyUid);
+        node->setUID(m_mapModel->getUniqueID());
+        node->createNodeID();
+        node->setProperty(kDmxAddress, nodeAddress(i));
+        geometry.x += LightSpacing;
+        node->setGeometry(geometry);
+        insertedLight(supplyUid, geometry);
+        if (DataSupply *supply = m_mapModel->getDataSupply(supplyUid))
+            supply->addLight(node->uid());
+        const quint64 uid = node->uid();
+        if (!m_mapModel->addLight(node)) {
+            delete node;
+            continue;
+        }
+        created.append(uid);
+    }
+    for (const quint64 uid : created)
+        emit signalDeviceStateChanged(uid, kStateNotConfigurable);
+}
+
+// ----------------------------------------------------------- keypad mirroring
+
+void MapBuilder::getKeypadSettings(DataSupply *supply)
+{
+    if (!supply)
+        return;
+    Comm *comm = Comm::Instance();
+    comm->setAddress(supply->getIPAddress());
+    comm->getConfig();
+    comm->getStatus();
+    comm->getAmbient();
+    comm->getSupport();
+    comm->sendDelay(300);
+    comm->sendSaveActiveScene();
+    comm->getAllSceneData();
+    comm->sendDelay(300);
+    comm->sendRestoreActiveScene();
+    emit signalDeviceStateChanged(supply->getSerialNumber(), 2);
+}
+
+void MapBuilder::setKeypadSettings(DataSupply *supply)
+{
+    if (!supply)
+        return;
+    Comm *comm = Comm::Instance();
+    SystemConfiguration *config = SystemConfiguration::Instance();
+    const QString address = supply->getIPAddress();
+    comm->setAddress(address);
+    config->setName(supply->name(), false);
+    // Without notification: a change signal here would first copy the values
+    // of the keypad held before into this supply's record.
+    config->setIpAddress(address, false);
+    // The supply keeps its universe in its universe number.
+    config->setUniverse(int(supply->getUniverseNumber()), false);
+    config->setVexaMode(keypadNumber(supply, kProtocolVersion), false);
+    config->setLightsPerPort(keypadNumber(supply, kLightsPerPort), false);
+    const int panelMode = keypadNumber(supply, kPanelMode);
+    config->setStartupButton(keypadNumber(supply, kStartUpShow), false);
+    config->setFixtureClass(ColorUtils::TintlockProfileID(keypadNumber(supply, kTintlockProfile)), false);
+    const int buzzer = keypadNumber(supply, kSoundOnKeypress);
+    config->setBuzzerState(buzzer != 0, false);
+    const int night = keypadNumber(supply, kNightMode);
+    config->setNightLightEnabled(night != 0, false);
+    config->setLockOutCheckBoxState(keypadNumber(supply, kPanelLockout) != 0, false);
+    const int proximity = keypadNumber(supply, kProximitySensor);
+    config->setProximitySensorState(proximity != 0, false);
+
+    const bool wasUnicast = config->DMXUnicast();
+    config->setDMXUnicast(supply->getProperty(kNetworkMode) == kUnicast, false);
+    const bool switched = !wasUnicast && config->DMXUnicast();
+
+    const QString oldUnicast = config->DMXUnicastIpAddress();
+    const QString newUnicast = supply->getProperty(kUnicastAddress);
+    config->setDMXUnicastIpAddress(newUnicast, false);
+    const bool networkChanged = switched || newUnicast != oldUnicast;
+
+    if (panelMode == kDiscreteDimmingMode) {
+        bool anyOfFour = false;
+        for (int index = 0; index < 4; ++index)
+            anyOfFour = anyOfFour || config->isSceneEnabled(index);
+        if (!anyOfFour) {
+            config->setScene1CheckBoxState(true, false);
+            config->setScene2CheckBoxState(true, false);
+            config->setScene3CheckBoxState(true, false);
+            config->setScene4CheckBoxState(true, false);
+        }
+        comm->setButtonEnabledDisabled(5, false);
+        comm->setButtonEnabledDisabled(6, false);
+        config->setScene5CheckBoxState(true, false);
+        config->setScene6CheckBoxState(true, false);
+    } else {
+        comm->setButtonEnabledDisabled(5, config->isSceneEnabled(4));
+        comm->setButtonEnabledDisabled(6, config->isSceneEnabled(5));
+    }
+    for (int button = 1; button <= 4; ++button)
+        comm->setButtonEnabledDisabled(button, config->isSceneEnabled(button - 1));
+    config->setButtonMode(panelMode, false);
+
+    comm->sendConfig(config->data(false, false), QString());
+    // The startup button the configuration holds: a rejected value is not sent.
+    comm->sendSupport(buzzer != 0, proximity != 0, config->startupButton());
+    comm->sendAmbient(night != 0, 0, 0, 0);
+    if (networkChanged)
+        emit signalWaitTimer(KeypadNetworkWaitMs, QString());
 }
 
 void MapBuilder::handleKeystraConfigurationChanged()
 {
     record(QStringLiteral("handleKeystraConfigurationChanged"), {});
+    mirrorKeypadConfiguration();
 }
+
+void MapBuilder::mirrorKeypadConfiguration()
+{
+    if (!m_mapModel)
+        return;
+    SystemConfiguration *config = SystemConfiguration::Instance();
+    const QString address = config->ipAddress();
+    DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(address);
+    if (!supply || !DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber()))
+        return;
+    supply->setUniverseNumber(quint32(config->universe()));
+    supply->setProperty(kProtocolVersion, userFormat(kProtocolVersion, config->VexaMode()));
+    supply->setProperty(kLightsPerPort, QString::number(config->lightsPerPort()));
+    supply->setProperty(kPanelMode, userFormat(kPanelMode, config->buttonMode()));
+    supply->setProperty(kNetworkMode, config->DMXUnicast() ? kUnicast : kBroadcast);
+    supply->setProperty(kUnicastAddress, config->DMXUnicastIpAddress());
+    supply->setProperty(kStartUpShow, userFormat(kStartUpShow, config->startupButton()));
+    supply->setProperty(kTintlockProfile, QString::number(int(config->fixtureClass())));
+    supply->setProperty(kSoundOnKeypress, onOff(config->buzzerState()));
+    supply->setProperty(kNightMode, onOff(config->nightlightEnabled()));
+    supply->setProperty(kPanelLockout, onOff(config->lockOutCheckBoxState()));
+    supply->setProperty(kProximitySensor, onOff(config->proximitySensorState()));
+    emit signalMapModelChange(address);
+}
+
+// ------------------------------------------------------------------ records
 
 QList<MapBuilder::RecordedCall> MapBuilder::recordedCalls() const
 {

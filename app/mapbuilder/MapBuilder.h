@@ -1,6 +1,12 @@
 #pragma once
 
+#include "DataSupply.h"
+#include "Geometry.h"
+#include "Light.h"
+
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -12,22 +18,32 @@ class MapModel;
 class NetworkActivity;
 
 // Which hardware discoverAndReadHXU looks for.
-enum HWDeviceType {
+enum HWDeviceType : int {
     HW_USB = 0,
     HW_ETHERNET = 1
 };
 
-// Turns the main window's discover and read commands into task-layer jobs
-// and their results into map-model content.
+// The one object between the task layer and the map model: turns the main
+// window's discover and read commands into device jobs, their results into
+// supplies, ports, lights, positions and property values, and keeps a wall
+// keypad's settings in step between its supply record and the keypad
+// configuration. Lives on the GUI thread.
 //
-// For now no job is asked for: every request is recorded (name and
-// arguments, in call order) and the map model is left as it is.
+// Every request is also recorded (name and arguments, in call order), so that
+// callers can be checked against what they asked for.
 class MapBuilder : public QObject
 {
     Q_OBJECT
 
 public:
     using RecordedCall = QPair<QString, QVariantList>;
+
+    // The address key of the USB DMX interfaces in job tables.
+    static const QString USB_DEVICE_ADDRESS;
+    // Uids up to this are lights without a serial number of their own.
+    static constexpr quint64 MaxChannelAddressedUid = 9999;
+    static constexpr double LightSpacing = 12.0;
+    static constexpr int KeypadNetworkWaitMs = 30000;
 
     MapBuilder();
 
@@ -43,6 +59,18 @@ public:
     void readUSBFixtures(const QList<std::pair<QString, QString>> &fixtures, const QList<QString> &categories,
                          int readOption);
 
+    // Placement of lights.
+    Geometry getNextLightPosition(quint64 supplyUid) const;
+    static Geometry getLastLightPosition(const QList<Light *> &lights, bool rightmost);
+    void removedLight(quint64 supplyUid, const Geometry &geometry);
+    void insertedLight(quint64 supplyUid, const Geometry &geometry);
+
+    static void setLightProperty(Light *light, const QString &name, const QString &value);
+
+    // Keypad mirroring.
+    void getKeypadSettings(DataSupply *supply);
+    void setKeypadSettings(DataSupply *supply);
+
     QList<RecordedCall> recordedCalls() const;
     void clearRecordedCalls();
 
@@ -53,14 +81,32 @@ public slots:
 
 signals:
     void signalMapModelChange(const QString &address);
-    void signalDeviceStateChanged(quint64 uid, int state);
     void signalToggleLightOutput(bool on);
     void signalWaitTimer(int milliseconds, const QString &text);
+    void signalDeviceStateChanged(quint64 uid, int state);
+
+private slots:
+    void handleDiscoveredHXU(DataSupply *supply);
+    void handleDiscoveredHXUPorts(const QString &address, const QMap<quint8, quint8> &ports);
+    void handleDiscoveredFixtures(const QString &address, const QList<Light *> &lights);
+    void handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, const QList<Light *> &lights);
+    void handleQueryResult(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
+                           const QString &propertyValue);
+    void handleUSBReadReply(quint64 uid, const QString &propertyName, const QString &propertyValue);
+    void mirrorKeypadConfiguration();
 
 private:
     void record(const QString &name, const QVariantList &arguments);
+    void createJob(const QHash<QString, QList<QString>> &table, int deviceType, int controlType,
+                   const QList<QString> &categories, int readOption);
+    void applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;
+    void adjustNodeLights(Light *primary);
+    void handleDeviceEnd(const QString &serialNumber, int state, bool write);
+    Light *primaryLight(quint64 serial);
 
     MapModel *m_mapModel = nullptr;
     NetworkActivity *m_networkActivity = nullptr;
+    // Serial number -> uid of its primary light, checked on every use.
+    QHash<quint64, quint64> m_primaryBySerial;
     QList<RecordedCall> m_calls;
 };

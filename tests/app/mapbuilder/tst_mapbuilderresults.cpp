@@ -1,0 +1,737 @@
+// Discovery and read results into the map model: supplies, ports, lights,
+// their uids, channels and positions, property values and node lights.
+// Results are emitted on the task layer's relay signals as the jobs do.
+
+#include "DataSupply.h"
+#include "Light.h"
+#include "MapBuilder.h"
+#include "MapModel.h"
+#include "NetworkActivity.h"
+
+#include "app/tasks/FakeTaskBackend.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/TimeScale.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using Props = QHash<QString, QString>;
+using Positions = QList<QPointF>;
+
+namespace {
+
+const QString IP = QStringLiteral("10.0.0.2");
+constexpr quint64 SUPPLY = 0x00150001;
+constexpr quint64 FIXTURE = 0x5A5104000001ull;
+
+DataSupply *makeSupply(quint64 uid, const QString &ip, const Props &props = {}, const QString &version = "1.0")
+{
+    auto *supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+    supply->setUID(uid);
+    supply->setSerialNumber(uid);
+    supply->setIPAddress(QHostAddress(ip));
+    supply->setName(QStringLiteral("Supply"));
+    supply->setVersionString(version);
+    for (auto it = props.cbegin(); it != props.cend(); ++it)
+        supply->setProperty(it.key(), it.value());
+    return supply;
+}
+
+// As the job delivers them: channel 3 x index, uid and serial given.
+QList<Light *> makeLights(const QList<quint64> &uids, quint8 port = 1)
+{
+    QList<Light *> lights;
+    for (int i = 0; i < uids.size(); ++i) {
+        auto *light = new Light(nullptr);
+        light->setUID(uids.at(i));
+        light->setSerialNumber(uids.at(i));
+        light->setPortNumber(port);
+        light->setChannel(3 * i);
+        lights.append(light);
+    }
+    return lights;
+}
+
+QList<QPointer<QObject>> guard(const QList<Light *> &lights)
+{
+    QList<QPointer<QObject>> out;
+    for (Light *light : lights)
+        out.append(light);
+    return out;
+}
+
+QPointF at(const Light *light)
+{
+    return {light->geometry().x, light->geometry().y};
+}
+
+} // namespace
+
+class tst_MapBuilderResults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void supplyAddedThenRefreshed();
+    void handedOverObjectsFreed_data();
+    void handedOverObjectsFreed();
+    void ports_data();
+    void ports();
+    void channelAddressedLight_data();
+    void channelAddressedLight();
+    void chemistryProfile();
+    void layout();
+    void rowShifts_data();
+    void rowShifts();
+    void lastLightPosition();
+    void knownLightIsLinkedNotMoved();
+    void supplyReadReply();
+    void lightReadReply();
+    void nodeAddressFollowsPrimary_data();
+    void nodeAddressFollowsPrimary();
+    void nodeCounts_data();
+    void nodeCounts();
+    void nodesRefreshedInPlaceThenRebuilt();
+    void deviceEndStates();
+    void usbFixtureDiscovery();
+    void usbReadReply();
+    void noModel();
+
+private:
+    DataSupply *discoverSupply(quint64 uid = SUPPLY, const QString &ip = IP, const Props &props = {});
+    Light *fixtureWithNodes(int nodes);
+    void drain();
+
+    std::unique_ptr<MapModel> m_model;
+    std::unique_ptr<MapBuilder> m_builder;
+    NetworkActivity *m_activity = nullptr;
+    FakeDeviceBackend m_backend;
+};
+
+void tst_MapBuilderResults::initTestCase()
+{
+    DeviceControlBackend::setInstance(&m_backend);
+    TimeScale::setFactor(0.02);
+    m_activity = NetworkActivity::getInstance();
+}
+
+void tst_MapBuilderResults::init()
+{
+    m_model = std::make_unique<MapModel>();
+    m_builder = std::make_unique<MapBuilder>();
+    m_builder->setMapModel(m_model.get());
+    m_activity->clearRecordedCalls();
+}
+
+void tst_MapBuilderResults::cleanup()
+{
+    drain();
+    m_builder.reset();
+    m_model.reset();
+}
+
+void tst_MapBuilderResults::cleanupTestCase()
+{
+    DeviceControlBackend::setInstance(nullptr);
+}
+
+void tst_MapBuilderResults::drain()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (m_backend.listeners() > 0 && clock.elapsed() < 10000) {
+        for (int id = 1; id < 200; ++id)
+            m_activity->cancelTask(id);
+        QTest::qWait(20);
+    }
+    QCOMPARE(m_backend.listeners(), 0);
+    m_backend.reset();
+}
+
+DataSupply *tst_MapBuilderResults::discoverSupply(quint64 uid, const QString &ip, const Props &props)
+{
+    emit m_activity->signalDiscoveredHXU(makeSupply(uid, ip, props));
+    return m_model->getDataSupply(uid);
+}
+
+// A serial-numbered fixture behind the supply with `nodes` node lights
+// (built through a read end with the pixel counts).
+Light *tst_MapBuilderResults::fixtureWithNodes(int nodes)
+{
+    discoverSupply();
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    const QString serial = QString::number(FIXTURE, 16);
+    emit m_activity->signalReadReply(IP, serial, "Physical Pixel Count", QString::number(nodes + 1));
+    emit m_activity->signalReadReply(IP, serial, "Pixel Cell Count", "1");
+    m_builder->handleDeviceReadEnd(serial, 2);
+    return m_model->getLight(FIXTURE);
+}
+
+// ------------------------------------------------------------------ supplies
+
+void tst_MapBuilderResults::supplyAddedThenRefreshed()
+{
+    QSignalSpy added(m_model.get(), &MapModel::newDataSupply);
+    QSignalSpy changed(m_builder.get(), &MapBuilder::signalMapModelChange);
+    QSignalSpy toggled(m_builder.get(), &MapBuilder::signalToggleLightOutput);
+    DataSupply *held = discoverSupply();
+    QVERIFY(held);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(changed.size(), 0);
+
+    QPointer<DataSupply> again = makeSupply(SUPPLY, "10.0.0.99", {}, "2.5");
+    again->setName("Other");
+    emit m_activity->signalDiscoveredHXU(again);
+    QCOMPARE(m_model->getDataSupply(SUPPLY), held);
+    QCOMPARE(held->getRawVersionString(), QStringLiteral("2.5"));
+    QCOMPARE(held->name(), QStringLiteral("Supply"));
+    QCOMPARE(held->getIPAddress(), IP);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toString(), QString());
+    QVERIFY(toggled.isEmpty());
+    QVERIFY2(again.isNull(), "the refused supply is freed");
+}
+
+void tst_MapBuilderResults::handedOverObjectsFreed_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::newRow("supply without model") << "supply-no-model";
+    QTest::newRow("lights without model") << "lights-no-model";
+    QTest::newRow("lights of an unknown address") << "lights-no-supply";
+    QTest::newRow("USB lights of an unknown interface") << "usb-no-supply";
+    QTest::newRow("USB lights without model") << "usb-no-model";
+    QTest::newRow("light the model already holds") << "light-known";
+}
+
+void tst_MapBuilderResults::handedOverObjectsFreed()
+{
+    QFETCH(QString, result);
+    discoverSupply();
+    if (result.endsWith("no-model"))
+        m_builder->setMapModel(nullptr);
+    if (result == "light-known") {
+        emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+        QVERIFY(m_model->getLight(FIXTURE));
+    }
+    QList<QPointer<QObject>> handed;
+    if (result == "supply-no-model") {
+        QPointer<QObject> supply = makeSupply(0x00150009, "10.0.0.9");
+        handed.append(supply);
+        emit m_activity->signalDiscoveredHXU(static_cast<DataSupply *>(supply.data()));
+    } else if (result.startsWith("usb")) {
+        const QList<Light *> lights = makeLights({0x4B4C00000001ull, 0x4B4C00000002ull});
+        handed = guard(lights);
+        emit m_activity->signalDiscoveredUSBFixtures(4711, 0, lights);
+    } else {
+        const QList<Light *> lights = makeLights(result == "light-known" ? QList<quint64>{FIXTURE} : QList<quint64>{1, 2});
+        handed = guard(lights);
+        emit m_activity->signalDiscoveredFixtures(result == "lights-no-supply" ? "10.0.0.77" : IP, lights);
+    }
+    for (const QPointer<QObject> &object : handed)
+        QVERIFY2(object.isNull(), "an object nobody takes is freed");
+    QCOMPARE(m_model->getLights().size(), result == "light-known" ? 1 : 0);
+}
+
+void tst_MapBuilderResults::ports_data()
+{
+    QTest::addColumn<int>("countBefore");
+    QTest::addColumn<QList<int>>("ports"); // number, type, number, type ...
+    QTest::newRow("two ports on a one-port supply") << 1 << QList<int>{1, 3, 2, 3};
+    QTest::newRow("empty map clears the ports") << 2 << QList<int>{};
+    QTest::newRow("given out of order") << 1 << QList<int>{4, 1, 2, 3, 3, 1};
+}
+
+void tst_MapBuilderResults::ports()
+{
+    QFETCH(int, countBefore);
+    QFETCH(QList<int>, ports);
+    DataSupply *supply = discoverSupply();
+    supply->setPortCount(quint8(countBefore));
+    QMap<quint8, quint8> map;
+    for (int i = 0; i + 1 < ports.size(); i += 2)
+        map.insert(quint8(ports.at(i)), quint8(ports.at(i + 1)));
+    emit m_activity->signalDiscoveredHXUPorts(IP, map);
+    QCOMPARE(int(supply->getPortCount()), map.size());
+    int index = 0;
+    for (auto it = map.cbegin(); it != map.cend(); ++it, ++index) {
+        QCOMPARE(supply->getPortNumber(index), it.key());
+        QCOMPARE(supply->getPortType(index), it.value());
+        QCOMPARE(supply->redirectedPortIndex(it.key() - 1), index);
+    }
+    // Another address changes nothing.
+    emit m_activity->signalDiscoveredHXUPorts("10.0.0.3", {});
+    QCOMPARE(int(supply->getPortCount()), map.size());
+}
+
+void tst_MapBuilderResults::channelAddressedLight_data()
+{
+    QTest::addColumn<quint64>("delivered");
+    QTest::addColumn<Props>("props");
+    QTest::addColumn<quint64>("uid");
+    QTest::addColumn<int>("channel"); // of the third light of the reply (channel 6)
+
+    const quint64 base = SUPPLY << 16;
+    QTest::newRow("no settings") << quint64(259) << Props{} << base + 259 << 6;
+    QTest::newRow("4-Ch, no connected chemistry") << quint64(259) << Props{{"EasyLock Mode", "4-Ch In/Out"}}
+                                                  << base + 259 << 8;
+    QTest::newRow("4-Ch, connected RGB")
+        << quint64(259) << Props{{"EasyLock Mode", "4-Ch In/Out"}, {"Connected LED Chemistry", "RGB"}} << base + 259
+        << 6;
+    QTest::newRow("4-Ch, connected RGBW")
+        << quint64(259) << Props{{"EasyLock Mode", "4-Ch In/Out"}, {"Connected LED Chemistry", "RGBW"}} << base + 259
+        << 8;
+    QTest::newRow("4-Ch, connected RGBA")
+        << quint64(259) << Props{{"EasyLock Mode", "4-Ch In/Out"}, {"Connected LED Chemistry", "RGBA"}} << base + 259
+        << 8;
+    QTest::newRow("16 bit, address 10, base light 2")
+        << quint64(259) << Props{{"Resolution", "16 bit"}, {"DMX Address", "10"}, {"Base Light Number", "2"}}
+        << base + 259 << 27;
+    QTest::newRow("8 bit keeps the channel") << quint64(259) << Props{{"Resolution", "8 bit"}} << base + 259 << 6;
+    QTest::newRow("address 1") << quint64(259) << Props{{"DMX Address", "1"}} << base + 259 << 6;
+    QTest::newRow("address 512") << quint64(259) << Props{{"DMX Address", "512"}} << base + 259 << 517;
+    QTest::newRow("address 0 does not move") << quint64(259) << Props{{"DMX Address", "0"}} << base + 259 << 6;
+    QTest::newRow("address text does not move") << quint64(259) << Props{{"DMX Address", "ten"}} << base + 259 << 6;
+    QTest::newRow("address 513 does not move") << quint64(259) << Props{{"DMX Address", "513"}} << base + 259 << 6;
+    QTest::newRow("base light text counts 0") << quint64(259) << Props{{"Base Light Number", "x"}} << base + 259 << 6;
+    QTest::newRow("base light 5") << quint64(259) << Props{{"Base Light Number", "5"}} << base + 259 << 21;
+    QTest::newRow("largest channel-addressed uid") << quint64(9999) << Props{} << base + 9999 << 6;
+    QTest::newRow("uid 10000 keeps everything") << quint64(10000) << Props{{"DMX Address", "10"}} << quint64(10000)
+                                                << 6;
+}
+
+void tst_MapBuilderResults::channelAddressedLight()
+{
+    QFETCH(quint64, delivered);
+    QFETCH(Props, props);
+    QFETCH(quint64, uid);
+    QFETCH(int, channel);
+    discoverSupply(SUPPLY, IP, props);
+    QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+    // The light under test is the third of the reply.
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({20001, 20002, delivered}));
+    Light *light = m_model->getLight(uid);
+    QVERIFY(light);
+    QCOMPARE(light->serialNumber(), uid);
+    QCOMPARE(light->channel(), channel);
+    QCOMPARE(light->DataSupplyUID(), SUPPLY);
+    QVERIFY(m_model->getDataSupply(SUPPLY)->getLights().contains(uid));
+    const bool channelAddressed = delivered <= 9999;
+    QCOMPARE(states.size(), channelAddressed ? 1 : 0);
+    if (channelAddressed) {
+        QCOMPARE(states.first().at(0).toULongLong(), uid);
+        QCOMPARE(states.first().at(1).toInt(), 5);
+        for (const QString &name : {QStringLiteral("EasyLock Mode"), QStringLiteral("Resolution")})
+            QCOMPARE(light->getProperty(name), props.value(name));
+        if (props.contains("Connected LED Chemistry"))
+            QCOMPARE(light->getProperty("LED Chemistry"), props.value("Connected LED Chemistry"));
+    } else {
+        // The properties it was delivered with, none of the supply's.
+        std::unique_ptr<Light> plain(makeLights({10000}).first());
+        QCOMPARE(light->getPropertiesList(), plain->getPropertiesList());
+        QVERIFY(!light->hasProperty("DMX Address"));
+    }
+}
+
+void tst_MapBuilderResults::chemistryProfile()
+{
+    // "LED Chemistry" picks the profile; "Connected LED Chemistry" ends as the light's chemistry.
+    discoverSupply(SUPPLY, IP, {{"LED Chemistry", "RGBW"}, {"Connected LED Chemistry", "RGB"}});
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({257, 258, 259}));
+    Light *light = m_model->getLight((SUPPLY << 16) + 259);
+    QVERIFY(light);
+    QCOMPARE(light->getTintlockProfileId(),
+             int(DeviceDictionary::getInstance()->getTintlockProfileId(SUPPLY, QStringLiteral("RGBW"))));
+    QCOMPARE(light->getProperty("LED Chemistry"), QStringLiteral("RGB"));
+
+    // Without the connected chemistry the channel follows the light's own count.
+    auto model = std::make_unique<MapModel>();
+    m_builder->setMapModel(model.get());
+    m_model.swap(model);
+    discoverSupply(SUPPLY, IP, {{"LED Chemistry", "RGBW"}});
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({257, 258, 259}));
+    light = m_model->getLight((SUPPLY << 16) + 259);
+    QVERIFY(light);
+    QCOMPARE(light->getProperty("LED Chemistry"), QStringLiteral("RGBW"));
+    QCOMPARE(light->channel(), 2 * light->getChannelCount());
+}
+
+// ------------------------------------------------------------------- layout
+
+void tst_MapBuilderResults::layout()
+{
+    discoverSupply();
+    discoverSupply(0x00150002, "10.0.0.3");
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({30001, 30002, 30003}));
+    QCOMPARE(at(m_model->getLight(30001)), QPointF(0, 12));
+    QCOMPARE(at(m_model->getLight(30002)), QPointF(12, 12));
+    QCOMPARE(at(m_model->getLight(30003)), QPointF(24, 12));
+    emit m_activity->signalDiscoveredFixtures("10.0.0.3", makeLights({40001, 40002}));
+    QCOMPARE(at(m_model->getLight(40001)), QPointF(0, 24));
+    QCOMPARE(at(m_model->getLight(40002)), QPointF(12, 24));
+    // A later reply of the first supply continues its row, in its lowest row.
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({30004}));
+    QCOMPARE(at(m_model->getLight(30004)), QPointF(36, 12));
+    const Geometry g = m_model->getLight(30004)->geometry();
+    QCOMPARE(g.z, 0.0);
+    QCOMPARE(g.q3, 1.0);
+}
+
+void tst_MapBuilderResults::rowShifts_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<QList<double>>("before");
+    QTest::addColumn<QList<double>>("after");
+    QTest::newRow("removed at 24") << false << 24.0 << QList<double>{0, 12, 36} << QList<double>{0, 12, 24};
+    QTest::newRow("inserted at 12") << true << 12.0 << QList<double>{0, 12, 24} << QList<double>{0, 24, 36};
+    QTest::newRow("removed beyond all") << false << 48.0 << QList<double>{0, 12} << QList<double>{0, 12};
+}
+
+void tst_MapBuilderResults::rowShifts()
+{
+    QFETCH(bool, insert);
+    QFETCH(double, x);
+    QFETCH(QList<double>, before);
+    QFETCH(QList<double>, after);
+    discoverSupply();
+    QList<quint64> uids;
+    for (int i = 0; i < before.size(); ++i)
+        uids.append(50001 + i);
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights(uids));
+    for (int i = 0; i < before.size(); ++i) {
+        Geometry g = m_model->getLight(uids.at(i))->geometry();
+        g.x = before.at(i);
+        g.y = 30 + i; // rows do not matter
+        m_model->getLight(uids.at(i))->setGeometry(g);
+    }
+    Geometry where;
+    where.x = x;
+    if (insert)
+        m_builder->insertedLight(SUPPLY, where);
+    else
+        m_builder->removedLight(SUPPLY, where);
+    for (int i = 0; i < before.size(); ++i) {
+        QCOMPARE(m_model->getLight(uids.at(i))->geometry().x, after.at(i));
+        QCOMPARE(m_model->getLight(uids.at(i))->geometry().y, 30.0 + i);
+    }
+    m_builder->removedLight(0xDEAD, where); // no such supply
+}
+
+void tst_MapBuilderResults::lastLightPosition()
+{
+    const Geometry none = MapBuilder::getLastLightPosition({}, true);
+    QCOMPARE(none.x, 0.0);
+    QCOMPARE(none.y, 0.0);
+    QCOMPARE(none.q3, 1.0);
+    Light a(nullptr), b(nullptr);
+    Geometry g;
+    g.x = 5;
+    g.y = 0;
+    g.z = 9;
+    a.setGeometry(g);
+    g.x = 1;
+    g.y = 7;
+    b.setGeometry(g);
+    const Geometry right = MapBuilder::getLastLightPosition({&a, &b}, true);
+    const Geometry left = MapBuilder::getLastLightPosition({&a, &b}, false);
+    QCOMPARE(QPointF(right.x, right.y), QPointF(5, 7));
+    QCOMPARE(QPointF(left.x, left.y), QPointF(1, 7));
+    QCOMPARE(right.z, 0.0);
+}
+
+void tst_MapBuilderResults::knownLightIsLinkedNotMoved()
+{
+    discoverSupply();
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    Light *held = m_model->getLight(FIXTURE);
+    const QPointF where = at(held);
+    QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE, 257}));
+    QCOMPARE(m_model->getLight(FIXTURE), held);
+    QCOMPARE(at(held), where);
+    QCOMPARE(m_model->getDataSupply(SUPPLY)->getLights().count(FIXTURE), 1);
+    // A second discovery of the channel-addressed light refreshes instead of duplicating.
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE, 257}));
+    QCOMPARE(m_model->getLights().size(), 2);
+    QCOMPARE(states.size(), 2); // state 5 each time
+}
+
+// -------------------------------------------------------------- read replies
+
+void tst_MapBuilderResults::supplyReadReply()
+{
+    DataSupply *supply = discoverSupply();
+    QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+    QSignalSpy changed(m_builder.get(), &MapBuilder::signalMapModelChange);
+    emit m_activity->signalReadReply(IP, "00150001", "Device Name", "Hall");
+    emit m_activity->signalReadReply(IP, "00:15:00:01", "Device Name", "Stage");
+    QCOMPARE(supply->getProperty("Device Name"), QStringLiteral("Stage"));
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states.first().at(0).toULongLong(), SUPPLY);
+    QCOMPARE(states.first().at(1).toInt(), 1);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.first().first().toString(), IP);
+    // A serial that is no number, or that nothing has, is dropped.
+    emit m_activity->signalReadReply(IP, "zz", "Device Name", "X");
+    emit m_activity->signalReadReply(IP, "12345678", "Device Name", "X");
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(changed.size(), 2);
+}
+
+void tst_MapBuilderResults::lightReadReply()
+{
+    discoverSupply();
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    Light *light = m_model->getLight(FIXTURE);
+    QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+    const QString serial = QString::number(FIXTURE, 16);
+    emit m_activity->signalReadReply(IP, serial, "Device Model Description", "Wash 12");
+    QCOMPARE(light->name(), QStringLiteral("Wash 12"));
+    QCOMPARE(light->getProperty("Device Model Description"), QStringLiteral("Wash 12"));
+    emit m_activity->signalReadReply(IP, serial, "device model description", "Other");
+    QCOMPARE(light->name(), QStringLiteral("Wash 12"));
+    QCOMPARE(light->getProperty("device model description"), QStringLiteral("Other"));
+    emit m_activity->signalReadReply(IP, serial, "DMX Address", "40");
+    QCOMPARE(light->channel(), 39);
+    QCOMPARE(states.size(), 3);
+    QCOMPARE(states.last().at(0).toULongLong(), FIXTURE);
+    QCOMPARE(states.last().at(1).toInt(), 1);
+    QCOMPARE(m_model->getLights().size(), 1);
+}
+
+void tst_MapBuilderResults::nodeAddressFollowsPrimary_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("nodes");
+    QTest::newRow("DMX Address") << "DMX Address" << "10" << QStringList{"13", "16"};
+    QTest::newRow("lower case name") << "dmx address" << "10" << QStringList{"13", "16"};
+    QTest::newRow("no number counts 0") << "DMX Address" << "x" << QStringList{"3", "6"};
+    QTest::newRow("other property is copied") << "Dimming Curve" << "Linear" << QStringList{"Linear", "Linear"};
+}
+
+void tst_MapBuilderResults::nodeAddressFollowsPrimary()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QStringList, nodes);
+    Light *primary = fixtureWithNodes(2);
+    QVERIFY(primary);
+    QCOMPARE(primary->getChannelCount(), 3);
+    QList<Light *> held = m_model->getNodeLightsOnFixture(primary);
+    QCOMPARE(held.size(), 2);
+    QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+    emit m_activity->signalReadReply(IP, QString::number(FIXTURE, 16), name, value);
+    QStringList got;
+    for (Light *node : m_model->getNodeLightsOnFixture(primary))
+        got << node->getProperty(name);
+    QCOMPARE(got, nodes);
+    QCOMPARE(primary->getProperty(name), value);
+    QCOMPARE(states.size(), 1); // the primary light only
+    QCOMPARE(states.first().at(0).toULongLong(), FIXTURE);
+}
+
+void tst_MapBuilderResults::nodeCounts_data()
+{
+    QTest::addColumn<QString>("pixels"); // empty: absent
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<int>("nodes");
+    QTest::newRow("60 pixels, 6 cells") << "60" << "6" << 9;
+    QTest::newRow("10 pixels, 5 cells") << "10" << "5" << 1;
+    QTest::newRow("7 pixels, 2 cells (truncated)") << "7" << "2" << 2;
+    QTest::newRow("no pixel count, 2 cells") << "" << "2" << 0;
+    QTest::newRow("no pixel count, 1 cell") << "" << "1" << 0;
+    QTest::newRow("0 cells") << "60" << "0" << 0;
+    QTest::newRow("negative cells") << "60" << "-3" << 0;
+    QTest::newRow("cells no number") << "60" << "six" << 0;
+    QTest::newRow("pixels no number") << "many" << "1" << 0;
+}
+
+void tst_MapBuilderResults::nodeCounts()
+{
+    QFETCH(QString, pixels);
+    QFETCH(QString, cells);
+    QFETCH(int, nodes);
+    discoverSupply();
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE, 60001}));
+    Light *primary = m_model->getLight(FIXTURE);
+    Light *neighbour = m_model->getLight(60001);
+    const QString serial = QString::number(FIXTURE, 16);
+    emit m_activity->signalReadReply(IP, serial, "DMX Address", "21");
+    if (!pixels.isEmpty())
+        emit m_activity->signalReadReply(IP, serial, "Physical Pixel Count", pixels);
+    emit m_activity->signalReadReply(IP, serial, "Pixel Cell Count", cells);
+    QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+    m_builder->handleDeviceReadEnd(serial, 2);
+
+    const QList<Light *> made = m_model->getNodeLightsOnFixture(primary);
+    QCOMPARE(made.size(), nodes);
+    const int channels = primary->getChannelCount();
+    for (int i = 0; i < made.size(); ++i) {
+        Light *node = made.at(i);
+        QCOMPARE(node->geometry().x, primary->geometry().x + 12 * (i + 1));
+        QCOMPARE(node->geometry().y, primary->geometry().y);
+        QCOMPARE(node->getProperty("DMX Address"), QString::number(21 + (i + 1) * channels));
+        QCOMPARE(node->channel(), 20 + (i + 1) * channels);
+        QCOMPARE(node->serialNumber(), FIXTURE);
+        QCOMPARE(node->DataSupplyUID(), SUPPLY);
+        QVERIFY(!node->isPrimaryLight());
+        QVERIFY(m_model->getDataSupply(SUPPLY)->getLights().contains(node->uid()));
+    }
+    // The supply's next light moved aside; the nodes got state 5, then the primary the end state.
+    QCOMPARE(neighbour->geometry().x, primary->geometry().x + 12 * (nodes + 1));
+    QCOMPARE(states.size(), nodes + 1);
+    for (int i = 0; i < nodes; ++i) {
+        QCOMPARE(states.at(i).at(0).toULongLong(), made.at(i)->uid());
+        QCOMPARE(states.at(i).at(1).toInt(), 5);
+    }
+    QCOMPARE(states.last().at(0).toULongLong(), FIXTURE);
+    QCOMPARE(states.last().at(1).toInt(), 2);
+}
+
+void tst_MapBuilderResults::nodesRefreshedInPlaceThenRebuilt()
+{
+    Light *primary = fixtureWithNodes(9);
+    const QString serial = QString::number(FIXTURE, 16);
+    QList<quint64> first;
+    for (Light *node : m_model->getNodeLightsOnFixture(primary))
+        first << node->uid();
+    QCOMPARE(first.size(), 9);
+
+    // The same end again: refreshed in place, a new property reaches every node.
+    primary->setProperty("Dimming Curve", "Linear");
+    QSignalSpy deleted(m_model.get(), &MapModel::deletedLight);
+    m_builder->handleDeviceReadEnd(serial, 2);
+    QList<quint64> again;
+    for (Light *node : m_model->getNodeLightsOnFixture(primary)) {
+        again << node->uid();
+        QCOMPARE(node->getProperty("Dimming Curve"), QStringLiteral("Linear"));
+    }
+    QCOMPARE(again, first);
+    QVERIFY(deleted.isEmpty());
+
+    // Fewer wanted: all old nodes go, the new number comes.
+    emit m_activity->signalReadReply(IP, serial, "Physical Pixel Count", "4");
+    m_builder->handleDeviceReadEnd(serial, 2);
+    QCOMPARE(deleted.size(), 9);
+    const QList<Light *> rebuilt = m_model->getNodeLightsOnFixture(primary);
+    QCOMPARE(rebuilt.size(), 3);
+    for (Light *node : rebuilt)
+        QVERIFY(!first.contains(node->uid()));
+    QCOMPARE(rebuilt.last()->geometry().x, primary->geometry().x + 36);
+    QCOMPARE(m_model->getLights().size(), 4);
+
+    // One wanted: the primary light alone.
+    emit m_activity->signalReadReply(IP, serial, "Physical Pixel Count", "1");
+    m_builder->handleDeviceReadEnd(serial, 2);
+    QVERIFY(m_model->getNodeLightsOnFixture(primary).isEmpty());
+    QCOMPARE(m_model->getLights().size(), 1);
+    QCOMPARE(m_model->getDataSupply(SUPPLY)->getLights(), QList<quint64>{FIXTURE});
+}
+
+void tst_MapBuilderResults::deviceEndStates()
+{
+    discoverSupply();
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+    m_builder->handleDeviceReadEnd("00150001", 2);
+    m_builder->handleDeviceWriteEnd("00150001", 7);
+    m_builder->handleDeviceWriteEnd(QString::number(FIXTURE, 16), 2);
+    m_builder->handleDeviceReadEnd("nothing", 2);
+    m_builder->handleDeviceWriteEnd("00000042", 2);
+    QCOMPARE(states.size(), 3);
+    QCOMPARE(states.at(0), (QList<QVariant>{SUPPLY, 2}));
+    QCOMPARE(states.at(1), (QList<QVariant>{SUPPLY, 7}));
+    QCOMPARE(states.at(2), (QList<QVariant>{FIXTURE, 2}));
+}
+
+// ---------------------------------------------------------------------- USB
+
+void tst_MapBuilderResults::usbFixtureDiscovery()
+{
+    constexpr quint64 INTERFACE = 0x0000ABCD1234ull;
+    auto *usb = new DataSupply(DATASUPPLY_USB, nullptr);
+    usb->setUID(INTERFACE);
+    usb->setSerialNumber(INTERFACE);
+    QVERIFY(m_model->addDataSupply(usb));
+    QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+    const QList<quint64> ids = {0x4B4C00000101ull, 0x4B4C00000102ull, 0x4B4C00000103ull};
+    QList<Light *> lights = makeLights(ids, 0);
+    lights.insert(1, nullptr);
+    emit m_activity->signalDiscoveredUSBFixtures(INTERFACE, 2, lights);
+
+    QStringList serials;
+    for (int i = 0; i < ids.size(); ++i) {
+        Light *light = m_model->getLight(ids.at(i));
+        QVERIFY(light);
+        QCOMPARE(int(light->portNumber()), 2);
+        QCOMPARE(light->channel(), 3 * i);
+        QCOMPARE(light->DataSupplyUID(), INTERFACE);
+        QCOMPARE(at(light), QPointF(12 * i, 12));
+        serials << light->getSerialNumberString();
+    }
+    QVERIFY(states.isEmpty());
+
+    QList<NetworkActivity::RecordedCall> jobs;
+    for (const auto &call : m_activity->recordedCalls())
+        if (call.first == QLatin1String("createDeviceControlTask"))
+            jobs.append(call);
+    QCOMPARE(jobs.size(), 1);
+    const QVariantList &job = jobs.first().second;
+    using Table = QHash<QString, QList<QString>>;
+    const Table table{{QString::number(INTERFACE), serials}};
+    QCOMPARE(job.at(0).value<Table>(), table);
+    QCOMPARE(job.at(1).value<DeviceControlTask::DeviceType>(), DeviceControlTask::USB_FIXTURE);
+    QCOMPARE(job.at(2).value<DeviceControlTask::DeviceControlType>(), DeviceControlTask::READ);
+    QCOMPARE(job.at(3).value<QList<QString>>(),
+             (QList<QString>{"address", "output", "settings", "information", "statistics"}));
+    QCOMPARE(job.at(4).toInt(), 0);
+}
+
+void tst_MapBuilderResults::usbReadReply()
+{
+    constexpr quint64 INTERFACE = 0x0000ABCD1234ull;
+    auto *usb = new DataSupply(DATASUPPLY_USB, nullptr);
+    usb->setUID(INTERFACE);
+    QVERIFY(m_model->addDataSupply(usb));
+    QSignalSpy changed(m_builder.get(), &MapBuilder::signalMapModelChange);
+    QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+    emit m_activity->signalUSBReadReply(INTERFACE, "Firmware Version", "1.2");
+    QCOMPARE(usb->getProperty("Firmware Version"), QStringLiteral("1.2"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toString(), QStringLiteral("USB_Device"));
+    emit m_activity->signalUSBReadReply(42, "Firmware Version", "9");
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(states.isEmpty());
+}
+
+void tst_MapBuilderResults::noModel()
+{
+    m_builder->setMapModel(nullptr);
+    QSignalSpy states(m_builder.get(), &MapBuilder::signalDeviceStateChanged);
+    QSignalSpy changed(m_builder.get(), &MapBuilder::signalMapModelChange);
+    emit m_activity->signalDiscoveredHXUPorts(IP, {{1, 1}});
+    emit m_activity->signalReadReply(IP, "00150001", "Device Name", "X");
+    emit m_activity->signalUSBReadReply(1, "A", "B");
+    m_builder->handleDeviceReadEnd("00150001", 2);
+    m_builder->handleDeviceWriteEnd("00150001", 2);
+    m_builder->handleKeystraConfigurationChanged();
+    QVERIFY(states.isEmpty());
+    QVERIFY(changed.isEmpty());
+    QCOMPARE(m_builder->getNextLightPosition(1).x, 0.0);
+}
+
+QTEST_GUILESS_MAIN(tst_MapBuilderResults)
+#include "tst_mapbuilderresults.moc"
