@@ -2,6 +2,7 @@
 
 #include "DataSupply.h"
 #include "Light.h"
+#include "MapBuilder.h"
 #include "MapModel.h"
 #include "access/DevicePropertyLists.h"
 #include "dictionary/DeviceDictionary.h"
@@ -400,24 +401,12 @@ void AddDevicesWindow::clear()
 
 Geometry AddDevicesWindow::startPosition() const
 {
-    // The smallest x and the largest y of all lights, one row further in y.
-    Geometry position;
-    const QHash<quint64, Light *> lights = m_mapModel->getLights();
-    bool first = true;
-    for (Light *light : lights) {
-        if (!light)
-            continue;
-        const Geometry g = light->geometry();
-        if (first) {
-            position.x = g.x;
-            position.y = g.y;
-            first = false;
-        }
-        position.x = qMin(position.x, g.x);
-        position.y = qMax(position.y, g.y);
-    }
-    if (!first)
-        position.y += ROW_SPACING;
+    // A new row beyond the lights furthest in y, from the leftmost x.
+    const QList<Light *> lights = m_mapModel->getLights().values();
+    if (lights.isEmpty())
+        return Geometry();
+    Geometry position = MapBuilder::getLastLightPosition(lights, false);
+    position.y += ROW_SPACING;
     return position;
 }
 

@@ -1,11 +1,13 @@
-// End to end in the test network: the installation of the simulator's
-// supply is exported as a CSV device list, edited with Python's csv module
+// End to end in the test network: the installation discovered from the
+// simulator through the map builder and the task layer is exported as a CSV device list, edited with Python's csv module
 // (two new DMX addresses, a new supply name and address) and imported. The
 // simulator receives the fixture writes, then the name, then the address
 // request, and reads back what was written.
 #include "AddressingTestKit.h"
 #include "CsvHandler.h"
 #include "CsvTestKit.h"
+#include "MapBuilder.h"
+#include "NetworkActivity.h"
 #include "access/VexaReadInterface.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
@@ -35,6 +37,7 @@ private:
 
     testnet::SimulatorClient m_sim;
     MapModel m_model;
+    MapBuilder m_builder;
     DataSupply *m_supply = nullptr;
     QString m_deviceIp;
     QTemporaryDir m_dir;
@@ -50,6 +53,7 @@ void net_CsvExchange::initTestCase()
     manager->selectNic(testnet::localIp());
     QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
     TimeScale::setFactor(0.02);
+    VexaReadInterface::getInstance();
     buildModel();
 }
 
@@ -81,22 +85,24 @@ QString net_CsvExchange::readAddress(const QString &ip, const QString &serial)
 
 void net_CsvExchange::buildModel()
 {
-    // The supply and its fixtures as the simulator lists them, with the
-    // fixtures' start addresses read from the devices.
+    // A discover-and-read of all devices, as the main window starts it.
+    m_builder.setMapModel(&m_model);
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    connect(activity, &NetworkActivity::signalDeviceReadEnd, &m_builder, &MapBuilder::handleDeviceReadEnd);
+    connect(activity, &NetworkActivity::signalDeviceWriteEnd, &m_builder, &MapBuilder::handleDeviceWriteEnd);
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    m_builder.discoverAndRead({"address", "output", "settings", "information", "statistics"}, 1);
+    QVERIFY(ended.wait(90000) || !ended.isEmpty());
+
     const QJsonObject device = simDevice();
     m_deviceIp = device.value(QStringLiteral("ip")).toString();
-    m_supply = addSupply(m_model, 0x150001, m_deviceIp,
-                         device.value(QStringLiteral("serial_hex")).toString().toULongLong(nullptr, 16),
-                         device.value(QStringLiteral("name")).toString());
+    QCOMPARE(m_model.getDataSupplys().size(), 1);
+    m_supply = m_model.getDataSupplys().begin().value();
+    QCOMPARE(m_supply->getIPAddress(), m_deviceIp);
     QCOMPARE(m_supply->name(), QStringLiteral("Supply A"));
-    for (quint64 serial : {quint64(0x00120001), quint64(0x00120002)}) {
-        Light *light = addLight(m_model, m_supply, serial, QStringLiteral("Fixture %1").arg(serial, 0, 16), 0);
-        const QString address =
-            readAddress(m_deviceIp, light->getSerialNumberString().remove(QLatin1Char(':')));
-        QVERIFY2(!address.isEmpty(), "DMX Address read");
-        light->setProperty(QStringLiteral("DMX Address"), address);
-        light->setChannel(address.toInt() - 1);
-    }
+    QVERIFY(m_model.getLight(0x00120001) && m_model.getLight(0x00120002));
+    QCOMPARE(m_model.getLight(0x00120001)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("1"));
+    QCOMPARE(m_model.getLight(0x00120002)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("6"));
     QCOMPARE(m_model.getLight(0x00120002)->channel(), 5);
 }
 
@@ -175,6 +181,7 @@ void net_CsvExchange::refusedImportSendsNothing()
     QVERIFY(peerWrite(declined, {{"HXU_IP", "Name", "Serial_Number", "Dmx_Address"},
                                  {"10.77.0.40", "Moved", "00120001", "50"},
                                  {"10.77.0.99", "Nobody", "", ""}}));
+    const QString nameBefore = m_model.getLight(0x00120001)->name();
     const qint64 mark = m_sim.mark();
     QVERIFY(!handler.importFromCsv(m_dir.filePath(QStringLiteral("missing.csv"))));
     QVERIFY(writeAll(refused, "HXU_IP,Colour\n10.77.0.40,red\n"));
@@ -183,7 +190,7 @@ void net_CsvExchange::refusedImportSendsNothing()
     QCOMPARE(boxes.texts().at(1), QStringLiteral("Invalid format or invalid headers"));
     QTest::qWait(300);
     QCOMPARE(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("dport"), 6038}}).size(), 0);
-    QCOMPARE(m_model.getLight(0x00120001)->name(), QStringLiteral("Fixture 120001"));
+    QCOMPARE(m_model.getLight(0x00120001)->name(), nameBefore);
     QCOMPARE(m_model.getLight(0x00120001)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("30"));
 }
 
