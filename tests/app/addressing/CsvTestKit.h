@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the CSV tests: Python's csv module as the independent
+// Shared helpers of the CSV tests: Python's csv module as the independent
 // reader and writer, a scripted device writer with a call log, a sleeper
 // that only records, and a small installation.
 #include "CsvDeviceWriter.h"
