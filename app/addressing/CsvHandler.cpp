@@ -1,45 +1,462 @@
 #include "CsvHandler.h"
 
+#include "CsvDeviceWriter.h"
+#include "CsvValidator.h"
+#include "DataSupply.h"
+#include "DialogSeam.h"
+#include "Light.h"
+#include "MapModel.h"
+#include "VexaCsvDeviceWriter.h"
+#include "dictionary/TimeScale.h"
+#include "dictionary/ZQUtilities.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+const QString CSV_HEADER = QStringLiteral("HXU_IP, New_HXU_IP, Name, Serial_Number, Dmx_Address");
+const QString PROFILE_HEADER = QStringLiteral("# hxuIp, FixtureID, FixtureSN, DMXStartAddr, PortIdx, NodeCount");
+const QString IMPORT_ERRORS_TITLE = QStringLiteral("Import Errors");
+const QString NODALIC_NODE = QStringLiteral("Nodalic Node");
+
+constexpr int LIGHT_SET_PAUSE_MS = 1000;
+constexpr int SET_NAME_PAUSE_MS = 700;
+constexpr int SET_NAMES_END_PAUSE_MS = 1000;
+constexpr int SET_IP_PAUSE_MS = 200;
+
+QString supplyRow(DataSupply *supply)
+{
+    return supply->getIPAddress() + QLatin1String(",,") + supply->name() + QLatin1Char(',')
+           + ZQUtilities::serialNumberToString(supply->getSerialNumber()) + QLatin1String(",\n");
+}
+
+QString fixtureRow(DataSupply *supply, Light *light)
+{
+    const int channel = light->channel();
+    return supply->getIPAddress() + QLatin1String(",,") + light->name() + QLatin1Char(',')
+           + ZQUtilities::serialNumberToString(light->serialNumber()) + QLatin1Char(',')
+           + QString::number(channel < 0 ? 1 : channel + 1) + QLatin1Char('\n');
+}
+} // namespace
+
 CsvHandler::CsvHandler(MapModel *model)
     : m_mapModel(model)
+    , m_csvValidator(new CsvValidator(model))
 {
+    Q_CHECK_PTR(m_mapModel);
+    m_csvValidator->setParent(this);
+    connect(m_csvValidator, &CsvValidator::validLight, this, &CsvHandler::handleValidLight);
+    connect(m_csvValidator, &CsvValidator::validDataSupply, this, &CsvHandler::handleValidDataSupply);
+    connect(m_csvValidator, &CsvValidator::invalidEntry, this, &CsvHandler::handleInvalidEntry);
+}
+
+CsvHandler::~CsvHandler()
+{
+    discardStagedRows();
+    clearPending();
+}
+
+void CsvHandler::setWriter(CsvDeviceWriter *writer)
+{
+    m_writeInterface = writer;
+}
+
+void CsvHandler::setSleeper(Sleeper sleeper)
+{
+    m_sleeper = std::move(sleeper);
+}
+
+CsvDeviceWriter *CsvHandler::writer()
+{
+    if (m_writeInterface)
+        return m_writeInterface;
+    if (!m_ownWriter)
+        m_ownWriter = std::make_unique<VexaCsvDeviceWriter>();
+    return m_ownWriter.get();
+}
+
+void CsvHandler::pause(int milliseconds)
+{
+    if (m_sleeper)
+        m_sleeper(milliseconds);
+    else
+        QThread::msleep(TimeScale::scaled(milliseconds, 0));
+}
+
+// Exports
+
+bool CsvHandler::finishFile(QSaveFile &file, const QByteArray &content)
+{
+    // The file is replaced only once everything is on disk; a failed write
+    // leaves an earlier file as it was.
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
+QByteArray CsvHandler::deviceList(bool selectedOnly, const QList<quint64> &lights,
+                                  const QList<QPair<quint64, int>> &supplies, const QString &title)
+{
+    QString text = CSV_HEADER + QLatin1Char('\n');
+    const QHash<quint64, DataSupply *> all = m_mapModel->getDataSupplys();
+    const int total = int(all.size());
+    emit progressStarted(0, total, title);
+    const QSet<quint64> chosenLights(lights.cbegin(), lights.cend());
+    int step = 0;
+    for (DataSupply *supply : all) {
+        ++step;
+        if (!supply) {
+            emit progressUpdated(step);
+            continue;
+        }
+        const bool whole = !selectedOnly || supplies.contains(qMakePair(supply->uid(), -1));
+        if (whole)
+            text += supplyRow(supply);
+        if (!supply->isNodalic()) {
+            for (quint64 uid : supply->getLights()) {
+                Light *light = m_mapModel->getLight(uid);
+                if (!light || !light->isPrimaryLight())
+                    continue;
+                if (!selectedOnly && light->name().contains(NODALIC_NODE))
+                    continue;
+                if (selectedOnly && !whole && !chosenLights.contains(uid))
+                    continue;
+                text += fixtureRow(supply, light);
+            }
+        }
+        emit progressUpdated(step);
+    }
+    emit progressUpdated(total);
+    return text.toUtf8();
 }
 
 bool CsvHandler::createCsvExport(const QString &path)
 {
-    return record(QStringLiteral("createCsvExport"), {path});
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return finishFile(file, deviceList(false, {}, {}, QStringLiteral("Exporting to CSV file...")));
 }
 
-bool CsvHandler::createSelectedCsvExport(const QString &path, const QList<quint64> &lights,
-                                         const QList<QPair<quint64, int>> &supplies,
-                                         const QList<QString> &networkAdapters)
+bool CsvHandler::createSelectedCsvExport(const QString &path, QList<quint64> lights,
+                                         QList<QPair<quint64, int>> supplies, QList<QString> addresses)
 {
-    return record(QStringLiteral("createSelectedCsvExport"),
-                  {path, QVariant::fromValue(lights), QVariant::fromValue(supplies), QVariant(networkAdapters)});
-}
-
-bool CsvHandler::importFromCsv(const QString &path)
-{
-    return record(QStringLiteral("importFromCsv"), {path});
+    Q_UNUSED(addresses)
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return finishFile(file, deviceList(true, lights, supplies, QStringLiteral("Exporting Selected to CSV file...")));
 }
 
 bool CsvHandler::createLightingProfile(const QString &path)
 {
-    return record(QStringLiteral("createLightingProfile"), {path});
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+
+    QString text = PROFILE_HEADER + QLatin1Char('\n');
+    const QHash<quint64, DataSupply *> all = m_mapModel->getDataSupplys();
+    const int total = int(all.size());
+    emit progressStarted(0, total, QStringLiteral("Creating profile..."));
+    int step = 0;
+    for (DataSupply *supply : all) {
+        ++step;
+        if (!supply) {
+            emit progressUpdated(step);
+            continue;
+        }
+        const QString ip = supply->getIPAddress();
+        if (supply->isNodalic()) {
+            const QString head = ip + QLatin1Char(',') + supply->name() + QLatin1Char(',')
+                                 + ZQUtilities::getRawSerialString(supply->getSerialNumber()) + QLatin1Char(',')
+                                 + QString::number(quint64(supply->getDMXStartAddress()) + 1) + QLatin1Char(',');
+            for (int i = 0; i < supply->getPortCount(); ++i) {
+                const quint8 number = supply->getPortNumber(i);
+                const int count = supply->getNodeCount(number);
+                if (count > 0)
+                    text += head + QString::number(number) + QLatin1Char(',') + QString::number(count)
+                            + QLatin1Char('\n');
+            }
+        } else {
+            for (quint64 uid : supply->getLights()) {
+                Light *light = m_mapModel->getLight(uid);
+                if (!light || !light->isPrimaryLight())
+                    continue;
+                text += ip + QLatin1Char(',') + light->name() + QLatin1Char(',')
+                        + ZQUtilities::getRawSerialString(light->serialNumber()) + QLatin1Char(',')
+                        + QString::number(qint64(light->channel()) + 1) + QLatin1Char(',')
+                        + QString::number(int(light->portNumber()) + 1) + QLatin1String(",\n");
+            }
+        }
+        emit progressUpdated(step);
+    }
+    emit progressUpdated(total);
+    return finishFile(file, text.toUtf8());
 }
 
-QList<CsvHandler::RecordedCall> CsvHandler::recordedCalls() const
+// Import
+
+void CsvHandler::showReadError(const QString &text)
 {
-    return m_calls;
+    DialogSeam::message({QMessageBox::Warning, nullptr, IMPORT_ERRORS_TITLE, text, QMessageBox::Ok, QMessageBox::Ok});
 }
 
-void CsvHandler::setPlaceholderResult(bool result)
+bool CsvHandler::readLines(const QString &path, QList<QString> &lines)
 {
-    m_result = result;
+    lines.clear();
+    if (path.isEmpty()) {
+        showReadError(tr("No CSV file was chosen."));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showReadError(tr("The CSV file could not be opened: %1").arg(path));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        showReadError(tr("The CSV file could not be read: %1").arg(path));
+        return false;
+    }
+    file.close();
+    if (bytes.isEmpty()) {
+        showReadError(tr("The CSV file is empty: %1").arg(path));
+        return false;
+    }
+    const QString text = QString::fromUtf8(bytes);
+    lines = text.split(QLatin1Char('\n'));
+    // A final line feed ends the last line; it starts none.
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return true;
 }
 
-bool CsvHandler::record(const QString &name, const QVariantList &arguments)
+QString CsvHandler::errorText() const
 {
-    m_calls.append({name, arguments});
-    return m_mapModel && m_result;
+    QString text = QStringLiteral("Following errors occured : \n");
+    QList<quint32> rows = m_invalidEntries.keys();
+    std::sort(rows.begin(), rows.end());
+    for (quint32 row : rows) {
+        text += QStringLiteral("\nRow : ") + QString::number(row) + QStringLiteral(" - ");
+        for (const QString &message : m_invalidEntries.value(row))
+            text += QLatin1Char(' ') + message + QLatin1Char(',');
+        text.chop(1);
+    }
+    return text;
+}
+
+bool CsvHandler::importFromCsv(const QString &path)
+{
+    m_invalidEntries.clear();
+    m_failures = FailureCounts();
+    QList<QString> lines;
+    if (!readLines(path, lines))
+        return false;
+    if (!m_csvValidator->setHeaders(lines.first())) {
+        DialogSeam::message({QMessageBox::Warning, nullptr, IMPORT_ERRORS_TITLE,
+                             QStringLiteral("Invalid format or invalid headers"), QMessageBox::Ok, QMessageBox::Ok});
+        return false;
+    }
+    for (int i = 1; i < lines.size(); ++i)
+        m_csvValidator->validateRow(lines.at(i), i + 1);
+
+    if (!m_invalidEntries.isEmpty()) {
+        DialogSeam::MessageBox question{
+            QMessageBox::Question,
+            nullptr,
+            IMPORT_ERRORS_TITLE,
+            QStringLiteral("Some rows contain invalid values or are for devices not present in the device tree.  "
+                           "Proceed to import valid rows?"),
+            QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::No};
+        question.detailedText = errorText();
+        if (DialogSeam::message(question) != QMessageBox::Yes) {
+            discardStagedRows();
+            clearPending();
+            return false;
+        }
+    }
+    commitStagedRows();
+
+    emit progressStarted(0, 3, QStringLiteral("Importing CSV file..."));
+    processPendingLightSets();
+    emit progressUpdated(1);
+    processPendingSetNames();
+    emit progressUpdated(2);
+    processPendingIps();
+    emit progressUpdated(3);
+
+    QString done = QStringLiteral("Import Process Complete");
+    if (m_failures.fixtureRequests || m_failures.nameRequests || m_failures.addressRequests)
+        done += QLatin1Char('\n')
+                + tr("Failed requests: %1 fixture, %2 name, %3 address.")
+                      .arg(m_failures.fixtureRequests)
+                      .arg(m_failures.nameRequests)
+                      .arg(m_failures.addressRequests);
+    DialogSeam::message({QMessageBox::Information, nullptr, QStringLiteral("Import Complete"), done, QMessageBox::Ok,
+                         QMessageBox::Ok});
+    clearPending();
+    return true;
+}
+
+Light *CsvHandler::stagedOrModelLight(quint64 uid) const
+{
+    if (Light *light = m_mapModel->getLight(uid))
+        return light;
+    return m_stagedLightsByUid.value(uid);
+}
+
+void CsvHandler::handleValidDataSupply(DataSupply *supply, QString ip)
+{
+    if (!supply)
+        return;
+    // The validator refused rows whose address names no supply; should the
+    // lookup still fail, the row is skipped.
+    DataSupply *existing = m_csvValidator->supplyByIp(supply->getIPAddress());
+    if (existing) {
+        if (!ip.isEmpty() && ip.compare(existing->getIPAddress(), Qt::CaseInsensitive) != 0)
+            m_pendingIps.insert(existing, ip);
+        if (!supply->name().isEmpty() && supply->name().compare(existing->name(), Qt::CaseInsensitive) != 0)
+            m_pendingSetNames.insert(existing, supply->name());
+    }
+    delete supply;
+}
+
+void CsvHandler::handleValidLight(Light *light, QString ip)
+{
+    if (!light)
+        return;
+    DataSupply *supply = m_csvValidator->supplyByIp(ip);
+    Light *known = stagedOrModelLight(light->uid());
+    if (known) {
+        if (!light->name().isEmpty()) {
+            if (m_stagedLightsByUid.contains(known->uid()))
+                known->setName(light->name());
+            else
+                m_stagedNames.insert(known, light->name());
+        }
+        for (const QString &name : light->getPropertiesList()) {
+            const QString value = light->getProperty(name);
+            if (known->hasProperty(name) && known->getProperty(name) == value)
+                continue;
+            m_pendingLightSets[known].append({name, ZQUtilities::decimalToUInt32(value)});
+        }
+        delete light;
+        return;
+    }
+    if (!supply) {
+        delete light;
+        return;
+    }
+    light->setDataSupplyUID(supply->uid());
+    m_stagedLights.append({light, supply});
+    m_stagedLightsByUid.insert(light->uid(), light);
+    PendingSets &sets = m_pendingLightSets[light];
+    for (const QString &name : light->getPropertiesList())
+        sets.append({name, ZQUtilities::decimalToUInt32(light->getProperty(name))});
+}
+
+void CsvHandler::handleInvalidEntry(quint32 row, QList<QString> errors)
+{
+    m_invalidEntries[row].append(errors);
+}
+
+void CsvHandler::commitStagedRows()
+{
+    for (auto it = m_stagedNames.cbegin(); it != m_stagedNames.cend(); ++it)
+        it.key()->setName(it.value());
+    m_stagedNames.clear();
+    for (const auto &entry : qAsConst(m_stagedLights)) {
+        Light *light = entry.first;
+        DataSupply *supply = entry.second;
+        if (m_mapModel->addLight(light)) {
+            supply->addLight(light->uid());
+        } else {
+            m_pendingLightSets.remove(light);
+            delete light;
+        }
+    }
+    m_stagedLights.clear();
+    m_stagedLightsByUid.clear();
+}
+
+void CsvHandler::discardStagedRows()
+{
+    for (const auto &entry : qAsConst(m_stagedLights)) {
+        m_pendingLightSets.remove(entry.first);
+        delete entry.first;
+    }
+    m_stagedLights.clear();
+    m_stagedLightsByUid.clear();
+    m_stagedNames.clear();
+}
+
+void CsvHandler::clearPending()
+{
+    m_pendingLightSets.clear();
+    m_pendingSetNames.clear();
+    m_pendingIps.clear();
+}
+
+void CsvHandler::processPendingLightSets()
+{
+    for (auto it = m_pendingLightSets.cbegin(); it != m_pendingLightSets.cend(); ++it) {
+        Light *light = it.key();
+        if (!light)
+            continue;
+        DataSupply *supply = m_mapModel->getDataSupply(light->DataSupplyUID());
+        if (!supply)
+            continue;
+        for (const auto &set : it.value()) {
+            const QString value = QString::number(set.second);
+            if (writer()->write(supply->getIPAddress(), light->getSerialNumberString(), set.first, value)) {
+                pause(LIGHT_SET_PAUSE_MS);
+                light->setProperty(set.first, value);
+            } else {
+                ++m_failures.fixtureRequests;
+            }
+        }
+    }
+}
+
+void CsvHandler::processPendingSetNames()
+{
+    for (auto it = m_pendingSetNames.cbegin(); it != m_pendingSetNames.cend(); ++it) {
+        DataSupply *supply = it.key();
+        if (!supply)
+            continue;
+        if (writer()->setName(supply->getIPAddress(), it.value()) != 0) {
+            pause(SET_NAME_PAUSE_MS);
+            supply->setName(it.value());
+        } else {
+            ++m_failures.nameRequests;
+        }
+    }
+    pause(SET_NAMES_END_PAUSE_MS);
+}
+
+void CsvHandler::processPendingIps()
+{
+    for (auto it = m_pendingIps.cbegin(); it != m_pendingIps.cend(); ++it) {
+        DataSupply *supply = it.key();
+        if (!supply)
+            continue;
+        if (writer()->setIpAddress(supply->getIPAddress(), it.value()) != 0) {
+            pause(SET_IP_PAUSE_MS);
+            supply->setIPAddress(QHostAddress(it.value()));
+        } else {
+            ++m_failures.addressRequests;
+        }
+    }
 }

@@ -1,45 +1,102 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
-#include <QVariantList>
 
+#include <functional>
+#include <memory>
+
+class CsvDeviceWriter;
+class CsvValidator;
+class DataSupply;
+class Light;
 class MapModel;
+class QSaveFile;
 
-// Exports and imports the CSV device list and writes the lighting profile.
-//
-// For now nothing is read or written: every call is recorded (name and
-// arguments, in call order) and answered with the result set by
-// setPlaceholderResult (default false: no file was written or read).
+// Writes the CSV device list (whole or selected) and the lighting profile,
+// and imports a CSV device list: rows are checked by the validator, staged,
+// merged into the model once the user agreed, and written to the devices in
+// three passes (fixture properties, supply names, supply addresses).
 class CsvHandler : public QObject
 {
     Q_OBJECT
 
 public:
-    using RecordedCall = QPair<QString, QVariantList>;
+    // Blocks for the given milliseconds (before the time scale).
+    using Sleeper = std::function<void(int milliseconds)>;
+
+    struct FailureCounts
+    {
+        int fixtureRequests = 0;
+        int nameRequests = 0;
+        int addressRequests = 0;
+    };
 
     explicit CsvHandler(MapModel *model);
+    ~CsvHandler() override;
 
     bool createCsvExport(const QString &path);
-    bool createSelectedCsvExport(const QString &path, const QList<quint64> &lights,
-                                 const QList<QPair<quint64, int>> &supplies, const QList<QString> &networkAdapters);
-    bool importFromCsv(const QString &path);
+    bool createSelectedCsvExport(const QString &path, QList<quint64> lights, QList<QPair<quint64, int>> supplies,
+                                 QList<QString> addresses);
     bool createLightingProfile(const QString &path);
+    bool importFromCsv(const QString &path);
 
-    QList<RecordedCall> recordedCalls() const;
-    void setPlaceholderResult(bool result);
+    // Seams: the device requests of the import and its pauses. The handler
+    // does not own the writer; null restores the program's own.
+    void setWriter(CsvDeviceWriter *writer);
+    void setSleeper(Sleeper sleeper);
+
+    CsvValidator *validator() const { return m_csvValidator; }
+    // The messages of the last import, by row number.
+    QHash<quint32, QList<QString>> invalidEntries() const { return m_invalidEntries; }
+    FailureCounts lastFailures() const { return m_failures; }
 
 signals:
     void progressStarted(int minimum, int maximum, const QString &title);
     void progressUpdated(int value);
     void progressTextChanged(const QString &text);
 
+public slots:
+    void handleValidLight(Light *light, QString ip);
+    void handleValidDataSupply(DataSupply *supply, QString ip);
+    void handleInvalidEntry(quint32 row, QList<QString> errors);
+
 private:
-    bool record(const QString &name, const QVariantList &arguments);
+    using PendingSets = QList<QPair<QString, quint64>>;
+
+    static bool finishFile(QSaveFile &file, const QByteArray &content);
+    QByteArray deviceList(bool selectedOnly, const QList<quint64> &lights, const QList<QPair<quint64, int>> &supplies,
+                          const QString &title);
+    QString errorText() const;
+    void showReadError(const QString &text);
+    bool readLines(const QString &path, QList<QString> &lines);
+    Light *stagedOrModelLight(quint64 uid) const;
+    void commitStagedRows();
+    void discardStagedRows();
+    void clearPending();
+    void processPendingLightSets();
+    void processPendingSetNames();
+    void processPendingIps();
+    void pause(int milliseconds);
+    CsvDeviceWriter *writer();
 
     MapModel *m_mapModel;
-    QList<RecordedCall> m_calls;
-    bool m_result = false;
+    CsvDeviceWriter *m_writeInterface = nullptr;
+    std::unique_ptr<CsvDeviceWriter> m_ownWriter;
+    CsvValidator *m_csvValidator;
+    Sleeper m_sleeper;
+
+    QHash<Light *, PendingSets> m_pendingLightSets;
+    QHash<DataSupply *, QString> m_pendingSetNames;
+    QHash<DataSupply *, QString> m_pendingIps;
+    QHash<quint32, QList<QString>> m_invalidEntries;
+    // Rows wait here until the user agreed: fixtures new to the model (in row
+    // order, with their supply) and new names of fixtures in the model.
+    QList<QPair<Light *, DataSupply *>> m_stagedLights;
+    QHash<quint64, Light *> m_stagedLightsByUid;
+    QHash<Light *, QString> m_stagedNames;
+    FailureCounts m_failures;
 };

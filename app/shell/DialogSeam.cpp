@@ -15,6 +15,8 @@ QMessageBox::StandardButton DialogSeam::message(const MessageBox &box)
         return s_messageAnswerer(box);
     QMessageBox messageBox(box.icon, box.title, box.text, box.buttons, box.parent);
     messageBox.setDefaultButton(box.defaultButton);
+    if (!box.detailedText.isEmpty())
+        messageBox.setDetailedText(box.detailedText);
     return QMessageBox::StandardButton(messageBox.exec());
 }
 

@@ -22,6 +22,8 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton;
+        // Shown on request under the text; none when empty.
+        QString detailedText = QString();
     };
     struct FileDialog
     {

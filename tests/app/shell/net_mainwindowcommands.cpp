@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
@@ -1036,7 +1037,8 @@ void net_MainWindowCommands::csvCommands()
     QFETCH(QString, call);
 
     CsvHandler *csv = m_window->csvHandler();
-    const qsizetype before = csv->recordedCalls().size();
+    // Files go to the scratch folder; the handler writes or reads them.
+    answer.replace(QLatin1String("/data/"), m_config.path() + QLatin1Char('/'));
     m_fileAnswer = answer;
     m_window->findChild<QAction *>(action)->trigger();
     QCOMPARE(m_fileDialogs.size(), 1);
@@ -1044,18 +1046,27 @@ void net_MainWindowCommands::csvCommands()
     QCOMPARE(m_fileDialogs.first().directory, directory);
     QCOMPARE(m_fileDialogs.first().filter, filter);
     QCOMPARE(m_fileDialogs.first().parent, static_cast<QWidget *>(m_window.get()));
-    const auto calls = csv->recordedCalls().mid(before);
-    QCOMPARE(calls.size(), call.isEmpty() ? 0 : 1);
-    if (call.isEmpty())
+    QFile written(answer);
+    if (call.isEmpty()) {
+        QVERIFY(answer.isEmpty() || !written.exists());
+        QCOMPARE(m_boxes.size(), 0);
         return;
-    QCOMPARE(calls.first().first, call);
-    QCOMPARE(calls.first().second.first().toString(), answer);
-    if (call == QLatin1String("createSelectedCsvExport")) {
-        // Nothing selected: three empty lists.
-        QCOMPARE(calls.first().second.size(), 4);
-        QVERIFY(calls.first().second.at(1).value<QList<quint64>>().isEmpty());
-        QVERIFY(calls.first().second.at(2).value<Supplies>().isEmpty());
-        QVERIFY(calls.first().second.at(3).toStringList().isEmpty());
+    }
+    if (call == QLatin1String("importFromCsv")) {
+        // No such file: the import says so and the window drops its progress.
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.first().title, QStringLiteral("Import Errors"));
+        QVERIFY(!m_window->progressDialog());
+    } else {
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray header = written.readLine();
+        QCOMPARE(header, call == QLatin1String("createLightingProfile")
+                             ? QByteArray("# hxuIp, FixtureID, FixtureSN, DMXStartAddr, PortIdx, NodeCount\n")
+                             : QByteArray("HXU_IP, New_HXU_IP, Name, Serial_Number, Dmx_Address\n"));
+        if (call == QLatin1String("createSelectedCsvExport"))
+            QVERIFY(written.atEnd()); // nothing selected
+        written.close();
+        written.remove();
     }
     // The handler's progress reaches the window's dialog.
     emit csv->progressStarted(0, 3, QStringLiteral("Exporting to CSV file..."));

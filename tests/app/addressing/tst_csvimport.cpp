@@ -1,0 +1,367 @@
+// The CSV import against a scripted device writer and a recording sleeper:
+// the three passes in order with their pauses, the staged rows, the error
+// list, and the inputs that are refused.
+#include "AddressingTestKit.h"
+#include "CsvHandler.h"
+#include "CsvTestKit.h"
+#include "CsvValidator.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace CsvTestKit;
+
+namespace {
+const QString HEADER = QStringLiteral("HXU_IP, New_HXU_IP, Name, Serial_Number, Dmx_Address");
+}
+
+class tst_CsvImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void passOrder();
+    void errorList();
+    void answerNoChangesNothing();
+    void answerYesMergesStagedRows();
+    void unreadable_data();
+    void unreadable();
+    void refusedHeader();
+    void headerOnly();
+    void failuresCounted();
+    void commaInNameRoundTrip();
+    void twoRows_data();
+    void twoRows();
+    void pythonWrittenFile();
+    void supplyRowsOnlyRenameAndReaddress_data();
+    void supplyRowsOnlyRenameAndReaddress();
+    void missingSupplyNeverAttached();
+
+private:
+    QString write(const QStringList &lines);
+    bool import(const QString &path);
+    QStringList boxTitles() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MapModel> m_model;
+    DataSupply *m_supply = nullptr;
+    Light *m_bed = nullptr;
+    Light *m_desk = nullptr;
+    std::unique_ptr<CsvHandler> m_handler;
+    ScriptedWriter m_writer;
+    QList<int> m_pauses;
+    std::unique_ptr<AddressingTestKit::MessageLog> m_boxes;
+};
+
+void tst_CsvImport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_model = std::make_unique<MapModel>();
+    m_supply = addSupply(*m_model, 0x5001, "10.0.0.5", 0x00150001, "Supply A");
+    m_bed = addLight(*m_model, m_supply, 0x00120001, "Bed", 0);
+    m_desk = addLight(*m_model, m_supply, 0x00120002, "Desk", 5);
+    m_handler = std::make_unique<CsvHandler>(m_model.get());
+    m_writer = ScriptedWriter();
+    m_handler->setWriter(&m_writer);
+    m_pauses.clear();
+    m_handler->setSleeper([this](int ms) { m_pauses << ms; });
+    m_boxes = std::make_unique<AddressingTestKit::MessageLog>();
+    m_boxes->answer = QMessageBox::Yes;
+}
+
+void tst_CsvImport::cleanup()
+{
+    m_boxes.reset();
+    m_handler.reset();
+    m_model.reset();
+}
+
+QString tst_CsvImport::write(const QStringList &lines)
+{
+    const QString path = m_dir->filePath(QStringLiteral("in.csv"));
+    writeAll(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return path;
+}
+
+bool tst_CsvImport::import(const QString &path)
+{
+    return m_handler->importFromCsv(path);
+}
+
+QStringList tst_CsvImport::boxTitles() const
+{
+    QStringList titles;
+    for (const auto &box : m_boxes->boxes)
+        titles << box.title;
+    return titles;
+}
+
+void tst_CsvImport::passOrder()
+{
+    QSignalSpy started(m_handler.get(), &CsvHandler::progressStarted);
+    QSignalSpy updated(m_handler.get(), &CsvHandler::progressUpdated);
+    // The supply row comes first in the file; its requests still go last.
+    const QString path = write({HEADER, "10.0.0.5,10.0.0.40,Supply B,00150001,", "10.0.0.5,,Bed,00120001,21",
+                                "10.0.0.5,,Desk,00120002,6", "10.0.0.5,,Desk,00120002,31"});
+    QVERIFY(import(path));
+    const QString bed = m_bed->getSerialNumberString();
+    const QString desk = m_desk->getSerialNumberString();
+    QStringList writes = m_writer.calls.mid(0, 2);
+    std::sort(writes.begin(), writes.end());
+    QCOMPARE(writes, (QStringList{QStringLiteral("write 10.0.0.5 %1 DMX Address=21").arg(bed),
+                                  QStringLiteral("write 10.0.0.5 %1 DMX Address=31").arg(desk)}));
+    QCOMPARE(m_writer.calls.mid(2),
+             (QStringList{"setName 10.0.0.5 Supply B", "setIpAddress 10.0.0.5 10.0.0.40"}));
+    QCOMPARE(m_pauses, (QList<int>{1000, 1000, 700, 1000, 200}));
+    QCOMPARE(m_bed->getProperty("DMX Address"), QStringLiteral("21"));
+    QCOMPARE(m_desk->getProperty("DMX Address"), QStringLiteral("31"));
+    QCOMPARE(m_supply->name(), QStringLiteral("Supply B"));
+    QCOMPARE(m_supply->getIPAddress(), QStringLiteral("10.0.0.40"));
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.first(), (QVariantList{0, 3, QStringLiteral("Importing CSV file...")}));
+    QCOMPARE(updated.size(), 3);
+    QCOMPARE(updated.at(0).first().toInt(), 1);
+    QCOMPARE(updated.at(2).first().toInt(), 3);
+    QCOMPARE(boxTitles(), QStringList{"Import Complete"});
+    QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("Import Process Complete"));
+}
+
+void tst_CsvImport::errorList()
+{
+    m_boxes->answer = QMessageBox::No;
+    const QString path = write({HEADER, "10.0.0.5,,Bed,00120001,21", "10.0.0.5,,Bed,,7", "10.0.0.5,,Bed,00120001,9",
+                                "", "10.0.0.5,,Bed,00120001,20", "10.0.0.77,,n,00150001,"});
+    QVERIFY(!import(path));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const DialogSeam::MessageBox &box = m_boxes->boxes.first();
+    QCOMPARE(box.title, QStringLiteral("Import Errors"));
+    QCOMPARE(box.text, QStringLiteral("Some rows contain invalid values or are for devices not present in the device "
+                                      "tree.  Proceed to import valid rows?"));
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(box.detailedText.startsWith(QStringLiteral("Following errors occured : \n\nRow : 3 -  ")));
+    // Constraint messages come before property messages.
+    QCOMPARE(box.detailedText, QStringLiteral("Following errors occured : \n"
+                                              "\nRow : 3 -  Missing Serial Number, Invalid Property - dmx address"
+                                              "\nRow : 7 -  Nonexistent IP Address - 10.0.0.77"));
+    QCOMPARE(m_handler->invalidEntries().keys().size(), 2);
+}
+
+void tst_CsvImport::answerNoChangesNothing()
+{
+    m_boxes->answer = QMessageBox::No;
+    QSignalSpy newLights(m_model.get(), &MapModel::newLight);
+    const QString path = write({HEADER, "10.0.0.5,,Bed renamed,00120001,21", "10.0.0.5,,New one,00120003,40",
+                                "10.0.0.5,,Supply Z,00150001,", "bad,,x,00120001,1"});
+    QVERIFY(!import(path));
+    QCOMPARE(m_writer.calls, QStringList{});
+    QCOMPARE(m_pauses, QList<int>{});
+    QCOMPARE(newLights.size(), 0);
+    QVERIFY(!m_model->getLight(0x00120003));
+    QCOMPARE(m_supply->getLights(), (QList<quint64>{0x00120001, 0x00120002}));
+    QCOMPARE(m_bed->name(), QStringLiteral("Bed"));
+    QCOMPARE(m_bed->getProperty("DMX Address"), QStringLiteral("1"));
+    QCOMPARE(m_supply->name(), QStringLiteral("Supply A"));
+    QCOMPARE(boxTitles(), QStringList{"Import Errors"});
+}
+
+void tst_CsvImport::answerYesMergesStagedRows()
+{
+    const QString path = write({HEADER, "10.0.0.5,,Bed renamed,00120001,", "10.0.0.5,,New one,00120003,40",
+                                "bad,,x,00120001,1"});
+    QVERIFY(import(path));
+    QCOMPARE(m_bed->name(), QStringLiteral("Bed renamed"));
+    Light *added = m_model->getLight(0x00120003);
+    QVERIFY(added);
+    QCOMPARE(added->name(), QStringLiteral("New one"));
+    QCOMPARE(added->DataSupplyUID(), m_supply->uid());
+    QVERIFY(m_supply->getLights().contains(0x00120003));
+    QCOMPARE(m_writer.calls,
+             QStringList{QStringLiteral("write 10.0.0.5 %1 DMX Address=40").arg(added->getSerialNumberString())});
+    QCOMPARE(m_pauses, (QList<int>{1000, 1000}));
+    QCOMPARE(boxTitles(), (QStringList{"Import Errors", "Import Complete"}));
+}
+
+void tst_CsvImport::unreadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("empty file name") << "name";
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("empty file") << "empty";
+}
+
+void tst_CsvImport::unreadable()
+{
+    QFETCH(QString, kind);
+    QString path;
+    if (kind == QLatin1String("missing")) {
+        path = m_dir->filePath(QStringLiteral("none.csv"));
+    } else if (kind == QLatin1String("folder")) {
+        path = m_dir->filePath(QStringLiteral("folder.csv"));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.csv")));
+    } else if (kind == QLatin1String("empty")) {
+        path = m_dir->filePath(QStringLiteral("empty.csv"));
+        QVERIFY(writeAll(path, QByteArray()));
+    }
+    QSignalSpy started(m_handler.get(), &CsvHandler::progressStarted);
+    QVERIFY(!import(path));
+    QCOMPARE(boxTitles(), QStringList{"Import Errors"});
+    QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_writer.calls, QStringList{});
+    QCOMPARE(m_pauses, QList<int>{});
+    QCOMPARE(started.size(), 0);
+}
+
+void tst_CsvImport::refusedHeader()
+{
+    QSignalSpy newLights(m_model.get(), &MapModel::newLight);
+    QVERIFY(!import(write({"HXU_IP,Colour", "10.0.0.5,red"})));
+    QCOMPARE(m_boxes->texts(), QStringList{"Invalid format or invalid headers"});
+    QCOMPARE(boxTitles(), QStringList{"Import Errors"});
+    QCOMPARE(m_writer.calls, QStringList{});
+    QCOMPARE(m_pauses, QList<int>{});
+    QCOMPARE(newLights.size(), 0);
+}
+
+void tst_CsvImport::headerOnly()
+{
+    QSignalSpy updated(m_handler.get(), &CsvHandler::progressUpdated);
+    QVERIFY(import(write({HEADER})));
+    QCOMPARE(m_writer.calls, QStringList{});
+    QCOMPARE(m_pauses, QList<int>{1000});
+    QCOMPARE(updated.size(), 3);
+    QCOMPARE(m_boxes->texts(), QStringList{"Import Process Complete"});
+}
+
+void tst_CsvImport::failuresCounted()
+{
+    m_writer.writeResult = false;
+    m_writer.nameResult = 0;
+    m_writer.ipResult = 0;
+    QVERIFY(import(write({HEADER, "10.0.0.5,10.0.0.40,Supply B,00150001,", "10.0.0.5,,Bed,00120001,21",
+                          "10.0.0.5,,Desk,00120002,30"})));
+    QCOMPARE(m_writer.calls.size(), 4);
+    // Failed requests add no pause and change nothing.
+    QCOMPARE(m_pauses, QList<int>{1000});
+    QCOMPARE(m_bed->getProperty("DMX Address"), QStringLiteral("1"));
+    QCOMPARE(m_supply->name(), QStringLiteral("Supply A"));
+    QCOMPARE(m_supply->getIPAddress(), QStringLiteral("10.0.0.5"));
+    QCOMPARE(m_boxes->texts(),
+             QStringList{"Import Process Complete\nFailed requests: 2 fixture, 1 name, 1 address."});
+    QCOMPARE(m_handler->lastFailures().fixtureRequests, 2);
+}
+
+void tst_CsvImport::commaInNameRoundTrip()
+{
+    m_bed->setName(QStringLiteral("Bed, A"));
+    m_desk->setName(QStringLiteral("Desk"));
+    const QString path = m_dir->filePath(QStringLiteral("round.csv"));
+    QVERIFY(m_handler->createCsvExport(path));
+    QVERIFY(import(path));
+    QCOMPARE(boxTitles(), (QStringList{"Import Errors", "Import Complete"}));
+    QVERIFY(m_boxes->boxes.first().detailedText.contains(QStringLiteral(" -  Invalid Name")));
+    QCOMPARE(m_handler->invalidEntries().size(), 1);
+    QCOMPARE(m_bed->name(), QStringLiteral("Bed, A"));
+    QCOMPARE(m_desk->name(), QStringLiteral("Desk"));
+    QCOMPARE(m_supply->name(), QStringLiteral("Supply A"));
+    QCOMPARE(m_writer.calls, QStringList{});
+}
+
+void tst_CsvImport::twoRows_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("values"); // written, in order
+    QTest::addColumn<QString>("name");
+    QTest::newRow("fixture in the model, then its old value")
+        << QStringList{"10.0.0.5,,Bed one,00120001,30", "10.0.0.5,,Bed two,00120001,1"} << QStringList{"30"}
+        << "Bed two";
+    QTest::newRow("fixture in the model, two new values")
+        << QStringList{"10.0.0.5,,,00120001,30", "10.0.0.5,,,00120001,40"} << QStringList{"30", "40"} << "Bed";
+    QTest::newRow("new fixture repeated")
+        << QStringList{"10.0.0.5,,Lamp,00120003,30", "10.0.0.5,,Lamp,00120003,30"} << QStringList{"30"} << "Lamp";
+    QTest::newRow("new fixture, changed later")
+        << QStringList{"10.0.0.5,,Lamp,00120003,30", "10.0.0.5,,Lamp 2,00120003,31"} << QStringList{"30", "31"}
+        << "Lamp 2";
+}
+
+void tst_CsvImport::twoRows()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, values);
+    QFETCH(QString, name);
+    QVERIFY(import(write(QStringList{HEADER} + rows)));
+    const quint64 serial = rows.first().contains(QLatin1String("00120003")) ? 0x00120003 : 0x00120001;
+    Light *light = m_model->getLight(serial);
+    QVERIFY(light);
+    QStringList written;
+    for (const QString &call : m_writer.calls)
+        written << call.section(QLatin1Char('='), 1);
+    QCOMPARE(written, values);
+    QCOMPARE(light->name(), name);
+    QCOMPARE(light->getProperty("DMX Address"), values.last());
+}
+
+void tst_CsvImport::pythonWrittenFile()
+{
+    Light *wide = addLight(*m_model, m_supply, 0x5A5104000001ULL, "Wide", 0);
+    const QString path = m_dir->filePath(QStringLiteral("py.csv"));
+    QVERIFY(peerWrite(path, {{" serial_number ", "DMX_ADDRESS", " name", "hxu_ip ", " New_HXU_IP"},
+                             {"00120001", "12", "Bed    by the   door", "10.0.0.5", ""},
+                             {"0000:00120002", "13", "Say \"hi\"", "10.0.0.5", ""},
+                             {"5A51:04000001", "14", "Wide", "10.0.0.5", ""},
+                             {"5A5104000001", "15", "Wide", "10.0.0.5", ""}}));
+    QVERIFY(import(path));
+    QCOMPARE(boxTitles(), QStringList{"Import Complete"});
+    QCOMPARE(m_bed->name(), QStringLiteral("Bed by the door"));
+    QCOMPARE(m_desk->name(), QStringLiteral("Say \"hi\""));
+    QCOMPARE(m_bed->getProperty("DMX Address"), QStringLiteral("12"));
+    QCOMPARE(m_desk->getProperty("DMX Address"), QStringLiteral("13"));
+    QCOMPARE(wide->getProperty("DMX Address"), QStringLiteral("15"));
+    QCOMPARE(m_writer.calls.size(), 4);
+}
+
+void tst_CsvImport::supplyRowsOnlyRenameAndReaddress_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("name differs in case only") << "10.0.0.5,,SUPPLY a,00150001," << QStringList{};
+    QTest::newRow("empty new address") << "10.0.0.5,,,00150001," << QStringList{};
+    QTest::newRow("property on a supply row") << "10.0.0.5,,Supply A,00150001,5" << QStringList{};
+    QTest::newRow("new name") << "10.0.0.5,,Hall,00150001," << QStringList{"setName 10.0.0.5 Hall"};
+    QTest::newRow("new address, no serial") << "10.0.0.5,10.0.0.41,Supply A,,"
+                                            << QStringList{"setIpAddress 10.0.0.5 10.0.0.41"};
+}
+
+void tst_CsvImport::supplyRowsOnlyRenameAndReaddress()
+{
+    QFETCH(QString, row);
+    QFETCH(QStringList, calls);
+    QVERIFY(import(write({HEADER, row})));
+    QCOMPARE(m_writer.calls, calls);
+    QVERIFY(!m_supply->hasProperty(QStringLiteral("dmx address")));
+    QCOMPARE(m_model->getDataSupplys().size(), 1);
+}
+
+void tst_CsvImport::missingSupplyNeverAttached()
+{
+    // A fixture row whose supply lookup fails is dropped, not attached.
+    QVERIFY(m_handler->validator()->setHeaders(HEADER));
+    auto *stray = new Light(nullptr);
+    stray->setUID(0x00120009);
+    stray->setSerialNumber(0x00120009);
+    m_handler->handleValidLight(stray, QStringLiteral("10.9.9.9"));
+    auto *supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+    supply->setIPAddress(QHostAddress(QStringLiteral("10.9.9.9")));
+    supply->setName(QStringLiteral("Ghost"));
+    m_handler->handleValidDataSupply(supply, QStringLiteral("10.0.0.99"));
+    QVERIFY(import(write({HEADER})));
+    QVERIFY(!m_model->getLight(0x00120009));
+    QCOMPARE(m_supply->getLights().size(), 2);
+    QCOMPARE(m_writer.calls, QStringList{});
+}
+
+QTEST_MAIN(tst_CsvImport)
+#include "tst_csvimport.moc"
