@@ -23,19 +23,12 @@
 #include "dictionary/ZQUtilities.h"
 #include "network/NetworkManager.h"
 
-#if __has_include("PropertyFirmware.h")
 #include "PropertyFirmware.h"
-#endif
-#if __has_include("NetworkInterfaceWidget.h")
 #include "NetworkInterfaceWidget.h"
-#endif
-#if __has_include("AddDevicesWindow.h")
 #include "AddDevicesWindow.h"
-#endif
-#if __has_include("FirmwareUpdateDialog.h")
 #include "FirmwareUpdateDialog.h"
+#include "FirmwareUpdateLauncher.h"
 #include "UserSettings.h"
-#endif
 
 #include <QApplication>
 #include <QComboBox>
@@ -90,7 +83,6 @@ constexpr int BUTTON_WARNING_MS = 10000;
 constexpr int NAMES_PAUSE_MS = 1500;
 constexpr int UNIVERSES_PAUSE_MS = 1500;
 constexpr int ADDRESS_PAUSE_MS = 3000;
-const QList<QString> FIRMWARE_SUFFIXES = {QStringLiteral(".uu"), QStringLiteral(".hex"), QStringLiteral(".bin")};
 
 bool sameName(const QString &a, const QString &b)
 {
@@ -419,14 +411,9 @@ void SettingsPage::setUpColors()
 
 void SettingsPage::setUpFirmwareProperties()
 {
-    m_firmwareEditor = new SettingsFirmwareRow(this);
-#if __has_include("PropertyFirmware.h")
+    m_firmwareEditor = new PropertyFirmware(this);
     connect(m_firmwareEditor, &PropertyFirmware::signalButtonClicked, this,
             &SettingsPage::handleUpdateFirmwareButtonClicked);
-#else
-    // Stand-in until the firmware row with its update button exists.
-    m_firmwareEditor->setLabel(QStringLiteral("Firmware Version"));
-#endif
     m_ui->verticalLayoutFirmware->addWidget(m_firmwareEditor);
 
     m_bootloaderVersionText = new PropertyText(this);
@@ -438,15 +425,14 @@ void SettingsPage::setUpFirmwareProperties()
     m_ui->verticalLayoutFirmware->addWidget(m_macText);
 }
 
-// Hook: the network-interface header. Its class carries the discover menu,
+// The network-interface header. Its class carries the discover menu,
 // the add-devices button and the map-file load and save; the page re-emits
 // its requests.
 void SettingsPage::setUpNetworkInterfaceHeader()
 {
-    m_networkInterfaceWidget = new SettingsNetworkHeader(this);
+    m_networkInterfaceWidget = new NetworkInterfaceWidget(this);
     m_ui->verticalLayoutNIC->addWidget(m_networkInterfaceWidget);
     m_networkInterfaceWidget->hide();
-#if __has_include("NetworkInterfaceWidget.h")
     connect(m_networkInterfaceWidget, &NetworkInterfaceWidget::signalDiscoverHXU, this,
             &SettingsPage::signalDiscoverHXU);
     connect(m_networkInterfaceWidget, &NetworkInterfaceWidget::signalDiscoverAndReadAll, this,
@@ -459,22 +445,14 @@ void SettingsPage::setUpNetworkInterfaceHeader()
             &SettingsPage::handleShowAddDeviceWindow);
     connect(m_networkInterfaceWidget, &NetworkInterfaceWidget::signalErrorNetwork, this,
             &SettingsPage::handleSignalErrorNetwork);
-#else
-    m_networkInterfaceWidget->setObjectName(QStringLiteral("networkInterfaceHeaderArea"));
-#endif
 }
 
-// Hook: the add-devices form, shown in place of the property area.
+// The add-devices form, shown in place of the property area.
 void SettingsPage::setUpAddDevicesForm()
 {
-#if __has_include("AddDevicesWindow.h")
     m_addDevicesWindow = new AddDevicesWindow(m_mapModel, this);
     connect(m_addDevicesWindow, &AddDevicesWindow::signalEnableAddButton, this, &SettingsPage::signalEnableAddButton);
     connect(this, &SettingsPage::signalAddButtonClicked, m_addDevicesWindow, &AddDevicesWindow::handleAddButtonClicked);
-#else
-    m_addDevicesWindow = new QWidget(this);
-    m_addDevicesWindow->setObjectName(QStringLiteral("addDevicesFormArea"));
-#endif
     m_ui->verticalLayout_addDevices->addWidget(m_addDevicesWindow);
     m_addDevicesWindow->show();
 }
@@ -714,12 +692,8 @@ void SettingsPage::setMapModel(MapModel *model)
     if (!model)
         return;
     m_mapModel = model;
-#if __has_include("AddDevicesWindow.h")
     m_addDevicesWindow->setMapModel(model);
-#endif
-#if __has_include("NetworkInterfaceWidget.h")
     m_networkInterfaceWidget->setMapModel(model);
-#endif
 }
 
 MapModel *SettingsPage::getMapModel() const
@@ -740,18 +714,14 @@ bool SettingsPage::isActive() const
 void SettingsPage::setNetworkInformation(const NetworkInfo &network)
 {
     m_networkInfo = network;
-#if __has_include("NetworkInterfaceWidget.h")
     m_networkInterfaceWidget->setNetworkInformation(network);
-#endif
 }
 
 void SettingsPage::handleCancelButtonPressed()
 {
     m_ui->scrollAreaAddDevices->hide();
     m_ui->scrollArea->show();
-#if __has_include("AddDevicesWindow.h")
     m_addDevicesWindow->clear();
-#endif
 }
 
 void SettingsPage::hideNotificationBanner()
@@ -775,11 +745,7 @@ void SettingsPage::setAddDeviceWindowVisible(bool visible)
 void SettingsPage::handleShowAddDeviceWindow(const NetworkInfo &network)
 {
     setAddDeviceWindowVisible(true);
-#if __has_include("AddDevicesWindow.h")
     m_addDevicesWindow->setData(network, nullptr);
-#else
-    Q_UNUSED(network)
-#endif
 }
 
 void SettingsPage::handleAddFixturesClicked(bool checked)
@@ -787,9 +753,7 @@ void SettingsPage::handleAddFixturesClicked(bool checked)
     Q_UNUSED(checked)
     if (m_selectedDataSupplies.size() != 1)
         return;
-#if __has_include("AddDevicesWindow.h")
     m_addDevicesWindow->setData(NetworkInfo(), *m_selectedDataSupplies.cbegin());
-#endif
     setAddDeviceWindowVisible(true);
 }
 
@@ -1056,11 +1020,7 @@ void SettingsPage::setCurrentPage(int page)
 void SettingsPage::showFirmwareVersion(const QString &version)
 {
     m_shownFirmwareVersion = version;
-#if __has_include("PropertyFirmware.h")
     m_firmwareEditor->setVersion(version);
-#else
-    m_firmwareEditor->setValue(version);
-#endif
 }
 
 namespace {
@@ -1797,50 +1757,17 @@ bool SettingsPage::showUnsavedChangesWindow()
 
 void SettingsPage::handleUpdateFirmwareButtonClicked()
 {
-#if __has_include("FirmwareUpdateDialog.h")
-    UserSettings settings(nullptr);
-    const QString path = DialogSeam::file({DialogSeam::FileDialog::OpenFile, this, QStringLiteral("Select firmware file"),
-                                           settings.getDefaultDirectory(), QString()});
+    const QString path = FirmwareUpdateLauncher::chooseFirmwareFile(this);
     if (path.isEmpty())
         return;
-    bool known = false;
-    for (const QString &suffix : FIRMWARE_SUFFIXES)
-        known = known || path.endsWith(suffix, Qt::CaseInsensitive);
-    if (!known) {
-        DialogSeam::message({QMessageBox::Critical, this, QStringLiteral("Firmware Update failed"),
-                             QStringLiteral("Incorrect file type provided."), QMessageBox::Ok, QMessageBox::Ok});
-        return;
-    }
-    FirmwareUpdateDialog *dialog = nullptr;
-    if (!m_selectedDataSupplies.isEmpty()) {
-        dialog = new FirmwareUpdateDialog(QList<DataSupply *>(m_selectedDataSupplies.cbegin(),
-                                                              m_selectedDataSupplies.cend()),
-                                          path, this);
-    } else if (!m_selectedLights.isEmpty()) {
-        Light *firstLight = *m_selectedLights.cbegin();
-        DataSupply *supply = supplyOf(firstLight);
-        if (!supply) {
-            qCWarning(lcSettingsPage) << "Firmware update: the light's supply is not in the map";
-            return;
-        }
-        QList<QString> serials;
-        for (Light *light : qAsConst(m_selectedLights))
-            serials << light->getSerialNumberString();
-        dialog = new FirmwareUpdateDialog(supply->getIPAddress(), serials, path,
-                                          firstLight->getProperty(QStringLiteral("Device Info")), this);
-    }
-    if (dialog)
+    if (FirmwareUpdateDialog *dialog = FirmwareUpdateLauncher::createDialog(path, m_selectedDataSupplies,
+                                                                            m_selectedLights, m_mapModel, this))
         connect(dialog, &QDialog::accepted, this, &SettingsPage::handleFirmwareUpdateFinished);
-#else
-    Q_UNUSED(FIRMWARE_SUFFIXES)
-    qCDebug(lcSettingsPage) << "Firmware update is not available in this build";
-#endif
 }
 
 void SettingsPage::handleFirmwareUpdateFinished()
 {
-    for (DataSupply *supply : qAsConst(m_selectedDataSupplies))
-        emit signalUpdateDeviceState(supply->getSerialNumber(), 2);
-    for (Light *light : qAsConst(m_selectedLights))
-        emit signalUpdateDeviceState(light->uid(), 2);
+    const auto states = FirmwareUpdateLauncher::finishedDeviceStates(m_selectedDataSupplies, m_selectedLights);
+    for (const auto &[key, state] : states)
+        emit signalUpdateDeviceState(key, state);
 }

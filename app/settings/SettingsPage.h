@@ -36,26 +36,10 @@ class PropertyWidget;
 class QScrollArea;
 class QVBoxLayout;
 
-// Widgets of the page that other classes provide. Where a class is not built
-// yet the page keeps a plain widget in its place (see the hooks below).
-#if __has_include("PropertyFirmware.h")
+// Widgets of the page that other classes provide.
 class PropertyFirmware;
-using SettingsFirmwareRow = PropertyFirmware;
-#else
-using SettingsFirmwareRow = PropertyText;
-#endif
-#if __has_include("NetworkInterfaceWidget.h")
 class NetworkInterfaceWidget;
-using SettingsNetworkHeader = NetworkInterfaceWidget;
-#else
-using SettingsNetworkHeader = QWidget;
-#endif
-#if __has_include("AddDevicesWindow.h")
 class AddDevicesWindow;
-using SettingsAddDevicesForm = AddDevicesWindow;
-#else
-using SettingsAddDevicesForm = QWidget;
-#endif
 
 using DevicesHash_T = QHash<QString, QList<QString>>;
 using PropertiesHash_T = QHash<QString, QString>;
@@ -119,11 +103,11 @@ public:
     PropertySpinBox *dmxAddressEditor() const { return m_dmxAddressEditor; }
     PropertyText *lightSerialText() const { return m_lightSerialText; }
     const QList<PropertySpinBox *> &startupColorEditors() const { return m_startupColorEditors; }
-    SettingsFirmwareRow *firmwareEditor() const { return m_firmwareEditor; }
+    PropertyFirmware *firmwareEditor() const { return m_firmwareEditor; }
     PropertyText *bootloaderVersionText() const { return m_bootloaderVersionText; }
     PropertyText *macText() const { return m_macText; }
     NotificationBanner *notificationBanner() const { return m_notificationBanner; }
-    SettingsNetworkHeader *networkInterfaceWidget() const { return m_networkInterfaceWidget; }
+    NetworkInterfaceWidget *networkInterfaceWidget() const { return m_networkInterfaceWidget; }
     const QHash<QString, QString> &pendingProperties() const { return m_modifiedProperties; }
     const QHash<QString, QString> &pendingNames() const { return m_modifiedDataSupplyNames; }
     const QHash<QString, QString> &pendingAddresses() const { return m_modifiedDataSupplyIPAddresses; }
@@ -171,7 +155,7 @@ private slots:
     void onPropertyReset(const QString &propertyName);
     void onPropertyModified(const QString &property, const QString &value);
     void handleInvalidPropertyValue(const QString &propertyName, const QString &value);
-    // Hook: the firmware row's button. The file choice and the firmware
+    // The firmware row's button. The file choice and the firmware
     // dialog belong to the firmware update's own classes.
     void handleUpdateFirmwareButtonClicked();
     void handleFirmwareUpdateFinished();
@@ -243,11 +227,11 @@ private:
     QList<PropertySpinBox *> m_startupColorEditors;
     QMap<quint8, QString> m_startupChannelNames;
     QMap<QString, PropertyWidget *> m_dataSupplyHeaderEditors;
-    SettingsFirmwareRow *m_firmwareEditor = nullptr;
+    PropertyFirmware *m_firmwareEditor = nullptr;
     PropertyText *m_bootloaderVersionText = nullptr;
     PropertyText *m_macText = nullptr;
-    SettingsNetworkHeader *m_networkInterfaceWidget = nullptr;
-    SettingsAddDevicesForm *m_addDevicesWindow = nullptr;
+    NetworkInterfaceWidget *m_networkInterfaceWidget = nullptr;
+    AddDevicesWindow *m_addDevicesWindow = nullptr;
     NetworkInfo m_networkInfo;
     QString m_shownFirmwareVersion;
     QList<QString> m_readPropertyNames;
