@@ -210,6 +210,15 @@ void Effect::contribute(Light *light, const ZQColor &color, const QColor &screen
     light->setScreenColor(screen, int(m_priority));
 }
 
+void Effect::contributeColor(Light *light, const ZQColor &color, double transparency)
+{
+    if (!light)
+        return;
+    if (m_probe)
+        m_probe(light, color, QColor(), int(m_priority));
+    light->addZQColorProperty(color, int(m_priority), transparency, 1.0);
+}
+
 void Effect::reportCycleTime()
 {
     if (m_endtype == END_CYCLE_COUNT)
@@ -248,6 +257,29 @@ quint32 Effect::readUInt(const QString &text, quint32 fallback)
     bool ok = false;
     const uint v = text.toUInt(&ok);
     return ok ? quint32(v) : fallback;
+}
+
+quint32 Effect::readSignedBits(const QString &text, quint32 fallback)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? quint32(v) : fallback;
+}
+
+bool Effect::readFlagOrTrue(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return !ok || v != 0;
+}
+
+QColor Effect::readQColor(const QString &text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0)
+    return QColor::fromString(text);
+#else
+    return QColor(text);
+#endif
 }
 
 void Effect::appendKey(QDomDocument &doc, QDomElement &element, const QString &key, const QString &value)

@@ -140,6 +140,12 @@ public:
     static bool readFlag(const QString &text);
     static double readDouble(const QString &text, double fallback);
     static quint32 readUInt(const QString &text, quint32 fallback);
+    // A signed 32-bit text kept as its unsigned bit pattern.
+    static quint32 readSignedBits(const QString &text, quint32 fallback);
+    // A flag that is also true when the text does not parse.
+    static bool readFlagOrTrue(const QString &text);
+    // Any colour text QColor accepts; invalid when it accepts none.
+    static QColor readQColor(const QString &text);
     static void appendKey(QDomDocument &doc, QDomElement &element, const QString &key, const QString &value);
     static QString number(double value) { return QString::number(value, 'g', 6); }
     // A double truncated toward zero; NaN gives 0 and values beyond the
@@ -154,6 +160,8 @@ signals:
 protected:
     // Hands one light its colour and its on-screen colour for this frame.
     void contribute(Light *light, const ZQColor &color, const QColor &screen);
+    // The same for kinds that set no on-screen colour.
+    void contributeColor(Light *light, const ZQColor &color, double transparency);
     // Cycle-time change of a setter: end by cycle count first, then the signal.
     void reportCycleTime();
 

@@ -28,13 +28,6 @@ ZQColor FixedWhiteEffect::whiteColor(quint32 temperature, quint32 intensity, qui
     return ZQColor(rgb);
 }
 
-quint32 FixedWhiteEffect::readSignedBits(const QString &text, quint32 fallback)
-{
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    return ok ? quint32(v) : fallback;
-}
-
 bool FixedWhiteEffect::init()
 {
     m_group = m_model ? m_model->getGroup(m_gid) : nullptr;

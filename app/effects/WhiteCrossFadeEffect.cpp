@@ -104,7 +104,7 @@ void WhiteCrossFadeEffect::load(QDomElement *element)
             reportCycleTime();
             break;
         case 72:
-            m_temperatureStart = FixedWhiteEffect::readSignedBits(v, 255);
+            m_temperatureStart = readSignedBits(v, 255);
             break;
         case 73:
             m_intensityStart = readUInt(v, 50);
@@ -116,10 +116,10 @@ void WhiteCrossFadeEffect::load(QDomElement *element)
             m_warmStart = readUInt(v, 127);
             break;
         case 76:
-            m_coolStart = FixedWhiteEffect::readSignedBits(v, 127);
+            m_coolStart = readSignedBits(v, 127);
             break;
         case 77:
-            m_temperatureEnd = FixedWhiteEffect::readSignedBits(v, 255);
+            m_temperatureEnd = readSignedBits(v, 255);
             break;
         case 78:
             m_intensityEnd = readUInt(v, 50);
@@ -131,7 +131,7 @@ void WhiteCrossFadeEffect::load(QDomElement *element)
             m_warmEnd = readUInt(v, 127);
             break;
         case 81:
-            m_coolEnd = FixedWhiteEffect::readSignedBits(v, 127);
+            m_coolEnd = readSignedBits(v, 127);
             break;
         default:
             break;
