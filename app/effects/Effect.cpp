@@ -1,7 +1,9 @@
 #include "Effect.h"
 
+#include "CollapsedLightArray.h"
 #include "EffectClock.h"
 #include "Light.h"
+#include "ZQColorPickerUtils.h"
 
 #include <QDomText>
 #include <QTextStream>
@@ -217,6 +219,56 @@ void Effect::contributeColor(Light *light, const ZQColor &color, double transpar
     if (m_probe)
         m_probe(light, color, QColor(), int(m_priority));
     light->addZQColorProperty(color, int(m_priority), transparency, 1.0);
+}
+
+void Effect::contributeToAll(const CollapsedLightArray *array, const ZQColor &color, const QColor &screen)
+{
+    if (!array)
+        return;
+    for (int n = 0; n < array->nodeCount; ++n) {
+        Light **lights = array->nodes[n];
+        for (int i = 0; i < array->nodeLightCounts[n]; ++i)
+            contribute(lights[i], color, screen);
+    }
+}
+
+double Effect::fadeAlpha(bool startTransparent, bool endTransparent, double x)
+{
+    if (startTransparent && endTransparent)
+        return 0;
+    if (startTransparent)
+        return x;
+    if (endTransparent)
+        return 1 - x;
+    return 1;
+}
+
+void Effect::fadeByTransparency(ZQColor &color, QColor &screen) const
+{
+    if (m_transparency > 0) {
+        const double a = color.alphaF() * (1.0 - m_transparency);
+        color.setAlphaF(a);
+        screen.setAlphaF(a);
+    }
+}
+
+void Effect::scaleAlphas(ZQColor &color, QColor &screen) const
+{
+    if (m_transparency > 0) {
+        color.setAlphaF(color.alphaF() * (1 - m_transparency));
+        screen.setAlphaF(screen.alphaF() * (1 - m_transparency));
+    }
+}
+
+void Effect::blendPair(const ZQColor &a, const ZQColor &b, const QColor &screenA, const QColor &screenB, double t,
+                       bool aTransparent, bool bTransparent, ZQColor &color, QColor &screen) const
+{
+    color = ZQColor::blend(a, b, t);
+    color.setAlphaF(color.alphaF() * fadeAlpha(aTransparent, bTransparent, t));
+    ZQColor mixed = ZQColor::blend(ZQColor(screenA), ZQColor(screenB), t);
+    mixed.setAlphaF(color.alphaF());
+    screen = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(mixed);
+    scaleAlphas(color, screen);
 }
 
 void Effect::reportCycleTime()

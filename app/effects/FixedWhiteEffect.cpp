@@ -41,16 +41,8 @@ void FixedWhiteEffect::internalUpdateLights()
         return;
     ZQColor color = whiteColor(m_temperature, m_intensity, m_warm, m_cool, m_inputType);
     QColor screen = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(color);
-    if (m_transparency > 0) {
-        const double a = color.alphaF() * (1.0 - m_transparency);
-        color.setAlphaF(a);
-        screen.setAlphaF(a);
-    }
-    for (int n = 0; n < m_lightArray->nodeCount; ++n) {
-        Light **lights = m_lightArray->nodes[n];
-        for (int i = 0; i < m_lightArray->nodeLightCounts[n]; ++i)
-            contribute(lights[i], color, screen);
-    }
+    fadeByTransparency(color, screen);
+    contributeToAll(m_lightArray, color, screen);
 }
 
 QDomElement FixedWhiteEffect::getDomElement(QDomDocument doc)

@@ -46,23 +46,11 @@ void WhiteCrossFadeEffect::internalUpdateLights()
     const quint32 e = quint32(getTotalElapsedTime());
     const double x = double(e % quint32(period)) / (m_time * 1000);
     ZQColor color = ZQColor::blend(start, end, x);
-    if (m_starttrans && m_endtrans)
-        color.setAlphaF(0);
-    else if (m_starttrans)
-        color.setAlphaF(x);
-    else if (m_endtrans)
-        color.setAlphaF(1 - x);
+    if (m_starttrans || m_endtrans)
+        color.setAlphaF(fadeAlpha(m_starttrans, m_endtrans, x));
     QColor screen = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(color);
-    if (m_transparency > 0) {
-        const double a = color.alphaF() * (1.0 - m_transparency);
-        color.setAlphaF(a);
-        screen.setAlphaF(a);
-    }
-    for (int n = 0; n < m_lightArray->nodeCount; ++n) {
-        Light **lights = m_lightArray->nodes[n];
-        for (int i = 0; i < m_lightArray->nodeLightCounts[n]; ++i)
-            contribute(lights[i], color, screen);
-    }
+    fadeByTransparency(color, screen);
+    contributeToAll(m_lightArray, color, screen);
 }
 
 QDomElement WhiteCrossFadeEffect::getDomElement(QDomDocument doc)

@@ -104,6 +104,22 @@ private slots:
         }
     }
 
+    // The effect-XML fuzz target's dictionary names every key and kind, so
+    // that it reaches every kind's reader.
+    void fuzzDictionaryKnowsEveryKey()
+    {
+        const QString path = qEnvironmentVariable("VEXA_SOURCE_DIR") + "/tests/fuzz/effect.dict";
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
+        const QString dict = QString::fromUtf8(file.readAll());
+        QCOMPARE(Effect::s_parseMap.size(), 93);
+        for (auto it = Effect::s_parseMap.constBegin(); it != Effect::s_parseMap.constEnd(); ++it)
+            QVERIFY2(dict.contains("\"<" + it.key() + ">\""), qPrintable(it.key()));
+        QCOMPARE(EffectFactory::s_parseMap.size(), 18);
+        for (const QString &name : EffectFactory::getEffectNames())
+            QVERIFY2(dict.contains("\"<type>" + name + "</type>\""), qPrintable(name));
+    }
+
     void namesAreExact()
     {
         MapModel model;
