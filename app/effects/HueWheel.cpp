@@ -13,6 +13,7 @@ void HueWheel::make(int hue)
     ZQColor color;
     color.setHsv16(hue, 0xFFFF, 0xFFFF, 0xFFFF, ColorUtils::TintlockProfileID(0));
     color.setAlphaF(m_alpha);
+    color = color.toRgb16();
     QColor screen = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(color);
     screen.setAlphaF(float(color.alphaF()));
     m_colors[size_t(hue)] = color;

@@ -8,7 +8,8 @@
 
 // Fully saturated colours of the 360 whole-degree hues at one alpha, with
 // their on-screen colours, made on first use within a frame: the XY kinds
-// colour thousands of lights from a few hundred hues.
+// colour thousands of lights from a few hundred hues. The colours are handed
+// over in RGB form, as a light's mixing turns them into RGB anyway.
 class HueWheel
 {
 public:
