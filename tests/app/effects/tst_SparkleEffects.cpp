@@ -178,6 +178,47 @@ private slots:
         QCOMPARE(b.seen.size(), 50);
     }
 
+    // Gaps between bursts: 0 to 999 ms at a cycle of 1 s, up to 99 ms at 10 s.
+    void burstSpans_data()
+    {
+        QTest::addColumn<double>("cycle");
+        QTest::addColumn<qint64>("span");
+        QTest::newRow("1 s") << 1.0 << qint64(1000);
+        QTest::newRow("10 s") << 10.0 << qint64(100);
+        QTest::newRow("3 s") << 3.0 << qint64(333);
+        QTest::newRow("above 1000 s") << 1500.0 << qint64(1);
+        QTest::newRow("0") << 0.0 << qint64(1);
+        QTest::newRow("negative") << -4.0 << qint64(1);
+        QTest::newRow("not a number") << qQNaN() << qint64(1);
+    }
+    void burstSpans()
+    {
+        QFETCH(double, cycle);
+        QFETCH(qint64, span);
+        QCOMPARE(EffectRandom::burstSpan(cycle), span);
+        for (int i = 0; i < 200; ++i) {
+            const qint64 d = EffectRandom::below(span);
+            QVERIFY(d >= 0 && d < span);
+        }
+    }
+
+    void firstBurstSpans_data()
+    {
+        QTest::addColumn<uint>("density");
+        QTest::addColumn<qint64>("span");
+        QTest::newRow("10") << 10u << qint64(100);
+        QTest::newRow("1") << 1u << qint64(1000);
+        QTest::newRow("0 counts as 1") << 0u << qint64(1000);
+        QTest::newRow("above 1000") << 1001u << qint64(1);
+        QTest::newRow("largest") << 4294967295u << qint64(1);
+    }
+    void firstBurstSpans()
+    {
+        QFETCH(uint, density);
+        QFETCH(qint64, span);
+        QCOMPARE(EffectRandom::firstBurstSpan(density), span);
+    }
+
     void sparkleFlags_data()
     {
         QTest::addColumn<bool>("sparkleTrans");
