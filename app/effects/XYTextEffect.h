@@ -19,7 +19,7 @@ public:
     // Largest font size a document may ask for, in pixels.
     static constexpr quint32 MaxFontSize = 4096;
     // Largest text image drawn, in bytes; a longer text keeps the last image.
-    static constexpr qint64 MaxImageBytes = 256LL * 1024 * 1024;
+    static constexpr qint64 MaxImageBytes = 64LL * 1024 * 1024;
 
     XYTextEffect(MapModel *model, quint64 gid, QDomElement *element);
 

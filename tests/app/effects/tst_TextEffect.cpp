@@ -274,6 +274,13 @@ private slots:
         QVERIFY(!hello.isNull());
         e.setText(QString());
         QCOMPARE(e.textImage(), hello);
+        // A text too large to draw keeps it as well.
+        e.setText(QStringLiteral("WWWWWWWWWW"));
+        const QImage wide = e.textImage();
+        QVERIFY(wide.width() > hello.width());
+        e.setFontSize(4096); // some 700 MB of image: refused
+        QCOMPARE(e.getFontSize(), 4096u);
+        QCOMPARE(e.textImage(), wide);
     }
 
     // All lights on one x: every light's column is 0, no division by zero.
