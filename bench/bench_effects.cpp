@@ -1,8 +1,10 @@
 // Effect engine speed (one core, no network): engine ticks that run one
-// effect of each node kind on 1 000, 10 000 and 15 000 lights through a root
+// effect of each kind on 1 000, 10 000 and 15 000 lights through a root
 // timeline, with the map model composing every frame into port buffers that
-// a counting sink receives. Then the frame clock over ten minutes of
-// simulated time with late ticks, and the intervals after a one-second pause.
+// a counting sink receives; the animation also without preload, reading and
+// decoding three 256 x 256 PNG frames per tick. Then the frame clock over ten
+// minutes of simulated time with late ticks, and the intervals after a
+// one-second pause.
 #include "ChasingRainbowEffect.h"
 #include "CrossFadeEffect.h"
 #include "CustomRainbowEffect.h"
@@ -12,16 +14,29 @@
 #include "EngineTimer.h"
 #include "FixedColorEffect.h"
 #include "FixedWhiteEffect.h"
+#include "FlashEffect.h"
 #include "Group.h"
+#include "ImageEffect.h"
 #include "Light.h"
 #include "MapModel.h"
 #include "MetaEffect.h"
+#include "RandomColorEffect.h"
+#include "SelectionEffect.h"
+#include "SparkleEffect.h"
+#include "SparkleGroupEffect.h"
 #include "StreakEffect.h"
 #include "SweepEffect.h"
 #include "TristimulusFactory.h"
 #include "WhiteCrossFadeEffect.h"
+#include "XYBurstEffect.h"
+#include "XYSpiralEffect.h"
+#include "XYTextEffect.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 
 #include <sched.h>
 
@@ -37,6 +52,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kTickGoalMs = 2.3; // 10 % of a 44 Hz frame
+constexpr double kDecodingGoalMs = 10.0; // the animation reading its files
+constexpr int kAnimationNoPreload = 100; // case id of the animation without preload
 constexpr int kWarmTicks = 5;
 constexpr int kTimedTicks = 100;
 constexpr quint64 kSelection = 21317;
@@ -88,6 +105,10 @@ void populate(MapModel &model, int count)
         }
         auto *light = new Light();
         light->setUID(uid++);
+        Geometry g; // a grid 150 lights wide, 10 map units apart
+        g.x = (i % 150) * 10;
+        g.y = (i / 150) * 10;
+        light->setGeometry(g);
         light->setDataSupplyUID(supply->uid());
         light->setPortNumber(quint8(port));
         light->setChannel((i % kPerPort) * 3);
@@ -101,9 +122,81 @@ void populate(MapModel &model, int count)
     selection->appendChildren(nodes);
 }
 
+// Twelve 256 x 256 frames of three drawings and a still image, drawn once.
+// Without preload a tick on a middle frame reads and decodes three files.
+struct Pictures
+{
+    Pictures()
+    {
+        QDir().mkpath(frames());
+        for (int f = 0; f < 12; ++f) {
+            QImage image(256, 256, QImage::Format_RGB32);
+            QPainter p(&image);
+            for (int y = 0; y < 256; y += 16)
+                p.fillRect(0, y, 256, 16, QColor((y + 80 * (f % 3)) % 256, 255 - y, 40 * (f % 3)));
+            p.end();
+            image.save(frames() + QStringLiteral("/frame%1.png").arg(f + 1));
+            if (f == 0)
+                image.save(still());
+        }
+    }
+    QString frames() const { return dir.filePath("frames"); }
+    QString still() const { return dir.filePath("still.png"); }
+    QTemporaryDir dir;
+};
+
+const Pictures &pictures()
+{
+    static const Pictures p;
+    return p;
+}
+
 Effect *makeKind(int id, MapModel *model)
 {
     switch (id) {
+    case 5:
+    case kAnimationNoPreload: {
+        auto *e = new FlashEffect(model, kSelection, nullptr);
+        e->setPreload(id == 5);
+        e->setFps(40); // a frame per tick, blended with both neighbours
+        e->setAnimationDir(pictures().frames());
+        return e;
+    }
+    case 6: {
+        auto *e = new ImageEffect(model, kSelection, nullptr);
+        e->setImageFile(pictures().still());
+        e->setEndX(200);
+        e->setEndScale(2);
+        return e;
+    }
+    case 8: {
+        auto *e = new RandomColorEffect(model, kSelection, nullptr);
+        e->setStartColor(ZQColor(Qt::red));
+        e->setOffset(0.05);
+        e->setTime(0.5);
+        return e;
+    }
+    case 9: {
+        auto *e = new SparkleEffect(model, kSelection, nullptr);
+        e->setDensity(200);
+        return e;
+    }
+    case 10: {
+        auto *e = new SparkleGroupEffect(model, kSelection, nullptr);
+        e->setDensity(200);
+        return e;
+    }
+    case 14:
+        return new XYBurstEffect(model, kSelection, nullptr);
+    case 15:
+        return new XYSpiralEffect(model, kSelection, nullptr);
+    case 16: {
+        auto *e = new XYTextEffect(model, kSelection, nullptr);
+        e->setText(QStringLiteral("Lumaset"));
+        return e;
+    }
+    case 17:
+        return new SelectionEffect(model, kSelection, nullptr);
     case 0:
         return new FixedColorEffect(model, kSelection, nullptr);
     case 1: {
@@ -162,6 +255,26 @@ const char *kindName(int id)
         return "Streak";
     case 13:
         return "White Cross Fade";
+    case 5:
+        return "Animation";
+    case kAnimationNoPreload:
+        return "Animation (files)";
+    case 6:
+        return "Image Scroll";
+    case 8:
+        return "Random Color";
+    case 9:
+        return "Sparkle";
+    case 10:
+        return "Sparkle Group";
+    case 14:
+        return "XYBurst";
+    case 15:
+        return "XYSpiral";
+    case 16:
+        return "Text";
+    case 17:
+        return "Selection";
     default:
         return "Sweep";
     }
@@ -183,6 +296,8 @@ Figures tickFigures(int kind, int lights)
                      [&frames](QString, quint32, quint8, quint16, quint16, QByteArray) { ++frames; });
     std::unique_ptr<Effect> effect(makeKind(kind, &model));
     effect->init();
+    if (auto *selection = qobject_cast<SelectionEffect *>(effect.get()))
+        selection->highlightGroup(kSelection); // the walk: every light re-marked per tick
     effect->setEndFixedTime(3600000);
     MetaEffect root(&model, ~quint64(0), nullptr);
     root.addChild(effect.get());
@@ -288,16 +403,17 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    std::printf("\n%-16s %7s %12s %12s %10s %8s %s\n", "kind", "lights", "median us", "p99 us", "frames", "goal ms",
+    std::printf("\n%-18s %7s %12s %12s %10s %8s %s\n", "kind", "lights", "median us", "p99 us", "frames", "goal ms",
                 "ratio");
-    for (int kind : {0, 1, 2, 3, 4, 11, 12, 13}) {
+    for (int kind : {0, 1, 2, 3, 4, 11, 12, 13, 5, 6, 8, 9, 10, 14, 15, 16, 17, kAnimationNoPreload}) {
+        const double goal = kind == kAnimationNoPreload ? kDecodingGoalMs : kTickGoalMs;
         for (int lights : {1000, 10000, 15000}) {
             const Figures f = tickFigures(kind, lights);
             if (lights == 15000)
-                std::printf("%-16s %7d %12.1f %12.1f %10lld %8.1f %.2f\n", kindName(kind), lights, f.median, f.p99,
-                            f.frames, kTickGoalMs, f.median / 1000.0 / kTickGoalMs);
+                std::printf("%-18s %7d %12.1f %12.1f %10lld %8.1f %.2f\n", kindName(kind), lights, f.median, f.p99,
+                            f.frames, goal, f.median / 1000.0 / goal);
             else
-                std::printf("%-16s %7d %12.1f %12.1f %10lld\n", kindName(kind), lights, f.median, f.p99, f.frames);
+                std::printf("%-18s %7d %12.1f %12.1f %10lld\n", kindName(kind), lights, f.median, f.p99, f.frames);
             std::fflush(stdout);
         }
     }

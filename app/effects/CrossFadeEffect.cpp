@@ -42,31 +42,15 @@ void CrossFadeEffect::internalUpdateLights()
     // A negative time has no progress: the start colour, as for a zero time.
     const qint64 T = truncate(m_time * 1000);
     const double r = T <= 0 || T > qint64(4294967295u) ? 0 : double(e % quint32(T)) / (m_time * 1000);
-    double m = 1;
-    if (m_starttrans && m_endtrans)
-        m = 0;
-    else if (m_starttrans)
-        m = r;
-    else if (m_endtrans)
-        m = 1 - r;
-
     ZQColor color = ZQColor::blend(m_startcolor, m_endcolor, r);
-    color.setAlphaF(m);
+    color.setAlphaF(fadeAlpha(m_starttrans, m_endtrans, r));
     const QColor ss = ZQColorPickerUtils::getScreenRepresentationColor(m_startcolor);
     const QColor se = ZQColorPickerUtils::getScreenRepresentationColor(m_endcolor);
     ZQColor mixed = ZQColor::blend(ZQColor(ss), ZQColor(se), r);
     mixed.setAlphaF(color.alphaF());
     QColor screen = ZQColorPickerUtils::getScreenRepresentationColor(mixed);
-    if (m_transparency > 0) {
-        const double a = color.alphaF() * (1 - m_transparency);
-        color.setAlphaF(a);
-        screen.setAlphaF(a);
-    }
-    for (int n = 0; n < m_lightArray->nodeCount; ++n) {
-        Light **lights = m_lightArray->nodes[n];
-        for (int i = 0; i < m_lightArray->nodeLightCounts[n]; ++i)
-            contribute(lights[i], color, screen);
-    }
+    fadeByTransparency(color, screen);
+    contributeToAll(m_lightArray, color, screen);
 }
 
 QDomElement CrossFadeEffect::getDomElement(QDomDocument doc)

@@ -1,7 +1,9 @@
 #include "Effect.h"
 
+#include "CollapsedLightArray.h"
 #include "EffectClock.h"
 #include "Light.h"
+#include "ZQColorPickerUtils.h"
 
 #include <QDomText>
 #include <QTextStream>
@@ -210,6 +212,65 @@ void Effect::contribute(Light *light, const ZQColor &color, const QColor &screen
     light->setScreenColor(screen, int(m_priority));
 }
 
+void Effect::contributeColor(Light *light, const ZQColor &color, double transparency)
+{
+    if (!light)
+        return;
+    if (m_probe)
+        m_probe(light, color, QColor(), int(m_priority));
+    light->addZQColorProperty(color, int(m_priority), transparency, 1.0);
+}
+
+void Effect::contributeToAll(const CollapsedLightArray *array, const ZQColor &color, const QColor &screen)
+{
+    if (!array)
+        return;
+    for (int n = 0; n < array->nodeCount; ++n) {
+        Light **lights = array->nodes[n];
+        for (int i = 0; i < array->nodeLightCounts[n]; ++i)
+            contribute(lights[i], color, screen);
+    }
+}
+
+double Effect::fadeAlpha(bool startTransparent, bool endTransparent, double x)
+{
+    if (startTransparent && endTransparent)
+        return 0;
+    if (startTransparent)
+        return x;
+    if (endTransparent)
+        return 1 - x;
+    return 1;
+}
+
+void Effect::fadeByTransparency(ZQColor &color, QColor &screen) const
+{
+    if (m_transparency > 0) {
+        const double a = color.alphaF() * (1.0 - m_transparency);
+        color.setAlphaF(a);
+        screen.setAlphaF(a);
+    }
+}
+
+void Effect::scaleAlphas(ZQColor &color, QColor &screen) const
+{
+    if (m_transparency > 0) {
+        color.setAlphaF(color.alphaF() * (1 - m_transparency));
+        screen.setAlphaF(screen.alphaF() * (1 - m_transparency));
+    }
+}
+
+void Effect::blendPair(const ZQColor &a, const ZQColor &b, const QColor &screenA, const QColor &screenB, double t,
+                       bool aTransparent, bool bTransparent, ZQColor &color, QColor &screen) const
+{
+    color = ZQColor::blend(a, b, t);
+    color.setAlphaF(color.alphaF() * fadeAlpha(aTransparent, bTransparent, t));
+    ZQColor mixed = ZQColor::blend(ZQColor(screenA), ZQColor(screenB), t);
+    mixed.setAlphaF(color.alphaF());
+    screen = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(mixed);
+    scaleAlphas(color, screen);
+}
+
 void Effect::reportCycleTime()
 {
     if (m_endtype == END_CYCLE_COUNT)
@@ -248,6 +309,29 @@ quint32 Effect::readUInt(const QString &text, quint32 fallback)
     bool ok = false;
     const uint v = text.toUInt(&ok);
     return ok ? quint32(v) : fallback;
+}
+
+quint32 Effect::readSignedBits(const QString &text, quint32 fallback)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? quint32(v) : fallback;
+}
+
+bool Effect::readFlagOrTrue(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return !ok || v != 0;
+}
+
+QColor Effect::readQColor(const QString &text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0)
+    return QColor::fromString(text);
+#else
+    return QColor(text);
+#endif
 }
 
 void Effect::appendKey(QDomDocument &doc, QDomElement &element, const QString &key, const QString &value)

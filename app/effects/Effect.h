@@ -15,6 +15,7 @@
 
 class Light;
 class MapModel;
+struct CollapsedLightArray;
 class QTextStream;
 
 // The abstract base of every light effect: one effect draws on one group of
@@ -140,6 +141,12 @@ public:
     static bool readFlag(const QString &text);
     static double readDouble(const QString &text, double fallback);
     static quint32 readUInt(const QString &text, quint32 fallback);
+    // A signed 32-bit text kept as its unsigned bit pattern.
+    static quint32 readSignedBits(const QString &text, quint32 fallback);
+    // A flag that is also true when the text does not parse.
+    static bool readFlagOrTrue(const QString &text);
+    // Any colour text QColor accepts; invalid when it accepts none.
+    static QColor readQColor(const QString &text);
     static void appendKey(QDomDocument &doc, QDomElement &element, const QString &key, const QString &value);
     static QString number(double value) { return QString::number(value, 'g', 6); }
     // A double truncated toward zero; NaN gives 0 and values beyond the
@@ -154,8 +161,25 @@ signals:
 protected:
     // Hands one light its colour and its on-screen colour for this frame.
     void contribute(Light *light, const ZQColor &color, const QColor &screen);
+    // The same for kinds that set no on-screen colour.
+    void contributeColor(Light *light, const ZQColor &color, double transparency);
+    // One colour for every light of every node of the array.
+    void contributeToAll(const CollapsedLightArray *array, const ZQColor &color, const QColor &screen);
     // Cycle-time change of a setter: end by cycle count first, then the signal.
     void reportCycleTime();
+    // Alpha of a fade from a start to an end at x (0 to 1) when either end is
+    // transparent: 0 for both, x for a transparent start, 1 - x for a
+    // transparent end, 1 for neither.
+    static double fadeAlpha(bool startTransparent, bool endTransparent, double x);
+    // The effect's transparency on a colour: with t above 0, the colour's
+    // alpha times (1 - t) becomes the alpha of both colours.
+    void fadeByTransparency(ZQColor &color, QColor &screen) const;
+    // The same on each colour's own alpha.
+    void scaleAlphas(ZQColor &color, QColor &screen) const;
+    // b over a at t, and the same of their screen colours, the alpha faded
+    // by the two transparent flags and then scaled by the transparency.
+    void blendPair(const ZQColor &a, const ZQColor &b, const QColor &screenA, const QColor &screenB, double t,
+                   bool aTransparent, bool bTransparent, ZQColor &color, QColor &screen) const;
 
     quint32 m_begin = 0;
     quint32 m_end = 0;

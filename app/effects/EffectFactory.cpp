@@ -5,11 +5,19 @@
 #include "CustomRainbowEffect.h"
 #include "FixedColorEffect.h"
 #include "FixedWhiteEffect.h"
+#include "FlashEffect.h"
+#include "ImageEffect.h"
 #include "MetaEffect.h"
 #include "RandomColorEffect.h"
+#include "SelectionEffect.h"
+#include "SparkleEffect.h"
+#include "SparkleGroupEffect.h"
 #include "StreakEffect.h"
 #include "SweepEffect.h"
 #include "WhiteCrossFadeEffect.h"
+#include "XYBurstEffect.h"
+#include "XYSpiralEffect.h"
+#include "XYTextEffect.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -85,20 +93,34 @@ Effect *EffectFactory::effectMaker(const QString &type, MapModel *model, QDomEle
         return new CustomRainbowEffect(model, gid, element);
     case 4:
         return new FixedWhiteEffect(model, gid, element);
+    case 5:
+        return new FlashEffect(model, gid, element);
+    case 6:
+        return new ImageEffect(model, gid, element);
     case 7:
         return new MetaEffect(model, gid, element);
     case 8:
         return new RandomColorEffect(model, gid, element);
+    case 9:
+        return new SparkleEffect(model, gid, element);
+    case 10:
+        return new SparkleGroupEffect(model, gid, element);
     case 11:
         return new StreakEffect(model, gid, element);
     case 12:
         return new SweepEffect(model, gid, element);
     case 13:
         return new WhiteCrossFadeEffect(model, gid, element);
-    default:
-        // Named kinds whose class is not built yet.
-        return nullptr;
+    case 14:
+        return new XYBurstEffect(model, gid, element);
+    case 15:
+        return new XYSpiralEffect(model, gid, element);
+    case 16:
+        return new XYTextEffect(model, gid, element);
+    case 17:
+        return new SelectionEffect(model, gid, element);
     }
+    return nullptr;
 }
 
 Effect *EffectFactory::getEffectFromDom(QDomNode *node, MapModel *model)

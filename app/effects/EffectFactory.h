@@ -12,7 +12,7 @@ class QDomNode;
 
 // Knows the eighteen effect kinds by type id and type name, creates an
 // effect from its XML element and reads a whole effect document into a root
-// timeline container. Kinds without a class yet are named but give null.
+// timeline container.
 class EffectFactory
 {
 public:

@@ -28,13 +28,6 @@ ZQColor FixedWhiteEffect::whiteColor(quint32 temperature, quint32 intensity, qui
     return ZQColor(rgb);
 }
 
-quint32 FixedWhiteEffect::readSignedBits(const QString &text, quint32 fallback)
-{
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    return ok ? quint32(v) : fallback;
-}
-
 bool FixedWhiteEffect::init()
 {
     m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
@@ -48,16 +41,8 @@ void FixedWhiteEffect::internalUpdateLights()
         return;
     ZQColor color = whiteColor(m_temperature, m_intensity, m_warm, m_cool, m_inputType);
     QColor screen = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(color);
-    if (m_transparency > 0) {
-        const double a = color.alphaF() * (1.0 - m_transparency);
-        color.setAlphaF(a);
-        screen.setAlphaF(a);
-    }
-    for (int n = 0; n < m_lightArray->nodeCount; ++n) {
-        Light **lights = m_lightArray->nodes[n];
-        for (int i = 0; i < m_lightArray->nodeLightCounts[n]; ++i)
-            contribute(lights[i], color, screen);
-    }
+    fadeByTransparency(color, screen);
+    contributeToAll(m_lightArray, color, screen);
 }
 
 QDomElement FixedWhiteEffect::getDomElement(QDomDocument doc)

@@ -16,8 +16,6 @@ public:
 
     // The white rule: red and blue the warm level, green the cool level.
     static ZQColor whiteColor(quint32 temperature, quint32 intensity, quint32 warm, quint32 cool, quint32 inputType);
-    // A signed 32-bit text kept as its unsigned bit pattern.
-    static quint32 readSignedBits(const QString &text, quint32 fallback);
 
     QDomElement getDomElement(QDomDocument doc) override;
     int getTypeId() override { return 4; }

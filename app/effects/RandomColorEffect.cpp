@@ -74,27 +74,56 @@ void RandomColorEffect::internalUpdateLights()
     const double a = m_startcolor.alphaF() * (1 - m_transparency);
     const qint64 fadeStart = truncate((m_timePerColor - m_fadetime) * 1000);
     const ColorUtils::TintlockProfileID profile = m_startcolor.getTintlockProfileId();
+    // Successive nodes mostly share a step: its two colours and their screen
+    // colours are made once per run of nodes.
+    quint32 cachedStep = m_cycleCount;
+    ZQColor current;
+    ZQColor next;
+    ZQColor currentScreen;
+    ZQColor nextScreen;
+    bool steadyMade = false;
+    ZQColor steadyColor;
+    QColor steadyScreen;
     for (int p = 0; p < m_lightArray->nodeCount; ++p) {
         e += d;
         const quint32 g = e % quint32(step);
         const quint32 k = std::min<quint32>(quint32(double(e % quint32(cycle)) / T), m_cycleCount - 1);
         const double h = g > quint32(fadeStart) ? (T - double(g)) / (m_fadetime * 1000) : 1.0;
-        ZQColor current;
-        current.setHsv16(m_hues[k], m_startSaturation, m_startValue, m_startAlpha, profile);
-        ZQColor next;
-        next.setHsv16(m_hues[k + 1 < m_cycleCount ? k + 1 : 0], m_startSaturation, m_startValue, m_startAlpha, profile);
+        if (k != cachedStep) {
+            cachedStep = k;
+            current.setHsv16(m_hues[k], m_startSaturation, m_startValue, m_startAlpha, profile);
+            next.setHsv16(m_hues[k + 1 < m_cycleCount ? k + 1 : 0], m_startSaturation, m_startValue, m_startAlpha,
+                          profile);
+            currentScreen = ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(current));
+            nextScreen = ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(next));
+            steadyMade = false;
+        }
+        const bool steady = h == 1.0;
+        if (steady && steadyMade) {
+            contributeNode(p, steadyColor, steadyScreen);
+            continue;
+        }
         ZQColor color = ZQColor::blend(current, next, 1 - h);
-        ZQColor mixed = ZQColor::blend(ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(current)),
-                                       ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(next)), 1 - h);
+        ZQColor mixed = ZQColor::blend(currentScreen, nextScreen, 1 - h);
         QColor screen = ZQColorPickerUtils::getScreenRepresentationColor(mixed);
         if (m_transparency > 0) {
             color.setAlphaF(a);
             screen.setAlphaF(a);
         }
-        Light **lights = m_lightArray->nodes[p];
-        for (int l = 0; l < m_lightArray->nodeLightCounts[p]; ++l)
-            contribute(lights[l], color, screen);
+        if (steady) {
+            steadyMade = true;
+            steadyColor = color;
+            steadyScreen = screen;
+        }
+        contributeNode(p, color, screen);
     }
+}
+
+void RandomColorEffect::contributeNode(int node, const ZQColor &color, const QColor &screen)
+{
+    Light **lights = m_lightArray->nodes[node];
+    for (int l = 0; l < m_lightArray->nodeLightCounts[node]; ++l)
+        contribute(lights[l], color, screen);
 }
 
 QDomElement RandomColorEffect::getDomElement(QDomDocument doc)

@@ -45,6 +45,8 @@ public:
     const std::vector<int> &hueTable() const { return m_hues; }
 
 private:
+    void contributeNode(int node, const ZQColor &color, const QColor &screen);
+
     ZQColor m_startcolor;
     double m_timePerColor = 5.0;
     double m_fadetime = 0.5;

@@ -84,12 +84,8 @@ void StreakEffect::internalUpdateLights()
         back.setAlphaF(0);
     QColor backScreen = sbg;
     backScreen.setAlphaF(back.alphaF());
-    if (m_transparency > 0) {
-        body.setAlphaF(body.alphaF() * (1 - m_transparency));
-        bodyScreen.setAlphaF(bodyScreen.alphaF() * (1 - m_transparency));
-        back.setAlphaF(back.alphaF() * (1 - m_transparency));
-        backScreen.setAlphaF(backScreen.alphaF() * (1 - m_transparency));
-    }
+    scaleAlphas(body, bodyScreen);
+    scaleAlphas(back, backScreen);
 
     for (int i = 0; i < m_lightArray->nodeCount; ++i) {
         qint64 g = m_reverse ? truncate(N - 1 - i) : i;
@@ -119,23 +115,7 @@ void StreakEffect::internalUpdateLights()
             tail = true;
         }
         if (tail) {
-            const double r = double(d) / double(L);
-            double m = 1;
-            if (m_fgTransparency && m_bgTransparency)
-                m = 0;
-            else if (m_fgTransparency)
-                m = r;
-            else if (m_bgTransparency)
-                m = 1 - r;
-            color = ZQColor::blend(fg, bg, r);
-            color.setAlphaF(color.alphaF() * m);
-            ZQColor mixed = ZQColor::blend(ZQColor(sfg), ZQColor(sbg), r);
-            mixed.setAlphaF(color.alphaF());
-            screen = ZQColorPickerUtils::getScreenRepresentationColor(mixed);
-            if (m_transparency > 0) {
-                color.setAlphaF(color.alphaF() * (1 - m_transparency));
-                screen.setAlphaF(screen.alphaF() * (1 - m_transparency));
-            }
+            blendPair(fg, bg, sfg, sbg, double(d) / double(L), m_fgTransparency, m_bgTransparency, color, screen);
         } else if (!color.isValid()) {
             color = back;
             screen = backScreen;

@@ -78,12 +78,8 @@ void SweepEffect::internalUpdateLights()
     ahead.setAlphaF(m_bgTransparency ? 0 : 1);
     QColor aheadScreen = sbg;
     aheadScreen.setAlphaF(ahead.alphaF());
-    if (m_transparency > 0) {
-        passed.setAlphaF(passed.alphaF() * (1 - m_transparency));
-        passedScreen.setAlphaF(passedScreen.alphaF() * (1 - m_transparency));
-        ahead.setAlphaF(ahead.alphaF() * (1 - m_transparency));
-        aheadScreen.setAlphaF(aheadScreen.alphaF() * (1 - m_transparency));
-    }
+    scaleAlphas(passed, passedScreen);
+    scaleAlphas(ahead, aheadScreen);
 
     for (int i = 0; i < m_lightArray->nodeCount; ++i) {
         const qint64 g = m_direction ? truncate(N - 1 - i) : i;
@@ -96,23 +92,7 @@ void SweepEffect::internalUpdateLights()
             color = ahead;
             screen = aheadScreen;
         } else {
-            const double q = double(g) - P + 1;
-            double m = 1;
-            if (m_fgTransparency && m_bgTransparency)
-                m = 0;
-            else if (m_fgTransparency)
-                m = q;
-            else if (m_bgTransparency)
-                m = 1 - q;
-            color = ZQColor::blend(fg, bg, q);
-            color.setAlphaF(color.alphaF() * m);
-            ZQColor mixed = ZQColor::blend(ZQColor(sfg), ZQColor(sbg), q);
-            mixed.setAlphaF(color.alphaF());
-            screen = ZQColorPickerUtils::getScreenRepresentationColor(mixed);
-            if (m_transparency > 0) {
-                color.setAlphaF(color.alphaF() * (1 - m_transparency));
-                screen.setAlphaF(screen.alphaF() * (1 - m_transparency));
-            }
+            blendPair(fg, bg, sfg, sbg, double(g) - P + 1, m_fgTransparency, m_bgTransparency, color, screen);
         }
         Light **lights = m_lightArray->nodes[i];
         for (int l = 0; l < m_lightArray->nodeLightCounts[i]; ++l)

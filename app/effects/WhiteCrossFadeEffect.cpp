@@ -46,23 +46,11 @@ void WhiteCrossFadeEffect::internalUpdateLights()
     const quint32 e = quint32(getTotalElapsedTime());
     const double x = double(e % quint32(period)) / (m_time * 1000);
     ZQColor color = ZQColor::blend(start, end, x);
-    if (m_starttrans && m_endtrans)
-        color.setAlphaF(0);
-    else if (m_starttrans)
-        color.setAlphaF(x);
-    else if (m_endtrans)
-        color.setAlphaF(1 - x);
+    if (m_starttrans || m_endtrans)
+        color.setAlphaF(fadeAlpha(m_starttrans, m_endtrans, x));
     QColor screen = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(color);
-    if (m_transparency > 0) {
-        const double a = color.alphaF() * (1.0 - m_transparency);
-        color.setAlphaF(a);
-        screen.setAlphaF(a);
-    }
-    for (int n = 0; n < m_lightArray->nodeCount; ++n) {
-        Light **lights = m_lightArray->nodes[n];
-        for (int i = 0; i < m_lightArray->nodeLightCounts[n]; ++i)
-            contribute(lights[i], color, screen);
-    }
+    fadeByTransparency(color, screen);
+    contributeToAll(m_lightArray, color, screen);
 }
 
 QDomElement WhiteCrossFadeEffect::getDomElement(QDomDocument doc)
@@ -104,7 +92,7 @@ void WhiteCrossFadeEffect::load(QDomElement *element)
             reportCycleTime();
             break;
         case 72:
-            m_temperatureStart = FixedWhiteEffect::readSignedBits(v, 255);
+            m_temperatureStart = readSignedBits(v, 255);
             break;
         case 73:
             m_intensityStart = readUInt(v, 50);
@@ -116,10 +104,10 @@ void WhiteCrossFadeEffect::load(QDomElement *element)
             m_warmStart = readUInt(v, 127);
             break;
         case 76:
-            m_coolStart = FixedWhiteEffect::readSignedBits(v, 127);
+            m_coolStart = readSignedBits(v, 127);
             break;
         case 77:
-            m_temperatureEnd = FixedWhiteEffect::readSignedBits(v, 255);
+            m_temperatureEnd = readSignedBits(v, 255);
             break;
         case 78:
             m_intensityEnd = readUInt(v, 50);
@@ -131,7 +119,7 @@ void WhiteCrossFadeEffect::load(QDomElement *element)
             m_warmEnd = readUInt(v, 127);
             break;
         case 81:
-            m_coolEnd = FixedWhiteEffect::readSignedBits(v, 127);
+            m_coolEnd = readSignedBits(v, 127);
             break;
         default:
             break;

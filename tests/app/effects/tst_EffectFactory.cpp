@@ -55,17 +55,17 @@ private slots:
         QTest::newRow("4") << 4 << "White Fixed Color"
                            << ":/icons/whiteWash.svg" << true;
         QTest::newRow("5") << 5 << "Animation"
-                           << ":/icons/videoEffect.svg" << false;
+                           << ":/icons/videoEffect.svg" << true;
         QTest::newRow("6") << 6 << "Image Scroll"
-                           << ":/icons/imageFade.svg" << false;
+                           << ":/icons/imageFade.svg" << true;
         QTest::newRow("7") << 7 << "Meta Effect"
                            << ":/icons/sparkle.svg" << true;
         QTest::newRow("8") << 8 << "Random Color"
                            << ":/icons/randomColor.svg" << true;
         QTest::newRow("9") << 9 << "Sparkle"
-                           << ":/icons/sparkle.svg" << false;
+                           << ":/icons/sparkle.svg" << true;
         QTest::newRow("10") << 10 << "Sparkle Group"
-                            << ":/icons/sparkle.svg" << false;
+                            << ":/icons/sparkle.svg" << true;
         QTest::newRow("11") << 11 << "Streak"
                             << ":/icons/streak.svg" << true;
         QTest::newRow("12") << 12 << "Sweep"
@@ -73,13 +73,13 @@ private slots:
         QTest::newRow("13") << 13 << "White Cross Fade"
                             << ":/icons/sparkle.svg" << true;
         QTest::newRow("14") << 14 << "XYBurst"
-                            << ":/icons/burst.svg" << false;
+                            << ":/icons/burst.svg" << true;
         QTest::newRow("15") << 15 << "XYSpiral"
-                            << ":/icons/spiral.svg" << false;
+                            << ":/icons/spiral.svg" << true;
         QTest::newRow("16") << 16 << "Text"
-                            << ":/icons/text.svg" << false;
+                            << ":/icons/text.svg" << true;
         QTest::newRow("17") << 17 << "Selection"
-                            << ":/icons/sparkle.svg" << false;
+                            << ":/icons/sparkle.svg" << true;
     }
     void kinds()
     {
@@ -102,6 +102,22 @@ private slots:
             QCOMPARE(effect->getType(), name);
             QCOMPARE(effect->getGid(), 77u); // the element's gid replaces the factory's
         }
+    }
+
+    // The effect-XML fuzz target's dictionary names every key and kind, so
+    // that it reaches every kind's reader.
+    void fuzzDictionaryKnowsEveryKey()
+    {
+        const QString path = qEnvironmentVariable("VEXA_SOURCE_DIR") + "/tests/fuzz/effect.dict";
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
+        const QString dict = QString::fromUtf8(file.readAll());
+        QCOMPARE(Effect::s_parseMap.size(), 93);
+        for (auto it = Effect::s_parseMap.constBegin(); it != Effect::s_parseMap.constEnd(); ++it)
+            QVERIFY2(dict.contains("\"<" + it.key() + ">\""), qPrintable(it.key()));
+        QCOMPARE(EffectFactory::s_parseMap.size(), 18);
+        for (const QString &name : EffectFactory::getEffectNames())
+            QVERIFY2(dict.contains("\"<type>" + name + "</type>\""), qPrintable(name));
     }
 
     void namesAreExact()

@@ -5,11 +5,22 @@
 #include "EffectTestModel.h"
 #include "FixedColorEffect.h"
 #include "FixedWhiteEffect.h"
+#include "FlashEffect.h"
+#include "ImageEffect.h"
 #include "MetaEffect.h"
 #include "RandomColorEffect.h"
+#include "SelectionEffect.h"
+#include "SparkleEffect.h"
+#include "SparkleGroupEffect.h"
 #include "StreakEffect.h"
 #include "SweepEffect.h"
 #include "WhiteCrossFadeEffect.h"
+#include "XYBurstEffect.h"
+#include "XYSpiralEffect.h"
+#include "XYTextEffect.h"
+
+#include <QDir>
+#include <QImage>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -123,10 +134,175 @@ void compareCommon(Effect *read, Effect *written)
     QCOMPARE(read->getEndCycleCount(), written->getEndCycleCount());
 }
 
+// A folder with one frame and an image file, made once for the image kinds.
+struct ImageFiles
+{
+    ImageFiles()
+    {
+        QImage frame(4, 3, QImage::Format_RGB32);
+        frame.fill(QColor(10, 20, 30));
+        QDir().mkpath(dir.filePath("frames"));
+        frame.save(dir.filePath("frames/frame1.png"));
+        frame.save(dir.filePath("still.png"));
+    }
+    QString folder() const { return dir.filePath("frames"); }
+    QString still() const { return dir.filePath("still.png"); }
+    QTemporaryDir dir;
+};
+
+const ImageFiles &imageFiles()
+{
+    static const ImageFiles files;
+    return files;
+}
+
 // The kind with non-default values in its own keys, and their texts in order.
 Effect *makeKind(int id, MapModel *model, Keys &keys)
 {
     switch (id) {
+    case 5: {
+        auto *e = new FlashEffect(model, 1, nullptr);
+        e->setAnimationDir(imageFiles().folder());
+        e->setPreload(true);
+        e->setFps(30);
+        e->setXOffset(1.5);
+        e->setYOffset(-2.25);
+        e->setScale(0.5);
+        e->setTransparentColor(rgb(1, 2, 3));
+        e->setTransparencyEnabled(true);
+        e->setSmooth(false);
+        keys = {{"animationdir", imageFiles().folder()},
+                {"preload", "1"},
+                {"fps", "30"},
+                {"xoffset", "1.5"},
+                {"yoffset", "-2.25"},
+                {"scale", "0.5"},
+                {"transcolor", rgb(1, 2, 3).aName()},
+                {"transenabled", "1"},
+                {"smooth", "0"}};
+        return e;
+    }
+    case 6: {
+        auto *e = new ImageEffect(model, 1, nullptr);
+        e->setImageFile(imageFiles().still());
+        e->setCycleTime(2.5);
+        e->setStartX(1.25);
+        e->setStartY(-3);
+        e->setEndX(100);
+        e->setEndY(7.5);
+        e->setStartScale(2);
+        e->setEndScale(0.25);
+        e->setSmooth(false);
+        e->setTransparentColor(rgb(4, 5, 6));
+        e->setTransparencyEnabled(true);
+        e->setBackgroundColor(rgb(7, 8, 9, 100));
+        keys = {{"imagefile", imageFiles().still()},
+                {"cycletime", "2.5"},
+                {"startx", "1.25"},
+                {"starty", "-3"},
+                {"endx", "100"},
+                {"endy", "7.5"},
+                {"startscale", "2"},
+                {"endscale", "0.25"},
+                {"smooth", "0"},
+                {"transcolor", rgb(4, 5, 6).aName()},
+                {"transenabled", "1"},
+                {"bgcolor", rgb(7, 8, 9, 100).aName()}};
+        return e;
+    }
+    case 9: {
+        auto *e = new SparkleEffect(model, 1, nullptr);
+        e->setDecayRate(25);
+        e->setDensity(3);
+        e->setTimeConstant(4);
+        e->setSparkleColor(rgb(200, 150, 100));
+        e->setBgColor(rgb(1, 2, 3, 50));
+        e->setSparkleTransparency(true);
+        e->setBgTransparency(true);
+        keys = {{"decay", "25"},
+                {"density", "3"},
+                {"cycletime", "4"},
+                {"sparklecolor", rgb(200, 150, 100).aName()},
+                {"bgcolor", rgb(1, 2, 3, 50).aName()},
+                {"sparkletrans", "1"},
+                {"bgtrans", "1"}};
+        return e;
+    }
+    case 10: {
+        auto *e = new SparkleGroupEffect(model, 1, nullptr);
+        e->setDecayRate(7);
+        e->setDensity(2000);
+        e->setCycleTime(2.5);
+        e->setSparkleColor(QColor(10, 20, 30));
+        e->setBgColor(QColor(250, 251, 252));
+        e->setSparkleTransparency(true);
+        e->setBgTransparency(true);
+        keys = {{"decay", "7"},
+                {"density", "2000"},
+                {"cycletime", "2.5"},
+                {"sparklecolor", "#0a141e"},
+                {"bgcolor", "#fafbfc"},
+                {"sparkletrans", "1"},
+                {"bgtrans", "1"}};
+        return e;
+    }
+    case 14: {
+        auto *e = new XYBurstEffect(model, 1, nullptr);
+        e->setCycleTime(7.5);
+        e->setWidth(50);
+        e->setCenterX(1.5);
+        e->setCenterY(-2);
+        e->setCycleDir(true);
+        e->setRainbowDir(true);
+        keys = {{"cycletime", "7.5"}, {"width", "50"},   {"centerx", "1.5"},
+                {"centery", "-2"},    {"cycledir", "1"}, {"rainbowdir", "1"}};
+        return e;
+    }
+    case 15: {
+        auto *e = new XYSpiralEffect(model, 1, nullptr);
+        e->setCycleTime(3);
+        e->setTwist(12.5);
+        e->setNumber(3);
+        e->setClockwise(false);
+        e->setCenterX(0.5);
+        e->setCenterY(2.25);
+        keys = {{"cycletime", "3"},  {"twist", "12.5"},  {"number", "3"},
+                {"clockwise", "0"}, {"centerx", "0.5"}, {"centery", "2.25"}};
+        return e;
+    }
+    case 16: {
+        auto *e = new XYTextEffect(model, 1, nullptr);
+        e->setText("Hi & <you>");
+        e->setFontName("Liberation Sans");
+        e->setFontSize(48);
+        e->setFontBold(true);
+        e->setFontItalic(true);
+        e->setSmooth(true);
+        e->setFgColor(QColor(10, 11, 12));
+        e->setFgTransparency(true);
+        e->setBgColor(QColor(254, 253, 252));
+        e->setBgTransparency(true);
+        e->setCycleTime(2.5);
+        keys = {{"text", "Hi & <you>"},
+                {"font", "Liberation Sans"},
+                {"fontsize", "48"},
+                {"bold", "1"},
+                {"italic", "1"},
+                {"smooth", "1"},
+                {"fgcolor", "#0a0b0c"},
+                {"fgtrans", "1"},
+                {"bgcolor", "#fefdfc"},
+                {"bgtrans", "1"},
+                {"cycletime", "2.5"}};
+        return e;
+    }
+    case 17: {
+        auto *e = new SelectionEffect(model, 1, nullptr);
+        e->setFgColor(rgb(0, 128, 255));
+        e->setBgColor(rgb(9, 9, 9, 9));
+        keys = {{"fgcolor", rgb(0, 128, 255).aName()}, {"bgcolor", rgb(9, 9, 9, 9).aName()}};
+        return e;
+    }
     case 0: {
         auto *e = new FixedColorEffect(model, 1, nullptr);
         e->setColor(rgb(10, 20, 30, 200));
@@ -283,6 +459,108 @@ void compareKind(Effect *read, Effect *written)
     QCOMPARE(read->getTypeId(), written->getTypeId());
     compareCommon(read, written);
     switch (written->getTypeId()) {
+    case 5: {
+        auto *r = static_cast<FlashEffect *>(read);
+        auto *w = static_cast<FlashEffect *>(written);
+        QCOMPARE(r->getAnimationDir(), w->getAnimationDir());
+        QCOMPARE(r->getPreload(), w->getPreload());
+        QCOMPARE(r->getFps(), w->getFps());
+        QCOMPARE(r->getXOffset(), w->getXOffset());
+        QCOMPARE(r->getYOffset(), w->getYOffset());
+        QCOMPARE(r->getScale(), w->getScale());
+        QCOMPARE(r->getTransparentColor(), w->getTransparentColor());
+        QCOMPARE(r->getTransparencyEnabled(), w->getTransparencyEnabled());
+        QCOMPARE(r->getSmooth(), w->getSmooth());
+        break;
+    }
+    case 6: {
+        auto *r = static_cast<ImageEffect *>(read);
+        auto *w = static_cast<ImageEffect *>(written);
+        QCOMPARE(r->getImageFile(), w->getImageFile());
+        QVERIFY(r->getImageLoaded());
+        QCOMPARE(r->getCycleTime(), w->getCycleTime());
+        QCOMPARE(r->getStartX(), w->getStartX());
+        QCOMPARE(r->getStartY(), w->getStartY());
+        QCOMPARE(r->getEndX(), w->getEndX());
+        QCOMPARE(r->getEndY(), w->getEndY());
+        QCOMPARE(r->getStartScale(), w->getStartScale());
+        QCOMPARE(r->getEndScale(), w->getEndScale());
+        QCOMPARE(r->getSmooth(), w->getSmooth());
+        QCOMPARE(r->getTransparentColor(), w->getTransparentColor());
+        QCOMPARE(r->getTransparencyEnabled(), w->getTransparencyEnabled());
+        QCOMPARE(r->getBackgroundColor(), w->getBackgroundColor());
+        break;
+    }
+    case 9: {
+        auto *r = static_cast<SparkleEffect *>(read);
+        auto *w = static_cast<SparkleEffect *>(written);
+        QCOMPARE(r->getDecayRate(), w->getDecayRate());
+        QCOMPARE(r->getDensity(), w->getDensity());
+        QCOMPARE(r->getCycleTime(), w->getCycleTime());
+        QCOMPARE(r->getTimeConstant(), w->getTimeConstant());
+        QCOMPARE(r->getSparkleColor(), w->getSparkleColor());
+        QCOMPARE(r->getBgColor(), w->getBgColor());
+        QCOMPARE(r->getSparkleTransparency(), w->getSparkleTransparency());
+        QCOMPARE(r->getBgTransparency(), w->getBgTransparency());
+        break;
+    }
+    case 10: {
+        auto *r = static_cast<SparkleGroupEffect *>(read);
+        auto *w = static_cast<SparkleGroupEffect *>(written);
+        QCOMPARE(r->getDecayRate(), w->getDecayRate());
+        QCOMPARE(r->getDensity(), w->getDensity());
+        QCOMPARE(r->getCycleTime(), w->getCycleTime());
+        QCOMPARE(r->getSparkleColor(), w->getSparkleColor());
+        QCOMPARE(r->getBgColor(), w->getBgColor());
+        QCOMPARE(r->getSparkleTransparency(), w->getSparkleTransparency());
+        QCOMPARE(r->getBgTransparency(), w->getBgTransparency());
+        break;
+    }
+    case 14: {
+        auto *r = static_cast<XYBurstEffect *>(read);
+        auto *w = static_cast<XYBurstEffect *>(written);
+        QCOMPARE(r->getCycleTime(), w->getCycleTime());
+        QCOMPARE(r->getWidth(), w->getWidth());
+        QCOMPARE(r->getCenterX(), w->getCenterX());
+        QCOMPARE(r->getCenterY(), w->getCenterY());
+        QCOMPARE(r->getCycleDir(), w->getCycleDir());
+        QCOMPARE(r->getRainbowDir(), w->getRainbowDir());
+        break;
+    }
+    case 15: {
+        auto *r = static_cast<XYSpiralEffect *>(read);
+        auto *w = static_cast<XYSpiralEffect *>(written);
+        QCOMPARE(r->getCycleTime(), w->getCycleTime());
+        QCOMPARE(r->getTwist(), w->getTwist());
+        QCOMPARE(r->getNumber(), w->getNumber());
+        QCOMPARE(r->getClockwise(), w->getClockwise());
+        QCOMPARE(r->getCenterX(), w->getCenterX());
+        QCOMPARE(r->getCenterY(), w->getCenterY());
+        break;
+    }
+    case 16: {
+        auto *r = static_cast<XYTextEffect *>(read);
+        auto *w = static_cast<XYTextEffect *>(written);
+        QCOMPARE(r->getText(), w->getText());
+        QCOMPARE(r->getFontName(), w->getFontName());
+        QCOMPARE(r->getFontSize(), w->getFontSize());
+        QCOMPARE(r->getFontBold(), w->getFontBold());
+        QCOMPARE(r->getFontItalic(), w->getFontItalic());
+        QCOMPARE(r->getSmooth(), w->getSmooth());
+        QCOMPARE(r->getFgColor(), w->getFgColor());
+        QCOMPARE(r->getFgTransparency(), w->getFgTransparency());
+        QCOMPARE(r->getBgColor(), w->getBgColor());
+        QCOMPARE(r->getBgTransparency(), w->getBgTransparency());
+        QCOMPARE(r->getCycleTime(), w->getCycleTime());
+        break;
+    }
+    case 17: {
+        auto *r = static_cast<SelectionEffect *>(read);
+        auto *w = static_cast<SelectionEffect *>(written);
+        QCOMPARE(r->getFgColor(), w->getFgColor());
+        QCOMPARE(r->getBgColor(), w->getBgColor());
+        break;
+    }
     case 0:
         QCOMPARE(static_cast<FixedColorEffect *>(read)->getColor(),
                  static_cast<FixedColorEffect *>(written)->getColor());
@@ -422,7 +700,7 @@ private slots:
     void roundTrip_data()
     {
         QTest::addColumn<int>("id");
-        for (int id : {0, 1, 2, 3, 4, 7, 8, 11, 12, 13})
+        for (int id = 0; id < 18; ++id)
             QTest::addRow("type %d", id) << id;
     }
 
@@ -435,6 +713,8 @@ private slots:
         Keys own;
         QScopedPointer<Effect> written(makeKind(id, &model, own));
         QVERIFY(written);
+        QCOMPARE(written->getTypeId(), id);
+        QCOMPARE(EffectFactory::getEffectType(written->getType()), id);
         // A container's end follows its latest child: the child ends at 22 too.
         auto *nested = qobject_cast<MetaEffect *>(written.data());
         if (nested) {

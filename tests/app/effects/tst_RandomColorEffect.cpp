@@ -72,6 +72,39 @@ private slots:
         QCOMPARE(e.hueTable(), first);
     }
 
+    // The drawn steps, read back by Python's colorsys: each lies 60 to 299
+    // degrees of hue beyond the one before.
+    void drawnStepsCheckedByColorsys()
+    {
+        Running r(1);
+        r.effect.setStartColor(ZQColor(Qt::red));
+        r.effect.setTime(1.0);
+        r.effect.setFadeTime(0.0);
+        r.effect.setCycleCount(24);
+        QStringList rgb;
+        for (int step = 0; step < 24; ++step) {
+            r.at(step * 1000 + 500);
+            const ZQColor c = r.recorder.seen.value(r.fixture.lights.first()).color;
+            rgb << QStringLiteral("%1,%2,%3").arg(c.red8()).arg(c.green8()).arg(c.blue8());
+        }
+        int code = -1;
+        const QByteArray out =
+            runPython("import colorsys,sys\n"
+                      "print(' '.join(str(colorsys.rgb_to_hsv(*[int(x)/255 for x in a.split(',')])[0]*360)"
+                      " for a in sys.argv[1:]))",
+                      rgb, &code);
+        QCOMPARE(code, 0);
+        const QStringList hues = QString::fromLatin1(out).trimmed().split(' ');
+        QCOMPARE(hues.size(), 24);
+        const std::vector<int> &table = r.effect.hueTable();
+        for (int step = 1; step < 24; ++step) {
+            double d = std::fmod(hues.at(step).toDouble() - hues.at(step - 1).toDouble() + 720.0, 360.0);
+            const int expected = (table[size_t(step)] - table[size_t(step - 1)]) % 360;
+            QVERIFY2(d >= 59 && d <= 300, qPrintable(QString::number(d)));
+            QVERIFY2(qAbs(d - expected) <= 1.0, qPrintable(QStringLiteral("%1 against %2").arg(d).arg(expected)));
+        }
+    }
+
     void stepsAndOffsets()
     {
         Running r(3);

@@ -1,0 +1,173 @@
+#include "XYSpiralEffect.h"
+
+#include "Group.h"
+#include "Light.h"
+#include "MapModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+XYSpiralEffect::XYSpiralEffect(MapModel *model, quint64 gid, QDomElement *element)
+    : Effect(model, gid)
+{
+    m_type = QStringLiteral("XYSpiral");
+    load(element);
+}
+
+quint32 XYSpiralEffect::getCycleTimeMS() const
+{
+    return quint32(truncate(m_cycleTime * 1000));
+}
+
+bool XYSpiralEffect::init()
+{
+    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
+    if (m_group) {
+        m_lights = m_group->getFlatLightArray(m_lightCount);
+        m_baseHue.assign(size_t(std::max(m_lightCount, 0)), 0);
+        double minX, minY, maxX, maxY;
+        m_group->getBounds(minX, minY, maxX, maxY);
+        m_centreMapX = m_centerX * 12 + minX;
+        m_centreMapY = m_centerY * 12 + minY;
+        m_outputSize =
+            QStringLiteral("%1 x %2").arg(truncate(maxX - minX) / 12 + 1).arg(truncate(maxY - minY) / 12 + 1);
+        emit updateOutputSizeLabel(m_outputSize);
+    } else {
+        m_lights = nullptr;
+        m_lightCount = 0;
+    }
+    const qint64 twist = truncate(m_twist);
+    setInternalTwist(int(std::clamp<qint64>(twist, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+    m_rotationSpeed = double(m_number) * 360.0 / (m_cycleTime * 1000.0);
+    return true;
+}
+
+void XYSpiralEffect::setInternalTwist(int twist)
+{
+    if (m_baseHue.size() != size_t(std::max(m_lightCount, 0)))
+        return;
+    const double arms = double(m_number) * 180;
+    for (int i = 0; i < m_lightCount; ++i) {
+        Light *light = m_lights ? m_lights[i] : nullptr;
+        if (!light)
+            continue;
+        const Geometry g = light->geometry();
+        const double dx = g.x - m_centreMapX;
+        const double dy = g.y - m_centreMapY;
+        const qint64 radial = twist == 0 ? 0 : truncate(std::sqrt(dx * dx + dy * dy) / twist * 40.0);
+        const qint64 angle = truncate(std::atan2(dy, dx) * arms / M_PI);
+        qint64 sum = m_cw ? radial - angle : radial + angle;
+        if (sum < 0) {
+            sum %= 360;
+            if (sum < 0)
+                sum += 360;
+        }
+        m_baseHue[size_t(i)] = quint16(quint64(sum));
+    }
+}
+
+void XYSpiralEffect::setCycleTime(double seconds)
+{
+    m_cycleTime = seconds;
+    reportCycleTime();
+}
+
+void XYSpiralEffect::setTwist(double twist)
+{
+    m_twist = twist;
+    init();
+}
+
+void XYSpiralEffect::setNumber(unsigned number)
+{
+    m_number = number;
+    init();
+}
+
+void XYSpiralEffect::setClockwise(bool on)
+{
+    m_cw = on;
+    init();
+}
+
+void XYSpiralEffect::setCenterX(double x)
+{
+    m_centerX = x;
+    init();
+}
+
+void XYSpiralEffect::setCenterY(double y)
+{
+    m_centerY = y;
+    init();
+}
+
+void XYSpiralEffect::internalUpdateLights()
+{
+    m_rotationSpeed = double(m_number) * 360.0 / (m_cycleTime * 1000.0);
+    // The elapsed time is taken modulo the end: without an end, or without
+    // a cycle time to turn by, nothing is drawn.
+    if (m_end == 0 || !std::isfinite(m_rotationSpeed))
+        return;
+    const qint64 r = getTotalElapsedTime() % qint64(m_end);
+    if (m_lightCount <= 0 || !m_lights || m_baseHue.size() != size_t(m_lightCount))
+        return;
+    const qint64 rotation = truncate(double(r) * m_rotationSpeed);
+    m_wheel.reset(1 - m_transparency);
+    for (int i = 0; i < m_lightCount; ++i) {
+        Light *light = m_lights[i];
+        if (!light)
+            continue;
+        qint64 hue = std::min<qint64>(qint64(m_baseHue[size_t(i)]) + rotation, 65535) % 360;
+        if (hue < 0)
+            hue += 360;
+        contribute(light, m_wheel.color(int(hue)), m_wheel.screen(int(hue)));
+    }
+}
+
+QDomElement XYSpiralEffect::getDomElement(QDomDocument doc)
+{
+    QDomElement element = doc.createElement(QStringLiteral("effect"));
+    baseClassGetDomElement(element);
+    appendKey(doc, element, QStringLiteral("cycletime"), number(m_cycleTime));
+    appendKey(doc, element, QStringLiteral("twist"), number(m_twist));
+    appendKey(doc, element, QStringLiteral("number"), QString::number(m_number));
+    appendKey(doc, element, QStringLiteral("clockwise"), m_cw ? "1" : "0");
+    appendKey(doc, element, QStringLiteral("centerx"), number(m_centerX));
+    appendKey(doc, element, QStringLiteral("centery"), number(m_centerY));
+    return element;
+}
+
+void XYSpiralEffect::load(QDomElement *element)
+{
+    if (!element || element->isNull())
+        return;
+    baseClassLoad(element);
+    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QString v = node.firstChild().nodeValue();
+        switch (s_parseMap.value(node.nodeName())) {
+        case 49:
+            setCycleTime(readDouble(v, 10.0));
+            break;
+        case 86:
+            // Written with a fraction, read back with it.
+            setTwist(readDouble(v, 10.0));
+            break;
+        case 87:
+            setNumber(readSignedBits(v, 2));
+            break;
+        case 88:
+            setClockwise(readFlagOrTrue(v));
+            break;
+        case 82:
+            setCenterX(readDouble(v, 0.0));
+            break;
+        case 83:
+            setCenterY(readDouble(v, 0.0));
+            break;
+        default:
+            break;
+        }
+    }
+}
