@@ -200,8 +200,9 @@ QHash<quint64, int> net_AddressProgramming::simAddresses()
                     continue;
                 }
                 const QJsonObject memory = f.value(QStringLiteral("memory")).toObject();
-                out.insert(serial, int(number(memory.value(QStringLiteral("64"))) * 256
-                                       + number(memory.value(QStringLiteral("65")))));
+                out.insert(
+                    serial,
+                    int(number(memory.value(QStringLiteral("64"))) * 256 + number(memory.value(QStringLiteral("65")))));
             }
         }
     }
@@ -333,7 +334,8 @@ void net_AddressProgramming::layOutAndProgram()
     // The simulator's records hold the memory writes of both new starts:
     // start code 0x8B, address, serial and byte, big-endian after the header.
     QHash<quint64, QHash<int, int>> written;
-    for (const testnet::SimRecord &r : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}})) {
+    for (const testnet::SimRecord &r :
+         m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}})) {
         if (r.data.size() >= 32 && quint8(r.data.at(20)) == 0x8B)
             written[bigEndian(r.data, 27, 4)].insert(int(bigEndian(r.data, 23, 2)), quint8(r.data.at(31)));
     }
@@ -382,8 +384,9 @@ void net_AddressProgramming::layOutAndProgram()
         QCOMPARE(page.dmxMapFixtures().value(light->uid())->m_proxyDmxAddress, light->channel());
     QVERIFY(page.isEnabled());
     QVERIFY(QMetaObject::invokeMethod(&page, "attemptProgramFixtureAddresses"));
-    QCOMPARE(log.texts().last(), QStringLiteral("The fixtures on the map are all at their original DMX addresses, so "
-                                                "there is no reprogramming needed."));
+    QCOMPARE(log.texts().last(),
+             QStringLiteral("The fixtures on the map are all at their original DMX addresses, so "
+                            "there is no reprogramming needed."));
     m_page = nullptr;
 }
 
@@ -409,9 +412,9 @@ void net_AddressProgramming::silencedWritesCommitNothing()
     const int before = light->channel();
     QVERIFY(before != 100);
 
-    QVERIFY(m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")},
-                            {QStringLiteral("type"), messageType}})
-            > 0);
+    QVERIFY(
+        m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")}, {QStringLiteral("type"), messageType}})
+        > 0);
     QVERIFY(QMetaObject::invokeMethod(&page, "attemptProgramFixtureAddresses"));
     QVERIFY(m_sim.clearFaults());
     QCOMPARE(log.texts().last(), QStringLiteral("Not all fixtures programmed successfully."));
