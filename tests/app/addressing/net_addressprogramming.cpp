@@ -2,8 +2,8 @@
 // two memory-addressed fixtures and one RDM fixture. The map builder
 // discovers and reads them; they are laid on the Address page's map by a drop
 // and by "Add at next available channel", and programmed through the device
-// write interface. With the writes silenced the devices keep their addresses
-// and the page commits nothing.
+// write interface. With the writes silenced, or with both kinds in one
+// request, the devices keep their addresses and the page commits nothing.
 #include "AddressPage.h"
 #include "AddressingTestKit.h"
 #include "DmxMapFixture.h"
@@ -84,6 +84,7 @@ private slots:
     void layOutAndProgram();
     void silencedWritesCommitNothing_data();
     void silencedWritesCommitNothing();
+    void mixedKindsCommitNothing();
     void cleanupTestCase();
 
 private:
@@ -430,6 +431,36 @@ void net_AddressProgramming::silencedWritesCommitNothing()
     QVERIFY(freshRead());
     QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QString::number(before + 1));
     checkMapAndModelAgree(page);
+    m_page = nullptr;
+}
+
+void net_AddressProgramming::mixedKindsCommitNothing()
+{
+    // Memory-addressed and RDM fixtures in one request: the write interface
+    // refuses the batch before sending anything, and the page commits nothing.
+    AddressPage page;
+    AddressingTestKit::MessageLog log;
+    log.answer = QMessageBox::Yes;
+    openPage(page);
+    QVERIFY(QMetaObject::invokeMethod(&page, "addAllFixturesToMap"));
+    Light *a = m_lights.value(MEMORY_A);
+    Light *rdm = m_lights.value(RDM);
+    const QHash<quint64, int> before = simAddresses();
+    page.dmxMapFixtures().value(a->uid())->setProxyDmxAddress(200);
+    page.dmxMapFixtures().value(rdm->uid())->setProxyDmxAddress(300);
+
+    const qint64 mark = m_sim.mark();
+    QVERIFY(QMetaObject::invokeMethod(&page, "attemptProgramFixtureAddresses"));
+    QCOMPARE(m_status, VexaWriteInterface::STATUS_INCOMPATIBLE_DEVICES);
+    QCOMPARE(log.texts().last(), QStringLiteral("Not all fixtures programmed successfully."));
+    for (const int type : {MSG_FRAME, MSG_RDM_SET})
+        QVERIFY(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), type}}).isEmpty());
+    QCOMPARE(simAddresses(), before);
+    checkMapAndModelAgree(page);
+    QCOMPARE(a->channel(), before.value(MEMORY_A));
+    QCOMPARE(rdm->channel(), before.value(RDM));
+    QCOMPARE(page.dmxMapFixtures().value(a->uid())->m_proxyDmxAddress, 200);
+    QCOMPARE(page.dmxMapFixtures().value(rdm->uid())->m_proxyDmxAddress, 300);
     m_page = nullptr;
 }
 
