@@ -855,17 +855,21 @@ void AddressPage::attemptProgramFixtureAddresses()
         return;
 
     // A request still unanswered keeps the texts from before it.
-    if (!m_programmingPending)
+    if (!m_programmingPending) {
         m_addressTextsBeforeProgramming.clear();
+        m_channelsBeforeProgramming.clear();
+    }
     for (auto it = m_programmedAddresses.cbegin(); it != m_programmedAddresses.cend(); ++it) {
         Light *light = m_mapModel ? m_mapModel->getLight(it.key()) : nullptr;
         if (!light)
             continue;
-        if (!m_addressTextsBeforeProgramming.contains(it.key()))
+        if (!m_addressTextsBeforeProgramming.contains(it.key())) {
             m_addressTextsBeforeProgramming.insert(it.key(),
                                                    light->hasProperty(QStringLiteral("DMX Address"))
                                                        ? light->getProperty(QStringLiteral("DMX Address"))
                                                        : QString());
+            m_channelsBeforeProgramming.insert(it.key(), light->channel());
+        }
         light->setProperty(QStringLiteral("DMX Address"), it.value());
     }
     const QString address = m_currentDataSupply->getIPAddress();
@@ -920,11 +924,15 @@ void AddressPage::handleProgramFixtureAddressesCompleted(bool success)
                 light->removeProperty(QStringLiteral("DMX Address"));
             else
                 light->setProperty(QStringLiteral("DMX Address"), it.value());
+            // Setting the text moved the channel; a light without a text
+            // gets its channel back as well.
+            light->setChannel(m_channelsBeforeProgramming.value(it.key(), light->channel()));
         }
         askBox(QMessageBox::Warning, this, tr("Error"), tr("Not all fixtures programmed successfully."),
                QMessageBox::Ok);
     }
     m_addressTextsBeforeProgramming.clear();
+    m_channelsBeforeProgramming.clear();
     m_programmedAddresses.clear();
     if (m_currentDataSupply)
         emit signalResumeLightControl({m_currentDataSupply->getIPAddress()});

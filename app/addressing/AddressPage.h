@@ -150,8 +150,10 @@ private:
     bool m_programmingPending = false;
     // Set while many lights are laid at once.
     bool m_placingMany = false;
-    // The lights' "DMX Address" texts before the request set the new ones.
+    // The lights' "DMX Address" texts and channels before the request set
+    // the new ones.
     QHash<quint64, QString> m_addressTextsBeforeProgramming;
+    QHash<quint64, int> m_channelsBeforeProgramming;
     // The supply address whose device jobs this page asked to pause.
     QString m_pausedDeviceAddress;
     QMetaObject::Connection m_supplyDestroyedConnection;

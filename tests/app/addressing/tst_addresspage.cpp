@@ -882,6 +882,9 @@ void tst_AddressPage::programFailureRestoresAddresses()
     QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
     QVERIFY(!unread->hasProperty(QStringLiteral("DMX Address")));
     QCOMPARE(light->channel(), 4);
+    // A light without an address text keeps its channel too.
+    QCOMPARE(unread->channel(), 20);
+    QCOMPARE(rig.fixture(1)->m_dmxAddress, unread->channel());
     QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 40);
     QCOMPARE(rig.fixture(0)->m_dmxAddress, 4);
     QVERIFY(!rig.programButton()->isHidden());
