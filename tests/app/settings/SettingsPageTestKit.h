@@ -6,7 +6,10 @@
 
 #include "DataSupply.h"
 #include "Light.h"
+#include "AddDevicesWindow.h"
 #include "MapModel.h"
+#include "NetworkInterfaceWidget.h"
+#include "PropertyFirmware.h"
 #include "SettingsPage.h"
 #include "dictionary/PropertyMapper.h"
 
