@@ -203,6 +203,12 @@ void net_MainWindowCommands::cleanupTestCase()
 
 void net_MainWindowCommands::init()
 {
+    // Discoveries an earlier case started run against the simulator; each
+    // case starts once none of them is still discovering.
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QTRY_VERIFY_WITH_TIMEOUT(!activity->isTaskInDiscoverState(address(231))
+                                 && !activity->isTaskInDiscoverState(address(232)),
+                             60000);
     showPage(0);
     m_window->deviceTree()->getDeviceTree()->selectionModel()->clearSelection();
     m_window->mapBuilder()->clearRecordedCalls();
