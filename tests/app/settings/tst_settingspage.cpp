@@ -2,10 +2,12 @@
 // catalogue, loading the selection, pending changes, apply, undo and the
 // unsaved-changes box, driven through the rows' own widgets.
 #include "DialogSeam.h"
+#include "NetworkInterfaceWidget.h"
 #include "NotificationBanner.h"
 #include "PropertyButton.h"
 #include "PropertyCheckBox.h"
 #include "PropertyComboBox.h"
+#include "PropertyFirmware.h"
 #include "PropertyLineEdit.h"
 #include "PropertyNetworkMode.h"
 #include "PropertySpinBox.h"
