@@ -587,7 +587,7 @@ void tst_SettingsPage::usbInterfaceRows()
 {
     DataSupply *usb = m_net->supply(0x30, QString(), "USB", {{"Time Zone", "GMT +1"}}, 8);
     usb->setVersionString("1.0");
-    usb->setMacAddress("aa");
+    usb->setMacAddress(QStringLiteral("aa:bb:cc:dd:ee:ff"));
     select({}, {usb});
     QCOMPARE(m_page->currentPage(), 2);
     QVERIFY(m_page->dataSupplyHeaderEditors().value("SERIAL")->isVisible());
