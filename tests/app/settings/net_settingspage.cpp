@@ -266,11 +266,14 @@ void net_SettingsPage::fixtureAddress()
     QCOMPARE(spin->value(), fixture->channel() + 1);
     const qint64 mark = m_sim.mark();
     spin->setValue(30);
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
     QVERIFY(m_page->ApplyAll());
     QVERIFY(QTest::qWaitFor([&] { return simFixtureStart(serial) == 29; }, 20000));
     QVERIFY(!m_sim.log({{"since", mark}, {"type", FRAME}}).isEmpty());
     QCOMPARE(read(serial, QStringLiteral("DMX Address")), QStringLiteral("30"));
     QCOMPARE(fixture->getProperty(QStringLiteral("DMX Address")), QStringLiteral("30"));
+    // The write job reports its end; none is left running when the test quits.
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 90000);
 }
 
 QTEST_MAIN(net_SettingsPage)

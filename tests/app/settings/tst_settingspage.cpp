@@ -2,10 +2,12 @@
 // catalogue, loading the selection, pending changes, apply, undo and the
 // unsaved-changes box, driven through the rows' own widgets.
 #include "DialogSeam.h"
+#include "NetworkInterfaceWidget.h"
 #include "NotificationBanner.h"
 #include "PropertyButton.h"
 #include "PropertyCheckBox.h"
 #include "PropertyComboBox.h"
+#include "PropertyFirmware.h"
 #include "PropertyLineEdit.h"
 #include "PropertyNetworkMode.h"
 #include "PropertySpinBox.h"
@@ -585,7 +587,7 @@ void tst_SettingsPage::usbInterfaceRows()
 {
     DataSupply *usb = m_net->supply(0x30, QString(), "USB", {{"Time Zone", "GMT +1"}}, 8);
     usb->setVersionString("1.0");
-    usb->setMacAddress("aa");
+    usb->setMacAddress(QStringLiteral("aa:bb:cc:dd:ee:ff"));
     select({}, {usb});
     QCOMPARE(m_page->currentPage(), 2);
     QVERIFY(m_page->dataSupplyHeaderEditors().value("SERIAL")->isVisible());

@@ -427,6 +427,10 @@ void net_MainWindowCommands::discoverAndRead()
 
     showPage(page);
     select(selection);
+    auto *settings = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
+    // Jobs an earlier row started on the simulator may still run on this
+    // selection (slow sanitizer builds); their end unlocks the pages.
+    QTRY_VERIFY_WITH_TIMEOUT(settings->isEnabled(), 180000);
     m_window->mapBuilder()->clearRecordedCalls();
     QSignalSpy active(m_window.get(), &Lumaset::signalDiscoveryOnSelectedActive);
     if (command == QLatin1String("ethernet"))
@@ -448,14 +452,13 @@ void net_MainWindowCommands::discoverAndRead()
         QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
         QCOMPARE(m_boxes.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
-    auto *settings = m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"));
     QCOMPARE(settings->isEnabled(), !locked);
     QCOMPARE(active.size(), locked ? 1 : 0);
     if (locked)
         QCOMPARE(active.first().first().toBool(), true);
     // The jobs run against the simulator: the pages unlock once they end.
     m_window->handleDeviceControlTaskEnded();
-    QTRY_VERIFY_WITH_TIMEOUT(settings->isEnabled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(settings->isEnabled(), 180000);
 }
 
 void net_MainWindowCommands::taskEndUnlocksPages()
