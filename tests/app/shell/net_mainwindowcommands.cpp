@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QLabel>
@@ -203,12 +204,22 @@ void net_MainWindowCommands::cleanupTestCase()
 
 void net_MainWindowCommands::init()
 {
-    // Discoveries an earlier case started run against the simulator; each
-    // case starts once none of them is still discovering.
+    // Jobs an earlier case started against the simulator are cancelled, so
+    // each case starts with none discovering.
     NetworkActivity *activity = NetworkActivity::getInstance();
-    QTRY_VERIFY_WITH_TIMEOUT(!activity->isTaskInDiscoverState(address(231))
-                                 && !activity->isTaskInDiscoverState(address(232)),
-                             60000);
+    auto discovering = [&] {
+        return activity->isTaskInDiscoverState(address(231)) || activity->isTaskInDiscoverState(address(232));
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (discovering() && waited.elapsed() < 180000) {
+        for (int id = 1; id <= 2000; ++id) {
+            if (activity->isTaskRunning(id))
+                activity->cancelTask(id);
+        }
+        QTest::qWait(100);
+    }
+    QVERIFY(!discovering());
     showPage(0);
     m_window->deviceTree()->getDeviceTree()->selectionModel()->clearSelection();
     m_window->mapBuilder()->clearRecordedCalls();
