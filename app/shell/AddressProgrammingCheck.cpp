@@ -13,7 +13,9 @@ const QString PROPERTY_DMX_ADDRESS = QStringLiteral("DMX Address");
 }
 
 AddressProgrammingCheck::AddressProgrammingCheck(VexaReadInterface *reader, QObject *parent)
-    : QObject(parent), m_reader(reader), m_timer(new QTimer(this))
+    : QObject(parent)
+    , m_reader(reader)
+    , m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &AddressProgrammingCheck::handleTimeout);

@@ -178,9 +178,9 @@ void net_MainWindowAddressing::programThroughWindow()
     fixture->setProxyDmxAddress(channel);
 
     if (silenced != 0) {
-        QVERIFY(m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")},
-                                {QStringLiteral("type"), silenced}})
-                > 0);
+        QVERIFY(
+            m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")}, {QStringLiteral("type"), silenced}})
+            > 0);
     }
     m_boxes.clear();
     QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
