@@ -2,6 +2,7 @@
 
 #include "AboutDialog.h"
 #include "AddressPage.h"
+#include "AddressProgrammingCheck.h"
 #include "AppVersion.h"
 #include "BroadcastMode.h"
 #include "ColorThumbnail.h"
@@ -31,6 +32,7 @@
 #include "USBInterface.h"
 #include "UserSettings.h"
 #include "ZQColorLibrary.h"
+#include "access/VexaReadInterface.h"
 #include "access/VexaWriteInterface.h"
 #include "dictionary/DeviceDictionary.h"
 #include "network/NetworkManager.h"
@@ -1614,8 +1616,8 @@ QHash<QString, QString> addressesBySerial(const MapModel *model, const QHash<qui
 void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quint64, QString> &pendingDMXAddresses)
 {
     handleProgressStarted(0, 100, tr("Setting Addresses..."));
-    const QString result =
-        m_writeInterface->setDMXAddress(ipAddress, addressesBySerial(m_mapModel, pendingDMXAddresses));
+    const QHash<QString, QString> bySerial = addressesBySerial(m_mapModel, pendingDMXAddresses);
+    const QString result = m_writeInterface->setDMXAddress(ipAddress, bySerial);
     if (DeviceModel *model = m_deviceTree->getModel()) {
         const QSignalBlocker blocker(this);
         for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
@@ -1624,10 +1626,31 @@ void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quin
                 model->setData(row, 0, DeviceItem::DragDropRole);
         }
     }
+    if (result.compare(QLatin1String("Completed"), Qt::CaseInsensitive) != 0) {
+        finishDMXAddressProgramming(false);
+        return;
+    }
+    // "Completed" means the writes went out, not that the devices took them:
+    // the addresses are read back before success is reported.
+    if (m_addressCheck) {
+        m_addressCheck->disconnect(this);
+        m_addressCheck->deleteLater();
+    }
+    m_addressCheck = new AddressProgrammingCheck(VexaReadInterface::getInstance(), this);
+    connect(m_addressCheck, &AddressProgrammingCheck::finished, this, &Lumaset::finishDMXAddressProgramming);
+    m_addressCheck->start(ipAddress, bySerial);
+}
+
+void Lumaset::finishDMXAddressProgramming(bool programmed)
+{
+    if (m_addressCheck) {
+        m_addressCheck->disconnect(this);
+        m_addressCheck->deleteLater();
+        m_addressCheck = nullptr;
+    }
     handleProgressUpdated(100);
     if (m_pages->currentIndex() == ADDRESS_PAGE)
-        emit signalProgramFixtureAddressesCompleted(result.compare(QLatin1String("Completed"), Qt::CaseInsensitive)
-                                                    == 0);
+        emit signalProgramFixtureAddressesCompleted(programmed);
 }
 
 void Lumaset::handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quint64, QString> &pendingDMXAddresses)

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 class AddressPage;
+class AddressProgrammingCheck;
 class BroadcastMode;
 class CsvHandler;
 class DeviceInformation;
@@ -196,6 +197,8 @@ private:
     void onTest();
     void onEffects();
     void emitSelectedDevices();
+    // Closes the progress and, on the Address page, reports the programming.
+    void finishDMXAddressProgramming(bool programmed);
 
     QActionGroup *m_pageActions = nullptr;
     DeviceManagementWidget *m_deviceTree = nullptr;
@@ -207,6 +210,8 @@ private:
     CsvHandler *m_csvHandler = nullptr;
     NetworkActivity *m_networkActivity = nullptr;
     VexaWriteInterface *m_writeInterface = nullptr;
+    // Reads the addresses of the running network programming back.
+    QPointer<AddressProgrammingCheck> m_addressCheck;
     NetworkInterfaceTree *m_interfaces = nullptr;
     BroadcastMode *m_broadcastMode = nullptr;
     QStringList m_categories;

@@ -1,0 +1,218 @@
+// Address programming through the real main window against the simulator's
+// supply with two memory-addressed fixtures and one RDM fixture: the window
+// reports success only when every device reads back its new address. With
+// the writes silenced the page shows the failure and commits nothing.
+#include "AddressPage.h"
+#include "AppVersion.h"
+#include "DataSupply.h"
+#include "DialogSeam.h"
+#include "DmxMapFixture.h"
+#include "Light.h"
+#include "Lumaset.h"
+#include "MapBuilder.h"
+#include "MapModel.h"
+#include "NetworkActivity.h"
+#include "dictionary/TimeScale.h"
+#include "network/NetworkManager.h"
+#include "testnet/SimulatorClient.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QStringList CATEGORIES = {"address", "output", "settings", "information", "statistics"};
+constexpr int JOB_TIMEOUT_MS = 90000;
+constexpr int RESULT_TIMEOUT_MS = 30000;
+constexpr quint64 SUPPLY = 0x00150001;
+constexpr quint64 MEMORY_A = 0x00120001;
+constexpr quint64 RDM = 0x5A5106000001ULL;
+constexpr int MSG_FRAME = 0x0101;
+constexpr int MSG_RDM_SET = 0x0305;
+const QString SUCCESS = QStringLiteral("Addressing Completed Successfully.");
+const QString FAILURE = QStringLiteral("Not all fixtures programmed successfully.");
+
+quint64 number(const QJsonValue &value)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        return text.startsWith(QLatin1String("0x")) ? text.mid(2).toULongLong(nullptr, 16) : text.toULongLong();
+    }
+    return quint64(value.toDouble());
+}
+} // namespace
+
+class net_MainWindowAddressing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void programThroughWindow_data();
+    void programThroughWindow();
+
+private:
+    // Start (from 0) of a fixture as the simulator holds it.
+    int simAddress(quint64 serial);
+
+    QTemporaryDir m_config;
+    testnet::SimulatorClient m_sim;
+    QList<DialogSeam::MessageBox> m_boxes;
+    std::unique_ptr<Lumaset> m_window;
+    AddressPage *m_page = nullptr;
+    DataSupply *m_supply = nullptr;
+};
+
+void net_MainWindowAddressing::initTestCase()
+{
+    if (!testnet::available())
+        QSKIP("runs only inside the test network (run-in-testnet.sh)");
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    AppVersion::applyApplicationIdentity();
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
+        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
+        settings.setValue(QStringLiteral("log_files/log_directory_path"), m_config.path());
+        settings.sync();
+    }
+    TimeScale::setFactor(0.05);
+    QVERIFY(m_sim.connectToSim());
+    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
+        m_boxes.append(box);
+        return QMessageBox::Yes;
+    });
+    DialogSeam::setDialogAnswerer([](QDialog *) { return int(QDialog::Rejected); });
+
+    m_window = std::make_unique<Lumaset>();
+    NetworkManager *manager = NetworkManager::getInstance();
+    manager->selectNic(testnet::localIp());
+    QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
+
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    m_window->mapBuilder()->discoverAndRead(CATEGORIES, 1);
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    m_supply = m_window->mapModel()->getDataSupply(SUPPLY);
+    QVERIFY(m_supply);
+    QCOMPARE(int(m_supply->getLightsOnPort(1).size()), 3);
+
+    m_window->findChild<QAction *>(QStringLiteral("actionAddress"))->trigger();
+    QCOMPARE(m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"))->currentIndex(), 1);
+    m_page = m_window->findChild<AddressPage *>();
+    QVERIFY(m_page);
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
+    QVERIFY(m_page->isEnabled());
+}
+
+void net_MainWindowAddressing::cleanupTestCase()
+{
+    m_window.reset();
+    DialogSeam::clearAnswerers();
+}
+
+int net_MainWindowAddressing::simAddress(quint64 serial)
+{
+    for (const QJsonValue &device : m_sim.devices()) {
+        const QJsonArray ports = device.toObject().value(QStringLiteral("state")).toObject().value("ports").toArray();
+        for (const QJsonValue &port : ports) {
+            for (const QJsonValue &fixture : port.toObject().value(QStringLiteral("fixtures")).toArray()) {
+                const QJsonObject f = fixture.toObject();
+                if (number(f.value(QStringLiteral("serial"))) != serial)
+                    continue;
+                if (f.value(QStringLiteral("kind")).toString() == QLatin1String("rdm")) {
+                    const QJsonObject pids = f.value(QStringLiteral("pids")).toObject();
+                    for (auto it = pids.begin(); it != pids.end(); ++it) {
+                        if (it.key().mid(2).toUInt(nullptr, 16) == 0x00F0)
+                            return it.value().toString().toInt(nullptr, 16) - 1;
+                    }
+                    return -1;
+                }
+                const QJsonObject memory = f.value(QStringLiteral("memory")).toObject();
+                return int(number(memory.value(QStringLiteral("64"))) * 256
+                           + number(memory.value(QStringLiteral("65"))));
+            }
+        }
+    }
+    return -1;
+}
+
+void net_MainWindowAddressing::programThroughWindow_data()
+{
+    QTest::addColumn<quint64>("serial");
+    QTest::addColumn<int>("silenced"); // message type whose requests get no answer, 0 none
+    QTest::addColumn<int>("channel");
+
+    QTest::newRow("memory-addressed") << MEMORY_A << 0 << 30;
+    QTest::newRow("memory-addressed, writes silenced") << MEMORY_A << MSG_FRAME << 60;
+    QTest::newRow("rdm") << RDM << 0 << 90;
+    QTest::newRow("rdm, writes silenced") << RDM << MSG_RDM_SET << 120;
+}
+
+void net_MainWindowAddressing::programThroughWindow()
+{
+    QFETCH(quint64, serial);
+    QFETCH(int, silenced);
+    QFETCH(int, channel);
+
+    Light *light = nullptr;
+    for (Light *candidate : m_supply->getLightsOnPort(1)) {
+        if (candidate && candidate->isPrimaryLight() && candidate->serialNumber() == serial)
+            light = candidate;
+    }
+    QVERIFY(light);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "addAllFixturesToMap"));
+    DmxMapFixture *fixture = m_page->dmxMapFixtures().value(light->uid());
+    QVERIFY(fixture);
+    const int before = light->channel();
+    QCOMPARE(simAddress(serial), before);
+    QCOMPARE(fixture->m_dmxAddress, before);
+    fixture->setProxyDmxAddress(channel);
+
+    if (silenced != 0) {
+        QVERIFY(
+            m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")}, {QStringLiteral("type"), silenced}})
+            > 0);
+    }
+    m_boxes.clear();
+    QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
+    QCOMPARE(m_boxes.value(0).text, QStringLiteral("Are you sure you want to program these fixtures?"));
+    // The writes went out; the addresses are being read back, with the
+    // progress still up.
+    QVERIFY(completed.isEmpty());
+    QVERIFY(m_window->progressDialog());
+    QVERIFY(completed.wait(RESULT_TIMEOUT_MS));
+    QVERIFY(m_sim.clearFaults());
+    QCOMPARE(completed.size(), 1);
+    QCOMPARE(completed.first().first().toBool(), silenced == 0);
+    QVERIFY(!m_window->progressDialog());
+    QCOMPARE(m_boxes.last().text, silenced == 0 ? SUCCESS : FAILURE);
+
+    if (silenced == 0) {
+        QCOMPARE(simAddress(serial), channel);
+        QCOMPARE(light->channel(), channel);
+        QCOMPARE(fixture->m_dmxAddress, channel);
+        QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QString::number(channel + 1));
+    } else {
+        // Devices, model and map keep the old start; the move stays pending.
+        QCOMPARE(simAddress(serial), before);
+        QCOMPARE(light->channel(), before);
+        QCOMPARE(fixture->m_dmxAddress, before);
+        QCOMPARE(fixture->m_proxyDmxAddress, channel);
+        // Put back so that the next row starts from a map without changes.
+        fixture->setProxyDmxAddress(before);
+        light->setProperty(QStringLiteral("DMX Address"), QString::number(before + 1));
+    }
+}
+
+QTEST_MAIN(net_MainWindowAddressing)
+#include "net_mainwindowaddressing.moc"
