@@ -1,10 +1,10 @@
 #include "DmxMapChannelTextItem.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFont>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
-#include <QCoreApplication>
 #include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -125,7 +125,7 @@ void DmxMapChannelTextItem::validateInput()
 void DmxMapChannelTextItem::setValue(quint32 value)
 {
     m_valueText = QString::number(value);
-    if (m_editing) {
+    if (m_editing || !QCoreApplication::instance()) {
         m_textPending = false;
         pendingTexts().remove(this);
         setPlainText(m_valueText);
