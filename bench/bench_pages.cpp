@@ -5,8 +5,10 @@
 //             same brushes set straight on 15 000 bare ellipse items;
 //   testframe: a Test page change (the brightness slider) until the frame
 //             leaves through the task layer; floor: the map's fillBuffer
-//             and a copy of the 512 bytes.
+//             and a copy of the 512 bytes; beside it the cells' text
+//             layout the change leaves to the next event-loop turn.
 // Runs are named; give names on the command line to run only those.
+#include "DmxMapChannelTextItem.h"
 #include "DmxMapScene.h"
 #include <QAbstractGraphicsShapeItem>
 #include "LightSim.h"
@@ -51,7 +53,9 @@ double median(std::vector<double> v)
 
 void printLine(const char *what, double value, double goal, double floor)
 {
-    std::printf("%-48s %10.1f us   goal %8.1f us (%.2f x goal)", what, value, goal, value / goal);
+    std::printf("%-48s %10.1f us", what, value);
+    if (goal > 0)
+        std::printf("   goal %8.1f us (%.2f x goal)", goal, value / goal);
     if (floor > 0)
         std::printf("   floor %9.1f us (%.1f x floor)", floor, value / floor);
     std::printf("\n");
@@ -185,6 +189,15 @@ void benchTestFrame()
         page.scene()->handleBrightnessChanged(i % 2 ? 0.4 : 0.8);
         relabel.push_back(usSince(start));
     }
+    // The cells' text layout that a change leaves to the next event-loop
+    // turn (not part of the frame's way out).
+    std::vector<double> layout;
+    for (int i = 0; i < 100; ++i) {
+        page.scene()->handleBrightnessChanged(i % 2 ? 0.4 : 0.8);
+        start = Clock::now();
+        DmxMapChannelTextItem::syncPendingTexts();
+        layout.push_back(usSince(start));
+    }
     // A value box at "12 Channel Fixtures": 42 or 43 cells change.
     page.findChild<QComboBox *>(QStringLiteral("m_channelsComboBox"))->setCurrentIndex(11);
     auto *box = page.findChild<QSpinBox *>(QStringLiteral("m_channelTwelveSpinBox"));
@@ -212,6 +225,7 @@ void benchTestFrame()
     printLine("    of it the map relabelling 512 cells", median(relabel), 200, 0);
     printLine("    of it the page: frame built and handed on", median(own), 200, median(floors));
     printLine("  value box (43 cells) to forwarded frame", median(values), 200, median(floors));
+    printLine("  later, on the event loop: 512 cells' text layout", median(layout), 0, 0);
 }
 
 struct Run

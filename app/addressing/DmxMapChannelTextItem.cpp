@@ -1,13 +1,27 @@
 #include "DmxMapChannelTextItem.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFont>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+#include <QSet>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <utility>
 
 namespace {
 const QColor UserValueColor(0x1D, 0x4C, 0x84);
+
+// Items with a value text not yet laid out, and whether their layout is
+// already queued.
+QSet<DmxMapChannelTextItem *> &pendingTexts()
+{
+    static QSet<DmxMapChannelTextItem *> items;
+    return items;
+}
+bool s_syncQueued = false;
 } // namespace
 
 DmxMapChannelTextItem::DmxMapChannelTextItem(const QString &text, QGraphicsItem *parent)
@@ -18,8 +32,45 @@ DmxMapChannelTextItem::DmxMapChannelTextItem(const QString &text, QGraphicsItem 
     setTextInteractionFlags(Qt::NoTextInteraction);
 }
 
+DmxMapChannelTextItem::~DmxMapChannelTextItem()
+{
+    pendingTexts().remove(this);
+}
+
+void DmxMapChannelTextItem::syncPendingTexts()
+{
+    s_syncQueued = false;
+    const QSet<DmxMapChannelTextItem *> items = std::exchange(pendingTexts(), {});
+    for (DmxMapChannelTextItem *item : items)
+        item->syncText();
+}
+
+void DmxMapChannelTextItem::syncText()
+{
+    if (!m_textPending)
+        return;
+    m_textPending = false;
+    pendingTexts().remove(this);
+    // An unchanged text keeps its layout.
+    if (document()->toRawText() != m_valueText)
+        setPlainText(m_valueText);
+}
+
+QString DmxMapChannelTextItem::toPlainText() const
+{
+    const_cast<DmxMapChannelTextItem *>(this)->syncText();
+    return QGraphicsTextItem::toPlainText();
+}
+
+void DmxMapChannelTextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    syncText();
+    QGraphicsTextItem::paint(painter, option, widget);
+}
+
 void DmxMapChannelTextItem::enableUserInput()
 {
+    syncText();
     setSelected(true);
     setCursor(Qt::IBeamCursor);
     setTextInteractionFlags(Qt::TextEditorInteraction);
@@ -47,6 +98,7 @@ void DmxMapChannelTextItem::doFocusOut()
 
 void DmxMapChannelTextItem::validateInput()
 {
+    syncText();
     const QString text = toPlainText().trimmed();
     if (text.isEmpty()) {
         emit signalUserInputChanged(QString());
@@ -73,7 +125,21 @@ void DmxMapChannelTextItem::validateInput()
 void DmxMapChannelTextItem::setValue(quint32 value)
 {
     m_valueText = QString::number(value);
-    setPlainText(m_valueText);
+    if (m_editing || !QCoreApplication::instance()) {
+        m_textPending = false;
+        pendingTexts().remove(this);
+        setPlainText(m_valueText);
+        return;
+    }
+    if (m_textPending)
+        return;
+    m_textPending = true;
+    pendingTexts().insert(this);
+    if (!s_syncQueued) {
+        s_syncQueued = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &DmxMapChannelTextItem::syncPendingTexts,
+                                  Qt::QueuedConnection);
+    }
 }
 
 void DmxMapChannelTextItem::setUserInputValue(quint32 value)

@@ -137,6 +137,17 @@ public:
     bool hasZQColor() const { return m_color.isValid(); }
     QColor getScreenColor() const { return m_screenColor; }
     bool hasScreenColor() const { return m_screenColor.isValid(); }
+    // Asks the processor ahead for the fields a screen repaint reads (the
+    // colours and the white-only settings), for callers walking many lights.
+    void prefetchScreenFields() const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(&m_screenColor);
+        __builtin_prefetch(&m_color);
+        __builtin_prefetch(&m_ledChemistry);
+        __builtin_prefetch(&m_rawChannelCount);
+#endif
+    }
     void setPriority(int priority) { m_priority = priority; }
     int getPriority() const { return m_priority; }
 

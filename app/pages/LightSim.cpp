@@ -226,8 +226,23 @@ void LightSim::updateLights()
     // One update of the whole scene first: the dots' own update requests
     // then cost nothing, and the view repaints once.
     m_scene->update();
-    for (SimLight *light : qAsConst(m_lights))
-        light->updateLight();
+    // Dots, lights and items lie scattered in memory: each batch first asks
+    // for everything it will read, so the loads overlap instead of queueing.
+    constexpr int Batch = 32;
+    SimLight *batch[Batch];
+    auto it = m_lights.cbegin();
+    const auto end = m_lights.cend();
+    while (it != end) {
+        int count = 0;
+        for (; count < Batch && it != end; ++it)
+            batch[count++] = it.value();
+        for (int i = 0; i < count; ++i)
+            SimLight::prefetchDot(batch[i]);
+        for (int i = 0; i < count; ++i)
+            batch[i]->prefetch();
+        for (int i = 0; i < count; ++i)
+            batch[i]->updateLight();
+    }
 }
 
 void LightSim::setRefreshCount(int count)

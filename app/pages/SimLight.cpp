@@ -8,6 +8,7 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QPen>
 
 namespace {
@@ -20,6 +21,32 @@ constexpr unsigned CHEMISTRY_YW4 = 15;
 int greyOf(int red, int green, int blue)
 {
     return (11 * red + 16 * green + 5 * blue) / 32;
+}
+
+// A dot item that shows where its private part lies, to be asked ahead.
+template <class Item>
+class DotItem : public Item
+{
+public:
+    using Item::Item;
+    const char *privateData() const { return reinterpret_cast<const char *>(this->d_ptr.data()); }
+};
+
+// Solid brushes shared by all dots of one colour: a repaint then neither
+// allocates a brush per dot nor compares two of them field by field. The
+// colour is compared whole, so two colours of one RGB value but another
+// spec keep their own brushes.
+const QBrush &solidBrush(const QColor &color)
+{
+    static QHash<QRgb, QBrush> brushes;
+    constexpr int MaxBrushes = 4096;
+    const QRgb key = color.rgba();
+    auto it = brushes.find(key);
+    if (it != brushes.end() && it->color() == color)
+        return *it;
+    if (it == brushes.end() && brushes.size() >= MaxBrushes)
+        brushes.clear();
+    return *brushes.insert(key, QBrush(color, Qt::SolidPattern));
 }
 } // namespace
 
@@ -34,17 +61,23 @@ SimLight::SimLight(Light *light, QGraphicsScene *scene, int shape, double width,
 {
     if (!light || !scene)
         return;
+    connect(light, &QObject::destroyed, this, [this] { m_light = nullptr; });
     connect(light, &Light::updatedLightPosition, this, &SimLight::handleUpdatedLightPosition);
     const QRectF rect(0, 0, int(width), int(height));
     // Only ellipses are asked for; any other kind draws as a rectangle.
-    if (shape == 0)
-        m_item = new QGraphicsEllipseItem(rect);
-    else
-        m_item = new QGraphicsRectItem(rect);
+    if (shape == 0) {
+        auto *item = new DotItem<QGraphicsEllipseItem>(rect);
+        m_itemData = item->privateData();
+        m_item = item;
+    } else {
+        auto *item = new DotItem<QGraphicsRectItem>(rect);
+        m_itemData = item->privateData();
+        m_item = item;
+    }
     const Geometry geometry = light->geometry();
     m_item->setPos(geometry.x + SceneOffset, geometry.y + SceneOffset);
     m_item->setPen(QPen(Qt::black));
-    m_item->setBrush(QBrush(Qt::black, Qt::SolidPattern));
+    m_item->setBrush(solidBrush(QColor(Qt::black)));
     m_item->setVisible(true);
     scene->addItem(m_item);
 }
@@ -60,7 +93,32 @@ SimLight::~SimLight()
 
 Light *SimLight::getLight() const
 {
-    return m_light.data();
+    return m_light;
+}
+
+void SimLight::prefetchDot(const SimLight *dot)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&dot->m_light);
+    __builtin_prefetch(&dot->m_filled);
+#else
+    Q_UNUSED(dot)
+#endif
+}
+
+void SimLight::prefetch() const
+{
+    if (m_light)
+        m_light->prefetchScreenFields();
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(m_item);
+    // A shape item's private part spans some 470 bytes; setting the brush
+    // and the update it asks for read across all of it.
+    if (m_itemData) {
+        for (int offset = 0; offset < 512; offset += 64)
+            __builtin_prefetch(m_itemData + offset);
+    }
+#endif
 }
 
 void SimLight::handleUpdatedLightPosition(quint64 uid)
@@ -79,21 +137,22 @@ void SimLight::updateLight()
     // The outline is black from construction on and nothing else sets it,
     // so a repaint only looks at the fill.
     QColor color;
-    const Light *light = m_light.data();
+    const Light *light = m_light;
     if (light->hasScreenColor()) {
         color = light->getScreenColor();
-        const bool yxy = light->getZQColor().spec() == ZQColor::Yxy;
+        // The value's spec is read only where it matters.
+        const auto yxy = [light] { return light->getZQColor().spec() == ZQColor::Yxy; };
         int grey = -1;
         if (light->getRawChannelCount() == 1) {
             grey = greyOf(color.red(), color.green(), color.blue());
         } else if (light->getTintlockIoMode() == IO_MODE_WHITE_A || light->getTintlockIoMode() == IO_MODE_WHITE_B) {
-            if (!yxy) {
+            if (!yxy()) {
                 const int g = color.green() / 2;
                 grey = greyOf(qMax(color.red(), g), g, qMax(color.blue(), g));
             }
         } else if (light->getTintlockProfileId() == PROFILE_TUNABLE_WHITE
                    || light->getLedChemistry() == CHEMISTRY_YW4) {
-            if (!yxy)
+            if (!yxy())
                 grey = greyOf(color.red(), color.green(), color.blue());
         }
         if (grey >= 0)
@@ -102,7 +161,7 @@ void SimLight::updateLight()
         color = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(light->getZQColor());
     }
     if (!m_filled || m_fill != color) {
-        m_item->setBrush(QBrush(color, Qt::SolidPattern));
+        m_item->setBrush(solidBrush(color));
         m_fill = color;
         m_filled = true;
     }

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QObject>
-#include <QPointer>
 
 class Light;
 class QAbstractGraphicsShapeItem;
@@ -26,18 +25,25 @@ public:
     Light *getLight() const;
     QAbstractGraphicsShapeItem *item() const { return m_item; }
     void updateLight();
+    // Ask ahead for what updateLight() reads: prefetchDot() for the dot's
+    // own fields, then prefetch() for its light and item.
+    static void prefetchDot(const SimLight *dot);
+    void prefetch() const;
 
 public slots:
     void handleUpdatedLightPosition(quint64 uid);
 
 private:
-    QPointer<Light> m_light;
+    // What a repaint reads comes first, close together. The light is
+    // cleared when it is destroyed.
+    Light *m_light = nullptr;
+    QAbstractGraphicsShapeItem *m_item = nullptr;
+    const char *m_itemData = nullptr; // the item's private part
+    // The fill of the last repaint (a new dot is black until its first).
+    QColor m_fill;
+    bool m_filled = false;
     QGraphicsScene *m_scene = nullptr;
     int m_shape = 0;
     double m_width = 0;
     double m_height = 0;
-    QAbstractGraphicsShapeItem *m_item = nullptr;
-    // The fill of the last repaint (a new dot is black until its first).
-    QColor m_fill;
-    bool m_filled = false;
 };

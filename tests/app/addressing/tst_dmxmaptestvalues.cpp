@@ -8,7 +8,9 @@
 #include "DmxMapScene.h"
 #include "DmxMapView.h"
 
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -33,6 +35,7 @@ private slots:
     void resetAllRestoresTestValues();
     void resetMenuOnlyWithUserValue();
     void spinBoxHasNoAutoRepeat();
+    void relabelShowsBeforeEventLoop();
 
 private:
     struct Rig
@@ -51,6 +54,15 @@ private:
             return buffer;
         }
     };
+    static QImage renderCell(Rig &rig, int channel)
+    {
+        const QRectF area = rig.scene.baseChannel(channel)->sceneBoundingRect();
+        QImage image(area.size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        rig.scene.render(&painter, QRectF(image.rect()), area);
+        return image;
+    }
     static void type(DmxMapChannel *cell, const QString &text)
     {
         DmxMapChannelTextItem *item = cell->textItem();
@@ -285,5 +297,33 @@ void tst_DmxMapTestValues::spinBoxHasNoAutoRepeat()
     QCOMPARE(box.value(), 11);
 }
 
+// A brightness change relabels the cells' text later in the event loop; a
+// paint or a read before then already shows the new value.
+void tst_DmxMapTestValues::relabelShowsBeforeEventLoop()
+{
+    Rig early;
+    Rig late;
+    for (Rig *rig : {&early, &late}) {
+        rig->scene.handleChannelOutputValueChanged(0, 255);
+        rig->scene.setSelectedAllBaseChannels(true);
+    }
+    QCoreApplication::processEvents();
+    const QImage before = renderCell(early, 7);
+    QCOMPARE(early.scene.baseChannel(7)->textItem()->toPlainText(), QStringLiteral("255"));
+
+    early.scene.handleBrightnessChanged(0.4);
+    const QImage painted = renderCell(early, 7);
+    QCOMPARE(early.scene.baseChannel(7)->textItem()->toPlainText(), QStringLiteral("102"));
+
+    late.scene.handleBrightnessChanged(0.4);
+    QCoreApplication::processEvents();
+    const QGraphicsTextItem *laidOut = late.scene.baseChannel(7)->textItem();
+    QCOMPARE(laidOut->toPlainText(), QStringLiteral("102"));
+    QCOMPARE(painted, renderCell(late, 7));
+    QVERIFY(painted != before);
+    QCOMPARE(early.frame().at(7), char(102));
+}
+
 QTEST_MAIN(tst_DmxMapTestValues)
 #include "tst_dmxmaptestvalues.moc"
+
