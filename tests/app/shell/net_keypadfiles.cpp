@@ -163,7 +163,11 @@ void net_KeypadFiles::saveReadsTheKeypad()
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).text));
 
     const QList<QJsonObject> gets = requests(m_double.records(), QStringLiteral("GET"));
-    QCOMPARE(paths(gets),
+    // The button mode read here reaches the on-screen keypad of the Effects
+    // page, which then reads its active scene; the save reads are the rest.
+    QStringList saveReads = paths(gets);
+    saveReads.removeIf([](const QString &path) { return path.startsWith(QLatin1String("/api/v1/button")); });
+    QCOMPARE(saveReads,
              (QStringList{"/api/v1/ifconfig.js", "/api/v1/status.js", "/api/v1/ambient.js", "/api/v1/support.js"}));
 
     // The double's values, compared by Python's json reader after the schema.

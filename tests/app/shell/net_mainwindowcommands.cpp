@@ -481,8 +481,9 @@ void net_MainWindowCommands::taskEndUnlocksPages()
     QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
     NetworkActivity::getInstance()->clearRecordedCalls();
     // The fixture discovery runs against the simulator; its end unlocks the pages.
-    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && !active.isEmpty(), 60000);
-    QCOMPARE(active.last().first().toBool(), false);
+    // Each end reports whether a discovery still runs on the selection; the
+    // last one reports none.
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && !active.isEmpty() && !active.last().first().toBool(), 60000);
     for (const char *name : {"settingsPage", "addressPage", "testPage", "effectsPage"})
         QVERIFY(m_window->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled());
     // The task layer was asked about the selected supply's address.
