@@ -3,16 +3,6 @@
 #include "StandardEffectWidget.h"
 
 class ColorListPicker;
-class EffectTimeEditWidget;
-class QLabel;
-class QPushButton;
-class QSlider;
-class QSpinBox;
-
-namespace ZQColorPickerLib {
-class ZQColorPicker;
-class ZQColorPickerButtonsWidget;
-}
 
 // Editor of the custom rainbow: a palette of two to eight colours, the time
 // of one run through it, a width and an intensity. The edited swatch of the

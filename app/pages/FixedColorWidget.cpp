@@ -24,14 +24,6 @@ const char *const IntensityText = "Intensity";
 const char *const ColorText = "Color";
 const char *const RestoreText = "Restore";
 const char *const RestoreTooltip = "Restore default color";
-
-QHBoxLayout *row(QGridLayout *grid, int index, QLabel *label)
-{
-    grid->addWidget(label, index, 0);
-    auto *line = new QHBoxLayout;
-    grid->addLayout(line, index, 1);
-    return line;
-}
 } // namespace
 
 const QString FixedColorWidget::DefaultColor = QStringLiteral("#ff0000");

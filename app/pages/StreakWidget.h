@@ -2,20 +2,7 @@
 
 #include "StandardEffectWidget.h"
 
-class ColorSwatchWidget;
-class EffectTimeEditWidget;
 class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class QSlider;
-class QSpinBox;
-
-namespace ZQColorPickerLib {
-class ZQColorPicker;
-class ZQColorPickerButtonsWidget;
-}
 
 // Editor of the streak effect: background and pulse colour, intensity, the
 // duration of one pass, the pulse and tail widths, direction and wrap.
@@ -98,6 +85,10 @@ public slots:
     void handleComparisonColorChanged(ZQColor color, QString name);
 
 private:
+    // A width row: label and spin box, 0 to MaxWidth, starting at value.
+    void addWidthRow(QGridLayout *grid, int index, const char *text, const char *labelName, const char *boxName,
+                     int value, QLabel *&label, QSpinBox *&box);
+
     Form *ui;
     ZQColor m_backgroundColor;
     ZQColor m_pulseColor;

@@ -2,20 +2,6 @@
 
 #include "StandardEffectWidget.h"
 
-class ColorSwatchWidget;
-class EffectTimeEditWidget;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class QSlider;
-class QSpinBox;
-
-namespace ZQColorPickerLib {
-class ZQColorPicker;
-class ZQColorPickerButtonsWidget;
-}
-
 // Editor of the sweep effect: foreground and background colour, intensity,
 // the duration of one sweep and its direction. Picked colours go to the
 // selected swatch.
