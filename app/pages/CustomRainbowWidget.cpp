@@ -34,7 +34,7 @@ CustomRainbowWidget::CustomRainbowWidget(QWidget *parent)
     QGridLayout *grid = nullptr;
     QVBoxLayout *outer = createFormLayout(grid);
 
-    addIntensityRow(grid, ui->m_labelIntensity, ui->m_spinBoxIntensity, ui->m_sliderIntensity);
+    addIntensityRow(grid, ui);
 
     ui->m_labelPalette = named(new QLabel(this), "m_labelPalette");
     ui->m_colorList = named(new ColorListPicker(this), "m_colorList");
@@ -64,11 +64,10 @@ CustomRainbowWidget::CustomRainbowWidget(QWidget *parent)
     ui->m_labelWidth->setText(QString::fromLatin1(WidthText));
     setUpRange(ui->m_spinBoxWidth, ui->m_sliderWidth, 0, 100, 0, QStringLiteral("%1 - %2").arg(0).arg(100));
 
-    addColorPicker(outer, ZQColor(ui->m_colorList->getOneColor(0)), ui->m_colorPickerButtons, ui->m_colorPicker);
+    addColorPicker(outer, ZQColor(ui->m_colorList->getOneColor(0)), ui);
     ui->m_colorPicker->setMinimumHeight(480);
     outer->addItem(new QSpacerItem(10, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    connect(ui->m_spinBoxIntensity, qOverload<int>(&QSpinBox::valueChanged), ui->m_sliderIntensity, &QSlider::setValue);
     connect(ui->m_sliderIntensity, &QSlider::valueChanged, this, &CustomRainbowWidget::handleIntensitySliderChanged);
     connect(ui->m_colorList, &ColorListPicker::editColor, this, &CustomRainbowWidget::handleEditColorChanged);
     connect(ui->m_colorList, &ColorListPicker::colorCountChanged, this, &CustomRainbowWidget::handlePaletteChanged);

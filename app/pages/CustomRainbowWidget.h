@@ -18,11 +18,8 @@ public:
     static constexpr int MinSeconds = 1;
     static constexpr int MaxSeconds = 86399;
 
-    struct Form
+    struct Form : EditorForm
     {
-        QLabel *m_labelIntensity = nullptr;
-        QSpinBox *m_spinBoxIntensity = nullptr;
-        QSlider *m_sliderIntensity = nullptr;
         QLabel *m_labelPalette = nullptr;
         ColorListPicker *m_colorList = nullptr;
         QPushButton *m_pushButtonRestore = nullptr;
@@ -31,8 +28,6 @@ public:
         QLabel *m_labelWidth = nullptr;
         QSpinBox *m_spinBoxWidth = nullptr;
         QSlider *m_sliderWidth = nullptr;
-        ZQColorPickerLib::ZQColorPickerButtonsWidget *m_colorPickerButtons = nullptr;
-        ZQColorPickerLib::ZQColorPicker *m_colorPicker = nullptr;
     };
 
     explicit CustomRainbowWidget(QWidget *parent = nullptr);

@@ -94,19 +94,22 @@ void StandardEffectWidget::closeRow(QHBoxLayout *line)
     line->addItem(new QSpacerItem(20, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
 }
 
-void StandardEffectWidget::addIntensityRow(QGridLayout *grid, QLabel *&label, QSpinBox *&spinBox, QSlider *&slider)
+void StandardEffectWidget::addIntensityRow(QGridLayout *grid, EditorForm *form)
 {
-    label = named(new QLabel(this), "m_labelIntensity");
-    spinBox = named(new QSpinBox(this), "m_spinBoxIntensity");
-    slider = named(new QSlider(Qt::Horizontal, this), "m_sliderIntensity");
-    QHBoxLayout *line = row(grid, 0, label);
-    line->addWidget(spinBox);
-    line->addWidget(slider);
+    form->m_labelIntensity = named(new QLabel(this), "m_labelIntensity");
+    form->m_spinBoxIntensity = named(new QSpinBox(this), "m_spinBoxIntensity");
+    form->m_sliderIntensity = named(new QSlider(Qt::Horizontal, this), "m_sliderIntensity");
+    QHBoxLayout *line = row(grid, 0, form->m_labelIntensity);
+    line->addWidget(form->m_spinBoxIntensity);
+    line->addWidget(form->m_sliderIntensity);
     closeRow(line);
 
-    label->setText(QString::fromLatin1(IntensityText));
-    spinBox->setSuffix(QStringLiteral("%"));
-    setUpRange(spinBox, slider, 0, 100, 100, QStringLiteral("%1% - %2%").arg(0).arg(100));
+    form->m_labelIntensity->setText(QString::fromLatin1(IntensityText));
+    form->m_spinBoxIntensity->setSuffix(QStringLiteral("%"));
+    setUpRange(form->m_spinBoxIntensity, form->m_sliderIntensity, 0, 100, 100,
+               QStringLiteral("%1% - %2%").arg(0).arg(100));
+    connect(form->m_spinBoxIntensity, qOverload<int>(&QSpinBox::valueChanged), form->m_sliderIntensity,
+            &QSlider::setValue);
 }
 
 void StandardEffectWidget::addSwatchRow(QGridLayout *grid, int index, const SwatchRowNames &names,
@@ -166,12 +169,13 @@ void StandardEffectWidget::addDurationRow(QGridLayout *grid, int index, const ch
                                                    EffectTimeEditWidget::secondsToString(maximum)));
 }
 
-void StandardEffectWidget::addColorPicker(QVBoxLayout *outer, const ZQColor &color,
-                                          ZQColorPickerButtonsWidget *&buttons, ZQColorPicker *&picker)
+void StandardEffectWidget::addColorPicker(QVBoxLayout *outer, const ZQColor &color, EditorForm *form)
 {
-    buttons = named(new ZQColorPickerButtonsWidget(this), "m_colorPickerButtons");
+    auto *buttons = named(new ZQColorPickerButtonsWidget(this), "m_colorPickerButtons");
     outer->addWidget(buttons);
-    picker = named(new ZQColorPicker(this), "m_colorPicker");
+    auto *picker = named(new ZQColorPicker(this), "m_colorPicker");
+    form->m_colorPickerButtons = buttons;
+    form->m_colorPicker = picker;
     outer->addWidget(picker);
 
     picker->setColor(color, QString());

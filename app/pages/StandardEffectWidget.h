@@ -36,6 +36,16 @@ public:
     // The colour library list the picker's favourites go to.
     static const QString FavoritesListName;
 
+    // The controls every editor's form has: intensity and the colour picker.
+    struct EditorForm
+    {
+        QLabel *m_labelIntensity = nullptr;
+        QSpinBox *m_spinBoxIntensity = nullptr;
+        QSlider *m_sliderIntensity = nullptr;
+        ZQColorPickerLib::ZQColorPickerButtonsWidget *m_colorPickerButtons = nullptr;
+        ZQColorPickerLib::ZQColorPicker *m_colorPicker = nullptr;
+    };
+
     explicit StandardEffectWidget(QWidget *parent = nullptr);
     ~StandardEffectWidget() override;
 
@@ -69,8 +79,9 @@ protected:
     // Pushes the row's controls to the left.
     static void closeRow(QHBoxLayout *line);
 
-    // Row 0: the intensity label, percent spin box and slider, 0-100%.
-    void addIntensityRow(QGridLayout *grid, QLabel *&label, QSpinBox *&spinBox, QSlider *&slider);
+    // Row 0: the intensity label, percent spin box and slider, 0-100%; the
+    // slider follows the spin box.
+    void addIntensityRow(QGridLayout *grid, EditorForm *form);
     // A colour row: label, swatch showing color, and its restore button.
     struct SwatchRowNames
     {
@@ -89,9 +100,7 @@ protected:
                         int minimum, int maximum, QLabel *&label, EffectTimeEditWidget *&edit);
     // The picker buttons and the picker below the grid, opaque colours only,
     // starting at color; favourites go to the colour library.
-    void addColorPicker(QVBoxLayout *outer, const ZQColor &color,
-                        ZQColorPickerLib::ZQColorPickerButtonsWidget *&buttons,
-                        ZQColorPickerLib::ZQColorPicker *&picker);
+    void addColorPicker(QVBoxLayout *outer, const ZQColor &color, EditorForm *form);
 
     // The spin box follows its slider without echoing back; the effect changed.
     void followSlider(QSpinBox *spinBox, int value);

@@ -37,7 +37,7 @@ StreakWidget::StreakWidget(QWidget *parent)
     QGridLayout *grid = nullptr;
     QVBoxLayout *outer = createFormLayout(grid);
 
-    addIntensityRow(grid, ui->m_labelIntensity, ui->m_spinBoxIntensity, ui->m_sliderIntensity);
+    addIntensityRow(grid, ui);
     addSwatchRow(grid, 1,
                  {"Background Color", "m_labelBackgroundColor", "m_backgroundSwatch", "m_pushButtonRestoreBackground"},
                  QColor(Qt::black), false, ui->m_labelBackgroundColor, ui->m_backgroundSwatch,
@@ -62,9 +62,8 @@ StreakWidget::StreakWidget(QWidget *parent)
     ui->m_labelWrap->setText(QString::fromLatin1(WrapText));
     ui->m_checkBoxWrap->setChecked(false);
 
-    addColorPicker(outer, m_pulseColor, ui->m_colorPickerButtons, ui->m_colorPicker);
+    addColorPicker(outer, m_pulseColor, ui);
 
-    connect(ui->m_spinBoxIntensity, qOverload<int>(&QSpinBox::valueChanged), ui->m_sliderIntensity, &QSlider::setValue);
     connect(ui->m_sliderIntensity, &QSlider::valueChanged, this, &StreakWidget::handleIntensitySliderChanged);
     connect(ui->m_backgroundSwatch, &ColorSwatchWidget::signalSelected, this, &StreakWidget::handleBackgroundSelected);
     connect(ui->m_pulseSwatch, &ColorSwatchWidget::signalSelected, this, &StreakWidget::handlePulseSelected);

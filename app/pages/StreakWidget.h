@@ -16,11 +16,8 @@ public:
     static constexpr int MaxSeconds = 86399;
     static constexpr int MaxWidth = 1000;
 
-    struct Form
+    struct Form : EditorForm
     {
-        QLabel *m_labelIntensity = nullptr;
-        QSpinBox *m_spinBoxIntensity = nullptr;
-        QSlider *m_sliderIntensity = nullptr;
         QLabel *m_labelBackgroundColor = nullptr;
         ColorSwatchWidget *m_backgroundSwatch = nullptr;
         QPushButton *m_pushButtonRestoreBackground = nullptr;
@@ -41,8 +38,6 @@ public:
         QRadioButton *m_radioButtonReverse = nullptr;
         QLabel *m_labelWrap = nullptr;
         QCheckBox *m_checkBoxWrap = nullptr;
-        ZQColorPickerLib::ZQColorPickerButtonsWidget *m_colorPickerButtons = nullptr;
-        ZQColorPickerLib::ZQColorPicker *m_colorPicker = nullptr;
     };
 
     explicit StreakWidget(QWidget *parent = nullptr);

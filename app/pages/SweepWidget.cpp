@@ -26,7 +26,7 @@ SweepWidget::SweepWidget(QWidget *parent)
     QGridLayout *grid = nullptr;
     QVBoxLayout *outer = createFormLayout(grid);
 
-    addIntensityRow(grid, ui->m_labelIntensity, ui->m_spinBoxIntensity, ui->m_sliderIntensity);
+    addIntensityRow(grid, ui);
     addSwatchRow(grid, 1,
                  {"Foreground Color", "m_labelForegroundColor", "m_foregroundSwatch", "m_pushButtonRestoreForeground"},
                  QColor(Qt::green), true, ui->m_labelForegroundColor, ui->m_foregroundSwatch,
@@ -39,9 +39,8 @@ SweepWidget::SweepWidget(QWidget *parent)
                    ui->m_labelDuration, ui->m_timeEditDuration);
     addDirectionRow(grid, 4, ui->m_labelDirection, ui->groupBox, ui->m_radioButtonForward, ui->m_radioButtonReverse);
 
-    addColorPicker(outer, m_foregroundColor, ui->m_colorPickerButtons, ui->m_colorPicker);
+    addColorPicker(outer, m_foregroundColor, ui);
 
-    connect(ui->m_spinBoxIntensity, qOverload<int>(&QSpinBox::valueChanged), ui->m_sliderIntensity, &QSlider::setValue);
     connect(ui->m_sliderIntensity, &QSlider::valueChanged, this, &SweepWidget::handleIntensitySliderChanged);
     connect(ui->m_foregroundSwatch, &ColorSwatchWidget::signalSelected, this, &SweepWidget::handleForegroundSelected);
     connect(ui->m_backgroundSwatch, &ColorSwatchWidget::signalSelected, this, &SweepWidget::handleBackgroundSelected);

@@ -13,11 +13,8 @@ public:
     static constexpr int MinSeconds = 1;
     static constexpr int MaxSeconds = 86399;
 
-    struct Form
+    struct Form : EditorForm
     {
-        QLabel *m_labelIntensity = nullptr;
-        QSpinBox *m_spinBoxIntensity = nullptr;
-        QSlider *m_sliderIntensity = nullptr;
         QLabel *m_labelForegroundColor = nullptr;
         ColorSwatchWidget *m_foregroundSwatch = nullptr;
         QPushButton *m_pushButtonRestoreForeground = nullptr;
@@ -30,8 +27,6 @@ public:
         QGroupBox *groupBox = nullptr;
         QRadioButton *m_radioButtonForward = nullptr;
         QRadioButton *m_radioButtonReverse = nullptr;
-        ZQColorPickerLib::ZQColorPickerButtonsWidget *m_colorPickerButtons = nullptr;
-        ZQColorPickerLib::ZQColorPicker *m_colorPicker = nullptr;
     };
 
     explicit SweepWidget(QWidget *parent = nullptr);
