@@ -1,36 +1,7 @@
 // Entry point of the desktop program.
-#include "AppVersion.h"
-#include "Lumaset.h"
-#include "SplashScreen.h"
-#include "StartupResources.h"
-#include "TristimulusFactory.h"
-
-#include <QApplication>
-
-#include <memory>
+#include "LumasetProgram.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
-
-    // Reads the fixture profiles before any window exists.
-    TristimulusFactory::getInstance();
-
-    AppVersion::applyApplicationIdentity();
-    StartupResources::loadFonts();
-    StartupResources::registerResourceBundles();
-    StartupResources::applyStyleSheet(app);
-
-    SplashScreen splash;
-    splash.show();
-    splash.startSplashTimer();
-
-    int result = 0;
-    {
-        auto window = std::make_unique<Lumaset>();
-        window->show();
-        result = app.exec();
-    }
-    return result;
+    return LumasetProgram::run(argc, argv);
 }

@@ -1,0 +1,39 @@
+#include "LumasetProgram.h"
+
+#include "AppVersion.h"
+#include "Lumaset.h"
+#include "SplashScreen.h"
+#include "StartupResources.h"
+#include "TristimulusFactory.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int LumasetProgram::run(int argc, char *argv[], const WindowHook &afterShow)
+{
+    QApplication app(argc, argv);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
+
+    // Reads the fixture profiles before any window exists.
+    TristimulusFactory::getInstance();
+
+    AppVersion::applyApplicationIdentity();
+    StartupResources::loadFonts();
+    StartupResources::registerResourceBundles();
+    StartupResources::applyStyleSheet(app);
+
+    SplashScreen splash;
+    splash.show();
+    splash.startSplashTimer();
+
+    int result = 0;
+    {
+        auto window = std::make_unique<Lumaset>();
+        window->show();
+        if (afterShow)
+            afterShow(*window);
+        result = app.exec();
+    }
+    return result;
+}
