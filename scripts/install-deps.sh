@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-scxml-dev qt6-5compat-dev qt6-serialport-dev qt6-svg-dev
   libqt6svg6 libgl-dev libusb-1.0-0-dev
   python3 iproute2 procps
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   python3-intelhex tftpd-hpa tftp-hpa tshark
   python3-webcolors libxml2-utils xclip
   python3-jsonschema jq socat

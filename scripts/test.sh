@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# Compiler cache entries are keyed by paths relative to the checkout, so a
+# fresh clone elsewhere reuses what an earlier build of the same sources made.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 
 bash scripts/install-deps.sh
 
@@ -22,6 +25,8 @@ cmake -S . -B build-asan -G Ninja "${sanitizer_args[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+# On CI the sanitizer tree makes room for the release tree.
+if [ "${CI:-}" = true ]; then rm -rf build-asan; fi
 
 echo "== release build"
 bash scripts/build.sh
