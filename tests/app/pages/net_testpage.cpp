@@ -182,15 +182,17 @@ void net_TestPage::selectedPortsReceiveTheFrame()
 
     QTest::qWait(100);
     const qint64 mark = m_sim.mark();
+    // The wait answers every match so far: frames that came while it
+    // returned make the list longer than asked.
     const QList<SimRecord> dmx = m_sim.waitFor(filter(mark, m_v1, VexaMessageType::DMX_OUT), 20, 10000);
-    QCOMPARE(dmx.size(), 20);
+    QVERIFY2(dmx.size() >= 20, qPrintable(QString::number(dmx.size())));
     for (const SimRecord &record : dmx) {
         QCOMPARE(record.data.size(), DMX_OUT_DATA + 512);
         QVERIFY2(record.data.mid(DMX_OUT_DATA) == expected,
                  qPrintable(testnet::bytesDiff(record.data.mid(DMX_OUT_DATA), expected)));
     }
     const QList<SimRecord> portOut = m_sim.waitFor(filter(mark, m_v2, VexaMessageType::PORT_OUT), 40, 10000);
-    QCOMPARE(portOut.size(), 40);
+    QVERIFY2(portOut.size() >= 40, qPrintable(QString::number(portOut.size())));
     QSet<int> ports;
     for (const SimRecord &record : portOut) {
         ports.insert(quint8(record.data.at(PORT_OUT_PORT)));
