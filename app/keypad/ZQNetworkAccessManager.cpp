@@ -39,6 +39,25 @@ ZQNetworkAccessManager *ZQNetworkAccessManager::getInstance()
     return s_instance;
 }
 
+void ZQNetworkAccessManager::requestDelete()
+{
+    ZQNetworkAccessManager *instance = s_instance;
+    if (!instance)
+        return;
+    s_instance = nullptr;
+    QThread *thread = instance->m_thread;
+    disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isRunning()) {
+        QMetaObject::invokeMethod(
+            instance, [instance] { delete instance; }, Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+    } else {
+        delete instance;
+    }
+    delete thread;
+}
+
 ZQNetworkAccessManager::ZQNetworkAccessManager(QThread *thread)
     : QObject(nullptr)
     , m_thread(thread)

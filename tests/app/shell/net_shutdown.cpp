@@ -1,0 +1,272 @@
+// The desktop program's end, run as a separate process inside the test
+// network: the driver discovers the simulator's supplies, shows the Effects
+// page and closes the window. The process must exit with status 0 within 2 s
+// of the close, write the settings at quit, leave no thread running once the
+// program's run has returned and, in a sanitizer build, report no leak whose
+// allocation is made by the program's own code.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+
+namespace {
+
+constexpr double kExitLimitS = 2.0;
+constexpr int kStepsTimeoutMs = 600000;
+
+qint64 monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Leak
+{
+    QString header;
+    QStringList frames;
+};
+
+// The leak blocks of a LeakSanitizer report.
+QList<Leak> leakReports(const QString &report)
+{
+    static const QRegularExpression header(QStringLiteral("^(Direct|Indirect) leak of "));
+    static const QRegularExpression frame(QStringLiteral("^\\s+#\\d+ 0x[0-9a-f]+ in (.*)$"));
+    QList<Leak> leaks;
+    bool inBlock = false;
+    for (const QString &line : report.split(QLatin1Char('\n'))) {
+        if (header.match(line).hasMatch()) {
+            leaks.append({line, {}});
+            inBlock = true;
+        } else if (inBlock) {
+            const QRegularExpressionMatch match = frame.match(line);
+            if (match.hasMatch())
+                leaks.last().frames << match.captured(1);
+            else if (!line.trimmed().isEmpty())
+                inBlock = false;
+        }
+    }
+    return leaks;
+}
+
+// True when the first frame past the allocator and the inlined library
+// headers lies in the program's own code.
+bool allocatedByOwnCode(const QStringList &frames, const QString &sourceDir)
+{
+    static const QRegularExpression allocator(
+        QStringLiteral("^(operator new|malloc|calloc|realloc|strdup|strndup|posix_memalign|aligned_alloc|"
+                       "__interceptor_|___interceptor_)"));
+    const QStringList own = {sourceDir + QStringLiteral("/app/"), sourceDir + QStringLiteral("/devicelib/")};
+    for (const QString &where : frames) {
+        if (allocator.match(where).hasMatch() || where.contains(QLatin1String("compiler-rt"))
+            || where.contains(QLatin1String("/usr/include/")))
+            continue;
+        for (const QString &root : own) {
+            if (where.contains(root))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+class net_Shutdown : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void leakAttribution_data();
+    void leakAttribution();
+    void exitsWithinLimit();
+    void settingsWrittenAtQuit();
+    void everyThreadEnded();
+    void noLeakFromOwnCode();
+
+private:
+    QStringList linesStarting(const QString &tag) const;
+
+    QTemporaryDir m_config;
+    QString m_sourceDir;
+    QStringList m_lines;
+    QString m_stderr;
+    int m_status = -1;
+    QProcess::ExitStatus m_exitStatus = QProcess::CrashExit;
+    qint64 m_exitedAtMs = -1;
+};
+
+void net_Shutdown::initTestCase()
+{
+    if (qgetenv("VEXA_TESTNET") != "1")
+        QSKIP("runs only inside the test network");
+    QVERIFY(m_config.isValid());
+    m_sourceDir = QDir(qEnvironmentVariable("VEXA_SOURCE_DIR")).canonicalPath();
+    QVERIFY(!m_sourceDir.isEmpty());
+
+    const QString conf = m_config.filePath(QStringLiteral("Orvane/Lumaset.conf"));
+    {
+        QSettings settings(conf, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
+        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
+        settings.setValue(QStringLiteral("log_files/log_directory_path"), m_config.path());
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("SHUTDOWN_SUPPLIES"), QStringLiteral("2"));
+    QProcess driver;
+    driver.setProcessEnvironment(env);
+    driver.setProcessChannelMode(QProcess::SeparateChannels);
+    // The sanitizer's report can outgrow a pipe that nobody reads meanwhile.
+    const QString errFile = m_config.filePath(QStringLiteral("driver.stderr"));
+    driver.setStandardErrorFile(errFile);
+    driver.start(QStringLiteral(SHUTDOWN_DRIVER), {});
+    QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
+
+    QElapsedTimer steps;
+    steps.start();
+    bool closed = false;
+    while (!closed && driver.state() != QProcess::NotRunning && steps.elapsed() < kStepsTimeoutMs) {
+        driver.waitForReadyRead(1000);
+        while (driver.canReadLine()) {
+            const QString line = QString::fromUtf8(driver.readLine()).trimmed();
+            m_lines << line;
+            closed = closed || line.startsWith(QLatin1String("closed "));
+        }
+    }
+    // Blocks on the process itself: the moment it is gone is taken at once.
+    const bool finished = driver.waitForFinished(closed ? 20000 : 1000);
+    m_exitedAtMs = monotonicMs();
+    if (!finished) {
+        driver.kill();
+        driver.waitForFinished();
+    }
+    while (driver.canReadLine() || driver.bytesAvailable())
+        m_lines << QString::fromUtf8(driver.readLine()).trimmed();
+    m_status = driver.exitCode();
+    m_exitStatus = driver.exitStatus();
+    QFile err(errFile);
+    if (err.open(QIODevice::ReadOnly))
+        m_stderr = QString::fromUtf8(err.readAll());
+    qInfo().noquote() << m_lines.join(QLatin1Char('\n'));
+
+    QVERIFY2(closed, qPrintable(m_stderr.right(8000)));
+    QVERIFY2(finished, "still running 20 s after the close");
+    QVERIFY2(linesStarting(QStringLiteral("failed ")).isEmpty(), qPrintable(m_lines.join(QLatin1Char('\n'))));
+    QVERIFY(m_lines.contains(QStringLiteral("asked Light are 'On'")));
+}
+
+QStringList net_Shutdown::linesStarting(const QString &tag) const
+{
+    QStringList found;
+    for (const QString &line : m_lines) {
+        if (line.startsWith(tag))
+            found << line.mid(tag.size());
+    }
+    return found;
+}
+
+void net_Shutdown::leakAttribution_data()
+{
+    QTest::addColumn<QStringList>("frames");
+    QTest::addColumn<bool>("own");
+    QTest::newRow("new in a library class")
+        << QStringList{"operator new(unsigned long) /llvm/compiler-rt/lib/asan/asan_new_delete.cpp:95:3",
+                       "NetworkManager::initalizeSocket(QNetworkAddressEntry*) %SRC%/devicelib/network/"
+                       "NetworkManager.cpp:466:18",
+                       "QCoreApplication::exec() (/lib/x86_64-linux-gnu/libQt6Core.so.6+0x1)"}
+        << true;
+    QTest::newRow("inlined container in app code")
+        << QStringList{"malloc (/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.so+0x1)",
+                       "QArrayData::allocate (/lib/x86_64-linux-gnu/libQt6Core.so.6+0x2)",
+                       "QList<int>::append /usr/include/x86_64-linux-gnu/qt6/QtCore/qlist.h:1:1",
+                       "Lumaset::Lumaset() %SRC%/app/shell/Lumaset.cpp:12:3"}
+        << false;
+    QTest::newRow("header inline, then app code")
+        << QStringList{"operator new(unsigned long) (/usr/lib/llvm-14/lib/libclang_rt.asan-x86_64.so+0x3)",
+                       "std::make_unique<Foo> /usr/include/c++/12/bits/unique_ptr.h:1065:30",
+                       "Lumaset::Lumaset() %SRC%/app/shell/Lumaset.cpp:12:3"}
+        << true;
+    QTest::newRow("font stack called from app code")
+        << QStringList{"calloc (/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.so+0x4)",
+                       "FcPatternCreate (/lib/x86_64-linux-gnu/libfontconfig.so.1+0x5)",
+                       "StartupResources::loadFonts() %SRC%/app/shell/StartupResources.cpp:20:9"}
+        << false;
+    QTest::newRow("test code, not the program") << QStringList{"operator new(unsigned long) (libclang_rt.asan.so+0x6)",
+                                                               "main %SRC%/tests/app/shell/shutdown_driver.cpp:1:1"}
+                                                << false;
+    QTest::newRow("no frames") << QStringList() << false;
+}
+
+void net_Shutdown::leakAttribution()
+{
+    QFETCH(QStringList, frames);
+    QFETCH(bool, own);
+    frames.replaceInStrings(QStringLiteral("%SRC%"), m_sourceDir);
+    QCOMPARE(allocatedByOwnCode(frames, m_sourceDir), own);
+
+    // The same frames read back from a report's text.
+    QString report = QStringLiteral("==1==ERROR: LeakSanitizer: detected memory leaks\n\n"
+                                    "Direct leak of 24 byte(s) in 1 object(s) allocated from:\n");
+    for (int i = 0; i < frames.size(); ++i)
+        report += QStringLiteral("    #%1 0x%2 in %3\n").arg(i).arg(0x4000 + i, 0, 16).arg(frames.at(i));
+    report += QStringLiteral("\nSUMMARY: AddressSanitizer: 24 byte(s) leaked in 1 allocation(s).\n");
+    const QList<Leak> leaks = leakReports(report);
+    QCOMPARE(leaks.size(), 1);
+    QCOMPARE(leaks.first().frames, frames);
+}
+
+void net_Shutdown::exitsWithinLimit()
+{
+    QCOMPARE(m_exitStatus, QProcess::NormalExit);
+    QVERIFY2(m_status == 0, qPrintable(QStringLiteral("exit status %1\n%2").arg(m_status).arg(m_stderr.right(8000))));
+    QCOMPARE(linesStarting(QStringLiteral("run-returned ")), QStringList{QStringLiteral("0")});
+    const QStringList closed = linesStarting(QStringLiteral("closed "));
+    QCOMPARE(closed.size(), 1);
+    const double took = double(m_exitedAtMs - closed.first().toLongLong()) / 1000.0;
+    qInfo("close to exit: %.3f s (limit %.1f s)", took, kExitLimitS);
+    QVERIFY(took >= 0);
+    QVERIFY2(took <= kExitLimitS, qPrintable(QStringLiteral("exit %1 s after the close").arg(took)));
+}
+
+void net_Shutdown::settingsWrittenAtQuit()
+{
+    // The driver removed the key just before the close.
+    QSettings settings(m_config.filePath(QStringLiteral("Orvane/Lumaset.conf")), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("network/limited_broadcast_mode")).toString(), QStringLiteral("true"));
+    QCOMPARE(settings.value(QStringLiteral("startup_behavior/query_startup_behavor")).toString(),
+             QStringLiteral("false"));
+}
+
+void net_Shutdown::everyThreadEnded()
+{
+    // Worker, socket, light-output and keypad threads were running.
+    const QStringList running = linesStarting(QStringLiteral("threads-running "));
+    QCOMPARE(running.size(), 1);
+    QVERIFY2(running.first().section(QLatin1Char(' '), 0, 0).toInt() >= 10, qPrintable(running.first()));
+    QVERIFY2(running.first().contains(QLatin1String("KeypadHttp")), qPrintable(running.first()));
+    QCOMPARE(linesStarting(QStringLiteral("threads-left ")), QStringList{QStringLiteral("0")});
+}
+
+void net_Shutdown::noLeakFromOwnCode()
+{
+    QStringList own;
+    for (const Leak &leak : leakReports(m_stderr)) {
+        if (allocatedByOwnCode(leak.frames, m_sourceDir))
+            own << leak.header + QLatin1Char('\n') + leak.frames.mid(0, 12).join(QLatin1Char('\n'));
+    }
+    QVERIFY2(own.isEmpty(), qPrintable(own.join(QStringLiteral("\n\n"))));
+}
+
+QTEST_GUILESS_MAIN(net_Shutdown)
+#include "net_shutdown.moc"
