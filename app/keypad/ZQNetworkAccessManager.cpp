@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
@@ -108,6 +109,7 @@ QString ZQNetworkAccessManager::buildRequestHeader(REQUEST_TYPE type, const QStr
 QJsonDocument ZQNetworkAccessManager::doProcessRequest(const QString &host, const QByteArray &request)
 {
     QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
     const QHostAddress address(host);
     QJsonDocument document;
     if (address.isNull())

@@ -124,6 +124,12 @@ void net_Shutdown::initTestCase()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("SHUTDOWN_SUPPLIES"), QStringLiteral("2"));
+    // Sanitizer builds: what the toolkit's own libraries keep until the end is
+    // listed there; every other leak is reported and read below.
+    const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + m_sourceDir
+                   + QStringLiteral("/tests/app/shell/shutdown-leaks.supp:print_suppressions=0"));
     QProcess driver;
     driver.setProcessEnvironment(env);
     driver.setProcessChannelMode(QProcess::SeparateChannels);
