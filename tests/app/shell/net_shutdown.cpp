@@ -85,101 +85,98 @@ private slots:
     void initTestCase();
     void leakAttribution_data();
     void leakAttribution();
-    void exitsWithinLimit();
-    void settingsWrittenAtQuit();
-    void everyThreadEnded();
-    void noLeakFromOwnCode();
+    void closeEndsProgram_data();
+    void closeEndsProgram();
 
 private:
-    QStringList linesStarting(const QString &tag) const;
-
-    QTemporaryDir m_config;
     QString m_sourceDir;
-    QStringList m_lines;
-    QString m_stderr;
-    int m_status = -1;
-    QProcess::ExitStatus m_exitStatus = QProcess::CrashExit;
-    qint64 m_exitedAtMs = -1;
 };
+
+namespace {
+
+// What one run of the driver showed.
+struct DriverRun
+{
+    QStringList lines;
+    QString stderrText;
+    bool closed = false;
+    bool finished = false;
+    int status = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    qint64 exitedAtMs = -1;
+
+    QStringList linesStarting(const QString &tag) const
+    {
+        QStringList found;
+        for (const QString &line : lines) {
+            if (line.startsWith(tag))
+                found << line.mid(tag.size());
+        }
+        return found;
+    }
+};
+
+DriverRun runDriver(const QString &configHome, const QString &sourceDir, const QString &when)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("SHUTDOWN_SUPPLIES"), QStringLiteral("2"));
+    env.insert(QStringLiteral("SHUTDOWN_WHEN"), when);
+    // Sanitizer builds: what the toolkit's own libraries keep until the end is
+    // listed there; every other leak is reported and read by the test.
+    const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + sourceDir
+                   + QStringLiteral("/tests/app/shell/shutdown-leaks.supp:print_suppressions=0"));
+
+    DriverRun run;
+    QProcess driver;
+    driver.setProcessEnvironment(env);
+    // The sanitizer's report can outgrow a pipe that nobody reads meanwhile.
+    const QString errFile = configHome + QStringLiteral("/driver.stderr");
+    driver.setStandardErrorFile(errFile);
+    driver.start(QStringLiteral(SHUTDOWN_DRIVER), {});
+    if (!driver.waitForStarted())
+        return run;
+
+    QElapsedTimer steps;
+    steps.start();
+    while (!run.closed && driver.state() != QProcess::NotRunning && steps.elapsed() < kStepsTimeoutMs) {
+        driver.waitForReadyRead(1000);
+        while (driver.canReadLine()) {
+            const QString line = QString::fromUtf8(driver.readLine()).trimmed();
+            run.lines << line;
+            run.closed = run.closed || line.startsWith(QLatin1String("closed "));
+        }
+    }
+    // Blocks on the process itself: the moment it is gone is taken at once.
+    run.finished = driver.waitForFinished(run.closed ? 20000 : 1000);
+    run.exitedAtMs = monotonicMs();
+    if (!run.finished) {
+        driver.kill();
+        driver.waitForFinished();
+    }
+    for (const QByteArray &line : driver.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            run.lines << QString::fromUtf8(line).trimmed();
+    }
+    run.status = driver.exitCode();
+    run.exitStatus = driver.exitStatus();
+    QFile err(errFile);
+    if (err.open(QIODevice::ReadOnly))
+        run.stderrText = QString::fromUtf8(err.readAll());
+    return run;
+}
+
+} // namespace
 
 void net_Shutdown::initTestCase()
 {
     if (qgetenv("VEXA_TESTNET") != "1")
         QSKIP("runs only inside the test network");
-    QVERIFY(m_config.isValid());
     m_sourceDir = QDir(qEnvironmentVariable("VEXA_SOURCE_DIR")).canonicalPath();
     QVERIFY(!m_sourceDir.isEmpty());
-
-    const QString conf = m_config.filePath(QStringLiteral("Orvane/Lumaset.conf"));
-    {
-        QSettings settings(conf, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
-        settings.setValue(QStringLiteral("log_files/log_directory_path"), m_config.path());
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
-    }
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("SHUTDOWN_SUPPLIES"), QStringLiteral("2"));
-    // Sanitizer builds: what the toolkit's own libraries keep until the end is
-    // listed there; every other leak is reported and read below.
-    const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
-    env.insert(QStringLiteral("LSAN_OPTIONS"),
-               (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + m_sourceDir
-                   + QStringLiteral("/tests/app/shell/shutdown-leaks.supp:print_suppressions=0"));
-    QProcess driver;
-    driver.setProcessEnvironment(env);
-    driver.setProcessChannelMode(QProcess::SeparateChannels);
-    // The sanitizer's report can outgrow a pipe that nobody reads meanwhile.
-    const QString errFile = m_config.filePath(QStringLiteral("driver.stderr"));
-    driver.setStandardErrorFile(errFile);
-    driver.start(QStringLiteral(SHUTDOWN_DRIVER), {});
-    QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
-
-    QElapsedTimer steps;
-    steps.start();
-    bool closed = false;
-    while (!closed && driver.state() != QProcess::NotRunning && steps.elapsed() < kStepsTimeoutMs) {
-        driver.waitForReadyRead(1000);
-        while (driver.canReadLine()) {
-            const QString line = QString::fromUtf8(driver.readLine()).trimmed();
-            m_lines << line;
-            closed = closed || line.startsWith(QLatin1String("closed "));
-        }
-    }
-    // Blocks on the process itself: the moment it is gone is taken at once.
-    const bool finished = driver.waitForFinished(closed ? 20000 : 1000);
-    m_exitedAtMs = monotonicMs();
-    if (!finished) {
-        driver.kill();
-        driver.waitForFinished();
-    }
-    while (driver.canReadLine() || driver.bytesAvailable())
-        m_lines << QString::fromUtf8(driver.readLine()).trimmed();
-    m_status = driver.exitCode();
-    m_exitStatus = driver.exitStatus();
-    QFile err(errFile);
-    if (err.open(QIODevice::ReadOnly))
-        m_stderr = QString::fromUtf8(err.readAll());
-    qInfo().noquote() << m_lines.join(QLatin1Char('\n'));
-
-    QVERIFY2(closed, qPrintable(m_stderr.right(8000)));
-    QVERIFY2(finished, "still running 20 s after the close");
-    QVERIFY2(linesStarting(QStringLiteral("failed ")).isEmpty(), qPrintable(m_lines.join(QLatin1Char('\n'))));
-    QVERIFY(m_lines.contains(QStringLiteral("asked Light are 'On'")));
-}
-
-QStringList net_Shutdown::linesStarting(const QString &tag) const
-{
-    QStringList found;
-    for (const QString &line : m_lines) {
-        if (line.startsWith(tag))
-            found << line.mid(tag.size());
-    }
-    return found;
 }
 
 void net_Shutdown::leakAttribution_data()
@@ -232,42 +229,65 @@ void net_Shutdown::leakAttribution()
     QCOMPARE(leaks.first().frames, frames);
 }
 
-void net_Shutdown::exitsWithinLimit()
+void net_Shutdown::closeEndsProgram_data()
 {
-    QCOMPARE(m_exitStatus, QProcess::NormalExit);
-    QVERIFY2(m_status == 0, qPrintable(QStringLiteral("exit status %1\n%2").arg(m_status).arg(m_stderr.right(8000))));
-    QCOMPARE(linesStarting(QStringLiteral("run-returned ")), QStringList{QStringLiteral("0")});
-    const QStringList closed = linesStarting(QStringLiteral("closed "));
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("after the discovery, Effects page") << QString() << true;
+    QTest::newRow("while the supplies are read, Settings page") << QStringLiteral("reading") << false;
+}
+
+void net_Shutdown::closeEndsProgram()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, asked);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QString conf = config.filePath(QStringLiteral("Orvane/Lumaset.conf"));
+    {
+        QSettings settings(conf, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
+        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
+        settings.setValue(QStringLiteral("log_files/log_directory_path"), config.path());
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    const DriverRun run = runDriver(config.path(), m_sourceDir, when);
+    qInfo().noquote() << run.lines.join(QLatin1Char('\n'));
+    QVERIFY2(run.closed, qPrintable(run.stderrText.right(8000)));
+    QVERIFY2(run.finished, "still running 20 s after the close");
+    QVERIFY2(run.linesStarting(QStringLiteral("failed ")).isEmpty(), qPrintable(run.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(run.lines.contains(QStringLiteral("asked Light are 'On'")), asked);
+
+    // Exit status 0 within the limit after the close.
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.status == 0,
+             qPrintable(QStringLiteral("exit status %1\n%2").arg(run.status).arg(run.stderrText.right(8000))));
+    QCOMPARE(run.linesStarting(QStringLiteral("run-returned ")), QStringList{QStringLiteral("0")});
+    const QStringList closed = run.linesStarting(QStringLiteral("closed "));
     QCOMPARE(closed.size(), 1);
-    const double took = double(m_exitedAtMs - closed.first().toLongLong()) / 1000.0;
+    const double took = double(run.exitedAtMs - closed.first().toLongLong()) / 1000.0;
     qInfo("close to exit: %.3f s (limit %.1f s)", took, kExitLimitS);
     QVERIFY(took >= 0);
     QVERIFY2(took <= kExitLimitS, qPrintable(QStringLiteral("exit %1 s after the close").arg(took)));
-}
 
-void net_Shutdown::settingsWrittenAtQuit()
-{
-    // The driver removed the key just before the close.
-    QSettings settings(m_config.filePath(QStringLiteral("Orvane/Lumaset.conf")), QSettings::IniFormat);
+    // The settings written at quit: the driver removed the key just before the close.
+    QSettings settings(conf, QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("network/limited_broadcast_mode")).toString(), QStringLiteral("true"));
     QCOMPARE(settings.value(QStringLiteral("startup_behavior/query_startup_behavor")).toString(),
              QStringLiteral("false"));
-}
 
-void net_Shutdown::everyThreadEnded()
-{
-    // Worker, socket, light-output and keypad threads were running.
-    const QStringList running = linesStarting(QStringLiteral("threads-running "));
+    // Worker, socket, light-output and keypad threads were running; none is left.
+    const QStringList running = run.linesStarting(QStringLiteral("threads-running "));
     QCOMPARE(running.size(), 1);
     QVERIFY2(running.first().section(QLatin1Char(' '), 0, 0).toInt() >= 10, qPrintable(running.first()));
     QVERIFY2(running.first().contains(QLatin1String("KeypadHttp")), qPrintable(running.first()));
-    QCOMPARE(linesStarting(QStringLiteral("threads-left ")), QStringList{QStringLiteral("0")});
-}
+    QCOMPARE(run.linesStarting(QStringLiteral("threads-left ")), QStringList{QStringLiteral("0")});
 
-void net_Shutdown::noLeakFromOwnCode()
-{
+    // No leak whose allocation the program's own code made.
     QStringList own;
-    for (const Leak &leak : leakReports(m_stderr)) {
+    for (const Leak &leak : leakReports(run.stderrText)) {
         if (allocatedByOwnCode(leak.frames, m_sourceDir))
             own << leak.header + QLatin1Char('\n') + leak.frames.mid(0, 12).join(QLatin1Char('\n'));
     }

@@ -1,7 +1,8 @@
 // Runs the desktop program as its entry point does, inside the test network:
 // once the window and its interface list are up it discovers the simulator's
-// supplies, shows the Effects page, closes the window as its close button
-// does (answering "Light are 'On'" with Yes) and reports on standard output:
+// supplies, shows the Effects page (or not, see drive()), closes the window as
+// its close button does (answering "Light are 'On'" with Yes) and reports on
+// standard output:
 //   threads-running <n> <names...>   before the close
 //   asked <title>                    each message box shown
 //   closed <monotonic ms>            the moment of the close
@@ -86,10 +87,23 @@ bool showPage(Lumaset &window, const char *action, int index)
     return window.findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"))->currentIndex() == index;
 }
 
+bool splashClosed()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QSplashScreen *>(top) && top->isVisible())
+            return false;
+    }
+    return true;
+}
+
 // The steps after the event loop has started; false after a failed one.
+// SHUTDOWN_WHEN=reading closes while the discovery still reads the supplies
+// (on the Settings page, no question), else the close comes after the
+// discovery has ended, on the Effects page.
 bool drive(Lumaset &window)
 {
     const QString localIp = qEnvironmentVariable("VEXA_TESTNET_LOCAL_IP");
+    const bool whileReading = qEnvironmentVariable("SHUTDOWN_WHEN") == QLatin1String("reading");
     DeviceModel *model = window.deviceTree()->getModel();
     QModelIndex network;
     const bool listed = QTest::qWaitFor(
@@ -103,6 +117,9 @@ bool drive(Lumaset &window)
         kStepTimeoutMs);
     if (!listed)
         return failed(QStringLiteral("interface list without ") + localIp);
+    // The splash screen closes itself; the window is then the last one open.
+    if (!QTest::qWaitFor(splashClosed, kStepTimeoutMs))
+        return failed(QStringLiteral("splash screen still open"));
 
     QTreeView *view = window.deviceTree()->getDeviceTree();
     view->selectionModel()->clearSelection();
@@ -110,31 +127,26 @@ bool drive(Lumaset &window)
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     window.handleScanNetworkForAllDevices(false);
 
-    // Discovered and read: both supplies in the map and the pages unlocked.
     QWidget *settingsPage = window.findChild<QWidget *>(QStringLiteral("settingsPage"));
     const int wanted = qEnvironmentVariableIntValue("SHUTDOWN_SUPPLIES");
-    const bool discovered = QTest::qWaitFor(
-        [&] { return window.mapModel()->getDataSupplys().size() >= wanted && settingsPage->isEnabled(); },
-        kStepTimeoutMs);
-    if (!discovered)
-        return failed(QStringLiteral("discovery found %1 of %2 supplies")
-                          .arg(window.mapModel()->getDataSupplys().size())
-                          .arg(wanted));
-
-    if (!showPage(window, "actionEffects", 3))
-        return failed(QStringLiteral("Effects page not shown"));
-    // The splash screen closes itself; the window is then the last one open.
-    const bool alone = QTest::qWaitFor(
-        [] {
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QSplashScreen *>(top) && top->isVisible())
-                    return false;
-            }
-            return true;
-        },
-        kStepTimeoutMs);
-    if (!alone)
-        return failed(QStringLiteral("splash screen still open"));
+    if (whileReading) {
+        const bool found = QTest::qWaitFor(
+            [&] { return !window.mapModel()->getDataSupplys().isEmpty() && !settingsPage->isEnabled(); },
+            kStepTimeoutMs);
+        if (!found)
+            return failed(QStringLiteral("no supply found while the discovery ran"));
+    } else {
+        // Discovered and read: the supplies in the map and the pages unlocked.
+        const bool discovered = QTest::qWaitFor(
+            [&] { return window.mapModel()->getDataSupplys().size() >= wanted && settingsPage->isEnabled(); },
+            kStepTimeoutMs);
+        if (!discovered)
+            return failed(QStringLiteral("discovery found %1 of %2 supplies")
+                              .arg(window.mapModel()->getDataSupplys().size())
+                              .arg(wanted));
+        if (!showPage(window, "actionEffects", 3))
+            return failed(QStringLiteral("Effects page not shown"));
+    }
 
     // The store's broadcast mode is taken away: only the save at quit writes it again.
     {
