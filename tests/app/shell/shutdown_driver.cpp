@@ -170,9 +170,8 @@ int main(int argc, char *argv[])
     });
     DialogSeam::setDialogAnswerer([](QDialog *) { return int(QDialog::Rejected); });
 
-    const int status = LumasetProgram::run(argc, argv, [](Lumaset &window) {
-        QTimer::singleShot(0, &window, [&window] { drive(window); });
-    });
+    const int status = LumasetProgram::run(
+        argc, argv, [](Lumaset &window) { QTimer::singleShot(0, &window, [&window] { drive(window); }); });
     say(QStringLiteral("run-returned %1").arg(status));
     DialogSeam::clearAnswerers();
 
