@@ -62,7 +62,11 @@ bool allocatedByOwnCode(const QStringList &frames, const QString &sourceDir)
         QStringLiteral("^(operator new|malloc|calloc|realloc|strdup|strndup|posix_memalign|aligned_alloc|"
                        "__interceptor_|___interceptor_)"));
     const QStringList own = {sourceDir + QStringLiteral("/app/"), sourceDir + QStringLiteral("/devicelib/")};
-    for (const QString &where : frames) {
+    for (QString where : frames) {
+        // The compiler names sources as the build saw them: "build/../app/...".
+        const int path = where.indexOf(QLatin1String(" /"));
+        if (path >= 0)
+            where = where.left(path + 1) + QDir::cleanPath(where.mid(path + 1));
         if (allocator.match(where).hasMatch() || where.contains(QLatin1String("compiler-rt"))
             || where.contains(QLatin1String("/usr/include/")))
             continue;
@@ -189,6 +193,12 @@ void net_Shutdown::leakAttribution_data()
                        "NetworkManager.cpp:466:18",
                        "QCoreApplication::exec() (/lib/x86_64-linux-gnu/libQt6Core.so.6+0x1)"}
         << true;
+    QTest::newRow("source named from the build folder")
+        << QStringList{"operator new(unsigned long) (/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/"
+                       "libclang_rt.asan-x86_64.so+0xdd7ed)",
+                       "ProgramEnd::endThreads() %SRC%/build-asan/../app/shell/ProgramEnd.cpp:29:22",
+                       "qt_call_post_routines() (/lib/x86_64-linux-gnu/libQt6Core.so.6+0x1)"}
+        << true;
     QTest::newRow("inlined container in app code")
         << QStringList{"malloc (/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.so+0x1)",
                        "QArrayData::allocate (/lib/x86_64-linux-gnu/libQt6Core.so.6+0x2)",
@@ -260,6 +270,14 @@ void net_Shutdown::closeEndsProgram()
     QVERIFY2(run.linesStarting(QStringLiteral("failed ")).isEmpty(), qPrintable(run.lines.join(QLatin1Char('\n'))));
     QCOMPARE(run.lines.contains(QStringLiteral("asked Light are 'On'")), asked);
 
+    // No leak whose allocation the program's own code made.
+    QStringList own;
+    for (const Leak &leak : leakReports(run.stderrText)) {
+        if (allocatedByOwnCode(leak.frames, m_sourceDir))
+            own << leak.header + QLatin1Char('\n') + leak.frames.mid(0, 12).join(QLatin1Char('\n'));
+    }
+    QVERIFY2(own.isEmpty(), qPrintable(own.join(QStringLiteral("\n\n"))));
+
     // Exit status 0 within the limit after the close.
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.status == 0,
@@ -284,14 +302,6 @@ void net_Shutdown::closeEndsProgram()
     QVERIFY2(running.first().section(QLatin1Char(' '), 0, 0).toInt() >= 10, qPrintable(running.first()));
     QVERIFY2(running.first().contains(QLatin1String("KeypadHttp")), qPrintable(running.first()));
     QCOMPARE(run.linesStarting(QStringLiteral("threads-left ")), QStringList{QStringLiteral("0")});
-
-    // No leak whose allocation the program's own code made.
-    QStringList own;
-    for (const Leak &leak : leakReports(run.stderrText)) {
-        if (allocatedByOwnCode(leak.frames, m_sourceDir))
-            own << leak.header + QLatin1Char('\n') + leak.frames.mid(0, 12).join(QLatin1Char('\n'));
-    }
-    QVERIFY2(own.isEmpty(), qPrintable(own.join(QStringLiteral("\n\n"))));
 }
 
 QTEST_GUILESS_MAIN(net_Shutdown)
