@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 using namespace KEYSTRA_JSON_MESSAGES;
@@ -51,6 +52,7 @@ Comm::Comm()
     connect(&m_sceneUpdateTimer, &QTimer::timeout, this, &Comm::handleSceneUpdateTimer);
 
     m_keyPadSocket = new QUdpSocket(this);
+    m_keyPadSocket->setProxy(QNetworkProxy::NoProxy);
     if (!m_keyPadSocket->bind(QHostAddress::Any, KeypadPort))
         KeypadDialogs::fatal(tr("Error"),
                              tr("Failed to bind to port 6041. Close any application that may be using this port "
@@ -58,6 +60,7 @@ Comm::Comm()
                              1);
     connect(m_keyPadSocket, &QUdpSocket::readyRead, this, &Comm::processPendingKeyPadDatagrams);
     m_heartBeatSocket = new QUdpSocket(this);
+    m_heartBeatSocket->setProxy(QNetworkProxy::NoProxy);
     if (!m_heartBeatSocket->bind(QHostAddress::Any, HeartBeatPort))
         KeypadDialogs::fatal(tr("Error"),
                              tr("Failed to bind to port 6045. Close any application that may be using this port."), 1);

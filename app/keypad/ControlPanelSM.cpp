@@ -24,6 +24,24 @@ ControlPanelSM *ControlPanelSM::getInstance()
     return s_instance;
 }
 
+void ControlPanelSM::requestDelete()
+{
+    ControlPanelSM *instance = s_instance;
+    if (!instance)
+        return;
+    QThread *thread = instance->m_thread;
+    disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isRunning()) {
+        QMetaObject::invokeMethod(
+            instance, [instance] { delete instance; }, Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+    } else {
+        delete instance;
+    }
+    delete thread;
+}
+
 ControlPanelSM::ControlPanelSM(QThread *thread, QObject *parent)
     : QObject(parent)
     , m_thread(thread)

@@ -25,6 +25,9 @@ public:
 
     // Created with its thread on the first call; GUI thread only.
     static ControlPanelSM *getInstance();
+    // Deletes the instance in its thread and ends that thread (nothing when
+    // none exists); GUI thread only, at the program's end.
+    static void requestDelete();
 
     explicit ControlPanelSM(QThread *thread, QObject *parent = nullptr);
     ~ControlPanelSM() override;

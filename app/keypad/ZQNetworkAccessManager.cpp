@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
@@ -37,6 +38,25 @@ ZQNetworkAccessManager *ZQNetworkAccessManager::getInstance()
         thread->start(QThread::InheritPriority);
     });
     return s_instance;
+}
+
+void ZQNetworkAccessManager::requestDelete()
+{
+    ZQNetworkAccessManager *instance = s_instance;
+    if (!instance)
+        return;
+    s_instance = nullptr;
+    QThread *thread = instance->m_thread;
+    disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isRunning()) {
+        QMetaObject::invokeMethod(
+            instance, [instance] { delete instance; }, Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+    } else {
+        delete instance;
+    }
+    delete thread;
 }
 
 ZQNetworkAccessManager::ZQNetworkAccessManager(QThread *thread)
@@ -89,6 +109,7 @@ QString ZQNetworkAccessManager::buildRequestHeader(REQUEST_TYPE type, const QStr
 QJsonDocument ZQNetworkAccessManager::doProcessRequest(const QString &host, const QByteArray &request)
 {
     QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
     const QHostAddress address(host);
     QJsonDocument document;
     if (address.isNull())

@@ -31,6 +31,9 @@ public:
     static constexpr int MinSpacingMs = 101;
 
     static ZQNetworkAccessManager *getInstance();
+    // Deletes the instance in its thread and ends that thread (nothing when
+    // none exists); at the program's end, getInstance() is not called after it.
+    static void requestDelete();
 
     explicit ZQNetworkAccessManager(QThread *thread);
     ~ZQNetworkAccessManager() override;

@@ -27,6 +27,7 @@
 #include "NetworkInfo.h"
 #include "NetworkInterfaceTree.h"
 #include "PreferenceHandlers.h"
+#include "ProgramEnd.h"
 #include "SettingsPage.h"
 #include "TestPage.h"
 #include "USBInterface.h"
@@ -221,6 +222,8 @@ Lumaset::Lumaset(QWidget *parent)
     m_networkActivity = NetworkActivity::getInstance();
     m_writeInterface = VexaWriteInterface::getInstance();
     Q_ASSERT(m_networkActivity && m_writeInterface);
+    // The threads these start end with the application object.
+    ProgramEnd::install();
 
     m_csvHandler = new CsvHandler(m_mapModel);
     phase("library");

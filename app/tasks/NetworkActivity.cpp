@@ -4,6 +4,7 @@
 #include "Light.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -433,6 +434,45 @@ void NetworkActivity::stopLightControlTask()
         delete task;
     }
     delete thread;
+}
+
+bool NetworkActivity::endTasks(int waitMs)
+{
+    if (m_lightTask)
+        stopLightControlTask();
+    const QList<DeviceControlTask *> tasks = m_targetedTasks.values() + m_broadcastTasks.values();
+    m_targetedTasks.clear();
+    m_broadcastTasks.clear();
+    m_firmwareUpdateQueue.clear();
+    QList<QThread *> running;
+    for (DeviceControlTask *task : tasks) {
+        const int id = task->getDeviceControlTaskID();
+        disconnect(this, nullptr, task, nullptr);
+        disconnect(task, nullptr, this, nullptr);
+        QThread *thread = m_taskThreads.take(id);
+        if (!thread || (!thread->isRunning() && !thread->isFinished())) {
+            QCoreApplication::removePostedEvents(task);
+            delete task;
+            delete thread;
+            continue;
+        }
+        // The task goes in its own thread once the job has given up.
+        disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        QMetaObject::invokeMethod(
+            task, [task, id] { task->cancelTask(id); }, Qt::QueuedConnection);
+        task->deleteLater();
+        thread->quit();
+        running << thread;
+    }
+    bool ended = true;
+    const QDeadlineTimer deadline(waitMs);
+    for (QThread *thread : std::as_const(running)) {
+        if (thread->wait(deadline))
+            delete thread;
+        else
+            ended = false;
+    }
+    return ended;
 }
 
 void NetworkActivity::toggleLightOutput(bool on)

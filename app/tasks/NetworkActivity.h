@@ -53,6 +53,10 @@ public:
     // sent once it returns.
     void stopLightControlTask();
     void toggleLightOutput(bool on);
+    // At the program's end: stops the light-output task and cancels every
+    // device job, ending their threads. False when a job's thread has not
+    // ended within `waitMs`; it is then left running.
+    bool endTasks(int waitMs);
     bool isTaskInDiscoverState(const QString &address);
 
     void pauseTask(int taskID);

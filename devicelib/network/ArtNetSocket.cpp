@@ -21,8 +21,8 @@ void ArtNetSocket::initialize()
         qCDebug(lcNetwork) << "Art-Net socket has no interface entry";
         return;
     }
-    m_socket = std::make_unique<QUdpSocket>();
-    m_broadcastSocket = std::make_unique<QUdpSocket>();
+    m_socket = SocketSupport::makeUdpSocket();
+    m_broadcastSocket = SocketSupport::makeUdpSocket();
     if (!m_socket->bind(m_entry->ip(), NetworkPorts::ARTNET, SocketSupport::kSharedBind)) {
         qCDebug(lcNetwork).noquote() << "Art-Net socket failed to bind:" << m_socket->errorString();
         cleanup();

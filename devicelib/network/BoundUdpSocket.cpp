@@ -21,7 +21,7 @@ BoundUdpSocket::~BoundUdpSocket()
 void BoundUdpSocket::initialize()
 {
     cleanup();
-    m_socket = std::make_unique<QUdpSocket>();
+    m_socket = SocketSupport::makeUdpSocket();
     const QHostAddress address = m_entry ? m_entry->ip() : QHostAddress();
     if (m_socket->bind(address, m_bindPort, SocketSupport::kSharedBind)) {
         m_bindError.clear();

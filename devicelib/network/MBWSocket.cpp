@@ -21,7 +21,7 @@ void MBWSocket::initialize()
         qCDebug(lcNetwork) << "MBW socket has no interface entry";
         return;
     }
-    m_socket = std::make_unique<QUdpSocket>();
+    m_socket = SocketSupport::makeUdpSocket();
     if (m_socket->bind(m_entry->ip(), NetworkPorts::MBW_LISTEN, SocketSupport::kSharedBind)) {
         connect(m_socket.get(), &QUdpSocket::readyRead, this, &MBWSocket::handleReadReady, Qt::DirectConnection);
     } else {

@@ -9,7 +9,7 @@ MulticastUdpSocket::MulticastUdpSocket(QNetworkAddressEntry *entry, const std::o
     : UdpSocketBase(entry, logName, parent)
     , m_group(group)
     , m_port(port)
-    , m_spareSocket(std::make_unique<QUdpSocket>())
+    , m_spareSocket(SocketSupport::makeUdpSocket())
     , m_sendSocket(m_spareSocket.get())
 {
     if (ownAddress) {
@@ -31,10 +31,10 @@ void MulticastUdpSocket::bindPerInterface(bool writeSocketsListen)
     m_writeSocketsListen = writeSocketsListen;
     const QString own = m_entry ? m_entry->ip().toString() : QString();
     MulticastSupport::forEachIPv4(true, [this, &own](const QNetworkInterface &, const QString &address) {
-        auto writeSocket = std::make_unique<QUdpSocket>();
+        auto writeSocket = SocketSupport::makeUdpSocket();
         if (!writeSocket->bind(QHostAddress(address), m_port, SocketSupport::kSharedBind))
             qCDebug(lcNetwork).noquote() << "Write Socket failed to bind to port:" << writeSocket->errorString();
-        auto readSocket = std::make_unique<QUdpSocket>();
+        auto readSocket = SocketSupport::makeUdpSocket();
         if (!readSocket->bind(QHostAddress::AnyIPv4, m_port, SocketSupport::kSharedBind))
             qCDebug(lcNetwork).noquote() << "Read Socket failed to bind to port:" << readSocket->errorString();
         if (address == own)

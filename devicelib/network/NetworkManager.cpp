@@ -81,6 +81,11 @@ NetworkManager *NetworkManager::getInstance()
     return s_instance;
 }
 
+void NetworkManager::requestDelete(NetworkManager *instance)
+{
+    delete instance;
+}
+
 NetworkManager::NetworkManager(std::unique_ptr<NetworkInterfaceLister> lister)
     : QObject(nullptr)
     , m_lister(lister ? std::move(lister) : std::make_unique<NetworkInterfaceLister>())

@@ -39,6 +39,9 @@ class NetworkManager : public QObject
 
 public:
     static NetworkManager *getInstance();
+    // Ends the socket threads and deletes the manager (nothing for none);
+    // getInstance() is not called after it.
+    static void requestDelete(NetworkManager *instance);
 
     // A manager over its own interface listing, for tests; the process-wide
     // one is made by getInstance(). Walks the interfaces once, like getInstance().
@@ -126,6 +129,6 @@ private:
     QString m_selectedNic;
     NetworkInterfaceList m_interfaceList;
     // The threads of every interface's sockets, for an orderly end of a
-    // manager that is destroyed (the process-wide one never is).
+    // manager that is destroyed.
     std::map<QString, std::unique_ptr<SocketThreads>> m_threads;
 };

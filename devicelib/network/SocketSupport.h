@@ -2,14 +2,26 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QString>
 #include <QUdpSocket>
+
+#include <memory>
 
 // Small pieces shared by the protocol socket classes.
 namespace SocketSupport {
 
 // Bind mode of every protocol socket.
 constexpr QAbstractSocket::BindMode kSharedBind = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+
+// A socket of the local network: devices are never reached through a proxy,
+// and its bind does not start the system's proxy lookup.
+inline std::unique_ptr<QUdpSocket> makeUdpSocket()
+{
+    auto socket = std::make_unique<QUdpSocket>();
+    socket->setProxy(QNetworkProxy::NoProxy);
+    return socket;
+}
 
 // The destination text as the manager hands it over: bytes up to the first zero byte.
 inline QHostAddress addressFromBytes(const QByteArray &address, bool utf8 = false)

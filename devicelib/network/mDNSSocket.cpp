@@ -7,14 +7,14 @@
 mDNSSocket::mDNSSocket(QNetworkAddressEntry *entry, QObject *parent)
     : MulticastUdpSocket(entry, std::nullopt, QStringLiteral("mDNS Socket"), NetworkPorts::MDNS,
                          QString::fromLatin1(NetworkPorts::MDNS_GROUP), parent)
-    , m_socket(std::make_unique<QUdpSocket>())
+    , m_socket(SocketSupport::makeUdpSocket())
 {
 }
 
 mDNSSocket::mDNSSocket(QObject *parent)
     : MulticastUdpSocket(nullptr, QHostAddress(), QStringLiteral("mDNS Socket"), NetworkPorts::MDNS,
                          QString::fromLatin1(NetworkPorts::MDNS_GROUP), parent)
-    , m_socket(std::make_unique<QUdpSocket>())
+    , m_socket(SocketSupport::makeUdpSocket())
 {
 }
 

@@ -2,6 +2,7 @@
 #include "SystemConfiguration.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -67,6 +68,7 @@ private slots:
     void restore_data();
     void restore();
     void stepsFollowLevelNotices();
+    void requestDeleteEndsThread();
     void cleanupTestCase();
 
 private:
@@ -368,6 +370,26 @@ void tst_ControlPanelSM::stepsFollowLevelNotices()
     }
     QCOMPARE(stepIndex, m_rec->steps.size());
     QVERIFY(!noticeLevels.isEmpty());
+}
+
+void tst_ControlPanelSM::requestDeleteEndsThread()
+{
+    delete m_rec;
+    m_rec = nullptr;
+    QPointer<ControlPanelSM> sm = m_sm;
+    QPointer<QThread> thread = m_sm->thread();
+    QVERIFY(thread->isRunning());
+    ControlPanelSM::requestDelete();
+    // Both gone at once: the thread was waited for, not left to a later event.
+    QVERIFY(sm.isNull());
+    QVERIFY(thread.isNull());
+
+    // A later first call makes a new machine on a thread of its own.
+    m_sm = ControlPanelSM::getInstance();
+    QVERIFY(m_sm);
+    QVERIFY(m_sm->thread() != QThread::currentThread());
+    QVERIFY(m_sm->thread()->isRunning());
+    m_rec = new Recorder(m_sm);
 }
 
 void tst_ControlPanelSM::cleanupTestCase()
