@@ -86,6 +86,8 @@ private:
     QModelIndex portRow(quint64 supplyUid, int port) const;
     bool clickRow(const QModelIndex &index, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     bool chooseFromMenu(QAbstractButton *button, const QString &text);
+    bool chooseFromMenuBar(const QString &menu, const QString &text);
+    bool choose(const std::function<void()> &open, const QString &text);
     bool showPage(const char *action, int index);
     bool clickButton(QAbstractButton *button);
     bool waitForTaskEnd(int ms);
