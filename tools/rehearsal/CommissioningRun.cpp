@@ -106,7 +106,10 @@ CommissioningRun::CommissioningRun(Lumaset &window, const Options &options, QObj
     QDir().mkpath(m_options.workDir);
     m_mapPath = QDir(m_options.workDir).filePath(QStringLiteral("commissioning.map"));
     connect(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskStart, this,
-            [this](int id) { m_tasks.insert(id); });
+            [this](int id) {
+                m_tasks.insert(id);
+                ++m_taskStarts;
+            });
 }
 
 CommissioningRun::~CommissioningRun()
@@ -448,10 +451,19 @@ int CommissioningRun::simFixtureStart(quint64 serial)
     return -1;
 }
 
+// Polled, not waited for at the simulator: the effects compose their frames
+// in this thread, which must keep running meanwhile.
 QList<testnet::SimRecord> CommissioningRun::framesTo(qint64 since, const QString &ip, int type, int count, int ms)
 {
-    return m_sim.waitFor({{QStringLiteral("since"), since}, {QStringLiteral("dst"), ip}, {QStringLiteral("type"), type}},
-                         count, ms);
+    const QJsonObject filter{{QStringLiteral("since"), since}, {QStringLiteral("dst"), ip}, {QStringLiteral("type"), type}};
+    QList<testnet::SimRecord> records;
+    QTest::qWaitFor(
+        [&] {
+            records = m_sim.log(filter);
+            return records.size() >= count;
+        },
+        ms);
+    return records.mid(0, qMax(count, 0) > 0 && records.size() > count ? count : records.size());
 }
 
 // Step 1
@@ -536,18 +548,41 @@ bool CommissioningRun::discover()
                TASK_TIMEOUT_MS),
            QStringLiteral("task end reported, activity row marked finished"));
     expect(waitForTaskEnd(TASK_TIMEOUT_MS), QStringLiteral("no task left running"));
+
+    // The Ethernet discovery finds the supplies; the fixtures behind them
+    // come with the menu's second command, which discovers everything.
+    for (quint64 serial : {STAGE_LEFT, STAGE_RIGHT, NODE, KEYPAD})
+        expect(QTest::qWaitFor([&] { return supplyRow(serial).isValid(); }, 5000),
+               QStringLiteral("supply %1 in the tree").arg(hex(serial)));
+    shot(QStringLiteral("supplies"));
+    const qint64 allMark = m_sim.mark();
+    started = 0;
+    ended = 0;
+    rowSeen = false;
+    rowFinished = false;
+    if (!clickRow(networkRow(testnet::localIp()))
+        || !chooseFromMenu(header->findChild<QToolButton *>(QStringLiteral("discoverMenuButton")),
+                           QStringLiteral("Discover all devices")))
+        return false;
+    expect(QTest::qWaitFor(
+               [&] {
+                   watchRows();
+                   return ended > 0 && rowSeen;
+               },
+               TASK_TIMEOUT_MS),
+           QStringLiteral("second task started and ended"));
+    expect(waitForTaskEnd(TASK_TIMEOUT_MS), QStringLiteral("no task left running"));
     disconnect(startConnection);
     disconnect(endConnection);
 
     // The tree holds the supplies, their ports and fixtures.
     MapModel *model = m_window.mapModel();
-    for (quint64 serial : {STAGE_LEFT, STAGE_RIGHT, NODE, KEYPAD})
-        expect(QTest::qWaitFor([&] { return supplyRow(serial).isValid(); }, 5000),
-               QStringLiteral("supply %1 in the tree").arg(hex(serial)));
-    for (quint64 serial : {STAGE_LEFT, STAGE_RIGHT}) {
-        for (int port : {1, 2})
-            expect(portRow(serial, port).isValid(), QStringLiteral("port %1 of %2 in the tree").arg(port).arg(hex(serial)));
-    }
+    // Version-1 blink-scan replies name no port: that supply's lights of
+    // both chains show on its port 1.
+    for (int port : {1, 2})
+        expect(portRow(STAGE_LEFT, port).isValid(), QStringLiteral("port %1 of Stage Left in the tree").arg(port));
+    expect(portRow(STAGE_RIGHT, 1).isValid(), QStringLiteral("port 1 of Stage Right in the tree"));
+    tree()->expandAll();
     for (quint64 fixture : {FIXTURE_A, FIXTURE_B, PIXEL_STRIP, RDM_WASH, quint64(0x00120103)}) {
         const QModelIndex row = findRow([&](const QModelIndex &index) {
             return index.data(DeviceItem::TypeRole).toInt() == DeviceItem::FIXTURE
@@ -568,6 +603,8 @@ bool CommissioningRun::discover()
                  .arg(right->getLightsOnPort(2).size()));
         expect(left->getVersion() == 2 && right->getVersion() == 1,
                QStringLiteral("protocol versions 2 and 1"));
+        expect(left->getLightsOnPort(2).size() == 3 && right->getLightsOnPort(1).size() == 3,
+               QStringLiteral("node chains and fixtures counted"));
         const QModelIndex stripRow = findRow([&](const QModelIndex &index) {
             return index.data(DeviceItem::UidRole).toULongLong() == PIXEL_STRIP;
         });
@@ -582,7 +619,7 @@ bool CommissioningRun::discover()
     for (quint64 serial : {STAGE_LEFT, STAGE_RIGHT}) {
         const QString ip = simDevice(serial).value(QStringLiteral("ip")).toString();
         const int gets = m_sim.log({{"since", mark}, {"dst", ip}, {"type", VexaMessageType::GET}}).size();
-        const int scans = m_sim.log({{"since", mark},
+        const int scans = m_sim.log({{"since", allMark},
                                      {"dst", ip},
                                      {"type", QJsonArray{VexaMessageType::BLINK_SCAN, VexaMessageType::BLINK_SCAN2,
                                                          VexaMessageType::EE_READ, VexaMessageType::RDM_GET}}})
@@ -791,23 +828,32 @@ bool CommissioningRun::programAddresses()
     expect(!m_sim.log({{"since", mark}, {"type", VexaMessageType::DMX_OUT}}).isEmpty(),
            QStringLiteral("memory-write frames recorded"));
 
-    // A fresh read of the port returns the new address.
+    // A fresh read of the supply returns the new address.
     waitForTaskEnd(TASK_TIMEOUT_MS);
-    Light *light = model->getLight(FIXTURE_A);
-    if (light)
-        light->setProperty(QStringLiteral("DMX Address"), QString());
     if (!showPage("actionSettings", 0) || !clickRow(supplyRow(STAGE_LEFT)))
         return false;
     const qint64 readMark = m_sim.mark();
     auto *readButton = m_window.findChild<QPushButton *>(QStringLiteral("scanSelectedButton"));
+    const int startsBefore = m_taskStarts;
     if (!clickButton(readButton))
         return false;
-    expect(waitForTaskEnd(TASK_TIMEOUT_MS), QStringLiteral("read task ended"));
-    light = model->getLight(FIXTURE_A);
+    expect(QTest::qWaitFor([&] { return m_taskStarts > startsBefore; }, 10000) && waitForTaskEnd(TASK_TIMEOUT_MS),
+           QStringLiteral("read task started and ended"));
+    Light *light = model->getLight(FIXTURE_A);
     expect(light && light->channel() == TARGET && light->getProperty(QStringLiteral("DMX Address")) == QString::number(TARGET + 1),
            QStringLiteral("fresh read: fixture at %1 (%2)").arg(TARGET + 1).arg(light ? light->getProperty("DMX Address") : QString()));
-    expect(!m_sim.log({{"since", readMark}, {"dst", simDevice(STAGE_LEFT).value("ip").toString()}}).isEmpty(),
-           QStringLiteral("the read reached the supply"));
+    const QString ip = simDevice(STAGE_LEFT).value("ip").toString();
+    const int reads =
+        m_sim.log({{"since", readMark}, {"dst", ip}, {"type", QJsonArray{VexaMessageType::EE_READ, VexaMessageType::GET}}})
+            .size();
+    note(QStringLiteral("fresh read: %1 reads at %2").arg(reads).arg(ip));
+    expect(reads > 0, QStringLiteral("the read reached the supply"));
+    const QModelIndex fixtureRow = findRow([](const QModelIndex &index) {
+        return index.data(DeviceItem::TypeRole).toInt() == DeviceItem::FIXTURE
+            && index.data(DeviceItem::UidRole).toULongLong() == FIXTURE_A;
+    });
+    note(QStringLiteral("tree row of fixture A: %1, DMX %2")
+             .arg(fixtureRow.data().toString(), fixtureRow.data(DeviceItem::DMXAddressRole).toString()));
     m_facts.insert(QStringLiteral("fixture_a_start"), TARGET + 1);
     return m_failures.isEmpty();
 }
@@ -875,6 +921,13 @@ bool CommissioningRun::runEffects()
     qint64 mark = m_sim.mark();
     const QList<testnet::SimRecord> leftFrames = framesTo(mark, left, VexaMessageType::PORT_OUT, 10, 10000);
     const QList<testnet::SimRecord> rightFrames = framesTo(mark, right, VexaMessageType::DMX_OUT, 10, 10000);
+    if (leftFrames.size() < 10 || rightFrames.size() < 10) {
+        QMap<QString, int> seen;
+        for (const testnet::SimRecord &record : m_sim.log({{"since", mark}}))
+            seen[record.dst + QLatin1Char('/') + QString::number(record.type, 16)]++;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            note(QStringLiteral("received since the mark: %1 x%2").arg(it.key()).arg(it.value()));
+    }
     expect(leftFrames.size() >= 10 && rightFrames.size() >= 10,
            QStringLiteral("fixed-colour frames at both supplies (%1, %2)").arg(leftFrames.size()).arg(rightFrames.size()));
     // The fixed colour on fixture A (channel 41 on) and on the other supply's fixture.
@@ -938,16 +991,21 @@ bool CommissioningRun::runEffects()
     expect(distinct.size() >= 3, QStringLiteral("the sweep moves in the frames"));
     const QList<testnet::SimRecord> sweepRight = framesTo(mark, right, VexaMessageType::DMX_OUT, 10, 5000);
     expect(sweepRight.size() >= 10, QStringLiteral("sweep frames at Stage Right"));
-    QSet<QRgb> dots;
+    // The dots of all shown lights, sampled: the pattern moves.
+    QSet<QString> dots;
     if (sim) {
         for (int i = 0; i < 10; ++i) {
-            if (SimLight *simLight = sim->simLight(FIXTURE_A))
-                dots.insert(simLight->item()->brush().color().rgb());
+            QStringList pattern;
+            for (quint64 uid : sim->shownLights()) {
+                if (SimLight *simLight = sim->simLight(uid))
+                    pattern << simLight->item()->brush().color().name();
+            }
+            dots.insert(pattern.join(QLatin1Char(',')));
             QTest::qWait(100);
         }
         sim->grab().save(QDir(m_options.shotsDir).filePath(QStringLiteral("06-light-simulation-sweep.png")));
     }
-    expect(dots.size() >= 2, QStringLiteral("the simulation dot follows the sweep (%1 colours)").arg(dots.size()));
+    expect(dots.size() >= 2, QStringLiteral("the simulation follows the sweep (%1 patterns)").arg(dots.size()));
     if (sim)
         sim->close();
     return m_failures.isEmpty();

@@ -112,4 +112,5 @@ private:
     QString m_mapPath;
     QJsonObject m_facts;
     QSet<int> m_tasks;
+    int m_taskStarts = 0;
 };
