@@ -1082,6 +1082,7 @@ bool CommissioningRun::saveAndClose()
     auto *settings = m_window.findChild<SettingsPage *>(QStringLiteral("settingsPage"));
     NetworkInterfaceWidget *header = settings->networkInterfaceWidget();
     QFile::remove(m_mapPath);
+    const qint64 saveMark = m_sim.mark();
     m_fileAnswer = m_mapPath;
     m_files.clear();
     m_boxes.clear();
@@ -1096,16 +1097,29 @@ bool CommissioningRun::saveAndClose()
     QDomDocument document;
     if (!expect(file.open(QIODevice::ReadOnly) && document.setContent(&file), QStringLiteral("map file written")))
         return false;
-    const int supplies = document.documentElement().elementsByTagName(QStringLiteral("c")).size();
-    const int lights = document.documentElement().elementsByTagName(QStringLiteral("l")).size();
+    int supplies = 0;
+    int lights = 0;
+    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        supplies += e.tagName() == QLatin1String("c") ? 1 : 0;
+        lights += e.tagName() == QLatin1String("l") ? 1 : 0;
+    }
     note(QStringLiteral("map %1: %2 supplies, %3 lights").arg(m_mapPath).arg(supplies).arg(lights));
     MapModel *model = m_window.mapModel();
-    expect(supplies == model->getDataSupplyOnNICByNetworkName(testnet::localIp()).size() || supplies >= 4,
-           QStringLiteral("every supply in the file"));
+    const QList<DataSupply *> shown = model->getDataSupplyOnNICByNetworkName(testnet::iface());
+    int shownLights = 0;
+    for (DataSupply *supply : shown)
+        shownLights += supply->getAllLights().size();
+    expect(supplies == 4 && supplies == shown.size() && lights == shownLights,
+           QStringLiteral("every supply and light of the network in the file (%1 supplies, %2 lights shown)")
+               .arg(shown.size())
+               .arg(shownLights));
+    expect(m_sim.log({{"since", saveMark}, {"type", QJsonArray{VexaMessageType::SET, VexaMessageType::SET_ID_STRING}}})
+               .isEmpty(),
+           QStringLiteral("saving the map wrote nothing to the devices"));
 
     // The facts the fresh start must show again.
     QJsonArray suppliesFacts;
-    for (DataSupply *supply : model->getDataSupplyOnNICByNetworkName(testnet::localIp())) {
+    for (DataSupply *supply : shown) {
         QJsonArray lightList;
         for (Light *light : supply->getAllLights()) {
             if (light->isPrimaryLight())
@@ -1152,6 +1166,13 @@ bool CommissioningRun::startUpWithoutDiscovery()
     expect(QTest::qWaitFor([&] { return networkRow(NetworkInterfaceTree::OFFLINE_MAPPING).isValid(); }, 10000),
            QStringLiteral("Offline mapping in the tree"));
     expect(!supplyRow(STAGE_LEFT).isValid(), QStringLiteral("no supply before the map is loaded"));
+    expect(m_facts.value(QStringLiteral("supplies")).toArray().size() == 4, QStringLiteral("four supplies to compare"));
+    // The closed program left no light output running; the new one sends none.
+    const qint64 mark = m_sim.mark();
+    QTest::qWait(1000);
+    const QList<testnet::SimRecord> frames =
+        m_sim.log({{"since", mark}, {"type", QJsonArray{VexaMessageType::DMX_OUT, VexaMessageType::PORT_OUT}}});
+    expect(frames.isEmpty(), QStringLiteral("no light frames on the network (%1)").arg(frames.size()));
     return m_failures.isEmpty();
 }
 
@@ -1189,6 +1210,7 @@ bool CommissioningRun::loadSavedMap()
     const QModelIndex offline = networkRow(NetworkInterfaceTree::OFFLINE_MAPPING);
     expect(tree()->model()->rowCount(offline) == supplies.size(),
            QStringLiteral("offline network holds %1 supplies (%2)").arg(supplies.size()).arg(tree()->model()->rowCount(offline)));
+    note(QStringLiteral("offline mapping: %1 supplies").arg(tree()->model()->rowCount(offline)));
     shot(QStringLiteral("loaded-tree"));
 
     // The pages show the same installation: the renamed supply's settings
