@@ -356,7 +356,7 @@ bool CommissioningRun::choose(const std::function<void()> &open, const QString &
     });
     poll->start();
     open();
-    QTest::qWaitFor([&] { return !poll->isActive(); }, 5000);
+    (void)QTest::qWaitFor([&] { return !poll->isActive(); }, 5000);
     poll->stop();
     poll->deleteLater();
     QTest::qWait(50);
@@ -457,7 +457,7 @@ QList<testnet::SimRecord> CommissioningRun::framesTo(qint64 since, const QString
 {
     const QJsonObject filter{{QStringLiteral("since"), since}, {QStringLiteral("dst"), ip}, {QStringLiteral("type"), type}};
     QList<testnet::SimRecord> records;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             records = m_sim.log(filter);
             return records.size() >= count;
@@ -688,7 +688,7 @@ bool CommissioningRun::configureSupply()
     expect(written, QStringLiteral("simulator holds the new name and universe"));
     // The catalogue property: exactly the tokens it covers changed.
     QStringList changed;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             changed.clear();
             const QJsonObject tokens = simDevice(STAGE_LEFT).value("state").toObject().value("tokens").toObject();
@@ -715,7 +715,7 @@ bool CommissioningRun::configureSupply()
     // A second change, undone: nothing goes out.
     if (!clickRow(supplyRow(STAGE_LEFT)))
         return false;
-    QTest::qWaitFor([&] { return settings->currentPage() == 2; }, 3000);
+    expect(QTest::qWaitFor([&] { return settings->currentPage() == 2; }, 3000), QStringLiteral("supply properties shown again"));
     nameRow = settings->dataSupplyHeaderEditors().value(QStringLiteral("CONTROLLER_NAME"));
     nameEdit = nameRow->findChild<QLineEdit *>();
     propertySpin = settings->dataSupplyPropertyEditors().value(CATALOGUE_PROPERTY)->findChild<QSpinBox *>();
@@ -870,7 +870,10 @@ bool CommissioningRun::testFrames()
             return false;
         expect(toggle->text() == QLatin1String("Pause Light Output"), QStringLiteral("light output resumed"));
     }
-    if (!showPage("actionTest", 2) || !clickRow(portRow(STAGE_LEFT, 1)))
+    // Port 1 of both supplies: port-out frames to the version-2 one,
+    // DMX-out frames to the version-1 one.
+    if (!showPage("actionTest", 2) || !clickRow(portRow(STAGE_LEFT, 1))
+        || !clickRow(portRow(STAGE_RIGHT, 1), Qt::ControlModifier))
         return false;
     auto *page = m_window.findChild<TestPage *>();
     auto *slider = page->findChild<QSlider *>(QStringLiteral("m_dmxValueSlider"));
@@ -880,23 +883,37 @@ bool CommissioningRun::testFrames()
         QTest::keyClick(slider, Qt::Key_Down);
     if (!clickButton(page->findChild<QPushButton *>(QStringLiteral("m_allOnButton"))))
         return false;
-    const QByteArray expected = page->testFrame();
-    note(QStringLiteral("slider %1, frame %2 bytes, first %3").arg(slider->value()).arg(expected.size()).arg(QString::fromLatin1(expected.left(12).toHex(' '))));
-    expect(expected.size() == 512 && quint8(expected.at(0)) > 0, QStringLiteral("a lit test frame"));
+    // Every channel at the slider's share of full scale.
+    const int percent = slider->value();
+    const QByteArray expected(512, char(qRound(percent * 255 / double(slider->maximum()))));
+    note(QStringLiteral("slider %1 of %2: every channel 0x%3").arg(percent).arg(slider->maximum())
+             .arg(quint8(expected.at(0)), 2, 16, QLatin1Char('0')));
+    expect(percent == slider->maximum() - 5, QStringLiteral("slider moved by the keys"));
+    expect(page->testFrame() == expected, QStringLiteral("the page's frame holds the value on every channel"));
     QTest::qWait(200);
-    const QString ip = simDevice(STAGE_LEFT).value("ip").toString();
+    const QString left = simDevice(STAGE_LEFT).value("ip").toString();
+    const QString right = simDevice(STAGE_RIGHT).value("ip").toString();
     const qint64 mark = m_sim.mark();
-    const QList<testnet::SimRecord> frames = framesTo(mark, ip, VexaMessageType::PORT_OUT, 10, 10000);
-    expect(frames.size() >= 10, QStringLiteral("port-out frames at %1 (%2)").arg(ip).arg(frames.size()));
+    const QList<testnet::SimRecord> frames = framesTo(mark, left, VexaMessageType::PORT_OUT, 10, 10000);
+    const QList<testnet::SimRecord> dmx = framesTo(mark, right, VexaMessageType::DMX_OUT, 10, 10000);
+    expect(frames.size() >= 10 && dmx.size() >= 10,
+           QStringLiteral("frames at %1 (%2 port-out) and %3 (%4 DMX-out)").arg(left).arg(frames.size()).arg(right).arg(dmx.size()));
     int matching = 0;
     for (const testnet::SimRecord &record : frames) {
         if (quint8(record.data.at(PORT_OUT_PORT)) == 1 && record.data.right(512) == expected)
             ++matching;
     }
     expect(matching == frames.size() && matching > 0,
-           QStringLiteral("%1 of %2 frames carry the page's bytes on port 1").arg(matching).arg(frames.size()));
+           QStringLiteral("%1 of %2 port-out frames carry the bytes on port 1").arg(matching).arg(frames.size()));
     if (!frames.isEmpty() && matching != frames.size())
         note(testnet::bytesDiff(frames.last().data.right(512), expected));
+    int dmxMatching = 0;
+    for (const testnet::SimRecord &record : dmx) {
+        if (record.data.size() == DMX_OUT_DATA + 512 && record.data.mid(DMX_OUT_DATA) == expected)
+            ++dmxMatching;
+    }
+    expect(dmxMatching == dmx.size() && dmxMatching > 0,
+           QStringLiteral("%1 of %2 DMX-out frames carry the bytes").arg(dmxMatching).arg(dmx.size()));
     shot(QStringLiteral("all-on"));
     clickButton(page->findChild<QPushButton *>(QStringLiteral("m_allOffButton")));
     QTest::qWait(300);
@@ -1216,7 +1233,7 @@ bool CommissioningRun::loadSavedMap()
     // The pages show the same installation: the renamed supply's settings
     // and fixture A at its programmed address.
     if (clickRow(supplyRow(STAGE_LEFT))) {
-        QTest::qWaitFor([&] { return settings->currentPage() == 2; }, 3000);
+        expect(QTest::qWaitFor([&] { return settings->currentPage() == 2; }, 3000), QStringLiteral("supply properties shown"));
         PropertyWidget *nameRow = settings->dataSupplyHeaderEditors().value(QStringLiteral("CONTROLLER_NAME"));
         const QString shown = nameRow ? nameRow->findChild<QLineEdit *>()->text() : QString();
         expect(shown == m_facts.value("name").toString(), QStringLiteral("Settings page shows \"%1\"").arg(shown));
