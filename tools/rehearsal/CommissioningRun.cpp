@@ -425,32 +425,6 @@ QJsonObject CommissioningRun::simDevice(quint64 serial)
     return {};
 }
 
-int CommissioningRun::simFixtureStart(quint64 serial)
-{
-    for (const QJsonValue &device : m_sim.devices()) {
-        const QJsonArray ports = device.toObject().value(QStringLiteral("state")).toObject().value("ports").toArray();
-        for (const QJsonValue &port : ports) {
-            for (const QJsonValue &fixture : port.toObject().value(QStringLiteral("fixtures")).toArray()) {
-                const QJsonObject f = fixture.toObject();
-                if (number(f.value(QStringLiteral("serial"))) != serial)
-                    continue;
-                if (f.value(QStringLiteral("kind")).toString() == QLatin1String("rdm")) {
-                    const QJsonObject pids = f.value(QStringLiteral("pids")).toObject();
-                    for (auto it = pids.begin(); it != pids.end(); ++it) {
-                        if (it.key().mid(2).toUInt(nullptr, 16) == 0x00F0)
-                            return it.value().toString().toInt(nullptr, 16) - 1;
-                    }
-                    return -1;
-                }
-                const QJsonObject memory = f.value(QStringLiteral("memory")).toObject();
-                return int(number(memory.value(QStringLiteral("64"))) * 256
-                           + number(memory.value(QStringLiteral("65"))));
-            }
-        }
-    }
-    return -1;
-}
-
 // Polled, not waited for at the simulator: the effects compose their frames
 // in this thread, which must keep running meanwhile.
 QList<testnet::SimRecord> CommissioningRun::framesTo(qint64 since, const QString &ip, int type, int count, int ms)
@@ -775,8 +749,8 @@ bool CommissioningRun::programAddresses()
     if (!expect(fixture && !fixture->m_channels.isEmpty(), QStringLiteral("fixture A on the map")))
         return false;
     const int before = fixture->m_dmxAddress;
-    expect(simFixtureStart(FIXTURE_A) == before,
-           QStringLiteral("map and simulator agree on the start (%1, %2)").arg(before).arg(simFixtureStart(FIXTURE_A)));
+    expect(m_sim.fixtureStart(FIXTURE_A) == before,
+           QStringLiteral("map and simulator agree on the start (%1, %2)").arg(before).arg(m_sim.fixtureStart(FIXTURE_A)));
     constexpr int TARGET = 40;
     DmxMapView *view = page->mapView();
     DmxMapScene *scene = page->dmxMapScene();
@@ -823,8 +797,8 @@ bool CommissioningRun::programAddresses()
         succeeded = succeeded || box.text == QLatin1String("Addressing Completed Successfully.");
     }
     expect(asked && succeeded, QStringLiteral("question asked and success reported"));
-    expect(QTest::qWaitFor([&] { return simFixtureStart(FIXTURE_A) == TARGET; }, 10000),
-           QStringLiteral("simulator holds start %1 (%2)").arg(TARGET).arg(simFixtureStart(FIXTURE_A)));
+    expect(QTest::qWaitFor([&] { return m_sim.fixtureStart(FIXTURE_A) == TARGET; }, 10000),
+           QStringLiteral("simulator holds start %1 (%2)").arg(TARGET).arg(m_sim.fixtureStart(FIXTURE_A)));
     expect(!m_sim.log({{"since", mark}, {"type", VexaMessageType::DMX_OUT}}).isEmpty(),
            QStringLiteral("memory-write frames recorded"));
 

@@ -95,7 +95,6 @@ private:
 
     // The simulator's view.
     QJsonObject simDevice(quint64 serial);
-    int simFixtureStart(quint64 serial);
     QList<testnet::SimRecord> framesTo(qint64 since, const QString &ip, int type, int count, int ms);
 
     Lumaset &m_window;
