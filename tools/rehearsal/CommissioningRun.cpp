@@ -743,6 +743,9 @@ bool CommissioningRun::programAddresses()
         primaries += light && light->isPrimaryLight() ? 1 : 0;
     expect(QTest::qWaitFor([&] { return page->fixturesOnMap().size() == primaries; }, 3000),
            QStringLiteral("%1 fixtures on the map (%2)").arg(primaries).arg(page->fixturesOnMap().size()));
+    const QString count = page->findChild<QLabel *>(QStringLiteral("fixturesCountLabel"))->text();
+    expect(count == QStringLiteral("%1/%2 fixtures").arg(primaries).arg(lights.size()),
+           QStringLiteral("count label: %1").arg(count));
 
     // Fixture A dragged to channel 41 (40 from 0).
     DmxMapFixture *fixture = page->dmxMapFixtures().value(FIXTURE_A);
@@ -1217,6 +1220,12 @@ bool CommissioningRun::loadSavedMap()
         auto *page = m_window.findChild<AddressPage *>();
         chooseFromMenu(page->findChild<QPushButton *>(QStringLiteral("actionButton")), QStringLiteral("Use current address"));
         DmxMapFixture *fixture = page->dmxMapFixtures().value(FIXTURE_A);
+        const QString count = page->findChild<QLabel *>(QStringLiteral("fixturesCountLabel"))->text();
+        expect(count == QStringLiteral("%1/%2 fixtures")
+                            .arg(page->fixturesOnMap().size())
+                            .arg(page->currentDataSupply()->getLightsOnPort(1).size())
+                   && !page->fixturesOnMap().isEmpty(),
+               QStringLiteral("count label: %1").arg(count));
         expect(fixture && fixture->m_dmxAddress + 1 == m_facts.value("fixture_a_start").toInt(),
                QStringLiteral("Address page shows fixture A at %1").arg(m_facts.value("fixture_a_start").toInt()));
         shot(QStringLiteral("loaded-address"));
