@@ -46,7 +46,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -1009,7 +1008,6 @@ bool CommissioningRun::runEffects()
 
 bool CommissioningRun::updateFirmware()
 {
-    // Back to the fixed colour so that the Settings page can be shown.
     if (!showPage("actionSettings", 0) || !clickRow(supplyRow(NODE)))
         return false;
     auto *settings = m_window.findChild<SettingsPage *>(QStringLiteral("settingsPage"));
