@@ -551,6 +551,7 @@ void AddressPage::addFixtureToScene(DmxMapFixture *fixture)
     if (!m_placingMany) {
         m_dmxMapScene->reflowAllItems();
         m_dmxMapScene->update();
+        updateCountLabel();
     }
 }
 
@@ -565,6 +566,7 @@ void AddressPage::placeLights(const QList<Light *> &lights)
     m_dmxMapScene->setCollidingBaseChannelsSelectable();
     m_dmxMapScene->reflowAllItems();
     m_dmxMapScene->update();
+    updateCountLabel();
 }
 
 bool AddressPage::removeFixtureFromScene(DmxMapFixture *fixture)

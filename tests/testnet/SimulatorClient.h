@@ -260,6 +260,42 @@ public:
         return out;
     }
 
+    // DMX start (from 0) of a fixture as the simulator holds it: the RDM
+    // start address, or the address of a memory-addressed fixture's memory
+    // bytes 64 and 65; -1 for a serial no fixture has.
+    int fixtureStart(quint64 serial)
+    {
+        const auto number = [](const QJsonValue &value) -> quint64 {
+            if (!value.isString())
+                return quint64(value.toDouble());
+            const QString text = value.toString();
+            return text.startsWith(QLatin1String("0x")) ? text.mid(2).toULongLong(nullptr, 16) : text.toULongLong();
+        };
+        for (const QJsonValue &device : devices()) {
+            const QJsonArray ports =
+                device.toObject().value(QLatin1String("state")).toObject().value(QLatin1String("ports")).toArray();
+            for (const QJsonValue &port : ports) {
+                for (const QJsonValue &fixture : port.toObject().value(QLatin1String("fixtures")).toArray()) {
+                    const QJsonObject f = fixture.toObject();
+                    if (number(f.value(QLatin1String("serial"))) != serial)
+                        continue;
+                    if (f.value(QLatin1String("kind")).toString() == QLatin1String("rdm")) {
+                        const QJsonObject pids = f.value(QLatin1String("pids")).toObject();
+                        for (auto it = pids.begin(); it != pids.end(); ++it) {
+                            if (it.key().mid(2).toUInt(nullptr, 16) == 0x00F0)
+                                return it.value().toString().toInt(nullptr, 16) - 1;
+                        }
+                        return -1;
+                    }
+                    const QJsonObject memory = f.value(QLatin1String("memory")).toObject();
+                    return int(number(memory.value(QLatin1String("64"))) * 256
+                               + number(memory.value(QLatin1String("65"))));
+                }
+            }
+        }
+        return -1;
+    }
+
 private:
     QJsonObject failure(const QString &text)
     {

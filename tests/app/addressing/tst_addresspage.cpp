@@ -58,6 +58,8 @@ private slots:
     void channelSpan_data();
     void channelSpan();
     void removalUpdatesCountAndButton();
+    void placingUpdatesCount_data();
+    void placingUpdatesCount();
     void programNothingToDo();
     void programWorkedExample();
     void programTwoOfThree();
@@ -728,6 +730,38 @@ void tst_AddressPage::removalUpdatesCountAndButton()
     rig.fixture(0)->selectAllChannels(true);
     rig.page.dmxMapScene()->removeSelectedChannelsFromScene();
     QCOMPARE(rig.label("fixturesCountLabel"), QStringLiteral("1/5 fixtures"));
+}
+
+void tst_AddressPage::placingUpdatesCount_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("all at their addresses") << "addSelectedFixturesToMap" << QList<int>{} << "5/5 fixtures";
+    QTest::newRow("selected at their addresses") << "addSelectedFixturesToMap" << QList<int>{0, 3} << "2/5 fixtures";
+    QTest::newRow("selected at the next channel") << "addSelectedFixturesAtNextAvailable" << QList<int>{1, 2, 4}
+                                                  << "3/5 fixtures";
+    QTest::newRow("dropped") << "drop" << QList<int>{2} << "1/5 fixtures";
+}
+
+// The count follows every way onto the map, not only removals and drags.
+void tst_AddressPage::placingUpdatesCount()
+{
+    QFETCH(QString, how);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, count);
+    Rig rig;
+    for (int i = 0; i < 5; ++i)
+        rig.net.addLight(3, i * 3);
+    rig.choose(0);
+    QCOMPARE(rig.label("fixturesCountLabel"), QStringLiteral("0/5 fixtures"));
+    if (how == QLatin1String("drop")) {
+        rig.drop(selected.first(), 100);
+    } else {
+        rig.select(selected);
+        rig.call(qPrintable(how));
+    }
+    QCOMPARE(rig.label("fixturesCountLabel"), count);
 }
 
 void tst_AddressPage::programNothingToDo()

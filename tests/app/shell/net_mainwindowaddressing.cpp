@@ -38,15 +38,6 @@ constexpr int MSG_FRAME = 0x0101;
 constexpr int MSG_RDM_SET = 0x0305;
 const QString SUCCESS = QStringLiteral("Addressing Completed Successfully.");
 const QString FAILURE = QStringLiteral("Not all fixtures programmed successfully.");
-
-quint64 number(const QJsonValue &value)
-{
-    if (value.isString()) {
-        const QString text = value.toString();
-        return text.startsWith(QLatin1String("0x")) ? text.mid(2).toULongLong(nullptr, 16) : text.toULongLong();
-    }
-    return quint64(value.toDouble());
-}
 } // namespace
 
 class net_MainWindowAddressing : public QObject
@@ -60,9 +51,6 @@ private slots:
     void programThroughWindow();
 
 private:
-    // Start (from 0) of a fixture as the simulator holds it.
-    int simAddress(quint64 serial);
-
     QTemporaryDir m_config;
     testnet::SimulatorClient m_sim;
     QList<DialogSeam::MessageBox> m_boxes;
@@ -119,32 +107,6 @@ void net_MainWindowAddressing::cleanupTestCase()
     DialogSeam::clearAnswerers();
 }
 
-int net_MainWindowAddressing::simAddress(quint64 serial)
-{
-    for (const QJsonValue &device : m_sim.devices()) {
-        const QJsonArray ports = device.toObject().value(QStringLiteral("state")).toObject().value("ports").toArray();
-        for (const QJsonValue &port : ports) {
-            for (const QJsonValue &fixture : port.toObject().value(QStringLiteral("fixtures")).toArray()) {
-                const QJsonObject f = fixture.toObject();
-                if (number(f.value(QStringLiteral("serial"))) != serial)
-                    continue;
-                if (f.value(QStringLiteral("kind")).toString() == QLatin1String("rdm")) {
-                    const QJsonObject pids = f.value(QStringLiteral("pids")).toObject();
-                    for (auto it = pids.begin(); it != pids.end(); ++it) {
-                        if (it.key().mid(2).toUInt(nullptr, 16) == 0x00F0)
-                            return it.value().toString().toInt(nullptr, 16) - 1;
-                    }
-                    return -1;
-                }
-                const QJsonObject memory = f.value(QStringLiteral("memory")).toObject();
-                return int(number(memory.value(QStringLiteral("64"))) * 256
-                           + number(memory.value(QStringLiteral("65"))));
-            }
-        }
-    }
-    return -1;
-}
-
 void net_MainWindowAddressing::programThroughWindow_data()
 {
     QTest::addColumn<quint64>("serial");
@@ -173,7 +135,7 @@ void net_MainWindowAddressing::programThroughWindow()
     DmxMapFixture *fixture = m_page->dmxMapFixtures().value(light->uid());
     QVERIFY(fixture);
     const int before = light->channel();
-    QCOMPARE(simAddress(serial), before);
+    QCOMPARE(m_sim.fixtureStart(serial), before);
     QCOMPARE(fixture->m_dmxAddress, before);
     fixture->setProxyDmxAddress(channel);
 
@@ -198,13 +160,13 @@ void net_MainWindowAddressing::programThroughWindow()
     QCOMPARE(m_boxes.last().text, silenced == 0 ? SUCCESS : FAILURE);
 
     if (silenced == 0) {
-        QCOMPARE(simAddress(serial), channel);
+        QCOMPARE(m_sim.fixtureStart(serial), channel);
         QCOMPARE(light->channel(), channel);
         QCOMPARE(fixture->m_dmxAddress, channel);
         QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QString::number(channel + 1));
     } else {
         // Devices, model and map keep the old start; the move stays pending.
-        QCOMPARE(simAddress(serial), before);
+        QCOMPARE(m_sim.fixtureStart(serial), before);
         QCOMPARE(light->channel(), before);
         QCOMPARE(fixture->m_dmxAddress, before);
         QCOMPARE(fixture->m_proxyDmxAddress, channel);
