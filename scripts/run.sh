@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds VexaCLI (only it: tests and benchmarks are
-# built by scripts/test.sh), and runs the main job: VexaCLI against the
-# bundled device simulator inside a private test network (run as root).
-# With real devices, run build/cli/VexaCLI directly with --nic <your address>.
+# Installs what is missing, builds Lumaset and its scripted driver (only
+# them: tests and benchmarks are built by scripts/test.sh), and starts the
+# commissioning rehearsal against the bundled device simulator inside a
+# private test network (run as root): Lumaset on your display, or without
+# one the scripted run under a virtual X server with a screenshot per step.
+# VexaCLI's own demonstration: scripts/run-cli.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "== Installing missing Debian packages (scripts/install-deps.sh)"
 bash scripts/install-deps.sh
 echo "== Packages complete"
-bash scripts/build.sh --target VexaCLI
-exec bash scripts/demo.sh
+bash scripts/build.sh --target Lumaset --target LumasetRehearsal
+exec bash scripts/rehearse.sh "$@"
