@@ -8,6 +8,7 @@
 #include "Lumaset.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
+#include "PacedFloorSender.h"
 #include "testnet/SimulatorClient.h"
 
 #include <QAction>
@@ -72,19 +73,26 @@ QString key(const QString &ip, int port)
     return port < 0 ? ip + QStringLiteral("/dmx") : ip + QLatin1Char('/') + QString::number(port);
 }
 
-// Warnings this run provokes on purpose or that belong to the test network
-// rather than to the light output; each is listed apart in the report.
-bool expectedMessage(const SoakRun::LoggedMessage &message)
+// Warnings the run expects, all of the set-up: the read of every Lumatrace 12
+// RGB fixture names the static value LED_CHEMISTRY of its model file, which
+// the property catalogue has no entry for (one warning a fixture).
+bool expectedMessage(const SoakRun::LoggedMessage &message, bool setUp)
 {
-    Q_UNUSED(message)
-    return false;
+    return setUp && message.text ==
+        QLatin1String("[ERROR][INTERNAL] LED_CHEMISTRY, No meta data is available about this property");
 }
 } // namespace
 
 SoakRun::SoakRun(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
+    , m_floor(new PacedFloorSender)
 {
+}
+
+SoakRun::~SoakRun()
+{
+    delete m_floor;
 }
 
 void SoakRun::installMessageTap()
@@ -200,6 +208,7 @@ void SoakRun::selectSuppliesAndSweep()
     if (sweep < 0)
         return fail(QStringLiteral("no Sweep in the effect chooser"));
     combo->setCurrentIndex(sweep);
+    m_outputStartMs = g_processClock.elapsed();
     m_period = int(1000u / std::max<unsigned>(1u, effects->frameRate()));
     std::printf("soak: Effects page, %s, %u frames/s (period %d ms)\n", qPrintable(combo->currentText()),
                 unsigned(effects->frameRate()), m_period);
@@ -255,6 +264,8 @@ void SoakRun::beginWindow()
     m_memoryTimer = new QTimer(this);
     connect(m_memoryTimer, &QTimer::timeout, this, &SoakRun::sampleMemory);
     m_memoryTimer->start(5000);
+    if (!m_floor->start(testnet::simIp(), m_period))
+        std::printf("soak: the floor sender did not start\n");
     std::printf("soak: measuring %d s from %.1f s; VmRSS %lld kB\n", m_options.seconds, m_windowStartMs / 1000.0,
                 static_cast<long long>(m_rss.last().second));
     std::fflush(stdout);
@@ -272,6 +283,7 @@ void SoakRun::endWindow()
                                             {QStringLiteral("histogram"), true}});
     m_windowNs = m_measure.nsecsElapsed();
     m_counting = false;
+    m_floor->stop();
     m_windowEndMs = m_clock.elapsed();
     m_memoryTimer->stop();
     sampleMemory();
@@ -297,9 +309,10 @@ void SoakRun::report(const QJsonObject &received)
     const qint64 ideal = qint64(seconds * rate + 0.5);
     const QJsonObject ports = received.value(QStringLiteral("ports")).toObject();
 
+    const QString floorKey = key(testnet::simIp(), PacedFloorSender::FLOOR_PORT);
     QStringList keys = m_forwarded.keys();
     for (const QString &name : ports.keys()) {
-        if (!keys.contains(name))
+        if (!keys.contains(name) && name != floorKey)
             keys.append(name);
     }
     std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) {
@@ -350,13 +363,27 @@ void SoakRun::report(const QJsonObject &received)
                 handedTotal > 0 ? double(receivedTotal) / double(handedTotal) : 0.0,
                 static_cast<long long>(idealTotal),
                 idealTotal > 0 ? double(receivedTotal) / double(idealTotal) : 0.0);
-    std::printf("  sequence gaps %lld, out of order %lld, kernel drops at the simulator %lld\n",
-                static_cast<long long>(received.value(QStringLiteral("seq_gaps")).toDouble()),
-                static_cast<long long>(received.value(QStringLiteral("seq_back")).toDouble()),
+    const QJsonObject senders = received.value(QStringLiteral("senders")).toObject();
+    for (auto it = senders.begin(); it != senders.end(); ++it) {
+        const QJsonObject sender = it.value().toObject();
+        std::printf("  sender %s: %lld datagrams, %lld sequence numbers of its range missing\n",
+                    qPrintable(it.key()), static_cast<long long>(sender.value(QStringLiteral("count")).toDouble()),
+                    static_cast<long long>(sender.value(QStringLiteral("missing")).toDouble()));
+    }
+    std::printf("  kernel drops at the simulator: %lld\n",
                 static_cast<long long>(received.value(QStringLiteral("kernel_drops")).toDouble()));
     std::printf("  frame interval: worst p99 %.2f ms (period %d ms, p99 - period %+.2f ms, goal within 2), "
                 "worst max %.2f ms, worst |p50 - period| %.2f ms\n",
                 worstP99, m_period, worstP99 - m_period, worstMax, worstP50Off);
+    const QJsonObject floor = ports.value(floorKey).toObject();
+    const double floorP99 = floor.value(QStringLiteral("p99_ms")).toDouble();
+    std::printf("  floor (bare paced sender thread, same process and load): %lld received, "
+                "p50 %.2f, p99 %.2f, p99.9 %.2f, max %.2f ms\n",
+                static_cast<long long>(floor.value(QStringLiteral("count")).toDouble()),
+                floor.value(QStringLiteral("p50_ms")).toDouble(), floorP99,
+                floor.value(QStringLiteral("p999_ms")).toDouble(), floor.value(QStringLiteral("max_ms")).toDouble());
+    std::printf("  ratio (worst p99 - period) / (floor p99 - period): %.2f\n",
+                floorP99 - m_period > 0.05 ? (worstP99 - m_period) / (floorP99 - m_period) : 0.0);
 
     const qint64 rssStart = m_rss.isEmpty() ? 0 : m_rss.first().second;
     const qint64 rssEnd = m_rss.isEmpty() ? 0 : m_rss.last().second;
@@ -371,24 +398,30 @@ void SoakRun::report(const QJsonObject &received)
 
     const QList<LoggedMessage> messages = loggedMessages();
     int inLog = 0;
+    int duringOutput = 0;
     QJsonArray unexpected;
     QJsonArray expected;
     for (const LoggedMessage &message : messages) {
         if (!message.inLogFile)
             continue;
         ++inLog;
+        const bool setUp = m_outputStartMs < 0 || message.msSinceStart < m_outputStartMs;
+        duringOutput += setUp ? 0 : 1;
         QJsonObject item{{QStringLiteral("ms"), double(message.msSinceStart)},
+                         {QStringLiteral("phase"), setUp ? QStringLiteral("set-up") : QStringLiteral("output")},
                          {QStringLiteral("type"), message.type},
                          {QStringLiteral("category"), message.category},
                          {QStringLiteral("text"), message.text}};
-        (expectedMessage(message) ? expected : unexpected).append(item);
+        (expectedMessage(message, setUp) ? expected : unexpected).append(item);
     }
-    std::printf("  warnings in the log: %d (%lld expected, %lld not expected); log %s\n", inLog,
-                static_cast<long long>(expected.size()), static_cast<long long>(unexpected.size()),
-                qPrintable(LogFile::filePath()));
+    std::printf("  warnings in the log: %d (%d during the light output); %lld expected (LED_CHEMISTRY of the "
+                "fixture reads), %lld not expected; log %s\n",
+                inLog, duringOutput, static_cast<long long>(expected.size()),
+                static_cast<long long>(unexpected.size()), qPrintable(LogFile::filePath()));
     for (qsizetype i = 0; i < std::min<qsizetype>(unexpected.size(), 20); ++i) {
         const QJsonObject item = unexpected.at(i).toObject();
-        std::printf("    %8.1f s %s %s: %s\n", item.value(QStringLiteral("ms")).toDouble() / 1000.0,
+        std::printf("    %8.1f s %s %s %s: %s\n", item.value(QStringLiteral("ms")).toDouble() / 1000.0,
+                    qPrintable(item.value(QStringLiteral("phase")).toString()),
                     qPrintable(item.value(QStringLiteral("type")).toString()),
                     qPrintable(item.value(QStringLiteral("category")).toString()),
                     qPrintable(item.value(QStringLiteral("text")).toString().left(160)));
@@ -410,9 +443,9 @@ void SoakRun::report(const QJsonObject &received)
         {QStringLiteral("ports"), rows},
         {QStringLiteral("simulator"),
          QJsonObject{{QStringLiteral("frames"), received.value(QStringLiteral("frames"))},
-                     {QStringLiteral("seq_gaps"), received.value(QStringLiteral("seq_gaps"))},
-                     {QStringLiteral("seq_back"), received.value(QStringLiteral("seq_back"))},
+                     {QStringLiteral("senders"), senders},
                      {QStringLiteral("kernel_drops"), received.value(QStringLiteral("kernel_drops"))}}},
+        {QStringLiteral("floor"), floor},
         {QStringLiteral("rss_kib"), rss},
         {QStringLiteral("warnings_unexpected"), unexpected},
         {QStringLiteral("warnings_expected"), expected},

@@ -12,6 +12,7 @@
 #include <functional>
 
 class Lumaset;
+class PacedFloorSender;
 class QTimer;
 
 // Drives the desktop program through a light-output soak inside the test
@@ -47,6 +48,7 @@ public:
     };
 
     explicit SoakRun(const Options &options, QObject *parent = nullptr);
+    ~SoakRun() override;
 
     // Records every warning and critical message and passes all but debug
     // messages on; installed before the program opens its log file, whose
@@ -94,4 +96,6 @@ private:
     QString m_loadAtStart;
     QString m_loadAtEnd;
     int m_period = 0;
+    qint64 m_outputStartMs = -1; // the Sweep chosen: output phase from here
+    PacedFloorSender *m_floor = nullptr;
 };

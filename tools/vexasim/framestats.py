@@ -2,7 +2,8 @@
 0) and port-out datagrams are counted per destination address and port
 instead of entering the recv log, with the intervals between a port's
 frames (kernel receive times) in a histogram, the gaps in each sender's
-sequence numbers and the datagrams the kernel dropped on the simulator's
+sequence numbers (by range: datagrams to different addresses are read from
+different sockets) and the datagrams the kernel dropped on the simulator's
 sockets.
 """
 
@@ -83,9 +84,7 @@ class PortStats:
 class FrameStats:
     def __init__(self):
         self.ports = {}         # "ip/port" (port-out) or "ip/dmx" -> PortStats
-        self.senders = {}       # (src ip, src port) -> last sequence number
-        self.seq_gaps = 0       # sequence numbers skipped (lost or reordered)
-        self.seq_back = 0       # sequence numbers not above the last one
+        self.senders = {}       # (src ip, src port) -> [lowest seq, highest seq, datagrams]
         self.overflow = {}      # socket fd -> kernel drop counter at the last datagram
         self.overflow_base = {}
 
@@ -136,15 +135,17 @@ class FrameStats:
         if stats is None:
             stats = self.ports[key] = PortStats()
         stats.add(t_ns, len(data))
-        last = self.senders.get(src)
-        if last is not None:
-            step = (seq - last) & 0xFFFFFFFF
-            if step == 0 or step >= 0x80000000:
-                self.seq_back += 1
-            elif step > 1:
-                self.seq_gaps += step - 1
-        if last is None or 0 < ((seq - last) & 0xFFFFFFFF) < 0x80000000:
-            self.senders[src] = seq
+        # Datagrams to different addresses are read from different sockets,
+        # so sequence numbers are compared by range, not by order.
+        span = self.senders.get(src)
+        if span is None:
+            self.senders[src] = [seq, seq, 1]
+        else:
+            if ((seq - span[1]) & 0xFFFFFFFF) < 0x80000000:
+                span[1] = seq
+            elif ((span[0] - seq) & 0xFFFFFFFF) < 0x80000000:
+                span[0] = seq
+            span[2] += 1
         return True
 
     def kernel_drops(self):
@@ -152,8 +153,7 @@ class FrameStats:
 
     def reset(self):
         self.ports = {}
-        self.seq_gaps = 0
-        self.seq_back = 0
+        self.senders = {}
         self.overflow_base = dict(self.overflow)
 
     def to_json(self, histogram=False):
@@ -161,7 +161,10 @@ class FrameStats:
         return {
             "ports": ports,
             "frames": sum(s.count for s in self.ports.values()),
-            "seq_gaps": self.seq_gaps,
-            "seq_back": self.seq_back,
+            # Per sender: sequence numbers in its range that never came
+            # (negative: more datagrams than numbers, i.e. repeats).
+            "senders": {"%s:%d" % src: {"first": lo, "last": hi, "count": n,
+                                        "missing": ((hi - lo) & 0xFFFFFFFF) + 1 - n}
+                        for src, (lo, hi, n) in self.senders.items()},
             "kernel_drops": self.kernel_drops(),
         }
