@@ -78,8 +78,8 @@ void PacedFloorSender::run(int fd, unsigned address, long long periodNs)
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
         put32(frame, 8, sequence++);
-        if (::sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) > 0)
-            ++m_sent;
+        // A datagram the kernel refuses shows up as missing at the simulator.
+        ::sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
     }
     ::close(fd);
 }

@@ -23,12 +23,10 @@ public:
     // False when the socket cannot be opened.
     bool start(const QString &address, int periodMs);
     void stop();
-    long long sent() const { return m_sent.load(); }
 
 private:
-    void run(int socket, unsigned address, long long periodNs);
+    void run(int fd, unsigned address, long long periodNs);
 
     std::thread m_thread;
     std::atomic<bool> m_running{false};
-    std::atomic<long long> m_sent{0};
 };

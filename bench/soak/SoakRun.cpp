@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QTreeView>
@@ -86,14 +87,11 @@ bool expectedMessage(const SoakRun::LoggedMessage &message, bool setUp)
 SoakRun::SoakRun(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_floor(new PacedFloorSender)
+    , m_floor(std::make_unique<PacedFloorSender>())
 {
 }
 
-SoakRun::~SoakRun()
-{
-    delete m_floor;
-}
+SoakRun::~SoakRun() = default;
 
 void SoakRun::installMessageTap()
 {
@@ -114,14 +112,14 @@ void SoakRun::start(Lumaset &window)
     m_setupDeadline = qint64(m_options.setupTimeoutSeconds) * 1000;
     connect(NetworkActivity::getInstance(), &NetworkActivity::forwardSendPortOut, this,
             [this](QString ip, quint32, quint8 port, quint16, quint16, QByteArray) {
-                m_lastForwardNs = m_clock.nsecsElapsed();
+                noteHandOver();
                 if (m_counting)
                     ++m_forwarded[key(ip, port)];
             },
             Qt::DirectConnection);
     connect(NetworkActivity::getInstance(), &NetworkActivity::forwardSendDmxFrame, this,
             [this](QString ip, quint16, quint16, QByteArray) {
-                m_lastForwardNs = m_clock.nsecsElapsed();
+                noteHandOver();
                 if (m_counting)
                     ++m_forwarded[key(ip, -1)];
             },
@@ -131,6 +129,20 @@ void SoakRun::start(Lumaset &window)
                 qPrintable(loadAverage()));
     std::fflush(stdout);
     QTimer::singleShot(0, this, &SoakRun::selectNetworkAndDiscover);
+}
+
+void SoakRun::noteHandOver()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    // A hand-over more than 5 ms after the last one starts a new tick.
+    if (m_inWindow && m_lastForwardNs >= 0 && now - m_lastForwardNs > 5000000) {
+        if (m_tickStartNs >= 0) {
+            m_tickIntervals.append(now - m_tickStartNs);
+            m_tickSpreads.append(m_lastForwardNs - m_tickStartNs);
+        }
+        m_tickStartNs = now;
+    }
+    m_lastForwardNs = now;
 }
 
 void SoakRun::fail(const QString &why)
@@ -255,6 +267,7 @@ void SoakRun::beginWindow()
     const QJsonObject reset = simulator({{QStringLiteral("cmd"), QStringLiteral("frame_stats")},
                                          {QStringLiteral("reset"), true}});
     m_forwarded.clear();
+    m_inWindow = true;
     m_measure.start();
     if (!reset.value(QStringLiteral("ok")).toBool())
         return fail(QStringLiteral("simulator frame counters: %1").arg(reset.value(QStringLiteral("error")).toString()));
@@ -283,6 +296,7 @@ void SoakRun::endWindow()
                                             {QStringLiteral("histogram"), true}});
     m_windowNs = m_measure.nsecsElapsed();
     m_counting = false;
+    m_inWindow = false;
     m_floor->stop();
     m_windowEndMs = m_clock.elapsed();
     m_memoryTimer->stop();
@@ -385,6 +399,18 @@ void SoakRun::report(const QJsonObject &received)
     std::printf("  ratio (worst p99 - period) / (floor p99 - period): %.2f\n",
                 floorP99 - m_period > 0.05 ? (worstP99 - m_period) / (floorP99 - m_period) : 0.0);
 
+    auto quantiles = [](QList<qint64> values) {
+        std::sort(values.begin(), values.end());
+        auto at = [&values](double q) {
+            return values.isEmpty() ? 0.0 : double(values.at(qsizetype(q * double(values.size() - 1)))) / 1e6;
+        };
+        return QString::asprintf("p50 %.2f, p99 %.2f, p99.9 %.2f, max %.2f ms", at(0.5), at(0.99), at(0.999),
+                                 at(1.0));
+    };
+    std::printf("  engine ticks at the page (GUI thread, %lld): intervals %s; hand-over of a tick's frames %s\n",
+                static_cast<long long>(m_tickIntervals.size()), qPrintable(quantiles(m_tickIntervals)),
+                qPrintable(quantiles(m_tickSpreads)));
+
     const qint64 rssStart = m_rss.isEmpty() ? 0 : m_rss.first().second;
     const qint64 rssEnd = m_rss.isEmpty() ? 0 : m_rss.last().second;
     qint64 rssMax = 0;
@@ -453,7 +479,8 @@ void SoakRun::report(const QJsonObject &received)
         {QStringLiteral("load_end"), m_loadAtEnd},
         {QStringLiteral("log_file"), LogFile::filePath()},
     };
-    QFile out(m_options.reportPath);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(QJsonDocument(document).toJson());
+    QSaveFile out(m_options.reportPath);
+    const QByteArray bytes = QJsonDocument(document).toJson();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        std::fprintf(stderr, "soak: the report %s could not be written\n", qPrintable(m_options.reportPath));
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class Lumaset;
 class PacedFloorSender;
@@ -75,6 +76,7 @@ private:
     void sampleMemory();
     QJsonObject simulator(const QJsonObject &request);
     void report(const QJsonObject &received);
+    void noteHandOver();
 
     Options m_options;
     QPointer<Lumaset> m_window;
@@ -86,6 +88,13 @@ private:
     QHash<QString, qint64> m_forwarded;
     qint64 m_lastForwardNs = -1;
     bool m_counting = false;
+    // Engine ticks seen at the page during the window: the intervals between
+    // the first hand-overs of consecutive ticks, and each tick's spread from
+    // its first to its last hand-over (ns).
+    bool m_inWindow = false;
+    qint64 m_tickStartNs = -1;
+    QList<qint64> m_tickIntervals;
+    QList<qint64> m_tickSpreads;
 
     QElapsedTimer m_measure;
     qint64 m_windowNs = 0;
@@ -97,5 +106,5 @@ private:
     QString m_loadAtEnd;
     int m_period = 0;
     qint64 m_outputStartMs = -1; // the Sweep chosen: output phase from here
-    PacedFloorSender *m_floor = nullptr;
+    std::unique_ptr<PacedFloorSender> m_floor;
 };
