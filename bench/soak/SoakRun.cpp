@@ -134,8 +134,8 @@ void SoakRun::start(Lumaset &window)
 void SoakRun::noteHandOver()
 {
     const qint64 now = m_clock.nsecsElapsed();
-    // A hand-over more than 5 ms after the last one starts a new tick.
-    if (m_inWindow && m_lastForwardNs >= 0 && now - m_lastForwardNs > 5000000) {
+    // A hand-over more than half a period after the last one starts a new tick.
+    if (m_inWindow && m_lastForwardNs >= 0 && now - m_lastForwardNs > qint64(m_period) * 500000) {
         if (m_tickStartNs >= 0) {
             m_tickIntervals.append(now - m_tickStartNs);
             m_tickSpreads.append(m_lastForwardNs - m_tickStartNs);
@@ -292,6 +292,10 @@ void SoakRun::sampleMemory()
 
 void SoakRun::endWindow()
 {
+    // The last memory sample before the simulator's answer (some MB of JSON
+    // with the histograms) is parsed.
+    m_memoryTimer->stop();
+    sampleMemory();
     const QJsonObject received = simulator({{QStringLiteral("cmd"), QStringLiteral("frame_stats")},
                                             {QStringLiteral("histogram"), true}});
     m_windowNs = m_measure.nsecsElapsed();
@@ -299,8 +303,6 @@ void SoakRun::endWindow()
     m_inWindow = false;
     m_floor->stop();
     m_windowEndMs = m_clock.elapsed();
-    m_memoryTimer->stop();
-    sampleMemory();
     m_loadAtEnd = loadAverage();
     if (!received.value(QStringLiteral("ok")).toBool())
         return fail(QStringLiteral("simulator frame counters: %1").arg(received.value(QStringLiteral("error")).toString()));
