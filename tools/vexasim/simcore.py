@@ -26,6 +26,8 @@ import sys
 import time
 import traceback
 
+import framestats
+
 VEXA_PORT = 6038
 VEXA_MAGIC = 0x4ADC0104
 HEADER = struct.Struct("<IHHI")   # magic, version, message type, sequence number
@@ -358,7 +360,7 @@ def _fault_replace(sim, req, rule, replies):
 
 class Simulator:
     def __init__(self, control_path, ready_file, devices, ports, stranger_ip,
-                 iface=None, prefix_len=24, verbose=False):
+                 iface=None, prefix_len=24, verbose=False, frame_stats=False):
         self.control_path = control_path
         self.ready_file = ready_file
         self.devices = devices
@@ -385,6 +387,8 @@ class Simulator:
         self.worker_pids = []
         self.worker_index = None    # set in a worker process
         self.counts = None      # shared request counts per process and type
+        # Light-frame counters in place of recv records (--frame-stats).
+        self.frame_stats = framestats.FrameStats() if frame_stats else None
 
     # ---- logging
     def debug(self, *args):
@@ -411,6 +415,8 @@ class Simulator:
         if broadcast:
             s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
         s.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
+        if self.frame_stats is not None and port == VEXA_PORT:
+            framestats.FrameStats.prepare(s)
         s.bind((ip, port))
         s.setblocking(False)
         self.sockets[key] = s
@@ -495,9 +501,11 @@ class Simulator:
 
     # ---- receiving
     def on_udp(self, sock, bound_ip, port):
+        stats = self.frame_stats if port == VEXA_PORT else None
+        ancillary = framestats.ANCILLARY if stats is not None else socket.CMSG_SPACE(12)
         while True:
             try:
-                data, anc, _flags, src = sock.recvmsg(65535, socket.CMSG_SPACE(12))
+                data, anc, _flags, src = sock.recvmsg(65535, ancillary)
             except BlockingIOError:
                 return
             except OSError as e:
@@ -509,6 +517,12 @@ class Simulator:
             for level, ctype, cdata in anc:
                 if level == socket.IPPROTO_IP and ctype == IP_PKTINFO and len(cdata) >= 12:
                     dst_ip = socket.inet_ntoa(cdata[8:12])
+            if stats is not None:
+                t_ns, dropped = framestats.FrameStats.ancillary(anc)
+                if t_ns is None:
+                    t_ns = time.time_ns()
+                if stats.take(sock, data, src, dst_ip, t_ns, dropped, HEADER, VEXA_MAGIC):
+                    continue
             self.on_datagram(data, src, dst_ip, bound_ip, port)
 
     def on_datagram(self, data, src, dst_ip, bound_ip, port):
@@ -898,6 +912,18 @@ def host_in(net, n):
 @control_command("counts")
 def _cmd_counts(sim, msg):
     return {"counts": {str(k): v for k, v in sorted(sim.request_counts().items())}}
+
+
+@control_command("frame_stats")
+def _cmd_frame_stats(sim, msg):
+    """Light-frame counters of --frame-stats; `reset` starts them again after
+    the answer, `histogram` adds each port's interval histogram."""
+    if sim.frame_stats is None:
+        return {"ok": False, "error": "the simulator runs without --frame-stats"}
+    out = sim.frame_stats.to_json(bool(msg.get("histogram", False)))
+    if msg.get("reset"):
+        sim.frame_stats.reset()
+    return out
 
 
 @control_command("ping")

@@ -110,6 +110,8 @@ def main():
     p.add_argument("--ports", default=",".join(str(x) for x in simcore.DEFAULT_PORTS))
     p.add_argument("--no-wire", action="store_true",
                    help="no packet socket (wire log stays empty); for benchmarks")
+    p.add_argument("--frame-stats", action="store_true",
+                   help="count light frames per port instead of logging them (control command frame_stats); soak runs")
     p.add_argument("--workers", type=int, default=0,
                    help="serve the devices' own addresses from this many processes; for benchmarks")
     p.add_argument("-v", "--verbose", action="store_true")
@@ -131,7 +133,8 @@ def main():
                               args.prefix_len, args.first_ip)
     ports = [int(x) for x in args.ports.split(",") if x]
     sim = simcore.Simulator(args.control, args.ready_file, devices, ports, stranger,
-                            iface=None if args.no_wire else iface, prefix_len=args.prefix_len, verbose=args.verbose)
+                            iface=None if args.no_wire else iface, prefix_len=args.prefix_len, verbose=args.verbose,
+                            frame_stats=args.frame_stats)
 
     def on_term(signum, frame):
         sim.running = False
