@@ -1,6 +1,7 @@
 #include "ControlPanelSM.h"
 
 #include "SystemConfiguration.h"
+#include "WorkerThreadEnd.h"
 #include "dictionary/TimeScale.h"
 
 #include <QMutexLocker>
@@ -29,17 +30,7 @@ void ControlPanelSM::requestDelete()
     ControlPanelSM *instance = s_instance;
     if (!instance)
         return;
-    QThread *thread = instance->m_thread;
-    disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isRunning()) {
-        QMetaObject::invokeMethod(
-            instance, [instance] { delete instance; }, Qt::BlockingQueuedConnection);
-        thread->quit();
-        thread->wait();
-    } else {
-        delete instance;
-    }
-    delete thread;
+    WorkerThreadEnd::deleteWithThread(instance, instance->m_thread);
 }
 
 ControlPanelSM::ControlPanelSM(QThread *thread, QObject *parent)

@@ -1,6 +1,7 @@
 #include "ZQNetworkAccessManager.h"
 
 #include "KeypadHttpReply.h"
+#include "WorkerThreadEnd.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -46,17 +47,7 @@ void ZQNetworkAccessManager::requestDelete()
     if (!instance)
         return;
     s_instance = nullptr;
-    QThread *thread = instance->m_thread;
-    disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isRunning()) {
-        QMetaObject::invokeMethod(
-            instance, [instance] { delete instance; }, Qt::BlockingQueuedConnection);
-        thread->quit();
-        thread->wait();
-    } else {
-        delete instance;
-    }
-    delete thread;
+    WorkerThreadEnd::deleteWithThread(instance, instance->m_thread);
 }
 
 ZQNetworkAccessManager::ZQNetworkAccessManager(QThread *thread)
