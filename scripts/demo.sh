@@ -21,11 +21,12 @@ if [ ! -x "$cli" ]; then
 fi
 
 supply='{"serial":"0x5A5101000001","name":"Lobby","version_text":"Orvane :PDS-150e :2.1 :7","protocol_version":2,"universe":1,
- "tokens":{"45":1,"47":176},
+ "tokens":{"32":4294967040,"33":0,"34":0,"35":0,"45":1,"47":176},
  "ports":[{"port":1,"type":1,"fixtures":[{"kind":"serial","serial":"0x00120001","memory":{"64":0,"65":0}},
                                          {"kind":"serial","serial":"0x00120002","memory":{"64":0,"65":3}}]},
           {"port":2,"type":1,"fixtures":[{"kind":"kt","count":2}]}]}'
-node='{"serial":"0x5A5103000007","name":"Stage node","version_text":"Orvane :Vexa Node 4 :1.4 :2","protocol_version":2,"universe":5}'
+node='{"serial":"0x5A5103000007","name":"Stage node","version_text":"Orvane :Vexa Node 4 :1.4 :2","protocol_version":2,"universe":5,
+ "tokens":{"32":4294967040,"33":0,"34":0,"35":0}}'
 
 echo "== Starting the simulated installation: a private test network with a supply (two fixtures"
 echo "   and two nodes behind it) and an Ethernet node; VexaCLI runs on its interface vexa0"

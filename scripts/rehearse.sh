@@ -62,12 +62,13 @@ scripted)
     shots="$PWD/$build/rehearsal-shots"
     echo "== Simulated installation in a private test network; the scripted run drives Lumaset"
     echo "   under a virtual X server and saves a screenshot of each step in $shots/"
+    rm -rf "$shots"
     status=0
     VEXA_TIME_SCALE=${VEXA_TIME_SCALE:-0.2} VEXA_SOURCE_DIR="$PWD" \
         tests/testnet/run-in-testnet.sh --sim tools/vexasim/vexasim.py --config "$scenario" -- \
         tools/rehearsal/run-rehearsal.sh "$build/tools/rehearsal/LumasetRehearsal" "$shots" || status=$?
     echo "== Screenshots:"
-    ls -1 "$shots" 2>/dev/null | sed 's/^/   /'
+    ls -1 "$shots" 2>/dev/null | sed 's/^/   /' || echo "   (none)"
     if [ "$status" -eq 0 ]; then echo "== Rehearsal passed"; else echo "== Rehearsal failed (status $status)"; fi
     exit "$status"
     ;;

@@ -88,6 +88,15 @@ ScanEngineV2::~ScanEngineV2()
         delete timer;
     }
     releaseLightTrigger();
+    for (const QPointer<QThread> &thread : std::as_const(m_readThreads)) {
+        if (!thread)
+            continue;
+        thread->quit();
+        if (thread->wait(READ_THREAD_END_MS))
+            delete thread;
+        else
+            qCWarning(lcDeviceAccess) << "ScanEngineV2: a read thread did not end in time";
+    }
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -481,6 +490,8 @@ void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress, const QStr
 
     auto *thread = new QThread();
     m_taskThreads.insert(ipAddress, thread);
+    m_readThreads.removeAll(nullptr);
+    m_readThreads.append(thread);
     auto *task = new VexaEthernetTask(ipAddress, serialNumbers, m_categories, m_propertyListId);
     m_totalProperties += task->TotalProperties();
     const auto reply = m_discoveryReplies.constFind(ipAddress);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,8 @@ public:
     };
 
     static constexpr int MAX_RUNNING_TASKS = 21;
+    // How long the end waits for each read thread still running.
+    static constexpr unsigned long READ_THREAD_END_MS = 2000;
     static constexpr int DISCOVERY_TIMEOUT_MS = 6000;
     static constexpr int LIGHT_DISCOVERY_TIMEOUT_MS = 30000;
     static constexpr int SCAN_LIGHTS_EXTRA_WAIT_MS = 1000;
@@ -159,6 +162,9 @@ private:
     int m_propertyListId = 0;
     int m_runningTasks = 0;
     QHash<QString, QThread *> m_taskThreads;
+    // Every read thread started, for the end: a thread that finishes after
+    // this engine's own thread stopped would never run its deferred delete.
+    QList<QPointer<QThread>> m_readThreads;
     QHash<QString, ScanTaskState> m_taskStates;
     QHash<QString, QStringList> m_pendingTasks;
     bool m_limitedBroadcast = true;
