@@ -2,7 +2,7 @@
 
 #include "ZqAlertEngine.h"
 #include "ZqDataParser.h"
-#include "ZqXmlDepthScan.h"
+#include "dictionary/XmlNesting.h"
 
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
@@ -55,14 +55,7 @@ ZqMapProcessor::ZqMapProcessor()
 
 int ZqMapProcessor::nestingDepth(const QByteArray &data, int limit)
 {
-    const auto encoding = QStringConverter::encodingForData(data, u'<');
-    if (encoding && *encoding != QStringConverter::Utf8 && *encoding != QStringConverter::Latin1) {
-        // UTF-16 or UTF-32: scan the decoded text.
-        QStringDecoder decoder(*encoding);
-        const QString text = decoder.decode(data);
-        return ZqXmlDepthScan<char16_t>(reinterpret_cast<const char16_t *>(text.utf16()), text.size()).run(limit);
-    }
-    return ZqXmlDepthScan<uchar>(reinterpret_cast<const uchar *>(data.constData()), data.size()).run(limit);
+    return XmlNesting::depth(data, limit);
 }
 
 bool ZqMapProcessor::fail(const QString &reason)

@@ -2,6 +2,8 @@
 
 #include "ZqTypes.h"
 
+#include "dictionary/XmlNesting.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -29,7 +31,7 @@ public:
 
     // A map nests four elements deep; the DOM parser's time grows steeply
     // with depth, so deeper documents are refused before it sees them.
-    static constexpr int MAX_NESTING_DEPTH = 256;
+    static constexpr int MAX_NESTING_DEPTH = XmlNesting::MAX_DEPTH;
 
     ZqMapProcessor();
 

@@ -9,10 +9,10 @@
 // processing instructions, declarations and quoted attribute values are
 // skipped, and the scan stops once the limit is exceeded.
 template <typename Unit>
-class ZqXmlDepthScan
+class XmlDepthScan
 {
 public:
-    ZqXmlDepthScan(const Unit *text, qsizetype size)
+    XmlDepthScan(const Unit *text, qsizetype size)
         : m_text(text)
         , m_size(size)
     {
