@@ -8,15 +8,15 @@ constexpr int FIXED_BODY_LENGTH = 20;
 }
 
 VexaDiscoveryReply::VexaDiscoveryReply(quint32 sequenceNumber)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DISCOVERY_REPLY, sequenceNumber)
+    : VexaDiscoveryReplyBase(1, VexaMessageType::DISCOVERY_REPLY, sequenceNumber)
 {
 }
 
 VexaDiscoveryReply::VexaDiscoveryReply(quint32 sequenceNumber, const QString &ipAddress, const QString &macAddress,
                                        quint32 serialNumber, quint32 universe, quint32 vexaVersion,
                                        const QString &versionString, const QString &userDefinedName)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DISCOVERY_REPLY, sequenceNumber)
-    , m_fields(ipAddress, macAddress, universe, vexaVersion, versionString, userDefinedName)
+    : VexaDiscoveryReplyBase(1, VexaMessageType::DISCOVERY_REPLY, sequenceNumber, ipAddress, macAddress, universe,
+                             vexaVersion, versionString, userDefinedName)
     , m_serialNumber(serialNumber)
 {
 }
@@ -53,54 +53,9 @@ QString VexaDiscoveryReply::dumpBody() const
     return m_fields.dump(getSerialNumber(), getFirmwareVersion());
 }
 
-QString VexaDiscoveryReply::getIpAddress() const
-{
-    return m_fields.ipAddress();
-}
-
-QString VexaDiscoveryReply::getMacAddress() const
-{
-    return m_fields.macAddress();
-}
-
 QString VexaDiscoveryReply::getSerialNumber() const
 {
     return VexaWire::hexUpper(m_serialNumber);
-}
-
-QString VexaDiscoveryReply::getVexaVersion() const
-{
-    return m_fields.vexaVersion();
-}
-
-QString VexaDiscoveryReply::getVexaUniverse() const
-{
-    return m_fields.vexaUniverse();
-}
-
-QString VexaDiscoveryReply::getRawVersionString() const
-{
-    return m_fields.rawVersionString();
-}
-
-QString VexaDiscoveryReply::getUserDefinedName() const
-{
-    return m_fields.userDefinedName();
-}
-
-QString VexaDiscoveryReply::getManufacture() const
-{
-    return m_fields.manufacture();
-}
-
-QString VexaDiscoveryReply::getDescription() const
-{
-    return m_fields.description();
-}
-
-QString VexaDiscoveryReply::getSftNumber() const
-{
-    return m_fields.sftNumber();
 }
 
 QString VexaDiscoveryReply::getFirmwareVersion() const

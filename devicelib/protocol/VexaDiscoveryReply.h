@@ -1,12 +1,11 @@
 #pragma once
 
-#include "protocol/VexaDiscoveryReplyFields.h"
-#include "protocol/VexaHeader.h"
+#include "protocol/VexaDiscoveryReplyBase.h"
 
 // Discovery reply (type 0x0002) with a 32-bit serial number: address
 // (first octet first), MAC, protocol version, serial number, universe, then
 // a zero-terminated version text and a 512-byte user-defined name field.
-class VexaDiscoveryReply : public VexaHeader
+class VexaDiscoveryReply : public VexaDiscoveryReplyBase
 {
 public:
     explicit VexaDiscoveryReply(quint32 sequenceNumber);
@@ -21,19 +20,9 @@ public:
     quint32 getBodyLength() const override;
     QString dumpBody() const override;
 
-    QString getIpAddress() const;
-    QString getMacAddress() const;
     QString getSerialNumber() const;
-    QString getVexaVersion() const;
-    QString getVexaUniverse() const;
-    QString getRawVersionString() const;
-    QString getUserDefinedName() const;
-    QString getManufacture() const;
-    QString getDescription() const;
-    QString getSftNumber() const;
     QString getFirmwareVersion() const;
 
 private:
-    VexaDiscoveryReplyFields m_fields;
     quint32 m_serialNumber = 0;
 };

@@ -8,15 +8,15 @@ constexpr int FIXED_BODY_LENGTH = 24;
 }
 
 VexaDiscoveryReplyV3::VexaDiscoveryReplyV3(quint32 sequenceNumber)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::DISCOVERY_REPLY_V3, sequenceNumber)
+    : VexaDiscoveryReplyBase(1, VexaMessageType::DISCOVERY_REPLY_V3, sequenceNumber)
 {
 }
 
 VexaDiscoveryReplyV3::VexaDiscoveryReplyV3(quint32 sequenceNumber, const QString &ipAddress, const QString &macAddress,
                                            quint64 serialNumber, quint32 universe, quint32 vexaVersion,
                                            const QString &versionString, const QString &userDefinedName)
-    : VexaHeader(VexaWire::VEXA_MAGIC, 3, VexaMessageType::DISCOVERY_REPLY_V3, sequenceNumber)
-    , m_fields(ipAddress, macAddress, universe, vexaVersion, versionString, userDefinedName)
+    : VexaDiscoveryReplyBase(3, VexaMessageType::DISCOVERY_REPLY_V3, sequenceNumber, ipAddress, macAddress, universe,
+                             vexaVersion, versionString, userDefinedName)
     , m_serialNumber(serialNumber)
 {
 }
@@ -56,16 +56,6 @@ QString VexaDiscoveryReplyV3::dumpBody() const
     return text;
 }
 
-QString VexaDiscoveryReplyV3::getIpAddress() const
-{
-    return m_fields.ipAddress();
-}
-
-QString VexaDiscoveryReplyV3::getMacAddress() const
-{
-    return m_fields.macAddress();
-}
-
 QString VexaDiscoveryReplyV3::getSerialNumberString() const
 {
     return VexaWire::hexUpper(m_serialNumber);
@@ -74,41 +64,6 @@ QString VexaDiscoveryReplyV3::getSerialNumberString() const
 QString VexaDiscoveryReplyV3::getBootloaderVersion() const
 {
     return m_fields.letterLine({QLatin1Char('B')});
-}
-
-QString VexaDiscoveryReplyV3::getVexaVersion() const
-{
-    return m_fields.vexaVersion();
-}
-
-QString VexaDiscoveryReplyV3::getVexaUniverse() const
-{
-    return m_fields.vexaUniverse();
-}
-
-QString VexaDiscoveryReplyV3::getRawVersionString() const
-{
-    return m_fields.rawVersionString();
-}
-
-QString VexaDiscoveryReplyV3::getUserDefinedName() const
-{
-    return m_fields.userDefinedName();
-}
-
-QString VexaDiscoveryReplyV3::getManufacture() const
-{
-    return m_fields.manufacture();
-}
-
-QString VexaDiscoveryReplyV3::getDescription() const
-{
-    return m_fields.description();
-}
-
-QString VexaDiscoveryReplyV3::getSftNumber() const
-{
-    return m_fields.sftNumber();
 }
 
 QString VexaDiscoveryReplyV3::getFirmwareVersion() const

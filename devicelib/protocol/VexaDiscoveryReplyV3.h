@@ -1,12 +1,11 @@
 #pragma once
 
-#include "protocol/VexaDiscoveryReplyFields.h"
-#include "protocol/VexaHeader.h"
+#include "protocol/VexaDiscoveryReplyBase.h"
 
 // Discovery reply (type 0x000F) with a 64-bit serial number: address
 // (first octet first), MAC, protocol version, serial number, universe, then
 // a zero-terminated version text and a 512-byte user-defined name field.
-class VexaDiscoveryReplyV3 : public VexaHeader
+class VexaDiscoveryReplyV3 : public VexaDiscoveryReplyBase
 {
 public:
     explicit VexaDiscoveryReplyV3(quint32 sequenceNumber);
@@ -21,21 +20,11 @@ public:
     quint32 getBodyLength() const override;
     QString dumpBody() const override;
 
-    QString getIpAddress() const;
-    QString getMacAddress() const;
     quint64 getSerialNumber() const { return m_serialNumber; }
     QString getSerialNumberString() const;
     QString getBootloaderVersion() const;
-    QString getVexaVersion() const;
-    QString getVexaUniverse() const;
-    QString getRawVersionString() const;
-    QString getUserDefinedName() const;
-    QString getManufacture() const;
-    QString getDescription() const;
-    QString getSftNumber() const;
     QString getFirmwareVersion() const;
 
 private:
-    VexaDiscoveryReplyFields m_fields;
     quint64 m_serialNumber = 0;
 };
