@@ -1,6 +1,7 @@
 #include "DataSupply.h"
 
 #include "Light.h"
+#include "MapFileWriter.h"
 #include "MapModel.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
@@ -929,48 +930,50 @@ QStringList DataSupply::tokenList() const
 
 QDomElement DataSupply::getDomElement(QDomDocument doc) const
 {
-    QDomElement element = doc.createElement(QStringLiteral("c"));
-    auto add = [&](QDomElement &parent, const QString &tag, const QString &text) {
-        QDomElement child = doc.createElement(tag);
-        child.appendChild(doc.createTextNode(text));
-        parent.appendChild(child);
-    };
-    add(element, QStringLiteral("t"), QString::number(int(m_type)));
-    add(element, QStringLiteral("s"), QString::number(m_uid, 16).toUpper());
-    add(element, QStringLiteral("n"), m_name);
-    add(element, QStringLiteral("sn"), QString::number(m_serialNumber, 16).toUpper());
-    add(element, QStringLiteral("ip"), getIPAddress());
-    add(element, QStringLiteral("mac"), m_mac.toUpper());
-    add(element, QStringLiteral("u"), QString::number(m_universe));
-    add(element, QStringLiteral("d"), QString::number(m_dmxBufSize));
-    add(element, QStringLiteral("v"), QString::number(m_version));
-    add(element, QStringLiteral("vs"), m_versionString);
-    add(element, QStringLiteral("family"), m_deviceFamily);
+    MapFileWriter writer(doc);
+    writeElement(writer);
+    return writer.element();
+}
 
-    QDomElement portList = doc.createElement(QStringLiteral("pl"));
+void DataSupply::writeElement(MapFileWriter &writer) const
+{
+    writer.open(QLatin1String("c"));
+    writer.number(QLatin1String("t"), int(m_type));
+    writer.hex(QLatin1String("s"), m_uid);
+    writer.text(QLatin1String("n"), m_name);
+    writer.hex(QLatin1String("sn"), m_serialNumber);
+    writer.text(QLatin1String("ip"), getIPAddress());
+    writer.text(QLatin1String("mac"), m_mac.toUpper());
+    writer.number(QLatin1String("u"), m_universe);
+    writer.number(QLatin1String("d"), m_dmxBufSize);
+    writer.number(QLatin1String("v"), m_version);
+    writer.text(QLatin1String("vs"), m_versionString);
+    writer.text(QLatin1String("family"), m_deviceFamily);
+
+    writer.open(QLatin1String("pl"));
     for (const auto &port : m_ports) {
-        QDomElement p = doc.createElement(QStringLiteral("p"));
-        add(p, QStringLiteral("pn"), QString::number(port->number));
-        add(p, QStringLiteral("pt"), QString::number(port->type));
-        add(p, QStringLiteral("pf"), QString::number(port->flags & kSavedFlagMask));
-        portList.appendChild(p);
+        writer.open(QLatin1String("p"));
+        writer.number(QLatin1String("pn"), port->number);
+        writer.number(QLatin1String("pt"), port->type);
+        writer.number(QLatin1String("pf"), port->flags & kSavedFlagMask);
+        writer.close();
     }
-    element.appendChild(portList);
+    writer.close();
 
     for (quint64 uid : m_lightUids)
-        add(element, QStringLiteral("l"), QString::number(uid, 16).toUpper());
+        writer.hex(QLatin1String("l"), uid);
 
-    QDomElement properties = doc.createElement(QStringLiteral("properties"));
+    writer.open(QLatin1String("properties"));
     const QStringList tokens = tokenList();
     for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
-        const QString token = m_propertyMapper->getTokenFromPropertyName(it.key(), tokens);
+        const QString token = writer.token(*m_propertyMapper, it.key(), tokens);
         if (token.contains(QStringLiteral("Unsupported Property"), Qt::CaseInsensitive)
             || token.contains(QStringLiteral("DMX_OFFSET")))
             continue;
-        add(properties, token, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
+        writer.text(token, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
     }
-    element.appendChild(properties);
-    return element;
+    writer.close();
+    writer.close();
 }
 
 void DataSupply::load(QDomElement *element)
@@ -1027,9 +1030,10 @@ void DataSupply::load(QDomElement *element)
                 m_mac = value;
             break;
         case TagDmxBufferSize:
-            // Kept as a size only; a value outside one DMX frame is brought
-            // back into it.
-            m_dmxBufSize = std::clamp(readInt(value, PortBufferSize), 1, PortBufferSize);
+            // The size setDMXBufSize grew, read back as it was written (the
+            // ports keep their own frame buffers); only a size that is no
+            // size at all, zero or negative, is raised to 1.
+            m_dmxBufSize = std::max(1, readInt(value, PortBufferSize));
             break;
         case TagVersion:
             m_version = quint16(readInt(value, 1));

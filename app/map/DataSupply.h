@@ -19,6 +19,7 @@
 
 class DeviceDictionary;
 class Light;
+class MapFileWriter;
 class MapModel;
 class PropertyMapper;
 class QSaveFile;
@@ -152,6 +153,7 @@ public:
 
     // Map file "c" element.
     QDomElement getDomElement(QDomDocument doc) const;
+    void writeElement(MapFileWriter &writer) const;
     void load(QDomElement *element);
     void parsePortList(QDomNodeList nodes);
     static QHash<QString, int> initParseMap();

@@ -1,6 +1,7 @@
 #include "Group.h"
 
 #include "Light.h"
+#include "MapFileWriter.h"
 #include "MapModel.h"
 
 #include <QVector>
@@ -527,19 +528,21 @@ void Group::handleUpdatedLight(quint64 uid)
 
 QDomElement Group::getDomElement(QDomDocument doc) const
 {
-    QDomElement element = doc.createElement(QStringLiteral("g"));
-    auto add = [&](const QString &tag, const QString &text) {
-        QDomElement child = doc.createElement(tag);
-        child.appendChild(doc.createTextNode(text));
-        element.appendChild(child);
-    };
-    add(QStringLiteral("t"), QString::number(int(m_groupType)));
-    add(QStringLiteral("s"), QString::number(m_uid, 16).toUpper());
-    add(QStringLiteral("n"), m_name);
-    add(QStringLiteral("o"), QString::number(m_nodeOrder));
+    MapFileWriter writer(doc);
+    writeElement(writer);
+    return writer.element();
+}
+
+void Group::writeElement(MapFileWriter &writer) const
+{
+    writer.open(QLatin1String("g"));
+    writer.number(QLatin1String("t"), int(m_groupType));
+    writer.hex(QLatin1String("s"), m_uid);
+    writer.text(QLatin1String("n"), m_name);
+    writer.number(QLatin1String("o"), m_nodeOrder);
     for (quint64 child : m_children)
-        add(QStringLiteral("c"), QString::number(child, 16).toUpper());
-    return element;
+        writer.hex(QLatin1String("c"), child);
+    writer.close();
 }
 
 void Group::load(QDomElement *element)

@@ -13,6 +13,7 @@
 #include <QString>
 
 class Light;
+class MapFileWriter;
 class MapModel;
 
 // A named, ordered list of child uids that effects run on. Children are group
@@ -68,6 +69,7 @@ public:
     void invalidateCaches();
 
     QDomElement getDomElement(QDomDocument doc) const;
+    void writeElement(MapFileWriter &writer) const;
     void load(QDomElement *element);
 
 public slots:

@@ -4,6 +4,7 @@
 #include "ColorUtils.h"
 #include "DataSupply.h"
 #include "LightColorMemo.h"
+#include "MapFileWriter.h"
 #include "MapModel.h"
 #include "ZQColorPickerUtils.h"
 #include "dictionary/DeviceDictionary.h"
@@ -1031,49 +1032,55 @@ void Light::inputProperties(const unsigned char *buffer, int length)
 
 QDomElement Light::getDomElement(QDomDocument doc) const
 {
-    QDomElement element = doc.createElement(QStringLiteral("l"));
-    auto add = [&](QDomElement &parent, const QString &tag, const QString &text) {
-        QDomElement child = doc.createElement(tag);
-        child.appendChild(doc.createTextNode(text));
-        parent.appendChild(child);
-    };
-    add(element, QStringLiteral("s"), hexText(m_uid));
-    add(element, QStringLiteral("n"), m_name);
-    add(element, QStringLiteral("pn"), QString::number(m_portNumber));
-    add(element, QStringLiteral("ln"), QString::number(m_lightNumber));
-    add(element, QStringLiteral("f"), hexText(m_fixtureUid));
-    add(element, QStringLiteral("c"), hexText(m_supplyUid));
-    add(element, QStringLiteral("fc"), signedHexText(m_fixtureCode));
-    add(element, QStringLiteral("x"), fixedText(m_geometry.x));
-    add(element, QStringLiteral("y"), fixedText(m_geometry.y));
-    add(element, QStringLiteral("z"), fixedText(m_geometry.z));
-    add(element, QStringLiteral("q0"), fixedText(m_geometry.q0));
-    add(element, QStringLiteral("q1"), fixedText(m_geometry.q1));
-    add(element, QStringLiteral("q2"), fixedText(m_geometry.q2));
-    add(element, QStringLiteral("q3"), fixedText(m_geometry.q3));
-    add(element, QStringLiteral("ch"), QString::number(m_channel));
-    add(element, QStringLiteral("sn"), QString::number(m_serialNumber));
-    add(element, QStringLiteral("tintlockprofileid"), QString::number(m_profileId));
-    add(element, QStringLiteral("tintlockiomode"), QString::number(m_tintlockIoMode));
+    MapFileWriter writer(doc);
+    writeElement(writer);
+    return writer.element();
+}
 
-    QDomElement properties = doc.createElement(QStringLiteral("properties"));
+void Light::writeElement(MapFileWriter &writer) const
+{
+    writer.open(QLatin1String("l"));
+    writer.hex(QLatin1String("s"), m_uid);
+    writer.text(QLatin1String("n"), m_name);
+    writer.number(QLatin1String("pn"), m_portNumber);
+    writer.number(QLatin1String("ln"), m_lightNumber);
+    writer.hex(QLatin1String("f"), m_fixtureUid);
+    writer.hex(QLatin1String("c"), m_supplyUid);
+    writer.text(QLatin1String("fc"), signedHexText(m_fixtureCode));
+    writer.text(QLatin1String("x"), fixedText(m_geometry.x));
+    writer.text(QLatin1String("y"), fixedText(m_geometry.y));
+    writer.text(QLatin1String("z"), fixedText(m_geometry.z));
+    writer.text(QLatin1String("q0"), fixedText(m_geometry.q0));
+    writer.text(QLatin1String("q1"), fixedText(m_geometry.q1));
+    writer.text(QLatin1String("q2"), fixedText(m_geometry.q2));
+    writer.text(QLatin1String("q3"), fixedText(m_geometry.q3));
+    writer.number(QLatin1String("ch"), m_channel);
+    writer.text(QLatin1String("sn"), QString::number(m_serialNumber));
+    writer.number(QLatin1String("tintlockprofileid"), m_profileId);
+    writer.number(QLatin1String("tintlockiomode"), m_tintlockIoMode);
+
+    writer.open(QLatin1String("properties"));
     QStringList tokens = tokenList();
     if (!tokens.contains(QStringLiteral("LED_CHEMISTRY")))
         tokens.append(QStringLiteral("LED_CHEMISTRY"));
     for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
-        const QString token = m_propertyMapper->getTokenFromPropertyName(it.key(), tokens);
+        const QString token = writer.token(*m_propertyMapper, it.key(), tokens);
         if (token.contains(QStringLiteral("Unsupported Property"), Qt::CaseInsensitive)
             || token.contains(QStringLiteral("DMX_OFFSET")))
             continue;
-        add(properties, token, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
+        writer.text(token, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
     }
-    element.appendChild(properties);
+    writer.close();
 
-    QDomElement additional = doc.createElement(s_parseMap.key(TagAdditionalData));
-    for (auto it = m_additionalData.constBegin(); it != m_additionalData.constEnd(); ++it)
-        add(additional, it.key(), it.value());
-    element.appendChild(additional);
-    return element;
+    // A key that is no XML name (a text or comment node read as an entry:
+    // "#text") would make the whole file unreadable: such entries are left out.
+    writer.open(QLatin1String("additional_data"));
+    for (auto it = m_additionalData.constBegin(); it != m_additionalData.constEnd(); ++it) {
+        if (MapFileWriter::isElementName(it.key()))
+            writer.text(it.key(), it.value());
+    }
+    writer.close();
+    writer.close();
 }
 
 void Light::load(QDomElement *element)

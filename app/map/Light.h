@@ -16,6 +16,7 @@
 #include <QUuid>
 
 class DeviceDictionary;
+class MapFileWriter;
 class MapModel;
 class PropertyMapper;
 
@@ -158,6 +159,7 @@ public:
 
     // Map file "l" element.
     QDomElement getDomElement(QDomDocument doc) const;
+    void writeElement(MapFileWriter &writer) const;
     void load(QDomElement *element);
     static QHash<QString, int> initParseMap();
     static const QHash<QString, int> s_parseMap;
