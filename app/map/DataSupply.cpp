@@ -966,11 +966,9 @@ void DataSupply::writeElement(MapFileWriter &writer) const
     writer.open(QLatin1String("properties"));
     const QStringList tokens = tokenList();
     for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
-        const QString token = writer.token(*m_propertyMapper, it.key(), tokens);
-        if (token.contains(QStringLiteral("Unsupported Property"), Qt::CaseInsensitive)
-            || token.contains(QStringLiteral("DMX_OFFSET")))
-            continue;
-        writer.text(token, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
+        const QString tag = writer.propertyTag(*m_propertyMapper, it.key(), tokens);
+        if (!tag.isEmpty())
+            writer.text(tag, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
     }
     writer.close();
     writer.close();

@@ -1064,11 +1064,9 @@ void Light::writeElement(MapFileWriter &writer) const
     if (!tokens.contains(QStringLiteral("LED_CHEMISTRY")))
         tokens.append(QStringLiteral("LED_CHEMISTRY"));
     for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
-        const QString token = writer.token(*m_propertyMapper, it.key(), tokens);
-        if (token.contains(QStringLiteral("Unsupported Property"), Qt::CaseInsensitive)
-            || token.contains(QStringLiteral("DMX_OFFSET")))
-            continue;
-        writer.text(token, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
+        const QString tag = writer.propertyTag(*m_propertyMapper, it.key(), tokens);
+        if (!tag.isEmpty())
+            writer.text(tag, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
     }
     writer.close();
 

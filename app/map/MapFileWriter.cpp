@@ -218,11 +218,28 @@ bool MapFileWriter::isElementName(const QString &name)
     return named && !reader.hasError();
 }
 
-QString MapFileWriter::token(const PropertyMapper &mapper, const QString &name, const QStringList &tokens)
+QString MapFileWriter::propertyTag(const PropertyMapper &mapper, const QString &name, const QStringList &tokens)
 {
-    QHash<QString, QString> &known = m_tokens[tokens];
-    auto it = known.constFind(name);
-    if (it == known.constEnd())
-        it = known.insert(name, mapper.getTokenFromPropertyName(name, tokens));
+    // Lists of one model share their strings, so comparing them is cheap.
+    if (m_lastTags < 0 || m_tags.at(m_lastTags).first != tokens) {
+        m_lastTags = -1;
+        for (int i = 0; i < m_tags.size() && m_lastTags < 0; ++i) {
+            if (m_tags.at(i).first == tokens)
+                m_lastTags = i;
+        }
+        if (m_lastTags < 0) {
+            m_tags.append({tokens, {}});
+            m_lastTags = int(m_tags.size()) - 1;
+        }
+    }
+    QHash<QString, QString> &tags = m_tags[m_lastTags].second;
+    auto it = tags.constFind(name);
+    if (it == tags.constEnd()) {
+        QString token = mapper.getTokenFromPropertyName(name, tokens);
+        if (token.contains(QStringLiteral("Unsupported Property"), Qt::CaseInsensitive)
+            || token.contains(QStringLiteral("DMX_OFFSET")))
+            token.clear();
+        it = tags.insert(name, token);
+    }
     return it.value();
 }

@@ -40,10 +40,11 @@ public:
     void number(QLatin1String tag, qint64 value);
     void hex(QLatin1String tag, quint64 value);
 
-    // The token written for a property name, as
-    // PropertyMapper::getTokenFromPropertyName gives it, remembered per
-    // token list for the rest of the document.
-    QString token(const PropertyMapper &mapper, const QString &name, const QStringList &tokens);
+    // The element name a property of this name is written under, or an
+    // empty text when it is not written: a name no listed token carries,
+    // and the DMX offset, stay out of the file. Remembered per token list
+    // for the rest of the document.
+    QString propertyTag(const PropertyMapper &mapper, const QString &name, const QStringList &tokens);
 
     // The text without the characters XML does not allow.
     static QString writableText(const QString &text);
@@ -68,5 +69,8 @@ private:
     QDomDocument m_doc;
     QDomElement m_root;
     QVector<QDomElement> m_elements;
-    QHash<QStringList, QHash<QString, QString>> m_tokens;
+    // Token lists seen, with the tags found for each; a document holds the
+    // lists of a few device models, so they are searched in turn.
+    QVector<QPair<QStringList, QHash<QString, QString>>> m_tags;
+    int m_lastTags = -1;
 };

@@ -829,7 +829,7 @@ QString MapModel::nestingRefusal()
 
 QString MapModel::notAMapFile(const QString &error, int line, int column)
 {
-    return QStringLiteral("The file is not a map file: %1 in line %2, column %3.").arg(error).arg(line).arg(column);
+    return QStringLiteral("The file is not a map file: line %1, column %2: %3").arg(line).arg(column).arg(error);
 }
 
 bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
