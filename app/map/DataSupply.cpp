@@ -1,6 +1,7 @@
 #include "DataSupply.h"
 
 #include "Light.h"
+#include "MapFileNode.h"
 #include "MapFileWriter.h"
 #include "MapModel.h"
 #include "dictionary/DeviceDictionary.h"
@@ -976,11 +977,15 @@ void DataSupply::writeElement(MapFileWriter &writer) const
 
 void DataSupply::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const int id = s_parseMap.value(node.nodeName(), 0);
-        const QString value = firstChildValue(node);
+    if (element && !element->isNull())
+        load(MapFileNode::fromDom(*element));
+}
+
+void DataSupply::load(const MapFileNode &element)
+{
+    for (const MapFileNode &node : element.children) {
+        const int id = s_parseMap.value(node.name, 0);
+        const QString value = node.firstChildValue();
         switch (id) {
         case TagType:
             m_type = DataSupplyTypeEnum(readInt(value, 0));
@@ -1043,8 +1048,8 @@ void DataSupply::load(QDomElement *element)
             m_deviceFamily = value;
             break;
         case TagPortList: {
-            const QDomNodeList nodes = node.childNodes();
-            int count = nodes.count();
+            const QVector<MapFileNode> &nodes = node.children;
+            int count = int(nodes.size());
             if (count > MaxPorts) {
                 const QString text = tr("Port list of %1 entries cut to %2 ports").arg(count).arg(MaxPorts);
                 // Reading runs in the constructor, before anyone listens:
@@ -1056,19 +1061,19 @@ void DataSupply::load(QDomElement *element)
             }
             if (count != getPortCount())
                 setPortCount(quint8(count));
-            parsePortList(nodes);
+            parsePorts(nodes);
             buildPortRedirect();
             break;
         }
         case TagProperties:
-            for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-                const QString token = child.nodeName();
+            for (const MapFileNode &child : node.children) {
+                const QString token = child.name;
                 if (m_properties.contains(token))
                     continue;
                 const QString name = m_propertyMapper->getPropertyName(token);
                 if (m_properties.contains(name))
                     continue;
-                m_properties.insert(name, m_propertyMapper->toPropertyUserFormat(name, firstChildValue(child)));
+                m_properties.insert(name, m_propertyMapper->toPropertyUserFormat(name, child.firstChildValue()));
             }
             break;
         default: // unknown tags, the supply tag and port fields at this level
@@ -1080,16 +1085,25 @@ void DataSupply::load(QDomElement *element)
 
 void DataSupply::parsePortList(QDomNodeList nodes)
 {
-    const int count = std::min<int>(nodes.count(), int(m_ports.size()));
+    QVector<MapFileNode> read;
+    read.reserve(nodes.count());
+    for (int i = 0; i < nodes.count(); ++i)
+        read.append(MapFileNode::fromDom(nodes.at(i)));
+    parsePorts(read);
+}
+
+void DataSupply::parsePorts(const QVector<MapFileNode> &nodes)
+{
+    const int count = std::min<int>(int(nodes.size()), int(m_ports.size()));
     for (int i = 0; i < count; ++i) {
-        const QDomNode node = nodes.at(i);
-        if (s_parseMap.value(node.nodeName(), 0) != TagPort)
+        const MapFileNode &node = nodes.at(i);
+        if (s_parseMap.value(node.name, 0) != TagPort)
             continue;
         Port &port = *m_ports[size_t(i)];
-        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-            const QString value = firstChildValue(child);
+        for (const MapFileNode &child : node.children) {
+            const QString value = child.firstChildValue();
             bool ok = false;
-            switch (s_parseMap.value(child.nodeName(), 0)) {
+            switch (s_parseMap.value(child.name, 0)) {
             case TagPortNumber: {
                 const int number = value.toInt(&ok, 10);
                 port.number = ok && (number & 0xFF) != 0 ? quint8(number & 0xFF) : 1;

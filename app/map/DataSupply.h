@@ -19,6 +19,7 @@
 
 class DeviceDictionary;
 class Light;
+class MapFileNode;
 class MapFileWriter;
 class MapModel;
 class PropertyMapper;
@@ -155,7 +156,9 @@ public:
     QDomElement getDomElement(QDomDocument doc) const;
     void writeElement(MapFileWriter &writer) const;
     void load(QDomElement *element);
+    void load(const MapFileNode &element);
     void parsePortList(QDomNodeList nodes);
+    void parsePorts(const QVector<MapFileNode> &nodes);
     static QHash<QString, int> initParseMap();
     static const QHash<QString, int> s_parseMap;
 

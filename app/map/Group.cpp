@@ -1,6 +1,7 @@
 #include "Group.h"
 
 #include "Light.h"
+#include "MapFileNode.h"
 #include "MapFileWriter.h"
 #include "MapModel.h"
 
@@ -547,12 +548,16 @@ void Group::writeElement(MapFileWriter &writer) const
 
 void Group::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
+    if (element && !element->isNull())
+        load(MapFileNode::fromDom(*element));
+}
+
+void Group::load(const MapFileNode &element)
+{
     bool ok = false;
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString text = firstChildText(node);
-        switch (s_parseMap.value(node.nodeName())) {
+    for (const MapFileNode &node : element.children) {
+        const QString text = node.firstChildValue();
+        switch (s_parseMap.value(node.name)) {
         case FieldType: {
             const int type = text.toInt(&ok, 10);
             m_groupType = static_cast<GroupTypeEnum>(ok ? type : 0);

@@ -13,6 +13,7 @@
 #include <QString>
 
 class Light;
+class MapFileNode;
 class MapFileWriter;
 class MapModel;
 
@@ -71,6 +72,7 @@ public:
     QDomElement getDomElement(QDomDocument doc) const;
     void writeElement(MapFileWriter &writer) const;
     void load(QDomElement *element);
+    void load(const MapFileNode &element);
 
 public slots:
     void handleUpdatedLight(quint64 uid);

@@ -4,6 +4,7 @@
 #include "ColorUtils.h"
 #include "DataSupply.h"
 #include "LightColorMemo.h"
+#include "MapFileNode.h"
 #include "MapFileWriter.h"
 #include "MapModel.h"
 #include "ZQColorPickerUtils.h"
@@ -1083,13 +1084,17 @@ void Light::writeElement(MapFileWriter &writer) const
 
 void Light::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const int id = s_parseMap.value(node.nodeName(), 0);
+    if (element && !element->isNull())
+        load(MapFileNode::fromDom(*element));
+}
+
+void Light::load(const MapFileNode &element)
+{
+    for (const MapFileNode &node : element.children) {
+        const int id = s_parseMap.value(node.name, 0);
         if (id == 0)
             continue;
-        const QString value = firstChildValue(node);
+        const QString value = node.firstChildValue();
         switch (id) {
         case TagName:
             m_name = value;
@@ -1153,21 +1158,21 @@ void Light::load(QDomElement *element)
             m_tintlockIoMode = readInt(value, 0);
             break;
         case TagProperties:
-            for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-                const QString token = child.nodeName();
+            for (const MapFileNode &child : node.children) {
+                const QString token = child.name;
                 const QString name = m_propertyMapper->getPropertyName(token);
                 if (m_properties.contains(name) || token.contains(QStringLiteral("DMX_OFFSET")))
                     continue;
-                const QString raw = firstChildValue(child);
+                const QString raw = child.firstChildValue();
                 m_properties.insert(name,
                                     name == kFirmwareVersion ? raw : m_propertyMapper->toPropertyUserFormat(name, raw));
                 processProperties(name);
             }
             break;
         case TagAdditionalData:
-            for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-                const QString key = child.nodeName();
-                const QString data = firstChildValue(child);
+            for (const MapFileNode &child : node.children) {
+                const QString key = child.name;
+                const QString data = child.firstChildValue();
                 qDebug() << "Reading" << key << data;
                 m_additionalData.insert(key, data);
             }

@@ -16,6 +16,7 @@
 #include <QUuid>
 
 class DeviceDictionary;
+class MapFileNode;
 class MapFileWriter;
 class MapModel;
 class PropertyMapper;
@@ -161,6 +162,7 @@ public:
     QDomElement getDomElement(QDomDocument doc) const;
     void writeElement(MapFileWriter &writer) const;
     void load(QDomElement *element);
+    void load(const MapFileNode &element);
     static QHash<QString, int> initParseMap();
     static const QHash<QString, int> s_parseMap;
 

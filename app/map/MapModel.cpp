@@ -3,6 +3,7 @@
 #include "DataSupply.h"
 #include "Group.h"
 #include "Light.h"
+#include "MapFileNode.h"
 #include "MapFileWriter.h"
 #include "dictionary/CheckedSave.h"
 #include "dictionary/GuardedFileRead.h"
@@ -773,19 +774,20 @@ bool MapModel::loadFromFile(QString fileName, const NetworkInfo &network)
         emit msg(m_lastError);
         return false;
     }
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(data, false, &error, &line, &column)) {
-        qDebug() << "Error:" << error << "in line " << line << "column" << column;
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(false);
+    QVector<MapFileNode> top;
+    if (!readNodes(reader, &top)) {
+        const int line = int(reader.lineNumber());
+        const int column = int(reader.columnNumber());
+        qDebug() << "Error:" << reader.errorString() << "in line " << line << "column" << column;
         emit msg(QStringLiteral("Error in line: %1, column: %2").arg(line).arg(column));
-        m_lastError = notAMapFile(error, line, column);
+        m_lastError = notAMapFile(reader.errorString(), line, column);
         return false;
     }
-    const QDomNodeList top = doc.childNodes();
-    emit msg(QStringLiteral("Doc has ") + QString::number(top.count()) + QStringLiteral(" children."));
-    if (top.count() != 1 || !createFromDomNode(top.at(0), network)) {
+    data.clear();
+    emit msg(QStringLiteral("Doc has ") + QString::number(top.size()) + QStringLiteral(" children."));
+    if (top.size() != 1 || !createFromNode(top.first(), network)) {
         m_lastError = QStringLiteral("The file is not a map file.");
         return false;
     }
@@ -802,23 +804,34 @@ bool MapModel::loadFromString(QString text, bool secondary)
         emit msg(m_lastError);
         return false;
     }
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(text, true, &error, &line, &column)) {
+    QXmlStreamReader reader(text);
+    QVector<MapFileNode> top;
+    if (!readNodes(reader, &top)) {
+        const int line = int(reader.lineNumber());
+        const int column = int(reader.columnNumber());
         qDebug() << "... MapModel: fail to setContent to QDomDocument...";
-        qDebug() << "... XXX ... errorMsg:" << error << " - errorLine:" << line << " - errorCol:" << column;
-        m_lastError = notAMapFile(error, line, column);
+        qDebug() << "... XXX ... errorMsg:" << reader.errorString() << " - errorLine:" << line
+                 << " - errorCol:" << column;
+        m_lastError = notAMapFile(reader.errorString(), line, column);
         return false;
     }
-    const QDomNodeList top = doc.childNodes();
-    emit msg(QStringLiteral("Doc has %1 children.").arg(top.count()));
-    if (top.count() != 1 || !createFromDomNode(top.at(0), NetworkInfo())) {
+    emit msg(QStringLiteral("Doc has %1 children.").arg(top.size()));
+    if (top.size() != 1 || !createFromNode(top.first(), NetworkInfo())) {
         m_lastError = QStringLiteral("The text is not a map file.");
         return false;
     }
     return true;
+}
+
+// The document's top-level nodes, read without a DOM.
+bool MapModel::readNodes(QXmlStreamReader &reader, QVector<MapFileNode> *top)
+{
+    MapFileNode node;
+    while (MapFileNode::readNext(reader, &node))
+        top->append(std::move(node));
+    if (!reader.hasError() && top->isEmpty())
+        reader.raiseError(QStringLiteral("Premature end of document."));
+    return !reader.hasError();
 }
 
 QString MapModel::nestingRefusal()
@@ -834,10 +847,15 @@ QString MapModel::notAMapFile(const QString &error, int line, int column)
 
 bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
 {
-    if (!node.isElement() || node.toElement().tagName() != QLatin1String("map"))
+    return createFromNode(MapFileNode::fromDom(node), network);
+}
+
+bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &network)
+{
+    if (!node.isElement() || node.name != QLatin1String("map"))
         return false;
-    const QDomNodeList children = node.childNodes();
-    const int n = children.count();
+    const QVector<MapFileNode> &children = node.children;
+    const int n = int(children.size());
     emit msg(QStringLiteral("Map has %1 children.").arg(n));
     const int step = std::max(1, n / 100);
     emit progressStarted(0, n, QStringLiteral("Loading Map"));
@@ -846,9 +864,9 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
     QList<quint64> newLights;
     QList<quint64> newGroups;
     for (int i = 0; i < n; ++i) {
-        QDomElement element = children.at(i).toElement();
-        if (!element.isNull()) {
-            const QString tag = element.tagName();
+        const MapFileNode &element = children.at(i);
+        if (element.isElement()) {
+            const QString &tag = element.name;
             if (tag == QLatin1String("version"))
                 m_mapVersion = element.text();
             if (tag == QLatin1String("imagefile"))
@@ -859,8 +877,8 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
                 m_postSync = ok && value != 0;
             }
             if (tag == QLatin1String("DataSupply") || tag == QLatin1String("c")) {
-                for (QDomElement kind = element.firstChildElement(); !kind.isNull(); kind = kind.nextSiblingElement()) {
-                    if (kind.tagName() != QLatin1String("type") && kind.tagName() != QLatin1String("t"))
+                for (const MapFileNode &kind : element.children) {
+                    if (!kind.isElement() || (kind.name != QLatin1String("type") && kind.name != QLatin1String("t")))
                         continue;
                     bool ok = false;
                     int type = kind.text().toInt(&ok, 10);
@@ -880,7 +898,8 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
                     default:
                         continue;
                     }
-                    auto *supply = new DataSupply(static_cast<DataSupplyTypeEnum>(type), &element);
+                    auto *supply = new DataSupply(static_cast<DataSupplyTypeEnum>(type), nullptr);
+                    supply->load(element);
                     if (loadDataSupply(supply)) {
                         supply->setNetworkAdapter(network.adapterAddress);
                         supply->setNetworkAdapterName(network.adapterName);
@@ -894,7 +913,8 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
                 }
             }
             if (tag == QLatin1String("light") || tag == QLatin1String("l")) {
-                auto *light = new Light(&element);
+                auto *light = new Light(nullptr);
+                light->load(element);
                 if (loadLight(light)) {
                     newLights.append(light->uid());
                     const Geometry g = light->geometry();
@@ -909,7 +929,8 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
                 }
             }
             if (tag == QLatin1String("group") || tag == QLatin1String("g")) {
-                auto *group = new Group(&element);
+                auto *group = new Group(nullptr);
+                group->load(element);
                 if (loadGroup(group))
                     newGroups.append(group->uid());
                 else

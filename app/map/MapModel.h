@@ -18,6 +18,8 @@
 #include <functional>
 
 class DataSupply;
+class MapFileNode;
+class QXmlStreamReader;
 class Group;
 class Light;
 
@@ -155,6 +157,8 @@ private:
     QByteArray buildDocument(const QList<DataSupply *> &supplies, const QList<Light *> &lights,
                              const QList<Group *> &groups, int total);
     bool writeDocument(const QString &fileName, const QByteArray &text);
+    bool createFromNode(const MapFileNode &node, const NetworkInfo &network);
+    static bool readNodes(QXmlStreamReader &reader, QVector<MapFileNode> *top);
     static QString nestingRefusal();
     static QString notAMapFile(const QString &error, int line, int column);
     void ensureHolders();

@@ -1,0 +1,125 @@
+#include "MapFileNode.h"
+
+#include <QDomNode>
+#include <QHash>
+#include <QXmlStreamReader>
+
+namespace {
+
+// Element names repeat a few dozen times over: one shared copy of each. The
+// keys view the stored names.
+QString sharedName(QStringView name)
+{
+    static thread_local QHash<QStringView, QString> names;
+    auto it = names.constFind(name);
+    if (it == names.constEnd()) {
+        if (names.size() > 4096)
+            names.clear();
+        const QString copy = name.toString();
+        it = names.insert(QStringView(copy), copy);
+    }
+    return it.value();
+}
+
+bool onlyWhiteSpace(QStringView text)
+{
+    for (QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString MapFileNode::text() const
+{
+    QString out;
+    appendText(&out);
+    return out;
+}
+
+void MapFileNode::appendText(QString *out) const
+{
+    for (const MapFileNode &child : children) {
+        if (child.kind == Text)
+            out->append(child.value);
+        else if (child.kind == Element)
+            child.appendText(out);
+    }
+}
+
+MapFileNode MapFileNode::fromDom(const QDomNode &node)
+{
+    MapFileNode out;
+    out.name = node.nodeName();
+    if (node.isElement()) {
+        out.kind = Element;
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+            out.children.append(fromDom(child));
+    } else {
+        out.kind = node.isText() ? Text : Other; // CDATA sections are text nodes too
+        out.value = node.nodeValue();
+    }
+    return out;
+}
+
+QVector<MapFileNode> MapFileNode::fromDom(const QVector<QDomNode> &nodes)
+{
+    QVector<MapFileNode> out;
+    out.reserve(nodes.size());
+    for (const QDomNode &node : nodes)
+        out.append(fromDom(node));
+    return out;
+}
+
+bool MapFileNode::readNext(QXmlStreamReader &reader, MapFileNode *node)
+{
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            node->kind = Element;
+            node->name = sharedName(reader.qualifiedName());
+            node->value.clear();
+            node->children.clear();
+            MapFileNode child;
+            while (readNext(reader, &child))
+                node->children.append(std::move(child));
+            return !reader.hasError();
+        }
+        case QXmlStreamReader::EndElement:
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Invalid:
+            return false;
+        case QXmlStreamReader::Characters:
+            if (!reader.isCDATA() && onlyWhiteSpace(reader.text()))
+                continue;
+            node->kind = Text;
+            node->name = reader.isCDATA() ? QStringLiteral("#cdata-section") : QStringLiteral("#text");
+            node->value = reader.text().toString();
+            node->children.clear();
+            return true;
+        case QXmlStreamReader::Comment:
+            node->kind = Other;
+            node->name = QStringLiteral("#comment");
+            node->value = reader.text().toString();
+            node->children.clear();
+            return true;
+        case QXmlStreamReader::ProcessingInstruction:
+            node->kind = Other;
+            node->name = reader.processingInstructionTarget().toString();
+            node->value = reader.processingInstructionData().toString();
+            node->children.clear();
+            return true;
+        case QXmlStreamReader::EntityReference:
+            node->kind = Other;
+            node->name = reader.name().toString();
+            node->value.clear();
+            node->children.clear();
+            return true;
+        default: // the document's start and its type declaration
+            continue;
+        }
+    }
+    return false;
+}
