@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <iterator>
+
 namespace {
 
 // Element names repeat a few dozen times over: one shared copy of each. The
@@ -81,10 +83,21 @@ bool MapFileNode::readNext(QXmlStreamReader &reader, MapFileNode *node)
             node->kind = Element;
             node->name = sharedName(reader.qualifiedName());
             node->value.clear();
-            node->children.clear();
+            // Children gather in a list kept per depth, so that each
+            // element's own list is allocated once at its size.
+            static thread_local QVector<QVector<MapFileNode>> gathered;
+            static thread_local int depth = 0;
+            if (gathered.size() <= depth)
+                gathered.resize(depth + 1);
+            ++depth;
             MapFileNode child;
             while (readNext(reader, &child))
-                node->children.append(std::move(child));
+                gathered[depth - 1].append(std::move(child));
+            --depth;
+            QVector<MapFileNode> &children = gathered[depth];
+            node->children = QVector<MapFileNode>(std::make_move_iterator(children.begin()),
+                                                  std::make_move_iterator(children.end()));
+            children.clear();
             return !reader.hasError();
         }
         case QXmlStreamReader::EndElement:
@@ -92,7 +105,7 @@ bool MapFileNode::readNext(QXmlStreamReader &reader, MapFileNode *node)
         case QXmlStreamReader::Invalid:
             return false;
         case QXmlStreamReader::Characters:
-            if (!reader.isCDATA() && onlyWhiteSpace(reader.text()))
+            if (!reader.isCDATA() && (reader.isWhitespace() || onlyWhiteSpace(reader.text())))
                 continue;
             node->kind = Text;
             node->name = reader.isCDATA() ? QStringLiteral("#cdata-section") : QStringLiteral("#text");
