@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -85,8 +86,28 @@ quint64 readHex64(const QString &text, quint64 fallback)
     return ok ? value : fallback;
 }
 
+// The fixed form the writer gives ("-12.500000") is read directly; any
+// other text as QString reads it.
 double readDouble(const QString &text)
 {
+    char digits[48];
+    const qsizetype n = text.size();
+    bool fixed = n > 0 && n < qsizetype(sizeof digits);
+    int points = 0;
+    for (qsizetype i = 0; i < n && fixed; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == '.')
+            ++points;
+        else if (!(c >= '0' && c <= '9') && !(c == '-' && i == 0))
+            fixed = false;
+        digits[i] = char(c);
+    }
+    if (fixed && points == 1 && digits[n - 1] != '.' && digits[text.startsWith(QLatin1Char('-')) ? 1 : 0] != '.') {
+        double value = 0;
+        const auto result = std::from_chars(digits, digits + n, value);
+        if (result.ec == std::errc() && result.ptr == digits + n)
+            return value;
+    }
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok ? value : 0.0;
@@ -129,6 +150,27 @@ enum LightTag {
     TagAdditionalData = 27,
     TagNodeId = 28
 };
+
+// The geometry member a position or rotation tag reads into.
+double Geometry::*geometryField(int tag)
+{
+    switch (tag) {
+    case TagX:
+        return &Geometry::x;
+    case TagY:
+        return &Geometry::y;
+    case TagZ:
+        return &Geometry::z;
+    case TagQ0:
+        return &Geometry::q0;
+    case TagQ1:
+        return &Geometry::q1;
+    case TagQ2:
+        return &Geometry::q2;
+    default:
+        return &Geometry::q3;
+    }
+}
 
 } // namespace
 
@@ -1100,7 +1142,9 @@ void Light::load(const MapFileNode &element)
             m_name = value;
             break;
         case TagSupply:
-            m_supplyUid = readHex64(value, 0xFFFFFFFFu);
+        case TagFixture:
+        case TagSelf:
+            (id == TagSupply ? m_supplyUid : id == TagFixture ? m_fixtureUid : m_uid) = readHex64(value, 0xFFFFFFFFu);
             break;
         case TagFixtureCode: {
             bool ok = false;
@@ -1108,12 +1152,6 @@ void Light::load(const MapFileNode &element)
             m_fixtureCode = ok ? code : -1;
             break;
         }
-        case TagFixture:
-            m_fixtureUid = readHex64(value, 0xFFFFFFFFu);
-            break;
-        case TagSelf:
-            m_uid = readHex64(value, 0xFFFFFFFFu);
-            break;
         case TagPortNumber:
             m_portNumber = quint8(readInt(value, 0) & 0xFF);
             break;
@@ -1121,25 +1159,13 @@ void Light::load(const MapFileNode &element)
             m_lightNumber = toUnsigned32(value);
             break;
         case TagX:
-            m_geometry.x = readDouble(value);
-            break;
         case TagY:
-            m_geometry.y = readDouble(value);
-            break;
         case TagZ:
-            m_geometry.z = readDouble(value);
-            break;
         case TagQ0:
-            m_geometry.q0 = readDouble(value);
-            break;
         case TagQ1:
-            m_geometry.q1 = readDouble(value);
-            break;
         case TagQ2:
-            m_geometry.q2 = readDouble(value);
-            break;
         case TagQ3:
-            m_geometry.q3 = readDouble(value);
+            m_geometry.*geometryField(id) = readDouble(value);
             break;
         case TagChannel:
             m_channel = readInt(value, 0);
@@ -1152,10 +1178,8 @@ void Light::load(const MapFileNode &element)
             break;
         }
         case TagProfileId:
-            m_profileId = readInt(value, 0);
-            break;
         case TagIoMode:
-            m_tintlockIoMode = readInt(value, 0);
+            (id == TagProfileId ? m_profileId : m_tintlockIoMode) = readInt(value, 0);
             break;
         case TagProperties:
             for (const MapFileNode &child : node.children) {
