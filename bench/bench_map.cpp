@@ -22,6 +22,7 @@
 
 #include <malloc.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +48,13 @@ bool g_split = false; // print the parts of each frame
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double cpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -203,17 +211,33 @@ void fileFigures()
     const QString path = dir.filePath("bench.map");
     MapModel model;
     populate(model, 15000, kRgb8, 20);
-    std::vector<double> save, load, domWrite, streamRead;
+    // Wall and thread CPU time of each run: on a loaded machine the CPU
+    // time leaves out the waits for a core.
+    struct Times
+    {
+        std::vector<double> wall, cpu;
+    };
+    struct Span
+    {
+        Clock::time_point wall = Clock::now();
+        double cpu = cpuMs();
+        void into(Times &t) const
+        {
+            t.wall.push_back(msSince(wall));
+            t.cpu.push_back(cpuMs() - cpu);
+        }
+    };
+    Times save, load, domWrite, streamRead;
     for (int run = 0; run < kRuns; ++run) {
-        auto start = Clock::now();
+        Span span;
         const bool saved = model.saveToFile(path);
-        save.push_back(msSince(start));
+        span.into(save);
         if (!saved)
             std::printf("save failed\n");
         MapModel loaded;
-        start = Clock::now();
+        span = Span();
         const bool ok = loaded.loadFromFile(path, NetworkInfo());
-        load.push_back(msSince(start));
+        span.into(load);
         if (!ok || loaded.getLights().size() != 15000)
             std::printf("load failed\n");
     }
@@ -221,20 +245,19 @@ void fileFigures()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         std::printf("cannot read %s\n", qPrintable(path));
-    const QByteArray bytes = file.readAll();
     QDomDocument doc;
-    doc.setContent(bytes);
+    doc.setContent(file.readAll());
     for (int run = 0; run < kRuns; ++run) {
         const QString peerPath = dir.filePath("peer.map");
-        auto start = Clock::now();
+        Span span;
         QFile out(peerPath);
         const bool written = out.open(QIODevice::WriteOnly) && out.write(doc.toByteArray(1)) > 0;
         out.close();
-        domWrite.push_back(msSince(start));
+        span.into(domWrite);
         if (!written)
             std::printf("QDom write failed\n");
 
-        start = Clock::now();
+        span = Span();
         QFile in(path);
         in.open(QIODevice::ReadOnly);
         QXmlStreamReader reader(in.readAll());
@@ -243,17 +266,21 @@ void fileFigures()
             if (reader.readNext() == QXmlStreamReader::StartElement)
                 ++elements;
         }
-        streamRead.push_back(msSince(start));
+        span.into(streamRead);
         if (reader.hasError() || elements == 0)
             std::printf("QXmlStreamReader parse failed\n");
     }
-    const double s = median(save), l = median(load), w = median(domWrite), r = median(streamRead);
     std::printf("\nmap file, 15000 lights with 20 properties (%lld bytes), median of %d\n",
                 (long long)QFileInfo(path).size(), kRuns);
-    std::printf("%-30s %10.1f ms  peer QDom write        %8.1f ms  ratio %.2f\n", "saveToFile", s, w, s / w);
-    std::printf("%-30s %10.1f ms  peer QXmlStreamReader  %8.1f ms  ratio %.2f\n", "loadFromFile", l, r, l / r);
-    std::printf("%-30s %10.1f ms  goal %6.0f ms  ratio %.2f\n", "save + load", s + l, kFileGoalMs,
-                (s + l) / kFileGoalMs);
+    for (bool cpu : {false, true}) {
+        auto pick = [cpu](const Times &t) { return median(cpu ? t.cpu : t.wall); };
+        const double s = pick(save), l = pick(load), w = pick(domWrite), r = pick(streamRead);
+        const char *unit = cpu ? "ms CPU " : "ms wall";
+        std::printf("%-14s %8.1f %s  peer QDom write       %8.1f  ratio %.2f\n", "saveToFile", s, unit, w, s / w);
+        std::printf("%-14s %8.1f %s  peer QXmlStreamReader %8.1f  ratio %.2f\n", "loadFromFile", l, unit, r, l / r);
+        std::printf("%-14s %8.1f %s  goal %6.0f                 ratio %.2f\n", "save + load", s + l, unit,
+                    kFileGoalMs, (s + l) / kFileGoalMs);
+    }
     std::fflush(stdout);
 }
 

@@ -1,26 +1,24 @@
 #include "MapFileNode.h"
 
 #include <QDomNode>
-#include <QHash>
 #include <QXmlStreamReader>
 
 #include <iterator>
 
 namespace {
 
-// Element names repeat a few dozen times over: one shared copy of each. The
-// keys view the stored names.
+// Element names repeat a few dozen times over: one shared copy of each,
+// found in a small table indexed by length and first and last character.
 QString sharedName(QStringView name)
 {
-    static thread_local QHash<QStringView, QString> names;
-    auto it = names.constFind(name);
-    if (it == names.constEnd()) {
-        if (names.size() > 4096)
-            names.clear();
-        const QString copy = name.toString();
-        it = names.insert(QStringView(copy), copy);
-    }
-    return it.value();
+    static thread_local QString names[256];
+    if (name.isEmpty())
+        return QString();
+    const uint slot = (uint(name.size()) * 31u + name.front().unicode() * 7u + name.back().unicode()) & 255u;
+    QString &known = names[slot];
+    if (QStringView(known) != name)
+        known = name.toString();
+    return known;
 }
 
 bool onlyWhiteSpace(QStringView text)
