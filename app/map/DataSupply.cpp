@@ -786,19 +786,21 @@ void DataSupply::shrinkBuffers()
 {
     if (!m_lightPtrsValid)
         buildLightPtrList();
+    // One pass over the lights: the last channel used on each port.
+    std::vector<int> last(m_ports.size(), -1);
+    for (Light *light : m_lightPtrs) {
+        const int index = light ? redirectedPortIndex(light->portNumber()) : -1;
+        if (index >= 0)
+            last[size_t(index)] = std::max(last[size_t(index)], light->getMaxChannel());
+    }
     for (size_t i = 0; i < m_ports.size(); ++i) {
-        int last = -1;
-        for (Light *light : m_lightPtrs) {
-            if (light && redirectedPortIndex(light->portNumber()) == int(i))
-                last = std::max(last, light->getMaxChannel());
-        }
         quint32 length;
-        if (last < 0)
+        if (last[i] < 0)
             length = 0;
-        else if (last < 24)
+        else if (last[i] < 24)
             length = 24;
         else
-            length = quint32(std::min(last + 16, PortBufferSize));
+            length = quint32(std::min(last[i] + 16, PortBufferSize));
         m_ports[i]->length = length;
     }
 }
