@@ -980,7 +980,7 @@ void DataSupply::writeElement(MapFileWriter &writer) const
 void DataSupply::load(QDomElement *element)
 {
     if (element && !element->isNull())
-        load(MapFileNode::fromDom(*element));
+        load(MapFileTree::fromDom(*element).root());
 }
 
 void DataSupply::load(const MapFileNode &element)
@@ -1050,8 +1050,8 @@ void DataSupply::load(const MapFileNode &element)
             m_deviceFamily = value;
             break;
         case TagPortList: {
-            const QVector<MapFileNode> &nodes = node.children;
-            int count = int(nodes.size());
+            const MapFileNode::Range nodes = node.children;
+            int count = nodes.size();
             if (count > MaxPorts) {
                 const QString text = tr("Port list of %1 entries cut to %2 ports").arg(count).arg(MaxPorts);
                 // Reading runs in the constructor, before anyone listens:
@@ -1087,16 +1087,18 @@ void DataSupply::load(const MapFileNode &element)
 
 void DataSupply::parsePortList(QDomNodeList nodes)
 {
-    QVector<MapFileNode> read;
-    read.reserve(nodes.count());
-    for (int i = 0; i < nodes.count(); ++i)
-        read.append(MapFileNode::fromDom(nodes.at(i)));
-    parsePorts(read);
+    if (nodes.isEmpty()) {
+        parsePorts(MapFileNode::Range());
+        return;
+    }
+    // The list is the child list of a port list element.
+    const MapFileTree tree = MapFileTree::fromDomChildren(nodes.at(0).parentNode());
+    parsePorts(tree.top());
 }
 
-void DataSupply::parsePorts(const QVector<MapFileNode> &nodes)
+void DataSupply::parsePorts(const MapFileNode::Range &nodes)
 {
-    const int count = std::min<int>(int(nodes.size()), int(m_ports.size()));
+    const int count = std::min<int>(nodes.size(), int(m_ports.size()));
     for (int i = 0; i < count; ++i) {
         const MapFileNode &node = nodes.at(i);
         if (s_parseMap.value(node.name, 0) != TagPort)

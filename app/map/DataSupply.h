@@ -2,6 +2,7 @@
 
 #include "DataSupplyModeEnum.h"
 #include "DataSupplyTypeEnum.h"
+#include "MapFileNode.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -19,7 +20,6 @@
 
 class DeviceDictionary;
 class Light;
-class MapFileNode;
 class MapFileWriter;
 class MapModel;
 class PropertyMapper;
@@ -158,7 +158,7 @@ public:
     void load(QDomElement *element);
     void load(const MapFileNode &element);
     void parsePortList(QDomNodeList nodes);
-    void parsePorts(const QVector<MapFileNode> &nodes);
+    void parsePorts(const MapFileNode::Range &nodes);
     static QHash<QString, int> initParseMap();
     static const QHash<QString, int> s_parseMap;
 

@@ -549,7 +549,7 @@ void Group::writeElement(MapFileWriter &writer) const
 void Group::load(QDomElement *element)
 {
     if (element && !element->isNull())
-        load(MapFileNode::fromDom(*element));
+        load(MapFileTree::fromDom(*element).root());
 }
 
 void Group::load(const MapFileNode &element)

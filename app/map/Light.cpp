@@ -1127,7 +1127,7 @@ void Light::writeElement(MapFileWriter &writer) const
 void Light::load(QDomElement *element)
 {
     if (element && !element->isNull())
-        load(MapFileNode::fromDom(*element));
+        load(MapFileTree::fromDom(*element).root());
 }
 
 void Light::load(const MapFileNode &element)

@@ -49,53 +49,82 @@ void MapFileNode::appendText(QString *out) const
     }
 }
 
-MapFileNode MapFileNode::fromDom(const QDomNode &node)
+MapFileNode::Range MapFileTree::keep(std::vector<MapFileNode> &gathered)
+{
+    const quint32 first = quint32(m_nodes->size());
+    m_nodes->insert(m_nodes->end(), std::make_move_iterator(gathered.begin()),
+                    std::make_move_iterator(gathered.end()));
+    const quint32 count = quint32(gathered.size());
+    gathered.clear();
+    return MapFileNode::Range(m_nodes.get(), first, count);
+}
+
+MapFileNode MapFileTree::convert(const QDomNode &node)
 {
     MapFileNode out;
     out.name = node.nodeName();
     if (node.isElement()) {
-        out.kind = Element;
+        out.kind = MapFileNode::Element;
+        std::vector<MapFileNode> children;
         for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
-            out.children.append(fromDom(child));
+            children.push_back(convert(child));
+        out.children = keep(children);
     } else {
-        out.kind = node.isText() ? Text : Other; // CDATA sections are text nodes too
+        out.kind = node.isText() ? MapFileNode::Text : MapFileNode::Other; // CDATA sections are text too
         out.value = node.nodeValue();
     }
     return out;
 }
 
-QVector<MapFileNode> MapFileNode::fromDom(const QVector<QDomNode> &nodes)
+MapFileTree MapFileTree::fromDom(const QDomNode &node)
 {
-    QVector<MapFileNode> out;
-    out.reserve(nodes.size());
-    for (const QDomNode &node : nodes)
-        out.append(fromDom(node));
-    return out;
+    MapFileTree tree;
+    std::vector<MapFileNode> top{tree.convert(node)};
+    tree.m_top = tree.keep(top);
+    return tree;
 }
 
-bool MapFileNode::readNext(QXmlStreamReader &reader, MapFileNode *node)
+MapFileTree MapFileTree::fromDomChildren(const QDomNode &parent)
+{
+    MapFileTree tree;
+    std::vector<MapFileNode> top;
+    for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling())
+        top.push_back(tree.convert(child));
+    tree.m_top = tree.keep(top);
+    return tree;
+}
+
+bool MapFileTree::read(QXmlStreamReader &reader, qsizetype sizeHint)
+{
+    // A written map holds about one node per 8 bytes.
+    m_nodes->reserve(size_t(sizeHint / 8));
+    std::vector<MapFileNode> top;
+    MapFileNode node;
+    while (readNode(reader, &node, 0))
+        top.push_back(std::move(node));
+    m_gathered.clear();
+    if (reader.hasError())
+        return false;
+    m_top = keep(top);
+    return true;
+}
+
+// Reads the reader's next node into `node`; false at the end of the
+// enclosing element or document, or on an error.
+bool MapFileTree::readNode(QXmlStreamReader &reader, MapFileNode *node, int depth)
 {
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
-            node->kind = Element;
+            node->kind = MapFileNode::Element;
             node->name = sharedName(reader.qualifiedName());
             node->value.clear();
-            // Children gather in a list kept per depth, so that each
-            // element's own list is allocated once at its size.
-            static thread_local QVector<QVector<MapFileNode>> gathered;
-            static thread_local int depth = 0;
-            if (gathered.size() <= depth)
-                gathered.resize(depth + 1);
-            ++depth;
+            if (int(m_gathered.size()) <= depth)
+                m_gathered.resize(size_t(depth) + 1);
             MapFileNode child;
-            while (readNext(reader, &child))
-                gathered[depth - 1].append(std::move(child));
-            --depth;
-            QVector<MapFileNode> &children = gathered[depth];
-            node->children = QVector<MapFileNode>(std::make_move_iterator(children.begin()),
-                                                  std::make_move_iterator(children.end()));
-            children.clear();
+            while (readNode(reader, &child, depth + 1))
+                m_gathered[size_t(depth)].push_back(std::move(child));
+            node->children = keep(m_gathered[size_t(depth)]);
             return !reader.hasError();
         }
         case QXmlStreamReader::EndElement:
@@ -105,28 +134,28 @@ bool MapFileNode::readNext(QXmlStreamReader &reader, MapFileNode *node)
         case QXmlStreamReader::Characters:
             if (!reader.isCDATA() && (reader.isWhitespace() || onlyWhiteSpace(reader.text())))
                 continue;
-            node->kind = Text;
+            node->kind = MapFileNode::Text;
             node->name = reader.isCDATA() ? QStringLiteral("#cdata-section") : QStringLiteral("#text");
             node->value = reader.text().toString();
-            node->children.clear();
+            node->children = MapFileNode::Range();
             return true;
         case QXmlStreamReader::Comment:
-            node->kind = Other;
+            node->kind = MapFileNode::Other;
             node->name = QStringLiteral("#comment");
             node->value = reader.text().toString();
-            node->children.clear();
+            node->children = MapFileNode::Range();
             return true;
         case QXmlStreamReader::ProcessingInstruction:
-            node->kind = Other;
+            node->kind = MapFileNode::Other;
             node->name = reader.processingInstructionTarget().toString();
             node->value = reader.processingInstructionData().toString();
-            node->children.clear();
+            node->children = MapFileNode::Range();
             return true;
         case QXmlStreamReader::EntityReference:
-            node->kind = Other;
+            node->kind = MapFileNode::Other;
             node->name = reader.name().toString();
             node->value.clear();
-            node->children.clear();
+            node->children = MapFileNode::Range();
             return true;
         default: // the document's start and its type declaration
             continue;

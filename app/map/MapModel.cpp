@@ -776,8 +776,8 @@ bool MapModel::loadFromFile(QString fileName, const NetworkInfo &network)
     }
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(false);
-    QVector<MapFileNode> top;
-    if (!readNodes(reader, &top)) {
+    MapFileTree tree;
+    if (!readNodes(reader, &tree, data.size())) {
         const int line = int(reader.lineNumber());
         const int column = int(reader.columnNumber());
         qDebug() << "Error:" << reader.errorString() << "in line " << line << "column" << column;
@@ -786,8 +786,8 @@ bool MapModel::loadFromFile(QString fileName, const NetworkInfo &network)
         return false;
     }
     data.clear();
-    emit msg(QStringLiteral("Doc has ") + QString::number(top.size()) + QStringLiteral(" children."));
-    if (top.size() != 1 || !createFromNode(top.first(), network)) {
+    emit msg(QStringLiteral("Doc has ") + QString::number(tree.top().size()) + QStringLiteral(" children."));
+    if (tree.top().size() != 1 || !createFromNode(tree.root(), network)) {
         m_lastError = QStringLiteral("The file is not a map file.");
         return false;
     }
@@ -805,8 +805,8 @@ bool MapModel::loadFromString(QString text, bool secondary)
         return false;
     }
     QXmlStreamReader reader(text);
-    QVector<MapFileNode> top;
-    if (!readNodes(reader, &top)) {
+    MapFileTree tree;
+    if (!readNodes(reader, &tree, text.size())) {
         const int line = int(reader.lineNumber());
         const int column = int(reader.columnNumber());
         qDebug() << "... MapModel: fail to setContent to QDomDocument...";
@@ -815,8 +815,8 @@ bool MapModel::loadFromString(QString text, bool secondary)
         m_lastError = notAMapFile(reader.errorString(), line, column);
         return false;
     }
-    emit msg(QStringLiteral("Doc has %1 children.").arg(top.size()));
-    if (top.size() != 1 || !createFromNode(top.first(), NetworkInfo())) {
+    emit msg(QStringLiteral("Doc has %1 children.").arg(tree.top().size()));
+    if (tree.top().size() != 1 || !createFromNode(tree.root(), NetworkInfo())) {
         m_lastError = QStringLiteral("The text is not a map file.");
         return false;
     }
@@ -824,12 +824,9 @@ bool MapModel::loadFromString(QString text, bool secondary)
 }
 
 // The document's top-level nodes, read without a DOM.
-bool MapModel::readNodes(QXmlStreamReader &reader, QVector<MapFileNode> *top)
+bool MapModel::readNodes(QXmlStreamReader &reader, MapFileTree *tree, qsizetype sizeHint)
 {
-    MapFileNode node;
-    while (MapFileNode::readNext(reader, &node))
-        top->append(std::move(node));
-    if (!reader.hasError() && top->isEmpty())
+    if (tree->read(reader, sizeHint) && tree->top().isEmpty())
         reader.raiseError(QStringLiteral("Premature end of document."));
     return !reader.hasError();
 }
@@ -847,15 +844,15 @@ QString MapModel::notAMapFile(const QString &error, int line, int column)
 
 bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
 {
-    return createFromNode(MapFileNode::fromDom(node), network);
+    return createFromNode(MapFileTree::fromDom(node).root(), network);
 }
 
 bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &network)
 {
     if (!node.isElement() || node.name != QLatin1String("map"))
         return false;
-    const QVector<MapFileNode> &children = node.children;
-    const int n = int(children.size());
+    const MapFileNode::Range children = node.children;
+    const int n = children.size();
     emit msg(QStringLiteral("Map has %1 children.").arg(n));
     const int step = std::max(1, n / 100);
     emit progressStarted(0, n, QStringLiteral("Loading Map"));

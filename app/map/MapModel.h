@@ -19,6 +19,7 @@
 
 class DataSupply;
 class MapFileNode;
+class MapFileTree;
 class QXmlStreamReader;
 class Group;
 class Light;
@@ -158,7 +159,7 @@ private:
                              const QList<Group *> &groups, int total);
     bool writeDocument(const QString &fileName, const QByteArray &text);
     bool createFromNode(const MapFileNode &node, const NetworkInfo &network);
-    static bool readNodes(QXmlStreamReader &reader, QVector<MapFileNode> *top);
+    static bool readNodes(QXmlStreamReader &reader, MapFileTree *tree, qsizetype sizeHint);
     static QString nestingRefusal();
     static QString notAMapFile(const QString &error, int line, int column);
     void ensureHolders();
