@@ -968,8 +968,9 @@ void DataSupply::writeElement(MapFileWriter &writer) const
 
     writer.open(QLatin1String("properties"));
     const QStringList tokens = tokenList();
+    writer.beginProperties(tokens);
     for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
-        const QString tag = writer.propertyTag(*m_propertyMapper, it.key(), tokens);
+        const QString tag = writer.propertyTag(*m_propertyMapper, it.key());
         if (!tag.isEmpty())
             writer.text(tag, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
     }

@@ -1106,8 +1106,9 @@ void Light::writeElement(MapFileWriter &writer) const
     QStringList tokens = tokenList();
     if (!tokens.contains(QStringLiteral("LED_CHEMISTRY")))
         tokens.append(QStringLiteral("LED_CHEMISTRY"));
+    writer.beginProperties(tokens);
     for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
-        const QString tag = writer.propertyTag(*m_propertyMapper, it.key(), tokens);
+        const QString tag = writer.propertyTag(*m_propertyMapper, it.key());
         if (!tag.isEmpty())
             writer.text(tag, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
     }

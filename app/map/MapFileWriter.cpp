@@ -218,28 +218,43 @@ bool MapFileWriter::isElementName(const QString &name)
     return named && !reader.hasError();
 }
 
-QString MapFileWriter::propertyTag(const PropertyMapper &mapper, const QString &name, const QStringList &tokens)
+void MapFileWriter::beginProperties(const QStringList &tokens)
 {
+    m_position = 0;
     // Lists of one model share their strings, so comparing them is cheap.
-    if (m_lastTags < 0 || m_tags.at(m_lastTags).first != tokens) {
-        m_lastTags = -1;
-        for (int i = 0; i < m_tags.size() && m_lastTags < 0; ++i) {
-            if (m_tags.at(i).first == tokens)
-                m_lastTags = i;
-        }
-        if (m_lastTags < 0) {
-            m_tags.append({tokens, {}});
-            m_lastTags = int(m_tags.size()) - 1;
-        }
+    if (m_current >= 0 && m_tags.at(m_current).tokens == tokens)
+        return;
+    m_current = -1;
+    for (int i = 0; i < m_tags.size() && m_current < 0; ++i) {
+        if (m_tags.at(i).tokens == tokens)
+            m_current = i;
     }
-    QHash<QString, QString> &tags = m_tags[m_lastTags].second;
-    auto it = tags.constFind(name);
-    if (it == tags.constEnd()) {
-        QString token = mapper.getTokenFromPropertyName(name, tokens);
+    if (m_current < 0) {
+        m_tags.append(Tags{tokens, {}, {}});
+        m_current = int(m_tags.size()) - 1;
+    }
+}
+
+QString MapFileWriter::propertyTag(const PropertyMapper &mapper, const QString &name)
+{
+    Tags &tags = m_tags[m_current];
+    const int position = m_position++;
+    if (position < tags.recent.size()) {
+        const QPair<QString, QString> &seen = tags.recent.at(position);
+        if (seen.first.constData() == name.constData() && seen.first.size() == name.size())
+            return seen.second;
+    }
+    auto it = tags.byName.constFind(name);
+    if (it == tags.byName.constEnd()) {
+        QString token = mapper.getTokenFromPropertyName(name, tags.tokens);
         if (token.contains(QStringLiteral("Unsupported Property"), Qt::CaseInsensitive)
             || token.contains(QStringLiteral("DMX_OFFSET")))
             token.clear();
-        it = tags.insert(name, token);
+        it = tags.byName.insert(name, token);
     }
+    if (position < tags.recent.size())
+        tags.recent[position] = {name, it.value()};
+    else if (position == tags.recent.size())
+        tags.recent.append({name, it.value()});
     return it.value();
 }

@@ -40,11 +40,14 @@ public:
     void number(QLatin1String tag, qint64 value);
     void hex(QLatin1String tag, quint64 value);
 
+    // Starts the properties of one element, whose tags are looked up in
+    // these tokens.
+    void beginProperties(const QStringList &tokens);
     // The element name a property of this name is written under, or an
     // empty text when it is not written: a name no listed token carries,
     // and the DMX offset, stay out of the file. Remembered per token list
     // for the rest of the document.
-    QString propertyTag(const PropertyMapper &mapper, const QString &name, const QStringList &tokens);
+    QString propertyTag(const PropertyMapper &mapper, const QString &name);
 
     // The text without the characters XML does not allow.
     static QString writableText(const QString &text);
@@ -71,6 +74,15 @@ private:
     QVector<QDomElement> m_elements;
     // Token lists seen, with the tags found for each; a document holds the
     // lists of a few device models, so they are searched in turn.
-    QVector<QPair<QStringList, QHash<QString, QString>>> m_tags;
-    int m_lastTags = -1;
+    struct Tags
+    {
+        QStringList tokens;
+        QHash<QString, QString> byName;
+        // The names and tags of the last element written with these
+        // tokens, in order: elements of one model mostly repeat them.
+        QVector<QPair<QString, QString>> recent;
+    };
+    QVector<Tags> m_tags;
+    int m_current = -1;
+    int m_position = 0;
 };
