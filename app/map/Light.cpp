@@ -474,8 +474,14 @@ void Light::recomputeLightConfiguration()
     m_channelCount = m_rawChannelCount * m_bytesPerChannel * (m_duplication ? 2 : 1);
 
     if (m_channelCount <= 6) {
+        static const QStringList startupChannels = [] {
+            QStringList names;
+            for (int n = 0; n <= 7; ++n)
+                names.append(kStartupChannel + QLatin1Char(' ') + QString::number(n));
+            return names;
+        }();
         for (int n = m_channelCount + 1; n <= 7; ++n)
-            m_properties.remove(kStartupChannel + QLatin1Char(' ') + QString::number(n));
+            m_properties.remove(startupChannels.at(n));
     }
 
     m_tintlockEnabled = m_colorControlMode >= 2;
