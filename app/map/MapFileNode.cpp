@@ -157,7 +157,18 @@ bool MapFileTree::readNode(QXmlStreamReader &reader, MapFileNode *node, int dept
             node->value.clear();
             node->children = MapFileNode::Range();
             return true;
-        default: // the document's start and its type declaration
+        case QXmlStreamReader::StartDocument:
+            // QDom keeps an XML declaration as a processing instruction.
+            if (reader.documentVersion().isEmpty())
+                continue;
+            node->kind = MapFileNode::Other;
+            node->name = QStringLiteral("xml");
+            node->value = QStringLiteral("version='%1'").arg(reader.documentVersion());
+            if (!reader.documentEncoding().isEmpty())
+                node->value += QStringLiteral(" encoding='%1'").arg(reader.documentEncoding());
+            node->children = MapFileNode::Range();
+            return true;
+        default: // the document type declaration
             continue;
         }
     }

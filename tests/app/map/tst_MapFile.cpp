@@ -122,6 +122,8 @@ private slots:
     void fullDiskKeepsTheEarlierMap();
     void refusedFiles_data();
     void refusedFiles();
+    void readAsQDomReadsIt_data();
+    void readAsQDomReadsIt();
 
 private:
     QTemporaryDir m_dir;
@@ -882,6 +884,51 @@ void tst_MapFile::refusedFiles()
     QCOMPARE(model.lastError(), reason);
     QCOMPARE(recorder.messages.last(), reason);
     QCOMPARE(model.getLights().size(), 1);
+}
+
+void tst_MapFile::readAsQDomReadsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString supply = "<c><t>2</t><s>A1</s><n>S</n><pl>%1</pl><l>B1</l>"
+                           "<properties>%2</properties></c>";
+    const QString light = "<l><s>B1</s><n>%1</n><c>A1</c><sn>1179649</sn><ch>%2</ch>"
+                          "<additional_data>%3</additional_data></l>";
+    QTest::newRow("plain") << wrap(supply.arg("<p><pn>2</pn></p>", "<DEVICE_NAME>x</DEVICE_NAME>")
+                                   + light.arg("L", "4", "<k>v</k>"));
+    QTest::newRow("XML declaration") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + wrap(light.arg("L", "4", ""));
+    QTest::newRow("document type") << "<!DOCTYPE map>\n" + wrap(light.arg("L", "4", ""));
+    QTest::newRow("comment and instruction among ports")
+        << wrap(supply.arg("<p><pn>1</pn></p><!-- c --><?pi x?><p><pn>3</pn><pf>27</pf></p>", ""));
+    QTest::newRow("text among ports and properties")
+        << wrap(supply.arg("loose<p><pn>1</pn></p>", "words<DEVICE_NAME>y</DEVICE_NAME>"));
+    QTest::newRow("CDATA, references, comments in texts")
+        << wrap("<imagefile><![CDATA[a<b]]>.png</imagefile>"
+                + light.arg("x&amp;y&#x41;<!-- c -->z", "<![CDATA[7]]>", "<k>a<!--c-->b</k>"));
+    QTest::newRow("white space only") << wrap(light.arg("   ", " 4 ", "<k>  </k><m>\n</m>"));
+    QTest::newRow("text beside the elements") << wrap("words" + light.arg("L", "4", "") + "<!-- end -->");
+    QTest::newRow("two kinds in a supply") << wrap("<c><t>2</t><s>A1</s><t>3</t><n>twice</n></c>");
+    QTest::newRow("header inside elements") << wrap("<version>2.<b>3</b>.1</version><postsync><x>1</x></postsync>");
+    QTest::newRow("namespaces") << "<map xmlns:q=\"urn:q\"><q:l><s>1</s></q:l>" + light.arg("L", "4", "")
+                                       + "</map>";
+}
+
+// The stream reader gives what the DOM reader gave for the same text.
+void tst_MapFile::readAsQDomReadsIt()
+{
+    QFETCH(QString, text);
+    MapModel viaDom;
+    Recorder domMessages(viaDom);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(text, true));
+    const bool domOk = doc.childNodes().count() == 1 && viaDom.createFromDomNode(doc.firstChild(), NetworkInfo());
+
+    MapModel viaStream;
+    Recorder streamMessages(viaStream);
+    const bool streamOk = viaStream.loadFromString(text, false);
+    QCOMPARE(streamOk, domOk);
+    QCOMPARE(QString::fromUtf8(viaStream.saveToByteArray()), QString::fromUtf8(viaDom.saveToByteArray()));
+    QCOMPARE(streamMessages.messages.mid(1), domMessages.messages); // less "Doc has 1 children."
+    QCOMPARE(streamMessages.news, domMessages.news);
 }
 
 QTEST_MAIN(tst_MapFile)
