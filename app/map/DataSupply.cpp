@@ -55,12 +55,6 @@ qint64 toDecimal(const QString &text)
     return ok ? value : 0;
 }
 
-QString firstChildValue(const QDomNode &node)
-{
-    const QDomNode child = node.firstChild();
-    return child.isNull() ? QString() : child.nodeValue();
-}
-
 int readInt(const QString &text, int fallback)
 {
     bool ok = false;

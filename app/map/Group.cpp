@@ -33,12 +33,6 @@ const QHash<int, QString> &startingPointNames()
     return names;
 }
 
-QString firstChildText(const QDomNode &node)
-{
-    const QDomNode child = node.firstChild();
-    return child.isNull() ? QString() : child.nodeValue();
-}
-
 enum GroupField {
     FieldType = 1,
     FieldGroup = 2,

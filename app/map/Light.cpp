@@ -120,12 +120,6 @@ int readInt(const QString &text, int fallback)
     return ok ? value : fallback;
 }
 
-QString firstChildValue(const QDomNode &node)
-{
-    const QDomNode child = node.firstChild();
-    return child.isNull() ? QString() : child.nodeValue();
-}
-
 enum LightTag {
     TagLight = 1,
     TagName = 2,
