@@ -15,10 +15,10 @@
 
 #include <QApplication>
 #include <QDomDocument>
-#include <QXmlStreamReader>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <malloc.h>
 #include <sched.h>
@@ -201,7 +201,6 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-
 // Saving and loading a map of 15 000 lights with 20 properties each, beside
 // the Qt readers and writers on the same document: QDom serialising it (a
 // document already built) and QXmlStreamReader reading it through.
@@ -278,8 +277,8 @@ void fileFigures()
         const char *unit = cpu ? "ms CPU " : "ms wall";
         std::printf("%-14s %8.1f %s  peer QDom write       %8.1f  ratio %.2f\n", "saveToFile", s, unit, w, s / w);
         std::printf("%-14s %8.1f %s  peer QXmlStreamReader %8.1f  ratio %.2f\n", "loadFromFile", l, unit, r, l / r);
-        std::printf("%-14s %8.1f %s  goal %6.0f                 ratio %.2f\n", "save + load", s + l, unit,
-                    kFileGoalMs, (s + l) / kFileGoalMs);
+        std::printf("%-14s %8.1f %s  goal %6.0f                 ratio %.2f\n", "save + load", s + l, unit, kFileGoalMs,
+                    (s + l) / kFileGoalMs);
     }
     std::fflush(stdout);
 }

@@ -52,8 +52,7 @@ void MapFileNode::appendText(QString *out) const
 MapFileNode::Range MapFileTree::keep(std::vector<MapFileNode> &gathered)
 {
     const quint32 first = quint32(m_nodes->size());
-    m_nodes->insert(m_nodes->end(), std::make_move_iterator(gathered.begin()),
-                    std::make_move_iterator(gathered.end()));
+    m_nodes->insert(m_nodes->end(), std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
     const quint32 count = quint32(gathered.size());
     gathered.clear();
     return MapFileNode::Range(m_nodes.get(), first, count);

@@ -651,8 +651,12 @@ void tst_MapFile::saveLoadSaveKeepsEveryField_data()
                            << "Cove 1"
                            << "Stage left"
                            << "Lobby|Cove 1|Stage left" << 10u << 300;
-    QTest::newRow("control characters from a device") << QString("Lob\x01" "by\x1F") << QString("Cove\x07 1\t")
-                                                      << QString("Stage\x0B" "left\r\n") << "Lobby|Cove 1\t|Stageleft\r\n"
+    QTest::newRow("control characters from a device") << QString("Lob\x01"
+                                                                 "by\x1F")
+                                                      << QString("Cove\x07 1\t")
+                                                      << QString("Stage\x0B"
+                                                                 "left\r\n")
+                                                      << "Lobby|Cove 1\t|Stageleft\r\n"
                                                       << 0x1Bu << 1536;
     QTest::newRow("markup, unpaired surrogate, U+FFFF")
         << QString("A<B>&C]]>") << QString("x") + QChar(0xD800) + QString("y") + QChar(0xFFFF)
@@ -785,9 +789,9 @@ void tst_MapFile::writtenAsQDomWritesIt()
     doc.appendChild(root);
     for (const char *tag : {"imagefile", "postsync", "version"}) {
         QDomElement e = doc.createElement(tag);
-        e.appendChild(doc.createTextNode(tag == QByteArray("imagefile") ? text
-                                         : tag == QByteArray("postsync") ? QString("0")
-                                                                          : QString("2.3.1")));
+        e.appendChild(doc.createTextNode(tag == QByteArray("imagefile")      ? text
+                                             : tag == QByteArray("postsync") ? QString("0")
+                                                                             : QString("2.3.1")));
         root.appendChild(e);
     }
     root.appendChild(supply->getDomElement(doc));
@@ -847,12 +851,16 @@ void tst_MapFile::refusedFiles_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("200 000 nested groups")
-        << "nested" << "The file cannot be loaded: its elements are nested more than 256 levels deep.";
-    QTest::newRow("folder") << "folder" << "The file cannot be loaded: it is a folder.";
-    QTest::newRow("link to /dev/zero") << "zero" << "The file cannot be loaded: it is not a regular file.";
-    QTest::newRow("named pipe") << "pipe" << "The file cannot be loaded: it is not a regular file.";
-    QTest::newRow("larger than any installation")
-        << "large" << "The file cannot be loaded: it is larger than 64 MB.";
+        << "nested"
+        << "The file cannot be loaded: its elements are nested more than 256 levels deep.";
+    QTest::newRow("folder") << "folder"
+                            << "The file cannot be loaded: it is a folder.";
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "The file cannot be loaded: it is not a regular file.";
+    QTest::newRow("named pipe") << "pipe"
+                                << "The file cannot be loaded: it is not a regular file.";
+    QTest::newRow("larger than any installation") << "large"
+                                                  << "The file cannot be loaded: it is larger than 64 MB.";
 }
 
 // Files no map can be are refused before they are parsed, and say why; the
@@ -908,8 +916,7 @@ void tst_MapFile::readAsQDomReadsIt_data()
     QTest::newRow("text beside the elements") << wrap("words" + light.arg("L", "4", "") + "<!-- end -->");
     QTest::newRow("two kinds in a supply") << wrap("<c><t>2</t><s>A1</s><t>3</t><n>twice</n></c>");
     QTest::newRow("header inside elements") << wrap("<version>2.<b>3</b>.1</version><postsync><x>1</x></postsync>");
-    QTest::newRow("namespaces") << "<map xmlns:q=\"urn:q\"><q:l><s>1</s></q:l>" + light.arg("L", "4", "")
-                                       + "</map>";
+    QTest::newRow("namespaces") << "<map xmlns:q=\"urn:q\"><q:l><s>1</s></q:l>" + light.arg("L", "4", "") + "</map>";
 }
 
 // The stream reader gives what the DOM reader gave for the same text.

@@ -508,7 +508,8 @@ void net_NetworkInterfaceWidget::failedLoadsSayWhy_data()
                                << "The file is not a map file: line 1, column 1: Start tag expected.";
     QTest::newRow("image") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
                            << "The file is not a map file: line 1, column 1: Encountered incorrectly encoded content.";
-    QTest::newRow("empty") << QByteArray() << "The file is not a map file: line 1, column 0: Premature end of document.";
+    QTest::newRow("empty") << QByteArray()
+                           << "The file is not a map file: line 1, column 0: Premature end of document.";
     QTest::newRow("another document") << QByteArray("<show><cue/></show>") << "The file is not a map file.";
     QTest::newRow("nested too deep") << QByteArray("<map>") + QByteArray("<g>").repeated(300) + "</map>"
                                      << "The file cannot be loaded: its elements are nested more than 256 levels deep.";
