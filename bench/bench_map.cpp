@@ -14,11 +14,15 @@
 #include "TristimulusFactory.h"
 
 #include <QApplication>
+#include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <malloc.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameGoalMs = 2.3; // 10 % of a 44 Hz frame
 constexpr double kDistinctGoalMs = 22.7; // one 44 Hz frame
-constexpr double kFileGoalMs = 1000;
+constexpr double kFileGoalMs = 600; // save and load together
+constexpr double kModelGoalMs = 1000; // deleting or clearing 15 000 lights
 constexpr double kBytesPerLightGoal = 4096;
 constexpr int kWarmFrames = 2;
 constexpr int kRuns = 5;
@@ -43,6 +48,13 @@ bool g_split = false; // print the parts of each frame
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double cpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -189,6 +201,88 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// Saving and loading a map of 15 000 lights with 20 properties each, beside
+// the Qt readers and writers on the same document: QDom serialising it (a
+// document already built) and QXmlStreamReader reading it through.
+void fileFigures()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.map");
+    MapModel model;
+    populate(model, 15000, kRgb8, 20);
+    // Wall and thread CPU time of each run: on a loaded machine the CPU
+    // time leaves out the waits for a core.
+    struct Times
+    {
+        std::vector<double> wall, cpu;
+    };
+    struct Span
+    {
+        Clock::time_point wall = Clock::now();
+        double cpu = cpuMs();
+        void into(Times &t) const
+        {
+            t.wall.push_back(msSince(wall));
+            t.cpu.push_back(cpuMs() - cpu);
+        }
+    };
+    Times save, load, domWrite, streamRead;
+    for (int run = 0; run < kRuns; ++run) {
+        Span span;
+        const bool saved = model.saveToFile(path);
+        span.into(save);
+        if (!saved)
+            std::printf("save failed\n");
+        MapModel loaded;
+        span = Span();
+        const bool ok = loaded.loadFromFile(path, NetworkInfo());
+        span.into(load);
+        if (!ok || loaded.getLights().size() != 15000)
+            std::printf("load failed\n");
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        std::printf("cannot read %s\n", qPrintable(path));
+    QDomDocument doc;
+    doc.setContent(file.readAll());
+    for (int run = 0; run < kRuns; ++run) {
+        const QString peerPath = dir.filePath("peer.map");
+        Span span;
+        QFile out(peerPath);
+        const bool written = out.open(QIODevice::WriteOnly) && out.write(doc.toByteArray(1)) > 0;
+        out.close();
+        span.into(domWrite);
+        if (!written)
+            std::printf("QDom write failed\n");
+
+        span = Span();
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(in.readAll());
+        qint64 elements = 0;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                ++elements;
+        }
+        span.into(streamRead);
+        if (reader.hasError() || elements == 0)
+            std::printf("QXmlStreamReader parse failed\n");
+    }
+    std::printf("\nmap file, 15000 lights with 20 properties (%lld bytes), median of %d\n",
+                (long long)QFileInfo(path).size(), kRuns);
+    for (bool cpu : {false, true}) {
+        auto pick = [cpu](const Times &t) { return median(cpu ? t.cpu : t.wall); };
+        const double s = pick(save), l = pick(load), w = pick(domWrite), r = pick(streamRead);
+        const char *unit = cpu ? "ms CPU " : "ms wall";
+        std::printf("%-14s %8.1f %s  peer QDom write       %8.1f  ratio %.2f\n", "saveToFile", s, unit, w, s / w);
+        std::printf("%-14s %8.1f %s  peer QXmlStreamReader %8.1f  ratio %.2f\n", "loadFromFile", l, unit, r, l / r);
+        std::printf("%-14s %8.1f %s  goal %6.0f                 ratio %.2f\n", "save + load", s + l, unit, kFileGoalMs,
+                    (s + l) / kFileGoalMs);
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -214,6 +308,12 @@ int main(int argc, char **argv)
         const LightSetup &setup = args.at(2).toInt() ? kRgbaw16Dup : kRgb8;
         std::printf("%s: %.3f ms\n", setup.name,
                     frameMs(args.at(5).toInt(), setup, args.at(3).toInt(), args.at(4).toInt() != 0));
+        return 0;
+    }
+
+    // bench_map file: the map file figures only.
+    if (args.size() >= 2 && args.at(1) == QLatin1String("file")) {
+        fileFigures();
         return 0;
     }
 
@@ -244,32 +344,7 @@ int main(int argc, char **argv)
         }
     }
 
-    // Map file of 15 000 lights.
-    QTemporaryDir dir;
-    const QString path = dir.filePath("bench.map");
-    {
-        MapModel model;
-        populate(model, 15000, kRgb8, 20);
-        std::vector<double> save, load;
-        for (int run = 0; run < kRuns; ++run) {
-            auto start = Clock::now();
-            const bool saved = model.saveToFile(path);
-            save.push_back(msSince(start));
-            if (!saved)
-                std::printf("save failed\n");
-            MapModel loaded;
-            start = Clock::now();
-            const bool ok = loaded.loadFromFile(path, NetworkInfo());
-            load.push_back(msSince(start));
-            if (!ok || loaded.getLights().size() != 15000)
-                std::printf("load failed\n");
-        }
-        std::printf("\nmap file, 15000 lights with 20 properties (%lld bytes)\n", (long long)QFileInfo(path).size());
-        std::printf("%-30s %10.1f ms  goal %6.0f ms  ratio %.2f\n", "saveToFile", median(save), kFileGoalMs,
-                    median(save) / kFileGoalMs);
-        std::printf("%-30s %10.1f ms  goal %6.0f ms  ratio %.2f\n", "loadFromFile", median(load), kFileGoalMs,
-                    median(load) / kFileGoalMs);
-    }
+    fileFigures();
 
     // Deleting and clearing 15 000 lights.
     {
@@ -298,9 +373,9 @@ int main(int argc, char **argv)
             clr.push_back(msSince(start));
         }
         std::printf("\n%-30s %10.1f ms  goal %6.0f ms  ratio %.2f\n", "deleteDataSupply(uid, true)", median(del),
-                    kFileGoalMs, median(del) / kFileGoalMs);
-        std::printf("%-30s %10.1f ms  goal %6.0f ms  ratio %.2f\n", "clear", median(clr), kFileGoalMs,
-                    median(clr) / kFileGoalMs);
+                    kModelGoalMs, median(del) / kModelGoalMs);
+        std::printf("%-30s %10.1f ms  goal %6.0f ms  ratio %.2f\n", "clear", median(clr), kModelGoalMs,
+                    median(clr) / kModelGoalMs);
     }
 
     // Memory per light: the light, its own group and 20 properties.

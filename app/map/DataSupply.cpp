@@ -1,6 +1,8 @@
 #include "DataSupply.h"
 
 #include "Light.h"
+#include "MapFileNode.h"
+#include "MapFileWriter.h"
 #include "MapModel.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
@@ -51,12 +53,6 @@ qint64 toDecimal(const QString &text)
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     return ok ? value : 0;
-}
-
-QString firstChildValue(const QDomNode &node)
-{
-    const QDomNode child = node.firstChild();
-    return child.isNull() ? QString() : child.nodeValue();
 }
 
 int readInt(const QString &text, int fallback)
@@ -784,19 +780,21 @@ void DataSupply::shrinkBuffers()
 {
     if (!m_lightPtrsValid)
         buildLightPtrList();
+    // One pass over the lights: the last channel used on each port.
+    std::vector<int> last(m_ports.size(), -1);
+    for (Light *light : m_lightPtrs) {
+        const int index = light ? redirectedPortIndex(light->portNumber()) : -1;
+        if (index >= 0)
+            last[size_t(index)] = std::max(last[size_t(index)], light->getMaxChannel());
+    }
     for (size_t i = 0; i < m_ports.size(); ++i) {
-        int last = -1;
-        for (Light *light : m_lightPtrs) {
-            if (light && redirectedPortIndex(light->portNumber()) == int(i))
-                last = std::max(last, light->getMaxChannel());
-        }
         quint32 length;
-        if (last < 0)
+        if (last[i] < 0)
             length = 0;
-        else if (last < 24)
+        else if (last[i] < 24)
             length = 24;
         else
-            length = quint32(std::min(last + 16, PortBufferSize));
+            length = quint32(std::min(last[i] + 16, PortBufferSize));
         m_ports[i]->length = length;
     }
 }
@@ -929,57 +927,62 @@ QStringList DataSupply::tokenList() const
 
 QDomElement DataSupply::getDomElement(QDomDocument doc) const
 {
-    QDomElement element = doc.createElement(QStringLiteral("c"));
-    auto add = [&](QDomElement &parent, const QString &tag, const QString &text) {
-        QDomElement child = doc.createElement(tag);
-        child.appendChild(doc.createTextNode(text));
-        parent.appendChild(child);
-    };
-    add(element, QStringLiteral("t"), QString::number(int(m_type)));
-    add(element, QStringLiteral("s"), QString::number(m_uid, 16).toUpper());
-    add(element, QStringLiteral("n"), m_name);
-    add(element, QStringLiteral("sn"), QString::number(m_serialNumber, 16).toUpper());
-    add(element, QStringLiteral("ip"), getIPAddress());
-    add(element, QStringLiteral("mac"), m_mac.toUpper());
-    add(element, QStringLiteral("u"), QString::number(m_universe));
-    add(element, QStringLiteral("d"), QString::number(m_dmxBufSize));
-    add(element, QStringLiteral("v"), QString::number(m_version));
-    add(element, QStringLiteral("vs"), m_versionString);
-    add(element, QStringLiteral("family"), m_deviceFamily);
+    MapFileWriter writer(doc);
+    writeElement(writer);
+    return writer.element();
+}
 
-    QDomElement portList = doc.createElement(QStringLiteral("pl"));
+void DataSupply::writeElement(MapFileWriter &writer) const
+{
+    writer.open(QLatin1String("c"));
+    writer.number(QLatin1String("t"), int(m_type));
+    writer.hex(QLatin1String("s"), m_uid);
+    writer.text(QLatin1String("n"), m_name);
+    writer.hex(QLatin1String("sn"), m_serialNumber);
+    writer.text(QLatin1String("ip"), getIPAddress());
+    writer.text(QLatin1String("mac"), m_mac.toUpper());
+    writer.number(QLatin1String("u"), m_universe);
+    writer.number(QLatin1String("d"), m_dmxBufSize);
+    writer.number(QLatin1String("v"), m_version);
+    writer.text(QLatin1String("vs"), m_versionString);
+    writer.text(QLatin1String("family"), m_deviceFamily);
+
+    writer.open(QLatin1String("pl"));
     for (const auto &port : m_ports) {
-        QDomElement p = doc.createElement(QStringLiteral("p"));
-        add(p, QStringLiteral("pn"), QString::number(port->number));
-        add(p, QStringLiteral("pt"), QString::number(port->type));
-        add(p, QStringLiteral("pf"), QString::number(port->flags & kSavedFlagMask));
-        portList.appendChild(p);
+        writer.open(QLatin1String("p"));
+        writer.number(QLatin1String("pn"), port->number);
+        writer.number(QLatin1String("pt"), port->type);
+        writer.number(QLatin1String("pf"), port->flags & kSavedFlagMask);
+        writer.close();
     }
-    element.appendChild(portList);
+    writer.close();
 
     for (quint64 uid : m_lightUids)
-        add(element, QStringLiteral("l"), QString::number(uid, 16).toUpper());
+        writer.hex(QLatin1String("l"), uid);
 
-    QDomElement properties = doc.createElement(QStringLiteral("properties"));
+    writer.open(QLatin1String("properties"));
     const QStringList tokens = tokenList();
+    writer.beginProperties(tokens);
     for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
-        const QString token = m_propertyMapper->getTokenFromPropertyName(it.key(), tokens);
-        if (token.contains(QStringLiteral("Unsupported Property"), Qt::CaseInsensitive)
-            || token.contains(QStringLiteral("DMX_OFFSET")))
-            continue;
-        add(properties, token, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
+        const QString tag = writer.propertyTag(*m_propertyMapper, it.key());
+        if (!tag.isEmpty())
+            writer.text(tag, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
     }
-    element.appendChild(properties);
-    return element;
+    writer.close();
+    writer.close();
 }
 
 void DataSupply::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const int id = s_parseMap.value(node.nodeName(), 0);
-        const QString value = firstChildValue(node);
+    if (element && !element->isNull())
+        load(MapFileTree::fromDom(*element).root());
+}
+
+void DataSupply::load(const MapFileNode &element)
+{
+    for (const MapFileNode &node : element.children) {
+        const int id = s_parseMap.value(node.name, 0);
+        const QString value = node.firstChildValue();
         switch (id) {
         case TagType:
             m_type = DataSupplyTypeEnum(readInt(value, 0));
@@ -1027,9 +1030,10 @@ void DataSupply::load(QDomElement *element)
                 m_mac = value;
             break;
         case TagDmxBufferSize:
-            // Kept as a size only; a value outside one DMX frame is brought
-            // back into it.
-            m_dmxBufSize = std::clamp(readInt(value, PortBufferSize), 1, PortBufferSize);
+            // The size setDMXBufSize grew, read back as it was written (the
+            // ports keep their own frame buffers); only a size that is no
+            // size at all, zero or negative, is raised to 1.
+            m_dmxBufSize = std::max(1, readInt(value, PortBufferSize));
             break;
         case TagVersion:
             m_version = quint16(readInt(value, 1));
@@ -1041,8 +1045,8 @@ void DataSupply::load(QDomElement *element)
             m_deviceFamily = value;
             break;
         case TagPortList: {
-            const QDomNodeList nodes = node.childNodes();
-            int count = nodes.count();
+            const MapFileNode::Range nodes = node.children;
+            int count = nodes.size();
             if (count > MaxPorts) {
                 const QString text = tr("Port list of %1 entries cut to %2 ports").arg(count).arg(MaxPorts);
                 // Reading runs in the constructor, before anyone listens:
@@ -1054,19 +1058,19 @@ void DataSupply::load(QDomElement *element)
             }
             if (count != getPortCount())
                 setPortCount(quint8(count));
-            parsePortList(nodes);
+            parsePorts(nodes);
             buildPortRedirect();
             break;
         }
         case TagProperties:
-            for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-                const QString token = child.nodeName();
+            for (const MapFileNode &child : node.children) {
+                const QString token = child.name;
                 if (m_properties.contains(token))
                     continue;
                 const QString name = m_propertyMapper->getPropertyName(token);
                 if (m_properties.contains(name))
                     continue;
-                m_properties.insert(name, m_propertyMapper->toPropertyUserFormat(name, firstChildValue(child)));
+                m_properties.insert(name, m_propertyMapper->toPropertyUserFormat(name, child.firstChildValue()));
             }
             break;
         default: // unknown tags, the supply tag and port fields at this level
@@ -1078,16 +1082,27 @@ void DataSupply::load(QDomElement *element)
 
 void DataSupply::parsePortList(QDomNodeList nodes)
 {
-    const int count = std::min<int>(nodes.count(), int(m_ports.size()));
+    if (nodes.isEmpty()) {
+        parsePorts(MapFileNode::Range());
+        return;
+    }
+    // The list is the child list of a port list element.
+    const MapFileTree tree = MapFileTree::fromDomChildren(nodes.at(0).parentNode());
+    parsePorts(tree.top());
+}
+
+void DataSupply::parsePorts(const MapFileNode::Range &nodes)
+{
+    const int count = std::min<int>(nodes.size(), int(m_ports.size()));
     for (int i = 0; i < count; ++i) {
-        const QDomNode node = nodes.at(i);
-        if (s_parseMap.value(node.nodeName(), 0) != TagPort)
+        const MapFileNode &node = nodes.at(i);
+        if (s_parseMap.value(node.name, 0) != TagPort)
             continue;
         Port &port = *m_ports[size_t(i)];
-        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-            const QString value = firstChildValue(child);
+        for (const MapFileNode &child : node.children) {
+            const QString value = child.firstChildValue();
             bool ok = false;
-            switch (s_parseMap.value(child.nodeName(), 0)) {
+            switch (s_parseMap.value(child.name, 0)) {
             case TagPortNumber: {
                 const int number = value.toInt(&ok, 10);
                 port.number = ok && (number & 0xFF) != 0 ? quint8(number & 0xFF) : 1;

@@ -2,6 +2,7 @@
 
 #include "DataSupplyModeEnum.h"
 #include "DataSupplyTypeEnum.h"
+#include "MapFileNode.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -19,6 +20,7 @@
 
 class DeviceDictionary;
 class Light;
+class MapFileWriter;
 class MapModel;
 class PropertyMapper;
 class QSaveFile;
@@ -152,8 +154,11 @@ public:
 
     // Map file "c" element.
     QDomElement getDomElement(QDomDocument doc) const;
+    void writeElement(MapFileWriter &writer) const;
     void load(QDomElement *element);
+    void load(const MapFileNode &element);
     void parsePortList(QDomNodeList nodes);
+    void parsePorts(const MapFileNode::Range &nodes);
     static QHash<QString, int> initParseMap();
     static const QHash<QString, int> s_parseMap;
 

@@ -1,6 +1,8 @@
 #include "Group.h"
 
 #include "Light.h"
+#include "MapFileNode.h"
+#include "MapFileWriter.h"
 #include "MapModel.h"
 
 #include <QVector>
@@ -29,12 +31,6 @@ const QHash<int, QString> &startingPointNames()
         return table;
     }();
     return names;
-}
-
-QString firstChildText(const QDomNode &node)
-{
-    const QDomNode child = node.firstChild();
-    return child.isNull() ? QString() : child.nodeValue();
 }
 
 enum GroupField {
@@ -527,29 +523,35 @@ void Group::handleUpdatedLight(quint64 uid)
 
 QDomElement Group::getDomElement(QDomDocument doc) const
 {
-    QDomElement element = doc.createElement(QStringLiteral("g"));
-    auto add = [&](const QString &tag, const QString &text) {
-        QDomElement child = doc.createElement(tag);
-        child.appendChild(doc.createTextNode(text));
-        element.appendChild(child);
-    };
-    add(QStringLiteral("t"), QString::number(int(m_groupType)));
-    add(QStringLiteral("s"), QString::number(m_uid, 16).toUpper());
-    add(QStringLiteral("n"), m_name);
-    add(QStringLiteral("o"), QString::number(m_nodeOrder));
+    MapFileWriter writer(doc);
+    writeElement(writer);
+    return writer.element();
+}
+
+void Group::writeElement(MapFileWriter &writer) const
+{
+    writer.open(QLatin1String("g"));
+    writer.number(QLatin1String("t"), int(m_groupType));
+    writer.hex(QLatin1String("s"), m_uid);
+    writer.text(QLatin1String("n"), m_name);
+    writer.number(QLatin1String("o"), m_nodeOrder);
     for (quint64 child : m_children)
-        add(QStringLiteral("c"), QString::number(child, 16).toUpper());
-    return element;
+        writer.hex(QLatin1String("c"), child);
+    writer.close();
 }
 
 void Group::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
+    if (element && !element->isNull())
+        load(MapFileTree::fromDom(*element).root());
+}
+
+void Group::load(const MapFileNode &element)
+{
     bool ok = false;
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString text = firstChildText(node);
-        switch (s_parseMap.value(node.nodeName())) {
+    for (const MapFileNode &node : element.children) {
+        const QString text = node.firstChildValue();
+        switch (s_parseMap.value(node.name)) {
         case FieldType: {
             const int type = text.toInt(&ok, 10);
             m_groupType = static_cast<GroupTypeEnum>(ok ? type : 0);

@@ -13,6 +13,8 @@
 #include <QString>
 
 class Light;
+class MapFileNode;
+class MapFileWriter;
 class MapModel;
 
 // A named, ordered list of child uids that effects run on. Children are group
@@ -68,7 +70,9 @@ public:
     void invalidateCaches();
 
     QDomElement getDomElement(QDomDocument doc) const;
+    void writeElement(MapFileWriter &writer) const;
     void load(QDomElement *element);
+    void load(const MapFileNode &element);
 
 public slots:
     void handleUpdatedLight(quint64 uid);

@@ -4,6 +4,8 @@
 #include "ColorUtils.h"
 #include "DataSupply.h"
 #include "LightColorMemo.h"
+#include "MapFileNode.h"
+#include "MapFileWriter.h"
 #include "MapModel.h"
 #include "ZQColorPickerUtils.h"
 #include "dictionary/DeviceDictionary.h"
@@ -16,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -83,8 +86,28 @@ quint64 readHex64(const QString &text, quint64 fallback)
     return ok ? value : fallback;
 }
 
+// The fixed form the writer gives ("-12.500000") is read directly; any
+// other text as QString reads it.
 double readDouble(const QString &text)
 {
+    char digits[48];
+    const qsizetype n = text.size();
+    bool fixed = n > 0 && n < qsizetype(sizeof digits);
+    int points = 0;
+    for (qsizetype i = 0; i < n && fixed; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == '.')
+            ++points;
+        else if (!(c >= '0' && c <= '9') && !(c == '-' && i == 0))
+            fixed = false;
+        digits[i] = char(c);
+    }
+    if (fixed && points == 1 && digits[n - 1] != '.' && digits[text.startsWith(QLatin1Char('-')) ? 1 : 0] != '.') {
+        double value = 0;
+        const auto result = std::from_chars(digits, digits + n, value);
+        if (result.ec == std::errc() && result.ptr == digits + n)
+            return value;
+    }
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok ? value : 0.0;
@@ -95,12 +118,6 @@ int readInt(const QString &text, int fallback)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? value : fallback;
-}
-
-QString firstChildValue(const QDomNode &node)
-{
-    const QDomNode child = node.firstChild();
-    return child.isNull() ? QString() : child.nodeValue();
 }
 
 enum LightTag {
@@ -127,6 +144,27 @@ enum LightTag {
     TagAdditionalData = 27,
     TagNodeId = 28
 };
+
+// The geometry member a position or rotation tag reads into.
+double Geometry::*geometryField(int tag)
+{
+    switch (tag) {
+    case TagX:
+        return &Geometry::x;
+    case TagY:
+        return &Geometry::y;
+    case TagZ:
+        return &Geometry::z;
+    case TagQ0:
+        return &Geometry::q0;
+    case TagQ1:
+        return &Geometry::q1;
+    case TagQ2:
+        return &Geometry::q2;
+    default:
+        return &Geometry::q3;
+    }
+}
 
 } // namespace
 
@@ -430,8 +468,14 @@ void Light::recomputeLightConfiguration()
     m_channelCount = m_rawChannelCount * m_bytesPerChannel * (m_duplication ? 2 : 1);
 
     if (m_channelCount <= 6) {
+        static const QStringList startupChannels = [] {
+            QStringList names;
+            for (int n = 0; n <= 7; ++n)
+                names.append(kStartupChannel + QLatin1Char(' ') + QString::number(n));
+            return names;
+        }();
         for (int n = m_channelCount + 1; n <= 7; ++n)
-            m_properties.remove(kStartupChannel + QLatin1Char(' ') + QString::number(n));
+            m_properties.remove(startupChannels.at(n));
     }
 
     m_tintlockEnabled = m_colorControlMode >= 2;
@@ -1031,66 +1075,77 @@ void Light::inputProperties(const unsigned char *buffer, int length)
 
 QDomElement Light::getDomElement(QDomDocument doc) const
 {
-    QDomElement element = doc.createElement(QStringLiteral("l"));
-    auto add = [&](QDomElement &parent, const QString &tag, const QString &text) {
-        QDomElement child = doc.createElement(tag);
-        child.appendChild(doc.createTextNode(text));
-        parent.appendChild(child);
-    };
-    add(element, QStringLiteral("s"), hexText(m_uid));
-    add(element, QStringLiteral("n"), m_name);
-    add(element, QStringLiteral("pn"), QString::number(m_portNumber));
-    add(element, QStringLiteral("ln"), QString::number(m_lightNumber));
-    add(element, QStringLiteral("f"), hexText(m_fixtureUid));
-    add(element, QStringLiteral("c"), hexText(m_supplyUid));
-    add(element, QStringLiteral("fc"), signedHexText(m_fixtureCode));
-    add(element, QStringLiteral("x"), fixedText(m_geometry.x));
-    add(element, QStringLiteral("y"), fixedText(m_geometry.y));
-    add(element, QStringLiteral("z"), fixedText(m_geometry.z));
-    add(element, QStringLiteral("q0"), fixedText(m_geometry.q0));
-    add(element, QStringLiteral("q1"), fixedText(m_geometry.q1));
-    add(element, QStringLiteral("q2"), fixedText(m_geometry.q2));
-    add(element, QStringLiteral("q3"), fixedText(m_geometry.q3));
-    add(element, QStringLiteral("ch"), QString::number(m_channel));
-    add(element, QStringLiteral("sn"), QString::number(m_serialNumber));
-    add(element, QStringLiteral("tintlockprofileid"), QString::number(m_profileId));
-    add(element, QStringLiteral("tintlockiomode"), QString::number(m_tintlockIoMode));
+    MapFileWriter writer(doc);
+    writeElement(writer);
+    return writer.element();
+}
 
-    QDomElement properties = doc.createElement(QStringLiteral("properties"));
+void Light::writeElement(MapFileWriter &writer) const
+{
+    writer.open(QLatin1String("l"));
+    writer.hex(QLatin1String("s"), m_uid);
+    writer.text(QLatin1String("n"), m_name);
+    writer.number(QLatin1String("pn"), m_portNumber);
+    writer.number(QLatin1String("ln"), m_lightNumber);
+    writer.hex(QLatin1String("f"), m_fixtureUid);
+    writer.hex(QLatin1String("c"), m_supplyUid);
+    writer.text(QLatin1String("fc"), signedHexText(m_fixtureCode));
+    writer.text(QLatin1String("x"), fixedText(m_geometry.x));
+    writer.text(QLatin1String("y"), fixedText(m_geometry.y));
+    writer.text(QLatin1String("z"), fixedText(m_geometry.z));
+    writer.text(QLatin1String("q0"), fixedText(m_geometry.q0));
+    writer.text(QLatin1String("q1"), fixedText(m_geometry.q1));
+    writer.text(QLatin1String("q2"), fixedText(m_geometry.q2));
+    writer.text(QLatin1String("q3"), fixedText(m_geometry.q3));
+    writer.number(QLatin1String("ch"), m_channel);
+    writer.text(QLatin1String("sn"), QString::number(m_serialNumber));
+    writer.number(QLatin1String("tintlockprofileid"), m_profileId);
+    writer.number(QLatin1String("tintlockiomode"), m_tintlockIoMode);
+
+    writer.open(QLatin1String("properties"));
     QStringList tokens = tokenList();
     if (!tokens.contains(QStringLiteral("LED_CHEMISTRY")))
         tokens.append(QStringLiteral("LED_CHEMISTRY"));
+    writer.beginProperties(tokens);
     for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
-        const QString token = m_propertyMapper->getTokenFromPropertyName(it.key(), tokens);
-        if (token.contains(QStringLiteral("Unsupported Property"), Qt::CaseInsensitive)
-            || token.contains(QStringLiteral("DMX_OFFSET")))
-            continue;
-        add(properties, token, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
+        const QString tag = writer.propertyTag(*m_propertyMapper, it.key());
+        if (!tag.isEmpty())
+            writer.text(tag, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
     }
-    element.appendChild(properties);
+    writer.close();
 
-    QDomElement additional = doc.createElement(s_parseMap.key(TagAdditionalData));
-    for (auto it = m_additionalData.constBegin(); it != m_additionalData.constEnd(); ++it)
-        add(additional, it.key(), it.value());
-    element.appendChild(additional);
-    return element;
+    // A key that is no XML name (a text or comment node read as an entry:
+    // "#text") would make the whole file unreadable: such entries are left out.
+    writer.open(QLatin1String("additional_data"));
+    for (auto it = m_additionalData.constBegin(); it != m_additionalData.constEnd(); ++it) {
+        if (MapFileWriter::isElementName(it.key()))
+            writer.text(it.key(), it.value());
+    }
+    writer.close();
+    writer.close();
 }
 
 void Light::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const int id = s_parseMap.value(node.nodeName(), 0);
+    if (element && !element->isNull())
+        load(MapFileTree::fromDom(*element).root());
+}
+
+void Light::load(const MapFileNode &element)
+{
+    for (const MapFileNode &node : element.children) {
+        const int id = s_parseMap.value(node.name, 0);
         if (id == 0)
             continue;
-        const QString value = firstChildValue(node);
+        const QString value = node.firstChildValue();
         switch (id) {
         case TagName:
             m_name = value;
             break;
         case TagSupply:
-            m_supplyUid = readHex64(value, 0xFFFFFFFFu);
+        case TagFixture:
+        case TagSelf:
+            (id == TagSupply ? m_supplyUid : id == TagFixture ? m_fixtureUid : m_uid) = readHex64(value, 0xFFFFFFFFu);
             break;
         case TagFixtureCode: {
             bool ok = false;
@@ -1098,12 +1153,6 @@ void Light::load(QDomElement *element)
             m_fixtureCode = ok ? code : -1;
             break;
         }
-        case TagFixture:
-            m_fixtureUid = readHex64(value, 0xFFFFFFFFu);
-            break;
-        case TagSelf:
-            m_uid = readHex64(value, 0xFFFFFFFFu);
-            break;
         case TagPortNumber:
             m_portNumber = quint8(readInt(value, 0) & 0xFF);
             break;
@@ -1111,25 +1160,13 @@ void Light::load(QDomElement *element)
             m_lightNumber = toUnsigned32(value);
             break;
         case TagX:
-            m_geometry.x = readDouble(value);
-            break;
         case TagY:
-            m_geometry.y = readDouble(value);
-            break;
         case TagZ:
-            m_geometry.z = readDouble(value);
-            break;
         case TagQ0:
-            m_geometry.q0 = readDouble(value);
-            break;
         case TagQ1:
-            m_geometry.q1 = readDouble(value);
-            break;
         case TagQ2:
-            m_geometry.q2 = readDouble(value);
-            break;
         case TagQ3:
-            m_geometry.q3 = readDouble(value);
+            m_geometry.*geometryField(id) = readDouble(value);
             break;
         case TagChannel:
             m_channel = readInt(value, 0);
@@ -1142,27 +1179,25 @@ void Light::load(QDomElement *element)
             break;
         }
         case TagProfileId:
-            m_profileId = readInt(value, 0);
-            break;
         case TagIoMode:
-            m_tintlockIoMode = readInt(value, 0);
+            (id == TagProfileId ? m_profileId : m_tintlockIoMode) = readInt(value, 0);
             break;
         case TagProperties:
-            for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-                const QString token = child.nodeName();
+            for (const MapFileNode &child : node.children) {
+                const QString token = child.name;
                 const QString name = m_propertyMapper->getPropertyName(token);
                 if (m_properties.contains(name) || token.contains(QStringLiteral("DMX_OFFSET")))
                     continue;
-                const QString raw = firstChildValue(child);
+                const QString raw = child.firstChildValue();
                 m_properties.insert(name,
                                     name == kFirmwareVersion ? raw : m_propertyMapper->toPropertyUserFormat(name, raw));
                 processProperties(name);
             }
             break;
         case TagAdditionalData:
-            for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-                const QString key = child.nodeName();
-                const QString data = firstChildValue(child);
+            for (const MapFileNode &child : node.children) {
+                const QString key = child.name;
+                const QString data = child.firstChildValue();
                 qDebug() << "Reading" << key << data;
                 m_additionalData.insert(key, data);
             }

@@ -16,6 +16,8 @@
 #include <QUuid>
 
 class DeviceDictionary;
+class MapFileNode;
+class MapFileWriter;
 class MapModel;
 class PropertyMapper;
 
@@ -158,7 +160,9 @@ public:
 
     // Map file "l" element.
     QDomElement getDomElement(QDomDocument doc) const;
+    void writeElement(MapFileWriter &writer) const;
     void load(QDomElement *element);
+    void load(const MapFileNode &element);
     static QHash<QString, int> initParseMap();
     static const QHash<QString, int> s_parseMap;
 

@@ -3,12 +3,16 @@
 #include "DataSupply.h"
 #include "Group.h"
 #include "Light.h"
+#include "MapFileNode.h"
+#include "MapFileWriter.h"
+#include "dictionary/CheckedSave.h"
+#include "dictionary/GuardedFileRead.h"
+#include "dictionary/XmlNesting.h"
 
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
-#include <QRegularExpression>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QTime>
 #include <QXmlStreamReader>
 
@@ -658,17 +662,16 @@ bool MapModel::getDataSupplyRelayMode(quint64 supplyUid, RelayMode &mode)
 QByteArray MapModel::buildDocument(const QList<DataSupply *> &supplies, const QList<Light *> &lights,
                                    const QList<Group *> &groups, int total)
 {
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("map"));
-    doc.appendChild(root);
-    auto header = [&](const QString &tag, const QString &text) {
-        QDomElement element = doc.createElement(tag);
-        element.appendChild(doc.createTextNode(text));
-        root.appendChild(element);
-    };
-    header(QStringLiteral("imagefile"), m_imageFile);
-    header(QStringLiteral("postsync"), QStringLiteral("0"));
-    header(QStringLiteral("version"), MapVersion);
+    QByteArray text;
+    // About 540 bytes a light with its group; reserved so that the text
+    // grows in few steps.
+    text.reserve(qsizetype(1024) + qsizetype(supplies.size()) * 4096 + qsizetype(lights.size()) * 640
+                 + qsizetype(groups.size()) * 80);
+    MapFileWriter writer(&text);
+    writer.open(QLatin1String("map"));
+    writer.text(QLatin1String("imagefile"), m_imageFile);
+    writer.text(QLatin1String("postsync"), QStringLiteral("0"));
+    writer.text(QLatin1String("version"), MapVersion);
 
     const int step = std::max(1, total / 100);
     int counter = 0;
@@ -679,67 +682,33 @@ QByteArray MapModel::buildDocument(const QList<DataSupply *> &supplies, const QL
     };
     emit progressStarted(0, total, QStringLiteral("Saving Interfaces..."));
     for (const DataSupply *supply : supplies) {
-        root.appendChild(supply->getDomElement(doc));
+        supply->writeElement(writer);
         counted();
     }
     emit progressTextChanged(QStringLiteral("Saving Lights..."));
     for (const Light *light : lights) {
-        QDomElement element = light->getDomElement(doc);
-        dropUnwritableData(element);
-        root.appendChild(element);
+        light->writeElement(writer);
         counted();
     }
     emit progressTextChanged(QStringLiteral("Saving Groups..."));
     for (const Group *group : groups) {
-        root.appendChild(group->getDomElement(doc));
+        group->writeElement(writer);
         counted();
     }
+    writer.close();
     emit progressUpdated(total);
-    return doc.toByteArray(1);
-}
-
-// Additional data is written one element per key; a key that is no XML name
-// (a text or comment node read as an entry: "#text") would make the whole
-// file unreadable, so such entries are left out.
-void MapModel::dropUnwritableData(QDomElement &lightElement)
-{
-    QDomElement data = lightElement.firstChildElement(QStringLiteral("additional_data"));
-    QDomElement entry = data.firstChildElement();
-    while (!entry.isNull()) {
-        QDomElement next = entry.nextSiblingElement();
-        if (!isXmlName(entry.tagName()))
-            data.removeChild(entry);
-        entry = next;
-    }
-}
-
-bool MapModel::isXmlName(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
-    if (plain.match(name).hasMatch())
-        return true;
-    if (name.isEmpty())
-        return false;
-    // Anything else: the name must read back as the one element it names.
-    QXmlStreamReader reader(QLatin1Char('<') + name + QLatin1String("/>"));
-    bool named = false;
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement)
-            named = reader.qualifiedName() == name && reader.attributes().isEmpty();
-    }
-    return named && !reader.hasError();
+    return text;
 }
 
 bool MapModel::writeDocument(const QString &fileName, const QByteArray &text)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    m_lastError.clear();
+    QString error;
+    if (CheckedSave::write(fileName, text, &error))
+        return true;
+    m_lastError = error;
+    emit msg(QStringLiteral("Unable to save map file ") + fileName + QStringLiteral(": ") + error);
+    return false;
 }
 
 QByteArray MapModel::saveToByteArray()
@@ -788,57 +757,102 @@ bool MapModel::saveToFile(QString fileName, QList<unsigned long long> supplyUids
 bool MapModel::loadFromFile(QString fileName, const NetworkInfo &network)
 {
     m_loadedFileDimensions = QRect();
+    m_lastError.clear();
     emit msg(QStringLiteral("Opening map file: ") + fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray data;
+    QString reason;
+    if (!GuardedFileRead::read(fileName, MaxMapFileBytes, &data, &reason)) {
         qDebug() << "Error: Unable to open file.";
         emit msg(QStringLiteral("Error: Unable to open file."));
+        m_lastError = QStringLiteral("The file cannot be loaded: ") + reason + QLatin1Char('.');
+        if (QFileInfo::exists(fileName))
+            emit msg(m_lastError);
         return false;
     }
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(&file, false, &error, &line, &column)) {
-        file.close();
-        qDebug() << "Error:" << error << "in line " << line << "column" << column;
+    if (!XmlNesting::withinLimit(data)) {
+        m_lastError = nestingRefusal();
+        emit msg(m_lastError);
+        return false;
+    }
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(false);
+    MapFileTree tree;
+    if (!readNodes(reader, &tree, data.size())) {
+        const int line = int(reader.lineNumber());
+        const int column = int(reader.columnNumber());
+        qDebug() << "Error:" << reader.errorString() << "in line " << line << "column" << column;
         emit msg(QStringLiteral("Error in line: %1, column: %2").arg(line).arg(column));
+        m_lastError = notAMapFile(reader.errorString(), line, column);
         return false;
     }
-    file.close();
-    const QDomNodeList top = doc.childNodes();
-    emit msg(QStringLiteral("Doc has ") + QString::number(top.count()) + QStringLiteral(" children."));
-    if (top.count() != 1)
+    data.clear();
+    emit msg(QStringLiteral("Doc has ") + QString::number(tree.top().size()) + QStringLiteral(" children."));
+    if (tree.top().size() != 1 || !createFromNode(tree.root(), network)) {
+        m_lastError = QStringLiteral("The file is not a map file.");
         return false;
-    return createFromDomNode(top.at(0), network);
+    }
+    return true;
 }
 
 bool MapModel::loadFromString(QString text, bool secondary)
 {
     Q_UNUSED(secondary)
     m_loadedFileDimensions = QRect();
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(text, true, &error, &line, &column)) {
-        qDebug() << "... MapModel: fail to setContent to QDomDocument...";
-        qDebug() << "... XXX ... errorMsg:" << error << " - errorLine:" << line << " - errorCol:" << column;
+    m_lastError.clear();
+    if (!XmlNesting::withinLimit(text.toUtf8())) {
+        m_lastError = nestingRefusal();
+        emit msg(m_lastError);
         return false;
     }
-    const QDomNodeList top = doc.childNodes();
-    emit msg(QStringLiteral("Doc has %1 children.").arg(top.count()));
-    if (top.count() != 1)
+    QXmlStreamReader reader(text);
+    MapFileTree tree;
+    if (!readNodes(reader, &tree, text.size())) {
+        const int line = int(reader.lineNumber());
+        const int column = int(reader.columnNumber());
+        qDebug() << "... MapModel: fail to setContent to QDomDocument...";
+        qDebug() << "... XXX ... errorMsg:" << reader.errorString() << " - errorLine:" << line
+                 << " - errorCol:" << column;
+        m_lastError = notAMapFile(reader.errorString(), line, column);
         return false;
-    return createFromDomNode(top.at(0), NetworkInfo());
+    }
+    emit msg(QStringLiteral("Doc has %1 children.").arg(tree.top().size()));
+    if (tree.top().size() != 1 || !createFromNode(tree.root(), NetworkInfo())) {
+        m_lastError = QStringLiteral("The text is not a map file.");
+        return false;
+    }
+    return true;
+}
+
+// The document's top-level nodes, read without a DOM.
+bool MapModel::readNodes(QXmlStreamReader &reader, MapFileTree *tree, qsizetype sizeHint)
+{
+    if (tree->read(reader, sizeHint) && tree->top().isEmpty())
+        reader.raiseError(QStringLiteral("Premature end of document."));
+    return !reader.hasError();
+}
+
+QString MapModel::nestingRefusal()
+{
+    return QStringLiteral("The file cannot be loaded: its elements are nested more than %1 levels deep.")
+        .arg(XmlNesting::MAX_DEPTH);
+}
+
+QString MapModel::notAMapFile(const QString &error, int line, int column)
+{
+    return QStringLiteral("The file is not a map file: line %1, column %2: %3").arg(line).arg(column).arg(error);
 }
 
 bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
 {
-    if (!node.isElement() || node.toElement().tagName() != QLatin1String("map"))
+    return createFromNode(MapFileTree::fromDom(node).root(), network);
+}
+
+bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &network)
+{
+    if (!node.isElement() || node.name != QLatin1String("map"))
         return false;
-    const QDomNodeList children = node.childNodes();
-    const int n = children.count();
+    const MapFileNode::Range children = node.children;
+    const int n = children.size();
     emit msg(QStringLiteral("Map has %1 children.").arg(n));
     const int step = std::max(1, n / 100);
     emit progressStarted(0, n, QStringLiteral("Loading Map"));
@@ -847,9 +861,9 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
     QList<quint64> newLights;
     QList<quint64> newGroups;
     for (int i = 0; i < n; ++i) {
-        QDomElement element = children.at(i).toElement();
-        if (!element.isNull()) {
-            const QString tag = element.tagName();
+        const MapFileNode &element = children.at(i);
+        if (element.isElement()) {
+            const QString &tag = element.name;
             if (tag == QLatin1String("version"))
                 m_mapVersion = element.text();
             if (tag == QLatin1String("imagefile"))
@@ -860,8 +874,8 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
                 m_postSync = ok && value != 0;
             }
             if (tag == QLatin1String("DataSupply") || tag == QLatin1String("c")) {
-                for (QDomElement kind = element.firstChildElement(); !kind.isNull(); kind = kind.nextSiblingElement()) {
-                    if (kind.tagName() != QLatin1String("type") && kind.tagName() != QLatin1String("t"))
+                for (const MapFileNode &kind : element.children) {
+                    if (!kind.isElement() || (kind.name != QLatin1String("type") && kind.name != QLatin1String("t")))
                         continue;
                     bool ok = false;
                     int type = kind.text().toInt(&ok, 10);
@@ -881,7 +895,8 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
                     default:
                         continue;
                     }
-                    auto *supply = new DataSupply(static_cast<DataSupplyTypeEnum>(type), &element);
+                    auto *supply = new DataSupply(static_cast<DataSupplyTypeEnum>(type), nullptr);
+                    supply->load(element);
                     if (loadDataSupply(supply)) {
                         supply->setNetworkAdapter(network.adapterAddress);
                         supply->setNetworkAdapterName(network.adapterName);
@@ -895,7 +910,8 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
                 }
             }
             if (tag == QLatin1String("light") || tag == QLatin1String("l")) {
-                auto *light = new Light(&element);
+                auto *light = new Light(nullptr);
+                light->load(element);
                 if (loadLight(light)) {
                     newLights.append(light->uid());
                     const Geometry g = light->geometry();
@@ -910,7 +926,8 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
                 }
             }
             if (tag == QLatin1String("group") || tag == QLatin1String("g")) {
-                auto *group = new Group(&element);
+                auto *group = new Group(nullptr);
+                group->load(element);
                 if (loadGroup(group))
                     newGroups.append(group->uid());
                 else

@@ -18,6 +18,9 @@
 #include <functional>
 
 class DataSupply;
+class MapFileNode;
+class MapFileTree;
+class QXmlStreamReader;
 class Group;
 class Light;
 
@@ -103,6 +106,14 @@ public:
     bool saveToFile(QString fileName, QList<unsigned long long> supplyUids, QList<unsigned long long> lightUids);
     // The document text a save writes (whole model).
     QByteArray saveToByteArray();
+    // Why the last load or save failed, in words for the user; empty after
+    // one that succeeded.
+    QString lastError() const { return m_lastError; }
+
+    // The largest map file read: 15 000 lights with 20 properties each and
+    // their groups take 8 MB, so this leaves room for several times the
+    // largest installation the model is laid out for.
+    static constexpr qint64 MaxMapFileBytes = qint64(64) * 1024 * 1024;
 
     // Relay mode.
     void setGroupRelayMode(bool relay, const QList<quint64> &groups);
@@ -147,8 +158,10 @@ private:
     QByteArray buildDocument(const QList<DataSupply *> &supplies, const QList<Light *> &lights,
                              const QList<Group *> &groups, int total);
     bool writeDocument(const QString &fileName, const QByteArray &text);
-    static void dropUnwritableData(QDomElement &lightElement);
-    static bool isXmlName(const QString &name);
+    bool createFromNode(const MapFileNode &node, const NetworkInfo &network);
+    static bool readNodes(QXmlStreamReader &reader, MapFileTree *tree, qsizetype sizeHint);
+    static QString nestingRefusal();
+    static QString notAMapFile(const QString &error, int line, int column);
     void ensureHolders();
     QSet<Group *> groupsHolding(quint64 uid);
     void invalidateGroupsHolding(quint64 uid);
@@ -170,6 +183,7 @@ private:
     bool m_outputEnabled = false;
     bool m_useTintlock3 = false;
     QString m_mapVersion;
+    QString m_lastError;
 
     // Child uid to the groups listing it; rebuilt when a group's children
     // changed behind the model's back, kept up to date by the deletions.

@@ -208,7 +208,7 @@ void NetworkInterfaceWidget::on_loadMap_clicked()
         // read into a scratch model first.
         MapModel scratch;
         if (!scratch.loadFromFile(path, m_network)) {
-            qWarning().noquote() << QStringLiteral("Unable to load map file");
+            reportLoadFailure(path, scratch.lastError());
             return;
         }
         const QList<DataSupply *> supplies = m_mapModel->getDataSupplyOnNICByNetworkName(m_network.adapterName);
@@ -217,11 +217,19 @@ void NetworkInterfaceWidget::on_loadMap_clicked()
         emit signalClearModel(m_network.adapterName);
     }
     if (!m_mapModel->loadFromFile(path, m_network)) {
-        qWarning().noquote() << QStringLiteral("Unable to load map file");
+        reportLoadFailure(path, m_mapModel->lastError());
         return;
     }
     if (offline)
         emit signalUpdateMapName(m_network.adapterName, QFileInfo(path).fileName());
+}
+
+void NetworkInterfaceWidget::reportLoadFailure(const QString &path, const QString &reason)
+{
+    qWarning().noquote() << QStringLiteral("Unable to load map file");
+    DialogSeam::message({QMessageBox::Critical, this, QStringLiteral("Load Failed"),
+                         QStringLiteral("Unable to load file ") + path + QStringLiteral(".\n") + reason,
+                         QMessageBox::Ok, QMessageBox::NoButton});
 }
 
 void NetworkInterfaceWidget::on_saveMap_clicked()

@@ -41,6 +41,7 @@ private slots:
     void on_discoverPushButton_clicked();
 
 private:
+    void reportLoadFailure(const QString &path, const QString &reason);
     struct Form;
     void setUpActionMenu();
     bool isOfflineNetwork() const;

@@ -151,6 +151,24 @@ void tst_LightElement::readFallbacks_data()
     QTest::newRow("x") << "<x>2.25</x>"
                        << "x"
                        << "2.25";
+    QTest::newRow("x as written, negative") << "<x>-12.500000</x>"
+                                            << "x"
+                                            << "-12.5";
+    QTest::newRow("x without leading digit") << "<x>.5</x>"
+                                             << "x"
+                                             << "0.5";
+    QTest::newRow("x without fraction digits") << "<x>-3.</x>"
+                                               << "x"
+                                               << "-3";
+    QTest::newRow("x with exponent") << "<x>1e3</x>"
+                                     << "x"
+                                     << "1000";
+    QTest::newRow("x with two points") << "<x>1.2.3</x>"
+                                       << "x"
+                                       << "0";
+    QTest::newRow("x minus inside") << "<x>1.-5</x>"
+                                    << "x"
+                                    << "0";
     QTest::newRow("pn 258") << "<pn>258</pn>"
                             << "pn"
                             << "2";

@@ -3,12 +3,17 @@
 #include "Light.h"
 #include "MapModel.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -110,6 +115,15 @@ private slots:
     void cyclesReadFromAFileAreDropped();
     void fileErrors();
     void constructorReadsTheFile();
+    void saveLoadSaveKeepsEveryField_data();
+    void saveLoadSaveKeepsEveryField();
+    void writtenAsQDomWritesIt_data();
+    void writtenAsQDomWritesIt();
+    void fullDiskKeepsTheEarlierMap();
+    void refusedFiles_data();
+    void refusedFiles();
+    void readAsQDomReadsIt_data();
+    void readAsQDomReadsIt();
 
 private:
     QTemporaryDir m_dir;
@@ -623,6 +637,305 @@ void tst_MapFile::constructorReadsTheFile()
     QCOMPARE(model.getLights().begin().value()->name(), QString("only"));
     QVERIFY(!model.getSim());
     QVERIFY(!model.getUseTintlock3());
+}
+
+void tst_MapFile::saveLoadSaveKeepsEveryField_data()
+{
+    QTest::addColumn<QString>("supplyName");
+    QTest::addColumn<QString>("lightName");
+    QTest::addColumn<QString>("deviceName"); // a property value
+    QTest::addColumn<QString>("written"); // the three as they come back
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<int>("bufferSize");
+    QTest::newRow("plain") << "Lobby"
+                           << "Cove 1"
+                           << "Stage left"
+                           << "Lobby|Cove 1|Stage left" << 10u << 300;
+    QTest::newRow("control characters from a device") << QString("Lob\x01"
+                                                                 "by\x1F")
+                                                      << QString("Cove\x07 1\t")
+                                                      << QString("Stage\x0B"
+                                                                 "left\r\n")
+                                                      << "Lobby|Cove 1\t|Stageleft\r\n"
+                                                      << 0x1Bu << 1536;
+    QTest::newRow("markup, unpaired surrogate, U+FFFF")
+        << QString("A<B>&C]]>") << QString("x") + QChar(0xD800) + QString("y") + QChar(0xFFFF)
+        << QString::fromUtf8("St\u00e4ge \U0001F600") << QString::fromUtf8("A<B>&C]]>|xy|St\u00e4ge \U0001F600")
+        << 0xFFFBu << 512;
+}
+
+// Every field of a supply and a light: save, load into an empty model, save
+// again; the two files are the same and the values come back.
+void tst_MapFile::saveLoadSaveKeepsEveryField()
+{
+    QFETCH(QString, supplyName);
+    QFETCH(QString, lightName);
+    QFETCH(QString, deviceName);
+    QFETCH(QString, written);
+    QFETCH(quint32, flags);
+    QFETCH(int, bufferSize);
+    const QStringList back = written.split('|');
+
+    MapModel model;
+    model.setImageFile("plan.png");
+    DataSupply *supply = addSupply(model, DATASUPPLY_VEXA_IP, supplyName);
+    supply->setSerialNumber(0x00150001); // a supply model the dictionary knows
+    supply->setIPAddress(QHostAddress("10.1.2.3"));
+    supply->setMacAddress(QStringLiteral("aa:bb:cc:dd:ee:0f"));
+    supply->setUniverseNumber(4000000000u);
+    supply->setDMXBufSize(bufferSize);
+    supply->setVersion(3);
+    supply->setVersionString("Orvane: PDS: 2.3.1: 77");
+    supply->setDeviceFamily("PDS");
+    supply->setPortCount(3);
+    supply->setPortNumber(2, 9);
+    supply->setPortType(1, 3);
+    supply->setPortFlags(0, flags);
+    supply->setPortFlags(1, 27);
+    supply->setProperty("Device Name", deviceName);
+    Light *light = addLight(model, lightName, 0x00120001, 10.1234567, -3.5, supply->uid());
+    supply->addLight(light->uid());
+    light->setPortNumber(3);
+    light->setLightNumber(77);
+    light->setFixtureUID(0x44);
+    light->setFixtureCode(-300);
+    light->setChannel(123);
+    light->setTintlockProfileId(5);
+    light->setTintlockIoMode(3);
+    light->setAdditionalDataValue("note", deviceName);
+    light->setProperty("Dimming Curve", "Square Law");
+
+    const QString path = m_dir.filePath("everything.map");
+    QVERIFY(model.saveToFile(path));
+    MapModel loaded;
+    QVERIFY2(loaded.loadFromFile(path, NetworkInfo()), qPrintable(loaded.lastError()));
+    const QString again = m_dir.filePath("everything-again.map");
+    QVERIFY(loaded.saveToFile(again));
+    QFile first(path);
+    QFile second(again);
+    QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    QCOMPARE(second.readAll(), first.readAll());
+
+    const DataSupply *s = loaded.getDataSupply(supply->uid());
+    QVERIFY(s);
+    QCOMPARE(s->name(), back.at(0));
+    QCOMPARE(s->type(), DATASUPPLY_VEXA_IP);
+    QCOMPARE(s->getSerialNumber(), quint64(0x00150001));
+    QCOMPARE(s->getIPAddress(), QString("10.1.2.3"));
+    QCOMPARE(s->getMacString(), QString("AA:BB:CC:DD:EE:0F"));
+    QCOMPARE(s->getUniverseNumber(), 4000000000u);
+    QCOMPARE(s->getDMXBufSize(), bufferSize);
+    QCOMPARE(s->getVersion(), quint16(3));
+    QCOMPARE(s->getRawVersionString(), QString("Orvane: PDS: 2.3.1: 77"));
+    QCOMPARE(s->getDeviceFamily(), QString("PDS"));
+    QCOMPARE(s->getPortCount(), quint8(3));
+    QCOMPARE(s->getPortNumber(2), quint8(9));
+    QCOMPARE(s->getPortType(1), quint8(3));
+    QCOMPARE(s->getPortFlags(0), flags & 0xFFFBu);
+    QCOMPARE(s->getPortFlags(1), 27u);
+    QCOMPARE(s->getLights(), QList<quint64>{light->uid()});
+    QCOMPARE(s->getProperty("Device Name"), back.at(2));
+
+    const Light *l = loaded.getLight(light->uid());
+    QVERIFY(l);
+    QCOMPARE(l->name(), back.at(1));
+    QCOMPARE(l->serialNumber(), quint64(0x00120001));
+    QCOMPARE(l->DataSupplyUID(), supply->uid());
+    QCOMPARE(l->portNumber(), quint8(3));
+    QCOMPARE(l->lightNumber(), 77u);
+    QCOMPARE(l->fixtureUID(), quint64(0x44));
+    QCOMPARE(l->fixtureCode(), -300);
+    QCOMPARE(l->channel(), 123);
+    QCOMPARE(l->geometry().x, 10.123457);
+    QCOMPARE(l->geometry().y, -3.5);
+    QCOMPARE(l->getTintlockProfileId(), 5);
+    QCOMPARE(l->getTintlockIoMode(), 3);
+    QCOMPARE(l->getAdditionalDataValue("note"), back.at(2));
+    QCOMPARE(l->getProperty("Dimming Curve"), QString("Square Law"));
+    QCOMPARE(loaded.getGroup(light->uid())->name(), back.at(1));
+}
+
+void tst_MapFile::writtenAsQDomWritesIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("markup") << "a<b>c&d\"e'f";
+    QTest::newRow("CDATA end") << "x]]>y]>z>";
+    QTest::newRow("white space") << " tab\tline\nreturn\r\n ";
+    QTest::newRow("beyond ASCII") << QString::fromUtf8("Bühne € \U0001F600");
+    QTest::newRow("entity-like") << "&amp; &#x41;";
+}
+
+// The bytes written are those QDom gives for the same elements, indented
+// one blank a level: the file reads the same to everyone who read it before.
+void tst_MapFile::writtenAsQDomWritesIt()
+{
+    QFETCH(QString, text);
+    MapModel model;
+    model.setImageFile(text);
+    DataSupply *supply = addSupply(model, DATASUPPLY_SACN, text);
+    supply->setSerialNumber(0x00150001);
+    supply->setPortCount(0);
+    supply->setProperty("Device Name", text);
+    Light *light = addLight(model, text, 0x00120001, 1, 2, supply->uid());
+    light->setAdditionalDataValue("k", text);
+    supply->addLight(light->uid());
+    auto *group = new Group(MULTI_NODE_GROUP, model.getUniqueID(), text);
+    group->appendChildren({light->uid(), light->uid()});
+    model.addGroup(group);
+
+    QDomDocument doc;
+    QDomElement root = doc.createElement("map");
+    doc.appendChild(root);
+    for (const char *tag : {"imagefile", "postsync", "version"}) {
+        QDomElement e = doc.createElement(tag);
+        e.appendChild(doc.createTextNode(tag == QByteArray("imagefile")      ? text
+                                             : tag == QByteArray("postsync") ? QString("0")
+                                                                             : QString("2.3.1")));
+        root.appendChild(e);
+    }
+    root.appendChild(supply->getDomElement(doc));
+    root.appendChild(light->getDomElement(doc));
+    QList<quint64> groupUids = model.getGroups().keys();
+    std::sort(groupUids.begin(), groupUids.end());
+    for (quint64 uid : groupUids)
+        root.appendChild(model.getGroup(uid)->getDomElement(doc));
+    QCOMPARE(QString::fromUtf8(model.saveToByteArray()), QString::fromUtf8(doc.toByteArray(1)));
+}
+
+// A save onto a disk that is full keeps the file that was there and says so.
+void tst_MapFile::fullDiskKeepsTheEarlierMap()
+{
+    const QString mountPoint = m_dir.filePath("tiny");
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mountPoint}); });
+
+    MapModel model;
+    for (int i = 0; i < 12; ++i)
+        addLight(model, "A light", quint64(i), i, i);
+    const QByteArray text = model.saveToByteArray();
+    QVERIFY(text.size() > 4096 && text.size() < 16384); // within QSaveFile's buffer
+    const QString path = mountPoint + "/plan.map";
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("<map/>");
+    }
+    // Fill the disk to the brim.
+    QFile filler(mountPoint + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(1024, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    filler.close();
+
+    Recorder recorder(model);
+    QVERIFY(!model.saveToFile(path));
+    QVERIFY(!model.lastError().isEmpty());
+    QVERIFY2(recorder.messages.last().startsWith("Unable to save map file " + path + ": "),
+             qPrintable(recorder.messages.join('|')));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("<map/>"));
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "plan.map"}));
+
+    QVERIFY(QFile::remove(mountPoint + "/filler"));
+    QVERIFY(model.saveToFile(path));
+    QVERIFY(model.lastError().isEmpty());
+}
+
+void tst_MapFile::refusedFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("200 000 nested groups")
+        << "nested"
+        << "The file cannot be loaded: its elements are nested more than 256 levels deep.";
+    QTest::newRow("folder") << "folder"
+                            << "The file cannot be loaded: it is a folder.";
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "The file cannot be loaded: it is not a regular file.";
+    QTest::newRow("named pipe") << "pipe"
+                                << "The file cannot be loaded: it is not a regular file.";
+    QTest::newRow("larger than any installation") << "large"
+                                                  << "The file cannot be loaded: it is larger than 64 MB.";
+}
+
+// Files no map can be are refused before they are parsed, and say why; the
+// model stays as it was.
+void tst_MapFile::refusedFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = m_dir.filePath("refused-" + kind);
+    if (kind == "nested") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<map>" + QByteArray("<g>").repeated(200000) + QByteArray("</g>").repeated(200000) + "</map>");
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind == "pipe") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(MapModel::MaxMapFileBytes + 1)); // sparse
+    }
+    MapModel model;
+    addLight(model, "kept", 1, 0, 0);
+    Recorder recorder(model);
+    QVERIFY(!model.loadFromFile(path, NetworkInfo()));
+    QCOMPARE(model.lastError(), reason);
+    QCOMPARE(recorder.messages.last(), reason);
+    QCOMPARE(model.getLights().size(), 1);
+}
+
+void tst_MapFile::readAsQDomReadsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString supply = "<c><t>2</t><s>A1</s><n>S</n><pl>%1</pl><l>B1</l>"
+                           "<properties>%2</properties></c>";
+    const QString light = "<l><s>B1</s><n>%1</n><c>A1</c><sn>1179649</sn><ch>%2</ch>"
+                          "<additional_data>%3</additional_data></l>";
+    QTest::newRow("plain") << wrap(supply.arg("<p><pn>2</pn></p>", "<DEVICE_NAME>x</DEVICE_NAME>")
+                                   + light.arg("L", "4", "<k>v</k>"));
+    QTest::newRow("XML declaration") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + wrap(light.arg("L", "4", ""));
+    QTest::newRow("document type") << "<!DOCTYPE map>\n" + wrap(light.arg("L", "4", ""));
+    QTest::newRow("comment and instruction among ports")
+        << wrap(supply.arg("<p><pn>1</pn></p><!-- c --><?pi x?><p><pn>3</pn><pf>27</pf></p>", ""));
+    QTest::newRow("text among ports and properties")
+        << wrap(supply.arg("loose<p><pn>1</pn></p>", "words<DEVICE_NAME>y</DEVICE_NAME>"));
+    QTest::newRow("CDATA, references, comments in texts")
+        << wrap("<imagefile><![CDATA[a<b]]>.png</imagefile>"
+                + light.arg("x&amp;y&#x41;<!-- c -->z", "<![CDATA[7]]>", "<k>a<!--c-->b</k>"));
+    QTest::newRow("white space only") << wrap(light.arg("   ", " 4 ", "<k>  </k><m>\n</m>"));
+    QTest::newRow("text beside the elements") << wrap("words" + light.arg("L", "4", "") + "<!-- end -->");
+    QTest::newRow("two kinds in a supply") << wrap("<c><t>2</t><s>A1</s><t>3</t><n>twice</n></c>");
+    QTest::newRow("header inside elements") << wrap("<version>2.<b>3</b>.1</version><postsync><x>1</x></postsync>");
+    QTest::newRow("namespaces") << "<map xmlns:q=\"urn:q\"><q:l><s>1</s></q:l>" + light.arg("L", "4", "") + "</map>";
+}
+
+// The stream reader gives what the DOM reader gave for the same text.
+void tst_MapFile::readAsQDomReadsIt()
+{
+    QFETCH(QString, text);
+    MapModel viaDom;
+    Recorder domMessages(viaDom);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(text, true));
+    const bool domOk = doc.childNodes().count() == 1 && viaDom.createFromDomNode(doc.firstChild(), NetworkInfo());
+
+    MapModel viaStream;
+    Recorder streamMessages(viaStream);
+    const bool streamOk = viaStream.loadFromString(text, false);
+    QCOMPARE(streamOk, domOk);
+    QCOMPARE(QString::fromUtf8(viaStream.saveToByteArray()), QString::fromUtf8(viaDom.saveToByteArray()));
+    QCOMPARE(streamMessages.messages.mid(1), domMessages.messages); // less "Doc has 1 children."
+    QCOMPARE(streamMessages.news, domMessages.news);
 }
 
 QTEST_MAIN(tst_MapFile)

@@ -292,7 +292,9 @@ void tst_SupplyElement::dmxBufferSize_data()
     QTest::newRow("40") << "<d>40</d>" << 40;
     QTest::newRow("zero clamped") << "<d>0</d>" << 1;
     QTest::newRow("negative clamped") << "<d>-5</d>" << 1;
-    QTest::newRow("huge clamped") << "<d>2000000000</d>" << 512;
+    QTest::newRow("grown past one frame") << "<d>1536</d>" << 1536;
+    QTest::newRow("largest int") << "<d>2147483647</d>" << 2147483647;
+    QTest::newRow("beyond int") << "<d>2147483648</d>" << 512;
 }
 
 void tst_SupplyElement::dmxBufferSize()

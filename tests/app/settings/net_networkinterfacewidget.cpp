@@ -76,6 +76,8 @@ private slots:
     void loadMergesOnEthernet();
     void loadReplacesOffline();
     void unreadableOfflineLoadChangesNothing();
+    void failedLoadsSayWhy_data();
+    void failedLoadsSayWhy();
 
 private:
     DataSupply *addSupply(MapModel &model, const NetworkInfo &network, quint64 serial, int lights);
@@ -494,7 +496,45 @@ void net_NetworkInterfaceWidget::unreadableOfflineLoadChangesNothing()
     QCOMPARE(old->getAllLights().size(), 2);
     QCOMPARE(cleared.count(), 0);
     QCOMPARE(named.count(), 0);
-    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Load Failed"));
+}
+
+void net_NetworkInterfaceWidget::failedLoadsSayWhy_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text file") << QByteArray("Stage lights, second row\n")
+                               << "The file is not a map file: line 1, column 1: Start tag expected.";
+    QTest::newRow("image") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                           << "The file is not a map file: line 1, column 1: Encountered incorrectly encoded content.";
+    QTest::newRow("empty") << QByteArray()
+                           << "The file is not a map file: line 1, column 0: Premature end of document.";
+    QTest::newRow("another document") << QByteArray("<show><cue/></show>") << "The file is not a map file.";
+    QTest::newRow("nested too deep") << QByteArray("<map>") + QByteArray("<g>").repeated(300) + "</map>"
+                                     << "The file cannot be loaded: its elements are nested more than 256 levels deep.";
+}
+
+void net_NetworkInterfaceWidget::failedLoadsSayWhy()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString path = m_folder.filePath(QStringLiteral("chosen.map"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(ETHERNET);
+    QTest::ignoreMessage(QtWarningMsg, "Unable to load map file");
+    loadFrom(header, path);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Load Failed"));
+    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Unable to load file ") + path + QStringLiteral(".\n") + reason);
+    QCOMPARE(m_boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(m_boxes.at(0).parent, &header);
 }
 
 QTEST_MAIN(net_NetworkInterfaceWidget)
