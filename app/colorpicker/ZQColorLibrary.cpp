@@ -37,7 +37,8 @@ const QString kFormatTag = QStringLiteral("HC3");
 constexpr qint64 MAX_COLOR_FILE_BYTES = 8 * 1024 * 1024;
 
 // XML 1.0 has no form for most control characters (names may carry them from
-// a pasted text); they are left out so that the file always reads back.
+// a pasted text): each is written as U+FFFD so that the file always reads
+// back, and reads back as it was written.
 QString withoutForbiddenXmlCharacters(const QString &text)
 {
     QString out;
@@ -50,8 +51,9 @@ QString withoutForbiddenXmlCharacters(const QString &text)
             out += text.at(++i);
             continue;
         }
-        if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD))
-            out += c;
+        const bool allowed =
+            u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD);
+        out += allowed ? c : QChar(QChar::ReplacementCharacter);
     }
     return out;
 }
