@@ -16,6 +16,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,7 +133,14 @@ void net_CsvExchange::exportEditImport()
              qPrintable(seen));
 
     const qint64 mark = m_sim.mark();
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
     QVERIFY(handler.importFromCsv(edited));
+    // Events ran while the import waited between its requests.
+    QVERIFY2(ticks > 0, "the import froze the GUI thread");
     QCOMPARE(boxes.texts(), QStringList{"Import Process Complete"});
     // The set-address request follows the device's discovery reply, which
     // the GUI thread handles once events run.
