@@ -25,6 +25,7 @@ const QString CSV_HEADER = QStringLiteral("HXU_IP, New_HXU_IP, Name, Serial_Numb
 const QString PROFILE_HEADER = QStringLiteral("# hxuIp, FixtureID, FixtureSN, DMXStartAddr, PortIdx, NodeCount");
 const QString IMPORT_ERRORS_TITLE = QStringLiteral("Import Errors");
 const QString NODALIC_NODE = QStringLiteral("Nodalic Node");
+const QString DMX_ADDRESS = QStringLiteral("DMX Address");
 
 constexpr int LIGHT_SET_PAUSE_MS = 1000;
 constexpr int SET_NAME_PAUSE_MS = 700;
@@ -327,6 +328,16 @@ bool CsvHandler::importFromCsv(const QString &path)
                       .arg(m_failures.fixtureRequests)
                       .arg(m_failures.nameRequests)
                       .arg(m_failures.addressRequests);
+    // What the devices did not confirm is counted, so that "complete" never
+    // stands for a change a device dropped.
+    if (m_failures.unconfirmedFixtures)
+        done += QLatin1Char('\n')
+            + tr("Not confirmed by the devices, kept as before: %1 fixture.").arg(m_failures.unconfirmedFixtures);
+    if (m_failures.unconfirmedNames || m_failures.unconfirmedAddresses)
+        done += QLatin1Char('\n')
+            + tr("Sent, not confirmed by the devices: %1 name, %2 address.")
+                  .arg(m_failures.unconfirmedNames)
+                  .arg(m_failures.unconfirmedAddresses);
     DialogSeam::message({QMessageBox::Information, nullptr, QStringLiteral("Import Complete"), done, QMessageBox::Ok,
                          QMessageBox::Ok});
     clearPending();
@@ -436,6 +447,12 @@ void CsvHandler::processPendingLightSets()
 {
     // The tables are walked from copies and every device object through a
     // guard: events run during the pauses, and a rediscovery may delete one.
+    struct SentAddress
+    {
+        QPointer<Light> light;
+        QString value;
+    };
+    QHash<QString, QHash<QString, SentAddress>> sentAddresses; // supply address -> serial -> sent
     const QHash<Light *, PendingSets> pending = m_pendingLightSets;
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
         QPointer<Light> light = it.key();
@@ -445,16 +462,36 @@ void CsvHandler::processPendingLightSets()
             DataSupply *supply = m_mapModel->getDataSupply(light->DataSupplyUID());
             if (!supply)
                 break;
+            const QString ip = supply->getIPAddress();
+            const QString serial = light->getSerialNumberString();
             const QString value = QString::number(set.second);
-            const bool sent = writer()->write(supply->getIPAddress(), light->getSerialNumberString(), set.first, value);
+            const bool sent = writer()->write(ip, serial, set.first, value);
             requestSent();
-            if (sent) {
-                pause(LIGHT_SET_PAUSE_MS);
-                if (light)
-                    light->setProperty(set.first, value);
-            } else {
+            if (!sent) {
                 ++m_failures.fixtureRequests;
+                continue;
             }
+            pause(LIGHT_SET_PAUSE_MS);
+            if (!light)
+                break;
+            // A start address is taken once the device reads it back; the
+            // device acknowledges no write.
+            if (set.first.compare(DMX_ADDRESS, Qt::CaseInsensitive) == 0)
+                sentAddresses[ip].insert(serial, {light, value});
+            else
+                light->setProperty(set.first, value);
+        }
+    }
+    for (auto supply = sentAddresses.cbegin(); supply != sentAddresses.cend(); ++supply) {
+        QHash<QString, QString> wanted;
+        for (auto it = supply.value().cbegin(); it != supply.value().cend(); ++it)
+            wanted.insert(it.key(), it.value().value);
+        const QList<QString> unconfirmed = writer()->unconfirmedAddresses(supply.key(), wanted);
+        for (auto it = supply.value().cbegin(); it != supply.value().cend(); ++it) {
+            if (unconfirmed.contains(it.key()))
+                ++m_failures.unconfirmedFixtures;
+            else if (it.value().light)
+                it.value().light->setProperty(DMX_ADDRESS, it.value().value);
         }
     }
 }
@@ -469,6 +506,7 @@ void CsvHandler::processPendingSetNames()
         const bool sent = writer()->setName(supply->getIPAddress(), it.value()) != 0;
         requestSent();
         if (sent) {
+            ++m_failures.unconfirmedNames;
             pause(SET_NAME_PAUSE_MS);
             if (supply)
                 supply->setName(it.value());
@@ -489,6 +527,7 @@ void CsvHandler::processPendingIps()
         const bool sent = writer()->setIpAddress(supply->getIPAddress(), it.value()) != 0;
         requestSent();
         if (sent) {
+            ++m_failures.unconfirmedAddresses;
             pause(SET_IP_PAUSE_MS);
             if (supply)
                 supply->setIPAddress(QHostAddress(it.value()));

@@ -34,6 +34,11 @@ public:
         int fixtureRequests = 0;
         int nameRequests = 0;
         int addressRequests = 0;
+        // Sent, but the device did not read back the fixture address (the
+        // model keeps the earlier one), or sent with no way to confirm.
+        int unconfirmedFixtures = 0;
+        int unconfirmedNames = 0;
+        int unconfirmedAddresses = 0;
     };
 
     explicit CsvHandler(MapModel *model);

@@ -939,8 +939,8 @@ void ZQColorLibrary::loadUserColors(const QString &path)
     const bool readable = !present || readColorFile(filePath, &document, &reason);
     qDebug() << "loadUserColors: read" << (present && readable);
     if (!readable && !path.isEmpty()) {
-        notifyUser(tr("Color Library"), tr("The colors in \"%1\" could not be loaded: %2.")
-                                            .arg(QDir::toNativeSeparators(filePath), reason));
+        notifyUser(tr("Color Library"),
+                   tr("The colors in \"%1\" could not be loaded: %2.").arg(QDir::toNativeSeparators(filePath), reason));
     }
 
     auto *helper = new HC3ProjectHelper;

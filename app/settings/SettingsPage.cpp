@@ -32,7 +32,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QtEndian>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -45,6 +44,7 @@
 #include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtEndian>
 
 #include <algorithm>
 

@@ -1844,10 +1844,10 @@ void Lumaset::handleExportCsvActionTriggered(bool)
 void Lumaset::showCsvSaveFailed(const QString &path)
 {
     // The earlier file, if any, is kept; the box says why nothing was written.
-    DialogSeam::message({QMessageBox::Critical, this, QStringLiteral("Save Failed"),
-                         QStringLiteral("Unable to save file ") + path + QStringLiteral(".\n")
-                             + m_csvHandler->lastError(),
-                         QMessageBox::Ok, QMessageBox::NoButton});
+    DialogSeam::message(
+        {QMessageBox::Critical, this, QStringLiteral("Save Failed"),
+         QStringLiteral("Unable to save file ") + path + QStringLiteral(".\n") + m_csvHandler->lastError(),
+         QMessageBox::Ok, QMessageBox::NoButton});
 }
 
 void Lumaset::handleExportSelectedToCsvActionTriggered(bool)

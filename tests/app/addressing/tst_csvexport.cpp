@@ -437,9 +437,9 @@ void tst_CsvExport::fullDiskSmallList()
     // a disk already filled to the brim.
     const QString mountPoint = path("brim");
     QVERIFY(QDir().mkpath(mountPoint));
-    const int mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                                    QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                                                    QStringLiteral("tmpfs"), mountPoint});
+    const int mounted = QProcess::execute(QStringLiteral("mount"),
+                                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint});
     if (mounted != 0)
         QSKIP("cannot mount a tmpfs here");
     const auto unmount = qScopeGuard([&]() { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
@@ -468,7 +468,8 @@ void tst_CsvExport::fullDiskSmallList()
     QVERIFY(!result);
     QVERIFY(!handler.lastError().isEmpty());
     QCOMPARE(readAll(target), earlier);
-    QCOMPARE(QDir(mountPoint).entryList(QDir::Files), (QStringList{QStringLiteral("filler"), QStringLiteral("list.csv")}));
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files),
+             (QStringList{QStringLiteral("filler"), QStringLiteral("list.csv")}));
 }
 
 QTEST_MAIN(tst_CsvExport)

@@ -50,6 +50,8 @@ private slots:
     void namesAsWritten_data();
     void namesAsWritten();
     void pausesKeepEventsRunning();
+    void droppedWritesNotShownAsDone_data();
+    void droppedWritesNotShownAsDone();
 
 private:
     QString write(const QStringList &lines);
@@ -137,7 +139,12 @@ void tst_CsvImport::passOrder()
     QCOMPARE(updated.at(0).first().toInt(), 1);
     QCOMPARE(updated.at(2).first().toInt(), 3);
     QCOMPARE(boxTitles(), QStringList{"Import Complete"});
-    QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("Import Process Complete"));
+    QCOMPARE(m_boxes->boxes.last().text,
+             QStringLiteral("Import Process Complete\nSent, not confirmed by the devices: 1 name, 1 address."));
+    // Both start addresses were read back from the supply before the name went out.
+    QCOMPARE(m_writer.readBacks.size(), 1);
+    QCOMPARE(m_writer.readBacks.first().first, QStringLiteral("10.0.0.5"));
+    QCOMPARE(m_writer.readBacks.first().second, (QHash<QString, QString>{{bed, "21"}, {desk, "31"}}));
 }
 
 void tst_CsvImport::errorList()
@@ -475,8 +482,8 @@ void tst_CsvImport::pausesKeepEventsRunning()
         msAtRequest << clock.elapsed();
     };
     m_handler->setWriter(&watch);
-    QVERIFY(import(write({HEADER, "10.0.0.5,10.0.0.40,Supply B,00150001,", "10.0.0.5,,Bed,00120001,21",
-                          "10.0.0.5,,Desk,00120002,31"})));
+    QVERIFY(import(write(
+        {HEADER, "10.0.0.5,10.0.0.40,Supply B,00150001,", "10.0.0.5,,Bed,00120001,21", "10.0.0.5,,Desk,00120002,31"})));
     QCOMPARE(watch.calls.size(), 4);
     // Fixture writes 1 s apart, the name 1 s after the last, the address
     // 0.7 + 1 s after the name (all scaled by 0.05).
@@ -488,6 +495,42 @@ void tst_CsvImport::pausesKeepEventsRunning()
     }
     QCOMPARE(texts.size(), 4);
     QCOMPARE(texts.last().first().toString(), QStringLiteral("Importing CSV file... 4 of 4 requests"));
+}
+
+void tst_CsvImport::droppedWritesNotShownAsDone_data()
+{
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("bedAddress");
+    QTest::addColumn<QString>("deskAddress");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("both taken") << QStringList{} << "21"
+                                << "31"
+                                << "Import Process Complete";
+    QTest::newRow("one dropped") << QStringList{"00120002"} << "21"
+                                 << "6"
+                                 << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture.";
+    QTest::newRow("both dropped") << QStringList{"00120001", "00120002"} << "1"
+                                  << "6"
+                                  << "Import Process Complete\nNot confirmed by the devices, kept as before: 2 fixture.";
+}
+
+void tst_CsvImport::droppedWritesNotShownAsDone()
+{
+    // A write the device dropped is not shown as done: the model keeps the
+    // address the device still holds, and the final box counts it.
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, bedAddress);
+    QFETCH(QString, deskAddress);
+    QFETCH(QString, text);
+    for (const QString &serial : dropped)
+        m_writer.dropped << (serial == QLatin1String("00120001") ? m_bed : m_desk)->getSerialNumberString();
+    QVERIFY(import(write({HEADER, "10.0.0.5,,Bed,00120001,21", "10.0.0.5,,Desk,00120002,31"})));
+    QCOMPARE(m_writer.calls.size(), 2);
+    QCOMPARE(m_bed->getProperty("DMX Address"), bedAddress);
+    QCOMPARE(m_desk->getProperty("DMX Address"), deskAddress);
+    QCOMPARE(m_boxes->texts(), QStringList{text});
+    QCOMPARE(m_handler->lastFailures().unconfirmedFixtures, int(dropped.size()));
+    QCOMPARE(m_handler->lastFailures().fixtureRequests, 0);
 }
 
 QTEST_MAIN(tst_CsvImport)

@@ -469,11 +469,11 @@ void TestColorLibraryFiles::forbiddenCharactersRoundTrip_data()
     // Characters XML cannot hold come back as U+FFFD.
     const QString mark(QChar::ReplacementCharacter);
     QTest::newRow("start of heading") << QStringLiteral("Red\x01") << QString(QStringLiteral("Red") + mark);
-    QTest::newRow("escape in the middle") << QStringLiteral("Deep\x1b[0mBlue")
-                                          << QString(QStringLiteral("Deep") + mark + QStringLiteral("[0mBlue"));
+    QTest::newRow("escape in the middle")
+        << QStringLiteral("Deep\x1b[0mBlue") << QString(QStringLiteral("Deep") + mark + QStringLiteral("[0mBlue"));
     QTest::newRow("unit separator only") << QStringLiteral("\x1f") << mark;
-    QTest::newRow("non-character U+FFFE") << QString(QStringLiteral("Warm") + QChar(0xFFFE))
-                                          << QString(QStringLiteral("Warm") + mark);
+    QTest::newRow("non-character U+FFFE")
+        << QString(QStringLiteral("Warm") + QChar(0xFFFE)) << QString(QStringLiteral("Warm") + mark);
     QTest::newRow("lone surrogate") << QString(QStringLiteral("Cool") + QChar(0xD800))
                                     << QString(QStringLiteral("Cool") + mark);
     QTest::newRow("allowed: tab, DEL, accents, emoji")
@@ -490,7 +490,8 @@ void TestColorLibraryFiles::forbiddenCharactersRoundTrip()
     ZQColorLibrary *lib = f.library();
     f.loadUserFile();
     lib->createColorList(QStringLiteral("Mine"), true);
-    lib->createColorWithName(ZQColor(kRed), QStringLiteral("Plain"), kUid, QStringLiteral("Mine"), QStringLiteral("V1"));
+    lib->createColorWithName(ZQColor(kRed), QStringLiteral("Plain"), kUid, QStringLiteral("Mine"),
+                             QStringLiteral("V1"));
     const QString uid = lib->createColor(ZQColor(kGreen), QString(), QStringLiteral("Mine"), QString(), QString());
     lib->rename(uid, name, true);
     QVERIFY(f.messages().isEmpty());
@@ -564,9 +565,9 @@ void TestColorLibraryFiles::fullDiskKeepsUserFile()
 {
     // The user file on a 64 KiB disk filled to the brim after a first save.
     ColorLibraryFixture f;
-    const int mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                                    QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                                                    QStringLiteral("tmpfs"), f.path()});
+    const int mounted = QProcess::execute(QStringLiteral("mount"),
+                                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), f.path()});
     if (mounted != 0)
         QSKIP("cannot mount a tmpfs here");
     const auto unmount = qScopeGuard([&]() { QProcess::execute(QStringLiteral("umount"), {f.path()}); });

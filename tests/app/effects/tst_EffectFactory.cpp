@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 

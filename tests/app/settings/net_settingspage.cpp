@@ -20,12 +20,12 @@
 #include "testnet/SimulatorClient.h"
 
 #include <QJsonArray>
-#include <algorithm>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int SET = 0x0103;

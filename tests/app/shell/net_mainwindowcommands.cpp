@@ -1100,9 +1100,9 @@ void net_MainWindowCommands::csvCommands()
         QCOMPARE(m_boxes.first().icon, QMessageBox::Critical);
         QCOMPARE(m_boxes.first().title, QStringLiteral("Save Failed"));
         QCOMPARE(m_boxes.first().parent, static_cast<QWidget *>(m_window.get()));
-        QVERIFY2(m_boxes.first().text.startsWith(QStringLiteral("Unable to save file ") + answer
-                                                 + QStringLiteral(".\n")),
-                 qPrintable(m_boxes.first().text));
+        QVERIFY2(
+            m_boxes.first().text.startsWith(QStringLiteral("Unable to save file ") + answer + QStringLiteral(".\n")),
+            qPrintable(m_boxes.first().text));
         QVERIFY(m_boxes.first().text.size() > answer.size() + 22);
         QVERIFY(!m_window->progressDialog());
         QVERIFY(!QFileInfo(answer).isFile());
