@@ -14,8 +14,8 @@
 #include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
 
-#include <QJsonArray>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -218,9 +218,10 @@ void net_CsvExchange::droppedWritesKeptAsBefore()
     CsvHandler handler(&m_model);
     AddressingTestKit::MessageLog boxes;
     const QString path = m_dir.filePath(QStringLiteral("dropped.csv"));
-    QVERIFY(peerWrite(path, {{"HXU_IP", "Name", "Serial_Number", "Dmx_Address"},
-                             {m_deviceIp, "", "00120001", "50"},
-                             {m_deviceIp, "", "00120002", "60"}}));
+    QVERIFY(peerWrite(path,
+                      {{"HXU_IP", "Name", "Serial_Number", "Dmx_Address"},
+                       {m_deviceIp, "", "00120001", "50"},
+                       {m_deviceIp, "", "00120002", "60"}}));
     const qint64 mark = m_sim.mark();
     QVERIFY(handler.importFromCsv(path));
     QVERIFY(!m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), 0x0101}}).isEmpty());

@@ -509,9 +509,10 @@ void tst_CsvImport::droppedWritesNotShownAsDone_data()
     QTest::newRow("one dropped") << QStringList{"00120002"} << "21"
                                  << "6"
                                  << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture.";
-    QTest::newRow("both dropped") << QStringList{"00120001", "00120002"} << "1"
-                                  << "6"
-                                  << "Import Process Complete\nNot confirmed by the devices, kept as before: 2 fixture.";
+    QTest::newRow("both dropped")
+        << QStringList{"00120001", "00120002"} << "1"
+        << "6"
+        << "Import Process Complete\nNot confirmed by the devices, kept as before: 2 fixture.";
 }
 
 void tst_CsvImport::droppedWritesNotShownAsDone()
