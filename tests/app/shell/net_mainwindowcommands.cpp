@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -35,8 +36,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -1057,6 +1060,15 @@ void net_MainWindowCommands::csvCommands_data()
                                                 << "/data/none/e.csv"
                                                 << "Save To a CSV File"
                                                 << "/data/LMS2_Export.csv" << save << "createCsvExport" << true;
+    QTest::newRow("export all, read-only folder") << "actionExportCSV"
+                                                  << "/data/read-only/e.csv"
+                                                  << "Save To a CSV File"
+                                                  << "/data/LMS2_Export.csv" << save << "createCsvExport" << true;
+    QTest::newRow("lighting profile, read-only folder")
+        << "actionExportFixtures"
+        << "/data/read-only/p.csv"
+        << "Save To a CSV File"
+        << "/data/LMS2_LightingProfile.csv" << save << "createLightingProfile" << true;
     QTest::newRow("export all onto a folder") << "actionExportCSV"
                                               << "/data/"
                                               << "Save To a CSV File"
@@ -1082,6 +1094,22 @@ void net_MainWindowCommands::csvCommands()
     // Files go to the scratch folder; the handler writes or reads them.
     answer.replace(QLatin1String("/data/"), m_config.path() + QLatin1Char('/'));
     m_fileAnswer = answer;
+    // A folder nobody may write into, even this test's root user.
+    const QString readOnly = m_config.filePath(QStringLiteral("read-only"));
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {readOnly});
+    });
+    if (answer.startsWith(readOnly)) {
+        QVERIFY(QDir().mkpath(readOnly));
+        mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                              QStringLiteral("-o"), QStringLiteral("ro,size=64k"),
+                                                              QStringLiteral("tmpfs"), readOnly})
+                  == 0;
+        if (!mounted)
+            QSKIP("cannot mount a read-only tmpfs here");
+    }
     m_window->findChild<QAction *>(action)->trigger();
     QCOMPARE(m_fileDialogs.size(), 1);
     QCOMPARE(m_fileDialogs.first().caption, caption);
