@@ -98,7 +98,7 @@ void CsvHandler::pause(int milliseconds)
     // repainting and receiving replies meanwhile (the progress dialog is
     // modal, so no other command starts).
     QEventLoop loop;
-    QTimer::singleShot(TimeScale::scaled(milliseconds, 0), &loop, &QEventLoop::quit);
+    QTimer::singleShot(TimeScale::scaled(milliseconds, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -908,7 +908,7 @@ void SettingsPage::waitForDevices(int msecs)
     // User input waits until the writes are out, as it did while the thread
     // slept; paints, timers and device replies run.
     QEventLoop loop;
-    QTimer::singleShot(TimeScale::scaled(msecs, 0), &loop, &QEventLoop::quit);
+    QTimer::singleShot(TimeScale::scaled(msecs, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
