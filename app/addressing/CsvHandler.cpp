@@ -95,8 +95,8 @@ void CsvHandler::pause(int milliseconds)
         return;
     }
     // The devices need the pause between requests; the window keeps
-    // repainting and receiving replies meanwhile (the progress dialog is
-    // modal, so no other command starts).
+    // repainting and receiving replies meanwhile. User input waits, as it
+    // did while the thread slept, so no other command starts.
     QEventLoop loop;
     QTimer::singleShot(TimeScale::scaled(milliseconds, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
