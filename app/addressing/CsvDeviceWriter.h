@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,4 +18,9 @@ public:
     // Each returns the request's sequence number, 0 when nothing was sent.
     virtual quint32 setName(const QString &ipAddress, const QString &name) = 0;
     virtual quint32 setIpAddress(const QString &ipAddress, const QString &newIpAddress) = 0;
+    // Reads back the "DMX Address" of fixtures behind one supply (serial text
+    // -> address text from 1); returns the serials that did not answer with
+    // the address they were given. Writes get no acknowledgement, so this is
+    // the only proof that a device took one.
+    virtual QList<QString> unconfirmedAddresses(const QString &ipAddress, const QHash<QString, QString> &addresses) = 0;
 };

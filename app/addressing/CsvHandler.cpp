@@ -7,13 +7,16 @@
 #include "Light.h"
 #include "MapModel.h"
 #include "VexaCsvDeviceWriter.h"
+#include "dictionary/CheckedSave.h"
+#include "dictionary/GuardedFileRead.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
 
-#include <QFile>
+#include <QEventLoop>
 #include <QHostAddress>
+#include <QPointer>
 #include <QSaveFile>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -22,11 +25,17 @@ const QString CSV_HEADER = QStringLiteral("HXU_IP, New_HXU_IP, Name, Serial_Numb
 const QString PROFILE_HEADER = QStringLiteral("# hxuIp, FixtureID, FixtureSN, DMXStartAddr, PortIdx, NodeCount");
 const QString IMPORT_ERRORS_TITLE = QStringLiteral("Import Errors");
 const QString NODALIC_NODE = QStringLiteral("Nodalic Node");
+const QString DMX_ADDRESS = QStringLiteral("DMX Address");
 
 constexpr int LIGHT_SET_PAUSE_MS = 1000;
 constexpr int SET_NAME_PAUSE_MS = 700;
 constexpr int SET_NAMES_END_PAUSE_MS = 1000;
 constexpr int SET_IP_PAUSE_MS = 200;
+
+// An import file holds one row per device, each under 100 bytes as the
+// export writes them: 16 MB is well over 150 000 rows, more devices than one
+// installation holds, and still read in a moment.
+constexpr qint64 MAX_CSV_BYTES = 16 * 1024 * 1024;
 
 QString supplyRow(DataSupply *supply)
 {
@@ -81,24 +90,40 @@ CsvDeviceWriter *CsvHandler::writer()
 
 void CsvHandler::pause(int milliseconds)
 {
-    if (m_sleeper)
+    if (m_sleeper) {
         m_sleeper(milliseconds);
-    else
-        QThread::msleep(TimeScale::scaled(milliseconds, 0));
+        return;
+    }
+    // The devices need the pause between requests; the window keeps
+    // repainting and receiving replies meanwhile. User input waits, as it
+    // did while the thread slept, so no other command starts.
+    QEventLoop loop;
+    QTimer::singleShot(TimeScale::scaled(milliseconds, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CsvHandler::requestSent()
+{
+    ++m_requestsSent;
+    emit progressTextChanged(tr("Importing CSV file... %1 of %2 requests").arg(m_requestsSent).arg(m_requestsTotal));
 }
 
 // Exports
+
+bool CsvHandler::openFile(QSaveFile &file)
+{
+    m_lastError.clear();
+    if (file.open(QIODevice::WriteOnly))
+        return true;
+    m_lastError = file.errorString();
+    return false;
+}
 
 bool CsvHandler::finishFile(QSaveFile &file, const QByteArray &content)
 {
     // The file is replaced only once everything is on disk; a failed write
     // leaves an earlier file as it was.
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    return CheckedSave::finish(file, content, &m_lastError);
 }
 
 QByteArray CsvHandler::deviceList(bool selectedOnly, const QList<quint64> &lights,
@@ -140,7 +165,7 @@ QByteArray CsvHandler::deviceList(bool selectedOnly, const QList<quint64> &light
 bool CsvHandler::createCsvExport(const QString &path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!openFile(file))
         return false;
     return finishFile(file, deviceList(false, {}, {}, QStringLiteral("Exporting to CSV file...")));
 }
@@ -150,7 +175,7 @@ bool CsvHandler::createSelectedCsvExport(const QString &path, QList<quint64> lig
 {
     Q_UNUSED(addresses)
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!openFile(file))
         return false;
     return finishFile(file, deviceList(true, lights, supplies, QStringLiteral("Exporting Selected to CSV file...")));
 }
@@ -158,7 +183,7 @@ bool CsvHandler::createSelectedCsvExport(const QString &path, QList<quint64> lig
 bool CsvHandler::createLightingProfile(const QString &path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!openFile(file))
         return false;
 
     QString text = PROFILE_HEADER + QLatin1Char('\n');
@@ -215,17 +240,12 @@ bool CsvHandler::readLines(const QString &path, QList<QString> &lines)
         showReadError(tr("No CSV file was chosen."));
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showReadError(tr("The CSV file could not be opened: %1").arg(path));
+    QByteArray bytes;
+    QString reason;
+    if (!GuardedFileRead::read(path, MAX_CSV_BYTES, &bytes, &reason)) {
+        showReadError(tr("The CSV file cannot be loaded: %1.\n%2").arg(reason, path));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        showReadError(tr("The CSV file could not be read: %1").arg(path));
-        return false;
-    }
-    file.close();
     if (bytes.isEmpty()) {
         showReadError(tr("The CSV file is empty: %1").arg(path));
         return false;
@@ -289,6 +309,10 @@ bool CsvHandler::importFromCsv(const QString &path)
     }
     commitStagedRows();
 
+    m_requestsSent = 0;
+    m_requestsTotal = int(m_pendingSetNames.size() + m_pendingIps.size());
+    for (const PendingSets &sets : qAsConst(m_pendingLightSets))
+        m_requestsTotal += int(sets.size());
     emit progressStarted(0, 3, QStringLiteral("Importing CSV file..."));
     processPendingLightSets();
     emit progressUpdated(1);
@@ -304,6 +328,16 @@ bool CsvHandler::importFromCsv(const QString &path)
                       .arg(m_failures.fixtureRequests)
                       .arg(m_failures.nameRequests)
                       .arg(m_failures.addressRequests);
+    // What the devices did not confirm is counted, so that "complete" never
+    // stands for a change a device dropped.
+    if (m_failures.unconfirmedFixtures)
+        done += QLatin1Char('\n')
+            + tr("Not confirmed by the devices, kept as before: %1 fixture.").arg(m_failures.unconfirmedFixtures);
+    if (m_failures.unconfirmedNames || m_failures.unconfirmedAddresses)
+        done += QLatin1Char('\n')
+            + tr("Sent, not confirmed by the devices: %1 name, %2 address.")
+                  .arg(m_failures.unconfirmedNames)
+                  .arg(m_failures.unconfirmedAddresses);
     DialogSeam::message({QMessageBox::Information, nullptr, QStringLiteral("Import Complete"), done, QMessageBox::Ok,
                          QMessageBox::Ok});
     clearPending();
@@ -411,34 +445,71 @@ void CsvHandler::clearPending()
 
 void CsvHandler::processPendingLightSets()
 {
-    for (auto it = m_pendingLightSets.cbegin(); it != m_pendingLightSets.cend(); ++it) {
-        Light *light = it.key();
-        if (!light)
-            continue;
-        DataSupply *supply = m_mapModel->getDataSupply(light->DataSupplyUID());
-        if (!supply)
-            continue;
+    // The tables are walked from copies and every device object through a
+    // guard: events run during the pauses, and a rediscovery may delete one.
+    struct SentAddress
+    {
+        QPointer<Light> light;
+        QString value;
+    };
+    QHash<QString, QHash<QString, SentAddress>> sentAddresses; // supply address -> serial -> sent
+    const QHash<Light *, PendingSets> pending = m_pendingLightSets;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        QPointer<Light> light = it.key();
         for (const auto &set : it.value()) {
+            if (!light)
+                break;
+            DataSupply *supply = m_mapModel->getDataSupply(light->DataSupplyUID());
+            if (!supply)
+                break;
+            const QString ip = supply->getIPAddress();
+            const QString serial = light->getSerialNumberString();
             const QString value = QString::number(set.second);
-            if (writer()->write(supply->getIPAddress(), light->getSerialNumberString(), set.first, value)) {
-                pause(LIGHT_SET_PAUSE_MS);
-                light->setProperty(set.first, value);
-            } else {
+            const bool sent = writer()->write(ip, serial, set.first, value);
+            requestSent();
+            if (!sent) {
                 ++m_failures.fixtureRequests;
+                continue;
             }
+            pause(LIGHT_SET_PAUSE_MS);
+            if (!light)
+                break;
+            // A start address is taken once the device reads it back; the
+            // device acknowledges no write.
+            if (set.first.compare(DMX_ADDRESS, Qt::CaseInsensitive) == 0)
+                sentAddresses[ip].insert(serial, {light, value});
+            else
+                light->setProperty(set.first, value);
+        }
+    }
+    for (auto supply = sentAddresses.cbegin(); supply != sentAddresses.cend(); ++supply) {
+        QHash<QString, QString> wanted;
+        for (auto it = supply.value().cbegin(); it != supply.value().cend(); ++it)
+            wanted.insert(it.key(), it.value().value);
+        const QList<QString> unconfirmed = writer()->unconfirmedAddresses(supply.key(), wanted);
+        for (auto it = supply.value().cbegin(); it != supply.value().cend(); ++it) {
+            if (unconfirmed.contains(it.key()))
+                ++m_failures.unconfirmedFixtures;
+            else if (it.value().light)
+                it.value().light->setProperty(DMX_ADDRESS, it.value().value);
         }
     }
 }
 
 void CsvHandler::processPendingSetNames()
 {
-    for (auto it = m_pendingSetNames.cbegin(); it != m_pendingSetNames.cend(); ++it) {
-        DataSupply *supply = it.key();
-        if (!supply)
+    const QHash<DataSupply *, QString> pending = m_pendingSetNames;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        QPointer<DataSupply> supply = it.key();
+        if (!supply || !m_mapModel->getDataSupply(supply->uid()))
             continue;
-        if (writer()->setName(supply->getIPAddress(), it.value()) != 0) {
+        const bool sent = writer()->setName(supply->getIPAddress(), it.value()) != 0;
+        requestSent();
+        if (sent) {
+            ++m_failures.unconfirmedNames;
             pause(SET_NAME_PAUSE_MS);
-            supply->setName(it.value());
+            if (supply)
+                supply->setName(it.value());
         } else {
             ++m_failures.nameRequests;
         }
@@ -448,13 +519,18 @@ void CsvHandler::processPendingSetNames()
 
 void CsvHandler::processPendingIps()
 {
-    for (auto it = m_pendingIps.cbegin(); it != m_pendingIps.cend(); ++it) {
-        DataSupply *supply = it.key();
-        if (!supply)
+    const QHash<DataSupply *, QString> pending = m_pendingIps;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        QPointer<DataSupply> supply = it.key();
+        if (!supply || !m_mapModel->getDataSupply(supply->uid()))
             continue;
-        if (writer()->setIpAddress(supply->getIPAddress(), it.value()) != 0) {
+        const bool sent = writer()->setIpAddress(supply->getIPAddress(), it.value()) != 0;
+        requestSent();
+        if (sent) {
+            ++m_failures.unconfirmedAddresses;
             pause(SET_IP_PAUSE_MS);
-            supply->setIPAddress(QHostAddress(it.value()));
+            if (supply)
+                supply->setIPAddress(QHostAddress(it.value()));
         } else {
             ++m_failures.addressRequests;
         }

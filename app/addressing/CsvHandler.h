@@ -25,7 +25,8 @@ class CsvHandler : public QObject
     Q_OBJECT
 
 public:
-    // Blocks for the given milliseconds (before the time scale).
+    // Waits the given milliseconds (before the time scale); by default the
+    // GUI thread keeps handling events meanwhile.
     using Sleeper = std::function<void(int milliseconds)>;
 
     struct FailureCounts
@@ -33,6 +34,11 @@ public:
         int fixtureRequests = 0;
         int nameRequests = 0;
         int addressRequests = 0;
+        // Sent, but the device did not read back the fixture address (the
+        // model keeps the earlier one), or sent with no way to confirm.
+        int unconfirmedFixtures = 0;
+        int unconfirmedNames = 0;
+        int unconfirmedAddresses = 0;
     };
 
     explicit CsvHandler(MapModel *model);
@@ -53,6 +59,8 @@ public:
     // The messages of the last import, by row number.
     QHash<quint32, QList<QString>> invalidEntries() const { return m_invalidEntries; }
     FailureCounts lastFailures() const { return m_failures; }
+    // Why the last export or profile was not written.
+    QString lastError() const { return m_lastError; }
 
 signals:
     void progressStarted(int minimum, int maximum, const QString &title);
@@ -67,7 +75,8 @@ public slots:
 private:
     using PendingSets = QList<QPair<QString, quint64>>;
 
-    static bool finishFile(QSaveFile &file, const QByteArray &content);
+    bool openFile(QSaveFile &file);
+    bool finishFile(QSaveFile &file, const QByteArray &content);
     QByteArray deviceList(bool selectedOnly, const QList<quint64> &lights, const QList<QPair<quint64, int>> &supplies,
                           const QString &title);
     QString errorText() const;
@@ -81,6 +90,7 @@ private:
     void processPendingSetNames();
     void processPendingIps();
     void pause(int milliseconds);
+    void requestSent();
     CsvDeviceWriter *writer();
 
     MapModel *m_mapModel;
@@ -99,4 +109,7 @@ private:
     QHash<quint64, Light *> m_stagedLightsByUid;
     QHash<Light *, QString> m_stagedNames;
     FailureCounts m_failures;
+    int m_requestsSent = 0;
+    int m_requestsTotal = 0;
+    QString m_lastError;
 };

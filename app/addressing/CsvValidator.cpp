@@ -110,10 +110,12 @@ void CsvValidator::validateRow(const QString &rowText, int rowNumber)
         messages.append(m_errorMessages.value(InvalidName));
     } else {
         for (int i = 0; i < m_headers.size(); ++i) {
-            const QString text = cells.at(i).simplified();
-            if (text.isEmpty())
-                continue;
             const QString &key = m_headers.at(i);
+            // Names are taken as written (the export writes them so); blanks
+            // around the other fields are the editor's.
+            const QString text = key == KEY_NAME ? cells.at(i) : cells.at(i).simplified();
+            if (text.trimmed().isEmpty())
+                continue;
             if (isStandardColumn(key)) {
                 m_rowValues.insert(key, text);
             } else {

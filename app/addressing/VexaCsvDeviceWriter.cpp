@@ -1,6 +1,10 @@
 #include "VexaCsvDeviceWriter.h"
 
+#include "AddressProgrammingCheck.h"
+#include "access/VexaReadInterface.h"
 #include "access/VexaWriteInterface.h"
+
+#include <QEventLoop>
 
 VexaWriteInterface *VexaCsvDeviceWriter::writeInterface()
 {
@@ -23,4 +27,19 @@ quint32 VexaCsvDeviceWriter::setName(const QString &ipAddress, const QString &na
 quint32 VexaCsvDeviceWriter::setIpAddress(const QString &ipAddress, const QString &newIpAddress)
 {
     return writeInterface()->setIpAddress(ipAddress, newIpAddress);
+}
+
+QList<QString> VexaCsvDeviceWriter::unconfirmedAddresses(const QString &ipAddress,
+                                                         const QHash<QString, QString> &addresses)
+{
+    if (addresses.isEmpty())
+        return {};
+    // The check reads one fixture at a time with its own time-outs; the GUI
+    // thread keeps handling events (and the replies) meanwhile.
+    AddressProgrammingCheck check(VexaReadInterface::getInstance());
+    QEventLoop loop;
+    QObject::connect(&check, &AddressProgrammingCheck::finished, &loop, &QEventLoop::quit);
+    check.start(ipAddress, addresses);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return check.failedSerials();
 }

@@ -2,6 +2,9 @@
 
 #include "ColorDrag.h"
 #include "HC3ProjectHelper.h"
+#include "dictionary/CheckedSave.h"
+#include "dictionary/GuardedFileRead.h"
+#include "dictionary/XmlNesting.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,7 +18,7 @@
 #include <QPersistentModelIndex>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextStream>
+#include <QStringConverter>
 
 namespace {
 
@@ -28,6 +31,70 @@ QString s_presetFolder;
 const QString kExplicitColors = QString::fromLatin1(ZQColorLibrary::ExplicitColorsListName);
 const QString kProjectSwatches = QString::fromLatin1(ZQColorLibrary::ProjectSwatchesListName);
 const QString kFormatTag = QStringLiteral("HC3");
+
+// A colour file holds a few hundred bytes per colour: 8 MB is tens of
+// thousands of colours, far more than any preset or user library.
+constexpr qint64 MAX_COLOR_FILE_BYTES = 8 * 1024 * 1024;
+
+// XML 1.0 has no form for most control characters (names may carry them from
+// a pasted text): each is written as U+FFFD so that the file always reads
+// back, and reads back as it was written.
+QString withoutForbiddenXmlCharacters(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        const bool allowed =
+            u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD);
+        out += allowed ? c : QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+// Reads a colour file into a document: a regular file of bounded size, UTF-8
+// unless it declares its own encoding, nested no deeper than a reader copes
+// with, well-formed. The reason comes back for the user.
+bool readColorFile(const QString &path, QDomDocument *document, QString *reason)
+{
+    QByteArray bytes;
+    if (!GuardedFileRead::read(path, MAX_COLOR_FILE_BYTES, &bytes, reason))
+        return false;
+    if (bytes.trimmed().isEmpty()) {
+        *reason = ZQColorLibrary::tr("it is empty");
+        return false;
+    }
+    const bool declared = bytes.startsWith("<?xml") && bytes.left(bytes.indexOf("?>")).contains("encoding");
+    const bool utf16 = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
+    if (!declared && !utf16) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(bytes);
+        Q_UNUSED(decoded)
+        if (utf8.hasError()) {
+            *reason = ZQColorLibrary::tr("it is not UTF-8 text");
+            return false;
+        }
+    }
+    if (!XmlNesting::withinLimit(bytes)) {
+        *reason = ZQColorLibrary::tr("its elements are nested deeper than %1 levels").arg(XmlNesting::MAX_DEPTH);
+        return false;
+    }
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document->setContent(bytes, true, &message, &line, &column)) {
+        *document = QDomDocument();
+        *reason = ZQColorLibrary::tr("line %1, column %2: %3").arg(line).arg(column).arg(message);
+        return false;
+    }
+    return true;
+}
 
 // The wait cursor for the length of a scope, when there is a GUI.
 class WaitCursor
@@ -819,35 +886,22 @@ void ZQColorLibrary::notifyUser(const QString &title, const QString &text)
 
 bool ZQColorLibrary::writeDocument(const QDomDocument &document, const QString &path, QString *error)
 {
-    return writeText(document.toString(1), path, error);
+    // Only a document that reads back is written; the earlier file stays
+    // otherwise.
+    const QByteArray text = withoutForbiddenXmlCharacters(document.toString(1)).toUtf8();
+    QDomDocument check;
+    QString message;
+    if (!check.setContent(text, true, &message)) {
+        if (error)
+            *error = tr("the document would not read back: %1").arg(message);
+        return false;
+    }
+    return CheckedSave::write(path, text, error);
 }
 
 bool ZQColorLibrary::writeText(const QString &text, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    {
-        QTextStream stream(&file);
-        stream.setEncoding(QStringConverter::Utf8);
-        stream << text;
-        stream.flush();
-        if (stream.status() != QTextStream::Ok) {
-            if (error)
-                *error = file.errorString();
-            file.cancelWriting();
-            return false;
-        }
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return CheckedSave::write(path, text.toUtf8(), error);
 }
 
 bool ZQColorLibrary::backUpUnreadableUserFile(const QString &path, const QString &reason)
@@ -878,26 +932,15 @@ void ZQColorLibrary::loadUserColors(const QString &path)
     setEditingMultipleColors(true);
 
     const QString filePath = path.isEmpty() ? userColorsFilePath() : path;
-    QFile file(filePath);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    qDebug() << "loadUserColors: opened" << opened;
-
+    // No user file yet is the first start, not a fault.
+    const bool present = !path.isEmpty() || QFileInfo::exists(filePath) || QFileInfo(filePath).isSymLink();
     QDomDocument document;
-    bool readable = true;
     QString reason;
-    if (opened) {
-        QString message;
-        int line = 0;
-        int column = 0;
-        if (!document.setContent(&file, true, &message, &line, &column)) {
-            readable = false;
-            reason = tr("line %1, column %2: %3").arg(line).arg(column).arg(message);
-            document = QDomDocument();
-        }
-        file.close();
-    } else if (file.exists()) {
-        readable = false;
-        reason = file.errorString();
+    const bool readable = !present || readColorFile(filePath, &document, &reason);
+    qDebug() << "loadUserColors: read" << (present && readable);
+    if (!readable && !path.isEmpty()) {
+        notifyUser(tr("Color Library"),
+                   tr("The colors in \"%1\" could not be loaded: %2.").arg(QDir::toNativeSeparators(filePath), reason));
     }
 
     auto *helper = new HC3ProjectHelper;
@@ -947,9 +990,8 @@ void ZQColorLibrary::saveUserColors()
     if (!QFileInfo(support).isDir())
         QDir().mkdir(support);
     const QString filePath = userColorsFilePath();
-    const QString text = document.toString(1);
     QString error;
-    if (writeText(text, filePath, &error)) {
+    if (writeDocument(document, filePath, &error)) {
         qDebug("%s", UserFileSavedMessage);
         m_saveFailureReported = false;
         return;
@@ -974,12 +1016,12 @@ void ZQColorLibrary::loadPresetFiles()
     connect(helper, &HC3ProjectHelper::insertList, this, &ZQColorLibrary::createColorList);
     connect(helper, &HC3ProjectHelper::insertColor, this, &ZQColorLibrary::handleInsertColor);
     for (const QString &name : files) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
         QDomDocument document;
-        if (!document.setContent(&file, true))
-            document = QDomDocument();
+        QString reason;
+        if (!readColorFile(folder.filePath(name), &document, &reason)) {
+            qWarning().noquote() << "Preset colour file" << name << "not loaded:" << reason;
+            continue;
+        }
         QString error;
         QStringList oldPresets;
         helper->loadDocument(document, &error, 0, &oldPresets);

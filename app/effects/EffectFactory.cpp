@@ -19,6 +19,9 @@
 #include "XYSpiralEffect.h"
 #include "XYTextEffect.h"
 
+#include "dictionary/GuardedFileRead.h"
+#include "dictionary/XmlNesting.h"
+
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
@@ -135,40 +138,59 @@ Effect *EffectFactory::getEffectFromDom(QDomNode *node, MapModel *model)
     return nullptr;
 }
 
-MetaEffect *EffectFactory::loadShowString(QString text, MapModel *model)
+namespace {
+// An effect document is a few kilobytes per effect, colour and light list:
+// 16 MB holds shows for tens of thousands of lights.
+constexpr qint64 MAX_EFFECT_FILE_BYTES = 16 * 1024 * 1024;
+
+MetaEffect *refused(QString *reason, const QString &text)
 {
+    if (reason)
+        *reason = text;
+    return nullptr;
+}
+} // namespace
+
+MetaEffect *EffectFactory::loadShowString(QString text, MapModel *model, QString *reason)
+{
+    // The depth is measured before a parser sees the text: a deep document
+    // costs the DOM minutes and its destruction the stack.
+    if (!XmlNesting::withinLimit(text.toUtf8()))
+        return refused(reason,
+                       QStringLiteral("its elements are nested deeper than %1 levels").arg(XmlNesting::MAX_DEPTH));
     QDomDocument doc(QStringLiteral("mydocument"));
-    if (!doc.setContent(text, false))
-        return nullptr;
+    QString message;
+    if (!doc.setContent(text, false, &message))
+        return refused(reason, QStringLiteral("it is not an XML document (%1)").arg(message));
     if (doc.childNodes().size() != 1)
-        return nullptr;
+        return refused(reason, QStringLiteral("it does not hold one effect"));
     QDomNode top = doc.firstChild();
     if (!top.isElement())
-        return nullptr;
+        return refused(reason, QStringLiteral("it does not hold one effect"));
     QDomElement element = top.toElement();
     if (element.tagName() != QLatin1String("effect"))
-        return nullptr;
+        return refused(reason, QStringLiteral("it does not hold one effect"));
     MetaEffect::resetNestingRefused();
     auto *root = new MetaEffect(model, ~quint64(0), &element);
     if (MetaEffect::nestingRefused()) {
         root->deleteAllChildren();
         delete root;
         MetaEffect::resetNestingRefused();
-        return nullptr;
+        return refused(reason, QStringLiteral("its effects are nested too deeply"));
     }
     return root;
 }
 
-MetaEffect *EffectFactory::loadShowFile(QString path, MapModel *model)
+MetaEffect *EffectFactory::loadShowFile(QString path, MapModel *model, QString *reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return nullptr;
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
+    QByteArray bytes;
+    QString why;
+    if (!GuardedFileRead::read(path, MAX_EFFECT_FILE_BYTES, &bytes, &why))
+        return refused(reason, why);
+    const QString text = QString::fromUtf8(bytes);
     if (text.isEmpty())
-        return nullptr;
-    return loadShowString(text, model);
+        return refused(reason, QStringLiteral("it is empty"));
+    return loadShowString(text, model, reason);
 }
 
 QStringList EffectFactory::getEffectNames()

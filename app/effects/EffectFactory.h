@@ -18,8 +18,10 @@ class EffectFactory
 public:
     static Effect *effectMaker(const QString &type, MapModel *model, QDomElement *element);
     static Effect *getEffectFromDom(QDomNode *node, MapModel *model);
-    static MetaEffect *loadShowString(QString text, MapModel *model);
-    static MetaEffect *loadShowFile(QString path, MapModel *model);
+    // Null when the document is refused, with the reason (a phrase to follow
+    // "The file cannot be loaded: ") when asked for.
+    static MetaEffect *loadShowString(QString text, MapModel *model, QString *reason = nullptr);
+    static MetaEffect *loadShowFile(QString path, MapModel *model, QString *reason = nullptr);
     static QStringList getEffectNames();
     static int getEffectType(QString name);
     static QString getEffectIcon(int id);

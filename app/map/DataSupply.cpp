@@ -4,6 +4,7 @@
 #include "MapFileNode.h"
 #include "MapFileWriter.h"
 #include "MapModel.h"
+#include "dictionary/CheckedSave.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
@@ -900,14 +901,8 @@ void DataSupply::aboutToCloseFile()
         if (previous.exists() && previous.open(QIODevice::ReadOnly))
             existing = previous.readAll();
         const QByteArray frames = m_frameBuffer->data();
-        bool ok = m_recordFile->write(existing) == existing.size();
-        ok = ok && m_recordFile->write(header) == header.size();
-        ok = ok && m_recordFile->write(numbers) == numbers.size();
-        ok = ok && m_recordFile->write(frames) == frames.size();
-        if (ok)
-            ok = m_recordFile->commit();
-        else
-            m_recordFile->cancelWriting();
+        // A failed write or flush keeps the earlier recordings as they were.
+        const bool ok = CheckedSave::finish(*m_recordFile, existing + header + numbers + frames);
         m_lastRecordingSaved = ok;
         if (!ok)
             emit msg(tr("Unable to open file for write"));

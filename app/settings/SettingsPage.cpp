@@ -32,19 +32,19 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QtEndian>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpacerItem>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -894,6 +894,32 @@ void SettingsPage::handleWaitTimer(int msecs, const QString &message)
     m_notificationBanner->hide();
 }
 
+void SettingsPage::beginDeviceWait()
+{
+    m_waitingForDevices = true;
+    setNotificationBanner(tr("Writing the changes to the devices..."), QString());
+    m_notificationBanner->show();
+    setDisabled(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void SettingsPage::waitForDevices(int msecs)
+{
+    // User input waits until the writes are out, as it did while the thread
+    // slept; paints, timers and device replies run.
+    QEventLoop loop;
+    QTimer::singleShot(TimeScale::scaled(msecs, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void SettingsPage::endDeviceWait()
+{
+    m_waitingForDevices = false;
+    QApplication::restoreOverrideCursor();
+    setDisabled(false);
+    m_notificationBanner->hide();
+}
+
 void SettingsPage::handleSignalErrorNetwork(const QString &ip)
 {
     bool match = ip.isEmpty();
@@ -1543,34 +1569,51 @@ bool SettingsPage::ApplyAll()
 
     processUpdatedProperties();
 
-    if (!m_modifiedDataSupplyNames.isEmpty()) {
-        QThread::msleep(ulong(TimeScale::scaled(NAMES_PAUSE_MS, 0)));
-        emit signalDataSupplyNamesChanged(m_modifiedDataSupplyNames);
+    // The pauses between the writes are the devices'; the window repaints
+    // and shows the banner meanwhile. Tables and selection are taken now
+    // (events run during the pauses), the devices through guards.
+    const QHash<QString, QString> names = m_modifiedDataSupplyNames;
+    const QHash<QString, QString> universes = m_modifiedDataSupplyUniverses;
+    const QHash<QString, QString> addresses = m_modifiedDataSupplyIPAddresses;
+    const bool propertiesWritten = !m_modifiedProperties.isEmpty();
+    QList<QPointer<DataSupply>> supplies;
+    for (DataSupply *supply : qAsConst(m_selectedDataSupplies))
+        supplies.append(supply);
+    const bool pauses = !names.isEmpty() || !universes.isEmpty();
+    if (pauses)
+        beginDeviceWait();
+    if (!names.isEmpty()) {
+        waitForDevices(NAMES_PAUSE_MS);
+        emit signalDataSupplyNamesChanged(names);
     }
-    if (!m_modifiedDataSupplyUniverses.isEmpty()) {
-        QThread::msleep(ulong(TimeScale::scaled(UNIVERSES_PAUSE_MS, 0)));
-        emit signalDataSupplyUniversesChanged(m_modifiedDataSupplyUniverses);
+    if (!universes.isEmpty()) {
+        waitForDevices(UNIVERSES_PAUSE_MS);
+        emit signalDataSupplyUniversesChanged(universes);
     }
-    if (!m_modifiedDataSupplyIPAddresses.isEmpty()) {
-        if (!m_modifiedProperties.isEmpty() || !m_modifiedDataSupplyUniverses.isEmpty()
-            || !m_modifiedDataSupplyNames.isEmpty())
-            QThread::msleep(ulong(TimeScale::scaled(ADDRESS_PAUSE_MS, 0)));
-        emit signalDataSupplyIPAddressesChanged(m_modifiedDataSupplyIPAddresses);
+    if (!addresses.isEmpty()) {
+        if (propertiesWritten || !universes.isEmpty() || !names.isEmpty()) {
+            if (!pauses)
+                beginDeviceWait();
+            waitForDevices(ADDRESS_PAUSE_MS);
+        }
+        emit signalDataSupplyIPAddressesChanged(addresses);
     }
+    if (m_waitingForDevices)
+        endDeviceWait();
 
     NetworkManager *network = NetworkManager::getInstance();
-    for (DataSupply *supply : qAsConst(m_selectedDataSupplies)) {
-        if (network->addressInSubnet(supply->getIPAddress()))
+    for (DataSupply *supply : qAsConst(supplies)) {
+        if (!supply || network->addressInSubnet(supply->getIPAddress()))
             continue;
-        if (!m_modifiedDataSupplyNames.isEmpty())
-            supply->setName(*m_modifiedDataSupplyNames.cbegin());
-        if (!m_modifiedDataSupplyUniverses.isEmpty()) {
+        if (!names.isEmpty())
+            supply->setName(*names.cbegin());
+        if (!universes.isEmpty()) {
             bool ok = false;
-            const uint universe = m_modifiedDataSupplyUniverses.cbegin()->toUInt(&ok, 10);
+            const uint universe = universes.cbegin()->toUInt(&ok, 10);
             supply->setUniverseNumber(ok ? universe : 0u);
         }
-        if (!m_modifiedDataSupplyIPAddresses.isEmpty())
-            supply->setIPAddress(QHostAddress(*m_modifiedDataSupplyIPAddresses.cbegin()));
+        if (!addresses.isEmpty())
+            supply->setIPAddress(QHostAddress(*addresses.cbegin()));
     }
 
     clearPendingTables();

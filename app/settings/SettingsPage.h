@@ -206,6 +206,9 @@ private:
     void displayStartupColors();
     void showFirmwareVersion(const QString &version);
     void clearPendingTables();
+    void beginDeviceWait();
+    void waitForDevices(int msecs);
+    void endDeviceWait();
     void reloadCurrentPage();
     bool pendingTablesEmpty() const;
 
@@ -243,6 +246,7 @@ private:
     // Selection.
     QSet<Light *> m_selectedLights;
     QSet<DataSupply *> m_selectedDataSupplies;
+    bool m_waitingForDevices = false;
     bool m_nodalicLightSelected = false;
     bool m_allDataSuppliesNodalic = false;
     QSet<QString> m_commonPropertyNames;

@@ -1819,8 +1819,10 @@ void Lumaset::handleLightingProfileTriggered(bool)
     if (path.isEmpty() || !m_csvHandler)
         return;
     initializeProgressDialogCSV();
-    if (!m_csvHandler->createLightingProfile(path))
+    if (!m_csvHandler->createLightingProfile(path)) {
         closeProgress(m_progressDialog, "Lighting profile failed");
+        showCsvSaveFailed(path);
+    }
 }
 
 void Lumaset::handleExportCsvActionTriggered(bool)
@@ -1831,8 +1833,21 @@ void Lumaset::handleExportCsvActionTriggered(bool)
     if (path.isEmpty() || !m_csvHandler)
         return;
     initializeProgressDialogCSV();
-    if (m_csvHandler->createCsvExport(path))
+    if (m_csvHandler->createCsvExport(path)) {
         closeProgress(m_progressDialog, "CSV Export Completed");
+    } else {
+        closeProgress(m_progressDialog, "CSV Export Failed");
+        showCsvSaveFailed(path);
+    }
+}
+
+void Lumaset::showCsvSaveFailed(const QString &path)
+{
+    // The earlier file, if any, is kept; the box says why nothing was written.
+    DialogSeam::message(
+        {QMessageBox::Critical, this, QStringLiteral("Save Failed"),
+         QStringLiteral("Unable to save file ") + path + QStringLiteral(".\n") + m_csvHandler->lastError(),
+         QMessageBox::Ok, QMessageBox::NoButton});
 }
 
 void Lumaset::handleExportSelectedToCsvActionTriggered(bool)
@@ -1843,8 +1858,11 @@ void Lumaset::handleExportSelectedToCsvActionTriggered(bool)
     if (path.isEmpty() || !m_csvHandler)
         return;
     initializeProgressDialogCSV();
-    if (!m_csvHandler->createSelectedCsvExport(path, m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys()))
+    if (!m_csvHandler->createSelectedCsvExport(path, m_selectedFixtures, m_selectedSupplies,
+                                               m_selectedNetworks.keys())) {
         closeProgress(m_progressDialog, "CSV Export Failed");
+        showCsvSaveFailed(path);
+    }
 }
 
 void Lumaset::handleImportCsvActionTriggered(bool)

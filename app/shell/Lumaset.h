@@ -173,6 +173,7 @@ private:
     void initializeEffectPageConnections();
     void initializeProgressDialogMap();
     void initializeProgressDialog();
+    void showCsvSaveFailed(const QString &path);
     void initializeProgressDialogCSV();
     void disablePageWidgets();
     void enablePageWidgets();

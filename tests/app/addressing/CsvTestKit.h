@@ -102,6 +102,19 @@ struct ScriptedWriter : CsvDeviceWriter
         calls << QStringLiteral("setIpAddress %1 %2").arg(ip, newIp);
         return ipResult;
     }
+    // Serials whose address writes the device dropped; the read-backs asked.
+    QStringList dropped;
+    QList<QPair<QString, QHash<QString, QString>>> readBacks;
+    QList<QString> unconfirmedAddresses(const QString &ip, const QHash<QString, QString> &addresses) override
+    {
+        readBacks.append({ip, addresses});
+        QList<QString> out;
+        for (const QString &serial : addresses.keys()) {
+            if (dropped.contains(serial))
+                out << serial;
+        }
+        return out;
+    }
 };
 
 // A supply at the address with the given serial, uid and name.

@@ -14,10 +14,13 @@
 #include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace CsvTestKit;
 
@@ -29,6 +32,7 @@ private slots:
     void initTestCase();
     void exportEditImport();
     void refusedImportSendsNothing();
+    void droppedWritesKeptAsBefore();
 
 private:
     QString readAddress(const QString &ip, const QString &serial);
@@ -132,8 +136,16 @@ void net_CsvExchange::exportEditImport()
              qPrintable(seen));
 
     const qint64 mark = m_sim.mark();
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
     QVERIFY(handler.importFromCsv(edited));
-    QCOMPARE(boxes.texts(), QStringList{"Import Process Complete"});
+    // Events ran while the import waited between its requests.
+    QVERIFY2(ticks > 0, "the import froze the GUI thread");
+    QCOMPARE(boxes.texts(),
+             QStringList{"Import Process Complete\nSent, not confirmed by the devices: 1 name, 1 address."});
     // The set-address request follows the device's discovery reply, which
     // the GUI thread handles once events run.
     const QJsonObject setIpFilter{{QStringLiteral("since"), mark}, {QStringLiteral("type"), 0x0003}};
@@ -192,6 +204,33 @@ void net_CsvExchange::refusedImportSendsNothing()
     QCOMPARE(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("dport"), 6038}}).size(), 0);
     QCOMPARE(m_model.getLight(0x00120001)->name(), nameBefore);
     QCOMPARE(m_model.getLight(0x00120001)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("30"));
+}
+
+void net_CsvExchange::droppedWritesKeptAsBefore()
+{
+    // The device drops every memory write: the read-back finds the old
+    // start addresses, the model keeps them and the box says so.
+    m_supply->setIPAddress(QHostAddress(m_deviceIp));
+    QCOMPARE(readAddress(m_deviceIp, QStringLiteral("00120001")), QStringLiteral("30"));
+    QVERIFY(m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")}, {QStringLiteral("type"), 0x0101}})
+            > 0);
+    const auto clear = qScopeGuard([this] { m_sim.clearFaults(); });
+    CsvHandler handler(&m_model);
+    AddressingTestKit::MessageLog boxes;
+    const QString path = m_dir.filePath(QStringLiteral("dropped.csv"));
+    QVERIFY(peerWrite(path,
+                      {{"HXU_IP", "Name", "Serial_Number", "Dmx_Address"},
+                       {m_deviceIp, "", "00120001", "50"},
+                       {m_deviceIp, "", "00120002", "60"}}));
+    const qint64 mark = m_sim.mark();
+    QVERIFY(handler.importFromCsv(path));
+    QVERIFY(!m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), 0x0101}}).isEmpty());
+    QCOMPARE(boxes.texts(),
+             QStringList{"Import Process Complete\nNot confirmed by the devices, kept as before: 2 fixture."});
+    QCOMPARE(m_model.getLight(0x00120001)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("30"));
+    QCOMPARE(m_model.getLight(0x00120002)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("40"));
+    m_sim.clearFaults();
+    QCOMPARE(readAddress(m_deviceIp, QStringLiteral("00120001")), QStringLiteral("30"));
 }
 
 QTEST_MAIN(net_CsvExchange)

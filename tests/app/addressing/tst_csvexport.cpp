@@ -74,6 +74,8 @@ private slots:
     void lightingProfile();
     void writeFailureKeepsEarlierFile_data();
     void writeFailureKeepsEarlierFile();
+    void fullDiskSmallList_data();
+    void fullDiskSmallList();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -421,6 +423,53 @@ void tst_CsvExport::writeFailureKeepsEarlierFile()
     QVERIFY(!result);
     QCOMPARE(readAll(target), earlier);
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList{QStringLiteral("list.csv")});
+}
+
+void tst_CsvExport::fullDiskSmallList_data()
+{
+    writeFailureKeepsEarlierFile_data();
+}
+
+void tst_CsvExport::fullDiskSmallList()
+{
+    QFETCH(QString, operationName);
+    // A list small enough to stay in the file's buffer until the commit, on
+    // a disk already filled to the brim.
+    const QString mountPoint = path("brim");
+    QVERIFY(QDir().mkpath(mountPoint));
+    const int mounted = QProcess::execute(QStringLiteral("mount"),
+                                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint});
+    if (mounted != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const auto unmount = qScopeGuard([&]() { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
+    const QString target = QDir(mountPoint).filePath(QStringLiteral("list.csv"));
+    const QByteArray earlier("earlier content\n");
+    QVERIFY(writeAll(target, earlier));
+    {
+        QFile filler(QDir(mountPoint).filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write(block.left(1)) == 1) {
+        }
+    }
+
+    MapModel model;
+    DataSupply *supply = addSupply(model, 0x5001, "10.0.0.5", 0x00150001, "Hall");
+    addLight(model, supply, 0x00120001, "Bed", 0);
+    CsvHandler handler(&model);
+    bool result = true;
+    if (operationName == QLatin1String("selected"))
+        result = handler.createSelectedCsvExport(target, {}, {{supply->uid(), -1}}, {});
+    else
+        result = operation(operationName)(handler, target);
+    QVERIFY(!result);
+    QVERIFY(!handler.lastError().isEmpty());
+    QCOMPARE(readAll(target), earlier);
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files),
+             (QStringList{QStringLiteral("filler"), QStringLiteral("list.csv")}));
 }
 
 QTEST_MAIN(tst_CsvExport)

@@ -6,9 +6,17 @@
 #include "CsvTestKit.h"
 #include "CsvValidator.h"
 
+#include "dictionary/TimeScale.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace CsvTestKit;
 
@@ -39,6 +47,11 @@ private slots:
     void supplyRowsOnlyRenameAndReaddress_data();
     void supplyRowsOnlyRenameAndReaddress();
     void missingSupplyNeverAttached();
+    void namesAsWritten_data();
+    void namesAsWritten();
+    void pausesKeepEventsRunning();
+    void droppedWritesNotShownAsDone_data();
+    void droppedWritesNotShownAsDone();
 
 private:
     QString write(const QStringList &lines);
@@ -126,7 +139,12 @@ void tst_CsvImport::passOrder()
     QCOMPARE(updated.at(0).first().toInt(), 1);
     QCOMPARE(updated.at(2).first().toInt(), 3);
     QCOMPARE(boxTitles(), QStringList{"Import Complete"});
-    QCOMPARE(m_boxes->boxes.last().text, QStringLiteral("Import Process Complete"));
+    QCOMPARE(m_boxes->boxes.last().text,
+             QStringLiteral("Import Process Complete\nSent, not confirmed by the devices: 1 name, 1 address."));
+    // Both start addresses were read back from the supply before the name went out.
+    QCOMPARE(m_writer.readBacks.size(), 1);
+    QCOMPARE(m_writer.readBacks.first().first, QStringLiteral("10.0.0.5"));
+    QCOMPARE(m_writer.readBacks.first().second, (QHash<QString, QString>{{bed, "21"}, {desk, "31"}}));
 }
 
 void tst_CsvImport::errorList()
@@ -191,6 +209,9 @@ void tst_CsvImport::unreadable_data()
     QTest::newRow("missing file") << "missing";
     QTest::newRow("a folder") << "folder";
     QTest::newRow("empty file") << "empty";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("larger than the bound") << "large";
 }
 
 void tst_CsvImport::unreadable()
@@ -205,10 +226,33 @@ void tst_CsvImport::unreadable()
     } else if (kind == QLatin1String("empty")) {
         path = m_dir->filePath(QStringLiteral("empty.csv"));
         QVERIFY(writeAll(path, QByteArray()));
+    } else if (kind == QLatin1String("zero")) {
+        path = m_dir->filePath(QStringLiteral("zero.csv"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("pipe")) {
+        path = m_dir->filePath(QStringLiteral("pipe.csv"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("large")) {
+        // A valid header and then more than any installation's list (sparse).
+        path = m_dir->filePath(QStringLiteral("large.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write((HEADER + QStringLiteral("\n")).toUtf8()) > 0);
+        QVERIFY(file.resize(17 * 1024 * 1024));
     }
     QSignalSpy started(m_handler.get(), &CsvHandler::progressStarted);
     QVERIFY(!import(path));
     QCOMPARE(boxTitles(), QStringList{"Import Errors"});
+    // The box names the reason.
+    const QString text = m_boxes->boxes.first().text;
+    const QHash<QString, QString> reasons{{"missing", "it does not exist"},
+                                          {"folder", "it is a folder"},
+                                          {"empty", "is empty"},
+                                          {"zero", "it is not a regular file"},
+                                          {"pipe", "it is not a regular file"},
+                                          {"large", "it is larger than 16 MB"}};
+    if (reasons.contains(kind))
+        QVERIFY2(text.contains(reasons.value(kind)), qPrintable(text));
     QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Warning);
     QCOMPARE(m_writer.calls, QStringList{});
     QCOMPARE(m_pauses, QList<int>{});
@@ -315,7 +359,7 @@ void tst_CsvImport::pythonWrittenFile()
                              {"5A5104000001", "15", "Wide", "10.0.0.5", ""}}));
     QVERIFY(import(path));
     QCOMPARE(boxTitles(), QStringList{"Import Complete"});
-    QCOMPARE(m_bed->name(), QStringLiteral("Bed by the door"));
+    QCOMPARE(m_bed->name(), QStringLiteral("Bed    by the   door")); // as written
     QCOMPARE(m_desk->name(), QStringLiteral("Say \"hi\""));
     QCOMPARE(m_bed->getProperty("DMX Address"), QStringLiteral("12"));
     QCOMPARE(m_desk->getProperty("DMX Address"), QStringLiteral("13"));
@@ -361,6 +405,133 @@ void tst_CsvImport::missingSupplyNeverAttached()
     QVERIFY(!m_model->getLight(0x00120009));
     QCOMPARE(m_supply->getLights().size(), 2);
     QCOMPARE(m_writer.calls, QStringList{});
+}
+
+void tst_CsvImport::namesAsWritten_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QStringList>("calls");
+    // Names as the program's own export writes them come back unchanged.
+    QTest::newRow("two blanks inside") << "Stage  Right"
+                                       << "Stage  Right" << QStringList{};
+    QTest::newRow("blanks around") << " Lobby "
+                                   << " Lobby " << QStringList{};
+    QTest::newRow("tab inside") << "Bar\tWest"
+                                << "Bar\tWest" << QStringList{};
+    // A name whose blanks did change is a new name.
+    QTest::newRow("blanks changed") << "Stage Right"
+                                    << "Stage  Right" << QStringList{"setName 10.0.0.5 Stage  Right"};
+    QTest::newRow("blank cell") << "Hall"
+                                << "   " << QStringList{};
+}
+
+void tst_CsvImport::namesAsWritten()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, cell);
+    QFETCH(QStringList, calls);
+    m_supply->setName(stored);
+    m_bed->setName(stored);
+    QVERIFY(import(write({HEADER, QStringLiteral("10.0.0.5,,%1,00150001,").arg(cell),
+                          QStringLiteral("10.0.0.5,,%1,00120001,").arg(cell)})));
+    QCOMPARE(m_writer.calls, calls);
+    QCOMPARE(m_supply->name(), calls.isEmpty() ? stored : cell);
+    QCOMPARE(m_bed->name(), cell.trimmed().isEmpty() ? stored : cell);
+}
+
+void tst_CsvImport::pausesKeepEventsRunning()
+{
+    // The program's own pauses: the devices still get their spacing, and the
+    // GUI thread handles events (paints, replies) while it waits.
+    m_handler->setSleeper({});
+    const double factor = TimeScale::factor();
+    TimeScale::setFactor(0.05);
+    const auto restore = qScopeGuard([factor] { TimeScale::setFactor(factor); });
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
+    QList<int> ticksAtRequest;
+    QList<qint64> msAtRequest;
+    QElapsedTimer clock;
+    clock.start();
+    QSignalSpy texts(m_handler.get(), &CsvHandler::progressTextChanged);
+    struct Watch : ScriptedWriter
+    {
+        std::function<void()> seen;
+        bool write(const QString &ip, const QString &serial, const QString &property, const QString &value) override
+        {
+            seen();
+            return ScriptedWriter::write(ip, serial, property, value);
+        }
+        quint32 setName(const QString &ip, const QString &name) override
+        {
+            seen();
+            return ScriptedWriter::setName(ip, name);
+        }
+        quint32 setIpAddress(const QString &ip, const QString &newIp) override
+        {
+            seen();
+            return ScriptedWriter::setIpAddress(ip, newIp);
+        }
+    } watch;
+    watch.seen = [&] {
+        ticksAtRequest << ticks;
+        msAtRequest << clock.elapsed();
+    };
+    m_handler->setWriter(&watch);
+    QVERIFY(import(write(
+        {HEADER, "10.0.0.5,10.0.0.40,Supply B,00150001,", "10.0.0.5,,Bed,00120001,21", "10.0.0.5,,Desk,00120002,31"})));
+    QCOMPARE(watch.calls.size(), 4);
+    // Fixture writes 1 s apart, the name 1 s after the last, the address
+    // 0.7 + 1 s after the name (all scaled by 0.05).
+    const QList<int> minimumGap{50, 50, 85};
+    for (int i = 1; i < msAtRequest.size(); ++i) {
+        QVERIFY2(msAtRequest.at(i) - msAtRequest.at(i - 1) >= minimumGap.at(i - 1),
+                 qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(msAtRequest.at(i) - msAtRequest.at(i - 1))));
+        QVERIFY2(ticksAtRequest.at(i) > ticksAtRequest.at(i - 1), "no events ran during the pause");
+    }
+    QCOMPARE(texts.size(), 4);
+    QCOMPARE(texts.last().first().toString(), QStringLiteral("Importing CSV file... 4 of 4 requests"));
+}
+
+void tst_CsvImport::droppedWritesNotShownAsDone_data()
+{
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("bedAddress");
+    QTest::addColumn<QString>("deskAddress");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("both taken") << QStringList{} << "21"
+                                << "31"
+                                << "Import Process Complete";
+    QTest::newRow("one dropped") << QStringList{"00120002"} << "21"
+                                 << "6"
+                                 << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture.";
+    QTest::newRow("both dropped")
+        << QStringList{"00120001", "00120002"} << "1"
+        << "6"
+        << "Import Process Complete\nNot confirmed by the devices, kept as before: 2 fixture.";
+}
+
+void tst_CsvImport::droppedWritesNotShownAsDone()
+{
+    // A write the device dropped is not shown as done: the model keeps the
+    // address the device still holds, and the final box counts it.
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, bedAddress);
+    QFETCH(QString, deskAddress);
+    QFETCH(QString, text);
+    for (const QString &serial : dropped)
+        m_writer.dropped << (serial == QLatin1String("00120001") ? m_bed : m_desk)->getSerialNumberString();
+    QVERIFY(import(write({HEADER, "10.0.0.5,,Bed,00120001,21", "10.0.0.5,,Desk,00120002,31"})));
+    QCOMPARE(m_writer.calls.size(), 2);
+    QCOMPARE(m_bed->getProperty("DMX Address"), bedAddress);
+    QCOMPARE(m_desk->getProperty("DMX Address"), deskAddress);
+    QCOMPARE(m_boxes->texts(), QStringList{text});
+    QCOMPARE(m_handler->lastFailures().unconfirmedFixtures, int(dropped.size()));
+    QCOMPARE(m_handler->lastFailures().fixtureRequests, 0);
 }
 
 QTEST_MAIN(tst_CsvImport)

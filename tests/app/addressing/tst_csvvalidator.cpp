@@ -210,8 +210,11 @@ void tst_CsvValidator::builtObjects_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("dmxAddress");
     QTest::addColumn<QString>("family");
-    QTest::newRow("supply row without serial") << "10.0.0.5,,  Hall   north ,," << "supply" << ""
-                                               << quint64(0) << "Hall north" << "" << "Unknown Device";
+    QTest::newRow("supply row without serial") << "10.0.0.5,,  Hall   north ,,"
+                                               << "supply"
+                                               << "" << quint64(0) << "  Hall   north "
+                                               << ""
+                                               << "Unknown Device";
     QTest::newRow("supply row with new address") << "10.0.0.5,10.0.0.40,Hall,00150001," << "supply"
                                                  << "10.0.0.40" << quint64(0x00150001) << "Hall" << ""
                                                  << "PDS-150e";

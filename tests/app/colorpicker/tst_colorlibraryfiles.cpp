@@ -11,8 +11,12 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +74,11 @@ private slots:
     void existingBackupKept();
     void failedWriteReported();
     void projectSwatchesDocument();
+    void forbiddenCharactersRoundTrip_data();
+    void forbiddenCharactersRoundTrip();
+    void importRefusalsSaid_data();
+    void importRefusalsSaid();
+    void fullDiskKeepsUserFile();
 };
 
 void TestColorLibraryFiles::locations()
@@ -451,6 +460,144 @@ void TestColorLibraryFiles::projectSwatchesDocument()
     // Another format tag changes nothing.
     QVERIFY(lib->loadDocument(QDomDocument(), &error, 1.0, QStringLiteral("XX")));
     QVERIFY(lib->containsUid(kUid));
+}
+
+void TestColorLibraryFiles::forbiddenCharactersRoundTrip_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("readBack");
+    // Characters XML cannot hold come back as U+FFFD.
+    const QString mark(QChar::ReplacementCharacter);
+    QTest::newRow("start of heading") << QStringLiteral("Red\x01") << QString(QStringLiteral("Red") + mark);
+    QTest::newRow("escape in the middle")
+        << QStringLiteral("Deep\x1b[0mBlue") << QString(QStringLiteral("Deep") + mark + QStringLiteral("[0mBlue"));
+    QTest::newRow("unit separator only") << QStringLiteral("\x1f") << mark;
+    QTest::newRow("non-character U+FFFE")
+        << QString(QStringLiteral("Warm") + QChar(0xFFFE)) << QString(QStringLiteral("Warm") + mark);
+    QTest::newRow("lone surrogate") << QString(QStringLiteral("Cool") + QChar(0xD800))
+                                    << QString(QStringLiteral("Cool") + mark);
+    QTest::newRow("allowed: tab, DEL, accents, emoji")
+        << QStringLiteral("Caf\u00e9\t\x7f \U0001F534") << QStringLiteral("Caf\u00e9\t\x7f \U0001F534");
+}
+
+void TestColorLibraryFiles::forbiddenCharactersRoundTrip()
+{
+    // Save, load, save again: the file reads back and the second save
+    // writes the same bytes as the first.
+    QFETCH(QString, name);
+    QFETCH(QString, readBack);
+    ColorLibraryFixture f;
+    ZQColorLibrary *lib = f.library();
+    f.loadUserFile();
+    lib->createColorList(QStringLiteral("Mine"), true);
+    lib->createColorWithName(ZQColor(kRed), QStringLiteral("Plain"), kUid, QStringLiteral("Mine"),
+                             QStringLiteral("V1"));
+    const QString uid = lib->createColor(ZQColor(kGreen), QString(), QStringLiteral("Mine"), QString(), QString());
+    lib->rename(uid, name, true);
+    QVERIFY(f.messages().isEmpty());
+    const QByteArray first = f.readUserFile();
+    QDomDocument check;
+    QVERIFY2(check.setContent(first), first.constData());
+
+    f.restart();
+    f.loadUserFile();
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+    const QModelIndex mine = lib->getIndexOfListId(QStringLiteral("Mine"));
+    QVERIFY(mine.isValid());
+    QCOMPARE(lib->rowCount(mine), 2);
+    QCOMPARE(lib->index(0, 0, mine).data().toString(), QStringLiteral("Plain"));
+    QCOMPARE(lib->index(0, 0, mine).data(ZQColorLibrary::UidRole).toString(), kUid);
+    QCOMPARE(lib->index(1, 0, mine).data().toString(), readBack);
+    QCOMPARE(lib->index(1, 0, mine).data(ZQColorLibrary::UidRole).toString(), uid);
+    lib->saveUserColors();
+    QCOMPARE(f.readUserFile(), first);
+}
+
+void TestColorLibraryFiles::importRefusalsSaid_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    const QByteArray whole = library("Warm", "1", color("Red", "", kRed));
+    QTest::newRow("truncated") << "file" << whole.left(whole.size() - 20) << "line 1, column";
+    QTest::newRow("Latin-1") << "file" << library("Caf\xe9", "1", color("R\xf6t", "", kRed)) << "not UTF-8";
+    QTest::newRow("empty") << "file" << QByteArray() << "it is empty";
+    QTest::newRow("blanks only") << "file" << QByteArray(" \n\t\n") << "it is empty";
+    QTest::newRow("garbage") << "file" << QByteArray("PK\x03\x04 not a colour file at all") << "line 1, column";
+    QTest::newRow("too deep") << "file" << QByteArray("<a>").repeated(5000) + QByteArray("</a>").repeated(5000)
+                              << "nested deeper than 256 levels";
+    QTest::newRow("folder") << "folder" << QByteArray() << "it is a folder";
+    QTest::newRow("missing") << "missing" << QByteArray() << "it does not exist";
+    QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << "it is not a regular file";
+    QTest::newRow("named pipe") << "pipe" << QByteArray() << "it is not a regular file";
+}
+
+void TestColorLibraryFiles::importRefusalsSaid()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    ColorLibraryFixture f;
+    ZQColorLibrary *lib = f.library();
+    f.loadUserFile();
+    const QStringList before = listNames(lib);
+    const QString path = f.path() + QStringLiteral("/Import.zqcolors");
+    if (kind == QLatin1String("file"))
+        QVERIFY(f.writeFile(path, content));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int saves = f.saves();
+    lib->loadUserColors(path);
+    QCOMPARE(f.messages().size(), 1);
+    QVERIFY2(f.messages().first().contains(reason), qPrintable(f.messages().first()));
+    QVERIFY(f.messages().first().contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(listNames(lib), before);
+    QCOMPARE(f.saves(), saves);
+    // The user's own file is untouched by a refused import.
+    QVERIFY(!QFile::exists(f.userFile() + QStringLiteral(".bak")));
+}
+
+void TestColorLibraryFiles::fullDiskKeepsUserFile()
+{
+    // The user file on a 64 KiB disk filled to the brim after a first save.
+    ColorLibraryFixture f;
+    const int mounted = QProcess::execute(QStringLiteral("mount"),
+                                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), f.path()});
+    if (mounted != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const auto unmount = qScopeGuard([&]() { QProcess::execute(QStringLiteral("umount"), {f.path()}); });
+    QVERIFY(QDir().mkpath(f.dataHome()));
+    ZQColorLibrary *lib = f.library();
+    f.loadUserFile();
+    lib->createColorList(QStringLiteral("Kept"), true);
+    const QByteArray earlier = f.readUserFile();
+    QVERIFY(earlier.contains("name=\"Kept\""));
+    {
+        QFile filler(f.path() + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write(block.left(1)) == 1) {
+        }
+    }
+    lib->createColorList(QStringLiteral("Lost"), true);
+    QCOMPARE(f.messages().size(), 1);
+    QVERIFY2(f.messages().first().contains(QStringLiteral("could not be saved")), qPrintable(f.messages().first()));
+    QCOMPARE(f.readUserFile(), earlier);
+    // An export onto the same disk fails the same way.
+    QString error;
+    const QString exported = f.path() + QStringLiteral("/Kept.zqcolors");
+    QVERIFY(!ZQColorLibrary::writeDocument(
+        lib->createColorDoc({lib->getIndexOfListId(QStringLiteral("Kept"))}, QStringLiteral("Kept")), exported,
+        &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFile::exists(exported));
 }
 
 QTEST_MAIN(TestColorLibraryFiles)

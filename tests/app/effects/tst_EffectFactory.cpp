@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <QStandardPaths>
+
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -233,6 +235,67 @@ private slots:
         QVERIFY(lint.waitForFinished());
         QCOMPARE(lint.exitCode(), 0);
         QCOMPARE(EffectFactory::loadShowFile(dir.filePath("formatted.xml"), &model), nullptr);
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing"
+                                 << "it does not exist";
+        QTest::newRow("folder") << "folder"
+                                << "it is a folder";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "it is not a regular file";
+        QTest::newRow("named pipe") << "pipe"
+                                    << "it is not a regular file";
+        QTest::newRow("larger than the bound") << "large"
+                                               << "it is larger than 16 MB";
+        // Refused before parsing: a DOM of this depth takes minutes and its
+        // destruction overflows the stack.
+        QTest::newRow("100 000 nested elements") << "deep"
+                                                 << "nested deeper than 256 levels";
+        QTest::newRow("empty") << "empty"
+                               << "it is empty";
+    }
+    void refusedFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        MapModel model;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kind + QStringLiteral(".xml"));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind != QLatin1String("missing")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("large")) {
+                QVERIFY(file.write("<effect><type>Meta Effect</type></effect>") > 0);
+                QVERIFY(file.resize(17 * 1024 * 1024));
+            } else if (kind == QLatin1String("deep")) {
+                QVERIFY(file.write(QByteArray("<g>").repeated(100000) + QByteArray("</g>").repeated(100000)) > 0);
+            }
+        }
+        QString why;
+        QCOMPARE(EffectFactory::loadShowFile(path, &model, &why), nullptr);
+        QVERIFY2(why.contains(reason), qPrintable(why));
+    }
+
+    void deepStringRefused()
+    {
+        MapModel model;
+        QString why;
+        const QString deep = QStringLiteral("<effect>").repeated(300) + QStringLiteral("</effect>").repeated(300);
+        QCOMPARE(EffectFactory::loadShowString(deep, &model, &why), nullptr);
+        QVERIFY2(why.contains(QStringLiteral("nested deeper than 256 levels")), qPrintable(why));
+        // Within the scan's limit the container's own bound still refuses.
+        QCOMPARE(EffectFactory::loadShowString(nestedDocument(33), &model, &why), nullptr);
+        QCOMPARE(why, QStringLiteral("its effects are nested too deeply"));
     }
 };
 

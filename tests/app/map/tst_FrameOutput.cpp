@@ -5,7 +5,10 @@
 #include "Light.h"
 #include "MapModel.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +119,7 @@ private slots:
     void fillCommand();
     void recording();
     void recordingRefusals();
+    void recordingOnFullDisk();
 };
 
 void tst_FrameOutput::signalBySupply_data()
@@ -433,6 +437,45 @@ void tst_FrameOutput::recordingRefusals()
     QCOMPARE(messages.takeFirst().at(0).toString(), QStringLiteral("Unable to open file for write"));
     QCOMPARE(rig.supply->getMode(), DATASUPPLY_MODE_LIVE);
     QVERIFY(!rig.supply->setMode(DataSupplyModeEnum(5), QString()));
+}
+
+void tst_FrameOutput::recordingOnFullDisk()
+{
+    // A short recording (it stays in the file's buffer until the commit)
+    // onto a disk filled to the brim: the earlier recordings are kept and
+    // the recording is not reported as saved.
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath("brim");
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const auto unmount = qScopeGuard([&]() { QProcess::execute("umount", {mountPoint}); });
+    const QString path = mountPoint + "/frames.bin";
+    const QByteArray earlier(100, 'e');
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        file.close();
+        QFile filler(mountPoint + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write(block.left(1)) == 1) {
+        }
+    }
+    Rig rig(DATASUPPLY_VEXA_IP);
+    rig.addLight(0);
+    QSignalSpy messages(rig.supply, &DataSupply::msg);
+    QVERIFY(rig.supply->setMode(DATASUPPLY_MODE_RECORD, path));
+    rig.supply->updateLights();
+    QVERIFY(rig.supply->setMode(DATASUPPLY_MODE_LIVE, QString()));
+    QVERIFY(!rig.supply->lastRecordingSaved());
+    QCOMPARE(messages.last().at(0).toString(), QStringLiteral("Unable to open file for write"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files), (QStringList{"filler", "frames.bin"}));
 }
 
 QTEST_MAIN(tst_FrameOutput)

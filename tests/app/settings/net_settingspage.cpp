@@ -20,11 +20,12 @@
 #include "testnet/SimulatorClient.h"
 
 #include <QJsonArray>
-#include <algorithm>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int SET = 0x0103;
@@ -209,7 +210,14 @@ void net_SettingsPage::applyReachesTheSupplyInOrder()
     const QString oldAddress = m_supply->getIPAddress();
     const QString newAddress = QStringLiteral("10.0.0.50");
     retype(m_page->dataSupplyHeaderEditors().value(QStringLiteral("IP_ADDRESS")), newAddress);
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
     QVERIFY(m_page->ApplyAll());
+    // The window handled events throughout the 3 s of pauses.
+    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
 
     bool timedOut = true;
     m_sim.waitFor({{"since", mark}, {"type", SET_IP}}, 1, 20000, &timedOut);
@@ -221,6 +229,17 @@ void net_SettingsPage::applyReachesTheSupplyInOrder()
             order << r.type;
     }
     QCOMPARE(order, (QList<int>{SET, SET_ID_STRING, SET_UNIVERSE, SET_IP}));
+    // The devices' spacing on the wire: 1.5 s before the universe and 3 s
+    // before the address (time scale 0.5); half of each allows for the jobs'
+    // own start.
+    const auto first = [&](int type) {
+        const QList<testnet::SimRecord> records = m_sim.log({{"since", mark}, {"type", type}});
+        return records.isEmpty() ? -1.0 : records.first().mono;
+    };
+    QVERIFY2(first(SET_UNIVERSE) - first(SET_ID_STRING) >= 0.375,
+             qPrintable(QString::number(first(SET_UNIVERSE) - first(SET_ID_STRING))));
+    QVERIFY2(first(SET_IP) - first(SET_UNIVERSE) >= 0.75,
+             qPrintable(QString::number(first(SET_IP) - first(SET_UNIVERSE))));
 
     const QJsonObject device = simSupply();
     QCOMPARE(device.value("name").toString(), QStringLiteral("Supply B"));

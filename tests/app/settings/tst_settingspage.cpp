@@ -741,11 +741,43 @@ void tst_SettingsPage::applyOrderAndPauses()
     retype(m_page->dataSupplyHeaderEditors().value("CONTROLLER_NAME"), "Hall");
     spinBox(m_page->dataSupplyPropertyEditors().value("VEXA_UNIVERSE"))->setValue(12);
     retype(m_page->dataSupplyHeaderEditors().value("IP_ADDRESS"), "10.0.0.30");
+    // While it waits between the writes the page keeps handling events and
+    // shows that it is writing; input is held back.
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(2);
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
     QElapsedTimer clock;
+    struct Moment
+    {
+        qint64 ms;
+        int ticks;
+        bool banner;
+        bool enabled;
+    };
+    QList<Moment> moments;
+    const auto note = [&] {
+        moments.append({clock.elapsed(), ticks, m_page->notificationBanner()->isVisible(), m_page->isEnabled()});
+    };
+    connect(m_page.get(), &SettingsPage::signalPropertiesChanged, this, note);
+    connect(m_page.get(), &SettingsPage::signalDataSupplyNamesChanged, this, note);
+    connect(m_page.get(), &SettingsPage::signalDataSupplyUniversesChanged, this, note);
+    connect(m_page.get(), &SettingsPage::signalDataSupplyIPAddressesChanged, this, note);
     clock.start();
     QVERIFY(m_page->ApplyAll());
     // 1500 + 1500 + 3000 ms at the test's time scale of 0.01.
     QVERIFY2(clock.elapsed() >= 55, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(moments.size(), 4);
+    const QList<qint64> gaps{15, 15, 30};
+    for (int i = 1; i < moments.size(); ++i) {
+        QVERIFY2(moments.at(i).ms - moments.at(i - 1).ms >= gaps.at(i - 1), qPrintable(QString::number(i)));
+        QVERIFY2(moments.at(i).ticks > moments.at(i - 1).ticks, "no events ran during the pause");
+        QVERIFY(moments.at(i).banner);
+        QVERIFY(!moments.at(i).enabled);
+    }
+    QVERIFY(m_page->isEnabled());
+    QVERIFY(!m_page->notificationBanner()->isVisible());
     QCOMPARE(recorder.kinds(), (QStringList{"properties", "names", "universes", "addresses"}));
     const Request &write = recorder.requests.first();
     QCOMPARE(write.targets, (QHash<QString, QList<QString>>{{"10.0.0.20", {s->getSerialNumberString()}}}));

@@ -28,14 +28,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -1016,36 +1020,64 @@ void net_MainWindowCommands::csvCommands_data()
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("call"); // empty: the handler is not called
+    QTest::addColumn<bool>("fails"); // the file cannot be written
 
     const QString save = QStringLiteral("CSV Files (*.csv);;All Files (*.*)");
     QTest::newRow("lighting profile") << "actionExportFixtures"
                                       << "/data/p.csv"
                                       << "Save To a CSV File"
-                                      << "/data/LMS2_LightingProfile.csv" << save << "createLightingProfile";
+                                      << "/data/LMS2_LightingProfile.csv" << save << "createLightingProfile" << false;
     QTest::newRow("export all") << "actionExportCSV"
                                 << "/data/e.csv"
                                 << "Save To a CSV File"
-                                << "/data/LMS2_Export.csv" << save << "createCsvExport";
+                                << "/data/LMS2_Export.csv" << save << "createCsvExport" << false;
     QTest::newRow("export selected") << "actionExportSelectedToCSV"
                                      << "/data/s.csv"
                                      << "Save Selected To a CSV File"
-                                     << "/data/LMS2_Export.csv" << save << "createSelectedCsvExport";
+                                     << "/data/LMS2_Export.csv" << save << "createSelectedCsvExport" << false;
     QTest::newRow("export cancelled") << "actionExportCSV"
                                       << ""
                                       << "Save To a CSV File"
-                                      << "/data/LMS2_Export.csv" << save << "";
+                                      << "/data/LMS2_Export.csv" << save << "" << false;
     QTest::newRow("import") << "actionImportCSV"
                             << "/data/i.csv"
                             << "Select a CSV File"
                             << "/data"
                             << "CSV Files (*.csv)"
-                            << "importFromCsv";
+                            << "importFromCsv" << false;
     QTest::newRow("import, upper-case extension") << "actionImportCSV"
                                                   << "/data/i.CSV"
                                                   << "Select a CSV File"
                                                   << "/data"
                                                   << "CSV Files (*.csv)"
-                                                  << "";
+                                                  << "" << false;
+    QTest::newRow("lighting profile, missing folder")
+        << "actionExportFixtures"
+        << "/data/none/p.csv"
+        << "Save To a CSV File"
+        << "/data/LMS2_LightingProfile.csv" << save << "createLightingProfile" << true;
+    QTest::newRow("export all, missing folder") << "actionExportCSV"
+                                                << "/data/none/e.csv"
+                                                << "Save To a CSV File"
+                                                << "/data/LMS2_Export.csv" << save << "createCsvExport" << true;
+    QTest::newRow("export all, read-only folder") << "actionExportCSV"
+                                                  << "/data/read-only/e.csv"
+                                                  << "Save To a CSV File"
+                                                  << "/data/LMS2_Export.csv" << save << "createCsvExport" << true;
+    QTest::newRow("lighting profile, read-only folder")
+        << "actionExportFixtures"
+        << "/data/read-only/p.csv"
+        << "Save To a CSV File"
+        << "/data/LMS2_LightingProfile.csv" << save << "createLightingProfile" << true;
+    QTest::newRow("export all onto a folder") << "actionExportCSV"
+                                              << "/data/"
+                                              << "Save To a CSV File"
+                                              << "/data/LMS2_Export.csv" << save << "createCsvExport" << true;
+    QTest::newRow("export selected, missing folder")
+        << "actionExportSelectedToCSV"
+        << "/data/none/s.csv"
+        << "Save Selected To a CSV File"
+        << "/data/LMS2_Export.csv" << save << "createSelectedCsvExport" << true;
 }
 
 void net_MainWindowCommands::csvCommands()
@@ -1056,11 +1088,28 @@ void net_MainWindowCommands::csvCommands()
     QFETCH(QString, directory);
     QFETCH(QString, filter);
     QFETCH(QString, call);
+    QFETCH(bool, fails);
 
     CsvHandler *csv = m_window->csvHandler();
     // Files go to the scratch folder; the handler writes or reads them.
     answer.replace(QLatin1String("/data/"), m_config.path() + QLatin1Char('/'));
     m_fileAnswer = answer;
+    // A folder nobody may write into, even this test's root user.
+    const QString readOnly = m_config.filePath(QStringLiteral("read-only"));
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {readOnly});
+    });
+    if (answer.startsWith(readOnly)) {
+        QVERIFY(QDir().mkpath(readOnly));
+        mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                              QStringLiteral("-o"), QStringLiteral("ro,size=64k"),
+                                                              QStringLiteral("tmpfs"), readOnly})
+                  == 0;
+        if (!mounted)
+            QSKIP("cannot mount a read-only tmpfs here");
+    }
     m_window->findChild<QAction *>(action)->trigger();
     QCOMPARE(m_fileDialogs.size(), 1);
     QCOMPARE(m_fileDialogs.first().caption, caption);
@@ -1071,6 +1120,20 @@ void net_MainWindowCommands::csvCommands()
     if (call.isEmpty()) {
         QVERIFY(answer.isEmpty() || !written.exists());
         QCOMPARE(m_boxes.size(), 0);
+        return;
+    }
+    if (fails) {
+        // Said in the window, with the handler's reason; no progress left.
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.first().icon, QMessageBox::Critical);
+        QCOMPARE(m_boxes.first().title, QStringLiteral("Save Failed"));
+        QCOMPARE(m_boxes.first().parent, static_cast<QWidget *>(m_window.get()));
+        QVERIFY2(
+            m_boxes.first().text.startsWith(QStringLiteral("Unable to save file ") + answer + QStringLiteral(".\n")),
+            qPrintable(m_boxes.first().text));
+        QVERIFY(m_boxes.first().text.size() > answer.size() + 22);
+        QVERIFY(!m_window->progressDialog());
+        QVERIFY(!QFileInfo(answer).isFile());
         return;
     }
     if (call == QLatin1String("importFromCsv")) {
