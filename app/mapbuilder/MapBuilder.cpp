@@ -9,6 +9,7 @@
 #include "SystemConfiguration.h"
 
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/DeviceDictionaryConstants.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
 
@@ -427,7 +428,9 @@ void MapBuilder::setLightProperty(Light *light, const QString &name, const QStri
 {
     if (!light)
         return;
-    if (name == kModelDescription)
+    // A description that names no model (the device info of a model without
+    // secondary models finds none) keeps the name discovery gave.
+    if (name == kModelDescription && value != UNKNOWN_DEVICE)
         light->setName(value);
     light->setProperty(name, value);
 }

@@ -517,9 +517,13 @@ void tst_MapBuilderResults::lightReadReply()
     emit m_activity->signalReadReply(IP, serial, "device model description", "Other");
     QCOMPARE(light->name(), QStringLiteral("Wash 12"));
     QCOMPARE(light->getProperty("device model description"), QStringLiteral("Other"));
+    // A description that names no model is stored but keeps the name.
+    emit m_activity->signalReadReply(IP, serial, "Device Model Description", "Unknown Device");
+    QCOMPARE(light->name(), QStringLiteral("Wash 12"));
+    QCOMPARE(light->getProperty("Device Model Description"), QStringLiteral("Unknown Device"));
     emit m_activity->signalReadReply(IP, serial, "DMX Address", "40");
     QCOMPARE(light->channel(), 39);
-    QCOMPARE(states.size(), 3);
+    QCOMPARE(states.size(), 4);
     QCOMPARE(states.last().at(0).toULongLong(), FIXTURE);
     QCOMPARE(states.last().at(1).toInt(), 1);
     QCOMPARE(m_model->getLights().size(), 1);
