@@ -49,6 +49,9 @@ public:
     virtual QString selectedNicIp() = 0;
     // "name" and "sub_mask" of an active interface; empty when unknown.
     virtual QMap<QString, QString> interfaceInfo(const QString &address) = 0;
+    // Whether the interface holding that address is up and running now;
+    // every send through one that is not fails.
+    virtual bool interfaceUsable(const QString &address) = 0;
 
     virtual void usbDiscoverDevices() = 0;
     virtual void usbDiscoverLights() = 0;

@@ -536,8 +536,18 @@ void DeviceControlTask::handleScanComplete()
 void DeviceControlTask::handleScanComplete(QString id)
 {
     bool ok = false;
-    if (id.toInt(&ok, 10) == m_taskId && ok)
-        endJob(true);
+    if (id.toInt(&ok, 10) != m_taskId || !ok)
+        return;
+    // Sends through an interface that went down fail without a word to the
+    // engine, which then ends as if nothing had answered.
+    if (!m_nicIp.isEmpty() && !m_backend->interfaceUsable(m_nicIp)) {
+        log(fill(QStringLiteral("[ERROR][APP-TASK] %1, %2, %3 Network interface %4 (%5) is not up: "
+                                "its requests could not be sent"))
+                .arg(m_nicName, m_nicIp));
+        endJob(false);
+        return;
+    }
+    endJob(true);
 }
 
 void DeviceControlTask::handleScanFailed()

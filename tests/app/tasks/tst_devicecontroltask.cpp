@@ -54,6 +54,7 @@ private slots:
     void readPairs_data();
     void readPairs();
     void completionByScanId();
+    void completionOverDownInterfaceFails();
     void cancelEndsWithError();
     void ethernetJobIgnoresUsbCompletion();
     void usbSupply_data();
@@ -96,6 +97,7 @@ void tst_DeviceControlTask::init()
     m_backend.attachedUsb.clear();
     m_backend.onUsbDiscoverDevices = nullptr;
     m_backend.onUsbDiscoverLights = nullptr;
+    m_backend.usable = true;
 }
 
 void tst_DeviceControlTask::cleanupTestCase()
@@ -523,6 +525,25 @@ void tst_DeviceControlTask::completionByScanId()
     m_backend.engine(0)->complete();
     QTest::qWait(20);
     QCOMPARE(ended.count(), 1);
+}
+
+void tst_DeviceControlTask::completionOverDownInterfaceFails()
+{
+    Task task({}, QString(), Task::ALL, Task::DISCOVER_AND_READ, {}, 0, {});
+    task.start();
+    QSignalSpy ended(&task, &Task::signalEnd);
+    QSignalSpy status(&task, &Task::signalTaskStatus);
+    QSignalSpy logged(&task, &Task::signalLog);
+    m_backend.usable = false; // went down while the engine sent
+    m_backend.engine(0)->complete();
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(statuses(status).last(), QStringLiteral("Ended ERROR"));
+    const int id = task.getDeviceControlTaskID();
+    QCOMPARE(logs(logged).mid(logs(logged).size() - 2),
+             QStringList({QStringLiteral("[ERROR][APP-TASK] %1, DISCOVER_AND_READ, ALL Network interface veth0 "
+                                         "(10.0.0.1) is not up: its requests could not be sent")
+                              .arg(id),
+                          QStringLiteral("[ERROR][APP-TASK] %1, DISCOVER_AND_READ, ALL Ended").arg(id)}));
 }
 
 void tst_DeviceControlTask::cancelEndsWithError()
