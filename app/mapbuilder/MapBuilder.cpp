@@ -6,6 +6,7 @@
 #include "Light.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
+#include "RequestRecorder.h"
 #include "SystemConfiguration.h"
 
 #include "dictionary/DeviceDictionary.h"
@@ -689,19 +690,19 @@ void MapBuilder::mirrorKeypadConfiguration()
     emit signalMapModelChange(address);
 }
 
-// ------------------------------------------------------------------ records
+// ----------------------------------------------------------------- requests
 
-QList<MapBuilder::RecordedCall> MapBuilder::recordedCalls() const
-{
-    return m_calls;
-}
+namespace {
+RequestRecorder *s_recorder = nullptr;
+} // namespace
 
-void MapBuilder::clearRecordedCalls()
+void MapBuilder::setRequestRecorder(RequestRecorder *recorder)
 {
-    m_calls.clear();
+    s_recorder = recorder;
 }
 
 void MapBuilder::record(const QString &name, const QVariantList &arguments)
 {
-    m_calls.append({name, arguments});
+    if (s_recorder)
+        s_recorder->request(name, arguments);
 }
