@@ -544,6 +544,7 @@ void DeviceControlTask::handleScanComplete(QString id)
         log(fill(QStringLiteral("[ERROR][APP-TASK] %1, %2, %3 Network interface %4 (%5) is not up: "
                                 "its requests could not be sent"))
                 .arg(m_nicName, m_nicIp));
+        m_backend->reportSendFailure();
         endJob(false);
         return;
     }

@@ -127,6 +127,12 @@ bool VexaDeviceControlBackend::interfaceUsable(const QString &address)
     return false;
 }
 
+void VexaDeviceControlBackend::reportSendFailure()
+{
+    // No address: the notice is shown whatever is selected.
+    emit VexaReadInterface::getInstance()->signalErrorNetwork(QString());
+}
+
 void VexaDeviceControlBackend::usbDiscoverDevices()
 {
     USBInterface::getInstance()->discoverDevices();

@@ -26,6 +26,7 @@ public:
     QString selectedNicIp() override;
     QMap<QString, QString> interfaceInfo(const QString &address) override;
     bool interfaceUsable(const QString &address) override;
+    void reportSendFailure() override;
 
     void usbDiscoverDevices() override;
     void usbDiscoverLights() override;

@@ -185,6 +185,7 @@ public:
                 {QStringLiteral("sub_mask"), QStringLiteral("255.0.0.0")}};
     }
     bool interfaceUsable(const QString &) override { return usable; }
+    void reportSendFailure() override { calls.add(QStringLiteral("reportSendFailure")); }
     void usbDiscoverDevices() override
     {
         calls.add(QStringLiteral("usbDiscoverDevices"));

@@ -7,6 +7,7 @@
 #include "NetworkActivity.h"
 
 #include "access/ScanTestSupport.h"
+#include "access/VexaReadInterface.h"
 #include "protocol/VexaMessageTypes.h"
 
 using testnet::SimRecord;
@@ -21,6 +22,8 @@ using testnet::SimulatorClient;
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 QFile *s_logFile = nullptr;
@@ -392,6 +395,7 @@ void net_Tasks::discoveryOverDownInterfaceFails()
     QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
     QSignalSpy status(activity, &NetworkActivity::signalTaskStatus);
     QSignalSpy started(activity, &NetworkActivity::signalDeviceControlTaskStart);
+    QSignalSpy notice(VexaReadInterface::getInstance(), &VexaReadInterface::signalErrorNetwork);
     const int id = activity->createDeviceControlTask({{testnet::localIp(), {}}}, DeviceControlTask::HXU,
                                                      DeviceControlTask::DISCOVER_AND_READ,
                                                      {QStringLiteral("information")}, 0, {}, QString());
@@ -409,6 +413,9 @@ void net_Tasks::discoveryOverDownInterfaceFails()
     QCOMPARE(grepCount(QStringLiteral("[ERROR][APP-TASK] %1, DISCOVER_AND_READ, HXU Network interface").arg(id), m_log),
              1);
     QCOMPARE(grepCount(QStringLiteral("[APP-TASK] %1, DISCOVER_AND_READ, HXU Ended").arg(id), m_log), 1);
+    // The window's network-error notice (shown for an empty address).
+    QTRY_VERIFY(std::any_of(notice.cbegin(), notice.cend(),
+                            [](const QList<QVariant> &arguments) { return arguments.at(0).toString().isEmpty(); }));
 }
 
 QTEST_MAIN(net_Tasks)

@@ -544,6 +544,8 @@ void tst_DeviceControlTask::completionOverDownInterfaceFails()
                                          "(10.0.0.1) is not up: its requests could not be sent")
                               .arg(id),
                           QStringLiteral("[ERROR][APP-TASK] %1, DISCOVER_AND_READ, ALL Ended").arg(id)}));
+    // The window's network-error notice is asked for once.
+    QCOMPARE(m_backend.calls.named(QStringLiteral("reportSendFailure")).size(), 1);
 }
 
 void tst_DeviceControlTask::cancelEndsWithError()
