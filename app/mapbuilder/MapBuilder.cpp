@@ -6,9 +6,11 @@
 #include "Light.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
+#include "RequestRecorder.h"
 #include "SystemConfiguration.h"
 
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/DeviceDictionaryConstants.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
 
@@ -427,7 +429,9 @@ void MapBuilder::setLightProperty(Light *light, const QString &name, const QStri
 {
     if (!light)
         return;
-    if (name == kModelDescription)
+    // A description that names no model (the device info of a model without
+    // secondary models finds none) keeps the name discovery gave.
+    if (name == kModelDescription && value != UNKNOWN_DEVICE)
         light->setName(value);
     light->setProperty(name, value);
 }
@@ -686,19 +690,19 @@ void MapBuilder::mirrorKeypadConfiguration()
     emit signalMapModelChange(address);
 }
 
-// ------------------------------------------------------------------ records
+// ----------------------------------------------------------------- requests
 
-QList<MapBuilder::RecordedCall> MapBuilder::recordedCalls() const
-{
-    return m_calls;
-}
+namespace {
+RequestRecorder *s_recorder = nullptr;
+} // namespace
 
-void MapBuilder::clearRecordedCalls()
+void MapBuilder::setRequestRecorder(RequestRecorder *recorder)
 {
-    m_calls.clear();
+    s_recorder = recorder;
 }
 
 void MapBuilder::record(const QString &name, const QVariantList &arguments)
 {
-    m_calls.append({name, arguments});
+    if (s_recorder)
+        s_recorder->request(name, arguments);
 }

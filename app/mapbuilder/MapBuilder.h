@@ -16,6 +16,7 @@
 
 class MapModel;
 class NetworkActivity;
+class RequestRecorder;
 
 // Which hardware discoverAndReadHXU looks for.
 enum HWDeviceType : int {
@@ -29,15 +30,13 @@ enum HWDeviceType : int {
 // keypad's settings in step between its supply record and the keypad
 // configuration. Lives on the GUI thread.
 //
-// Every request is also recorded (name and arguments, in call order), so that
-// callers can be checked against what they asked for.
+// A request recorder, when one is installed, is told every request (name and
+// arguments, in call order).
 class MapBuilder : public QObject
 {
     Q_OBJECT
 
 public:
-    using RecordedCall = QPair<QString, QVariantList>;
-
     // The address key of the USB DMX interfaces in job tables.
     static const QString USB_DEVICE_ADDRESS;
     // Uids up to this are lights without a serial number of their own.
@@ -73,8 +72,8 @@ public:
     void getKeypadSettings(DataSupply *supply);
     void setKeypadSettings(DataSupply *supply);
 
-    QList<RecordedCall> recordedCalls() const;
-    void clearRecordedCalls();
+    // For every map builder, made before or after; not owned, null removes it.
+    static void setRequestRecorder(RequestRecorder *recorder);
 
 public slots:
     void handleDeviceReadEnd(const QString &serialNumber, int state);
@@ -110,5 +109,4 @@ private:
     NetworkActivity *m_networkActivity = nullptr;
     // Serial number -> uid of its primary light, checked on every use.
     QHash<quint64, quint64> m_primaryBySerial;
-    QList<RecordedCall> m_calls;
 };

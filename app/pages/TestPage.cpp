@@ -521,7 +521,9 @@ void TestPage::setActive(bool active)
         if (supply)
             addresses.append(supply->getIPAddress());
     }
-    emit signalPauseDeviceControl(addresses);
+    // An empty list would pause the device tasks on every address.
+    if (!addresses.isEmpty())
+        emit signalPauseDeviceControl(addresses);
 }
 
 void TestPage::initialize()

@@ -1652,8 +1652,9 @@ void Lumaset::finishDMXAddressProgramming(bool programmed)
         m_addressCheck = nullptr;
     }
     handleProgressUpdated(100);
-    if (m_pages->currentIndex() == ADDRESS_PAGE)
-        emit signalProgramFixtureAddressesCompleted(programmed);
+    // The read-back may end after the user left the Address page: the page
+    // still takes the result, so output resumes and failed addresses go back.
+    emit signalProgramFixtureAddressesCompleted(programmed);
 }
 
 void Lumaset::handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quint64, QString> &pendingDMXAddresses)

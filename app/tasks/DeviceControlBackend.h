@@ -49,6 +49,12 @@ public:
     virtual QString selectedNicIp() = 0;
     // "name" and "sub_mask" of an active interface; empty when unknown.
     virtual QMap<QString, QString> interfaceInfo(const QString &address) = 0;
+    // Whether the interface holding that address is up and running now;
+    // every send through one that is not fails.
+    virtual bool interfaceUsable(const QString &address) = 0;
+    // Tells the window that requests could not be sent (its network-error
+    // notice), as the read interface does for a send that fails at once.
+    virtual void reportSendFailure() = 0;
 
     virtual void usbDiscoverDevices() = 0;
     virtual void usbDiscoverLights() = 0;

@@ -275,6 +275,8 @@ void DeviceControlTask::connectScanEngine()
     // Direct: the request is known before any reply to it is handled here.
     connect(engine, &TaskScanEngine::signalDiscoveryRequestSent, this, &DeviceControlTask::handleDiscoveryRequestSent,
             Qt::DirectConnection);
+    connect(engine, &TaskScanEngine::signalLightDiscoveryRequestSent, this,
+            &DeviceControlTask::handleLightDiscoveryRequestSent, Qt::DirectConnection);
 }
 
 // The USB interface reports to every task it is connected to and its reports
@@ -386,6 +388,11 @@ void DeviceControlTask::handleDiscoveryRequestSent(quint32 sequenceNumber)
     m_discoveryRequests.insert(sequenceNumber);
 }
 
+void DeviceControlTask::handleLightDiscoveryRequestSent(quint32 sequenceNumber, QString ipAddress)
+{
+    m_lightDiscoveryRequests.insert(sequenceNumber, ipAddress);
+}
+
 void DeviceControlTask::handleDiscoverReplyFromSender(quint32 seqNum, QString senderIp, QString ipAddress,
                                                       QString serialNumber, QString macAddress, QString vexaVersion,
                                                       QString universe, QString versionString, QString idString)
@@ -454,7 +461,19 @@ void DeviceControlTask::handleDiscoverPortsReply(quint32 seqNum, QString ip, QMa
 void DeviceControlTask::handleDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,
                                                   QString serialNumber, QString deviceName, quint32 locationIndex)
 {
-    Q_UNUSED(sequenceNumber)
+    // Only answers to this task's own light discoveries, from the address
+    // asked: the scan engine reads the lights of those alone, so a light
+    // taken from any other reply would keep a made-up address.
+    const auto request = m_lightDiscoveryRequests.constFind(sequenceNumber);
+    if (request == m_lightDiscoveryRequests.constEnd()
+        || !QHostAddress(*request).isEqual(QHostAddress(ipAddress), QHostAddress::ConvertV4MappedToIPv4)) {
+        if (!m_lightDiscoveryRequests.isEmpty())
+            log(fill(QStringLiteral("[INTERNAL][APP-TASK] %1, %2, %3 Light discovery reply dropped, not a reply to "
+                                    "this task. Seq: %4 From: %5 SN: %6"))
+                    .arg(sequenceNumber)
+                    .arg(ipAddress, serialNumber));
+        return;
+    }
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     const bool numbered = serialNumber == QLatin1String("00000000");
     const bool keep = signalHasReceivers(QMetaMethod::fromSignal(&DeviceControlTask::signalDiscoveredFixtures));
@@ -517,8 +536,19 @@ void DeviceControlTask::handleScanComplete()
 void DeviceControlTask::handleScanComplete(QString id)
 {
     bool ok = false;
-    if (id.toInt(&ok, 10) == m_taskId && ok)
-        endJob(true);
+    if (id.toInt(&ok, 10) != m_taskId || !ok)
+        return;
+    // Sends through an interface that went down fail without a word to the
+    // engine, which then ends as if nothing had answered.
+    if (!m_nicIp.isEmpty() && !m_backend->interfaceUsable(m_nicIp)) {
+        log(fill(QStringLiteral("[ERROR][APP-TASK] %1, %2, %3 Network interface %4 (%5) is not up: "
+                                "its requests could not be sent"))
+                .arg(m_nicName, m_nicIp));
+        m_backend->reportSendFailure();
+        endJob(false);
+        return;
+    }
+    endJob(true);
 }
 
 void DeviceControlTask::handleScanFailed()

@@ -117,6 +117,7 @@ private slots:
                                        QString macAddress, QString vexaVersion, QString universe, QString versionString,
                                        QString idString);
     void handleDiscoveryRequestSent(quint32 sequenceNumber);
+    void handleLightDiscoveryRequestSent(quint32 sequenceNumber, QString ipAddress);
     void handleDiscoverReply(quint32 seqNum, QString ipAddress, QString serialNumber, QString macAddress,
                              QString vexaVersion, QString universe, QString versionString, QString idString);
     void handleDiscoverPortsReply(quint32 seqNum, QString ip, QMap<quint8, quint8> portTypes);
@@ -186,6 +187,9 @@ private:
     // Sequence numbers of the discovery requests this task's scan engine
     // sent; used in the task's thread only.
     QSet<quint32> m_discoveryRequests;
+    // Light discovery requests of this task's scan engine: number -> the
+    // address asked; task's thread only.
+    QHash<quint32, QString> m_lightDiscoveryRequests;
 
     static int counter;
 };

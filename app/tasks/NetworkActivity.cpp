@@ -2,10 +2,10 @@
 
 #include "DataSupply.h"
 #include "Light.h"
+#include "RequestRecorder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMutexLocker>
 #include <QThread>
 
 int NetworkActivity::s_firmwareUpdateThreadCounter = 0;
@@ -481,22 +481,15 @@ void NetworkActivity::toggleLightOutput(bool on)
     emit signalToggleLightOutput(on);
 }
 
-// ---------------------------------------------------------------- records
+// --------------------------------------------------------------- requests
 
-QList<NetworkActivity::RecordedCall> NetworkActivity::recordedCalls() const
+void NetworkActivity::setRequestRecorder(RequestRecorder *recorder)
 {
-    QMutexLocker lock(&m_mutex);
-    return m_calls;
-}
-
-void NetworkActivity::clearRecordedCalls()
-{
-    QMutexLocker lock(&m_mutex);
-    m_calls.clear();
+    m_recorder = recorder;
 }
 
 void NetworkActivity::record(const QString &name, const QVariantList &arguments)
 {
-    QMutexLocker lock(&m_mutex);
-    m_calls.append({name, arguments});
+    if (m_recorder)
+        m_recorder->request(name, arguments);
 }

@@ -10,14 +10,13 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 class QThread;
+class RequestRecorder;
 
 // The process-wide task layer: creates the numbered device jobs and the
 // light-output task, admits, pauses, resumes and cancels them, and relays
@@ -31,15 +30,13 @@ class QThread;
 // to five, once every running one has ended. A failed update drops the queue,
 // and each dropped task is reported as a failed one.
 //
-// Every public request is also recorded (name and arguments, in call order),
-// so that callers can be checked against what they asked for.
+// A request recorder, when one is installed, is told every public request
+// (name and arguments, in call order).
 class NetworkActivity : public QObject
 {
     Q_OBJECT
 
 public:
-    using RecordedCall = QPair<QString, QVariantList>;
-
     static constexpr int MAX_FIRMWARE_UPDATES = 5;
 
     static NetworkActivity *getInstance();
@@ -71,8 +68,8 @@ public:
     QList<int> pausedTaskIds() const;
     bool isTaskRunning(int taskID) const;
 
-    QList<RecordedCall> recordedCalls() const;
-    void clearRecordedCalls();
+    // Not owned; null removes it.
+    void setRequestRecorder(RequestRecorder *recorder);
 
 public slots:
     void resumeDeviceControl(const QList<QString> &addresses = QList<QString>());
@@ -165,8 +162,7 @@ private:
     QList<int> m_firmwareUpdateQueue;
     LightControlTask *m_lightTask = nullptr;
 
-    mutable QMutex m_mutex;
-    QList<RecordedCall> m_calls;
+    RequestRecorder *m_recorder = nullptr;
 
     static int s_firmwareUpdateThreadCounter;
 };

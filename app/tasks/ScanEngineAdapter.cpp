@@ -20,6 +20,8 @@ ScanEngineAdapter::ScanEngineAdapter(bool limitedBroadcast, QObject *parent)
     connect(m_engine, &ScanEngineV2::signalReadPropertiesStarted, this, &TaskScanEngine::signalReadPropertiesStarted);
     connect(m_engine, &ScanEngineV2::signalReadDeviceEnd, this, &TaskScanEngine::signalReadDeviceEnd);
     connect(m_engine, &ScanEngineV2::signalDiscoveryRequestSent, this, &TaskScanEngine::signalDiscoveryRequestSent);
+    connect(m_engine, &ScanEngineV2::signalLightDiscoveryRequestSent, this,
+            &TaskScanEngine::signalLightDiscoveryRequestSent);
 }
 
 ScanEngineAdapter::~ScanEngineAdapter() = default;

@@ -38,4 +38,6 @@ signals:
     void signalReadDeviceEnd(QString serialNumber);
     // A discovery request of this engine went out under that number.
     void signalDiscoveryRequestSent(quint32 sequenceNumber);
+    // A light discovery request of this engine went to that address.
+    void signalLightDiscoveryRequestSent(quint32 sequenceNumber, QString ipAddress);
 };

@@ -10,6 +10,8 @@
 #include "firmware/VexaFirmwareUpdateInterface.h"
 #include "network/NetworkManager.h"
 
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QSettings>
 
 namespace {
@@ -108,6 +110,27 @@ QString VexaDeviceControlBackend::selectedNicIp()
 QMap<QString, QString> VexaDeviceControlBackend::interfaceInfo(const QString &address)
 {
     return NetworkManager::getInstance()->getActiveInterfaceInfo().value(address);
+}
+
+bool VexaDeviceControlBackend::interfaceUsable(const QString &address)
+{
+    // Asked of the system now: the network manager's list is the one of the
+    // last interface scan.
+    const QHostAddress wanted(address);
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &nic : interfaces) {
+        for (const QNetworkAddressEntry &entry : nic.addressEntries()) {
+            if (entry.ip().isEqual(wanted, QHostAddress::ConvertV4MappedToIPv4))
+                return nic.flags().testFlag(QNetworkInterface::IsUp) && nic.flags().testFlag(QNetworkInterface::IsRunning);
+        }
+    }
+    return false;
+}
+
+void VexaDeviceControlBackend::reportSendFailure()
+{
+    // No address: the notice is shown whatever is selected.
+    emit VexaReadInterface::getInstance()->signalErrorNetwork(QString());
 }
 
 void VexaDeviceControlBackend::usbDiscoverDevices()

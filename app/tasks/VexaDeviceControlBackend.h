@@ -25,6 +25,8 @@ public:
     bool limitedBroadcastMode() override;
     QString selectedNicIp() override;
     QMap<QString, QString> interfaceInfo(const QString &address) override;
+    bool interfaceUsable(const QString &address) override;
+    void reportSendFailure() override;
 
     void usbDiscoverDevices() override;
     void usbDiscoverLights() override;

@@ -368,6 +368,7 @@ void ScanEngineV2::discoverLights(QString ipAddress)
     m_lightDiscoveryTimers.insert(sequenceNumber, timer);
     connect(timer, &VexaTimer::timeout, this, &ScanEngineV2::handleDiscoverLightsTimeout);
     timer->start();
+    emit signalLightDiscoveryRequestSent(sequenceNumber, ipAddress);
 }
 
 void ScanEngineV2::handleDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,

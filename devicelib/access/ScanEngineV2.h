@@ -100,6 +100,8 @@ signals:
     void signalReadPropertiesStarted();
     // A discovery request of this engine has been sent under that number.
     void signalDiscoveryRequestSent(quint32 sequenceNumber);
+    // A light discovery request of this engine has been sent to that address.
+    void signalLightDiscoveryRequestSent(quint32 sequenceNumber, QString ipAddress);
 
 private slots:
     void handleTaskEnd(QString ipAddress);

@@ -62,6 +62,7 @@ private slots:
     void discoverAndReadAll();
     void fixtureWriteAndRead();
     void secondDiscoveryRefreshes();
+    void shiftedLightRepliesGiveNoMadeUpAddress();
 
 private:
     bool runJob(const std::function<void()> &start);
@@ -280,6 +281,39 @@ void net_MapBuilder::secondDiscoveryRefreshes()
     for (DataSupply *supply : m_model->getDataSupplys()) {
         QList<quint64> uids = supply->getLights();
         QCOMPARE(QSet<quint64>(uids.begin(), uids.end()).size(), uids.size());
+    }
+}
+
+void net_MapBuilder::shiftedLightRepliesGiveNoMadeUpAddress()
+{
+    // Every blink-scan reply comes back one sequence number on: the first
+    // supply's then answers the second supply's request, the second's no
+    // request at all.
+    QVERIFY(m_sim.addFault({{"action", "wrong_seq"}, {"seq_delta", 1}, {"type", QJsonArray{0x0201, 0x0207}}}) > 0);
+    QVERIFY(m_model->clear());
+    MapModel &model = *m_model;
+    const bool ended = runJob([this] { m_builder->discoverAndRead(FIVE, 1); });
+    QVERIFY(m_sim.clearFaults());
+    QVERIFY(ended);
+    QCOMPARE(model.getDataSupplys().size(), 2);
+
+    // A light the tree shows stands where the device says: none at an
+    // address that was never read.
+    QHash<quint64, Expected> expected;
+    for (const Expected &e : expectedLights(m_sim.devices()))
+        expected.insert(e.uid, e);
+    for (Light *light : model.getLights()) {
+        if (!light->isPrimaryLight())
+            continue;
+        QVERIFY2(expected.contains(light->uid()), qPrintable(QString::number(light->uid(), 16)));
+        const Expected e = expected.value(light->uid());
+        QCOMPARE(light->DataSupplyUID(), e.supply);
+        if (e.channelAddressed) {
+            QCOMPARE(light->channel(), e.channel);
+        } else {
+            QCOMPARE(light->getProperty("DMX Address"), QString::number(e.dmx));
+            QCOMPARE(light->channel(), e.dmx - 1);
+        }
     }
 }
 

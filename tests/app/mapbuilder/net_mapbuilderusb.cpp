@@ -4,6 +4,7 @@
 // the test network because the task layer brings up the network side too.
 
 #include "DataSupply.h"
+#include "app/tasks/CallRecorder.h"
 #include "EmulatedFTDIBackend.h"
 #include "FTDIEngine.h"
 #include "Light.h"
@@ -18,6 +19,7 @@
 #include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -92,7 +94,9 @@ void net_MapBuilderUsb::fixtureDiscoveryPlacesAndReads()
     QCOMPARE(widget->getIPAddress(), QStringLiteral("USB_Device"));
 
     NetworkActivity *activity = NetworkActivity::getInstance();
-    activity->clearRecordedCalls();
+    CallRecorder recorder;
+    activity->setRequestRecorder(&recorder);
+    const auto uninstall = qScopeGuard([activity] { activity->setRequestRecorder(nullptr); });
     QSignalSpy found(activity, &NetworkActivity::signalDiscoveredUSBFixtures);
     // The discovery job, then the read job the builder starts for the fixtures.
     QVERIFY(runJobs(2, [this] { m_builder->discoverAndReadFixtures({"USB_Device"}, FIVE, 0); }));
@@ -120,7 +124,7 @@ void net_MapBuilderUsb::fixtureDiscoveryPlacesAndReads()
         serials << light->getSerialNumberString();
 
     QList<QVariantList> jobs;
-    for (const auto &call : activity->recordedCalls())
+    for (const auto &call : recorder.calls())
         if (call.first == QLatin1String("createDeviceControlTask"))
             jobs.append(call.second);
     QCOMPARE(jobs.size(), 2);

@@ -6,6 +6,7 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 
+#include "app/tasks/CallRecorder.h"
 #include "app/tasks/FakeTaskBackend.h"
 #include "dictionary/TimeScale.h"
 
@@ -55,12 +56,16 @@ private:
     void drain();
 
     FakeDeviceBackend m_backend;
+    CallRecorder m_activityCalls;
+    CallRecorder m_builderCalls;
 };
 
 void tst_MapBuilder::initTestCase()
 {
     DeviceControlBackend::setInstance(&m_backend);
     TimeScale::setFactor(0.02);
+    NetworkActivity::getInstance()->setRequestRecorder(&m_activityCalls);
+    MapBuilder::setRequestRecorder(&m_builderCalls);
 }
 
 void tst_MapBuilder::cleanup()
@@ -70,6 +75,8 @@ void tst_MapBuilder::cleanup()
 
 void tst_MapBuilder::cleanupTestCase()
 {
+    MapBuilder::setRequestRecorder(nullptr);
+    NetworkActivity::getInstance()->setRequestRecorder(nullptr);
     DeviceControlBackend::setInstance(nullptr);
 }
 
@@ -152,12 +159,11 @@ void tst_MapBuilder::requests()
     QFETCH(Jobs, jobs);
 
     MapBuilder builder;
-    NetworkActivity *activity = NetworkActivity::getInstance();
-    activity->clearRecordedCalls();
+    m_activityCalls.clear();
     request(builder);
 
-    QList<NetworkActivity::RecordedCall> calls;
-    for (const auto &call : activity->recordedCalls())
+    QList<CallRecorder::Call> calls;
+    for (const auto &call : m_activityCalls.calls())
         if (call.first == QLatin1String("createDeviceControlTask"))
             calls.append(call);
     QCOMPARE(calls.size(), jobs.size());
@@ -177,12 +183,13 @@ void tst_MapBuilder::requests()
 void tst_MapBuilder::recordsRequestsInOrder()
 {
     MapBuilder builder;
+    m_builderCalls.clear();
     const QList<QString> categories{QStringLiteral("address"), QStringLiteral("output")};
     builder.discoverAndRead(categories, 1);
     builder.discoverAndReadHXU({QStringLiteral("eth0")}, categories, HW_ETHERNET, 1);
     builder.readDevices({{QStringLiteral("10.0.0.5"), QStringLiteral("00001234")}}, categories, 0);
 
-    const auto calls = builder.recordedCalls();
+    const auto calls = m_builderCalls.calls();
     QCOMPARE(calls.size(), 3);
     QCOMPARE(calls.at(0).first, QStringLiteral("discoverAndRead"));
     QCOMPARE(calls.at(0).second, (QVariantList{QVariant(categories), 1}));
@@ -190,8 +197,11 @@ void tst_MapBuilder::recordsRequestsInOrder()
              (QVariantList{QVariant(QStringList{QStringLiteral("eth0")}), QVariant(categories), int(HW_ETHERNET), 1}));
     QCOMPARE(calls.at(2).second.at(0).toList().at(0).toStringList(),
              (QStringList{QStringLiteral("10.0.0.5"), QStringLiteral("00001234")}));
-    builder.clearRecordedCalls();
-    QVERIFY(builder.recordedCalls().isEmpty());
+    // Without a recorder nothing is kept.
+    MapBuilder::setRequestRecorder(nullptr);
+    builder.discoverAndRead(categories, 1);
+    MapBuilder::setRequestRecorder(&m_builderCalls);
+    QCOMPARE(m_builderCalls.calls().size(), 3);
 }
 
 void tst_MapBuilder::modelPointer()

@@ -8,6 +8,7 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 
+#include "app/tasks/CallRecorder.h"
 #include "app/tasks/FakeTaskBackend.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/TimeScale.h"
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<MapModel> m_model;
     std::unique_ptr<MapBuilder> m_builder;
     NetworkActivity *m_activity = nullptr;
+    CallRecorder m_activityCalls;
     FakeDeviceBackend m_backend;
 };
 
@@ -125,6 +127,7 @@ void tst_MapBuilderResults::initTestCase()
     DeviceControlBackend::setInstance(&m_backend);
     TimeScale::setFactor(0.02);
     m_activity = NetworkActivity::getInstance();
+    m_activity->setRequestRecorder(&m_activityCalls);
 }
 
 void tst_MapBuilderResults::init()
@@ -132,7 +135,7 @@ void tst_MapBuilderResults::init()
     m_model = std::make_unique<MapModel>();
     m_builder = std::make_unique<MapBuilder>();
     m_builder->setMapModel(m_model.get());
-    m_activity->clearRecordedCalls();
+    m_activityCalls.clear();
 }
 
 void tst_MapBuilderResults::cleanup()
@@ -144,6 +147,7 @@ void tst_MapBuilderResults::cleanup()
 
 void tst_MapBuilderResults::cleanupTestCase()
 {
+    m_activity->setRequestRecorder(nullptr);
     DeviceControlBackend::setInstance(nullptr);
 }
 
@@ -517,9 +521,13 @@ void tst_MapBuilderResults::lightReadReply()
     emit m_activity->signalReadReply(IP, serial, "device model description", "Other");
     QCOMPARE(light->name(), QStringLiteral("Wash 12"));
     QCOMPARE(light->getProperty("device model description"), QStringLiteral("Other"));
+    // A description that names no model is stored but keeps the name.
+    emit m_activity->signalReadReply(IP, serial, "Device Model Description", "Unknown Device");
+    QCOMPARE(light->name(), QStringLiteral("Wash 12"));
+    QCOMPARE(light->getProperty("Device Model Description"), QStringLiteral("Unknown Device"));
     emit m_activity->signalReadReply(IP, serial, "DMX Address", "40");
     QCOMPARE(light->channel(), 39);
-    QCOMPARE(states.size(), 3);
+    QCOMPARE(states.size(), 4);
     QCOMPARE(states.last().at(0).toULongLong(), FIXTURE);
     QCOMPARE(states.last().at(1).toInt(), 1);
     QCOMPARE(m_model->getLights().size(), 1);
@@ -700,8 +708,8 @@ void tst_MapBuilderResults::usbFixtureDiscovery()
     }
     QVERIFY(states.isEmpty());
 
-    QList<NetworkActivity::RecordedCall> jobs;
-    for (const auto &call : m_activity->recordedCalls())
+    QList<CallRecorder::Call> jobs;
+    for (const auto &call : m_activityCalls.calls())
         if (call.first == QLatin1String("createDeviceControlTask"))
             jobs.append(call);
     QCOMPARE(jobs.size(), 1);

@@ -559,15 +559,22 @@ void tst_TestPage::inactiveThenActivated()
     QCOMPARE(m_rec->lists(QStringLiteral("pause")), (QList<QStringList>{{"10.0.0.11", "10.0.0.12"}}));
     QCOMPARE(m_rec->named(QStringLiteral("clearAddressable")).size(), 1);
     QCOMPARE(m_rec->named(QStringLiteral("addressable")).size(), 2);
-    // Deactivation emits nothing; an empty set on activation still pauses (with an empty list).
+    // Deactivation emits nothing; activation with nothing under test pauses
+    // nothing (an empty list would pause every address).
     m_rec->clear();
     m_page->setActive(false);
     selectPorts({});
     QCOMPARE(m_rec->names(), QStringList({"frame", "frame"}));
     m_rec->clear();
     m_page->setActive(true);
-    QCOMPARE(m_rec->names(), QStringList{"pause"});
-    QCOMPARE(m_rec->lists(QStringLiteral("pause")).first(), QStringList());
+    QVERIFY(m_rec->named(QStringLiteral("pause")).isEmpty());
+    QVERIFY(m_rec->names().isEmpty());
+    // A port of a supply the model does not know gives no address either.
+    m_page->setActive(false);
+    selectPorts({{0x8888, 2}});
+    m_rec->clear();
+    m_page->setActive(true);
+    QVERIFY(m_rec->named(QStringLiteral("pause")).isEmpty());
 }
 
 void tst_TestPage::unknownSupplyPortIsAddressableOnly()

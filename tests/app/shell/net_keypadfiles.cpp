@@ -10,6 +10,7 @@
 #include "SettingsPage.h"
 
 #include "app/keypad/KeypadDouble.h"
+#include "app/tasks/CallRecorder.h"
 #include "dictionary/TimeScale.h"
 
 #include <QFile>
@@ -98,6 +99,7 @@ private:
     QList<DialogSeam::MessageBox> m_boxes;
     QList<DialogSeam::FileDialog> m_fileDialogs;
     std::function<QString()> m_fileAnswer;
+    CallRecorder m_builderCalls;
     std::unique_ptr<Lumaset> m_window;
 };
 
@@ -126,6 +128,7 @@ void net_KeypadFiles::initTestCase()
     });
     DialogSeam::setDialogAnswerer([](QDialog *) { return int(QDialog::Rejected); });
     QVERIFY(m_double.start());
+    MapBuilder::setRequestRecorder(&m_builderCalls);
     m_window = std::make_unique<Lumaset>();
     TimeScale::setFactor(0.05);
     Comm::Instance()->setAddress(m_double.ip());
@@ -135,6 +138,7 @@ void net_KeypadFiles::initTestCase()
 void net_KeypadFiles::cleanupTestCase()
 {
     m_window.reset();
+    MapBuilder::setRequestRecorder(nullptr);
     DialogSeam::clearAnswerers();
     m_double.stop();
 }
@@ -223,12 +227,12 @@ void net_KeypadFiles::openSendsTheFile()
     waitForQueue();
     m_double.clear();
     m_boxes.clear();
-    m_window->mapBuilder()->clearRecordedCalls();
+    m_builderCalls.clear();
     m_fileAnswer = [&] { return path; };
     emit settingsPage()->signalSettingsButtonTriggered(0);
     m_fileAnswer = nullptr;
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).text));
-    QVERIFY(m_window->mapBuilder()->recordedCalls().contains(
+    QVERIFY(m_builderCalls.calls().contains(
         QPair<QString, QVariantList>(QStringLiteral("handleKeystraConfigurationChanged"), {})));
 
     // Each section of the file goes out, each followed by its save request.

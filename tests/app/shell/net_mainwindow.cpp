@@ -8,6 +8,7 @@
 #include "Lumaset.h"
 #include "NetworkActivity.h"
 #include "NetworkInterfaceTree.h"
+#include "app/tasks/CallRecorder.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -56,6 +57,7 @@ private:
     QTemporaryDir m_config;
     QList<DialogSeam::MessageBox> m_boxes;
     QMessageBox::StandardButton m_answer = QMessageBox::No;
+    CallRecorder m_activityCalls;
     std::unique_ptr<Lumaset> m_window;
 };
 
@@ -78,7 +80,7 @@ void net_MainWindow::initTestCase()
         return m_answer;
     });
     DialogSeam::setDialogAnswerer([](QDialog *) { return int(QDialog::Rejected); });
-    NetworkActivity::getInstance()->clearRecordedCalls();
+    NetworkActivity::getInstance()->setRequestRecorder(&m_activityCalls);
     m_window = std::make_unique<Lumaset>();
     QVERIFY(m_window->isVisible());
 }
@@ -86,6 +88,7 @@ void net_MainWindow::initTestCase()
 void net_MainWindow::cleanupTestCase()
 {
     m_window.reset();
+    NetworkActivity::getInstance()->setRequestRecorder(nullptr);
     DialogSeam::clearAnswerers();
 }
 
@@ -211,7 +214,7 @@ void net_MainWindow::treeAndTask()
     QCOMPARE(view->currentIndex(), view->model()->index(0, 0));
 
     bool lightTask = false;
-    for (const NetworkActivity::RecordedCall &call : NetworkActivity::getInstance()->recordedCalls())
+    for (const CallRecorder::Call &call : m_activityCalls.calls())
         lightTask = lightTask || call.first == QLatin1String("createLightControlTask");
     QVERIFY(lightTask);
 }
@@ -326,9 +329,9 @@ void net_MainWindow::dockHandlers()
 
 void net_MainWindow::destructorStopsLightOutput()
 {
-    NetworkActivity::getInstance()->clearRecordedCalls();
+    m_activityCalls.clear();
     m_window.reset();
-    const QList<NetworkActivity::RecordedCall> calls = NetworkActivity::getInstance()->recordedCalls();
+    const QList<CallRecorder::Call> calls = m_activityCalls.calls();
     QVERIFY(!calls.isEmpty());
     QCOMPARE(calls.first().first, QStringLiteral("stopLightControlTask"));
 }

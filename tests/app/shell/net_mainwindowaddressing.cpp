@@ -1,7 +1,8 @@
 // Address programming through the real main window against the simulator's
 // supply with two memory-addressed fixtures and one RDM fixture: the window
 // reports success only when every device reads back its new address. With
-// the writes silenced the page shows the failure and commits nothing.
+// the writes silenced the page shows the failure and commits nothing. A
+// user who leaves the page before the read-back ends still gets the result.
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "DataSupply.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -112,11 +114,15 @@ void net_MainWindowAddressing::programThroughWindow_data()
     QTest::addColumn<quint64>("serial");
     QTest::addColumn<int>("silenced"); // message type whose requests get no answer, 0 none
     QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("leavePage"); // the Test page is chosen before the read-back ends
 
-    QTest::newRow("memory-addressed") << MEMORY_A << 0 << 30;
-    QTest::newRow("memory-addressed, writes silenced") << MEMORY_A << MSG_FRAME << 60;
-    QTest::newRow("rdm") << RDM << 0 << 90;
-    QTest::newRow("rdm, writes silenced") << RDM << MSG_RDM_SET << 120;
+    QTest::newRow("memory-addressed") << MEMORY_A << 0 << 30 << false;
+    QTest::newRow("memory-addressed, writes silenced") << MEMORY_A << MSG_FRAME << 60 << false;
+    QTest::newRow("rdm") << RDM << 0 << 90 << false;
+    QTest::newRow("rdm, writes silenced") << RDM << MSG_RDM_SET << 120 << false;
+    QTest::newRow("memory-addressed, page left") << MEMORY_A << 0 << 150 << true;
+    QTest::newRow("memory-addressed, writes silenced, page left") << MEMORY_A << MSG_FRAME << 200 << true;
+    QTest::newRow("rdm, writes silenced, page left") << RDM << MSG_RDM_SET << 250 << true;
 }
 
 void net_MainWindowAddressing::programThroughWindow()
@@ -124,6 +130,7 @@ void net_MainWindowAddressing::programThroughWindow()
     QFETCH(quint64, serial);
     QFETCH(int, silenced);
     QFETCH(int, channel);
+    QFETCH(bool, leavePage);
 
     Light *light = nullptr;
     for (Light *candidate : m_supply->getLightsOnPort(1)) {
@@ -146,18 +153,46 @@ void net_MainWindowAddressing::programThroughWindow()
     }
     m_boxes.clear();
     QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
+    QSignalSpy resumedOutput(NetworkActivity::getInstance(), &NetworkActivity::signalResumeLightControl);
     QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
     QCOMPARE(m_boxes.value(0).text, QStringLiteral("Are you sure you want to program these fixtures?"));
     // The writes went out; the addresses are being read back, with the
     // progress still up.
     QVERIFY(completed.isEmpty());
     QVERIFY(m_window->progressDialog());
+    auto *pages = m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"));
+    if (leavePage) {
+        // The map's pending move is dropped on the way out.
+        m_window->findChild<QAction *>(QStringLiteral("actionTest"))->trigger();
+        QCOMPARE(pages->currentIndex(), 2);
+        QVERIFY(completed.isEmpty());
+    }
     QVERIFY(completed.wait(RESULT_TIMEOUT_MS));
     QVERIFY(m_sim.clearFaults());
     QCOMPARE(completed.size(), 1);
     QCOMPARE(completed.first().first().toBool(), silenced == 0);
     QVERIFY(!m_window->progressDialog());
     QCOMPARE(m_boxes.last().text, silenced == 0 ? SUCCESS : FAILURE);
+    // Light output to the supply, held while programming, runs again.
+    QVERIFY(std::any_of(resumedOutput.cbegin(), resumedOutput.cend(), [this](const QList<QVariant> &args) {
+        return args.first().value<QList<QString>>() == QList<QString>{m_supply->getIPAddress()};
+    }));
+
+    if (leavePage) {
+        QCOMPARE(m_sim.fixtureStart(serial), silenced == 0 ? channel : before);
+        QCOMPARE(light->channel(), silenced == 0 ? channel : before);
+        QCOMPARE(light->getProperty(QStringLiteral("DMX Address")),
+                 QString::number((silenced == 0 ? channel : before) + 1));
+        // Nothing is left pending: a late second answer shows nothing.
+        const int boxes = m_boxes.size();
+        m_page->handleProgramFixtureAddressesCompleted(false);
+        QCOMPARE(m_boxes.size(), boxes);
+        QCOMPARE(light->channel(), silenced == 0 ? channel : before);
+        m_window->findChild<QAction *>(QStringLiteral("actionAddress"))->trigger();
+        QCOMPARE(pages->currentIndex(), 1);
+        m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
+        return;
+    }
 
     if (silenced == 0) {
         QCOMPARE(m_sim.fixtureStart(serial), channel);

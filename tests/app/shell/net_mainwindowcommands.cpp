@@ -24,6 +24,7 @@
 #include "TestPage.h"
 #include "USBInterface.h"
 #include "UserSettings.h"
+#include "app/tasks/CallRecorder.h"
 #include "dictionary/DeviceDictionary.h"
 
 #include <QAction>
@@ -133,7 +134,7 @@ private:
     QModelIndex sourceRow(const QString &key) const;
     void select(const QStringList &keys);
     void showPage(int index);
-    Calls builderCalls() const { return m_window->mapBuilder()->recordedCalls(); }
+    Calls builderCalls() const { return m_builderCalls.calls(); }
     QLabel *panelLabel(const char *name) const { return m_window->deviceInformation()->findChild<QLabel *>(name); }
     QPushButton *panelButton(const char *name) const
     {
@@ -150,6 +151,8 @@ private:
     std::function<int(QDialog *)> m_dialogAnswer;
     Calls m_startupCalls;
     QString m_startupFirstRow;
+    CallRecorder m_builderCalls;
+    CallRecorder m_activityCalls;
     std::unique_ptr<Lumaset> m_window;
 };
 
@@ -187,6 +190,8 @@ void net_MainWindowCommands::initTestCase()
     DialogSeam::setDialogAnswerer(
         [this](QDialog *dialog) { return m_dialogAnswer ? m_dialogAnswer(dialog) : int(QDialog::Rejected); });
 
+    MapBuilder::setRequestRecorder(&m_builderCalls);
+    NetworkActivity::getInstance()->setRequestRecorder(&m_activityCalls);
     m_window = std::make_unique<Lumaset>();
     m_startupCalls = builderCalls();
     QTreeView *view = m_window->deviceTree()->getDeviceTree();
@@ -203,6 +208,8 @@ void net_MainWindowCommands::initTestCase()
 void net_MainWindowCommands::cleanupTestCase()
 {
     m_window.reset();
+    MapBuilder::setRequestRecorder(nullptr);
+    NetworkActivity::getInstance()->setRequestRecorder(nullptr);
     DialogSeam::clearAnswerers();
 }
 
@@ -226,8 +233,8 @@ void net_MainWindowCommands::init()
     QVERIFY(!discovering());
     showPage(0);
     m_window->deviceTree()->getDeviceTree()->selectionModel()->clearSelection();
-    m_window->mapBuilder()->clearRecordedCalls();
-    NetworkActivity::getInstance()->clearRecordedCalls();
+    m_builderCalls.clear();
+    m_activityCalls.clear();
     m_boxes.clear();
     m_fileDialogs.clear();
     m_answer = QMessageBox::Ok;
@@ -446,7 +453,7 @@ void net_MainWindowCommands::discoverAndRead()
     // Jobs an earlier row started on the simulator may still run on this
     // selection (slow sanitizer builds); their end unlocks the pages.
     QTRY_VERIFY_WITH_TIMEOUT(settings->isEnabled(), 180000);
-    m_window->mapBuilder()->clearRecordedCalls();
+    m_builderCalls.clear();
     QSignalSpy active(m_window.get(), &Lumaset::signalDiscoveryOnSelectedActive);
     if (command == QLatin1String("ethernet"))
         m_window->altEslot();
@@ -483,7 +490,7 @@ void net_MainWindowCommands::taskEndUnlocksPages()
     QVERIFY(!m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->isEnabled());
     QSignalSpy active(m_window.get(), &Lumaset::signalDiscoveryOnSelectedActive);
     QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
-    NetworkActivity::getInstance()->clearRecordedCalls();
+    m_activityCalls.clear();
     // The fixture discovery runs against the simulator; its end unlocks the pages.
     // Each end reports whether a discovery still runs on the selection; the
     // last one reports none.
@@ -491,7 +498,7 @@ void net_MainWindowCommands::taskEndUnlocksPages()
     for (const char *name : {"settingsPage", "addressPage", "testPage", "effectsPage"})
         QVERIFY(m_window->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled());
     // The task layer was asked about the selected supply's address.
-    const Calls calls = NetworkActivity::getInstance()->recordedCalls();
+    const Calls calls = m_activityCalls.calls();
     QVERIFY2(calls.contains(QPair<QString, QVariantList>("isTaskInDiscoverState", {address(231)})),
              qPrintable(describe(calls)));
 }
@@ -842,7 +849,7 @@ void net_MainWindowCommands::supplyJobs()
         job(DeviceControlTask::FIXTURE, DeviceControlTask::WRITE, {{a, {"00AB0001"}}},
             Properties{{"DMX Address", "5"}}),
     };
-    const Calls calls = NetworkActivity::getInstance()->recordedCalls();
+    const Calls calls = m_activityCalls.calls();
     QCOMPARE(calls.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(calls.at(i).first, expected.at(i).first);
@@ -899,7 +906,8 @@ void net_MainWindowCommands::addressProgramming_data()
 
     // An empty request writes nothing: "Incomplete", a failure.
     QTest::newRow("network, nothing written") << false << 1 << 0;
-    QTest::newRow("network, settings page") << false << 0 << -1;
+    // The network result reaches the Address page whichever page is shown.
+    QTest::newRow("network, settings page") << false << 0 << 0;
     // No USB interface of that serial number is attached.
     QTest::newRow("usb, a write failed") << true << 1 << 0;
     QTest::newRow("usb, the layer's answer") << true << 1 << 2;
@@ -959,7 +967,7 @@ void net_MainWindowCommands::toggleLightOutput()
                             {"toggleLightOutput", {true}},
                             {"toggleLightOutput", {false}},
                             {"toggleLightOutput", {true}}};
-    QCOMPARE(NetworkActivity::getInstance()->recordedCalls(), expected);
+    QCOMPARE(m_activityCalls.calls(), expected);
     QVERIFY(m_boxes.isEmpty());
 }
 
@@ -980,7 +988,7 @@ void net_MainWindowCommands::keypadPausesLightOutput()
         return m_answer;
     });
     QCOMPARE(action->text(), QStringLiteral("Resume Light Output"));
-    QCOMPARE(NetworkActivity::getInstance()->recordedCalls(), (Calls{{"toggleLightOutput", {false}}}));
+    QCOMPARE(m_activityCalls.calls(), (Calls{{"toggleLightOutput", {false}}}));
     QCOMPARE(textsAtWarning, QStringList({"Resume Light Output", "Resume Light Output"}));
     QCOMPARE(m_boxes.size(), 2);
     QCOMPARE(m_boxes.first().title, QStringLiteral("Light Output Paused"));
@@ -1217,7 +1225,7 @@ void net_MainWindowCommands::factoryReset()
 {
     QFETCH(bool, restore);
     select({"A"});
-    m_window->mapBuilder()->clearRecordedCalls();
+    m_builderCalls.clear();
     Comm::Instance()->clearRecordedCalls();
     QString title;
     QString text;

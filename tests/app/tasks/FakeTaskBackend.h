@@ -184,6 +184,8 @@ public:
         return {{QStringLiteral("name"), QStringLiteral("veth0")},
                 {QStringLiteral("sub_mask"), QStringLiteral("255.0.0.0")}};
     }
+    bool interfaceUsable(const QString &) override { return usable; }
+    void reportSendFailure() override { calls.add(QStringLiteral("reportSendFailure")); }
     void usbDiscoverDevices() override
     {
         calls.add(QStringLiteral("usbDiscoverDevices"));
@@ -276,6 +278,8 @@ public:
     QList<quint64> attachedUsb;
     std::function<void()> onUsbDiscoverDevices;
     std::function<void()> onUsbDiscoverLights;
+    // What interfaceUsable answers.
+    bool usable = true;
 };
 
 class FakeLightBackend : public LightOutputBackend

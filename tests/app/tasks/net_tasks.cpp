@@ -7,6 +7,7 @@
 #include "NetworkActivity.h"
 
 #include "access/ScanTestSupport.h"
+#include "access/VexaReadInterface.h"
 #include "protocol/VexaMessageTypes.h"
 
 using testnet::SimRecord;
@@ -15,10 +16,14 @@ using testnet::SimulatorClient;
 #include <QFile>
 #include <QJsonObject>
 #include <QMutex>
+#include <QNetworkInterface>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 QFile *s_logFile = nullptr;
@@ -70,6 +75,7 @@ private slots:
     void effectsFramesAndBlackout();
     void identifyOnAddressPage_data();
     void identifyOnAddressPage();
+    void discoveryOverDownInterfaceFails();
 
 private:
     QStringList m_supplies;
@@ -365,6 +371,51 @@ void net_Tasks::identifyOnAddressPage()
         // Once on while selected, once off after.
         QCOMPARE(rdmIdentify, 2);
     }
+}
+
+// The interface goes down under a discovery: every send fails in the socket
+// thread and nothing answers. The job ends failed, saying why.
+void net_Tasks::discoveryOverDownInterfaceFails()
+{
+    const QString nic = qEnvironmentVariable("VEXA_TESTNET_IFACE");
+    QVERIFY(!nic.isEmpty());
+    auto link = [&nic](const char *state) {
+        return QProcess::execute(QStringLiteral("ip"),
+                                 {QStringLiteral("link"), QStringLiteral("set"), nic, QLatin1String(state)});
+    };
+    auto running = [&nic] {
+        return QNetworkInterface::interfaceFromName(nic).flags().testFlag(QNetworkInterface::IsRunning);
+    };
+    const auto restore = qScopeGuard([&] {
+        link("up");
+        QTest::qWaitFor(running, 10000);
+    });
+
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    QSignalSpy status(activity, &NetworkActivity::signalTaskStatus);
+    QSignalSpy started(activity, &NetworkActivity::signalDeviceControlTaskStart);
+    QSignalSpy notice(VexaReadInterface::getInstance(), &VexaReadInterface::signalErrorNetwork);
+    const int id = activity->createDeviceControlTask({{testnet::localIp(), {}}}, DeviceControlTask::HXU,
+                                                     DeviceControlTask::DISCOVER_AND_READ,
+                                                     {QStringLiteral("information")}, 0, {}, QString());
+    QVERIFY(started.wait(10000));
+    QCOMPARE(link("down"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!running(), 10000);
+    QVERIFY(ended.wait(scantest::SCAN_TIMEOUT_MS));
+    QStringList texts;
+    for (const QList<QVariant> &arguments : std::as_const(status)) {
+        if (arguments.at(0).toInt() == id)
+            texts.append(arguments.at(1).toString());
+    }
+    QCOMPARE(texts.value(texts.size() - 1), QStringLiteral("Ended ERROR"));
+    QCOMPARE(grepCount(QStringLiteral("[ERROR][APP-TASK] %1, DISCOVER_AND_READ, HXU Ended").arg(id), m_log), 1);
+    QCOMPARE(grepCount(QStringLiteral("[ERROR][APP-TASK] %1, DISCOVER_AND_READ, HXU Network interface").arg(id), m_log),
+             1);
+    QCOMPARE(grepCount(QStringLiteral("[APP-TASK] %1, DISCOVER_AND_READ, HXU Ended").arg(id), m_log), 1);
+    // The window's network-error notice (shown for an empty address).
+    QTRY_VERIFY(std::any_of(notice.cbegin(), notice.cend(),
+                            [](const QList<QVariant> &arguments) { return arguments.at(0).toString().isEmpty(); }));
 }
 
 QTEST_MAIN(net_Tasks)

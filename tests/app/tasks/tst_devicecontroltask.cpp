@@ -54,6 +54,7 @@ private slots:
     void readPairs_data();
     void readPairs();
     void completionByScanId();
+    void completionOverDownInterfaceFails();
     void cancelEndsWithError();
     void ethernetJobIgnoresUsbCompletion();
     void usbSupply_data();
@@ -96,6 +97,7 @@ void tst_DeviceControlTask::init()
     m_backend.attachedUsb.clear();
     m_backend.onUsbDiscoverDevices = nullptr;
     m_backend.onUsbDiscoverLights = nullptr;
+    m_backend.usable = true;
 }
 
 void tst_DeviceControlTask::cleanupTestCase()
@@ -376,31 +378,73 @@ void tst_DeviceControlTask::discoveryReplyOnlyFromOwnRequestAndSender()
 
 void tst_DeviceControlTask::fixtureReply_data()
 {
+    QTest::addColumn<quint32>("sequenceNumber");
+    QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("serial");
     QTest::addColumn<quint32>("count");
     QTest::addColumn<QList<quint64>>("ids");
-    QTest::newRow("numbered") << "00000000" << 3u << QList<quint64>{769, 770, 771};
-    QTest::newRow("shared serial") << "00001234" << 3u << QList<quint64>{0x1234, 0x1234, 0x1234};
-    QTest::newRow("none") << "00001234" << 0u << QList<quint64>{};
+    QTest::addColumn<QString>("logged");
+    // The engine has asked 10.0.0.5 under 7 and 10.0.0.6 under 8.
+    QTest::newRow("numbered") << 7u << "10.0.0.5"
+                              << "00000000" << 3u << QList<quint64>{769, 770, 771} << "";
+    QTest::newRow("shared serial") << 7u << "10.0.0.5"
+                                   << "00001234" << 3u << QList<quint64>{0x1234, 0x1234, 0x1234} << "";
+    QTest::newRow("none") << 7u << "10.0.0.5"
+                          << "00001234" << 0u << QList<quint64>{} << "";
+    QTest::newRow("mapped sender") << 8u << "::ffff:10.0.0.6"
+                                   << "00001234" << 1u << QList<quint64>{0x1234} << "";
+    QTest::newRow("number one past the last request")
+        << 9u << "10.0.0.6"
+        << "00001234" << 1u << QList<quint64>{} << "Light discovery reply dropped, not a reply to this task. Seq: 9";
+    QTest::newRow("number 0") << 0u << "10.0.0.5"
+                              << "00001234" << 1u << QList<quint64>{} << "Seq: 0 From: 10.0.0.5 SN: 00001234";
+    QTest::newRow("other supply's number")
+        << 8u << "10.0.0.5"
+        << "00001234" << 1u << QList<quint64>{} << "Light discovery reply dropped, not a reply to this task. Seq: 8";
 }
 
 void tst_DeviceControlTask::fixtureReply()
 {
+    QFETCH(quint32, sequenceNumber);
+    QFETCH(QString, sender);
     QFETCH(QString, serial);
     QFETCH(quint32, count);
     QFETCH(QList<quint64>, ids);
-    Task task({}, QString(), Task::FIXTURE, Task::DISCOVER_AND_READ, {}, 0, {});
+    QFETCH(QString, logged);
+    const bool taken = logged.isEmpty();
+    Task task({{QStringLiteral("10.0.0.5"), {}}, {QStringLiteral("10.0.0.6"), {}}}, QString(), Task::FIXTURE,
+              Task::DISCOVER_AND_READ, {}, 0, {});
+    Task other({}, QString(), Task::FIXTURE, Task::DISCOVER_AND_READ, {}, 0, {});
+    task.start();
+    other.start();
+    emit m_backend.engine(0)->signalLightDiscoveryRequestSent(7, QStringLiteral("10.0.0.5"));
+    emit m_backend.engine(0)->signalLightDiscoveryRequestSent(8, QStringLiteral("10.0.0.6"));
     QSignalSpy status(&task, &Task::signalTaskStatus);
+    QSignalSpy log(&task, &Task::signalLog);
+    QSignalSpy otherLog(&other, &Task::signalLog);
+    QSignalSpy otherFixtures(&other, &Task::signalDiscoveredFixtures);
     QList<Light *> lights;
-    bool got = false;
+    int got = 0;
     connect(&task, &Task::signalDiscoveredFixtures, this, [&](const QString &address, const QList<Light *> &list) {
-        QCOMPARE(address, QStringLiteral("10.0.0.5"));
+        QCOMPARE(address, sender);
         lights = list;
-        got = true;
+        ++got;
     });
-    emit m_backend.signalDiscoverLightsReply(1, QStringLiteral("10.0.0.5"), 2, count, serial, QStringLiteral("Strip"),
-                                             4);
-    QTRY_VERIFY(got);
+    emit m_backend.signalDiscoverLightsReply(sequenceNumber, sender, 2, count, serial, QStringLiteral("Strip"), 4);
+    QCoreApplication::processEvents();
+    // A task that asked nothing takes nothing and notes nothing.
+    QVERIFY(otherFixtures.isEmpty());
+    QVERIFY(otherLog.isEmpty());
+    const QStringList dropped = logs(log).filter(QStringLiteral("Light discovery reply dropped"));
+    if (!taken) {
+        QCOMPARE(got, 0);
+        QVERIFY(statuses(status).isEmpty());
+        QCOMPARE(dropped.size(), 1);
+        QVERIFY2(dropped.first().contains(logged), qPrintable(dropped.first()));
+        return;
+    }
+    QVERIFY2(dropped.isEmpty(), qPrintable(dropped.join(QLatin1Char('\n'))));
+    QCOMPARE(got, 1);
     QCOMPARE(statuses(status), QStringList{QStringLiteral("Discovered Lights")});
     QCOMPARE(lights.size(), ids.size());
     for (int i = 0; i < lights.size(); ++i) {
@@ -481,6 +525,27 @@ void tst_DeviceControlTask::completionByScanId()
     m_backend.engine(0)->complete();
     QTest::qWait(20);
     QCOMPARE(ended.count(), 1);
+}
+
+void tst_DeviceControlTask::completionOverDownInterfaceFails()
+{
+    Task task({}, QString(), Task::ALL, Task::DISCOVER_AND_READ, {}, 0, {});
+    task.start();
+    QSignalSpy ended(&task, &Task::signalEnd);
+    QSignalSpy status(&task, &Task::signalTaskStatus);
+    QSignalSpy logged(&task, &Task::signalLog);
+    m_backend.usable = false; // went down while the engine sent
+    m_backend.engine(0)->complete();
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(statuses(status).last(), QStringLiteral("Ended ERROR"));
+    const int id = task.getDeviceControlTaskID();
+    QCOMPARE(logs(logged).mid(logs(logged).size() - 2),
+             QStringList({QStringLiteral("[ERROR][APP-TASK] %1, DISCOVER_AND_READ, ALL Network interface veth0 "
+                                         "(10.0.0.1) is not up: its requests could not be sent")
+                              .arg(id),
+                          QStringLiteral("[ERROR][APP-TASK] %1, DISCOVER_AND_READ, ALL Ended").arg(id)}));
+    // The window's network-error notice is asked for once.
+    QCOMPARE(m_backend.calls.named(QStringLiteral("reportSendFailure")).size(), 1);
 }
 
 void tst_DeviceControlTask::cancelEndsWithError()

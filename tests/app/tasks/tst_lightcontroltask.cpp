@@ -1,3 +1,4 @@
+#include "CallRecorder.h"
 #include "DeviceControlTask.h"
 #include "FakeTaskBackend.h"
 #include "LightControlTask.h"
@@ -5,6 +6,7 @@
 
 #include <QTimer>
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -193,7 +195,9 @@ void tst_LightControlTask::queuedSignalCarriesTargets()
 void tst_LightControlTask::recordsRequestsWithTaskNumbers()
 {
     NetworkActivity *activity = NetworkActivity::getInstance();
-    activity->clearRecordedCalls();
+    CallRecorder recorder;
+    activity->setRequestRecorder(&recorder);
+    const auto uninstall = qScopeGuard([activity] { activity->setRequestRecorder(nullptr); });
     const QHash<QString, QList<QString>> targets{{QStringLiteral("eth0"), {}}};
     QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
     const int first =
@@ -209,7 +213,7 @@ void tst_LightControlTask::recordsRequestsWithTaskNumbers()
     QTRY_COMPARE(m_devices.engineCount(), 2);
     activity->resumeDeviceControl({});
 
-    const auto calls = activity->recordedCalls();
+    const auto calls = recorder.calls();
     QCOMPARE(calls.size(), 3);
     QCOMPARE(calls.at(0).first, QStringLiteral("createDeviceControlTask"));
     using Targets = QHash<QString, QList<QString>>;
