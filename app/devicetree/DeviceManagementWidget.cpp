@@ -919,6 +919,10 @@ void DeviceManagementWidget::taskDone()
     }
     for (ActivityMonitorItem *task : std::as_const(due))
         removeActivityTask(task);
+    // Rows not yet old enough (the timer follows the time scale, their age the
+    // clock) are looked at again, so the last row of a run goes too.
+    if (!m_removalQueue.isEmpty())
+        QTimer::singleShot(TimeScale::scaled(kRemovalDelayMs), this, &DeviceManagementWidget::taskDone);
     expandActivityIfFlagged();
     if (m_activityModel->getTitleItem()->childCount() == 0) {
         m_removalQueue.clear();

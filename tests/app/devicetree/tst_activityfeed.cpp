@@ -58,6 +58,7 @@ private slots:
     void endsAndRemoval_data();
     void endsAndRemoval();
     void removalNotBeforeThreeSeconds();
+    void lastRowRemovedOnceOldEnough();
     void endedTwiceRemovedOnce();
     void pauseResumeCancel();
     void titleRowToggles();
@@ -294,6 +295,20 @@ void tst_ActivityFeed::removalNotBeforeThreeSeconds()
     dock.handleTaskStatus(13, QStringLiteral("Ended"));
     QTRY_VERIFY(!model->findTaskId(12));
     QVERIFY(model->findTaskId(13));
+}
+
+// The removal timer follows the time scale, the row's age the clock: a row
+// that is not old enough when its timer fires is removed by a later look.
+void tst_ActivityFeed::lastRowRemovedOnceOldEnough()
+{
+    DeviceManagementWidget dock;
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    emit tasks()->signalDeviceControlTaskStart(31, DeviceControlTask::FIRMWARE_UPDATE, DeviceControlTask::ALL);
+    dock.handleTaskStatus(31, QStringLiteral("Ended"));
+    QTest::qWait(80); // its timer has fired while the row was too young
+    QVERIFY(model->findTaskId(31));
+    g_now += 3;
+    QTRY_VERIFY(!model->findTaskId(31));
 }
 
 // Two end reports for one task queue its row twice; it is removed (and
