@@ -11,6 +11,7 @@
 #include "CommissioningRun.h"
 #include "Lumaset.h"
 #include "LumasetProgram.h"
+#include "ScratchProgramSettings.h"
 #include "SplashScreen.h"
 
 #include <QApplication>
@@ -49,10 +50,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.phase = phase == QLatin1String("reload") ? CommissioningRun::Reload : CommissioningRun::Commission;
-    options.workDir = firstOf(argument(argc, argv, "--work"),
-                              firstOf(qEnvironmentVariable("VEXA_REHEARSAL_WORK"),
-                                      QDir(qEnvironmentVariable("VEXA_TESTNET_DIR", QDir::tempPath()))
-                                          .filePath(QStringLiteral("rehearsal"))));
+    options.workDir = firstOf(
+        argument(argc, argv, "--work"),
+        firstOf(
+            qEnvironmentVariable("VEXA_REHEARSAL_WORK"),
+            QDir(qEnvironmentVariable("VEXA_TESTNET_DIR", QDir::tempPath())).filePath(QStringLiteral("rehearsal"))));
     options.shotsDir =
         firstOf(argument(argc, argv, "--shots"),
                 firstOf(qEnvironmentVariable("VEXA_REHEARSAL_SHOTS"), QDir(options.workDir).filePath("shots")));
@@ -62,16 +64,7 @@ int main(int argc, char *argv[])
     // The program's settings live in the work folder: no start-up question,
     // no discovery of its own, logs and file dialogs there.
     const QString config = QDir(options.workDir).filePath(QStringLiteral("config"));
-    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
-    AppVersion::applyApplicationIdentity();
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
-        settings.setValue(QStringLiteral("log_files/log_directory_path"), options.workDir);
-        settings.setValue(QStringLiteral("default_folder"), options.workDir);
-        settings.sync();
-    }
+    ScratchProgramSettings::apply(config, options.workDir, false, options.workDir);
 
     bool passed = false;
     bool ran = false;

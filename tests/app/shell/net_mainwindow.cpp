@@ -8,6 +8,7 @@
 #include "Lumaset.h"
 #include "NetworkActivity.h"
 #include "NetworkInterfaceTree.h"
+#include "ScratchProgramSettings.h"
 #include "app/tasks/CallRecorder.h"
 
 #include <QAction>
@@ -66,15 +67,8 @@ void net_MainWindow::initTestCase()
     if (qgetenv("VEXA_TESTNET") != "1")
         QSKIP("runs only inside the test network");
     QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    AppVersion::applyApplicationIdentity();
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-        settings.setValue(QStringLiteral("log_files/log_directory_path"), m_config.path());
-        settings.sync();
-        QVERIFY(settings.fileName().startsWith(m_config.path()));
-    }
+    ScratchProgramSettings::apply(m_config.path(), m_config.path());
+    QVERIFY(QSettings().fileName().startsWith(m_config.path()));
     DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
         m_boxes.append(box);
         return m_answer;

@@ -13,6 +13,7 @@
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
+#include "ScratchProgramSettings.h"
 #include "dictionary/TimeScale.h"
 #include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
@@ -66,15 +67,7 @@ void net_MainWindowAddressing::initTestCase()
     if (!testnet::available())
         QSKIP("runs only inside the test network (run-in-testnet.sh)");
     QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    AppVersion::applyApplicationIdentity();
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
-        settings.setValue(QStringLiteral("log_files/log_directory_path"), m_config.path());
-        settings.sync();
-    }
+    ScratchProgramSettings::apply(m_config.path(), m_config.path());
     TimeScale::setFactor(0.05);
     QVERIFY(m_sim.connectToSim());
     DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {

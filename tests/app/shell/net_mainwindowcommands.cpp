@@ -20,6 +20,7 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "NetworkInterfaceTree.h"
+#include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
 #include "TestPage.h"
 #include "USBInterface.h"
@@ -168,16 +169,7 @@ void net_MainWindowCommands::initTestCase()
     if (qgetenv("VEXA_TESTNET") != "1")
         QSKIP("runs only inside the test network");
     QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    AppVersion::applyApplicationIdentity();
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), true);
-        settings.setValue(QStringLiteral("log_files/log_directory_path"), m_config.path());
-        settings.setValue(QStringLiteral("default_folder"), QStringLiteral("/data"));
-        settings.sync();
-    }
+    ScratchProgramSettings::apply(m_config.path(), m_config.path(), true, QStringLiteral("/data"));
     m_localIp = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_LOCAL_IP"));
     DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
         m_boxes.append(box);
@@ -1111,10 +1103,10 @@ void net_MainWindowCommands::csvCommands()
     });
     if (answer.startsWith(readOnly)) {
         QVERIFY(QDir().mkpath(readOnly));
-        mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                              QStringLiteral("-o"), QStringLiteral("ro,size=64k"),
-                                                              QStringLiteral("tmpfs"), readOnly})
-                  == 0;
+        mounted = QProcess::execute(QStringLiteral("mount"),
+                                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                     QStringLiteral("ro,size=64k"), QStringLiteral("tmpfs"), readOnly})
+            == 0;
         if (!mounted)
             QSKIP("cannot mount a read-only tmpfs here");
     }
@@ -1152,9 +1144,10 @@ void net_MainWindowCommands::csvCommands()
     } else {
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray header = written.readLine();
-        QCOMPARE(header, call == QLatin1String("createLightingProfile")
-                             ? QByteArray("# hxuIp, FixtureID, FixtureSN, DMXStartAddr, PortIdx, NodeCount\n")
-                             : QByteArray("HXU_IP, New_HXU_IP, Name, Serial_Number, Dmx_Address\n"));
+        QCOMPARE(header,
+                 call == QLatin1String("createLightingProfile")
+                     ? QByteArray("# hxuIp, FixtureID, FixtureSN, DMXStartAddr, PortIdx, NodeCount\n")
+                     : QByteArray("HXU_IP, New_HXU_IP, Name, Serial_Number, Dmx_Address\n"));
         if (call == QLatin1String("createSelectedCsvExport"))
             QVERIFY(written.atEnd()); // nothing selected
         written.close();
