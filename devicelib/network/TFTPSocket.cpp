@@ -23,7 +23,7 @@ bool TFTPSocket::sendPacket(const QByteArray &address, const QByteArray &datagra
     return true;
 }
 
-void TFTPSocket::answer(const QByteArray &datagram, const QString &sender)
+bool TFTPSocket::answer(const QByteArray &datagram, const QString &sender)
 {
     m_chains.erase(std::remove_if(m_chains.begin(), m_chains.end(),
                                   [](const std::shared_ptr<AnswerChain> &chain) { return chain->finished(); }),
@@ -36,13 +36,14 @@ void TFTPSocket::answer(const QByteArray &datagram, const QString &sender)
         if (written < 0)
             logWriteError(*m_socket);
         chain->recordAnswer(written >= 0);
-        return;
+        return written >= 0 && !chain->finished() && chain->answeredCount() % HAND_ON_EVERY != 0;
     }
+    return false;
 }
 
 void TFTPSocket::received(const QByteArray &datagram, const QString &sender, quint16 port)
 {
-    if (!m_chains.empty())
-        answer(datagram, sender);
+    if (!m_chains.empty() && answer(datagram, sender))
+        return;
     BoundUdpSocket::received(datagram, sender, port);
 }

@@ -16,6 +16,11 @@ public:
     explicit TFTPSocket(QNetworkAddressEntry *entry, QObject *parent = nullptr);
     ~TFTPSocket() override;
 
+    // Of the datagrams a chain answers, every HAND_ON_EVERY-th is handed on
+    // (besides any whose answer failed); the receiver catches up from the
+    // chain's progress.
+    static constexpr qsizetype HAND_ON_EVERY = 64;
+
     using BoundUdpSocket::sendPacket;
     // As sendPacket(); once the datagram is written, `chain` answers its peer
     // from this thread until it is finished.
@@ -27,8 +32,9 @@ protected:
     void received(const QByteArray &datagram, const QString &sender, quint16 port) override;
 
 private:
-    // Writes the answer a chain owes for a received datagram.
-    void answer(const QByteArray &datagram, const QString &sender);
+    // Writes the answer a chain owes for a received datagram; true when the
+    // datagram need not be handed on.
+    bool answer(const QByteArray &datagram, const QString &sender);
 
     std::vector<std::shared_ptr<AnswerChain>> m_chains;
 };
