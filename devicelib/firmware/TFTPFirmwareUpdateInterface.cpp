@@ -279,12 +279,11 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
     // The device ends the transfer: no retry can change its answer.
     if (header.getOpCode() == TFTPHeader::OPCODE_ERROR
         && (m_writeRequestState->active() || (m_sendDataState->active() && senderPort == m_transferPort))) {
-        failDevice(statusLine(QStringLiteral("Failed"),
-                              m_writeRequestState->active() ? QStringLiteral("Write Request")
-                                                            : QStringLiteral("Send Data"),
-                              QStringLiteral("Device IP:%1 Serial:%2 ended the transfer with TFTP error %3")
-                                  .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber,
-                                       errorPacketText(datagram))));
+        failDevice(
+            statusLine(QStringLiteral("Failed"),
+                       m_writeRequestState->active() ? QStringLiteral("Write Request") : QStringLiteral("Send Data"),
+                       QStringLiteral("Device IP:%1 Serial:%2 ended the transfer with TFTP error %3")
+                           .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber, errorPacketText(datagram))));
         return;
     }
 

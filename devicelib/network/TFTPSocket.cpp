@@ -3,8 +3,16 @@
 #include "network/AnswerChain.h"
 #include "network/NetworkPorts.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QUdpSocket>
+
 #include <algorithm>
 #include <utility>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 TFTPSocket::TFTPSocket(QNetworkAddressEntry *entry, QObject *parent)
     : BoundUdpSocket(entry, QStringLiteral("TFTPSocket"), NetworkPorts::TFTP, NetworkPorts::TFTP, parent)
@@ -23,7 +31,7 @@ bool TFTPSocket::sendPacket(const QByteArray &address, const QByteArray &datagra
     return true;
 }
 
-bool TFTPSocket::answer(const QByteArray &datagram, const QString &sender)
+bool TFTPSocket::answer(const QByteArray &datagram, const QString &sender, bool *answered)
 {
     m_chains.erase(std::remove_if(m_chains.begin(), m_chains.end(),
                                   [](const std::shared_ptr<AnswerChain> &chain) { return chain->finished(); }),
@@ -36,14 +44,53 @@ bool TFTPSocket::answer(const QByteArray &datagram, const QString &sender)
         if (written < 0)
             logWriteError(*m_socket);
         chain->recordAnswer(written >= 0);
+        *answered = written >= 0;
         return written >= 0 && !chain->finished() && chain->answeredCount() % HAND_ON_EVERY != 0;
     }
+    *answered = false;
     return false;
+}
+
+bool TFTPSocket::take(const QByteArray &datagram, const QString &sender, quint16 port)
+{
+    bool answered = false;
+    if (!m_chains.empty() && answer(datagram, sender, &answered))
+        return true;
+    BoundUdpSocket::received(datagram, sender, port);
+    return answered;
 }
 
 void TFTPSocket::received(const QByteArray &datagram, const QString &sender, quint16 port)
 {
-    if (!m_chains.empty() && answer(datagram, sender))
+    if (take(datagram, sender, port) && !m_inLockStep)
+        lockStep();
+}
+
+void TFTPSocket::lockStep()
+{
+    const int fd = m_socket ? int(m_socket->socketDescriptor()) : -1;
+    if (fd < 0)
         return;
-    BoundUdpSocket::received(datagram, sender, port);
+    m_inLockStep = true;
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray buffer(65536, Qt::Uninitialized);
+    while (!m_chains.empty() && clock.elapsed() < LOCK_STEP_MAX_MS) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, LOCK_STEP_WAIT_MS) <= 0)
+            break;
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t size = ::recvfrom(fd, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT,
+                                        reinterpret_cast<sockaddr *>(&from), &fromLength);
+        if (size < 0)
+            break;
+        QHostAddress sender(reinterpret_cast<const sockaddr *>(&from));
+        const quint16 port = from.ss_family == AF_INET6
+            ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&from)->sin6_port)
+            : ntohs(reinterpret_cast<const sockaddr_in *>(&from)->sin_port);
+        if (!take(buffer.left(size), sender.toString(), port))
+            break;
+    }
+    m_inLockStep = false;
 }

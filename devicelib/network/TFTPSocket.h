@@ -20,6 +20,11 @@ public:
     // (besides any whose answer failed); the receiver catches up from the
     // chain's progress.
     static constexpr qsizetype HAND_ON_EVERY = 64;
+    // After an answer the thread waits this long for the peer's next
+    // datagram before it goes back to its event loop, and stays in the
+    // lock-step loop at most LOCK_STEP_MAX_MS at a time.
+    static constexpr int LOCK_STEP_WAIT_MS = 5;
+    static constexpr int LOCK_STEP_MAX_MS = 100;
 
     using BoundUdpSocket::sendPacket;
     // As sendPacket(); once the datagram is written, `chain` answers its peer
@@ -34,7 +39,14 @@ protected:
 private:
     // Writes the answer a chain owes for a received datagram; true when the
     // datagram need not be handed on.
-    bool answer(const QByteArray &datagram, const QString &sender);
+    bool answer(const QByteArray &datagram, const QString &sender, bool *answered);
+    // Handles one datagram: the answer it is owed, then the receiver; true
+    // when a chain answered it.
+    bool take(const QByteArray &datagram, const QString &sender, quint16 port);
+    // Reads the peer's next datagrams straight from the socket while a
+    // chain answers them.
+    void lockStep();
 
     std::vector<std::shared_ptr<AnswerChain>> m_chains;
+    bool m_inLockStep = false;
 };
