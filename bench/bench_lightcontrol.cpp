@@ -148,7 +148,9 @@ void waitMs(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Calls `tick(k)` at the DMX rate for `seconds`, on absolute deadlines.
+// Calls `tick(k)` at the DMX rate for `seconds`, on absolute deadlines. The
+// thread sleeps until each deadline (a precise timer, no spinning), so that
+// the pacing itself costs next to nothing.
 void paced(double seconds, const std::function<void(int)> &tick)
 {
     const qint64 period = qint64(1e9 / kRate);
@@ -157,13 +159,11 @@ void paced(double seconds, const std::function<void(int)> &tick)
     for (int k = 0; k < frames; ++k) {
         const qint64 due = start + k * period;
         const qint64 left = due - s_clock.nsecsElapsed();
-        if (left > 2'000'000) {
+        if (left > 0) {
             QEventLoop loop;
-            QTimer::singleShot(int(left / 1'000'000) - 1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            QTimer::singleShot(int((left + 999'999) / 1'000'000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        while (s_clock.nsecsElapsed() < due)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
         tick(k);
     }
 }
@@ -279,10 +279,17 @@ int main(int argc, char **argv)
             const QString machine = loaded ? QStringLiteral("loaded") : QStringLiteral("quiet");
             out << machine << ", ports " << ports << " (load average " << loadAverage() << ")\n";
 
-            Floor floor(targets, testnet::localIp());
-            quint64 before = simPortOuts(sim);
+            // The pacing alone, for reference.
             double cpu0 = cpuSeconds();
             qint64 wall0 = s_clock.nsecsElapsed();
+            paced(1, [](int) {});
+            const double idleShare = 100.0 * (cpuSeconds() - cpu0) / (double(s_clock.nsecsElapsed() - wall0) / 1e9);
+            out << "  pacing alone: CPU " << idleShare << " % of a core (included in every figure below)\n";
+
+            Floor floor(targets, testnet::localIp());
+            quint64 before = simPortOuts(sim);
+            cpu0 = cpuSeconds();
+            wall0 = s_clock.nsecsElapsed();
             paced(seconds, [&](int) { floor.send(); });
             const double floorShare = 100.0 * (cpuSeconds() - cpu0) / (double(s_clock.nsecsElapsed() - wall0) / 1e9);
             waitMs(300);
