@@ -21,24 +21,6 @@ namespace {
 
 const QString PORTFEED_PLUS_NAME = QStringLiteral("Portfeed Plus");
 
-// "code: text" of an ERROR packet (RFC 1350: opcode, code, text, zero byte);
-// control characters of the device's text are shown as blanks.
-QString errorPacketText(const QByteArray &datagram)
-{
-    const quint16 code = datagram.size() >= 4
-        ? static_cast<quint16>((static_cast<quint8>(datagram.at(2)) << 8) | static_cast<quint8>(datagram.at(3)))
-        : 0;
-    QByteArray text = datagram.mid(4);
-    const qsizetype end = text.indexOf('\0');
-    if (end >= 0)
-        text.truncate(end);
-    for (char &c : text) {
-        if (static_cast<quint8>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    }
-    return QStringLiteral("%1: %2").arg(code).arg(QString::fromLatin1(text).trimmed());
-}
-
 } // namespace
 
 TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface()
@@ -279,11 +261,11 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
     // The device ends the transfer: no retry can change its answer.
     if (header.getOpCode() == TFTPHeader::OPCODE_ERROR
         && (m_writeRequestState->active() || (m_sendDataState->active() && senderPort == m_transferPort))) {
-        failDevice(
-            statusLine(QStringLiteral("Failed"),
-                       m_writeRequestState->active() ? QStringLiteral("Write Request") : QStringLiteral("Send Data"),
-                       QStringLiteral("Device IP:%1 Serial:%2 ended the transfer with TFTP error %3")
-                           .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber, errorPacketText(datagram))));
+        failDevice(statusLine(
+            QStringLiteral("Failed"),
+            m_writeRequestState->active() ? QStringLiteral("Write Request") : QStringLiteral("Send Data"),
+            QStringLiteral("Device IP:%1 Serial:%2 ended the transfer with TFTP error %3")
+                .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber, TFTPHeader::errorText(datagram))));
         return;
     }
 
