@@ -1,9 +1,12 @@
 // Light output through the task layer: port-out frames forwarded through
 // NetworkActivity into the light-output task for 1, 16 and 64 ports at the
-// DMX refresh rate, and the Test page's own 25 ms cadence, beside the floor
-// of the same frames sent straight through VexaLightDataInterface from one
-// thread (the paced path of bench_lightdata). Prints frames per second per
-// port at the simulator, send intervals, forward-to-send latency and CPU.
+// DMX refresh rate, by the Effects page's hand-over (one batch per tick) and
+// by the earlier one (one queued call per port), and the Test page's own
+// 25 ms cadence, beside the floor: the same datagrams, built once, written
+// by a plain sendto() loop from one thread. Quiet, and again beside busy
+// processes (VEXA_BENCH_LOAD of them, default one per CPU), with the load
+// average. Prints frames per second per port at the simulator, send
+// intervals, forward-to-send latency, CPU and the ratio to the floor.
 //
 // Run inside the test network: bench/run-bench-lightcontrol.sh
 
@@ -13,19 +16,30 @@
 
 #include "network/NetworkManager.h"
 #include "network/VexaLightDataInterface.h"
+#include "protocol/VexaMessageProcessor.h"
 #include "testnet/SimulatorClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QMutex>
+#include <QProcess>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +78,12 @@ public:
     {
         note(address, port, frame);
         return VexaLightOutputBackend::sendPortOutLightData(address, port, frame, priority, a, b, c);
+    }
+    QList<bool> sendPortOutFrames(const QList<VexaLightDataInterface::PortOutFrame> &frames) override
+    {
+        for (const VexaLightDataInterface::PortOutFrame &frame : frames)
+            note(frame.destination, frame.port, frame.data);
+        return VexaLightOutputBackend::sendPortOutFrames(frames);
     }
 
     void reset(int ports)
@@ -128,7 +148,9 @@ void waitMs(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Calls `tick(k)` at the DMX rate for `seconds`, on absolute deadlines.
+// Calls `tick(k)` at the DMX rate for `seconds`, on absolute deadlines. The
+// thread sleeps until each deadline (a precise timer, no spinning), so that
+// the pacing itself costs next to nothing.
 void paced(double seconds, const std::function<void(int)> &tick)
 {
     const qint64 period = qint64(1e9 / kRate);
@@ -137,21 +159,83 @@ void paced(double seconds, const std::function<void(int)> &tick)
     for (int k = 0; k < frames; ++k) {
         const qint64 due = start + k * period;
         const qint64 left = due - s_clock.nsecsElapsed();
-        if (left > 2'000'000) {
+        if (left > 0) {
             QEventLoop loop;
-            QTimer::singleShot(int(left / 1'000'000) - 1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            QTimer::singleShot(int((left + 999'999) / 1'000'000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        while (s_clock.nsecsElapsed() < due)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
         tick(k);
     }
 }
 
-struct Figures
+// The floor: the datagrams built once, written with sendto() from this thread.
+struct Floor
 {
-    double cpu = 0;
-    double wall = 0;
+    int fd = -1;
+    std::vector<QByteArray> datagrams;
+    std::vector<sockaddr_in> destinations;
+
+    Floor(const QList<LightControlTask::OutputInterface> &targets, const QString &localIp)
+    {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(QHostAddress(localIp).toIPv4Address());
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        const QByteArray data(512, '\0');
+        for (const auto &target : targets) {
+            datagrams.push_back(VexaMessageProcessor::createPortOutPacket(quint32(datagrams.size() + 1), target.port, 0,
+                                                                          0xFFFFFFFFu, 0, data));
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(6038);
+            to.sin_addr.s_addr = htonl(QHostAddress(target.address).toIPv4Address());
+            destinations.push_back(to);
+        }
+    }
+    ~Floor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void send()
+    {
+        for (size_t i = 0; i < datagrams.size(); ++i)
+            ::sendto(fd, datagrams[i].constData(), size_t(datagrams[i].size()), 0,
+                     reinterpret_cast<const sockaddr *>(&destinations[i]), sizeof(sockaddr_in));
+    }
+};
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Busy processes beside the runs: the loaded rounds.
+struct Load
+{
+    std::vector<std::unique_ptr<QProcess>> busy;
+    explicit Load(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            busy.push_back(std::make_unique<QProcess>());
+            busy.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        }
+        QThread::msleep(3000);
+    }
+    ~Load()
+    {
+        for (auto &process : busy) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
 };
 
 } // namespace
@@ -179,66 +263,87 @@ int main(int argc, char **argv)
     TimingBackend backend;
     backend.supplies = testnet::simIps();
     LightOutputBackend::setInstance(&backend);
-    VexaLightDataInterface *direct = VexaLightDataInterface::getInstance();
     NetworkActivity *activity = NetworkActivity::getInstance();
     activity->createLightControlTask();
     waitMs(200);
 
+    const int loadCount = qEnvironmentVariableIsSet("VEXA_BENCH_LOAD") ? qEnvironmentVariableIntValue("VEXA_BENCH_LOAD")
+                                                                       : QThread::idealThreadCount();
     out << "light control through the task layer, " << backend.supplies.size() << " supplies, " << seconds
-        << " s per run, port-out frames of 512 channels at " << kRate << " frames/s\n";
-    for (const int ports : {1, 16, 64}) {
-        const auto targets = layout(backend.supplies, ports);
-        // Floor: the same frames straight through the light-data sender.
-        QByteArray frame(512, '\0');
-        quint64 before = simPortOuts(sim);
-        double cpu0 = cpuSeconds();
-        const qint64 wall0 = s_clock.nsecsElapsed();
-        paced(seconds, [&](int k) {
-            frame[3] = char(k);
-            for (const auto &target : targets)
-                direct->sendPortOutLightData(target.address, 0xFFFFFFFFu, target.port, 0, 0, frame);
-        });
-        const double floorCpu = cpuSeconds() - cpu0;
-        const double floorWall = double(s_clock.nsecsElapsed() - wall0) / 1e9;
-        waitMs(300);
-        const quint64 floorReceived = simPortOuts(sim) - before;
+        << " s per run, port-out frames of 512 channels at " << kRate << " frames/s; loaded rounds beside " << loadCount
+        << " busy processes\n";
+    for (const bool loaded : {false, true}) {
+        std::unique_ptr<Load> load(loaded ? new Load(loadCount) : nullptr);
+        for (const int ports : {1, 16, 64}) {
+            const auto targets = layout(backend.supplies, ports);
+            const QString machine = loaded ? QStringLiteral("loaded") : QStringLiteral("quiet");
+            out << machine << ", ports " << ports << " (load average " << loadAverage() << ")\n";
 
-        // Through the task layer on the Effects page.
-        emit activity->forwardOutputInterfaceForLightOutput(targets);
-        emit activity->forwardActivePageIndex(2);
-        waitMs(200);
-        emit activity->forwardActivePageIndex(3);
-        waitMs(700);
-        backend.reset(ports);
-        backend.forwardedAt.assign(size_t(seconds * kRate) + 2, 0);
-        before = simPortOuts(sim);
-        cpu0 = cpuSeconds();
-        const qint64 wall1 = s_clock.nsecsElapsed();
-        paced(seconds, [&](int k) {
-            const int index = k + 1;
-            frame[0] = char(index & 0xFF);
-            frame[1] = char((index >> 8) & 0xFF);
-            frame[2] = char((index >> 16) & 0xFF);
-            backend.forwardedAt[size_t(index)] = s_clock.nsecsElapsed();
-            for (const auto &target : targets)
-                emit activity->forwardSendPortOut(target.address, 0xFFFFFFFFu, target.port, 0, 0, frame);
-        });
-        waitMs(300);
-        const double taskCpu = cpuSeconds() - cpu0 - 0.3 * 0; // the settle wait idles
-        const double taskWall = double(s_clock.nsecsElapsed() - wall1) / 1e9;
-        const quint64 received = simPortOuts(sim) - before;
-        const int forwarded = int(seconds * kRate) * ports;
-        out << "ports " << ports << ": forwarded " << forwarded << ", sent " << backend.sent << ", at simulator "
-            << received << " (" << double(received) / ports / seconds << " frames/s per port, lost "
-            << qMax(0, forwarded - int(received)) << ")\n";
-        out << "  interval p50 " << percentile(backend.intervals, 0.5) << " ms, p99 "
-            << percentile(backend.intervals, 0.99) << " ms (period " << 1000.0 / kRate << " ms); latency p50 "
-            << percentile(backend.latencies, 0.5) << " ms, p99 " << percentile(backend.latencies, 0.99) << " ms\n";
-        const double taskShare = 100.0 * taskCpu / taskWall;
-        const double floorShare = 100.0 * floorCpu / floorWall;
-        out << "  CPU " << taskShare << " % of a core; floor (direct sends) " << floorShare << " %, at simulator "
-            << floorReceived << "; ratio " << (floorShare > 0 ? taskShare / floorShare : 0) << "\n";
-        out.flush();
+            // The pacing alone, for reference.
+            double cpu0 = cpuSeconds();
+            qint64 wall0 = s_clock.nsecsElapsed();
+            paced(1, [](int) {});
+            const double idleShare = 100.0 * (cpuSeconds() - cpu0) / (double(s_clock.nsecsElapsed() - wall0) / 1e9);
+            out << "  pacing alone: CPU " << idleShare << " % of a core (included in every figure below)\n";
+
+            Floor floor(targets, testnet::localIp());
+            quint64 before = simPortOuts(sim);
+            cpu0 = cpuSeconds();
+            wall0 = s_clock.nsecsElapsed();
+            paced(seconds, [&](int) { floor.send(); });
+            const double floorShare = 100.0 * (cpuSeconds() - cpu0) / (double(s_clock.nsecsElapsed() - wall0) / 1e9);
+            waitMs(300);
+            out << "  sendto floor: CPU " << floorShare << " % of a core, at simulator " << simPortOuts(sim) - before
+                << "\n";
+
+            emit activity->forwardOutputInterfaceForLightOutput(targets);
+            emit activity->forwardActivePageIndex(2);
+            waitMs(200);
+            emit activity->forwardActivePageIndex(3);
+            waitMs(700);
+            for (const bool batch : {true, false}) {
+                QByteArray frame(512, '\0');
+                backend.reset(ports);
+                backend.forwardedAt.assign(size_t(seconds * kRate) + 2, 0);
+                before = simPortOuts(sim);
+                cpu0 = cpuSeconds();
+                wall0 = s_clock.nsecsElapsed();
+                paced(seconds, [&](int k) {
+                    const int index = k + 1;
+                    frame[0] = char(index & 0xFF);
+                    frame[1] = char((index >> 8) & 0xFF);
+                    frame[2] = char((index >> 16) & 0xFF);
+                    backend.forwardedAt[size_t(index)] = s_clock.nsecsElapsed();
+                    if (batch) {
+                        QList<VexaLightDataInterface::PortOutFrame> frames;
+                        frames.reserve(targets.size());
+                        for (const auto &target : targets)
+                            frames.append({target.address, 0xFFFFFFFFu, target.port, 0, 0, frame});
+                        emit activity->forwardSendPortOutFrames(frames);
+                    } else {
+                        for (const auto &target : targets)
+                            emit activity->forwardSendPortOut(target.address, 0xFFFFFFFFu, target.port, 0, 0, frame);
+                    }
+                });
+                const double taskCpu = cpuSeconds() - cpu0;
+                const double taskWall = double(s_clock.nsecsElapsed() - wall0) / 1e9;
+                waitMs(300);
+                const quint64 received = simPortOuts(sim) - before;
+                const int forwarded = int(seconds * kRate) * ports;
+                const double taskShare = 100.0 * taskCpu / taskWall;
+                out << (batch ? "  batch per tick: " : "  call per port:  ") << "forwarded " << forwarded << ", sent "
+                    << backend.sent << ", at simulator " << received << " (" << double(received) / ports / seconds
+                    << " frames/s per port, lost " << qMax(0, forwarded - int(received)) << ")\n";
+                out << "    interval p50 " << percentile(backend.intervals, 0.5) << " ms, p99 "
+                    << percentile(backend.intervals, 0.99) << " ms (period " << 1000.0 / kRate << " ms); latency p50 "
+                    << percentile(backend.latencies, 0.5) << " ms, p99 " << percentile(backend.latencies, 0.99)
+                    << " ms\n";
+                out << "    CPU " << taskShare << " % of a core; floor " << floorShare << " %; ratio "
+                    << (floorShare > 0 ? taskShare / floorShare : 0) << " (goal 1.5); load average " << loadAverage()
+                    << "\n";
+                out.flush();
+            }
+        }
     }
 
     // The Test page's own cadence: the frame pass every 25 ms on 16 ports.

@@ -1,7 +1,9 @@
 // Firmware transfer speed of the TFTP update method beside the tftp client of
-// tftp-hpa (netascii, the same file, the same link), both writing to in.tftpd
+// tftp-hpa (octet, the same file, the same link), both writing to in.tftpd
 // in the device namespace of the test network. Prints file bytes per second,
-// CPU per 512-byte block and the ratio of the two throughputs.
+// CPU per 512-byte block and the ratio of the two throughputs, on the quiet
+// machine and again beside busy processes (VEXA_BENCH_LOAD of them, default
+// one per CPU), with the load average of each row.
 //
 // Run inside the test network: bench/run-bench-tftp.sh
 
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -115,7 +118,7 @@ Figure runClient(const QString &server, const QString &path)
     QElapsedTimer clock;
     clock.start();
     client.start(kClient,
-                 {QStringLiteral("-m"), QStringLiteral("netascii"), server, QStringLiteral("-c"), QStringLiteral("put"),
+                 {QStringLiteral("-m"), QStringLiteral("octet"), server, QStringLiteral("-c"), QStringLiteral("put"),
                   path, QStringLiteral("firmware")});
     if (!client.waitForFinished(120000))
         client.kill();
@@ -159,6 +162,37 @@ Figure runLibrary(const QString &server, const QString &path)
     loop.exec();
     return f;
 }
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Busy processes beside the runs: the loaded rows.
+struct Load
+{
+    QList<QProcess *> busy;
+    explicit Load(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto *process = new QProcess;
+            process->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            busy.append(process);
+        }
+        QThread::msleep(3000);
+    }
+    ~Load()
+    {
+        for (QProcess *process : std::as_const(busy)) {
+            process->kill();
+            process->waitForFinished(3000);
+            delete process;
+        }
+    }
+};
 
 double median(QList<double> values)
 {
@@ -210,9 +244,10 @@ int main(int argc, char *argv[])
     }
     QThread::msleep(500);
 
-    out() << "TFTP benchmark: netascii write of an Intel HEX file to in.tftpd at " << server << ", " << kRuns
+    out() << "TFTP benchmark: octet write of an Intel HEX file to in.tftpd at " << server << ", " << kRuns
           << " runs each in turns; medians, and the best run of each\n";
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+                 .arg("machine", 7)
                  .arg("file KiB", 8)
                  .arg("client MB/s", 12)
                  .arg("library MB/s", 13)
@@ -222,56 +257,64 @@ int main(int argc, char *argv[])
                  .arg("ratio", 6)
                  .arg("client cpu us/blk", 18)
                  .arg("library cpu us/blk", 19)
-                 .arg("runs ok", 8);
+                 .arg("runs ok", 8)
+                 .arg("load average", 16);
     out().flush();
 
     int status = 0;
-    for (const qsizetype kib : {qsizetype(256), qsizetype(4096)}) {
-        const QByteArray file = hexFile(kib * 1024);
-        const QString path = scratch + QStringLiteral("/bench-%1.hex").arg(kib);
-        QFile write(path);
-        if (!write.open(QIODevice::WriteOnly) || write.write(file) != file.size())
-            return 2;
-        write.close();
-        const double blocks = double(file.size() / 512 + 1);
-        QList<double> clientRate, libraryRate, clientCpu, libraryCpu;
-        for (int run = 0; run < kRuns; ++run) {
-            // In turns, so that a change of the machine's load touches both.
-            QFile::remove(root + QStringLiteral("/firmware"));
-            const Figure c = runClient(server, path);
-            QFile::remove(root + QStringLiteral("/firmware"));
-            const Figure l = runLibrary(server, path);
-            if (qEnvironmentVariableIsSet("VEXA_BENCH_VERBOSE"))
-                QTextStream(stderr) << kib << " KiB run " << run << ": client " << c.seconds << " s, library "
-                                    << l.seconds << " s, " << l.packetLines << " packet lines\n";
-            if (!c.ok || !l.ok)
-                status = 1;
-            if (c.ok) {
-                clientRate << double(file.size()) / c.seconds / 1e6;
-                // The client sends CR before every LF: more blocks for the same file.
-                clientCpu << 1e6 * c.cpuSeconds / (double(file.size() + file.count('\n')) / 512 + 1);
+    const int loadCount = qEnvironmentVariableIsSet("VEXA_BENCH_LOAD") ? qEnvironmentVariableIntValue("VEXA_BENCH_LOAD")
+                                                                       : QThread::idealThreadCount();
+    for (const bool loaded : {false, true}) {
+        std::unique_ptr<Load> load(loaded ? new Load(loadCount) : nullptr);
+        for (const qsizetype kib : {qsizetype(256), qsizetype(4096)}) {
+            const QByteArray file = hexFile(kib * 1024);
+            const QString path = scratch + QStringLiteral("/bench-%1.hex").arg(kib);
+            QFile write(path);
+            if (!write.open(QIODevice::WriteOnly) || write.write(file) != file.size())
+                return 2;
+            write.close();
+            const double blocks = double(file.size() / 512 + 1);
+            QList<double> clientRate, libraryRate, clientCpu, libraryCpu;
+            for (int run = 0; run < kRuns; ++run) {
+                // In turns, so that a change of the machine's load touches both.
+                QFile::remove(root + QStringLiteral("/firmware"));
+                const Figure c = runClient(server, path);
+                QFile::remove(root + QStringLiteral("/firmware"));
+                const Figure l = runLibrary(server, path);
+                if (qEnvironmentVariableIsSet("VEXA_BENCH_VERBOSE"))
+                    QTextStream(stderr) << kib << " KiB run " << run << ": client " << c.seconds << " s, library "
+                                        << l.seconds << " s, " << l.packetLines << " packet lines\n";
+                if (!c.ok || !l.ok)
+                    status = 1;
+                if (c.ok) {
+                    clientRate << double(file.size()) / c.seconds / 1e6;
+                    clientCpu << 1e6 * c.cpuSeconds / blocks;
+                }
+                if (l.ok) {
+                    libraryRate << double(file.size()) / l.seconds / 1e6;
+                    libraryCpu << 1e6 * l.cpuSeconds / blocks;
+                }
             }
-            if (l.ok) {
-                libraryRate << double(file.size()) / l.seconds / 1e6;
-                libraryCpu << 1e6 * l.cpuSeconds / blocks;
-            }
+            const double c = median(clientRate);
+            const double l = median(libraryRate);
+            const double bestC = clientRate.isEmpty() ? 0 : *std::max_element(clientRate.cbegin(), clientRate.cend());
+            const double bestL =
+                libraryRate.isEmpty() ? 0 : *std::max_element(libraryRate.cbegin(), libraryRate.cend());
+            out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+                         .arg(loaded ? QStringLiteral("loaded") : QStringLiteral("quiet"), 7)
+                         .arg(kib, 8)
+                         .arg(c, 12, 'f', 2)
+                         .arg(l, 13, 'f', 2)
+                         .arg(c > 0 ? l / c : 0, 6, 'f', 2)
+                         .arg(bestC, 12, 'f', 2)
+                         .arg(bestL, 13, 'f', 2)
+                         .arg(bestC > 0 ? bestL / bestC : 0, 6, 'f', 2)
+                         .arg(median(clientCpu), 18, 'f', 1)
+                         .arg(median(libraryCpu), 19, 'f', 1)
+                         .arg(QStringLiteral("%1/%2").arg(qMin(clientRate.size(), libraryRate.size())).arg(kRuns), 8)
+                         .arg(loadAverage(), 16);
+            out().flush();
         }
-        const double c = median(clientRate);
-        const double l = median(libraryRate);
-        const double bestC = clientRate.isEmpty() ? 0 : *std::max_element(clientRate.cbegin(), clientRate.cend());
-        const double bestL = libraryRate.isEmpty() ? 0 : *std::max_element(libraryRate.cbegin(), libraryRate.cend());
-        out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
-                     .arg(kib, 8)
-                     .arg(c, 12, 'f', 2)
-                     .arg(l, 13, 'f', 2)
-                     .arg(c > 0 ? l / c : 0, 6, 'f', 2)
-                     .arg(bestC, 12, 'f', 2)
-                     .arg(bestL, 13, 'f', 2)
-                     .arg(bestC > 0 ? bestL / bestC : 0, 6, 'f', 2)
-                     .arg(median(clientCpu), 18, 'f', 1)
-                     .arg(median(libraryCpu), 19, 'f', 1)
-                     .arg(QStringLiteral("%1/%2").arg(qMin(clientRate.size(), libraryRate.size())).arg(kRuns), 8);
-        out().flush();
     }
 
     tftpd.terminate();

@@ -198,6 +198,7 @@ void EffectsPage::initalizeEffectEngine()
     m_effectEngine = new EffectEngine(m_mapModel, nullptr, 1000u / m_frameRate);
     connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, &EffectsPage::signalPropertiesCompiled);
     connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, &EffectsPage::invalidatePortOutTargets);
+    connect(m_effectEngine, &EffectEngine::EngineTick, this, &EffectsPage::flushPortOut);
     m_effectEngine->setPaused(true);
 
     m_rootEffect = new MetaEffect(m_mapModel, 0, nullptr);
@@ -362,8 +363,19 @@ void EffectsPage::handleSendPortOut(QString ip, quint32 universe, quint8 port, q
     // Once, and only for the selected port of the supply that sent it.
     const QHash<QString, QSet<int>> &targets = portOutTargets();
     const auto found = targets.constFind(ip);
-    if (found != targets.constEnd() && found->contains(int(port)))
-        emit m_networkActivity->forwardSendPortOut(ip, universe, port, flags, startCode, dmxData);
+    if (found == targets.constEnd() || !found->contains(int(port)))
+        return;
+    // The frames of a tick go over together at its end; frames sent outside
+    // a tick follow once control is back in the event loop.
+    if (m_pendingPortOut.isEmpty())
+        QMetaObject::invokeMethod(this, &EffectsPage::flushPortOut, Qt::QueuedConnection);
+    m_pendingPortOut.append({ip, universe, port, flags, startCode, dmxData});
+}
+
+void EffectsPage::flushPortOut()
+{
+    if (!m_pendingPortOut.isEmpty())
+        emit m_networkActivity->forwardSendPortOutFrames(std::exchange(m_pendingPortOut, {}));
 }
 
 const QHash<QString, QSet<int>> &EffectsPage::portOutTargets()

@@ -2,6 +2,8 @@
 
 #include "ZQColor.h"
 
+#include "network/VexaLightDataInterface.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -113,6 +115,8 @@ private slots:
     void handleSendDmxFrame(QString ip, quint16 startCode, quint16 timerVal, QByteArray dmxData);
     void handleSendPortOut(QString ip, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
                            QByteArray dmxData);
+    // Hands the port-out frames gathered since the last call over as one batch.
+    void flushPortOut();
     void handleClearedMap();
     void handleSendBufferByUSBPortIndex(quint64 serialNumber, int portIndex, QByteArray buffer);
     void handleDeletedLight(quint64 uid);
@@ -174,6 +178,7 @@ private:
     QWidget *m_keypadEffects = nullptr;
     QHash<QString, QSet<int>> m_portOutTargets;
     bool m_portOutTargetsValid = false;
+    QList<VexaLightDataInterface::PortOutFrame> m_pendingPortOut;
     // A selected light is being deleted: the engine waits until the effects
     // have let go of the group's old light arrays.
     bool m_reinitPending = false;

@@ -8,6 +8,8 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 const QString LOG_ENDED = QStringLiteral("[INTERNAL][APP-TASK] Send light data Ended");
 const QString STATUS_ENDED = QStringLiteral("Ended");
@@ -50,6 +52,7 @@ LightControlTask::LightControlTask(LightControlType type)
     qRegisterMetaType<LightControlTask::OutputInterface>("LightControlTask::OutputInterface");
     qRegisterMetaType<QList<LightControlTask::OutputInterface>>("QList<LightControlTask::OutputInterface>");
     qRegisterMetaType<QList<quint64>>("QList<quint64>");
+    qRegisterMetaType<QList<VexaLightDataInterface::PortOutFrame>>("QList<VexaLightDataInterface::PortOutFrame>");
     qRegisterMetaType<QHash<QString, QList<quint64>>>("QHash<QString,QList<quint64>>");
 }
 
@@ -261,6 +264,25 @@ void LightControlTask::sendFrame(const OutputInterface &port, const QByteArray &
     }
 }
 
+void LightControlTask::sendFrameToPorts(const QList<OutputInterface> &ports, const QByteArray &frame)
+{
+    QList<VexaLightDataInterface::PortOutFrame> batch;
+    const auto flush = [this, &batch] {
+        if (!batch.isEmpty())
+            m_backend->sendPortOutFrames(std::exchange(batch, {}));
+    };
+    for (const OutputInterface &port : ports) {
+        if (port.interfaceType == ETHERNET && port.protocol != Vexa_v1) {
+            // The short form's fields: every universe, flags 0, start code 0.
+            batch.append({port.address, ALL_UNIVERSES, port.port, 0, 0, frame});
+            continue;
+        }
+        flush();
+        sendFrame(port, frame);
+    }
+    flush();
+}
+
 void LightControlTask::sendBlackDataLightOutput()
 {
     if (m_releasedInterfaces.isEmpty()) {
@@ -273,8 +295,7 @@ void LightControlTask::sendBlackDataLightOutput()
     const int count = m_blackFrameCount;
     m_blackFrameCount = count + 1;
     if (count < BLACK_FRAMES) {
-        for (const OutputInterface &port : std::as_const(m_releasedInterfaces))
-            sendFrame(port, black);
+        sendFrameToPorts(m_releasedInterfaces, black);
         return;
     }
     m_blackFrameCount = 0;
@@ -293,10 +314,8 @@ void LightControlTask::sendFrameDataLightOutput()
 {
     if (!m_lightOutputEnabled || m_identifyOffTimer->isActive() || m_outputInterfaces.isEmpty())
         return;
-    for (const OutputInterface &port : std::as_const(m_outputInterfaces)) {
-        sendFrame(port, m_frameData);
-        emit signalStart(m_lightControlType, m_outputAddresses);
-    }
+    sendFrameToPorts(m_outputInterfaces, m_frameData);
+    emit signalStart(m_lightControlType, m_outputAddresses);
 }
 
 bool LightControlTask::mayForward(const QString &address) const
@@ -321,6 +340,15 @@ void LightControlTask::handleSendPortOut(QString ip, quint32 universe, quint8 po
     if (!mayForward(ip))
         return;
     m_backend->sendPortOutLightData(ip, universe, port, flags, startCode, dmxData);
+    emit signalStart(m_lightControlType, m_outputAddresses);
+}
+
+void LightControlTask::handleSendPortOutFrames(QList<VexaLightDataInterface::PortOutFrame> frames)
+{
+    frames.removeIf([this](const VexaLightDataInterface::PortOutFrame &frame) { return !mayForward(frame.destination); });
+    if (frames.isEmpty())
+        return;
+    m_backend->sendPortOutFrames(frames);
     emit signalStart(m_lightControlType, m_outputAddresses);
 }
 

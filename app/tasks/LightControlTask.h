@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/VexaLightDataInterface.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHashFunctions>
@@ -90,6 +92,9 @@ public slots:
     void handleSendPortOut(QString ip, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
                            QByteArray dmxData);
     void handleSendBufferByUSBPortIndex(quint64 serialNumber, int port, QByteArray dmxData);
+    // A tick's port-out frames: each held back as handleSendPortOut would,
+    // the rest sent in one call.
+    void handleSendPortOutFrames(QList<VexaLightDataInterface::PortOutFrame> frames);
     void handleSendBroadcastDmxFrame(quint32 universe, quint8 startCode, quint16 timerVal, QByteArray dmxData);
     void handleSendBroadcastPortOut(quint32 universe, quint8 port, quint16 flags, quint16 startCode,
                                     QByteArray dmxData);
@@ -123,6 +128,9 @@ private:
     bool processDisableIdentifyLightOutput(const QString &outputInterfaceAddress,
                                            const QList<OutputInterface> &outputInterfaceList);
     void sendFrame(const OutputInterface &port, const QByteArray &frame);
+    // The same frame to every port in order; runs of port-out ports go out
+    // as one batch each.
+    void sendFrameToPorts(const QList<OutputInterface> &ports, const QByteArray &frame);
     void queueIdentifyOff(quint64 fixture, const QString &fallbackAddress);
     bool isPaused(const QString &address) const;
     bool mayForward(const QString &address) const;

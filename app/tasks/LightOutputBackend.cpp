@@ -22,3 +22,13 @@ void LightOutputBackend::setInstance(LightOutputBackend *backend)
 {
     s_installed.storeRelease(backend);
 }
+
+QList<bool> LightOutputBackend::sendPortOutFrames(const QList<VexaLightDataInterface::PortOutFrame> &frames)
+{
+    QList<bool> results;
+    results.reserve(frames.size());
+    for (const VexaLightDataInterface::PortOutFrame &frame : frames)
+        results.append(sendPortOutLightData(frame.destination, frame.universe, frame.port, frame.flags,
+                                            frame.startCode, frame.data));
+    return results;
+}

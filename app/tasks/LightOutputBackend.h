@@ -1,6 +1,9 @@
 #pragma once
 
+#include "network/VexaLightDataInterface.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,6 +27,9 @@ public:
                                       bool first, bool second, bool third) = 0;
     virtual bool sendPortOutLightData(const QString &address, quint32 universe, quint8 port, quint16 flags,
                                       quint16 startCode, const QByteArray &frame) = 0;
+    // Port-out frames of one tick in one call, result i for frame i. The
+    // default sends them one by one by the full form.
+    virtual QList<bool> sendPortOutFrames(const QList<VexaLightDataInterface::PortOutFrame> &frames);
     virtual bool identifyLight(const QString &address, const QString &serialNumber, bool on, bool useHighlight) = 0;
     virtual void usbSendBufferByPortIndex(quint64 serialNumber, int portIndex, quint32 startCode,
                                           const QByteArray &frame, int length) = 0;

@@ -400,6 +400,7 @@ void NetworkActivity::startLightControlTaskThread(LightControlTask *task)
             &LightControlTask::handleFrameDataForLightOutput);
     connect(this, &NetworkActivity::forwardSendDmxFrame, task, &LightControlTask::handleSendDmxFrame);
     connect(this, &NetworkActivity::forwardSendPortOut, task, &LightControlTask::handleSendPortOut);
+    connect(this, &NetworkActivity::forwardSendPortOutFrames, task, &LightControlTask::handleSendPortOutFrames);
     connect(this, &NetworkActivity::forwardSendBufferByUSBPortIndex, task,
             &LightControlTask::handleSendBufferByUSBPortIndex);
     connect(task, &LightControlTask::signalStart, this, &NetworkActivity::signalLightControlTaskStart);

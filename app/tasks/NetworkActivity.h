@@ -125,6 +125,8 @@ signals:
     void forwardSendPortOut(QString ip, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
                             QByteArray dmxData);
     void forwardSendBufferByUSBPortIndex(quint64 serialNumber, int port, QByteArray dmxData);
+    // One tick's port-out frames in one hand-over.
+    void forwardSendPortOutFrames(QList<VexaLightDataInterface::PortOutFrame> frames);
 
 private slots:
     void stopDeviceControlTask(int taskID);

@@ -25,6 +25,11 @@ bool VexaLightOutputBackend::sendPortOutLightData(const QString &address, quint3
                                                                        frame);
 }
 
+QList<bool> VexaLightOutputBackend::sendPortOutFrames(const QList<VexaLightDataInterface::PortOutFrame> &frames)
+{
+    return VexaLightDataInterface::getInstance()->sendPortOutLightData(frames);
+}
+
 bool VexaLightOutputBackend::identifyLight(const QString &address, const QString &serialNumber, bool on,
                                            bool useHighlight)
 {

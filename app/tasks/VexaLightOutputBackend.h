@@ -13,6 +13,7 @@ public:
                               bool second, bool third) override;
     bool sendPortOutLightData(const QString &address, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
                               const QByteArray &frame) override;
+    QList<bool> sendPortOutFrames(const QList<VexaLightDataInterface::PortOutFrame> &frames) override;
     bool identifyLight(const QString &address, const QString &serialNumber, bool on, bool useHighlight) override;
     void usbSendBufferByPortIndex(quint64 serialNumber, int portIndex, quint32 startCode, const QByteArray &frame,
                                   int length) override;

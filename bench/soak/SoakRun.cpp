@@ -117,6 +117,16 @@ void SoakRun::start(Lumaset &window)
                     ++m_forwarded[key(ip, port)];
             },
             Qt::DirectConnection);
+    // The Effects page hands each tick's port-out frames over as one batch.
+    connect(NetworkActivity::getInstance(), &NetworkActivity::forwardSendPortOutFrames, this,
+            [this](const QList<VexaLightDataInterface::PortOutFrame> &frames) {
+                noteHandOver();
+                if (!m_counting)
+                    return;
+                for (const VexaLightDataInterface::PortOutFrame &frame : frames)
+                    ++m_forwarded[key(frame.destination, frame.port)];
+            },
+            Qt::DirectConnection);
     connect(NetworkActivity::getInstance(), &NetworkActivity::forwardSendDmxFrame, this,
             [this](QString ip, quint16, quint16, QByteArray) {
                 noteHandOver();

@@ -258,6 +258,17 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
         return;
     const TFTPHeader header(datagram);
 
+    // The device ends the transfer: no retry can change its answer.
+    if (header.getOpCode() == TFTPHeader::OPCODE_ERROR
+        && (m_writeRequestState->active() || (m_sendDataState->active() && senderPort == m_transferPort))) {
+        failDevice(statusLine(
+            QStringLiteral("Failed"),
+            m_writeRequestState->active() ? QStringLiteral("Write Request") : QStringLiteral("Send Data"),
+            QStringLiteral("Device IP:%1 Serial:%2 ended the transfer with TFTP error %3")
+                .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber, TFTPHeader::errorText(datagram))));
+        return;
+    }
+
     if (m_writeRequestState->active()) {
         if (header.getOpCode() != TFTPHeader::OPCODE_ACK)
             return;
@@ -275,6 +286,8 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
             const quint16 block =
                 static_cast<quint16>((static_cast<quint8>(datagram.at(2)) << 8) | static_cast<quint8>(datagram.at(3)));
             // Block numbers are 16 bits wide and wrap after 65535.
+            const qsizetype ahead = static_cast<quint16>(block - static_cast<quint16>(m_ackedPackets + 1));
+            catchUpWithAnswers(m_ackedPackets + ahead);
             if (block == static_cast<quint16>(m_ackedPackets + 1)) {
                 m_retryCount = 0;
                 ++m_ackedPackets;
@@ -364,11 +377,7 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
         else
             sent = sendToDevice(packet, m_transferPort, i == 0 && !afterAck ? m_answers : nullptr);
         if (sent) {
-            reportStatus(QStringLiteral("Success"), QStringLiteral("Send Data"),
-                         QStringLiteral("Packet %1 of %2 sent to %3")
-                             .arg(i + 1)
-                             .arg(m_packetCount)
-                             .arg(m_currentDevice.serialNumber));
+            reportPacketSent(i);
         } else {
             failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
                                   QStringLiteral("Send packet failed for %1").arg(m_currentDevice.serialNumber)));
@@ -381,6 +390,31 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
                  QStringLiteral("Firmware update completed - 100% for %1 : %2")
                      .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
     emit signalStartDiscoverState();
+}
+
+void TFTPFirmwareUpdateInterface::reportPacketSent(qint32 index)
+{
+    reportStatus(QStringLiteral("Success"), QStringLiteral("Send Data"),
+                 QStringLiteral("Packet %1 of %2 sent to %3")
+                     .arg(index + 1)
+                     .arg(m_packetCount)
+                     .arg(m_currentDevice.serialNumber));
+}
+
+bool TFTPFirmwareUpdateInterface::catchUpWithAnswers(qsizetype acked)
+{
+    if (!m_answers)
+        return false;
+    // Step k answered: block k + 1 was acknowledged and packet k + 1 sent.
+    const qsizetype target = qMin(acked, m_answers->answeredCount());
+    if (target <= m_ackedPackets)
+        return false;
+    while (m_ackedPackets < target) {
+        ++m_ackedPackets;
+        m_retryCount = 0;
+        reportPacketSent(m_ackedPackets);
+    }
+    return true;
 }
 
 void TFTPFirmwareUpdateInterface::retrySendFileChunk()
@@ -415,6 +449,11 @@ void TFTPFirmwareUpdateInterface::handleStateTimeout()
         return;
     }
     if (m_sendDataState->active()) {
+        // Acknowledgements the socket answered and kept count as received.
+        if (catchUpWithAnswers(m_packetCount)) {
+            m_stateTimer.start(STATE_TIMEOUT_MS);
+            return;
+        }
         retrySendFileChunk();
         return;
     }

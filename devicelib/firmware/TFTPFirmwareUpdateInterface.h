@@ -76,6 +76,11 @@ private:
     // which the socket's answer chain may already have answered with this one.
     void sendFirmwareFileChunk(bool afterAck = false);
     void stopAnswers();
+    void reportPacketSent(qint32 index);
+    // Counts the acknowledgements up to `acked` blocks that the socket's
+    // chain answered without handing them on, each packet reported as sent;
+    // true when any was counted.
+    bool catchUpWithAnswers(qsizetype acked);
     void retrySendFileChunk();
     void failDevice(const QString &status, bool nextDeviceBySignal = true);
     void connectDiscoverReplies();

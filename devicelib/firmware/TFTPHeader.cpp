@@ -10,6 +10,22 @@ TFTPHeader::TFTPHeader(const QByteArray &datagram)
     deserialize(datagram);
 }
 
+QString TFTPHeader::errorText(const QByteArray &datagram)
+{
+    const quint16 code = datagram.size() >= 4
+        ? static_cast<quint16>((static_cast<quint8>(datagram.at(2)) << 8) | static_cast<quint8>(datagram.at(3)))
+        : 0;
+    QByteArray text = datagram.mid(4);
+    const qsizetype end = text.indexOf('\0');
+    if (end >= 0)
+        text.truncate(end);
+    for (char &c : text) {
+        if (static_cast<quint8>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    return QStringLiteral("%1: %2").arg(code).arg(QString::fromLatin1(text).trimmed());
+}
+
 void TFTPHeader::serializeHeader(QDataStream &stream) const
 {
     stream << m_opCode;

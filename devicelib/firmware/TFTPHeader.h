@@ -18,6 +18,11 @@ public:
 
     quint16 getOpCode() const { return m_opCode; }
 
+    // "code: text" of an ERROR packet (opcode, 16-bit code, text, zero byte);
+    // a missing code reads as 0, the text ends at the first zero byte or the
+    // datagram's end, and its control characters are shown as blanks.
+    static QString errorText(const QByteArray &datagram);
+
     void serializeHeader(QDataStream &stream) const override;
     void deserializeHeader(QDataStream &stream) override;
     quint32 getHeaderLength() const override;

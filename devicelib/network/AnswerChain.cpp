@@ -34,6 +34,13 @@ bool AnswerChain::answered(qsizetype step) const
     return step >= 0 && step < next && (failedStep < 0 || step < failedStep);
 }
 
+qsizetype AnswerChain::answeredCount() const
+{
+    const qsizetype next = m_next.load(std::memory_order_acquire);
+    const qsizetype failedStep = m_failed.load(std::memory_order_acquire);
+    return failedStep < 0 ? next : qMin(next, failedStep);
+}
+
 bool AnswerChain::failed(qsizetype step) const
 {
     return step >= 0 && step == m_failed.load(std::memory_order_acquire);

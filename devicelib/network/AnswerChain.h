@@ -37,6 +37,8 @@ public:
 
     // True when the answer of `step` was written.
     bool answered(qsizetype step) const;
+    // The steps answered so far, in order.
+    qsizetype answeredCount() const;
     // True when writing the answer of `step` failed.
     bool failed(qsizetype step) const;
     // No further answers; the socket drops the chain.

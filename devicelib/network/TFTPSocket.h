@@ -16,6 +16,16 @@ public:
     explicit TFTPSocket(QNetworkAddressEntry *entry, QObject *parent = nullptr);
     ~TFTPSocket() override;
 
+    // Of the datagrams a chain answers, every HAND_ON_EVERY-th is handed on
+    // (besides any whose answer failed); the receiver catches up from the
+    // chain's progress.
+    static constexpr qsizetype HAND_ON_EVERY = 64;
+    // After an answer the thread waits this long for the peer's next
+    // datagram before it goes back to its event loop, and stays in the
+    // lock-step loop at most LOCK_STEP_MAX_MS at a time.
+    static constexpr int LOCK_STEP_WAIT_MS = 5;
+    static constexpr int LOCK_STEP_MAX_MS = 100;
+
     using BoundUdpSocket::sendPacket;
     // As sendPacket(); once the datagram is written, `chain` answers its peer
     // from this thread until it is finished.
@@ -27,8 +37,16 @@ protected:
     void received(const QByteArray &datagram, const QString &sender, quint16 port) override;
 
 private:
-    // Writes the answer a chain owes for a received datagram.
-    void answer(const QByteArray &datagram, const QString &sender);
+    // Writes the answer a chain owes for a received datagram; true when the
+    // datagram need not be handed on.
+    bool answer(const QByteArray &datagram, const QString &sender, bool *answered);
+    // Handles one datagram: the answer it is owed, then the receiver; true
+    // when a chain answered it.
+    bool take(const QByteArray &datagram, const QString &sender, quint16 port);
+    // Reads the peer's next datagrams straight from the socket while a
+    // chain answers them.
+    void lockStep();
 
     std::vector<std::shared_ptr<AnswerChain>> m_chains;
+    bool m_inLockStep = false;
 };

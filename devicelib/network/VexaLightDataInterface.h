@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -74,3 +75,5 @@ private:
     std::once_flag m_syncOnce;
     QByteArray m_syncFrame;
 };
+
+Q_DECLARE_METATYPE(VexaLightDataInterface::PortOutFrame)

@@ -18,6 +18,8 @@ private slots:
     void receivedHeader_data();
     void receivedHeader();
     void dump();
+    void errorText_data();
+    void errorText();
     void fileToPackets_data();
     void fileToPackets();
 };
@@ -137,4 +139,26 @@ void TestTFTPMessages::fileToPackets()
 }
 
 QTEST_GUILESS_MAIN(TestTFTPMessages)
+void TestTFTPMessages::errorText_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("disk full") << QByteArray::fromHex("00050003") + QByteArray("Disk full or allocation exceeded", 33)
+                               << "3: Disk full or allocation exceeded";
+    QTest::newRow("no zero byte") << QByteArray::fromHex("00050001") + QByteArray("File not found")
+                                  << "1: File not found";
+    QTest::newRow("text after the zero byte ignored")
+        << QByteArray::fromHex("00050002") + QByteArray("Access violation\0junk", 21) << "2: Access violation";
+    QTest::newRow("control characters") << QByteArray::fromHex("00050000") + QByteArray("line\r\nforged\x1b[0m")
+                                        << "0: line  forged [0m";
+    QTest::newRow("no text") << QByteArray::fromHex("0005FFFF") << "65535: ";
+    QTest::newRow("no code") << QByteArray::fromHex("0005") << "0: ";
+}
+
+void TestTFTPMessages::errorText()
+{
+    QFETCH(QByteArray, datagram);
+    QTEST(TFTPHeader::errorText(datagram), "text");
+}
+
 #include "tst_tftpmessages.moc"

@@ -29,6 +29,7 @@ private slots:
     void cleanupTestCase();
     void transfer_data();
     void transfer();
+    void refusedWriteEndsAtOnce();
 
 private:
     bool serverListening();
@@ -96,6 +97,8 @@ void TestTFTPServer::transfer_data()
     QTest::newRow("1288 bytes: 512 + 512 + 264") << 29 << 1288;
     QTest::newRow("1024 bytes: ends with an empty block") << 23 << 1024;
     QTest::newRow("8812 bytes: 18 blocks") << 200 << 8812;
+    // More blocks than the socket answers between two it hands on.
+    QTest::newRow("65924 bytes: 129 blocks") << 1498 << 65924;
 }
 
 void TestTFTPServer::transfer()
@@ -117,18 +120,47 @@ void TestTFTPServer::transfer()
                                                   "update completed - 100% for %1 : %2")
                                        .arg(simIp(0), SERIAL)),
              qPrintable(run.statuses.join('\n')));
-    QCOMPARE(
-        run.statuses.count(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
-                               .arg(packets)
-                               .arg(packets)
-                               .arg(SERIAL)),
-        1);
+    // Every packet reported once, in order.
+    QStringList sent;
+    for (const QString &status : run.statuses) {
+        if (status.startsWith(QLatin1String("Status: Success, State: Send Data, Details - Packet ")))
+            sent.append(status);
+    }
+    QCOMPARE(sent.size(), packets);
+    for (int i = 0; i < packets; ++i)
+        QCOMPARE(sent.at(i), QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
+                                 .arg(i + 1)
+                                 .arg(packets)
+                                 .arg(SERIAL));
     QCOMPARE(run.completions, QList<bool>{true});
 
     // The server stored exactly the file (LF line ends pass netascii unchanged).
     QFile result(stored);
     QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
     FW_COMPARE_BYTES(result.readAll(), file);
+}
+
+void TestTFTPServer::refusedWriteEndsAtOnce()
+{
+    // A folder where the file would go: the server answers the write
+    // request with an ERROR packet, and the device fails with its reason.
+    const QString stored = m_root + QStringLiteral("/firmware");
+    QFile::remove(stored);
+    QVERIFY(QDir().mkpath(stored));
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("refused.hex"), hexFile(29));
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QDir(stored).removeRecursively();
+    QCOMPARE(run.completions, QList<bool>{false});
+    const QString all = run.statuses.join('\n');
+    // tftpd-hpa sends the system's reason with code 0 ("not defined").
+    QVERIFY2(all.contains(QStringLiteral("Status: Failed, State: Write Request, Details - Device IP:%1 Serial:%2 "
+                                         "ended the transfer with TFTP error 0: Is a directory")
+                              .arg(simIp(0), SERIAL)),
+             qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("Reached max number of retries")), qPrintable(all));
+    QVERIFY(!all.contains(QStringLiteral("Packet 1 of")));
 }
 
 QTEST_GUILESS_MAIN(TestTFTPServer)

@@ -72,7 +72,7 @@ private slots:
     void updatesOneSupply();
     void dataFollowsTheTransferPort();
     void retryBudgetIsPerDevice();
-    void staleAckAndErrorResendTheBlock();
+    void staleAckResendsErrorEnds();
     void portfeedPlusSkipsTheMajorCheck();
     void inputChecks_data();
     void inputChecks();
@@ -221,25 +221,32 @@ void TestTFTPUpdate::retryBudgetIsPerDevice()
                                              {State::FIRMWARE_UPDATE_FINISHED, {ONE_LOST}}}));
 }
 
-void TestTFTPUpdate::staleAckAndErrorResendTheBlock()
+void TestTFTPUpdate::staleAckResendsErrorEnds()
 {
-    // Block 2 is answered with the acknowledgement of block 1, block 3 with
-    // an ERROR packet: each is sent again and the transfer completes.
+    // Block 2 is answered with the acknowledgement of block 1 and sent
+    // again; block 3 with an ERROR packet, which ends the transfer at once
+    // with the device's code and reason.
     const QByteArray file = hexFile(29);
     const QString path = writeFirmware(file);
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmware(simIp(6), QStringList{STALE}, QString(), path);
     });
-    QCOMPARE(run.completions, QList<bool>{true});
+    QCOMPARE(run.completions, QList<bool>{false});
     const QJsonObject state = tftpState(m_sim, STALE);
-    QCOMPARE(state.value("blocks").toArray(), (QJsonArray{1, 2, 2, 3, 3}));
-    FW_COMPARE_BYTES(QByteArray::fromHex(state.value("file").toString().toLatin1()), file);
+    QCOMPARE(state.value("blocks").toArray(), (QJsonArray{1, 2, 2, 3}));
     QCOMPARE(run.statuses.count(
                  QStringLiteral("Status: Success, State: Send Data, Details - Packet 2 of 3 sent to 7F100006")),
              2);
     QCOMPARE(run.statuses.count(
                  QStringLiteral("Status: Success, State: Send Data, Details - Packet 3 of 3 sent to 7F100006")),
-             2);
+             1);
+    QVERIFY2(run.statuses.contains(QStringLiteral("Status: Failed, State: Send Data, Details - Device IP:%1 "
+                                                  "Serial:7F100006 ended the transfer with TFTP error 3: Disk full "
+                                                  "or allocation exceeded")
+                                       .arg(simIp(6))),
+             qPrintable(run.statuses.join('\n')));
+    QVERIFY(!run.statuses.join('\n').contains(QStringLiteral("unable to send")));
+    QVERIFY(!run.statuses.join('\n').contains(QStringLiteral("Discovering device")));
 }
 
 void TestTFTPUpdate::portfeedPlusSkipsTheMajorCheck()

@@ -13,6 +13,7 @@ discovery reply (a version-text line "V<decimal>").
     "ignore_data": n,        leave the first n data blocks unanswered
     "stale_ack_at": b,       answer block b once with the acknowledgement of block b-1
     "error_at": b,           answer block b once with an ERROR packet
+    "error_code", "error_text": its code and text (default 0, "busy")
     "keep_version": true,    restart without taking the new version
     "silent_after_reboot": true   never answer discovery after the restart
   }
@@ -165,7 +166,9 @@ def handle_tftp(sim, pkt):
         if not s["error_done"] and conf.get("error_at") is not None \
                 and parse_int(conf["error_at"]) == block:
             s["error_done"] = True
-            send(sim, dev, port, src, struct.pack("!HH", OP_ERROR, 0) + b"busy\0", s)
+            text = conf.get("error_text", "busy").encode("latin-1")
+            send(sim, dev, port, src,
+                 struct.pack("!HH", OP_ERROR, parse_int(conf.get("error_code", 0))) + text + b"\0", s)
             return
         if not s["stale_done"] and conf.get("stale_ack_at") is not None \
                 and parse_int(conf["stale_ack_at"]) == block:

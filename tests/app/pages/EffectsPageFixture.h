@@ -50,6 +50,12 @@ public:
                 [this](QString ip, quint32, quint8 port, quint16, quint16, QByteArray data) {
                     add({"portOut", ip, 0, int(port), data, {}});
                 });
+        connect(activity, &NetworkActivity::forwardSendPortOutFrames, this,
+                [this](const QList<VexaLightDataInterface::PortOutFrame> &frames) {
+                    ++batches;
+                    for (const VexaLightDataInterface::PortOutFrame &frame : frames)
+                        add({"portOut", frame.destination, 0, int(frame.port), frame.data, {}});
+                });
         connect(activity, &NetworkActivity::forwardSendBufferByUSBPortIndex, this,
                 [this](quint64 serial, int port, QByteArray data) { add({"usb", {}, serial, port, data, {}}); });
         connect(page, &EffectsPage::signalPauseDeviceControl, this,
@@ -63,6 +69,7 @@ public:
     }
 
     QList<TaskCall> calls;
+    int batches = 0; // port-out hand-overs
 
     QList<TaskCall> named(const QString &name) const
     {
@@ -83,7 +90,11 @@ public:
                 out.append(call.name + QLatin1Char(' ') + call.addresses.join(QLatin1Char(',')));
         return out;
     }
-    void clear() { calls.clear(); }
+    void clear()
+    {
+        calls.clear();
+        batches = 0;
+    }
 
 private:
     void add(const TaskCall &call) { calls.append(call); }

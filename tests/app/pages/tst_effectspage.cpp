@@ -68,6 +68,8 @@ struct PageRig
     }
     QList<quint64> groupChildren() const { return page->selectionGroup()->getChildList(); }
     void tick() { page->effectEngine()->handleTimer(QDateTime::currentDateTimeUtc()); }
+    // Port-out frames sent outside a tick go over from the event loop.
+    void deliverPortOut() { QCoreApplication::sendPostedEvents(page.get(), QEvent::MetaCall); }
     StandardEffectsPage *editors() const { return page->standardEffectsPage(); }
     // Chooses an effect in the editors' combo box, as the user does.
     void choose(int index) { editors()->form()->m_standardEffectsComboBox->setCurrentIndex(index); }
@@ -220,6 +222,7 @@ void tst_EffectsPage::frameGate()
     const QByteArray frame(512, '\x2A');
     emit r.rig.model.signalSendDmxFrame(IpC, 0, 0, frame);
     emit r.rig.model.signalSendPortOut(IpA, 0, 1, 0, 0, frame);
+    r.deliverPortOut();
     QCOMPARE(r.recorder->count("dmx"), forwarded);
     QCOMPARE(r.recorder->count("portOut"), 0); // A is not selected
     if (discovery) {
@@ -254,6 +257,7 @@ void tst_EffectsPage::portOutForwardedOnceForItsSupply()
     r.recorder->clear();
     const QByteArray frame(512, '\x11');
     emit r.rig.model.signalSendPortOut(ip, 7, quint8(port), 0, 0, frame);
+    r.deliverPortOut();
     QTEST(r.recorder->count("portOut"), "forwarded");
     for (const TaskCall &call : r.recorder->named("portOut")) {
         QCOMPARE(call.ip, ip);
@@ -312,6 +316,10 @@ void tst_EffectsPage::tickForwardsComposedFrames()
     QCOMPARE(composed.count(), 4);
     QCOMPARE(r.recorder->count("portOut"), 2);
     QCOMPARE(r.recorder->count("dmx"), 1);
+    // Both port-out frames of the tick in one hand-over, at the tick's end.
+    QCOMPARE(r.recorder->batches, 1);
+    r.deliverPortOut();
+    QCOMPARE(r.recorder->batches, 1);
     // Red at full intensity on every light of the selection: light 102 at
     // DMX address 1 of A's first port.
     for (const TaskCall &call : r.recorder->named("portOut")) {

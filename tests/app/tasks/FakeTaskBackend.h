@@ -299,6 +299,7 @@ public:
         bool on = false;
         bool highlight = false;
         qint64 atMs = 0;
+        int batch = 0; // number of the sendPortOutFrames call, 0 for single sends
     };
 
     FakeLightBackend() { clock.start(); }
@@ -320,6 +321,29 @@ public:
     {
         add({QStringLiteral("portoutfull"), address, 0, port, universe, flags, 0, startCode, frame});
         return true;
+    }
+    // A batch frame with the short form's fields is what the short form
+    // sends, so it is recorded as one.
+    QList<bool> sendPortOutFrames(const QList<VexaLightDataInterface::PortOutFrame> &frames) override
+    {
+        QMutexLocker lock(&mutex);
+        ++m_batches;
+        for (const VexaLightDataInterface::PortOutFrame &frame : frames) {
+            const bool shortForm = frame.universe == 0xFFFFFFFFu && frame.flags == 0 && frame.startCode == 0;
+            Sent sent{shortForm ? QStringLiteral("portout") : QStringLiteral("portoutfull"),
+                      frame.destination,
+                      0,
+                      frame.port,
+                      frame.universe,
+                      frame.flags,
+                      0,
+                      frame.startCode,
+                      frame.data};
+            sent.batch = m_batches;
+            sent.atMs = clock.elapsed();
+            m_sent.append(sent);
+        }
+        return QList<bool>(frames.size(), true);
     }
     bool identifyLight(const QString &address, const QString &serialNumber, bool on, bool useHighlight) override
     {
@@ -376,4 +400,5 @@ private:
 
     QElapsedTimer clock;
     QList<Sent> m_sent;
+    int m_batches = 0;
 };

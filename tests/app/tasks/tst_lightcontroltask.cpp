@@ -60,6 +60,7 @@ private slots:
     void immediateSendsDropped_data();
     void immediateSendsDropped();
     void testPageSendsEveryPort();
+    void passSendsPortRunsAsBatches();
     void leavingTestGivesFiveBlackFrames();
     void switchingOffSendsBlackAtOnce();
     void emptySelectionReleasesOnce();
@@ -324,13 +325,68 @@ void tst_LightControlTask::immediateSendsDropped()
         condition == QLatin1String("other") ? QStringLiteral("10.0.0.6") : QStringLiteral("10.0.0.5");
     running.task.handleSendDmxFrame(address, 0, 0, frame);
     running.task.handleSendBufferByUSBPortIndex(condition == QLatin1String("usbOther") ? 78 : 77, 1, frame);
+    // A batch is held back frame by frame, by the same rule as the DMX frame.
+    running.task.handleSendPortOutFrames({{address, 7, 1, 0x104, 0xFFF0, frame},
+                                          {QStringLiteral("10.0.0.9"), 7, 2, 0x104, 0xFFF0, frame},
+                                          {address, 7, 3, 0x104, 0xFFF0, frame}});
     // One of the two sends is the dropped one; both go when output is off or held.
     const bool usbRow = condition == QLatin1String("usbOther");
     const bool bothHeld = condition == QLatin1String("off") || condition == QLatin1String("identifyOff");
     QCOMPARE(int(m_light.sent(QStringLiteral("dmx")).size()), usbRow ? 1 : 0);
     QCOMPARE(int(m_light.sent(QStringLiteral("usblive")).size()), usbRow || bothHeld ? 0 : 1);
-    const int expected = bothHeld ? 0 : 1;
+    const QList<Sent> portOut = m_light.sent(QStringLiteral("portoutfull"));
+    QCOMPARE(int(portOut.size()), usbRow ? 2 : 0);
+    for (int i = 0; i < portOut.size(); ++i) {
+        QCOMPARE(portOut.at(i).port, 1 + 2 * i);
+        QCOMPARE(portOut.at(i).batch, portOut.at(0).batch);
+    }
+    const int expected = bothHeld ? 0 : usbRow ? 2 : 1;
     QCOMPARE(started.count(), expected);
+}
+
+void tst_LightControlTask::passSendsPortRunsAsBatches()
+{
+    m_light.clear();
+    // Two port-out ports, a DMX-out port between them and the third: the
+    // runs go as batches, the pass's order stays.
+    Running running(2,
+                    {ethernet(QStringLiteral("10.0.0.5"), 1, LightControlTask::Vexa_v2),
+                     ethernet(QStringLiteral("10.0.0.5"), 2, LightControlTask::Vexa_v2),
+                     ethernet(QStringLiteral("10.0.0.6"), 1, LightControlTask::Vexa_v1),
+                     ethernet(QStringLiteral("10.0.0.7"), 3, LightControlTask::Vexa_v2)});
+    const QByteArray frame(512, '\x3C');
+    running.task.handleFrameDataForLightOutput(frame);
+    QTRY_VERIFY(m_light.sent().size() >= 8);
+    const QList<Sent> sent = m_light.sent().mid(0, 8);
+    const QStringList kinds{QStringLiteral("portout"), QStringLiteral("portout"), QStringLiteral("dmx"),
+                            QStringLiteral("portout")};
+    for (int i = 0; i < sent.size(); ++i) {
+        QCOMPARE(sent.at(i).kind, kinds.at(i % 4));
+        QCOMPARE(sent.at(i).frame, frame);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const int first = pass * 4;
+        QVERIFY(sent.at(first).batch > 0);
+        QCOMPARE(sent.at(first + 1).batch, sent.at(first).batch);
+        QCOMPARE(sent.at(first + 1).port, 2);
+        QCOMPARE(sent.at(first + 2).batch, 0);
+        QCOMPARE(sent.at(first + 3).batch, sent.at(first).batch + 1);
+        QCOMPARE(sent.at(first + 3).address, QStringLiteral("10.0.0.7"));
+        QCOMPARE(sent.at(first + 3).universe, 0xFFFFFFFFu);
+    }
+
+    // Released, the same ports get their black frames the same way.
+    QSignalSpy stopped(&running.task, &LightControlTask::signalStop);
+    running.task.handleOutputInterfaceForLightOutput({});
+    QVERIFY(stopped.wait(2000));
+    const QList<Sent> all = m_light.sent();
+    const auto firstBlack = std::find_if(all.begin(), all.end(), [](const Sent &s) { return isBlack(s.frame); });
+    QCOMPARE(int(all.end() - firstBlack), 5 * 4);
+    const QList<Sent> black(firstBlack, firstBlack + 4);
+    for (int i = 0; i < black.size(); ++i)
+        QCOMPARE(black.at(i).kind, kinds.at(i));
+    QCOMPARE(black.at(1).batch, black.at(0).batch);
+    QCOMPARE(black.at(3).batch, black.at(0).batch + 1);
 }
 
 void tst_LightControlTask::testPageSendsEveryPort()
