@@ -176,7 +176,10 @@ private:
     void notifyUpdated();
     void notifyPositionUpdated();
     void notifyPropertyUpdated(const QString &name, const QString &value);
-    QStringList tokenList() const;
+    void applyDeviceInfo();
+    void resetOutputColor();
+    void readPropertiesElement(const MapFileNode &node);
+    void readAdditionalDataElement(const MapFileNode &node);
     ZQColor transparentBlack() const;
     ZQColor layOver(const ZQColor &top, const ZQColor &bottom, double weight) const;
     void writeConfigProperty(const QString &name, unsigned value);
