@@ -141,72 +141,6 @@ Light::~Light()
 
 // --- Identity and addressing -------------------------------------------------
 
-void Light::setUID(quint64 uid)
-{
-    m_uid = uid;
-    notifyUpdated();
-}
-
-void Light::setName(const QString &name)
-{
-    m_name = name;
-    notifyUpdated();
-}
-
-void Light::setLightNamePrefix(const QString &prefix)
-{
-    m_namePrefix = prefix;
-    notifyUpdated();
-}
-
-void Light::setSerialNumber(quint64 serial)
-{
-    m_serialNumber = serial;
-    notifyUpdated();
-}
-
-void Light::setDataSupplyUID(quint64 uid)
-{
-    m_supplyUid = uid;
-    notifyUpdated();
-}
-
-void Light::setPortNumber(quint8 port)
-{
-    m_portNumber = port;
-    notifyUpdated();
-}
-
-void Light::setLightNumber(quint32 number)
-{
-    m_lightNumber = number;
-    notifyUpdated();
-}
-
-void Light::setFixtureUID(quint64 uid)
-{
-    m_fixtureUid = uid;
-    notifyUpdated();
-}
-
-void Light::setFixtureCode(int code)
-{
-    m_fixtureCode = code;
-    notifyUpdated();
-}
-
-void Light::setTintlockProfileId(int id)
-{
-    m_profileId = id;
-    notifyUpdated();
-}
-
-void Light::setTintlockIoMode(int mode)
-{
-    m_tintlockIoMode = mode;
-    notifyUpdated();
-}
-
 void Light::setChannel(int channel)
 {
     m_channel = channel;
@@ -240,12 +174,20 @@ void Light::writeConfigProperty(const QString &name, unsigned value)
     m_properties.insert(name, m_propertyMapper->toPropertyUserFormat(name, QString::number(value)));
 }
 
-void Light::setResolution(unsigned resolution)
+// A setting the channel layout follows: stored, written as its property in
+// user form, and the layout derived again.
+template <typename T>
+void Light::setLayoutValue(T &field, const QString &name, T value)
 {
-    m_resolution = resolution;
-    writeConfigProperty(kResolution, resolution);
+    field = value;
+    writeConfigProperty(name, unsigned(value));
     recomputeLightConfiguration();
     notifyUpdated();
+}
+
+void Light::setResolution(unsigned resolution)
+{
+    setLayoutValue(m_resolution, kResolution, resolution);
 }
 
 void Light::setDimmingCurve(unsigned curve)
@@ -257,28 +199,19 @@ void Light::setDimmingCurve(unsigned curve)
 
 void Light::setColorControlMode(unsigned mode)
 {
-    m_colorControlMode = mode;
-    writeConfigProperty(kColorControlMode, mode);
-    recomputeLightConfiguration();
-    notifyUpdated();
+    setLayoutValue(m_colorControlMode, kColorControlMode, mode);
 }
 
 void Light::setLedChemistry(unsigned chemistry)
 {
-    m_ledChemistry = chemistry;
-    writeConfigProperty(kLedChemistry, chemistry);
     if (chemistry == 5)
         m_ywInputMode = 0;
-    recomputeLightConfiguration();
-    notifyUpdated();
+    setLayoutValue(m_ledChemistry, kLedChemistry, chemistry);
 }
 
 void Light::setYWInputMode(int mode)
 {
-    m_ywInputMode = mode;
-    writeConfigProperty(kYWInputMode, unsigned(mode));
-    recomputeLightConfiguration();
-    notifyUpdated();
+    setLayoutValue(m_ywInputMode, kYWInputMode, mode);
 }
 
 void Light::setTrevikMultiChannelEnabled(bool on)

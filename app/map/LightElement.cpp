@@ -209,9 +209,11 @@ void Light::load(const MapFileNode &element)
             break;
         case TagSupply:
         case TagFixture:
-        case TagSelf:
-            (id == TagSupply ? m_supplyUid : id == TagFixture ? m_fixtureUid : m_uid) = MapElementForm::readHex64(value, 0xFFFFFFFFu);
+        case TagSelf: {
+            quint64 &uid = id == TagSupply ? m_supplyUid : id == TagFixture ? m_fixtureUid : m_uid;
+            uid = MapElementForm::readHex64(value, 0xFFFFFFFFu);
             break;
+        }
         case TagFixtureCode: {
             bool ok = false;
             const int code = value.toInt(&ok, 16);
