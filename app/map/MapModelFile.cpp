@@ -211,7 +211,6 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
     return createFromNode(MapFileTree::fromDom(node).root(), network);
 }
 
-
 bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &network)
 {
     if (!node.isElement() || node.name != QLatin1String("map"))

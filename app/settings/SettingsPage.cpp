@@ -12,11 +12,11 @@
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/TimeScale.h"
 
-#include "PropertyFirmware.h"
-#include "NetworkInterfaceWidget.h"
 #include "AddDevicesWindow.h"
 #include "FirmwareUpdateDialog.h"
 #include "FirmwareUpdateLauncher.h"
+#include "NetworkInterfaceWidget.h"
+#include "PropertyFirmware.h"
 
 #include <QApplication>
 #include <QEventLoop>

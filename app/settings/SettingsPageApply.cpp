@@ -296,7 +296,8 @@ void SettingsPage::processUpdatedProperties()
 
     for (DataSupply *supply : supplies) {
         if (supply->isUsbType())
-            emit signalPropertiesChanged({{supply->getSerialNumberString(), {}}}, shared, DeviceControlTask::CONTROLLER);
+            emit signalPropertiesChanged({{supply->getSerialNumberString(), {}}}, shared,
+                                         DeviceControlTask::CONTROLLER);
         else
             m_writeTargets[supply->getIPAddress()] << supply->getSerialNumberString();
     }

@@ -170,8 +170,7 @@ void SettingsPage::getLightProperties()
             m_commonDeviceFamily = DIFFER;
         }
 
-        const bool complete =
-            light->hasPropertiesOfCategories(m_propertyCategories) || (supply && supply->isUsbType());
+        const bool complete = light->hasPropertiesOfCategories(m_propertyCategories) || (supply && supply->isUsbType());
         if (!complete)
             incomplete = true;
     }

@@ -19,8 +19,8 @@
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/UtilitiesConstants.h"
 
-#include "NetworkInterfaceWidget.h"
 #include "AddDevicesWindow.h"
+#include "NetworkInterfaceWidget.h"
 
 #include <QHBoxLayout>
 #include <QLoggingCategory>
