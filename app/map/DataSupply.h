@@ -197,7 +197,8 @@ private:
         unsigned char buffer[PortBufferSize];
     };
 
-    QStringList tokenList() const;
+    void readPortListElement(const MapFileNode &node);
+    void readPropertiesElement(const MapFileNode &node);
     void emitFrames();
     void closeRecordingFile();
 

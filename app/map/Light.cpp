@@ -1,26 +1,18 @@
 #include "Light.h"
 
-#include "ColorConversion.h"
 #include "ColorUtils.h"
 #include "DataSupply.h"
-#include "LightColorMemo.h"
-#include "MapFileNode.h"
-#include "MapFileWriter.h"
+#include "MapElementForm.h"
 #include "MapModel.h"
-#include "ZQColorPickerUtils.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QHostAddress>
 #include <QThread>
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
-#include <memory>
 
 namespace {
 
@@ -37,10 +29,8 @@ const QString kModelId = QStringLiteral("Model ID");
 const QString kProductCategory = QStringLiteral("Product Category");
 const QString kStartupColors = QStringLiteral("Startup Colors");
 const QString kStartupChannel = QStringLiteral("Startup Channel");
-const QString kFirmwareVersion = QStringLiteral("Firmware Version");
 const QString kBootloaderVersion = QStringLiteral("Bootloader Version");
 const QString kNodeId = QStringLiteral("node_id");
-const QString kUnknownDevice = QStringLiteral("Unknown Device");
 const QString kDeviceInfoForm = QStringLiteral("D.%1-P.%2-F.0004");
 
 // Names whose change re-derives the channel layout.
@@ -55,155 +45,64 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Unsigned decimal in 32 bits, 0 otherwise.
-quint32 toUnsigned32(const QString &text)
+// Raw colour channels of a LED chemistry, as a colour control mode may
+// override them.
+int rawChannelsOf(unsigned ledChemistry, unsigned colorControlMode)
 {
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok, 10);
-    return ok && value <= 0xFFFFFFFFull ? quint32(value) : 0;
-}
-
-QString hexText(quint64 value)
-{
-    return QString::number(value, 16).toUpper();
-}
-
-QString signedHexText(int value)
-{
-    const qint64 v = value;
-    return v < 0 ? QStringLiteral("-") + hexText(quint64(-v)) : hexText(quint64(v));
-}
-
-QString fixedText(double value)
-{
-    return QString::number(value, 'f', 6).toUpper();
-}
-
-quint64 readHex64(const QString &text, quint64 fallback)
-{
-    bool ok = false;
-    const quint64 value = text.toULongLong(&ok, 16);
-    return ok ? value : fallback;
-}
-
-// The fixed form the writer gives ("-12.500000") is read directly; any
-// other text as QString reads it.
-double readDouble(const QString &text)
-{
-    char digits[48];
-    const qsizetype n = text.size();
-    bool fixed = n > 0 && n < qsizetype(sizeof digits);
-    int points = 0;
-    for (qsizetype i = 0; i < n && fixed; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c == '.')
-            ++points;
-        else if (!(c >= '0' && c <= '9') && !(c == '-' && i == 0))
-            fixed = false;
-        digits[i] = char(c);
+    int count;
+    switch (ledChemistry) {
+    case 1:
+    case 2:
+    case 13:
+    case 15:
+        count = 4;
+        break;
+    case 3:
+    case 4:
+        count = 5;
+        break;
+    case 5:
+        count = 2;
+        break;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        count = 1;
+        break;
+    default: // 0, 6, 12, 14, 16 and above
+        count = 3;
+        break;
     }
-    if (fixed && points == 1 && digits[n - 1] != '.' && digits[text.startsWith(QLatin1Char('-')) ? 1 : 0] != '.') {
-        double value = 0;
-        const auto result = std::from_chars(digits, digits + n, value);
-        if (result.ec == std::errc() && result.ptr == digits + n)
-            return value;
-    }
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? value : 0.0;
-}
-
-int readInt(const QString &text, int fallback)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? value : fallback;
-}
-
-enum LightTag {
-    TagLight = 1,
-    TagName = 2,
-    TagSupply = 3,
-    TagFixtureCode = 4,
-    TagFixture = 5,
-    TagSelf = 6,
-    TagPortNumber = 7,
-    TagLightNumber = 8,
-    TagX = 9,
-    TagY = 10,
-    TagZ = 11,
-    TagQ0 = 12,
-    TagQ1 = 13,
-    TagQ2 = 14,
-    TagQ3 = 15,
-    TagChannel = 16,
-    TagSerial = 17,
-    TagProfileId = 21,
-    TagIoMode = 22,
-    TagProperties = 26,
-    TagAdditionalData = 27,
-    TagNodeId = 28
-};
-
-// The geometry member a position or rotation tag reads into.
-double Geometry::*geometryField(int tag)
-{
-    switch (tag) {
-    case TagX:
-        return &Geometry::x;
-    case TagY:
-        return &Geometry::y;
-    case TagZ:
-        return &Geometry::z;
-    case TagQ0:
-        return &Geometry::q0;
-    case TagQ1:
-        return &Geometry::q1;
-    case TagQ2:
-        return &Geometry::q2;
+    switch (colorControlMode) {
+    case 6:
+        count = 1;
+        break;
+    case 10:
+        count = 2;
+        break;
+    case 9:
+    case 11:
+        count = 4;
+        break;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+        count = 3;
+        break;
     default:
-        return &Geometry::q3;
+        break;
     }
+    return count;
 }
 
 } // namespace
 
 QCache<ColorCacheKey, QByteArray> *Light::s_colorCache = nullptr;
-const QHash<QString, int> Light::s_parseMap = Light::initParseMap();
-
-QHash<QString, int> Light::initParseMap()
-{
-    return {{QStringLiteral("l"), TagLight},
-            {QStringLiteral("light"), TagLight},
-            {QStringLiteral("n"), TagName},
-            {QStringLiteral("name"), TagName},
-            {QStringLiteral("c"), TagSupply},
-            {QStringLiteral("DataSupply"), TagSupply},
-            {QStringLiteral("fc"), TagFixtureCode},
-            {QStringLiteral("fixturecode"), TagFixtureCode},
-            {QStringLiteral("f"), TagFixture},
-            {QStringLiteral("fixture"), TagFixture},
-            {QStringLiteral("s"), TagSelf},
-            {QStringLiteral("self"), TagSelf},
-            {QStringLiteral("pn"), TagPortNumber},
-            {QStringLiteral("ln"), TagLightNumber},
-            {QStringLiteral("lightnumber"), TagLightNumber},
-            {QStringLiteral("x"), TagX},
-            {QStringLiteral("y"), TagY},
-            {QStringLiteral("z"), TagZ},
-            {QStringLiteral("q0"), TagQ0},
-            {QStringLiteral("q1"), TagQ1},
-            {QStringLiteral("q2"), TagQ2},
-            {QStringLiteral("q3"), TagQ3},
-            {QStringLiteral("ch"), TagChannel},
-            {QStringLiteral("channel"), TagChannel},
-            {QStringLiteral("sn"), TagSerial},
-            {QStringLiteral("tintlockprofileid"), TagProfileId},
-            {QStringLiteral("tintlockiomode"), TagIoMode},
-            {QStringLiteral("properties"), TagProperties},
-            {QStringLiteral("additional_data"), TagAdditionalData},
-            {QStringLiteral("node_id"), TagNodeId}};
-}
 
 void Light::ensureColorCache()
 {
@@ -242,72 +141,6 @@ Light::~Light()
 
 // --- Identity and addressing -------------------------------------------------
 
-void Light::setUID(quint64 uid)
-{
-    m_uid = uid;
-    notifyUpdated();
-}
-
-void Light::setName(const QString &name)
-{
-    m_name = name;
-    notifyUpdated();
-}
-
-void Light::setLightNamePrefix(const QString &prefix)
-{
-    m_namePrefix = prefix;
-    notifyUpdated();
-}
-
-void Light::setSerialNumber(quint64 serial)
-{
-    m_serialNumber = serial;
-    notifyUpdated();
-}
-
-void Light::setDataSupplyUID(quint64 uid)
-{
-    m_supplyUid = uid;
-    notifyUpdated();
-}
-
-void Light::setPortNumber(quint8 port)
-{
-    m_portNumber = port;
-    notifyUpdated();
-}
-
-void Light::setLightNumber(quint32 number)
-{
-    m_lightNumber = number;
-    notifyUpdated();
-}
-
-void Light::setFixtureUID(quint64 uid)
-{
-    m_fixtureUid = uid;
-    notifyUpdated();
-}
-
-void Light::setFixtureCode(int code)
-{
-    m_fixtureCode = code;
-    notifyUpdated();
-}
-
-void Light::setTintlockProfileId(int id)
-{
-    m_profileId = id;
-    notifyUpdated();
-}
-
-void Light::setTintlockIoMode(int mode)
-{
-    m_tintlockIoMode = mode;
-    notifyUpdated();
-}
-
 void Light::setChannel(int channel)
 {
     m_channel = channel;
@@ -341,12 +174,20 @@ void Light::writeConfigProperty(const QString &name, unsigned value)
     m_properties.insert(name, m_propertyMapper->toPropertyUserFormat(name, QString::number(value)));
 }
 
-void Light::setResolution(unsigned resolution)
+// A setting the channel layout follows: stored, written as its property in
+// user form, and the layout derived again.
+template <typename T>
+void Light::setLayoutValue(T &field, const QString &name, T value)
 {
-    m_resolution = resolution;
-    writeConfigProperty(kResolution, resolution);
+    field = value;
+    writeConfigProperty(name, unsigned(value));
     recomputeLightConfiguration();
     notifyUpdated();
+}
+
+void Light::setResolution(unsigned resolution)
+{
+    setLayoutValue(m_resolution, kResolution, resolution);
 }
 
 void Light::setDimmingCurve(unsigned curve)
@@ -358,28 +199,19 @@ void Light::setDimmingCurve(unsigned curve)
 
 void Light::setColorControlMode(unsigned mode)
 {
-    m_colorControlMode = mode;
-    writeConfigProperty(kColorControlMode, mode);
-    recomputeLightConfiguration();
-    notifyUpdated();
+    setLayoutValue(m_colorControlMode, kColorControlMode, mode);
 }
 
 void Light::setLedChemistry(unsigned chemistry)
 {
-    m_ledChemistry = chemistry;
-    writeConfigProperty(kLedChemistry, chemistry);
     if (chemistry == 5)
         m_ywInputMode = 0;
-    recomputeLightConfiguration();
-    notifyUpdated();
+    setLayoutValue(m_ledChemistry, kLedChemistry, chemistry);
 }
 
 void Light::setYWInputMode(int mode)
 {
-    m_ywInputMode = mode;
-    writeConfigProperty(kYWInputMode, unsigned(mode));
-    recomputeLightConfiguration();
-    notifyUpdated();
+    setLayoutValue(m_ywInputMode, kYWInputMode, mode);
 }
 
 void Light::setTrevikMultiChannelEnabled(bool on)
@@ -415,55 +247,7 @@ ZQColor Light::transparentBlack() const
 
 void Light::recomputeLightConfiguration()
 {
-    int count;
-    switch (m_ledChemistry) {
-    case 1:
-    case 2:
-    case 13:
-    case 15:
-        count = 4;
-        break;
-    case 3:
-    case 4:
-        count = 5;
-        break;
-    case 5:
-        count = 2;
-        break;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-        count = 1;
-        break;
-    default: // 0, 6, 12, 14, 16 and above
-        count = 3;
-        break;
-    }
-    switch (m_colorControlMode) {
-    case 6:
-        count = 1;
-        break;
-    case 10:
-        count = 2;
-        break;
-    case 9:
-    case 11:
-        count = 4;
-        break;
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 7:
-    case 8:
-        count = 3;
-        break;
-    default:
-        break;
-    }
-    m_rawChannelCount = m_ywInputMode != 0 ? count : 2;
+    m_rawChannelCount = m_ywInputMode != 0 ? rawChannelsOf(m_ledChemistry, m_colorControlMode) : 2;
     m_bytesPerChannel = m_resolution == 0 ? 2 : 1;
     m_channelCount = m_rawChannelCount * m_bytesPerChannel * (m_duplication ? 2 : 1);
 
@@ -479,11 +263,18 @@ void Light::recomputeLightConfiguration()
     }
 
     m_tintlockEnabled = m_colorControlMode >= 2;
+    applyDeviceInfo();
+    resetOutputColor();
+}
 
+// The device info, the name and the tintlock profile the dictionary gives
+// for the model, category and chemistry the light holds.
+void Light::applyDeviceInfo()
+{
     const QString deviceInfo = m_properties.value(kDeviceInfo);
     if (m_properties.contains(kModelId) && m_properties.contains(kProductCategory)) {
-        const quint16 model = quint16(toUnsigned32(m_properties.value(kModelId)));
-        const quint16 category = quint16(toUnsigned32(m_properties.value(kProductCategory)));
+        const quint16 model = quint16(MapElementForm::toUnsigned32(m_properties.value(kModelId)));
+        const quint16 category = quint16(MapElementForm::toUnsigned32(m_properties.value(kProductCategory)));
         QString text;
         if (model != 0 && category != 0) {
             text = kDeviceInfoForm.arg(model, 4, 16, QLatin1Char('0')).arg(category, 4, 16, QLatin1Char('0'));
@@ -508,7 +299,11 @@ void Light::recomputeLightConfiguration()
         else if (m_colorControlMode == 5)
             m_tintlockIoMode = ColorUtils::IOModeFourWhite3toN;
     }
+}
 
+// A transparent black of the new layout, and the cache key of its runs.
+void Light::resetOutputColor()
+{
     m_color = transparentBlack();
     if (m_rawChannelCount <= 3)
         m_color.setTintlockEnabled(m_tintlockEnabled);
@@ -544,7 +339,7 @@ void Light::processProperties(const QString &name)
 {
     const QString value = m_properties.value(name);
     auto numeric = [&](const QString &canonical) {
-        return toUnsigned32(m_propertyMapper->toPropertyDeviceFormat(canonical, value));
+        return MapElementForm::toUnsigned32(m_propertyMapper->toPropertyDeviceFormat(canonical, value));
     };
     if (sameName(name, kDmxAddress)) {
         bool ok = false;
@@ -590,14 +385,6 @@ void Light::packStartupChannel(const QString &name)
     const quint64 v = m_properties.value(name).toULongLong() & 0xFFu;
     colors = (colors & ~(quint64(0xFF) << shift)) | (v << shift);
     m_properties.insert(kStartupColors, QString::number(colors));
-}
-
-QStringList Light::tokenList() const
-{
-    QStringList tokens = m_dictionary->getTokenList(m_serialNumber);
-    tokens += m_dictionary->getSecondaryTokenList(m_serialNumber);
-    tokens += m_dictionary->getStaticTokenList(m_serialNumber);
-    return tokens;
 }
 
 bool Light::hasPropertiesOfCategories(const QList<QString> &categories)
@@ -795,8 +582,8 @@ bool Light::operator<(Light &other)
         return ipA < ipB;
     if (m_portNumber != other.m_portNumber)
         return m_portNumber < other.m_portNumber;
-    const quint32 dmxA = toUnsigned32(m_properties.value(kDmxAddress));
-    const quint32 dmxB = toUnsigned32(other.m_properties.value(kDmxAddress));
+    const quint32 dmxA = MapElementForm::toUnsigned32(m_properties.value(kDmxAddress));
+    const quint32 dmxB = MapElementForm::toUnsigned32(other.m_properties.value(kDmxAddress));
     if (dmxA != dmxB)
         return dmxA < dmxB;
     return m_serialNumber < other.m_serialNumber;
@@ -815,405 +602,4 @@ bool Light::compareY(const Light *a, const Light *b)
 bool Light::compareDMX(const Light *a, const Light *b)
 {
     return a->m_channel < b->m_channel;
-}
-
-// --- Per-frame composition -----------------------------------------------------
-
-namespace {
-
-// Runs converted lately on this thread, in front of the shared cache: a run
-// is a pure function of its key, so a remembered run is the run. Each slot
-// keeps the last key whose hash picked it.
-struct RecentRun
-{
-    bool used = false;
-    ColorCacheKey key;
-    unsigned char bytes[Light::MaxOutputBytes];
-};
-
-constexpr int kRecentRuns = 256;
-
-RecentRun &recentRun(const ColorCacheKey &key)
-{
-    thread_local std::unique_ptr<RecentRun[]> runs(new RecentRun[kRecentRuns]);
-    const size_t hash = qHash(key, 0) ^ size_t(key.rawChannelCount) ^ size_t(key.bytesPerChannel) << 3
-        ^ size_t(key.profileId) << 5 ^ size_t(key.duplication) << 11 ^ size_t(key.tintlock3) << 12;
-    return runs[(hash ^ (hash >> 17)) & (kRecentRuns - 1)];
-}
-
-void remember(RecentRun &slot, const ColorCacheKey &key, const unsigned char *bytes)
-{
-    slot.key = key;
-    std::memcpy(slot.bytes, bytes, sizeof slot.bytes);
-    slot.used = true;
-}
-
-} // namespace
-
-ZQColor Light::layOver(const ZQColor &top, const ZQColor &bottom, double weight) const
-{
-    return LightColorMemo::mix(top, bottom, weight);
-}
-
-void Light::addZQColorProperty(const ZQColor &color, int priority, double transparency, double weight)
-{
-    Q_UNUSED(transparency);
-    Q_UNUSED(weight);
-    if (m_isFirstColorOfFrame) {
-        m_isFirstColorOfFrame = false;
-        m_color = layOver(color, m_color, 1.0);
-        m_priority = priority;
-        m_colorCount = 1;
-    } else if (priority > m_priority) {
-        m_color = layOver(color, m_color, 1.0);
-        m_priority = priority;
-    } else if (priority == m_priority) {
-        const double k = double(m_colorCount);
-        m_colorCount += 1;
-        m_color = layOver(color, m_color, 1.0 - k / (k + 1.0));
-    }
-}
-
-void Light::setScreenColor(const QColor &color, int priority)
-{
-    if (m_isFirstScreenColorOfFrame || priority > m_screenPriority) {
-        m_isFirstScreenColorOfFrame = false;
-        m_screenColor = LightColorMemo::screenMix(color, m_screenColor, 1.0);
-        m_screenPriority = priority;
-    } else if (priority == m_screenPriority) {
-        const double n = double(m_colorCount);
-        const double weight = n > 0 ? 1.0 - (n - 1.0) / n : 1.0;
-        m_screenColor = LightColorMemo::screenMix(color, m_screenColor, weight);
-    }
-}
-
-void Light::setTransparency(double alpha)
-{
-    m_color.setAlphaF(alpha);
-}
-
-void Light::setBrightness(double factor)
-{
-    double h, s, v, a;
-    m_color.getHsvF(&h, &s, &v, &a);
-    const bool flag = m_color.getTintlockEnabled();
-    m_color.setHsvF(h, s, factor * v, a, m_color.getTintlockProfileId());
-    if (m_color.isValid())
-        m_color.setTintlockEnabled(flag);
-}
-
-void Light::postProcessProperties(bool save)
-{
-    if (save) {
-        m_savedColor = m_color;
-        resetProperties();
-    } else {
-        m_color = layOver(m_savedColor, m_color, 1.0);
-        m_savedColor = ZQColor();
-    }
-}
-
-void Light::resetProperties()
-{
-    // The transparent black depends on three settings only; it is made again
-    // when one of them changed since the last reset.
-    if (!m_blackOfKind.isValid() || m_blackRawCount != m_rawChannelCount || m_blackProfile != m_profileId
-        || m_blackTintlock != m_tintlockEnabled) {
-        m_blackOfKind = transparentBlack();
-        m_blackRawCount = m_rawChannelCount;
-        m_blackProfile = m_profileId;
-        m_blackTintlock = m_tintlockEnabled;
-    }
-    m_color = m_blackOfKind;
-    m_isFirstColorOfFrame = true;
-    static const QColor black(Qt::black);
-    m_screenColor = black;
-    m_isFirstScreenColorOfFrame = true;
-    m_priority = 0;
-    m_screenPriority = 0;
-}
-
-int Light::outputByteCount() const
-{
-    const int raw = std::clamp(m_rawChannelCount, 1, MaxRawChannels);
-    return raw * m_bytesPerChannel * (m_duplication ? 2 : 1);
-}
-
-void Light::outputProperties(unsigned char *buffer, int length)
-{
-    if (!buffer)
-        return;
-    const bool tintlock3 = m_map && m_map->getUseTintlock3();
-    const int n = outputByteCount();
-    if (!m_color.isValid() || m_channel < 0 || qint64(m_channel) + m_channelCount > length
-        || qint64(m_channel) + n > length)
-        return;
-
-    // The run depends on the converter too: a switch of it converts again.
-    if (m_color == m_lastOutputColor && m_cacheKey.tintlock3 == tintlock3) {
-        std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
-        return;
-    }
-    m_lastOutputColor = m_color;
-    m_cacheKey.color = m_color;
-    m_cacheKey.tintlock3 = tintlock3;
-
-    // Runs on the GUI thread, where the cache is made.
-    ensureColorCache();
-    RecentRun &recent = recentRun(m_cacheKey);
-    if (recent.used && recent.key == m_cacheKey) {
-        std::memcpy(m_outputBytes, recent.bytes, sizeof m_outputBytes);
-        std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
-        return;
-    }
-    if (s_colorCache->size() > 0) {
-        if (const QByteArray *run = s_colorCache->object(m_cacheKey)) {
-            const int size = std::min<int>(int(run->size()), MaxOutputBytes);
-            std::memcpy(m_outputBytes, run->constData(), size_t(size));
-            remember(recent, m_cacheKey, m_outputBytes);
-            std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
-            return;
-        }
-    }
-
-    std::memset(m_outputBytes, 0, sizeof(m_outputBytes));
-    if (tintlock3) {
-        QByteArray out;
-        ColorConversion::convertZQColorToDMX(ZQColor(m_color), out, quint64(quint32(m_profileId)), m_tintlockEnabled,
-                                             m_bytesPerChannel, int(m_dimmingCurve), quint8(m_channelCount));
-        std::memcpy(m_outputBytes, out.constData(), size_t(std::min<qsizetype>(out.size(), MaxOutputBytes)));
-    } else {
-        ColorUtils::convertZQColorToDMX(m_color, m_outputBytes, m_bytesPerChannel, int(m_dimmingCurve));
-    }
-
-    const int raw = std::clamp(m_rawChannelCount, 1, MaxRawChannels);
-    const int runBytes = raw * m_bytesPerChannel;
-    if (m_ledChemistry == 251 || m_ledChemistry == 252) {
-        m_outputBytes[runBytes - 1] = 0;
-        if (m_bytesPerChannel == 2)
-            m_outputBytes[runBytes - 2] = 0;
-    }
-    if (m_duplication) {
-        if (m_ledChemistry == 254) {
-            const int b = m_bytesPerChannel;
-            if (6 * b <= MaxOutputBytes) {
-                std::memcpy(m_outputBytes + 4 * b, m_outputBytes + 3 * b, size_t(b));
-                std::memcpy(m_outputBytes + 5 * b, m_outputBytes + 3 * b, size_t(b));
-            }
-        } else {
-            std::memcpy(m_outputBytes + runBytes, m_outputBytes, size_t(runBytes));
-        }
-    }
-
-    const int cost = int(s_colorCache->size() / 10);
-    s_colorCache->insert(m_cacheKey, new QByteArray(reinterpret_cast<const char *>(m_outputBytes), n), cost);
-    remember(recent, m_cacheKey, m_outputBytes);
-    std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
-}
-
-void Light::inputProperties(const unsigned char *buffer, int length)
-{
-    if (!buffer || m_channel < 0 || qint64(m_channel) + m_channelCount > length)
-        return;
-    QList<int> values;
-    values.reserve(m_channelCount + 1);
-    values.append(1);
-    for (int i = 0; i < m_channelCount; ++i)
-        values.append(buffer[m_channel + i]);
-
-    ColorUtils::ChannelConfiguration configuration;
-    switch (m_ledChemistry) {
-    case 0:
-        configuration = ColorUtils::RGB;
-        break;
-    case 1:
-        configuration = ColorUtils::RGBA;
-        break;
-    case 2:
-        configuration = ColorUtils::RGBW;
-        break;
-    case 4:
-        configuration = ColorUtils::RGBWW;
-        break;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-        configuration = ColorUtils::SingleChannel;
-        break;
-    case 14:
-        configuration = ColorUtils::xW3;
-        break;
-    case 15:
-        configuration = ColorUtils::yW4;
-        break;
-    case 251:
-        configuration = ColorUtils::yW2;
-        break;
-    default:
-        switch (m_channelCount) {
-        case 3:
-            configuration = ColorUtils::RGB;
-            break;
-        case 4:
-            configuration = ColorUtils::RGBA;
-            break;
-        case 5:
-            configuration = ColorUtils::RGBAW;
-            break;
-        default:
-            configuration = ColorUtils::ChannelConfiguration(0);
-            break;
-        }
-        break;
-    }
-    m_color.setNChannel8(values, configuration, ColorUtils::TintlockProfileID(m_profileId), true);
-}
-
-// --- Map file element ------------------------------------------------------------
-
-QDomElement Light::getDomElement(QDomDocument doc) const
-{
-    MapFileWriter writer(doc);
-    writeElement(writer);
-    return writer.element();
-}
-
-void Light::writeElement(MapFileWriter &writer) const
-{
-    writer.open(QLatin1String("l"));
-    writer.hex(QLatin1String("s"), m_uid);
-    writer.text(QLatin1String("n"), m_name);
-    writer.number(QLatin1String("pn"), m_portNumber);
-    writer.number(QLatin1String("ln"), m_lightNumber);
-    writer.hex(QLatin1String("f"), m_fixtureUid);
-    writer.hex(QLatin1String("c"), m_supplyUid);
-    writer.text(QLatin1String("fc"), signedHexText(m_fixtureCode));
-    writer.text(QLatin1String("x"), fixedText(m_geometry.x));
-    writer.text(QLatin1String("y"), fixedText(m_geometry.y));
-    writer.text(QLatin1String("z"), fixedText(m_geometry.z));
-    writer.text(QLatin1String("q0"), fixedText(m_geometry.q0));
-    writer.text(QLatin1String("q1"), fixedText(m_geometry.q1));
-    writer.text(QLatin1String("q2"), fixedText(m_geometry.q2));
-    writer.text(QLatin1String("q3"), fixedText(m_geometry.q3));
-    writer.number(QLatin1String("ch"), m_channel);
-    writer.text(QLatin1String("sn"), QString::number(m_serialNumber));
-    writer.number(QLatin1String("tintlockprofileid"), m_profileId);
-    writer.number(QLatin1String("tintlockiomode"), m_tintlockIoMode);
-
-    writer.open(QLatin1String("properties"));
-    QStringList tokens = tokenList();
-    if (!tokens.contains(QStringLiteral("LED_CHEMISTRY")))
-        tokens.append(QStringLiteral("LED_CHEMISTRY"));
-    writer.beginProperties(tokens);
-    for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
-        const QString tag = writer.propertyTag(*m_propertyMapper, it.key());
-        if (!tag.isEmpty())
-            writer.text(tag, m_propertyMapper->toPropertyDeviceFormat(it.key(), it.value()));
-    }
-    writer.close();
-
-    // A key that is no XML name (a text or comment node read as an entry:
-    // "#text") would make the whole file unreadable: such entries are left out.
-    writer.open(QLatin1String("additional_data"));
-    for (auto it = m_additionalData.constBegin(); it != m_additionalData.constEnd(); ++it) {
-        if (MapFileWriter::isElementName(it.key()))
-            writer.text(it.key(), it.value());
-    }
-    writer.close();
-    writer.close();
-}
-
-void Light::load(QDomElement *element)
-{
-    if (element && !element->isNull())
-        load(MapFileTree::fromDom(*element).root());
-}
-
-void Light::load(const MapFileNode &element)
-{
-    for (const MapFileNode &node : element.children) {
-        const int id = s_parseMap.value(node.name, 0);
-        if (id == 0)
-            continue;
-        const QString value = node.firstChildValue();
-        switch (id) {
-        case TagName:
-            m_name = value;
-            break;
-        case TagSupply:
-        case TagFixture:
-        case TagSelf:
-            (id == TagSupply ? m_supplyUid : id == TagFixture ? m_fixtureUid : m_uid) = readHex64(value, 0xFFFFFFFFu);
-            break;
-        case TagFixtureCode: {
-            bool ok = false;
-            const int code = value.toInt(&ok, 16);
-            m_fixtureCode = ok ? code : -1;
-            break;
-        }
-        case TagPortNumber:
-            m_portNumber = quint8(readInt(value, 0) & 0xFF);
-            break;
-        case TagLightNumber:
-            m_lightNumber = toUnsigned32(value);
-            break;
-        case TagX:
-        case TagY:
-        case TagZ:
-        case TagQ0:
-        case TagQ1:
-        case TagQ2:
-        case TagQ3:
-            m_geometry.*geometryField(id) = readDouble(value);
-            break;
-        case TagChannel:
-            m_channel = readInt(value, 0);
-            m_properties.insert(kDmxAddress, QString::number(qint64(m_channel) + 1));
-            break;
-        case TagSerial: {
-            bool ok = false;
-            const quint64 serial = value.toULongLong(&ok, 10);
-            m_serialNumber = ok ? serial : 4294967295u;
-            break;
-        }
-        case TagProfileId:
-        case TagIoMode:
-            (id == TagProfileId ? m_profileId : m_tintlockIoMode) = readInt(value, 0);
-            break;
-        case TagProperties:
-            for (const MapFileNode &child : node.children) {
-                const QString token = child.name;
-                const QString name = m_propertyMapper->getPropertyName(token);
-                if (m_properties.contains(name) || token.contains(QStringLiteral("DMX_OFFSET")))
-                    continue;
-                const QString raw = child.firstChildValue();
-                m_properties.insert(name,
-                                    name == kFirmwareVersion ? raw : m_propertyMapper->toPropertyUserFormat(name, raw));
-                processProperties(name);
-            }
-            break;
-        case TagAdditionalData:
-            for (const MapFileNode &child : node.children) {
-                const QString key = child.name;
-                const QString data = child.firstChildValue();
-                qDebug() << "Reading" << key << data;
-                m_additionalData.insert(key, data);
-            }
-            break;
-        default: // the light tag itself and "node_id"
-            break;
-        }
-    }
-
-    recomputeLightConfiguration();
-    const QString chemistry =
-        m_propertyMapper->toTokenUserFormat(QStringLiteral("LED_CHEMISTRY"), QString::number(m_ledChemistry));
-    const QString prefix = m_dictionary->getSecondaryDeviceName(m_serialNumber, chemistry);
-    if (prefix.compare(kUnknownDevice, Qt::CaseInsensitive) != 0) {
-        m_namePrefix = prefix;
-        notifyUpdated();
-    }
-    notifyUpdated();
 }

@@ -47,23 +47,23 @@ public:
 
     // Identity and addressing.
     quint64 uid() const { return m_uid; }
-    void setUID(quint64 uid);
+    void setUID(quint64 uid) { assignAndNotify(m_uid, uid); }
     QString name() const { return m_name; }
-    void setName(const QString &name);
+    void setName(const QString &name) { assignAndNotify(m_name, name); }
     QString getLightNamePrefix() const { return m_namePrefix; }
-    void setLightNamePrefix(const QString &prefix);
+    void setLightNamePrefix(const QString &prefix) { assignAndNotify(m_namePrefix, prefix); }
     quint64 serialNumber() const { return m_serialNumber; }
-    void setSerialNumber(quint64 serial);
+    void setSerialNumber(quint64 serial) { assignAndNotify(m_serialNumber, serial); }
     quint64 DataSupplyUID() const { return m_supplyUid; }
-    void setDataSupplyUID(quint64 uid);
+    void setDataSupplyUID(quint64 uid) { assignAndNotify(m_supplyUid, uid); }
     quint8 portNumber() const { return m_portNumber; }
-    void setPortNumber(quint8 port);
+    void setPortNumber(quint8 port) { assignAndNotify(m_portNumber, port); }
     quint32 lightNumber() const { return m_lightNumber; }
-    void setLightNumber(quint32 number);
+    void setLightNumber(quint32 number) { assignAndNotify(m_lightNumber, number); }
     quint64 fixtureUID() const { return m_fixtureUid; }
-    void setFixtureUID(quint64 uid);
+    void setFixtureUID(quint64 uid) { assignAndNotify(m_fixtureUid, uid); }
     int fixtureCode() const { return m_fixtureCode; }
-    void setFixtureCode(int code);
+    void setFixtureCode(int code) { assignAndNotify(m_fixtureCode, code); }
     int getLocationIndex() const { return m_locationIndex; }
     void setLocationIndex(int index) { m_locationIndex = index; }
     int channel() const { return m_channel; }
@@ -86,9 +86,9 @@ public:
     bool getTrevikMultiChannelEnabled() const { return m_duplication; }
     void setTrevikMultiChannelEnabled(bool on);
     int getTintlockProfileId() const { return m_profileId; }
-    void setTintlockProfileId(int id);
+    void setTintlockProfileId(int id) { assignAndNotify(m_profileId, id); }
     int getTintlockIoMode() const { return m_tintlockIoMode; }
-    void setTintlockIoMode(int mode);
+    void setTintlockIoMode(int mode) { assignAndNotify(m_tintlockIoMode, mode); }
     bool getTintlockEnabled() const { return m_tintlockEnabled; }
     void setTintlockEnabled(unsigned value) { m_tintlockEnabled = value == 4; }
     unsigned getTintlockEnabledMapValue() const { return m_tintlockEnabled ? 4 : 0; }
@@ -173,13 +173,25 @@ signals:
     void updatedLightProperty(quint64 UID, QString propertyName, QString propertyValue);
 
 private:
+    // Sets a field and tells the listeners the light changed.
+    template <typename T, typename V>
+    void assignAndNotify(T &field, const V &value)
+    {
+        field = value;
+        notifyUpdated();
+    }
     void notifyUpdated();
     void notifyPositionUpdated();
     void notifyPropertyUpdated(const QString &name, const QString &value);
-    QStringList tokenList() const;
+    void applyDeviceInfo();
+    void resetOutputColor();
+    void readPropertiesElement(const MapFileNode &node);
+    void readAdditionalDataElement(const MapFileNode &node);
     ZQColor transparentBlack() const;
     ZQColor layOver(const ZQColor &top, const ZQColor &bottom, double weight) const;
     void writeConfigProperty(const QString &name, unsigned value);
+    template <typename T>
+    void setLayoutValue(T &field, const QString &name, T value);
     void packStartupChannel(const QString &name);
     int outputByteCount() const;
 

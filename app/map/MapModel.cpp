@@ -3,18 +3,9 @@
 #include "DataSupply.h"
 #include "Group.h"
 #include "Light.h"
-#include "MapFileNode.h"
-#include "MapFileWriter.h"
-#include "dictionary/CheckedSave.h"
-#include "dictionary/GuardedFileRead.h"
-#include "dictionary/XmlNesting.h"
 
 #include <QDebug>
-#include <QDomDocument>
-#include <QFile>
-#include <QFileInfo>
 #include <QTime>
-#include <QXmlStreamReader>
 
 #include <sys/resource.h>
 
@@ -30,7 +21,6 @@ namespace {
 
 constexpr int ReservedEntries = 15000;
 constexpr quint8 PostSyncPortFlag = 4;
-const QString MapVersion = QStringLiteral("2.3.1");
 
 // The process-wide uid counter and where its first value comes from.
 struct UidCounter
@@ -44,18 +34,6 @@ UidCounter &uidCounter()
 {
     static UidCounter counter;
     return counter;
-}
-
-// Truncation toward zero, held inside the int range (a file may carry any double).
-int truncToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(INT_MAX))
-        return INT_MAX;
-    if (value <= double(INT_MIN))
-        return INT_MIN;
-    return int(value);
 }
 
 void raiseOpenFileLimit()
@@ -77,6 +55,18 @@ int progressStep(int total)
 }
 
 } // namespace
+
+// Truncation toward zero, held inside the int range (a file may carry any double).
+int MapModel::truncToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    return int(value);
+}
 
 MapModel::MapModel()
 {
@@ -655,301 +645,6 @@ bool MapModel::getDataSupplyRelayMode(quint64 supplyUid, RelayMode &mode)
     }
     mode = RelayMode{supply->getRelayMode(), supply->uid(), supply->supportsRelayMode()};
     return supply->supportsRelayMode();
-}
-
-// Map file.
-
-QByteArray MapModel::buildDocument(const QList<DataSupply *> &supplies, const QList<Light *> &lights,
-                                   const QList<Group *> &groups, int total)
-{
-    QByteArray text;
-    // About 540 bytes a light with its group; reserved so that the text
-    // grows in few steps.
-    text.reserve(qsizetype(1024) + qsizetype(supplies.size()) * 4096 + qsizetype(lights.size()) * 640
-                 + qsizetype(groups.size()) * 80);
-    MapFileWriter writer(&text);
-    writer.open(QLatin1String("map"));
-    writer.text(QLatin1String("imagefile"), m_imageFile);
-    writer.text(QLatin1String("postsync"), QStringLiteral("0"));
-    writer.text(QLatin1String("version"), MapVersion);
-
-    const int step = std::max(1, total / 100);
-    int counter = 0;
-    auto counted = [&] {
-        ++counter;
-        if (counter % step == 0)
-            emit progressUpdated(counter);
-    };
-    emit progressStarted(0, total, QStringLiteral("Saving Interfaces..."));
-    for (const DataSupply *supply : supplies) {
-        supply->writeElement(writer);
-        counted();
-    }
-    emit progressTextChanged(QStringLiteral("Saving Lights..."));
-    for (const Light *light : lights) {
-        light->writeElement(writer);
-        counted();
-    }
-    emit progressTextChanged(QStringLiteral("Saving Groups..."));
-    for (const Group *group : groups) {
-        group->writeElement(writer);
-        counted();
-    }
-    writer.close();
-    emit progressUpdated(total);
-    return text;
-}
-
-bool MapModel::writeDocument(const QString &fileName, const QByteArray &text)
-{
-    m_lastError.clear();
-    QString error;
-    if (CheckedSave::write(fileName, text, &error))
-        return true;
-    m_lastError = error;
-    emit msg(QStringLiteral("Unable to save map file ") + fileName + QStringLiteral(": ") + error);
-    return false;
-}
-
-QByteArray MapModel::saveToByteArray()
-{
-    QList<DataSupply *> supplies = m_supplies.values();
-    QList<Light *> lights = m_lights.values();
-    std::sort(lights.begin(), lights.end(),
-              [](const Light *a, const Light *b) { return a->serialNumber() < b->serialNumber(); });
-    QList<quint64> groupUids = m_groups.keys();
-    std::sort(groupUids.begin(), groupUids.end());
-    QList<Group *> groups;
-    for (quint64 uid : groupUids) {
-        Group *group = m_groups.value(uid);
-        if (group->name() != SelectionGroupName)
-            groups.append(group);
-    }
-    return buildDocument(supplies, lights, groups, m_lights.size() + m_groups.size() + m_supplies.size());
-}
-
-bool MapModel::saveToFile(QString fileName)
-{
-    return writeDocument(fileName, saveToByteArray());
-}
-
-bool MapModel::saveToFile(QString fileName, QList<unsigned long long> supplyUids, QList<unsigned long long> lightUids)
-{
-    QList<DataSupply *> supplies;
-    for (quint64 uid : supplyUids) {
-        if (DataSupply *supply = m_supplies.value(uid))
-            supplies.append(supply);
-    }
-    QList<Light *> lights;
-    for (quint64 uid : lightUids) {
-        if (Light *light = m_lights.value(uid))
-            lights.append(light);
-    }
-    QList<Group *> groups;
-    for (Group *group : qAsConst(m_groups)) {
-        if (group->name() != SelectionGroupName)
-            groups.append(group);
-    }
-    const int total = m_lights.size() + m_groups.size() + m_supplies.size();
-    return writeDocument(fileName, buildDocument(supplies, lights, groups, total));
-}
-
-bool MapModel::loadFromFile(QString fileName, const NetworkInfo &network)
-{
-    m_loadedFileDimensions = QRect();
-    m_lastError.clear();
-    emit msg(QStringLiteral("Opening map file: ") + fileName);
-    QByteArray data;
-    QString reason;
-    if (!GuardedFileRead::read(fileName, MaxMapFileBytes, &data, &reason)) {
-        qDebug() << "Error: Unable to open file.";
-        emit msg(QStringLiteral("Error: Unable to open file."));
-        m_lastError = QStringLiteral("The file cannot be loaded: ") + reason + QLatin1Char('.');
-        if (QFileInfo::exists(fileName))
-            emit msg(m_lastError);
-        return false;
-    }
-    if (!XmlNesting::withinLimit(data)) {
-        m_lastError = nestingRefusal();
-        emit msg(m_lastError);
-        return false;
-    }
-    QXmlStreamReader reader(data);
-    reader.setNamespaceProcessing(false);
-    MapFileTree tree;
-    if (!readNodes(reader, &tree, data.size())) {
-        const int line = int(reader.lineNumber());
-        const int column = int(reader.columnNumber());
-        qDebug() << "Error:" << reader.errorString() << "in line " << line << "column" << column;
-        emit msg(QStringLiteral("Error in line: %1, column: %2").arg(line).arg(column));
-        m_lastError = notAMapFile(reader.errorString(), line, column);
-        return false;
-    }
-    data.clear();
-    emit msg(QStringLiteral("Doc has ") + QString::number(tree.top().size()) + QStringLiteral(" children."));
-    if (tree.top().size() != 1 || !createFromNode(tree.root(), network)) {
-        m_lastError = QStringLiteral("The file is not a map file.");
-        return false;
-    }
-    return true;
-}
-
-bool MapModel::loadFromString(QString text, bool secondary)
-{
-    Q_UNUSED(secondary)
-    m_loadedFileDimensions = QRect();
-    m_lastError.clear();
-    if (!XmlNesting::withinLimit(text.toUtf8())) {
-        m_lastError = nestingRefusal();
-        emit msg(m_lastError);
-        return false;
-    }
-    QXmlStreamReader reader(text);
-    MapFileTree tree;
-    if (!readNodes(reader, &tree, text.size())) {
-        const int line = int(reader.lineNumber());
-        const int column = int(reader.columnNumber());
-        qDebug() << "... MapModel: fail to setContent to QDomDocument...";
-        qDebug() << "... XXX ... errorMsg:" << reader.errorString() << " - errorLine:" << line
-                 << " - errorCol:" << column;
-        m_lastError = notAMapFile(reader.errorString(), line, column);
-        return false;
-    }
-    emit msg(QStringLiteral("Doc has %1 children.").arg(tree.top().size()));
-    if (tree.top().size() != 1 || !createFromNode(tree.root(), NetworkInfo())) {
-        m_lastError = QStringLiteral("The text is not a map file.");
-        return false;
-    }
-    return true;
-}
-
-// The document's top-level nodes, read without a DOM.
-bool MapModel::readNodes(QXmlStreamReader &reader, MapFileTree *tree, qsizetype sizeHint)
-{
-    if (tree->read(reader, sizeHint) && tree->top().isEmpty())
-        reader.raiseError(QStringLiteral("Premature end of document."));
-    return !reader.hasError();
-}
-
-QString MapModel::nestingRefusal()
-{
-    return QStringLiteral("The file cannot be loaded: its elements are nested more than %1 levels deep.")
-        .arg(XmlNesting::MAX_DEPTH);
-}
-
-QString MapModel::notAMapFile(const QString &error, int line, int column)
-{
-    return QStringLiteral("The file is not a map file: line %1, column %2: %3").arg(line).arg(column).arg(error);
-}
-
-bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
-{
-    return createFromNode(MapFileTree::fromDom(node).root(), network);
-}
-
-bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &network)
-{
-    if (!node.isElement() || node.name != QLatin1String("map"))
-        return false;
-    const MapFileNode::Range children = node.children;
-    const int n = children.size();
-    emit msg(QStringLiteral("Map has %1 children.").arg(n));
-    const int step = std::max(1, n / 100);
-    emit progressStarted(0, n, QStringLiteral("Loading Map"));
-
-    QList<quint64> newSupplies;
-    QList<quint64> newLights;
-    QList<quint64> newGroups;
-    for (int i = 0; i < n; ++i) {
-        const MapFileNode &element = children.at(i);
-        if (element.isElement()) {
-            const QString &tag = element.name;
-            if (tag == QLatin1String("version"))
-                m_mapVersion = element.text();
-            if (tag == QLatin1String("imagefile"))
-                m_imageFile = element.text();
-            if (tag == QLatin1String("postsync")) {
-                bool ok = false;
-                const int value = element.text().toInt(&ok, 10);
-                m_postSync = ok && value != 0;
-            }
-            if (tag == QLatin1String("DataSupply") || tag == QLatin1String("c")) {
-                for (const MapFileNode &kind : element.children) {
-                    if (!kind.isElement() || (kind.name != QLatin1String("type") && kind.name != QLatin1String("t")))
-                        continue;
-                    bool ok = false;
-                    int type = kind.text().toInt(&ok, 10);
-                    if (!ok)
-                        type = 0;
-                    switch (type) {
-                    case DATASUPPLY_VEXA_IP:
-                        emit msg(QStringLiteral("Loading a Vexa IP DataSupply."));
-                        break;
-                    case DATASUPPLY_VEXA_BROADCAST:
-                        emit msg(QStringLiteral("Loading a Vexa Broadcast DataSupply."));
-                        break;
-                    case DATASUPPLY_SACN:
-                    case DATASUPPLY_NETWORK_OUTPUT:
-                        emit msg(QStringLiteral("Loading a SACN DataSupply."));
-                        break;
-                    default:
-                        continue;
-                    }
-                    auto *supply = new DataSupply(static_cast<DataSupplyTypeEnum>(type), nullptr);
-                    supply->load(element);
-                    if (loadDataSupply(supply)) {
-                        supply->setNetworkAdapter(network.adapterAddress);
-                        supply->setNetworkAdapterName(network.adapterName);
-                        supply->setNetworkAdapterSubnet(network.subnet);
-                        newSupplies.append(supply->uid());
-                    } else {
-                        if (DataSupply *existing = m_supplies.value(supply->uid()))
-                            existing->copyProperties(supply);
-                        delete supply;
-                    }
-                }
-            }
-            if (tag == QLatin1String("light") || tag == QLatin1String("l")) {
-                auto *light = new Light(nullptr);
-                light->load(element);
-                if (loadLight(light)) {
-                    newLights.append(light->uid());
-                    const Geometry g = light->geometry();
-                    if (g.x > m_loadedFileDimensions.width())
-                        m_loadedFileDimensions.setWidth(truncToInt(g.x));
-                    if (g.y > m_loadedFileDimensions.height())
-                        m_loadedFileDimensions.setHeight(truncToInt(g.y));
-                } else {
-                    if (Light *existing = m_lights.value(light->uid()))
-                        existing->copySyncProperties(light);
-                    delete light;
-                }
-            }
-            if (tag == QLatin1String("group") || tag == QLatin1String("g")) {
-                auto *group = new Group(nullptr);
-                group->load(element);
-                if (loadGroup(group))
-                    newGroups.append(group->uid());
-                else
-                    delete group;
-            }
-        }
-        if (i % step == 0)
-            emit progressUpdated(i);
-    }
-    emit progressUpdated(n);
-    dropGroupCycles();
-    if (!m_imageFile.isEmpty())
-        emit newImageFile();
-    for (quint64 uid : qAsConst(newSupplies))
-        emit newDataSupply(uid);
-    for (quint64 uid : qAsConst(newLights))
-        emit newLight(uid);
-    for (quint64 uid : qAsConst(newGroups))
-        emit newGroup(uid);
-    for (DataSupply *supply : qAsConst(m_supplies))
-        supply->shrinkBuffers();
-    return true;
 }
 
 // A group may name, through its children, a group that leads back to it. A

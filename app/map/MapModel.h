@@ -159,6 +159,10 @@ private:
                              const QList<Group *> &groups, int total);
     bool writeDocument(const QString &fileName, const QByteArray &text);
     bool createFromNode(const MapFileNode &node, const NetworkInfo &network);
+    void readSupplyElement(const MapFileNode &element, const NetworkInfo &network, QList<quint64> *added);
+    void readLightElement(const MapFileNode &element, QList<quint64> *added);
+    void readGroupElement(const MapFileNode &element, QList<quint64> *added);
+    static int truncToInt(double value);
     static bool readNodes(QXmlStreamReader &reader, MapFileTree *tree, qsizetype sizeHint);
     static QString nestingRefusal();
     static QString notAMapFile(const QString &error, int line, int column);

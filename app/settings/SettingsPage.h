@@ -214,6 +214,7 @@ private:
 
     // Apply.
     void processUpdatedProperties();
+    QHash<Light *, QString> storePendingProperties(const QList<DataSupply *> &supplies, const QList<Light *> &lights);
     bool checkPendingValues();
     DataSupply *supplyOf(const Light *light) const;
 

@@ -1,0 +1,394 @@
+#include "SettingsPage.h"
+
+#include "MapModel.h"
+#include "PropertySpinBox.h"
+#include "PropertyWidget.h"
+#include "SettingsPageNames.h"
+#include "dictionary/UtilitiesConstants.h"
+#include "dictionary/ZQUtilities.h"
+#include "network/NetworkManager.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QtEndian>
+
+#include <algorithm>
+
+// The pending changes: what the rows report, the checks before they are
+// written, and the write requests handed to the main window on apply.
+
+using namespace SettingsPageNames;
+
+namespace {
+
+const QString PIXEL_CELL_COUNT = QStringLiteral("Pixel Cell Count");
+const QString STARTUP_CHANNEL = QStringLiteral("Startup Channel");
+const QString STARTUP_COLORS = QStringLiteral("Startup Colors");
+const QString PORT = QStringLiteral("Port");
+const QString UNICAST_IP_ADDRESS = QStringLiteral("Unicast IP Address");
+const QList<QString> NETWORK_WRITE_EXCLUSIONS = {QStringLiteral("Buttons Enabled")};
+constexpr int NAMES_PAUSE_MS = 1500;
+constexpr int UNIVERSES_PAUSE_MS = 1500;
+constexpr int ADDRESS_PAUSE_MS = 3000;
+
+// "Default Gateway" in device form: the address's bytes reversed as one number.
+QString gatewayToDevice(const QString &text)
+{
+    QHostAddress address;
+    quint32 number = 0;
+    if (address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol)
+        number = qbswap(address.toIPv4Address());
+    return QString::number(number);
+}
+
+// Each dotted part as a plain decimal number; the number of parts is kept.
+QString normaliseAddress(const QString &text)
+{
+    QStringList parts;
+    for (const QString &part : text.split(QLatin1Char('.'))) {
+        bool ok = false;
+        const int number = part.toInt(&ok, 10);
+        parts << QString::number(ok ? number : 0);
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+bool fullMatch(const QRegularExpression &expression, const QString &text)
+{
+    return expression.match(text).hasMatch();
+}
+
+// A write request of its own, for devices that cannot share one.
+struct WriteRequest
+{
+    QHash<QString, QList<QString>> targets;
+    QHash<QString, QString> properties;
+    DeviceControlTask::DeviceType type;
+};
+
+template <typename T>
+QList<T *> ordered(const QSet<T *> &set)
+{
+    // A fixed order for the requests: by uid.
+    QList<T *> list(set.cbegin(), set.cend());
+    std::sort(list.begin(), list.end(), [](const T *a, const T *b) { return a->uid() < b->uid(); });
+    return list;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- changes
+
+void SettingsPage::onPropertyModified(const QString &property, const QString &value)
+{
+    const bool supplyName = sameName(property, NAME);
+    const bool supplyAddress = sameName(property, IP_ADDRESS);
+    const bool supplyUniverse = sameName(property, VEXA_UNIVERSE_NAME);
+    // The differ marker is no value: it is never written.
+    const bool marker = value == DIFFER;
+    if (!supplyName && !supplyAddress && !supplyUniverse) {
+        if (marker) {
+            m_modifiedProperties.remove(property);
+            m_enteredValues.remove(property);
+        } else {
+            QString held = value;
+            if (sameName(property, DEFAULT_GATEWAY)) {
+                m_enteredValues.insert(property, value);
+                held = gatewayToDevice(value);
+            }
+            m_modifiedProperties.insert(property, held);
+        }
+    } else if (m_selectedDataSupplies.size() == 1) {
+        const QString key = (*m_selectedDataSupplies.cbegin())->getIPAddress();
+        if (supplyName) {
+            if (marker)
+                m_modifiedDataSupplyNames.clear();
+            else
+                m_modifiedDataSupplyNames.insert(key, value);
+        } else if (supplyAddress) {
+            if (marker) {
+                m_modifiedDataSupplyIPAddresses.clear();
+                m_enteredValues.remove(IP_ADDRESS);
+            } else {
+                m_enteredValues.insert(IP_ADDRESS, value);
+                m_modifiedDataSupplyIPAddresses.insert(key, normaliseAddress(value));
+            }
+        } else {
+            if (marker)
+                m_modifiedDataSupplyUniverses.clear();
+            else
+                m_modifiedDataSupplyUniverses.insert(key, value);
+        }
+    }
+    emit propertyModified();
+}
+
+void SettingsPage::onPropertyReset(const QString &propertyName)
+{
+    if (sameName(propertyName, NAME))
+        m_modifiedDataSupplyNames.clear();
+    if (sameName(propertyName, IP_ADDRESS)) {
+        m_modifiedDataSupplyIPAddresses.clear();
+        m_enteredValues.remove(IP_ADDRESS);
+    }
+    if (sameName(propertyName, VEXA_UNIVERSE_NAME))
+        m_modifiedDataSupplyUniverses.clear();
+    m_modifiedProperties.remove(propertyName);
+    m_enteredValues.remove(propertyName);
+    if (!hasModifications())
+        emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
+}
+
+bool SettingsPage::hasModifications() const
+{
+    if (m_currentPage == PAGE_LIGHT) {
+        if (m_dmxAddressEditor->isModified())
+            return true;
+        for (PropertyWidget *editor : m_lightPropertyEditors) {
+            if (editor->isModified())
+                return true;
+        }
+        for (PropertySpinBox *editor : m_startupColorEditors) {
+            if (editor->isVisible() && editor->isModified())
+                return true;
+        }
+        return false;
+    }
+    if (m_currentPage == PAGE_DATA_SUPPLY) {
+        for (PropertyWidget *editor : m_dataSupplyHeaderEditors) {
+            if (editor->isModified())
+                return true;
+        }
+        for (PropertyWidget *editor : m_dataSupplyPropertyEditors) {
+            if (editor->isModified())
+                return true;
+        }
+    }
+    return false;
+}
+
+void SettingsPage::UndoAll()
+{
+    clearPendingTables();
+    emit resetProperty();
+    emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
+}
+
+// Every pending value of a row that holds a validator must match it whole;
+// the rows accept texts that may still become a match while being typed.
+bool SettingsPage::checkPendingValues()
+{
+    QList<QPair<QString, QString>> refused;
+    for (const QString &name : qAsConst(m_modifiedDataSupplyNames)) {
+        if (!fullMatch(NAME_REGEX, name))
+            refused << qMakePair(NAME, name);
+    }
+    for (auto it = m_modifiedProperties.cbegin(); it != m_modifiedProperties.cend(); ++it) {
+        if (sameName(it.key(), DEFAULT_GATEWAY)) {
+            const QString entered = m_enteredValues.value(it.key());
+            if (!fullMatch(IP_ADDRESS_REGEX, entered))
+                refused << qMakePair(it.key(), entered);
+        } else if (it.key() == UNICAST_IP_ADDRESS) {
+            if (!fullMatch(IP_ADDRESS_REGEX, it.value()))
+                refused << qMakePair(it.key(), it.value());
+        } else if (sameName(it.key(), NAME)) {
+            if (!fullMatch(NAME_REGEX, it.value()))
+                refused << qMakePair(it.key(), it.value());
+        }
+    }
+    if (refused.isEmpty())
+        return true;
+    handleInvalidPropertyValue(refused.first().first, refused.first().second);
+    return false;
+}
+
+bool SettingsPage::ApplyAll()
+{
+    if (!m_modifiedDataSupplyIPAddresses.isEmpty()) {
+        const QString entered = m_enteredValues.value(IP_ADDRESS);
+        const QString address = *m_modifiedDataSupplyIPAddresses.cbegin();
+        const bool wellFormed = fullMatch(IP_ADDRESS_REGEX, entered) && fullMatch(IP_ADDRESS_REGEX, address);
+        if (!wellFormed || ZQUtilities::isReservedIPAddress(address) || isIPAddressInUse(address)) {
+            m_modifiedDataSupplyIPAddresses.clear();
+            m_enteredValues.remove(IP_ADDRESS);
+            if (PropertyWidget *editor = m_dataSupplyHeaderEditors.value(KEY_IP))
+                editor->onReset();
+            handleInvalidPropertyValue(IP_ADDRESS, wellFormed ? address : entered);
+            if (!hasModifications())
+                emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
+            return false;
+        }
+    }
+    if (!checkPendingValues())
+        return false;
+
+    processUpdatedProperties();
+
+    // The pauses between the writes are the devices'; the window repaints
+    // and shows the banner meanwhile. Tables and selection are taken now
+    // (events run during the pauses), the devices through guards.
+    const QHash<QString, QString> names = m_modifiedDataSupplyNames;
+    const QHash<QString, QString> universes = m_modifiedDataSupplyUniverses;
+    const QHash<QString, QString> addresses = m_modifiedDataSupplyIPAddresses;
+    const bool propertiesWritten = !m_modifiedProperties.isEmpty();
+    QList<QPointer<DataSupply>> supplies;
+    for (DataSupply *supply : qAsConst(m_selectedDataSupplies))
+        supplies.append(supply);
+    const bool pauses = !names.isEmpty() || !universes.isEmpty();
+    if (pauses)
+        beginDeviceWait();
+    if (!names.isEmpty()) {
+        waitForDevices(NAMES_PAUSE_MS);
+        emit signalDataSupplyNamesChanged(names);
+    }
+    if (!universes.isEmpty()) {
+        waitForDevices(UNIVERSES_PAUSE_MS);
+        emit signalDataSupplyUniversesChanged(universes);
+    }
+    if (!addresses.isEmpty()) {
+        if (propertiesWritten || !universes.isEmpty() || !names.isEmpty()) {
+            if (!pauses)
+                beginDeviceWait();
+            waitForDevices(ADDRESS_PAUSE_MS);
+        }
+        emit signalDataSupplyIPAddressesChanged(addresses);
+    }
+    if (m_waitingForDevices)
+        endDeviceWait();
+
+    NetworkManager *network = NetworkManager::getInstance();
+    for (DataSupply *supply : qAsConst(supplies)) {
+        if (!supply || network->addressInSubnet(supply->getIPAddress()))
+            continue;
+        if (!names.isEmpty())
+            supply->setName(*names.cbegin());
+        if (!universes.isEmpty()) {
+            bool ok = false;
+            const uint universe = universes.cbegin()->toUInt(&ok, 10);
+            supply->setUniverseNumber(ok ? universe : 0u);
+        }
+        if (!addresses.isEmpty())
+            supply->setIPAddress(QHostAddress(*addresses.cbegin()));
+    }
+
+    clearPendingTables();
+    emit applyProperty();
+    emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
+    return true;
+}
+
+void SettingsPage::processUpdatedProperties()
+{
+    m_writeTargets.clear();
+    const QList<DataSupply *> supplies = ordered(m_selectedDataSupplies);
+    const QList<Light *> lights = ordered(m_selectedLights);
+    const QHash<Light *, QString> ownStartupColors = storePendingProperties(supplies, lights);
+
+    DeviceControlTask::DeviceType deviceType = DeviceControlTask::ALL;
+    if (!m_selectedDataSupplies.isEmpty() && m_selectedLights.isEmpty())
+        deviceType = DeviceControlTask::HXU;
+    else if (m_selectedDataSupplies.isEmpty() && !m_selectedLights.isEmpty())
+        deviceType = DeviceControlTask::FIXTURE;
+
+    if (m_modifiedProperties.isEmpty())
+        return;
+    const QHash<QString, QString> shared = m_modifiedProperties;
+
+    for (DataSupply *supply : supplies) {
+        if (supply->isUsbType())
+            emit signalPropertiesChanged({{supply->getSerialNumberString(), {}}}, shared,
+                                         DeviceControlTask::CONTROLLER);
+        else
+            m_writeTargets[supply->getIPAddress()] << supply->getSerialNumberString();
+    }
+
+    // USB fixtures: one request per interface and port, each with its port.
+    QMap<QPair<QString, int>, QList<QString>> usbGroups;
+    QList<WriteRequest> usbOwn;
+    QList<WriteRequest> networkOwn;
+    QHash<QString, QString> networkProperties = shared;
+    for (const QString &name : NETWORK_WRITE_EXCLUSIONS)
+        networkProperties.remove(name);
+    for (Light *light : lights) {
+        DataSupply *supply = supplyOf(light);
+        if (!supply)
+            continue;
+        const bool own = ownStartupColors.contains(light);
+        if (supply->isUsbType()) {
+            const QString key = supply->getSerialNumberString();
+            const int port = light->portNumber() & 0xFF;
+            if (own) {
+                QHash<QString, QString> properties = shared;
+                properties.insert(PORT, QString::number(port));
+                properties.insert(STARTUP_COLORS, ownStartupColors.value(light));
+                usbOwn.append({{{key, {light->getSerialNumberString()}}}, properties, DeviceControlTask::USB_FIXTURE});
+            } else {
+                usbGroups[qMakePair(key, port)] << light->getSerialNumberString();
+            }
+        } else if (own) {
+            QHash<QString, QString> properties = networkProperties;
+            properties.insert(STARTUP_COLORS, ownStartupColors.value(light));
+            networkOwn.append({{{supply->getIPAddress(), {light->getSerialNumberString()}}}, properties, deviceType});
+        } else {
+            m_writeTargets[supply->getIPAddress()] << light->getSerialNumberString();
+        }
+    }
+    for (auto it = usbGroups.cbegin(); it != usbGroups.cend(); ++it) {
+        QHash<QString, QString> properties = shared;
+        properties.insert(PORT, QString::number(it.key().second));
+        emit signalPropertiesChanged({{it.key().first, it.value()}}, properties, DeviceControlTask::USB_FIXTURE);
+    }
+    for (const WriteRequest &request : qAsConst(usbOwn))
+        emit signalPropertiesChanged(request.targets, request.properties, request.type);
+    if (!m_writeTargets.isEmpty())
+        emit signalPropertiesChanged(m_writeTargets, networkProperties, deviceType);
+    for (const WriteRequest &request : qAsConst(networkOwn))
+        emit signalPropertiesChanged(request.targets, request.properties, request.type);
+}
+
+// The pending values set on the model's supplies and lights. A changed DMX
+// address moves the nodes of a pixel fixture with it; a changed start-up
+// channel leaves each light its own packed start-up colours (one value
+// cannot serve several lights), which come back by light.
+QHash<Light *, QString> SettingsPage::storePendingProperties(const QList<DataSupply *> &supplies,
+                                                             const QList<Light *> &lights)
+{
+    QHash<Light *, QString> ownStartupColors;
+    const QList<QString> snapshot = m_modifiedProperties.keys();
+    for (const QString &name : snapshot) {
+        const QString value = m_modifiedProperties.value(name);
+        for (DataSupply *supply : supplies)
+            supply->setProperty(name, value);
+        for (Light *light : lights) {
+            if (!supplyOf(light))
+                continue;
+            light->setProperty(name, value);
+            if (sameName(name, DMX_ADDRESS) && light->hasProperty(PIXEL_CELL_COUNT)) {
+                bool ok = false;
+                const int base = value.toInt(&ok, 10);
+                const int width = light->getChannelCount();
+                const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(light);
+                for (int i = 1; i <= nodes.size(); ++i)
+                    nodes.at(i - 1)->setProperty(name, QString::number((ok ? base : 0) + i * width));
+            } else if (name.startsWith(STARTUP_CHANNEL) && light->hasProperty(STARTUP_COLORS)) {
+                ownStartupColors.insert(light, light->getProperty(STARTUP_COLORS));
+            }
+        }
+    }
+    return ownStartupColors;
+}
+
+bool SettingsPage::isIPAddressInUse(const QString &address) const
+{
+    QSet<QString> taken;
+    QString adapter;
+    if (!m_selectedDataSupplies.isEmpty()) {
+        adapter = (*m_selectedDataSupplies.cbegin())->getNetworkAdapter();
+        taken.insert(adapter);
+    }
+    if (m_mapModel) {
+        for (DataSupply *supply : m_mapModel->getDataSupplyOnNIC(adapter))
+            taken.insert(supply->getIPAddress());
+    }
+    return taken.contains(address);
+}

@@ -1,0 +1,440 @@
+#include "SettingsPage.h"
+
+#include "MapModel.h"
+#include "NotificationBanner.h"
+#include "PropertyComboBox.h"
+#include "PropertyFirmware.h"
+#include "PropertySpinBox.h"
+#include "PropertyText.h"
+#include "PropertyWidget.h"
+#include "SettingsPageNames.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyMapper.h"
+
+#include <QComboBox>
+#include <QHostAddress>
+#include <QSignalBlocker>
+#include <QtEndian>
+
+#include <algorithm>
+
+// Loading the selection into the rows: the properties the selected devices
+// share, each row with their common value or "--" where they differ.
+
+using namespace SettingsPageNames;
+
+namespace {
+
+const QString LED_CHEMISTRY = QStringLiteral("LED Chemistry");
+const QList<QString> KEYPAD_ROWS = {QStringLiteral("Buttons Enabled"), QStringLiteral("Open Configuration File"),
+                                    QStringLiteral("Save Configuration File"),
+                                    QStringLiteral("Factory Default Settings")};
+const QString INCOMPLETE_SCAN = QStringLiteral("Scan for properties on this device is incomplete. Please wait until "
+                                               "current scan is complete or try to read from device again");
+
+// First-stores, differ-gives-"--": folds one device's text into a shared one.
+void fold(QHash<QString, QString> &common, const QString &name, const QString &value, bool first)
+{
+    if (first) {
+        common.insert(name, value);
+        return;
+    }
+    auto it = common.find(name);
+    if (it == common.end())
+        common.insert(name, DIFFER);
+    else if (*it != DIFFER && *it != value)
+        *it = DIFFER;
+}
+
+void foldText(QString &common, const QString &value, bool first)
+{
+    if (first)
+        common = value;
+    else if (common != DIFFER && common != value)
+        common = DIFFER;
+}
+
+QString gatewayToUser(const QString &text)
+{
+    bool ok = false;
+    const quint32 number = text.toUInt(&ok, 10);
+    return QHostAddress(qbswap(ok ? number : 0u)).toString();
+}
+
+// Loads a value; a list row shows "--" for a value outside its list rather
+// than keeping what the previous selection left in it.
+void loadValue(PropertyWidget *editor, const QString &value)
+{
+    if (qobject_cast<PropertyComboBox *>(editor)) {
+        if (auto *combo = editor->findChild<QComboBox *>()) {
+            if (combo->findText(value, Qt::MatchFixedString) < 0) {
+                const QSignalBlocker blocker(editor);
+                editor->addInvalidSelection(DIFFER);
+            }
+        }
+    }
+    editor->setValue(value);
+}
+
+} // namespace
+
+void SettingsPage::showFirmwareVersion(const QString &version)
+{
+    m_shownFirmwareVersion = version;
+    m_firmwareEditor->setVersion(version);
+}
+
+void SettingsPage::loadCurrentLightsSettings()
+{
+    // Reloading resets every row; no pending value outlives it.
+    clearPendingTables();
+    emit resetProperty();
+
+    getLightProperties();
+    getLightsData();
+    if (m_commonDmxAddress == -1 && m_commonPropertyNames.isEmpty() && m_startupChannelCount == 0) {
+        setCurrentPage(PAGE_NO_SETTINGS);
+        return;
+    }
+    if (m_currentPage != PAGE_LIGHT)
+        setCurrentPage(PAGE_LIGHT);
+
+    if (m_selectedLights.size() == 1) {
+        m_lightSerialText->setValue((*m_selectedLights.cbegin())->getSerialNumberString());
+        m_lightSerialText->setPlaceholder(false);
+    } else {
+        m_lightSerialText->setValue(QStringLiteral("Multiple"));
+        m_lightSerialText->setPlaceholder(true);
+    }
+
+    if (m_commonDmxAddress == -1) {
+        m_dmxAddressEditor->hide();
+    } else {
+        m_dmxAddressEditor->setEnabled(true);
+        m_dmxAddressEditor->show();
+        if (m_commonDmxAddress == 0)
+            m_dmxAddressEditor->setSpecialValue(DIFFER);
+        else
+            m_dmxAddressEditor->removeSpecialValue();
+        m_dmxAddressEditor->setValue(int(m_commonDmxAddress));
+    }
+
+    for (const QString &name : LIGHT_PROPERTY_NAMES) {
+        PropertyWidget *editor = m_lightPropertyEditors.value(name);
+        if (!editor)
+            continue;
+        if (m_commonPropertyNames.contains(name)) {
+            editor->show();
+            editor->setEnabled(true);
+            loadValue(editor, m_commonPropertyValues.value(name));
+        } else {
+            editor->hide();
+        }
+    }
+
+    displayStartupColors();
+
+    showFirmwareVersion(m_commonFirmwareVersion);
+    m_firmwareEditor->setVisible(!m_commonFirmwareVersion.isEmpty() && m_commonDeviceFamily != DIFFER);
+}
+
+void SettingsPage::getLightProperties()
+{
+    if (!m_active)
+        return;
+    m_commonPropertyNames.clear();
+    m_commonDeviceName.clear();
+    m_commonDeviceFamily.clear();
+    m_commonPropertyNames = QSet<QString>(LIGHT_PROPERTY_NAMES.cbegin(), LIGHT_PROPERTY_NAMES.cend());
+    QSet<QString> startupCandidates;
+    for (const QString &name : qAsConst(m_startupChannelNames))
+        startupCandidates.insert(name);
+
+    // The notice is up while any selected light still lacks a completed read.
+    bool incomplete = false;
+    for (Light *light : qAsConst(m_selectedLights)) {
+        DataSupply *supply = supplyOf(light);
+        QList<QString> names = light->getPropertiesList();
+        if (!light->isFixture())
+            names.removeAll(LED_CHEMISTRY);
+        const QSet<QString> held(names.cbegin(), names.cend());
+        m_commonPropertyNames.intersect(held);
+        startupCandidates.intersect(held);
+
+        const QString name = light->name();
+        if (m_commonDeviceName.isEmpty()) {
+            m_commonDeviceName = name;
+            m_commonDeviceFamily = name;
+        } else if (name != m_commonDeviceName) {
+            m_commonDeviceName = DIFFER;
+            m_commonDeviceFamily = DIFFER;
+        }
+
+        const bool complete = light->hasPropertiesOfCategories(m_propertyCategories) || (supply && supply->isUsbType());
+        if (!complete)
+            incomplete = true;
+    }
+    if (incomplete) {
+        setNotificationBanner(INCOMPLETE_SCAN, QString());
+        m_notificationBanner->show();
+    } else {
+        m_notificationBanner->hide();
+    }
+    m_startupChannelCount = quint8(startupCandidates.size());
+}
+
+void SettingsPage::getLightsData()
+{
+    m_commonDmxAddress = 0;
+    m_commonPropertyValues.clear();
+    m_commonStartupValues.clear();
+    m_commonFirmwareVersion.clear();
+
+    if (m_lightPropertyEditors.contains(QStringLiteral("Color Control Mode")))
+        setAvailableColorControlModes(QStringLiteral("Color Control Mode"));
+    if (m_lightPropertyEditors.contains(QStringLiteral("EasyLock Mode")))
+        setAvailableColorControlModes(QStringLiteral("EasyLock Mode"));
+
+    bool first = true;
+    for (Light *light : qAsConst(m_selectedLights)) {
+        if (light->isFixture() && light->hasProperty(DMX_ADDRESS)) {
+            if (m_commonDmxAddress != -1) {
+                const qint64 address = qint64(light->channel()) + 1;
+                if (first)
+                    m_commonDmxAddress = address;
+                else if (address != m_commonDmxAddress)
+                    m_commonDmxAddress = 0;
+            }
+        } else {
+            m_commonDmxAddress = -1;
+        }
+
+        for (const QString &name : qAsConst(m_commonPropertyNames))
+            fold(m_commonPropertyValues, name, light->getProperty(name), first);
+
+        // Start-up channels: a light that lacks one another light holds
+        // makes it differ.
+        for (int i = 0; i < m_startupChannelCount; ++i) {
+            const QString name = m_startupChannelNames.value(quint8(i));
+            if (light->hasProperty(name))
+                fold(m_commonStartupValues, name, light->getProperty(name), first);
+            else if (!first && m_commonStartupValues.contains(name))
+                m_commonStartupValues.insert(name, DIFFER);
+        }
+
+        if (m_commonDeviceName != DIFFER) {
+            QString version = light->getProperty(QStringLiteral("Firmware Version"));
+            if (version.isEmpty())
+                version = light->getProperty(QStringLiteral("SFT Version"));
+            foldText(m_commonFirmwareVersion, version, first);
+        }
+        first = false;
+    }
+}
+
+void SettingsPage::setAvailableColorControlModes(const QString &name)
+{
+    const QHash<QString, QString> table = m_propertyMapper->getPropertyValues(name);
+    QSet<QString> offered;
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        offered.insert(it.key());
+    DeviceDictionary *dictionary = DeviceDictionary::getInstance();
+    for (Light *light : qAsConst(m_selectedLights)) {
+        const QString chemistry = m_propertyMapper->toTokenUserFormat(QStringLiteral("LED_CHEMISTRY"),
+                                                                      QString::number(light->getLedChemistry()));
+        const QList<quint64> modes = dictionary->getTintlockIOModes(
+            light->serialNumber(), light->getProperty(QStringLiteral("Device Info")), chemistry);
+        QSet<QString> names;
+        for (quint64 mode : modes) {
+            const QString value = QString::number(mode);
+            QString modeName;
+            for (auto it = table.cbegin(); it != table.cend(); ++it) {
+                if (it.value() == value) {
+                    modeName = it.key();
+                    break;
+                }
+            }
+            names.insert(modeName);
+        }
+        offered.intersect(names);
+    }
+    offered.remove(QString());
+    if (PropertyWidget *editor = m_lightPropertyEditors.value(name)) {
+        QList<QString> items(offered.cbegin(), offered.cend());
+        std::sort(items.begin(), items.end());
+        editor->setItemList(items);
+        const QSignalBlocker blocker(editor);
+        editor->addInvalidSelection(DIFFER);
+    }
+}
+
+void SettingsPage::displayStartupColors()
+{
+    for (int i = 0; i < m_startupColorEditors.size(); ++i) {
+        PropertySpinBox *editor = m_startupColorEditors.at(i);
+        if (i < m_startupChannelCount) {
+            if (m_startupChannelNames.contains(quint8(i))) {
+                const QString name = m_startupChannelNames.value(quint8(i));
+                editor->setValue(m_commonStartupValues.value(name, DIFFER));
+            }
+            editor->show();
+            editor->setEnabled(true);
+        } else {
+            editor->hide();
+            editor->setEnabled(false);
+        }
+    }
+}
+
+void SettingsPage::loadCurrentDataSupplysSettings()
+{
+    clearPendingTables();
+    emit resetProperty();
+
+    m_notificationBanner->hide();
+    setCurrentPage(PAGE_DATA_SUPPLY);
+    getDataSupplyProperties();
+    getDataSupplysData();
+
+    const bool single = m_selectedDataSupplies.size() == 1;
+    DataSupply *only = single ? *m_selectedDataSupplies.cbegin() : nullptr;
+
+    if (PropertyWidget *serial = m_dataSupplyHeaderEditors.value(KEY_SERIAL)) {
+        serial->setValue(single ? only->getSerialNumberString() : QStringLiteral("Multiple"));
+        serial->setPlaceholder(!single);
+    }
+    if (PropertyWidget *name = m_dataSupplyHeaderEditors.value(KEY_NAME)) {
+        name->setValue(m_commonDataSupplyName);
+        name->setEnabled(single);
+    }
+    if (PropertyWidget *address = m_dataSupplyHeaderEditors.value(KEY_IP)) {
+        address->setValue(single ? only->getIPAddress() : DIFFER);
+        address->setEnabled(single);
+    }
+
+    for (const QString &name : qAsConst(DATA_SUPPLY_PROPERTY_NAMES)) {
+        PropertyWidget *editor = m_dataSupplyPropertyEditors.value(name);
+        if (!editor)
+            continue;
+        if (m_commonPropertyNames.contains(name)) {
+            editor->show();
+            editor->setEnabled(name == VEXA_UNIVERSE_KEY ? m_selectedDataSupplies.size() < 2 : true);
+            loadValue(editor, m_commonPropertyValues.value(name));
+        } else {
+            editor->hide();
+        }
+    }
+
+    displayStartupColors();
+
+    showFirmwareVersion(m_commonFirmwareVersion);
+    m_firmwareEditor->setVisible(!m_commonFirmwareVersion.isEmpty() && m_commonDeviceFamily != DIFFER
+                                 && !m_commonDeviceFamily.contains(QLatin1String("Keystra")));
+    m_bootloaderVersionText->setValue(m_commonBootloaderVersion);
+    m_bootloaderVersionText->setVisible(!m_commonBootloaderVersion.isEmpty() && m_commonDeviceFamily != DIFFER);
+    m_macText->setValue(m_commonMacAddress);
+    m_macText->setVisible(!m_commonMacAddress.isEmpty() && m_commonDeviceName != DIFFER);
+
+    bool keypad = false;
+    if (single) {
+        if (only->isUsbType())
+            loadUSBSettingsPage(only);
+        keypad = DeviceDictionary::getInstance()->isKeystraUToneKeypad(only->getSerialNumber());
+    }
+    for (const QString &name : KEYPAD_ROWS) {
+        if (PropertyWidget *editor = m_dataSupplyPropertyEditors.value(name)) {
+            editor->setVisible(keypad);
+            if (keypad)
+                editor->setValue(QString());
+        }
+    }
+}
+
+void SettingsPage::getDataSupplyProperties()
+{
+    m_commonPropertyNames.clear();
+    m_commonDeviceName.clear();
+    m_commonDeviceFamily.clear();
+    m_allDataSuppliesNodalic = true;
+    m_commonPropertyNames = QSet<QString>(DATA_SUPPLY_PROPERTY_NAMES.cbegin(), DATA_SUPPLY_PROPERTY_NAMES.cend());
+    for (DataSupply *supply : qAsConst(m_selectedDataSupplies)) {
+        const QString name = supply->name();
+        if (m_commonDeviceName.isEmpty())
+            m_commonDeviceName = name;
+        else if (name != m_commonDeviceName)
+            m_commonDeviceName = DIFFER;
+        const QString family = supply->getDeviceFamily();
+        if (m_commonDeviceFamily.isEmpty())
+            m_commonDeviceFamily = family;
+        else if (family != m_commonDeviceFamily)
+            m_commonDeviceFamily = DIFFER;
+        if (!supply->isNodalic())
+            m_allDataSuppliesNodalic = false;
+        const QList<QString> names = supply->getPropertiesList();
+        m_commonPropertyNames.intersect(QSet<QString>(names.cbegin(), names.cend()));
+    }
+    m_commonPropertyNames.insert(VEXA_UNIVERSE_KEY);
+}
+
+void SettingsPage::getDataSupplysData()
+{
+    m_commonDataSupplyName.clear();
+    m_commonPropertyValues.clear();
+    m_commonStartupValues.clear();
+    m_commonFirmwareVersion.clear();
+    m_commonBootloaderVersion.clear();
+    m_commonMacAddress.clear();
+    m_startupChannelCount = 0;
+
+    QSet<quint8> startupIndices;
+    bool first = true;
+    for (DataSupply *supply : qAsConst(m_selectedDataSupplies)) {
+        foldText(m_commonDataSupplyName, supply->name(), first);
+        for (const QString &name : qAsConst(m_commonPropertyNames)) {
+            QString value;
+            if (sameName(name, VEXA_UNIVERSE_KEY))
+                value = QString::number(supply->getUniverseNumber());
+            else if (name.contains(DEFAULT_GATEWAY))
+                value = gatewayToUser(supply->getProperty(DEFAULT_GATEWAY));
+            else
+                value = supply->getProperty(name);
+            fold(m_commonPropertyValues, name, value, first);
+        }
+        if (m_allDataSuppliesNodalic && m_commonDeviceName != DIFFER) {
+            for (auto it = m_startupChannelNames.cbegin(); it != m_startupChannelNames.cend(); ++it) {
+                if (supply->hasProperty(it.value())) {
+                    const bool firstHolder = !m_commonStartupValues.contains(it.value());
+                    if (firstHolder && !first)
+                        m_commonStartupValues.insert(it.value(), DIFFER); // an earlier supply lacks it
+                    else
+                        fold(m_commonStartupValues, it.value(), supply->getProperty(it.value()), firstHolder);
+                    startupIndices.insert(it.key());
+                } else if (m_commonStartupValues.contains(it.value())) {
+                    m_commonStartupValues.insert(it.value(), DIFFER);
+                }
+            }
+        }
+        if (m_commonDeviceFamily != DIFFER) {
+            foldText(m_commonFirmwareVersion, supply->getVersionString(), first);
+            foldText(m_commonBootloaderVersion, supply->getProperty(QStringLiteral("Bootloader Version")), first);
+        }
+        if (m_commonDeviceName != DIFFER)
+            foldText(m_commonMacAddress, supply->getMacString(), first);
+        first = false;
+    }
+    m_startupChannelCount = quint8(startupIndices.size());
+}
+
+void SettingsPage::loadUSBSettingsPage(DataSupply *supply)
+{
+    Q_UNUSED(supply)
+    m_firmwareEditor->hide();
+    m_bootloaderVersionText->hide();
+    m_macText->hide();
+    if (PropertyWidget *editor = m_dataSupplyHeaderEditors.value(KEY_NAME))
+        editor->hide();
+    if (PropertyWidget *editor = m_dataSupplyHeaderEditors.value(KEY_IP))
+        editor->hide();
+    if (PropertyWidget *editor = m_dataSupplyPropertyEditors.value(VEXA_UNIVERSE_KEY))
+        editor->hide();
+}

@@ -1,0 +1,528 @@
+#include "SettingsPage.h"
+
+#include "PropertyButton.h"
+#include "PropertyCheckBox.h"
+#include "PropertyComboBox.h"
+#include "PropertyDateTime.h"
+#include "PropertyFirmware.h"
+#include "PropertyFixtureType.h"
+#include "PropertyKeystraButtons.h"
+#include "PropertyLineEdit.h"
+#include "PropertyNetworkMode.h"
+#include "PropertySpinBox.h"
+#include "PropertyText.h"
+#include "PropertyWidget.h"
+#include "SettingsPageForm.h"
+#include "SettingsPageNames.h"
+#include "SystemConfiguration.h"
+#include "access/VexaReadInterface.h"
+#include "dictionary/PropertyMapper.h"
+#include "dictionary/UtilitiesConstants.h"
+
+#include "AddDevicesWindow.h"
+#include "NetworkInterfaceWidget.h"
+
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+// The page's form and its rows: the layouts, one editor per property of the
+// row lists, the header, start-up colour, firmware and network rows.
+
+Q_LOGGING_CATEGORY(lcSettingsPage, "app.settings")
+
+using namespace SettingsPageNames;
+
+namespace {
+
+QList<QString> timeZoneNames()
+{
+    QList<QString> names;
+    for (int offset = -12; offset <= 12; ++offset) {
+        if (offset == 0)
+            names << QStringLiteral("GMT");
+        else
+            names << QStringLiteral("GMT %1%2").arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+')).arg(qAbs(offset));
+    }
+    return names;
+}
+
+} // namespace
+
+const QList<QString> SettingsPage::LIGHT_PROPERTY_NAMES = {
+    "Dimming Curve", "Resolution", "Tintlock", "Color Control Mode", "EasyLock Mode", "DMX Personality",
+    "yW/xW Input Mode", "yW Input Mode", "Tintlock CRI Targeting", "White Point Optimization", "LED Speed",
+    "Autotrace", "LED Chemistry", "Pixel Resolution", "Pixel Cell Count", "Pixel Order", "Scale Factor",
+    "Display Invert", "Pan Invert", "Tilt Invert", "Pan Tilt Swap", "Device SKU", "Half / Full Mode",
+    "Saturation Optimization", "Channel 1 Scale Factor", "Channel 2 Scale Factor", "Channel 3 Scale Factor",
+    "Channel 4 Scale Factor", "Channel 5 Scale Factor", "Scale Channel 1", "Scale Channel 2", "Scale Channel 3",
+    "Scale Channel 4", "Scale Channel 5"};
+
+QList<QString> SettingsPage::DATA_SUPPLY_PROPERTY_NAMES = {
+    "Subnet Mask", "Default Gateway", "DMX Address", "Base Light Number", "VEXA_UNIVERSE", "DMX Mode", "DMX Input",
+    "Power Mode", "Power Time", "HXU Power Mode", "HXU Extended Power State", "Powerup Blinkscan", "Number of Ports",
+    "Fixture Length", "Protocol Version", "Global Scale Factor", "Scale Factor Port 1", "Scale Factor Port 2",
+    "Pixel Resolution", "Resolution", "LED Chemistry", "Connected LED Chemistry", "Dimming Curve",
+    "Color Control Mode", "EasyLock Mode", "Rotation", "Current Node Count", "Factory Node Count",
+    "Node Count on Port 1", "Node Count on Port 2", "Port 1 Channels per Node", "Port 2 Channels per Node",
+    "Port 1 Universe", "Port 2 Universe", "Port 3 Universe", "Port 4 Universe", "Port 5 Universe", "Port 6 Universe",
+    "Port 7 Universe", "Port 8 Universe", "Port 9 Universe", "Port 10 Universe", "Port 11 Universe",
+    "Port 12 Universe", "Port 13 Universe", "Port 14 Universe", "Port 15 Universe", "Port 16 Universe",
+    "Vexa Output Lights per Port", "Network Mode", "Start Up Show", "Keystra Tintlock Profile", "Panel Mode",
+    "Buttons Enabled", "Sound on Keypress", "Proximity Sensor", "Night Mode", "Panel Lockout",
+    "Open Configuration File", "Save Configuration File", "Factory Default Settings", "Fan Speed",
+    "Channel 1 Scale Factor", "Channel 2 Scale Factor", "Channel 3 Scale Factor", "Channel 4 Scale Factor",
+    "Scale Channel 1", "Scale Channel 2", "Scale Channel 3", "Scale Channel 4", "Scale Channel 5",
+    "Vexa Input Routing", "DMX Input Routing", "sACN Input Routing", "sACN Universe", "Internal Show Routing",
+    "0-10v Mode", "Fixed Color Mode", "Device SKU", "Contractor Test Mode"};
+
+const QList<QString> SettingsPage::USB_PROPERTY_NAMES = {
+    "Date and Time", "Latitude", "Longitude", "Time Zone", "Product Name", "Production Date", "Active Show",
+    "Memory", " Firmware Version", "Driver Version"};
+
+const QList<QString> SettingsPage::TIME_ZONE_NAMES = timeZoneNames();
+
+const QList<QString> SettingsPage::ACTIVE_SHOW_NAMES = {"Fixed Color", "Fixed White", "Black Color", "Random Color",
+                                                        "Color Wash", "Rainbow Wash", "Chasing", "Custom Show"};
+
+void SettingsPage::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("SettingsPage"));
+    resize(443, 300);
+    setWindowTitle(QStringLiteral("Form"));
+    Form &f = *m_ui;
+
+    f.verticalLayout = new QVBoxLayout(this);
+    f.verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    f.verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    f.horizontalLayoutNotificationBanner = new QHBoxLayout();
+    f.horizontalLayoutNotificationBanner->setObjectName(QStringLiteral("horizontalLayoutNotificationBanner"));
+    f.horizontalLayoutNotificationBanner->setContentsMargins(-1, 0, -1, -1);
+    f.verticalLayout->addLayout(f.horizontalLayoutNotificationBanner);
+
+    f.scrollAreaAddDevices = new QScrollArea(this);
+    f.scrollAreaAddDevices->setObjectName(QStringLiteral("scrollAreaAddDevices"));
+    f.scrollAreaAddDevices->setFocusPolicy(Qt::NoFocus);
+    f.scrollAreaAddDevices->setAutoFillBackground(true);
+    f.scrollAreaAddDevices->setFrameShape(QFrame::NoFrame);
+    f.scrollAreaAddDevices->setFrameShadow(QFrame::Plain);
+    f.scrollAreaAddDevices->setWidgetResizable(true);
+    f.scrollAreaAddDevices->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+    f.addDevicesWindowScrollArea = new QWidget();
+    f.addDevicesWindowScrollArea->setObjectName(QStringLiteral("addDevicesWindowScrollArea"));
+    f.verticalLayoutAddDeviceMain = new QVBoxLayout(f.addDevicesWindowScrollArea);
+    f.verticalLayoutAddDeviceMain->setObjectName(QStringLiteral("verticalLayoutAddDeviceMain"));
+    f.verticalLayout_addDevices = new QVBoxLayout();
+    f.verticalLayout_addDevices->setObjectName(QStringLiteral("verticalLayout_addDevices"));
+    f.verticalLayout_addDevices->setContentsMargins(0, 10, -1, -1);
+    f.verticalLayoutAddDeviceMain->addLayout(f.verticalLayout_addDevices);
+    f.verticalLayoutAddDeviceMain->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    f.scrollAreaAddDevices->setWidget(f.addDevicesWindowScrollArea);
+    f.verticalLayout->addWidget(f.scrollAreaAddDevices);
+
+    f.scrollArea = new QScrollArea(this);
+    f.scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    f.scrollArea->setFrameShape(QFrame::NoFrame);
+    f.scrollArea->setFrameShadow(QFrame::Plain);
+    f.scrollArea->setWidgetResizable(true);
+    f.scrollAreaWidgetContents = new QWidget();
+    f.scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    f.verticalLayout_2 = new QVBoxLayout(f.scrollAreaWidgetContents);
+    f.verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
+    auto addColumn = [&](const char *name) {
+        auto *layout = new QVBoxLayout();
+        layout->setObjectName(QString::fromLatin1(name));
+        f.verticalLayout_2->addLayout(layout);
+        return layout;
+    };
+    f.verticalLayoutMain = addColumn("verticalLayoutMain");
+    f.verticalLayoutProperties = addColumn("verticalLayoutProperties");
+    f.verticalLayoutStartupColors = addColumn("verticalLayoutStartupColors");
+    f.verticalLayoutFirmware = addColumn("verticalLayoutFirmware");
+    f.verticalLayout_2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    f.layoutNICContainer = new QHBoxLayout();
+    f.layoutNICContainer->setObjectName(QStringLiteral("layoutNICContainer"));
+    f.layoutNICContainer->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    f.verticalLayoutNIC = new QVBoxLayout();
+    f.verticalLayoutNIC->setObjectName(QStringLiteral("verticalLayoutNIC"));
+    f.layoutNICContainer->addLayout(f.verticalLayoutNIC);
+    f.layoutNICContainer->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    f.verticalLayout_2->addLayout(f.layoutNICContainer);
+    f.verticalLayout_2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    f.scrollArea->setWidget(f.scrollAreaWidgetContents);
+    f.verticalLayout->addWidget(f.scrollArea);
+}
+
+void SettingsPage::setSettingsPageReadProperties()
+{
+    QList<QString> names;
+    QSet<QString> seen;
+    auto add = [&](const QString &name) {
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names << name;
+        }
+    };
+    for (const QString &name : qAsConst(DATA_SUPPLY_PROPERTY_NAMES)) {
+        if (!USB_PROPERTY_NAMES.contains(name))
+            add(name);
+    }
+    for (const QString &name : LIGHT_PROPERTY_NAMES)
+        add(name);
+    for (int n = 1; n <= 5; ++n)
+        add(QStringLiteral("Startup Channel %1").arg(n));
+    for (const char *name : {"Bootloader Version", "Firmware Version", "Device Info", "Model ID", "Product Category",
+                             "Physical Pixel Count", "Fixture Node Count", "Startup Colors"})
+        add(QString::fromLatin1(name));
+    m_readPropertyNames = names;
+    VexaReadInterface::getInstance()->setPropertyList(1, names);
+}
+
+void SettingsPage::wireEditor(PropertyWidget *editor)
+{
+    connect(editor, &PropertyWidget::valueModified, this, &SettingsPage::onPropertyModified);
+    connect(editor, &PropertyWidget::valueReset, this, &SettingsPage::onPropertyReset);
+    connect(this, &SettingsPage::resetProperty, editor, &PropertyWidget::onReset);
+    connect(this, &SettingsPage::applyProperty, editor, &PropertyWidget::onApply);
+}
+
+void SettingsPage::setUpLightPage()
+{
+    m_lightSerialText = new PropertyText(this);
+    m_lightSerialText->setLabel(QStringLiteral("Serial"));
+    m_lightSerialText->setToolTip(QStringLiteral("Serial"));
+    m_lightSerialText->setValue(QString());
+    m_ui->verticalLayoutMain->addWidget(m_lightSerialText);
+
+    m_dmxAddressEditor = new PropertySpinBox(this);
+    m_dmxAddressEditor->setLabel(DMX_ADDRESS);
+    m_dmxAddressEditor->setRange(1, 512, false);
+    m_dmxAddressEditor->setValue(1);
+    m_dmxAddressEditor->setToolTip(DMX_ADDRESS);
+    wireEditor(m_dmxAddressEditor);
+    m_ui->verticalLayoutMain->addWidget(m_dmxAddressEditor);
+
+    setUpLightProperties();
+}
+
+void SettingsPage::setUpDataSupplyPage()
+{
+    auto *serial = new PropertyText();
+    serial->setLabel(QStringLiteral("Serial"));
+    serial->setValue(QString());
+    m_ui->verticalLayoutMain->addWidget(serial);
+    m_dataSupplyHeaderEditors.insert(KEY_SERIAL, serial);
+
+    if (PropertyWidget *name = addProperty(NAME, QString())) {
+        m_ui->verticalLayoutMain->addWidget(name);
+        m_dataSupplyHeaderEditors.insert(KEY_NAME, name);
+    }
+    if (PropertyWidget *address = addProperty(IP_ADDRESS, QString())) {
+        address->setToolTip(m_propertyMapper->getPropertyDescription(IP_ADDRESS));
+        m_ui->verticalLayoutMain->addWidget(address);
+        m_dataSupplyHeaderEditors.insert(KEY_IP, address);
+    }
+
+    setUpDataSupplyProperties();
+    setUpUSBProperties();
+}
+
+void SettingsPage::setUpColors()
+{
+    for (int n = 1; n <= 5; ++n) {
+        const QString name = QStringLiteral("Startup Channel %1").arg(n);
+        m_startupChannelNames.insert(quint8(n - 1), name);
+        auto *editor = new PropertySpinBox();
+        editor->setLabel(name);
+        editor->setPropertyName(name);
+        editor->setRange(0, 255, false);
+        editor->setValue(0);
+        wireEditor(editor);
+        m_ui->verticalLayoutStartupColors->addWidget(editor);
+        m_startupColorEditors << editor;
+    }
+}
+
+void SettingsPage::setUpFirmwareProperties()
+{
+    m_firmwareEditor = new PropertyFirmware(this);
+    connect(m_firmwareEditor, &PropertyFirmware::signalButtonClicked, this,
+            &SettingsPage::handleUpdateFirmwareButtonClicked);
+    m_ui->verticalLayoutFirmware->addWidget(m_firmwareEditor);
+
+    m_bootloaderVersionText = new PropertyText(this);
+    m_bootloaderVersionText->setLabel(QStringLiteral("Bootloader Version"));
+    m_ui->verticalLayoutFirmware->addWidget(m_bootloaderVersionText);
+
+    m_macText = new PropertyText(this);
+    m_macText->setLabel(QStringLiteral("MAC"));
+    m_ui->verticalLayoutFirmware->addWidget(m_macText);
+}
+
+// The network-interface header. Its class carries the discover menu,
+// the add-devices button and the map-file load and save; the page re-emits
+// its requests.
+void SettingsPage::setUpNetworkInterfaceHeader()
+{
+    m_networkInterfaceWidget = new NetworkInterfaceWidget(this);
+    m_ui->verticalLayoutNIC->addWidget(m_networkInterfaceWidget);
+    m_networkInterfaceWidget->hide();
+    connect(m_networkInterfaceWidget, &NetworkInterfaceWidget::signalDiscoverHXU, this,
+            &SettingsPage::signalDiscoverHXU);
+    connect(m_networkInterfaceWidget, &NetworkInterfaceWidget::signalDiscoverAndReadAll, this,
+            &SettingsPage::signalDiscoverAndReadAll);
+    connect(m_networkInterfaceWidget, &NetworkInterfaceWidget::signalUpdateMapName, this,
+            &SettingsPage::signalUpdateMapName);
+    connect(m_networkInterfaceWidget, &NetworkInterfaceWidget::signalClearModel, this,
+            &SettingsPage::signalClearModel);
+    connect(m_networkInterfaceWidget, &NetworkInterfaceWidget::signalAddDevice, this,
+            &SettingsPage::handleShowAddDeviceWindow);
+    connect(m_networkInterfaceWidget, &NetworkInterfaceWidget::signalErrorNetwork, this,
+            &SettingsPage::handleSignalErrorNetwork);
+}
+
+// The add-devices form, shown in place of the property area.
+void SettingsPage::setUpAddDevicesForm()
+{
+    m_addDevicesWindow = new AddDevicesWindow(m_mapModel, this);
+    connect(m_addDevicesWindow, &AddDevicesWindow::signalEnableAddButton, this, &SettingsPage::signalEnableAddButton);
+    connect(this, &SettingsPage::signalAddButtonClicked, m_addDevicesWindow, &AddDevicesWindow::handleAddButtonClicked);
+    m_ui->verticalLayout_addDevices->addWidget(m_addDevicesWindow);
+    m_addDevicesWindow->show();
+}
+
+// ---------------------------------------------------------------- factories
+
+PropertyWidget *SettingsPage::addProperty(const QString &name, const QString &value)
+{
+    auto *editor = new PropertyLineEdit();
+    editor->setLabel(name);
+    editor->setValue(value);
+    if (name == IP_ADDRESS || name == DEFAULT_GATEWAY)
+        editor->addValidator(IP_ADDRESS_REGEX);
+    else if (name == NAME)
+        editor->addValidator(NAME_REGEX);
+    wireEditor(editor);
+    return editor;
+}
+
+PropertyWidget *SettingsPage::addProperty(const QString &name, int min, int max, bool percent)
+{
+    auto *editor = new PropertySpinBox(this);
+    editor->setLabel(name);
+    editor->setRange(min, max, percent);
+    wireEditor(editor);
+    return editor;
+}
+
+PropertyWidget *SettingsPage::addProperty(const QString &name, const QList<QString> &items)
+{
+    auto *editor = new PropertyComboBox();
+    editor->setLabel(name);
+    editor->setItemList(items);
+    wireEditor(editor);
+    return editor;
+}
+
+PropertyWidget *SettingsPage::addPropertyCheckBox(const QString &name)
+{
+    auto *editor = new PropertyCheckBox();
+    editor->setLabel(name);
+    wireEditor(editor);
+    return editor;
+}
+
+PropertyWidget *SettingsPage::addDateTimeProperty(const QString &name)
+{
+    auto *editor = new PropertyDateTime();
+    editor->setLabel(name);
+    wireEditor(editor);
+    return editor;
+}
+
+PropertyWidget *SettingsPage::addFixtureTypeProperty(const QString &name)
+{
+    auto *editor = new PropertyFixtureType();
+    editor->setPropertyName(name);
+    wireEditor(editor);
+    return editor;
+}
+
+PropertyWidget *SettingsPage::addNetworkModeProperty(const QString &name)
+{
+    auto *editor = new PropertyNetworkMode();
+    editor->setLabel(name);
+    wireEditor(editor);
+    return editor;
+}
+
+PropertyWidget *SettingsPage::addKeystraButtonsProperty(const QString &name)
+{
+    Q_UNUSED(name)
+    auto *editor = new PropertyKeystraButtons();
+    wireEditor(editor);
+    connect(SystemConfiguration::Instance(), &SystemConfiguration::buttonModeChanged, editor,
+            &PropertyKeystraButtons::handleButtonModeChanged);
+    connect(editor, &PropertyKeystraButtons::signalKeystraButtonWarning, this,
+            &SettingsPage::handleKeystraButtonWarning);
+    return editor;
+}
+
+PropertyWidget *SettingsPage::addButtonProperty(int id, const QString &label, const QString &buttonLabel)
+{
+    auto *editor = new PropertyButton();
+    editor->setButtonID(id);
+    editor->setLabel(label);
+    editor->setButtonLabel(buttonLabel);
+    connect(editor, &PropertyButton::signalButtonClicked, this, &SettingsPage::signalSettingsButtonTriggered);
+    return editor;
+}
+
+void SettingsPage::rangeBounds(const QString &name, int *min, int *max) const
+{
+    const QHash<QString, QString> values = m_propertyMapper->getPropertyValues(name);
+    QList<quint32> bounds;
+    for (const QString &text : values) {
+        bool ok = false;
+        const quint32 number = text.toUInt(&ok, 10);
+        bounds << (ok ? number : 0u);
+    }
+    while (bounds.size() < 2)
+        bounds << 0u;
+    const quint32 low = qMin(bounds.at(0), bounds.at(1));
+    const quint32 high = qMax(bounds.at(0), bounds.at(1));
+    // The spin box counts in int: larger bounds are held at its top.
+    *min = int(qMin<quint32>(low, quint32(std::numeric_limits<int>::max())));
+    *max = int(qMin<quint32>(high, quint32(std::numeric_limits<int>::max())));
+}
+
+QList<QString> SettingsPage::listItems(const QString &name, bool sorted) const
+{
+    QList<QString> items = m_propertyMapper->getPropertyValues(name).keys();
+    if (sorted)
+        std::sort(items.begin(), items.end());
+    return items;
+}
+
+void SettingsPage::setUpLightProperties()
+{
+    for (const QString &name : LIGHT_PROPERTY_NAMES) {
+        if (!m_propertyMapper->isPropertySupported(name)) {
+            qCDebug(lcSettingsPage).noquote() << name << "Property not supported";
+            continue;
+        }
+        const QString description = m_propertyMapper->getPropertyDescription(name);
+        const QString kind = m_propertyMapper->getPropertyValueType(name);
+        PropertyWidget *editor = nullptr;
+        if (kind == QLatin1String("Range")) {
+            int min = 0;
+            int max = 0;
+            rangeBounds(name, &min, &max);
+            editor = addProperty(name, min, max, false);
+        } else if (kind == QLatin1String("List")) {
+            editor = addProperty(name, listItems(name, false));
+            const QSignalBlocker blocker(editor);
+            editor->addInvalidSelection(DIFFER);
+        } else {
+            editor = addProperty(name, DIFFER);
+        }
+        editor->setToolTip(description);
+        editor->setReadOnly(m_propertyMapper->isPropertyReadOnly(name));
+        m_ui->verticalLayoutProperties->addWidget(editor);
+        m_lightPropertyEditors.insert(name, editor);
+    }
+}
+
+void SettingsPage::setUpDataSupplyProperties()
+{
+    for (const QString &name : qAsConst(DATA_SUPPLY_PROPERTY_NAMES)) {
+        if (USB_PROPERTY_NAMES.contains(name))
+            continue; // appended by an earlier page; built by setUpUSBProperties
+        PropertyWidget *editor = nullptr;
+        if (!m_propertyMapper->isPropertySupported(name)) {
+            if (name == VEXA_UNIVERSE_KEY)
+                editor = addProperty(VEXA_UNIVERSE_NAME, 0, 65535, false);
+            else if (name == QLatin1String("Open Configuration File"))
+                editor = addButtonProperty(0, name, QStringLiteral("Select..."));
+            else if (name == QLatin1String("Save Configuration File"))
+                editor = addButtonProperty(1, name, QStringLiteral("Save.."));
+            else if (name == QLatin1String("Factory Default Settings"))
+                editor = addButtonProperty(2, name, QStringLiteral("Restore"));
+            else if (name == QLatin1String("Buttons Enabled"))
+                editor = addKeystraButtonsProperty(name);
+            if (!editor) {
+                qCDebug(lcSettingsPage).noquote() << name << "Property not supported";
+                continue;
+            }
+            m_ui->verticalLayoutProperties->addWidget(editor);
+            m_dataSupplyPropertyEditors.insert(name, editor);
+            continue;
+        }
+        const QString description = m_propertyMapper->getPropertyDescription(name);
+        const QString kind = m_propertyMapper->getPropertyValueType(name);
+        if (kind == QLatin1String("Range")) {
+            if (name == QLatin1String("Keystra Tintlock Profile")) {
+                editor = addFixtureTypeProperty(name);
+            } else {
+                int min = 0;
+                int max = 0;
+                rangeBounds(name, &min, &max);
+                editor = addProperty(name, min, max, name.contains(QLatin1String("SCALE_FACTOR_PORT_")));
+            }
+        } else if (kind == QLatin1String("List")) {
+            if (name == QLatin1String("Network Mode")) {
+                editor = addNetworkModeProperty(name);
+            } else {
+                editor = addProperty(name, listItems(name, true));
+                const QSignalBlocker blocker(editor);
+                editor->addInvalidSelection(DIFFER);
+            }
+        } else if (kind == QLatin1String("Flag")) {
+            editor = addPropertyCheckBox(name);
+        } else if (kind == QLatin1String("None")) {
+            editor = addProperty(name, QString());
+        } else {
+            editor = addProperty(name, DIFFER);
+        }
+        editor->setReadOnly(m_propertyMapper->isPropertyReadOnly(name));
+        editor->setToolTip(description);
+        m_ui->verticalLayoutProperties->addWidget(editor);
+        m_dataSupplyPropertyEditors.insert(name, editor);
+    }
+}
+
+void SettingsPage::setUpUSBProperties()
+{
+    for (const QString &name : USB_PROPERTY_NAMES) {
+        if (!DATA_SUPPLY_PROPERTY_NAMES.contains(name))
+            DATA_SUPPLY_PROPERTY_NAMES << name;
+    }
+    for (const QString &name : USB_PROPERTY_NAMES) {
+        PropertyWidget *editor = nullptr;
+        if (name == QLatin1String("Date and Time"))
+            editor = addDateTimeProperty(name);
+        else if (name == QLatin1String("Latitude") || name == QLatin1String("Longitude"))
+            editor = addProperty(name, DIFFER);
+        else if (name == QLatin1String("Time Zone"))
+            editor = addProperty(name, TIME_ZONE_NAMES);
+        else if (name == QLatin1String("Active Show"))
+            editor = addProperty(name, ACTIVE_SHOW_NAMES);
+        if (editor) {
+            editor->setReadOnly(false);
+        } else {
+            auto *text = new PropertyText();
+            text->setLabel(name);
+            editor = text;
+        }
+        m_ui->verticalLayoutProperties->addWidget(editor);
+        m_dataSupplyPropertyEditors.insert(name, editor);
+    }
+}
