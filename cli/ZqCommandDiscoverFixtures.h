@@ -18,6 +18,8 @@ public:
 
     Q_INVOKABLE ZqCommandDiscoverFixtures() = default;
 
+    int argumentUse() const override { return USES_ADDRESS | USES_FORMAT; }
+
     bool validate() override;
     bool run() override;
     void onCleanup() override;

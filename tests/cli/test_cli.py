@@ -47,6 +47,10 @@ MSG_EE_READ_REPLY = 0x0204
 MSG_BLINK_SCAN2 = 0x0207
 START_ADVANCED_MODE = 0x7A
 
+COMMAND_WORDS = ["discover-supplies", "discover-controllers", "discover-lights", "discover-ports", "scan", "get",
+                 "get-opcode", "set", "set-opcode", "send-lightdata", "firmware-update", "ping", "read-controller",
+                 "ping-controller", "read-supplies", "read-fixtures", "load-map", "broadcast-mode"]
+
 
 
 
@@ -117,8 +121,9 @@ class CommandLineTests(CliTestCase):
     def test_usage_errors_end_with_status_1(self):
         rc, out, err = self.run_cli(nic=False)
         self.assertEqual(rc, 1)
-        self.assertIn("discover-supplies", out)        # the help lists the words
-        self.assertNotIn("discover-ports", out)        # hidden words stay hidden
+        # The help lists every word the program runs, each once.
+        words = re.findall(r"(?m)^  ([a-z-]+)  ", out.partition("Arguments:")[2])
+        self.assertEqual(words, COMMAND_WORDS)
         rc, _, err = self.run_cli("get", "ping")
         self.assertEqual(rc, 1)
         rc, _, err = self.run_cli("--version", nic=False)
@@ -162,12 +167,40 @@ class CommandLineTests(CliTestCase):
             (1, ("get", "--no-such-option"), True),
             (1, ("discover-supplies", "--nic", "203.0.113.9"), False),
             (2, ("discover-lights",), True),                         # a refused argument
-            (2, ("frobnicate",), True),                              # an unknown word
+            (1, ("frobnicate",), True),                              # an unknown word
         ]
         for status, args, nic in cases:
             with self.subTest(args=args):
                 rc, _, err = self.run_cli(*args, nic=nic)
                 self.assertEqual(rc, status, err)
+
+    def test_malformed_target_and_format_are_refused_before_any_traffic(self):
+        cases = [
+            ("serial", ("get", "-i", SUPPLY_IP, "-s", "15010Z", "-p", "DMX Address"),
+             'Command "get" cannot use the serial number "15010Z"'),
+            ("serial in a list", ("get-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL + ",15010Z", "-o", "45"),
+             'Command "get-opcode" cannot use the serial number'),
+            ("serial over 64 bits", ("ping", "-i", SUPPLY_IP, "-s", "1" + "0" * 16),
+             'Command "ping" cannot use the serial number'),
+            ("address", ("discover-supplies", "-i", "198.51.100.300"),
+             'Command "discover-supplies" cannot use the device address "198.51.100.300"'),
+            ("short address", ("get", "-i", "198.51.100", "-s", SUPPLY_SERIAL, "-p", "DMX Address"),
+             'Command "get" cannot use the device address "198.51.100"'),
+            ("format", ("discover-supplies", "--format", "xml"), 'Command "discover-supplies" cannot print the format "xml"'),
+            ("format in capitals", ("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "--format", "CSV"),
+             'Command "ping" cannot print the format "CSV"'),
+        ]
+        for name, args, message in cases:
+            with self.subTest(name):
+                since = self.sim.mark()
+                result = self.run_cli(*args)
+                self.assertRefused(result, message)
+                self.assertEqual(result[0], 2)
+                self.assertEqual(self.sim.received(since), [])
+        # Good forms pass: blanks, 0x and leading zeros in a serial; json named.
+        rc, out, err = self.run_cli("ping", "-i", SUPPLY_IP, "-s", " 0x00" + SUPPLY_SERIAL.lower(), "--format", "json")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(json_records(out)[0]["statusDescription"], "ONLINE")
 
     def test_unknown_and_unavailable_words(self):
         self.assertRefused(self.run_cli("frobnicate"), 'Unknown command "frobnicate"')
