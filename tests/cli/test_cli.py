@@ -313,6 +313,27 @@ class DiscoveryTests(CliTestCase):
         self.assertNotIn("properties", fixtures[1])
         self.assertEqual(fixtures[1]["address"], SUPPLY_IP)
 
+    def test_discover_lights_takes_only_the_asked_supply(self):
+        stranger = os.environ.get("VEXA_TESTNET_STRANGER_IP", "")
+        cases = [
+            ("stranger answers", SUPPLY_IP, {"action": "wrong_sender", "type": MSG_BLINK_SCAN2, "device": SUPPLY_IP}),
+            ("supply silent", SUPPLY_IP, {"action": "silence", "type": MSG_BLINK_SCAN2, "device": SUPPLY_IP}),
+            ("no device", UNUSED_IP, None),
+        ]
+        for name, address, rule in cases:
+            with self.subTest(name):
+                if rule:
+                    self.sim.call(cmd="fault_add", rule=rule)
+                try:
+                    rc, out, err = self.run_cli("discover-lights", "-i", address, timeout=60)
+                finally:
+                    self.sim.call(cmd="fault_clear")
+                self.assertEqual(rc, 4, err)
+                self.assertEqual([r for r in json_records(out) if r.get("address") == stranger], [])
+                self.assertNotIn("00000000", out)
+                self.assertIn('[ERROR] Command "discover-lights" had no answer to its fixture discovery from %s.'
+                              % address, err)
+
     def test_discover_lights_publishes_queue_at_time_out(self):
         # A protocol 1 supply never reports the end of its fixture discovery:
         # its fixture is printed, without DMX address, when the time runs out.
