@@ -601,6 +601,37 @@ class SetConfirmationTests(CliTestCase):
 
 
 class SettingsTests(CliTestCase):
+    def test_full_disk_keeps_the_settings_file(self):
+        # A 64 KiB tmpfs holds the settings file without a machine id and is
+        # then filled to the brim: storing the id fails.
+        with tempfile.TemporaryDirectory() as home:
+            if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", home],
+                              capture_output=True).returncode != 0:
+                self.skipTest("cannot mount a tmpfs here")
+            try:
+                os.makedirs(os.path.join(home, "Orvane"))
+                conf = os.path.join(home, "Orvane", "VexaCli.conf")
+                before = "[cli]\nsetOpcodeSecret=%s\n" % SECRET
+                with open(conf, "w") as f:
+                    f.write(before)
+                fd = os.open(os.path.join(home, "filler"), os.O_WRONLY | os.O_CREAT)
+                try:
+                    while os.write(fd, b"\0" * 512) > 0:
+                        pass
+                except OSError:
+                    pass
+                finally:
+                    os.close(fd)
+                rc, out, err = self.run_cli("discover-supplies", "-i", UNUSED_IP, env={"XDG_CONFIG_HOME": home})
+                with open(conf) as f:
+                    after = f.read()
+                self.assertEqual(after, before)
+                self.assertEqual(rc, 0, err)
+                self.assertIn("The machine id could not be stored in the settings", err)
+                self.assertEqual(json_records(out)[0]["statusDescription"], "OFFLINE")
+            finally:
+                subprocess.run(["umount", home])
+
     def test_device_key_set_where_the_readme_says_is_used(self):
         key = bytes.fromhex("11223344")
         with tempfile.TemporaryDirectory() as home:
