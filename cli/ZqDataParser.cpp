@@ -272,7 +272,8 @@ const char *const EXIT_STATUS_HELP =
     "  3  the records could not be published to the asset service\n"
     "  4  the command's own operation failed: a write not confirmed, a firmware update\n"
     "     that failed, a set-opcode write that could not be sent, a supply that does\n"
-    "     not answer discover-lights, a map file not readable\n";
+    "     not answer discover-lights, a scanned device whose reads failed, a map file\n"
+    "     not readable\n";
 
 [[noreturn]] void showHelp(const QCommandLineParser &parser, int status)
 {

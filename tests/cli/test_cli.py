@@ -347,22 +347,23 @@ class DiscoveryTests(CliTestCase):
     def test_duplicated_replies_list_each_device_once(self):
         cases = [
             ("supplies", ("discover-supplies",), [MSG_DISCOVERY],
-             lambda r: r["serial"], {SUPPLY_SERIAL, "5A5101000003"}),
+             lambda r: r["serial"], {SUPPLY_SERIAL, "5A5101000003"}, 0),
             ("lights", ("discover-lights", "-i", SUPPLY_IP), [MSG_DISCOVERY, MSG_BLINK_SCAN2],
-             lambda r: r["serial"].lstrip("0"), {SUPPLY_SERIAL + "-02-01", SUPPLY_SERIAL + "-02-02", "120001", "120002"}),
+             lambda r: r["serial"].lstrip("0"), {SUPPLY_SERIAL + "-02-01", SUPPLY_SERIAL + "-02-02", "120001", "120002"}, 0),
             ("ports", ("discover-ports", "-i", SUPPLY_IP), [MSG_DISCOVER_PORTS],
-             lambda r: props(r)["Port Number"], {"1", "2"}),
+             lambda r: props(r)["Port Number"], {"1", "2"}, 0),
+            # The silent fixture's read fails: the scan ends incomplete.
             ("scan", ("scan", "--category", "address"), [MSG_DISCOVERY, MSG_BLINK_SCAN2],
-             lambda r: r["serial"], {SUPPLY_SERIAL, SUPPLY_SERIAL + "-02-01", "120001"}),
+             lambda r: r["serial"], {SUPPLY_SERIAL, SUPPLY_SERIAL + "-02-01", "120001"}, 4),
         ]
-        for name, args, types, key, expected in cases:
+        for name, args, types, key, expected, status in cases:
             with self.subTest(name):
                 self.sim.call(cmd="fault_add", rule={"action": "duplicate", "copies": 3, "type": types})
                 try:
                     rc, out, err = self.run_cli(*args, timeout=120)
                 finally:
                     self.sim.call(cmd="fault_clear")
-                self.assertEqual(rc, 0, err)
+                self.assertEqual(rc, status, err)
                 keys = [key(r) for r in json_records(out)]
                 self.assertEqual(sorted(keys), sorted(set(keys)), out)     # each device once
                 self.assertLessEqual(expected, set(keys), out)
@@ -710,8 +711,13 @@ class OpcodeTests(CliTestCase):
 class ScanTests(CliTestCase):
     def test_scan_whole_network(self):
         rc, out, err = self.run_cli("scan", "--category", "address", timeout=120)
-        self.assertEqual(rc, 0, err)
+        # Every read is answered but the silent fixture's.
+        self.assertEqual(rc, 4, err)
+        self.assertEqual([line for line in err.splitlines() if line.startswith("[ERROR] ")],
+                         ['[ERROR] Command "scan" could not read 1 property of device 120002 at %s: DMX Address.'
+                          % SUPPLY_IP])
         records = json_records(out)
+        self.assertEqual([r["serial"] for r in records if r["statusDescription"] == "INCOMPLETE"], ["120002"])
         by_serial = {r["serial"]: r for r in records}
         self.assertEqual(len(by_serial), len(records))  # every device once
         self.assertNotIn("5A5101000002", by_serial)     # the Luminex switch
@@ -728,7 +734,7 @@ class ScanTests(CliTestCase):
         self.assertLess(serials.index("120001"), serials.index(SUPPLY_SERIAL))
         # The other command words run the same command.
         rc, again, _ = self.run_cli("read-supplies", "--category", "address", timeout=120)
-        self.assertEqual(rc, 0)
+        self.assertEqual(rc, 4)
         self.assertEqual(sorted(r["serial"] for r in json_records(again)), sorted(serials))
 
     def test_scan_serial_filter(self):
@@ -748,6 +754,39 @@ class ScanTests(CliTestCase):
         self.assertEqual((records[0]["serial"], records[0]["type"]), (SUPPLY_SERIAL, "supply"))
         self.assertIn(records[0]["status"], (2, 3))
         self.assertEqual(props(records[0])["DMX Address"], "12")
+
+    def test_partly_read_supply_is_incomplete(self):
+        # Read whole, the supply is not incomplete.
+        rc, out, err = self.run_cli("scan", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "--category", "address",
+                                    timeout=120)
+        self.assertEqual(rc, 0, err)
+        whole = json_records(out)[0]
+        self.assertNotEqual(whole["statusDescription"], "INCOMPLETE")
+        self.assertNotIn("[ERROR]", err)
+        # The supply answers two property reads, then no more.
+        cases = [
+            ("single device", ("scan", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL)),
+            ("whole network", ("scan", "-s", SUPPLY_SERIAL)),
+        ]
+        for name, args in cases:
+            with self.subTest(name):
+                self.sim.call(cmd="fault_add", rule={"action": "silence", "type": MSG_GET, "device": SUPPLY_IP,
+                                                     "skip": 2})
+                try:
+                    rc, out, err = self.run_cli(*args, "--category", "address", timeout=120)
+                finally:
+                    self.sim.call(cmd="fault_clear")
+                self.assertEqual(rc, 4, err)
+                records = [r for r in json_records(out) if r.get("serial") == SUPPLY_SERIAL]
+                self.assertEqual(len(records), 1, out)
+                self.assertEqual((records[0]["status"], records[0]["statusDescription"]), (3, "INCOMPLETE"))
+                # The error line names exactly the properties the record lacks.
+                missing = sorted(set(props(whole)) - set(props(records[0])))
+                self.assertTrue(missing)
+                match = re.search(r'\[ERROR\] Command "scan" could not read \d+ propert(?:y|ies) of device %s at %s: '
+                                  r'(.*)\.$' % (SUPPLY_SERIAL, re.escape(SUPPLY_IP)), err, re.M)
+                self.assertTrue(match, err)
+                self.assertEqual(sorted(match.group(1).split(", ")), missing)
 
     def test_scan_single_device_that_does_not_answer(self):
         rc, out, err = self.run_cli("scan", "-i", UNUSED_IP, "-s", SUPPLY_SERIAL, timeout=120)
