@@ -12,6 +12,11 @@
 #include "network/TavixInterface.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
+
+// The scan engine's line per packet and device (tens of thousands in a large
+// scan): shown with QT_LOGGING_RULES="vexacli.scan.debug=true".
+Q_LOGGING_CATEGORY(lcScanLog, "vexacli.scan", QtInfoMsg)
 
 namespace {
 
@@ -63,7 +68,10 @@ bool ZqCommandScan::run()
             &ZqCommandScan::handleScanEnd, Qt::QueuedConnection);
     connect(m_scanEngine.get(), qOverload<QString>(&ScanEngineV2::signalScanFailed), this,
             &ZqCommandScan::handleScanFailed, Qt::QueuedConnection);
-    connect(m_scanEngine.get(), &ScanEngineV2::signalLog, this, &ZqCommandScan::handleLog, Qt::QueuedConnection);
+    // Unless they are shown, the engine's lines are not even handed over.
+    if (lcScanLog().isDebugEnabled())
+        connect(m_scanEngine.get(), &ScanEngineV2::signalLog, this, &ZqCommandScan::handleLog,
+                Qt::QueuedConnection);
     connect(m_tavix, &TavixInterface::signalDiscoveredDaliDevice, this, &ZqCommandScan::handleDiscoveredDaliDevice);
     connect(m_tavix, &TavixInterface::signalDriverDiscovered, this, &ZqCommandScan::handleDriverDiscovered);
     connect(m_tavix, &TavixInterface::signalReadDriverStatus, this, &ZqCommandScan::handleDriverStatus);
@@ -364,5 +372,5 @@ void ZqCommandScan::handleScanFailed(QString scanId)
 
 void ZqCommandScan::handleLog(QString text)
 {
-    qDebug().noquote() << "Scan engine:" << text;
+    qCDebug(lcScanLog).noquote() << "Scan engine:" << text;
 }
