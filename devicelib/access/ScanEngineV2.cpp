@@ -508,6 +508,7 @@ void ScanEngineV2::startAddressRead(const QString &ipAddress)
     if (serials.isEmpty())
         return;
     m_remainingDevices[ipAddress] += int(serials.size());
+    m_remainingDevicesSum += int(serials.size());
     m_totalDevices += int(serials.size());
     m_pendingTasks[ipAddress].append(serials);
     if (m_runningTasks < MAX_RUNNING_TASKS)
@@ -542,7 +543,10 @@ void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress, const QStr
     connect(this, &ScanEngineV2::signalResume, task, &VexaEthernetTask::resume);
     connect(this, &ScanEngineV2::signalCancelTasks, task, &VexaEthernetTask::cancel, Qt::BlockingQueuedConnection);
     connect(task, &VexaEthernetTask::signalLog, this, &ScanEngineV2::signalLog);
-    connect(task, &VexaEthernetTask::signalMetrics, this, &ScanEngineV2::handleTaskMetrics);
+    // Progress goes over threads once per property read: only when someone
+    // takes it.
+    if (isSignalConnected(QMetaMethod::fromSignal(&ScanEngineV2::signalMetrics)))
+        connect(task, &VexaEthernetTask::signalMetrics, this, &ScanEngineV2::handleTaskMetrics);
     connect(task, &VexaEthernetTask::signalReadDeviceEnd, this, &ScanEngineV2::signalReadDeviceEnd);
     connect(task, &VexaEthernetTask::signalEnd, this, &ScanEngineV2::handleTaskEnd);
     connect(task, &VexaEthernetTask::signalEnd, thread, &QThread::quit);
@@ -577,15 +581,15 @@ void ScanEngineV2::handleTaskEnd(QString ipAddress)
 
 void ScanEngineV2::handleTaskMetrics(QString ipAddress, int taskDevices, int taskProperties)
 {
-    m_remainingDevices.insert(ipAddress, taskDevices);
-    m_remainingProperties.insert(ipAddress, taskProperties);
-    int remainingDevices = 0;
-    for (int count : std::as_const(m_remainingDevices))
-        remainingDevices += count;
-    int remainingProperties = 0;
-    for (int count : std::as_const(m_remainingProperties))
-        remainingProperties += count;
-    emit signalMetrics(m_totalDevices, remainingDevices, m_totalProperties, remainingProperties);
+    // The sums follow each change, so a report costs the same for 1 or 400
+    // addresses.
+    int &devices = m_remainingDevices[ipAddress];
+    m_remainingDevicesSum += taskDevices - devices;
+    devices = taskDevices;
+    int &properties = m_remainingProperties[ipAddress];
+    m_remainingPropertiesSum += taskProperties - properties;
+    properties = taskProperties;
+    emit signalMetrics(m_totalDevices, m_remainingDevicesSum, m_totalProperties, m_remainingPropertiesSum);
 }
 
 // ---------------------------------------------------------------- the end

@@ -162,6 +162,8 @@ private:
     int m_totalProperties = 0;
     QHash<QString, int> m_remainingDevices;
     QHash<QString, int> m_remainingProperties;
+    int m_remainingDevicesSum = 0;
+    int m_remainingPropertiesSum = 0;
     QStateMachine *m_stateMachine = nullptr;
     QState *m_ethernetDevicesDiscoveryState = nullptr;
     QState *m_lightsDiscoveryState = nullptr;
