@@ -16,6 +16,7 @@
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
 #include "network/NetworkManager.h"
+#include "network/TavixInterface.h"
 #include "protocol/VexaMessageProcessor.h"
 #include "testnet/SimulatorClient.h"
 
@@ -25,7 +26,10 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonDocument>
 #include <QNetworkDatagram>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QThread>
@@ -152,6 +156,89 @@ int leastRequests(const QString &serial, const QString &name)
     if (dictionary->getDeviceType(number) == DeviceEntryTypes::FIXTURE)
         return addresses;
     return addresses > 0 ? 1 : 0;
+}
+
+// One run of the real program: `VexaCLI scan --all`, timed from its start to
+// its end, with the requests the simulator counted and the least requests
+// the properties it printed need.
+struct CliRun
+{
+    bool ran = false;
+    int exitCode = -1;
+    double wallMs = 0;
+    qint64 gets = 0;
+    qint64 memoryReads = 0;
+    qint64 discoveries = 0;
+    qint64 leastGets = 0;
+    qint64 leastMemoryReads = 0;
+    int records = 0;
+    int properties = 0;
+    int stderrLines = 0;
+};
+
+CliRun runCli(const QString &program, testnet::SimulatorClient &sim)
+{
+    CliRun run;
+    QTemporaryDir home;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The program's settings go to a folder of this run only.
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    process.setProcessEnvironment(environment);
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("scan"), QStringLiteral("--all"), QStringLiteral("--nic"),
+                          testnet::localIp()});
+    const QHash<int, qint64> before = requestCounts(sim);
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    if (!process.waitForStarted(10000))
+        return run;
+    process.waitForFinished(600000);
+    run.wallMs = double(clock.nsecsElapsed()) / 1e6;
+    run.ran = process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    QThread::msleep(300);
+    const QHash<int, qint64> after = requestCounts(sim);
+    run.gets = after.value(kMessageGet) - before.value(kMessageGet);
+    run.memoryReads = after.value(kMessageEERead) - before.value(kMessageEERead);
+    run.discoveries = after.value(kMessageDiscovery) - before.value(kMessageDiscovery);
+    run.stderrLines = int(process.readAllStandardError().count('\n'));
+
+    // The records are indented JSON objects, one after the other.
+    DeviceDictionary *dictionary = DeviceDictionary::getInstance();
+    QHash<std::pair<bool, QString>, int> leastByName;
+    QByteArray record;
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        record += line + '\n';
+        if (line != "}")
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(record).object();
+        record.clear();
+        ++run.records;
+        const QString serial = object.value(QStringLiteral("serial")).toString();
+        const bool fixture =
+            dictionary->getDeviceType(ZQUtilities::serialNumberToInt(serial)) == DeviceEntryTypes::FIXTURE;
+        for (const QJsonValue &property : object.value(QStringLiteral("properties")).toArray()) {
+            const QString name = property.toObject().value(QStringLiteral("name")).toString();
+            ++run.properties;
+            const std::pair<bool, QString> key{fixture, name};
+            auto least = leastByName.find(key);
+            if (least == leastByName.end())
+                least = leastByName.insert(key, leastRequests(serial, name));
+            (fixture ? run.leastMemoryReads : run.leastGets) += least.value();
+        }
+    }
+    return run;
+}
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readLine().split(' ').value(0).toDouble();
 }
 
 } // namespace
@@ -406,5 +493,69 @@ int main(int argc, char *argv[])
                  .arg(propertyReads ? double(gets + memoryReads + discoveries) / propertyReads : 0.0, 0, 'f', 3)
                  .arg(propertyReads ? double(leastGets + leastMemoryReads + 1) / propertyReads : 0.0, 0, 'f', 3);
     out().flush();
-    return completed ? 0 : 1;
+
+    // The real program, quiet and under load, against the same bound with
+    // the gateway lookup that ends its scan (one stage without gateways).
+    const QString cli = qEnvironmentVariable("VEXA_BENCH_CLI");
+    if (cli.isEmpty()) {
+        out() << "  VexaCLI: not run (set VEXA_BENCH_CLI to the program)\n";
+        return completed ? 0 : 1;
+    }
+    const double lookupMs = TimeScale::scaled(TavixInterface::STAGE_TIMEOUT_MS);
+    const auto cliBound = [&](const CliRun &run) {
+        return windowMs + pacingMs + lookupMs
+            + (double(run.leastGets) * rttGetMs + double(run.leastMemoryReads) * rttEEMs)
+            / ScanEngineV2::MAX_RUNNING_TASKS;
+    };
+    const auto report = [&](const char *label, const CliRun &run, double load) {
+        const double bound = cliBound(run);
+        out() << QStringLiteral("  VexaCLI scan --all, %1 (load average %2): exit %3, wall %4 ms, bound %5 ms "
+                                "(window %6 + pacing %7 + gateway lookup %8 + round trips), wall / bound %9 "
+                                "(goal <= 1.2)\n")
+                     .arg(QLatin1String(label))
+                     .arg(load, 0, 'f', 1)
+                     .arg(run.ran ? QString::number(run.exitCode) : QStringLiteral("none"))
+                     .arg(run.wallMs, 0, 'f', 0)
+                     .arg(bound, 0, 'f', 0)
+                     .arg(windowMs, 0, 'f', 0)
+                     .arg(pacingMs, 0, 'f', 0)
+                     .arg(lookupMs, 0, 'f', 0)
+                     .arg(bound > 0 ? run.wallMs / bound : 0.0, 0, 'f', 2);
+        out() << QStringLiteral("    %1 records, %2 properties; requests %3 gets + %4 memory reads + %5 "
+                                "discoveries (least %6 + %7 + 1); %8 lines on standard error\n")
+                     .arg(run.records)
+                     .arg(run.properties)
+                     .arg(run.gets)
+                     .arg(run.memoryReads)
+                     .arg(run.discoveries)
+                     .arg(run.leastGets)
+                     .arg(run.leastMemoryReads)
+                     .arg(run.stderrLines);
+        out().flush();
+    };
+    QThread::msleep(500);
+    const double quietLoad = loadAverage();
+    const CliRun quiet = runCli(cli, sim);
+    report("quiet", quiet, quietLoad);
+
+    // Under load: one busy process per core this bench may use.
+    const int busy = qEnvironmentVariableIntValue("VEXA_BENCH_LOAD_PROCESSES") > 0
+        ? qEnvironmentVariableIntValue("VEXA_BENCH_LOAD_PROCESSES")
+        : QThread::idealThreadCount();
+    QList<QProcess *> load;
+    for (int i = 0; i < busy; ++i) {
+        auto *process = new QProcess;
+        process->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        load.append(process);
+    }
+    QThread::sleep(3);
+    const double busyLoad = loadAverage();
+    const CliRun loaded = runCli(cli, sim);
+    for (QProcess *process : std::as_const(load)) {
+        process->kill();
+        process->waitForFinished(2000);
+        delete process;
+    }
+    report(qPrintable(QStringLiteral("under load, %1 busy processes").arg(busy)), loaded, busyLoad);
+    return completed && quiet.ran && loaded.ran ? 0 : 1;
 }

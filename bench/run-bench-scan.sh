@@ -4,6 +4,9 @@
 # PDS-150e and Lumatrace 12 RGB models).
 #   bench/run-bench-scan.sh [build-dir] [supplies] [fixtures]   (default: build-bench 100 10)
 # VEXA_TIME_SCALE shortens the engine's long waits (default 0.05: 300 ms discovery window).
+# After the scan engine alone it runs the real program, `VexaCLI scan --all`,
+# quiet and then beside one busy process per core (VEXA_BENCH_LOAD_PROCESSES),
+# each timed from its start to its end against the protocol bound.
 # The simulator answers the supplies from worker processes (supply i in
 # process i mod N, N = VEXA_BENCH_SIM_WORKERS, default twice the cores, at
 # most one per supply), so requests to different supplies are served at the
@@ -20,12 +23,17 @@ workers=$(( supplies < max_workers ? supplies : max_workers ))
 if [ "$supplies" -gt 250 ]; then
     export VEXA_TESTNET_WIDE=1
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_BUILD_BENCH=ON \
-    -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_PROGRAMS=OFF >/dev/null
-cmake --build "$build" --target bench_scanengine >/dev/null
+# A build folder made here holds only what the bench needs; one that exists
+# is used as it is configured.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_BUILD_BENCH=ON \
+        -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_PROGRAMS=ON -DVEXA_BUILD_APP=OFF >/dev/null
+fi
+cmake --build "$build" --target bench_scanengine VexaCLI >/dev/null
 config=$(mktemp "${TMPDIR:-/tmp}/scan-network.XXXXXX.json")
 trap 'rm -f "$config"' EXIT
 python3 bench/scandata/make_scan_network.py "$supplies" "$fixtures" >"$config"
 tests/testnet/run-in-testnet.sh --sim tools/vexasim/vexasim.py --config "$config" --ports 6038 --no-wire \
     --workers "$workers" \
-    -- env VEXA_TIME_SCALE="${VEXA_TIME_SCALE:-0.05}" "$build/bench/bench_scanengine"
+    -- env VEXA_TIME_SCALE="${VEXA_TIME_SCALE:-0.05}" VEXA_BENCH_CLI="$PWD/$build/cli/VexaCLI" \
+    "$build/bench/bench_scanengine"

@@ -175,6 +175,31 @@ bool ZqCommandAbstract::checkPropertyKnown() const
     return false;
 }
 
+bool ZqCommandAbstract::checkArgumentForms() const
+{
+    const int use = argumentUse();
+    const QString &address = m_command.target.ipAddress;
+    if ((use & USES_ADDRESS) && !address.isEmpty() && !ZqDataParser::isAddressText(address)) {
+        logRefusal(tr("cannot use the device address \"%1\": an address is four numbers of 0 to 255 separated "
+                      "by dots; nothing was sent.")
+                       .arg(address));
+        return false;
+    }
+    const QString &serial = m_command.target.serialNumber;
+    if ((use & USES_DEVICE_SERIAL) && !ZqDataParser::isSerialListText(serial)) {
+        logRefusal(tr("cannot use the serial number \"%1\": a serial number is hexadecimal digits, with or "
+                      "without 0x; nothing was sent.")
+                       .arg(serial));
+        return false;
+    }
+    const QString &format = m_command.options.format;
+    if ((use & USES_FORMAT) && !format.isEmpty() && !ZqDataParser::isFormatWord(format)) {
+        logRefusal(tr("cannot print the format \"%1\": the formats are json and csv; nothing was sent.").arg(format));
+        return false;
+    }
+    return true;
+}
+
 QString ZqCommandAbstract::getDeviceType(const QString &serial) const
 {
     const quint64 serialNumber = ZQUtilities::serialNumberToInt(serial);

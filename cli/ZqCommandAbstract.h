@@ -27,9 +27,10 @@ public:
     // Exit statuses: 0 the command ran and printed its records (an OFFLINE
     // record is data), 1 wrong command line or no interface, 2 arguments
     // refused, 3 publish failed (dispatcher), 4 the command's own operation
-    // failed (write not confirmed, update failed, no acknowledgement, map
+    // failed (write not confirmed or not sent, update failed, map
     // file not readable).
     static constexpr int EXIT_OK = 0;
+    static constexpr int EXIT_USAGE = 1;
     static constexpr int EXIT_REFUSED = 2;
     static constexpr int EXIT_OPERATION_FAILED = 4;
 
@@ -38,6 +39,14 @@ public:
 
     void setCommandArguments(const zq_command_t &command);
     const zq_command_t &command() const { return m_command; }
+
+    // The target and format options a command reads; their forms are checked
+    // before validate(). Options a command does not read are not checked.
+    enum ArgumentUse { USES_ADDRESS = 1, USES_DEVICE_SERIAL = 2, USES_FORMAT = 4 };
+    virtual int argumentUse() const { return USES_ADDRESS | USES_DEVICE_SERIAL | USES_FORMAT; }
+    // Refuses (logs and returns false) an address, serial or format that
+    // cannot be meant.
+    bool checkArgumentForms() const;
 
     virtual bool validate() = 0;
     virtual bool run() = 0;

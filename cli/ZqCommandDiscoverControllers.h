@@ -26,6 +26,8 @@ public:
     Q_INVOKABLE ZqCommandDiscoverControllers();
     ~ZqCommandDiscoverControllers() override;
 
+    int argumentUse() const override { return USES_ADDRESS | USES_FORMAT; }
+
     bool validate() override { return true; }
     bool run() override;
     void onCleanup() override;

@@ -55,6 +55,10 @@ void ZqCommandDiscoverFixtures::onCleanup()
 
 void ZqCommandDiscoverFixtures::onExecuteTimerNotify()
 {
+    if (!m_discoveryComplete && !m_lightsAnswered) {
+        logRefusal(tr("had no answer to its fixture discovery from %1.").arg(m_command.target.ipAddress));
+        markOperationFailed();
+    }
     // Fixtures still waiting for their DMX address are printed without it.
     const QList<zq_device_t> waiting = m_fixtureQueue;
     m_fixtureQueue.clear();
@@ -95,6 +99,8 @@ void ZqCommandDiscoverFixtures::handleDiscoverLightsReply(quint32 sequenceNumber
 {
     Q_UNUSED(sequenceNumber);
     resetExecuteTimer();
+    if (ipAddress == m_command.target.ipAddress)
+        m_lightsAnswered = true;
     if (serialNumber == QLatin1String("00000000") && m_supplies.contains(ipAddress)) {
         const int portIndex = port + 1;
         const QList<zq_device_t> nodes =

@@ -18,6 +18,8 @@ public:
 
     Q_INVOKABLE ZqCommandDiscoverFixtures() = default;
 
+    int argumentUse() const override { return USES_ADDRESS | USES_FORMAT; }
+
     bool validate() override;
     bool run() override;
     void onCleanup() override;
@@ -51,6 +53,8 @@ private:
     QList<zq_device_t> m_fixtureQueue;
     QMap<QString, QString> m_supplies;
     bool m_discoveryComplete = false;
+    // The asked supply answered the fixture discovery at least once.
+    bool m_lightsAnswered = false;
     // Nodes and fixtures listed or queued: one record per device.
     ListedDevices m_listed;
 };

@@ -16,6 +16,8 @@ public:
 
     Q_INVOKABLE ZqCommandDiscoverPorts() = default;
 
+    int argumentUse() const override { return USES_ADDRESS | USES_FORMAT; }
+
     bool validate() override { return true; }
     bool run() override;
     void onCleanup() override;

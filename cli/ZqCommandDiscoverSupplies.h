@@ -14,6 +14,8 @@ public:
 
     Q_INVOKABLE ZqCommandDiscoverSupplies() = default;
 
+    int argumentUse() const override { return USES_ADDRESS | USES_FORMAT; }
+
     bool validate() override;
     bool run() override;
     void onCleanup() override;

@@ -19,14 +19,14 @@ void ZqCommandExecutor::run()
     if (!m_commandObject) {
         qCritical().noquote() << "[ERROR] Unknown command"
                               << QLatin1Char('"') + m_command.commandName + QLatin1Char('"');
-        emit finished(m_id, ZqCommandAbstract::EXIT_REFUSED);
+        emit finished(m_id, ZqCommandAbstract::EXIT_USAGE);
         return;
     }
     m_commandObject->setCommandArguments(m_command);
     connect(m_commandObject.get(), &ZqCommandAbstract::finished, this, &ZqCommandExecutor::end);
     connect(m_commandObject.get(), &ZqCommandAbstract::publish, this, &ZqCommandExecutor::commandPublish);
 
-    if (!m_commandObject->validate()) {
+    if (!m_commandObject->checkArgumentForms() || !m_commandObject->validate()) {
         // The command has logged its own reason.
         m_active = false;
         disconnect(m_commandObject.get(), nullptr, this, nullptr);

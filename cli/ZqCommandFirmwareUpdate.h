@@ -29,6 +29,8 @@ public:
     Q_INVOKABLE ZqCommandFirmwareUpdate();
     ~ZqCommandFirmwareUpdate() override;
 
+    int argumentUse() const override { return USES_ADDRESS | USES_DEVICE_SERIAL; }
+
     bool validate() override;
     bool run() override;
     // The update object lives on (a timed-out run is not stopped) but reports no more.

@@ -17,6 +17,8 @@ public:
     Q_INVOKABLE ZqCommandLoadMap();
     ~ZqCommandLoadMap() override;
 
+    int argumentUse() const override { return 0; }
+
     bool validate() override;
     bool run() override;
     void onCleanup() override;

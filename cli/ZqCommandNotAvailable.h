@@ -10,6 +10,8 @@ class ZqCommandNotAvailable : public ZqCommandAbstract
 public:
     Q_INVOKABLE ZqCommandNotAvailable() = default;
 
+    int argumentUse() const override { return 0; }
+
     bool validate() override;
     bool run() override { return false; }
     void onCleanup() override {}

@@ -19,6 +19,8 @@ public:
     Q_INVOKABLE ZqCommandReadControllers();
     ~ZqCommandReadControllers() override;
 
+    int argumentUse() const override { return USES_ADDRESS; }
+
     bool validate() override;
     bool run() override;
     void onCleanup() override;

@@ -5,10 +5,18 @@
 #include "ZqDataParser.h"
 
 #include "access/ScanEngineV2.h"
+#include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyCatalogueConstants.h"
+#include "dictionary/ZQUtilities.h"
 #include "access/VexaReadInterface.h"
 #include "network/TavixInterface.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
+
+// The scan engine's line per packet and device (tens of thousands in a large
+// scan): shown with QT_LOGGING_RULES="vexacli.scan.debug=true".
+Q_LOGGING_CATEGORY(lcScanLog, "vexacli.scan", QtInfoMsg)
 
 namespace {
 
@@ -60,7 +68,10 @@ bool ZqCommandScan::run()
             &ZqCommandScan::handleScanEnd, Qt::QueuedConnection);
     connect(m_scanEngine.get(), qOverload<QString>(&ScanEngineV2::signalScanFailed), this,
             &ZqCommandScan::handleScanFailed, Qt::QueuedConnection);
-    connect(m_scanEngine.get(), &ScanEngineV2::signalLog, this, &ZqCommandScan::handleLog, Qt::QueuedConnection);
+    // Unless they are shown, the engine's lines are not even handed over.
+    if (lcScanLog().isDebugEnabled())
+        connect(m_scanEngine.get(), &ScanEngineV2::signalLog, this, &ZqCommandScan::handleLog,
+                Qt::QueuedConnection);
     connect(m_tavix, &TavixInterface::signalDiscoveredDaliDevice, this, &ZqCommandScan::handleDiscoveredDaliDevice);
     connect(m_tavix, &TavixInterface::signalDriverDiscovered, this, &ZqCommandScan::handleDriverDiscovered);
     connect(m_tavix, &TavixInterface::signalReadDriverStatus, this, &ZqCommandScan::handleDriverStatus);
@@ -96,6 +107,7 @@ bool ZqCommandScan::run()
 void ZqCommandScan::onCleanup()
 {
     m_pending.clear();
+    m_failedReads.clear();
     m_supplySerials.clear();
     disconnect(m_readInterface, nullptr, this, nullptr);
     if (m_scanEngine) {
@@ -125,6 +137,16 @@ void ZqCommandScan::printRecord(zq_device_t device)
     if (device.type.isEmpty())
         device.type = getDeviceType(device.serial);
     ZqAlertEngine::validate(&device);
+    const QStringList failed = m_failedReads.value(device.serial);
+    if (!failed.isEmpty()) {
+        // Not healthy: part of what was asked could not be read.
+        device.status = ZqAlertEngine::STATUS_WARNING;
+        device.statusDescription = QStringLiteral("INCOMPLETE");
+        logRefusal(tr("could not read %1 of device %2 at %3: %4.")
+                       .arg(failed.size() == 1 ? tr("1 property") : tr("%1 properties").arg(failed.size()),
+                            device.serial, device.address, failed.join(QLatin1String(", "))));
+        markOperationFailed();
+    }
     emit publish(format(device));
 }
 
@@ -218,6 +240,12 @@ void ZqCommandScan::handleReadReply(quint32 sequenceNumber, QString ipAddress, Q
             return; // the first value read wins
     }
     it->properties.append(getDevicePropertyObject(serialNumber, propertyName, value));
+    const auto failed = m_failedReads.find(serialNumber);
+    if (failed != m_failedReads.end()) {
+        failed->removeAll(propertyName);
+        if (failed->isEmpty())
+            m_failedReads.erase(failed);
+    }
 }
 
 void ZqCommandScan::handleReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
@@ -225,11 +253,29 @@ void ZqCommandScan::handleReadFailed(quint32 sequenceNumber, QString ipAddress, 
 {
     Q_UNUSED(sequenceNumber);
     Q_UNUSED(ipAddress);
-    Q_UNUSED(serialNumber);
-    Q_UNUSED(propertyName);
     Q_UNUSED(fifth);
     Q_UNUSED(sixth);
     resetExecuteTimer();
+    const auto it = m_pending.constFind(serialNumber);
+    if (it == m_pending.constEnd() || propertyName.isEmpty() || !hasReadAddress(serialNumber, propertyName))
+        return;
+    for (const zq_device_property_t &property : it->properties) {
+        if (property.name == propertyName)
+            return; // read already
+    }
+    QStringList &failed = m_failedReads[serialNumber];
+    if (!failed.contains(propertyName))
+        failed.append(propertyName);
+}
+
+bool ZqCommandScan::hasReadAddress(const QString &serial, const QString &propertyName) const
+{
+    // A property its model gives no read address is not asked for: its
+    // failure says nothing about the device.
+    const QString token = devicePropertyToken(serial, propertyName);
+    if (token.isEmpty() || token.contains(UNSUPPORTED_PROPERTY))
+        return false;
+    return !m_deviceDictionary->getTokenReadAddresses(ZQUtilities::serialNumberToInt(serial), token).isEmpty();
 }
 
 void ZqCommandScan::handleReadDeviceEnd(QString serial)
@@ -326,5 +372,5 @@ void ZqCommandScan::handleScanFailed(QString scanId)
 
 void ZqCommandScan::handleLog(QString text)
 {
-    qDebug().noquote() << "Scan engine:" << text;
+    qCDebug(lcScanLog).noquote() << "Scan engine:" << text;
 }

@@ -58,7 +58,12 @@ private:
 
     QMap<QString, zq_device_t> m_pending;
     QMap<QString, QString> m_supplySerials;
+    bool hasReadAddress(const QString &serial, const QString &propertyName) const;
+
     ListedDevices m_listed;
+    // Serial -> the properties whose reads failed; such a record is printed
+    // as incomplete.
+    QMap<QString, QStringList> m_failedReads;
     std::unique_ptr<ScanEngineV2> m_scanEngine;
     TavixInterface *m_tavix = nullptr; // child of the command
 };

@@ -12,6 +12,8 @@ public:
 
     Q_INVOKABLE ZqCommandSendLightData() = default;
 
+    int argumentUse() const override { return USES_ADDRESS; }
+
     bool validate() override;
     bool run() override;
     void onCleanup() override {}

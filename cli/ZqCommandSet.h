@@ -18,6 +18,8 @@ public:
 
     Q_INVOKABLE ZqCommandSet() = default;
 
+    int argumentUse() const override { return USES_ADDRESS | USES_DEVICE_SERIAL; }
+
     bool validate() override;
     bool run() override;
     void onCleanup() override;

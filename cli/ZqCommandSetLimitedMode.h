@@ -13,6 +13,8 @@ public:
     Q_INVOKABLE ZqCommandSetLimitedMode();
     ~ZqCommandSetLimitedMode() override;
 
+    int argumentUse() const override { return 0; }
+
     bool validate() override { return true; }
     bool run() override;
     void onCleanup() override {}

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +176,56 @@ quint32 ZqDataParser::parseUnsigned(const QString &text, bool *ok)
     return fits ? static_cast<quint32>(value) : 0u;
 }
 
+bool ZqDataParser::isAddressText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+bool ZqDataParser::isSerialText(const QString &text)
+{
+    QString digits = text.trimmed();
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        digits.remove(0, 2);
+    if (digits.isEmpty())
+        return false;
+    int significant = 0;
+    for (const QChar c : std::as_const(digits)) {
+        if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7F)
+            return false;
+        if (significant > 0 || c != QLatin1Char('0'))
+            ++significant;
+    }
+    return significant <= 16;
+}
+
+bool ZqDataParser::isSerialListText(const QString &text)
+{
+    const QStringList pieces = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    for (const QString &piece : pieces) {
+        if (!piece.trimmed().isEmpty() && !isSerialText(piece))
+            return false;
+    }
+    return true;
+}
+
+bool ZqDataParser::isFormatWord(const QString &text)
+{
+    return text == QLatin1String("json") || text == STR_OUTPUT_OPTION_CSV;
+}
+
 bool ZqDataParser::constantTimeEquals(const QString &a, const QString &b)
 {
     const QByteArray left = a.toUtf8();
@@ -213,11 +264,16 @@ QString resolveSecret(const QString &given)
 const char *const EXIT_STATUS_HELP =
     "\nExit status:\n"
     "  0  the command ran and printed its records (an OFFLINE record is data)\n"
-    "  1  not exactly one command word, an unknown option, or no network interface\n"
-    "  2  the command refused its arguments (an \"[ERROR] \" line names the reason)\n"
+    "  1  not exactly one command word, a word that is no command word, an unknown\n"
+    "     option, or no network interface\n"
+    "  2  the command refused its arguments (an \"[ERROR] \" line names the reason),\n"
+    "     among them a malformed device address or serial number and a --format\n"
+    "     other than json or csv\n"
     "  3  the records could not be published to the asset service\n"
     "  4  the command's own operation failed: a write not confirmed, a firmware update\n"
-    "     that failed, a set-opcode without acknowledgement, a map file not readable\n";
+    "     that failed, a set-opcode write that could not be sent, a supply that does\n"
+    "     not answer discover-lights, a scanned device whose reads failed, a map file\n"
+    "     not readable\n";
 
 [[noreturn]] void showHelp(const QCommandLineParser &parser, int status)
 {
@@ -229,7 +285,8 @@ const char *const EXIT_STATUS_HELP =
 
 } // namespace
 
-zq_app_args_t ZqDataParser::parseCliArguments(const QCoreApplication &application)
+zq_app_args_t ZqDataParser::parseCliArguments(const QCoreApplication &application,
+                                              const QList<QPair<QString, QString>> &commandWords)
 {
     zq_app_args_t args;
     args.interactive = false;
@@ -238,32 +295,7 @@ zq_app_args_t ZqDataParser::parseCliArguments(const QCoreApplication &applicatio
     parser.setApplicationDescription(QString());
     const QCommandLineOption help = parser.addHelpOption();
 
-    const QString setOpcodeHelp = QStringLiteral(
-        "Mandatory: --nic, -i, -s, -o, -v \nOptional: --format\nNote: Property Value can be in any of four formats. \n"
-        "1. Decimal Byte Array (ex:\"[10, 11]\")\n"
-        "2. Hexadecimal Byte Array (ex:\"[0x0A, 0x0B]\")\n"
-        "3. Single Byte Decimal (ex: 10), \n"
-        "4. Single Byte Hexadecimal (ex: 0x0A)");
-    const QList<QPair<QString, QString>> words = {
-        {QStringLiteral("discover-supplies"), QStringLiteral("Mandatory: --nic \nOptional: -i --format, --translate")},
-        {QStringLiteral("discover-controllers"),
-         QStringLiteral("Mandatory: --nic \nOptional: -i --format, --translate")},
-        {QStringLiteral("discover-lights"), QStringLiteral("Mandatory: --nic, -i \nOptional: --format")},
-        {QStringLiteral("get"), QStringLiteral("Mandatory: --nic, -i, -s, -p \nOptional: --format")},
-        {QStringLiteral("get-opcode"),
-         QStringLiteral("Mandatory: --nic, -i, -s, -o \nOptional: --format, --translate")},
-        {QStringLiteral("set"), QStringLiteral("Mandatory: --nic, -i, -s, -p, -v \nOptional: --format")},
-        {QStringLiteral("set-opcode"), setOpcodeHelp},
-        {QStringLiteral("send-lightdata"), QStringLiteral("Mandatory: --nic, -i, --frame \nOptional: ")},
-        {QStringLiteral("scan"),
-         QStringLiteral("Mandatory: --nic, (-i and -s) or --all \nOptional: --format\n"
-                        "Optional: --category ['address', 'settings', 'information', 'statistics']")},
-        {QStringLiteral("firmware-update"), QStringLiteral("Mandatory: --nic, -i, -s, -f")},
-        {QStringLiteral("read-controller"), QStringLiteral("Mandatory: --nic -i -s \nOptional: --format, --translate")},
-        {QStringLiteral("ping-controller"), QStringLiteral("Mandatory: --nic -i -s \nOptional: --format, --translate")},
-        {QStringLiteral("load-map"), QStringLiteral("Mandatory: --nic -f")},
-    };
-    for (const auto &word : words)
+    for (const auto &word : commandWords)
         parser.addPositionalArgument(word.first, word.second, QString());
 
     const QCommandLineOption restPublish(CLI_OPTION_REST_PUBLISH);

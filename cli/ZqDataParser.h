@@ -2,6 +2,8 @@
 
 #include "ZqTypes.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class QCoreApplication;
@@ -51,14 +53,26 @@ public:
     static zq_device_t stringToDevice(const QString &text);
     static bool checkIsLuminexFromVersionString(const QString &versionString);
 
-    // Parses the program's arguments; ends the process on a usage error.
-    static zq_app_args_t parseCliArguments(const QCoreApplication &application);
+    // Parses the program's arguments; ends the process on a usage error. The
+    // help lists the command words with their help texts, in order.
+    static zq_app_args_t parseCliArguments(const QCoreApplication &application,
+                                           const QList<QPair<QString, QString>> &commandWords);
 
     // An unsigned number with automatic base detection ("0x" hexadecimal, a
     // leading "0" octal, otherwise decimal), surrounding blanks ignored.
     // `ok` is false when the text does not parse or does not fit 32 bits;
     // the result is then 0.
     static quint32 parseUnsigned(const QString &text, bool *ok = nullptr);
+
+    // Forms of option values that a command checks before it sends anything:
+    // a device address is four dotted numbers of 0 to 255; a serial number is
+    // hexadecimal digits (up to 64 bits), optionally after "0x", blanks around
+    // it ignored; a list of serials is split at commas, empty pieces allowed;
+    // the output formats are "json" and "csv".
+    static bool isAddressText(const QString &text);
+    static bool isSerialText(const QString &text);
+    static bool isSerialListText(const QString &text);
+    static bool isFormatWord(const QString &text);
 
     // Compares two texts in time that depends only on their lengths.
     static bool constantTimeEquals(const QString &a, const QString &b);

@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     setupCommands();
     std::atexit(cleanup);
 
-    const zq_app_args_t args = ZqDataParser::parseCliArguments(app);
+    const zq_app_args_t args = ZqDataParser::parseCliArguments(app, ZqCommandRegistry::helpTable());
     g_dispatcher = std::make_unique<ZqCommandDispatcher>(nullptr, args);
     g_dispatcher->start();
 

@@ -169,6 +169,30 @@ void ReadRequestTable::removePing(quint32 sequenceNumber)
     m_pendingPings.remove(sequenceNumber);
 }
 
+void ReadRequestTable::storeLightDiscovery(quint32 sequenceNumber, const QString &ipAddress)
+{
+    TableLock lock(m_mutex);
+    if (!m_lightDiscoveries.contains(sequenceNumber))
+        m_lightDiscoveryOrder.append(sequenceNumber);
+    m_lightDiscoveries.insert(sequenceNumber, ipAddress);
+    while (m_lightDiscoveryOrder.size() > MAX_LIGHT_DISCOVERIES)
+        m_lightDiscoveries.remove(m_lightDiscoveryOrder.takeFirst());
+}
+
+bool ReadRequestTable::lightDiscoveryAccepts(quint32 sequenceNumber, const QString &senderIp) const
+{
+    TableLock lock(m_mutex);
+    const auto it = m_lightDiscoveries.constFind(sequenceNumber);
+    return it != m_lightDiscoveries.cend() && isSameHost(it.value(), senderIp);
+}
+
+void ReadRequestTable::removeLightDiscovery(quint32 sequenceNumber)
+{
+    TableLock lock(m_mutex);
+    if (m_lightDiscoveries.remove(sequenceNumber))
+        m_lightDiscoveryOrder.removeOne(sequenceNumber);
+}
+
 std::optional<ReadRequestTable::PingEntry> ReadRequestTable::takePing(
     quint32 sequenceNumber, const std::function<bool(const PingEntry &)> &matches)
 {

@@ -60,6 +60,14 @@ public:
     // Removes the ping under the number when `matches` accepts it.
     std::optional<PingEntry> takePing(quint32 sequenceNumber, const std::function<bool(const PingEntry &)> &matches);
 
+    // Fixture discoveries (blink scans): the address each went to. Replies
+    // count only from that address; the oldest entries go beyond a bound,
+    // since version-1 supplies never report the end of their list.
+    static constexpr int MAX_LIGHT_DISCOVERIES = 1024;
+    void storeLightDiscovery(quint32 sequenceNumber, const QString &ipAddress);
+    bool lightDiscoveryAccepts(quint32 sequenceNumber, const QString &senderIp) const;
+    void removeLightDiscovery(quint32 sequenceNumber);
+
     void storePropertyRead(quint32 sequenceNumber, VexaTimer *timer, const QString &token);
     std::optional<QString> takePropertyRead(quint32 sequenceNumber);
     // Takes the timer of a property read; `token` gets the property's token
@@ -95,6 +103,8 @@ private:
     mutable QMutex m_mutex;
     QHash<quint32, MultiByteReadEntry> m_multiByteReads;
     QHash<quint32, PingEntry> m_pendingPings;
+    QHash<quint32, QString> m_lightDiscoveries;
+    QList<quint32> m_lightDiscoveryOrder;
     QHash<quint32, VexaTimer *> m_requestTimers;
     QHash<quint32, VexaTimer *> m_pendingPropertyTimers;
     QHash<quint32, QString> m_pendingPropertyReads;

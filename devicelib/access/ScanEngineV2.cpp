@@ -16,6 +16,7 @@
 #include <QState>
 #include <QStateMachine>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -337,13 +338,34 @@ void ScanEngineV2::startLightsDiscovery()
         return;
     }
     m_lightsDiscoveryState->addTransition(this, &ScanEngineV2::signalDiscoverLightsEnd, m_readPropertiesState);
-    const QStringList addresses = m_ethernetDevices.keys();
-    for (const QString &address : addresses) {
-        discoverLights(address);
-        QThread::msleep(LIGHT_DISCOVERY_PAUSE_MS);
+    m_lightQueue = m_ethernetDevices.keys();
+    m_lightsSending = true;
+    discoverNextLights();
+}
+
+void ScanEngineV2::discoverNextLights()
+{
+    if (!m_scanActive || !isActive(m_lightsDiscoveryState)) {
+        m_lightsSending = false;
+        return;
     }
-    if (m_lightDiscoveryTimers.isEmpty())
-        emitQueued(&ScanEngineV2::signalDiscoverLightsEnd);
+    if (m_lightQueue.isEmpty()) {
+        // The pause after the last request is over.
+        m_lightsSending = false;
+        endLightsWhenDone();
+        return;
+    }
+    discoverLights(m_lightQueue.takeFirst());
+    QTimer::singleShot(LIGHT_DISCOVERY_PAUSE_MS, Qt::PreciseTimer, this, &ScanEngineV2::discoverNextLights);
+}
+
+void ScanEngineV2::endLightsWhenDone()
+{
+    if (m_lightsSending || !m_lightDiscoveryTimers.isEmpty() || !isActive(m_lightsDiscoveryState))
+        return;
+    // Later discovery replies must not start light discoveries.
+    releaseLightTrigger();
+    emit signalDiscoverLightsEnd();
 }
 
 void ScanEngineV2::discoverLights(QString ipAddress)
@@ -402,26 +424,23 @@ void ScanEngineV2::handleDiscoverLightsComplete(quint32 sequenceNumber, QString 
     if (!m_lightDiscoveryTimers.contains(sequenceNumber))
         return;
     dropTimer(m_lightDiscoveryTimers.take(sequenceNumber));
-    if (m_lightDiscoveryTimers.isEmpty() && isActive(m_lightsDiscoveryState)) {
-        emit signalDiscoverLightsEnd();
-        releaseLightTrigger();
-    }
     emit signalLog(QStringLiteral("[NW-PKT] %1, Discovered Lights, %2, Count: %3, Status: Complete")
                        .arg(sequenceNumber)
                        .arg(ipAddress)
                        .arg(m_lights.value(ipAddress).size()));
+    if (isActive(m_lightsDiscoveryState))
+        startAddressRead(ipAddress);
+    endLightsWhenDone();
 }
 
 void ScanEngineV2::handleDiscoverLightsTimeout(quint32 sequenceNumber)
 {
-    if (m_lightDiscoveryTimers.contains(sequenceNumber))
-        dropTimer(m_lightDiscoveryTimers.take(sequenceNumber));
-    if (m_lightDiscoveryTimers.isEmpty() && isActive(m_lightsDiscoveryState)) {
-        // Also when the phase ends by time-out: later discovery replies must
-        // not start light discoveries.
-        releaseLightTrigger();
-        emit signalDiscoverLightsEnd();
-    }
+    VexaTimer *timer = m_lightDiscoveryTimers.take(sequenceNumber);
+    const QString address = timer ? timer->getIpAddress() : QString();
+    dropTimer(timer);
+    if (timer && isActive(m_lightsDiscoveryState))
+        startAddressRead(address);
+    endLightsWhenDone();
 }
 
 void ScanEngineV2::releaseLightTrigger()
@@ -450,36 +469,51 @@ void ScanEngineV2::startReadProperties()
     emit signalReadPropertiesStarted();
     if (m_readPropertiesState->transitions().isEmpty())
         m_readPropertiesState->addTransition(this, &ScanEngineV2::signalReadPropertiesEnd, m_scanSummaryState);
-    m_runningTasks = 0;
-
-    for (auto it = m_ethernetDevices.cbegin(); it != m_ethernetDevices.cend(); ++it) {
-        m_pendingTasks[it.key()].append(it.value().serialNumber);
-        m_remainingDevices[it.key()] += 1;
+    // Tasks started during the light phase are running already.
+    if (m_taskStates.isEmpty()) {
+        m_runningTasks = 0;
+        m_totalDevices = 0;
     }
+
+    QStringList addresses = m_ethernetDevices.keys();
     for (auto it = m_lights.cbegin(); it != m_lights.cend(); ++it) {
-        m_remainingDevices[it.key()] += int(it.value().size());
-        QStringList &serials = m_pendingTasks[it.key()];
-        for (const ScanDeviceRecord &light : it.value())
-            serials.append(light.serialNumber);
+        if (!m_ethernetDevices.contains(it.key()))
+            addresses.append(it.key());
     }
+    for (const QString &address : std::as_const(addresses))
+        startAddressRead(address);
 
-    if (m_pendingTasks.isEmpty()) {
+    const bool allEnded = std::all_of(m_taskStates.cbegin(), m_taskStates.cend(),
+                                      [](ScanTaskState s) { return s == ScanTaskState::Ended; });
+    if (m_pendingTasks.isEmpty() && allEnded)
         emitQueued(&ScanEngineV2::signalReadPropertiesEnd);
-        return;
-    }
+}
 
-    // Starting a task takes its address out of the pending table, so the
-    // walk goes over a copy of the addresses.
-    const QStringList addresses = m_pendingTasks.keys();
-    for (const QString &address : addresses) {
-        m_ethernetDevices.remove(address);
-        m_lights.remove(address);
-        if (m_runningTasks < MAX_RUNNING_TASKS)
-            processVexaEthernetTasks(address, m_pendingTasks.value(address));
+void ScanEngineV2::startAddressRead(const QString &ipAddress)
+{
+    if (!m_scanActive)
+        return;
+    if (m_taskStates.isEmpty() && m_pendingTasks.isEmpty() && isActive(m_lightsDiscoveryState)) {
+        // The first read of this scan.
+        m_runningTasks = 0;
+        m_totalDevices = 0;
     }
-    m_totalDevices = 0;
-    for (int count : std::as_const(m_remainingDevices))
-        m_totalDevices += count;
+    QStringList serials;
+    const auto device = m_ethernetDevices.constFind(ipAddress);
+    if (device != m_ethernetDevices.constEnd())
+        serials.append(device->serialNumber);
+    for (const ScanDeviceRecord &light : m_lights.value(ipAddress))
+        serials.append(light.serialNumber);
+    m_ethernetDevices.remove(ipAddress);
+    m_lights.remove(ipAddress);
+    if (serials.isEmpty())
+        return;
+    m_remainingDevices[ipAddress] += int(serials.size());
+    m_remainingDevicesSum += int(serials.size());
+    m_totalDevices += int(serials.size());
+    m_pendingTasks[ipAddress].append(serials);
+    if (m_runningTasks < MAX_RUNNING_TASKS)
+        processVexaEthernetTasks(ipAddress, m_pendingTasks.value(ipAddress));
 }
 
 void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress, const QStringList &serialNumbers)
@@ -494,6 +528,7 @@ void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress, const QStr
     m_readThreads.removeAll(nullptr);
     m_readThreads.append(thread);
     auto *task = new VexaEthernetTask(ipAddress, serialNumbers, m_categories, m_propertyListId);
+    task->setLogging(isSignalConnected(QMetaMethod::fromSignal(&ScanEngineV2::signalLog)));
     m_totalProperties += task->TotalProperties();
     const auto reply = m_discoveryReplies.constFind(ipAddress);
     if (reply != m_discoveryReplies.constEnd())
@@ -509,7 +544,10 @@ void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress, const QStr
     connect(this, &ScanEngineV2::signalResume, task, &VexaEthernetTask::resume);
     connect(this, &ScanEngineV2::signalCancelTasks, task, &VexaEthernetTask::cancel, Qt::BlockingQueuedConnection);
     connect(task, &VexaEthernetTask::signalLog, this, &ScanEngineV2::signalLog);
-    connect(task, &VexaEthernetTask::signalMetrics, this, &ScanEngineV2::handleTaskMetrics);
+    // Progress goes over threads once per property read: only when someone
+    // takes it.
+    if (isSignalConnected(QMetaMethod::fromSignal(&ScanEngineV2::signalMetrics)))
+        connect(task, &VexaEthernetTask::signalMetrics, this, &ScanEngineV2::handleTaskMetrics);
     connect(task, &VexaEthernetTask::signalReadDeviceEnd, this, &ScanEngineV2::signalReadDeviceEnd);
     connect(task, &VexaEthernetTask::signalEnd, this, &ScanEngineV2::handleTaskEnd);
     connect(task, &VexaEthernetTask::signalEnd, thread, &QThread::quit);
@@ -537,21 +575,22 @@ void ScanEngineV2::handleTaskEnd(QString ipAddress)
 
     const bool allEnded = std::all_of(m_taskStates.cbegin(), m_taskStates.cend(),
                                       [](ScanTaskState s) { return s == ScanTaskState::Ended; });
-    if (allEnded)
+    // Tasks that end during the light phase end nothing yet.
+    if (allEnded && m_pendingTasks.isEmpty() && isActive(m_readPropertiesState))
         emit signalReadPropertiesEnd();
 }
 
 void ScanEngineV2::handleTaskMetrics(QString ipAddress, int taskDevices, int taskProperties)
 {
-    m_remainingDevices.insert(ipAddress, taskDevices);
-    m_remainingProperties.insert(ipAddress, taskProperties);
-    int remainingDevices = 0;
-    for (int count : std::as_const(m_remainingDevices))
-        remainingDevices += count;
-    int remainingProperties = 0;
-    for (int count : std::as_const(m_remainingProperties))
-        remainingProperties += count;
-    emit signalMetrics(m_totalDevices, remainingDevices, m_totalProperties, remainingProperties);
+    // The sums follow each change, so a report costs the same for 1 or 400
+    // addresses.
+    int &devices = m_remainingDevices[ipAddress];
+    m_remainingDevicesSum += taskDevices - devices;
+    devices = taskDevices;
+    int &properties = m_remainingProperties[ipAddress];
+    m_remainingPropertiesSum += taskProperties - properties;
+    properties = taskProperties;
+    emit signalMetrics(m_totalDevices, m_remainingDevicesSum, m_totalProperties, m_remainingPropertiesSum);
 }
 
 // ---------------------------------------------------------------- the end
@@ -610,6 +649,8 @@ void ScanEngineV2::clearScanEngine()
     m_pausedAll = false;
     m_pausedAddresses.clear();
     m_resumedAddresses.clear();
+    m_lightQueue.clear();
+    m_lightsSending = false;
     m_taskStates.clear();
     m_pendingTasks.clear();
     m_taskThreads.clear();

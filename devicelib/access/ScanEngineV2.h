@@ -125,6 +125,15 @@ private:
     bool discoverDevices(const QString &target);
     void discoverPorts(QString ipAddress);
     void discoverLights(QString ipAddress);
+    // Sends the next light discovery of the phase; the pause before the one
+    // after runs on a timer, so replies are handled meanwhile.
+    void discoverNextLights();
+    // Ends the light phase once every request is out and none is open.
+    void endLightsWhenDone();
+    // Hands the address's supply and lights to a read task (or the queue):
+    // an address whose light discovery has ended is read while the others'
+    // light discoveries go on.
+    void startAddressRead(const QString &ipAddress);
     void processVexaEthernetTasks(const QString &ipAddress, const QStringList &serialNumbers);
     void clearScanEngine();
 
@@ -155,6 +164,8 @@ private:
     int m_totalProperties = 0;
     QHash<QString, int> m_remainingDevices;
     QHash<QString, int> m_remainingProperties;
+    int m_remainingDevicesSum = 0;
+    int m_remainingPropertiesSum = 0;
     QStateMachine *m_stateMachine = nullptr;
     QState *m_ethernetDevicesDiscoveryState = nullptr;
     QState *m_lightsDiscoveryState = nullptr;
@@ -175,6 +186,10 @@ private:
     QHash<QString, ScanDiscoveryReply> m_discoveryReplies;
     int m_peakRunningTasks = 0;
     bool m_lightTriggerMade = false;
+    // Addresses still to be asked for their lights, and whether the phase is
+    // still sending (its last pause included).
+    QStringList m_lightQueue;
+    bool m_lightsSending = false;
     bool m_scanActive = false;
     // Pauses also reach tasks that start later: every address but those
     // resumed since, or the addresses paused by name.

@@ -311,7 +311,7 @@ void VexaEthernetTask::handleReadReply(quint32 sequenceNumber, QString ipAddress
         || (ipAddress.compare(m_request.ipAddress, Qt::CaseInsensitive) == 0
             && sameSerial(serialNumber, m_request.serialNumber)
             && propertyName.compare(m_request.propertyName, Qt::CaseInsensitive) == 0);
-    if (matched) {
+    if (matched && m_logging) {
         emit signalLog(
             QStringLiteral("[NW-PKT] %1, Read, %2, %3, %4: %5")
                 .arg(sequenceNumber)
@@ -346,10 +346,12 @@ void VexaEthernetTask::handleReadFailed(quint32 sequenceNumber, QString ipAddres
             && sameSerial(serialNumber, m_request.serialNumber));
     if (!matched)
         return;
-    emit signalLog(
-        QStringLiteral("[ERROR][NW-PKT] %1, Read, %2, %3, %4: %5")
-            .arg(sequenceNumber)
-            .arg(ipAddress, serialNumber, propertyName.isEmpty() ? propertyAddress : propertyName, propertyValue));
+    if (m_logging) {
+        emit signalLog(
+            QStringLiteral("[ERROR][NW-PKT] %1, Read, %2, %3, %4: %5")
+                .arg(sequenceNumber)
+                .arg(ipAddress, serialNumber, propertyName.isEmpty() ? propertyAddress : propertyName, propertyValue));
+    }
     scanDevice();
 }
 

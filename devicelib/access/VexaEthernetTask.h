@@ -50,6 +50,8 @@ public:
     // only to take the same two fields from its reply; the task answers it
     // from these instead. Call before start().
     void setDiscoveryReply(const QString &serialNumber, const QString &deviceName, const QString &ipAddress);
+    // Whether anyone takes the lines of signalLog; without, none is made.
+    void setLogging(bool logging) { m_logging = logging; }
 
 signals:
     void signalEnd(QString ipAddress);
@@ -104,6 +106,7 @@ private:
     QStringList m_categories;
     int m_propertyListId = 0;
     VexaReadInterface *m_readInterface = nullptr;
+    bool m_logging = true;
     bool m_paused = false;
     bool m_cancelled = false;
     bool m_ended = false;

@@ -217,8 +217,14 @@ quint32 VexaReadInterface::discoverLights(const QString &ipAddress, quint16 vexa
         qCWarning(lcDeviceAccess).noquote() << QStringLiteral("Invalid Vexa version %1").arg(vexaVersion);
         return 0;
     }
-    if (request.isEmpty() || !sendPacketToDevice(ipAddress, request))
+    if (request.isEmpty())
         return 0;
+    // Stored before the request goes out so that its first reply finds it.
+    m_requests->storeLightDiscovery(sequenceNumber, ipAddress);
+    if (!sendPacketToDevice(ipAddress, request)) {
+        m_requests->removeLightDiscovery(sequenceNumber);
+        return 0;
+    }
     return sequenceNumber;
 }
 
@@ -334,9 +340,21 @@ void VexaReadInterface::handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QS
     emit signalDiscoverPortsReply(sequenceNumber, senderIp, codes);
 }
 
+bool VexaReadInterface::acceptLightsReply(quint32 sequenceNumber, const QString &senderIp) const
+{
+    if (m_requests->lightDiscoveryAccepts(sequenceNumber, senderIp))
+        return true;
+    qCWarning(lcDeviceAccess).noquote()
+        << QStringLiteral("[NW-PKT] %1, blink scan reply from %2 ignored: no fixture discovery went there under that "
+                          "number")
+               .arg(sequenceNumber)
+               .arg(senderIp);
+    return false;
+}
+
 void VexaReadInterface::handleBlinkScanSNReply(VexaBlinkScanSNReply *msg, QString senderIp, quint16)
 {
-    if (dropIncomplete(*msg, "blink scan"))
+    if (dropIncomplete(*msg, "blink scan") || !acceptLightsReply(msg->getSequenceNumber(), senderIp))
         return;
     const QString serialText = msg->getSerialNumber();
     const quint64 serial = ZQUtilities::serialNumberToInt(serialText);
@@ -350,7 +368,7 @@ void VexaReadInterface::handleBlinkScanSNReply(VexaBlinkScanSNReply *msg, QStrin
 
 void VexaReadInterface::handleBlinkScanCAReply(VexaBlinkScanKTReply *msg, QString senderIp, quint16)
 {
-    if (dropIncomplete(*msg, "blink scan"))
+    if (dropIncomplete(*msg, "blink scan") || !acceptLightsReply(msg->getSequenceNumber(), senderIp))
         return;
     // A version-1 controller drives one output: port index 0, and the node
     // group serial by which callers recognise chains without serial numbers.
@@ -360,7 +378,7 @@ void VexaReadInterface::handleBlinkScanCAReply(VexaBlinkScanKTReply *msg, QStrin
 
 void VexaReadInterface::handleBlinkScan2Reply(VexaBlinkScan2Reply *msg, QString senderIp, quint16)
 {
-    if (dropIncomplete(*msg, "blink scan"))
+    if (dropIncomplete(*msg, "blink scan") || !acceptLightsReply(msg->getSequenceNumber(), senderIp))
         return;
     const quint32 sequenceNumber = msg->getSequenceNumber();
     const auto entries = msg->getEntries();
@@ -393,8 +411,10 @@ void VexaReadInterface::handleBlinkScan2Reply(VexaBlinkScan2Reply *msg, QString 
             break;
         }
     }
-    if (!msg->moreBlinkScanReplies())
+    if (!msg->moreBlinkScanReplies()) {
+        m_requests->removeLightDiscovery(sequenceNumber);
         emit signalDiscoverLightsComplete(sequenceNumber, senderIp);
+    }
 }
 
 // ------------------------------------------------------------------ reads

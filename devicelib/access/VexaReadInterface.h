@@ -156,6 +156,10 @@ private:
     VexaReadInterface();
     ~VexaReadInterface() override;
 
+    // A fixture-discovery reply counts only from the address the request
+    // under its number went to.
+    bool acceptLightsReply(quint32 sequenceNumber, const QString &senderIp) const;
+
     // The discovery request of discoverDevices under a given number; the
     // caller records what the reply must find before calling it.
     bool sendDiscovery(const QString &ipAddress, bool limitedBroadcast, quint32 sequenceNumber);

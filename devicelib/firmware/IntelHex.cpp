@@ -73,9 +73,18 @@ bool checksumHolds(const HexRecord &record, const QString &line, int lineIndex)
 
 IntelHex::IntelHex() = default;
 
-IntelHex::IntelHex(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize)
+IntelHex::IntelHex(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize,
+                   VersionNumbers versionNumbers)
 {
     init(fileName, wordSize, wordCount, pageSize);
+    if (m_valid && versionNumbers == VersionNumbers::Required && !holdsVersionNumbers()) {
+        qCWarning(lcFirmwareImage).noquote()
+            << QStringLiteral("IntelHex: image of %1 bytes is too short for its SFT and build numbers (%2 bytes "
+                              "before its end)")
+                   .arg(m_image.size())
+                   .arg(kBuildOffsetFromEnd);
+        m_valid = false;
+    }
 }
 
 IntelHex::IntelHex(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize,
@@ -84,6 +93,15 @@ IntelHex::IntelHex(const QString &fileName, unsigned int wordSize, unsigned int 
     m_sftNumberLocation = wordSize * sftLocation;
     m_buildNumberLocation = wordSize * versionLocation;
     init(fileName, wordSize, wordCount, pageSize);
+    if (m_valid && !holdsVersionNumbers()) {
+        qCWarning(lcFirmwareImage).noquote()
+            << QStringLiteral("IntelHex: image of %1 bytes does not reach its SFT number (byte %2) or build number "
+                              "(byte %3)")
+                   .arg(m_image.size())
+                   .arg(m_sftNumberLocation)
+                   .arg(m_buildNumberLocation);
+        m_valid = false;
+    }
 }
 
 IntelHex::~IntelHex() = default;
@@ -253,18 +271,45 @@ quint16 IntelHex::uint16AtOffset(qint64 offset) const
                                 | (static_cast<quint8>(m_image.at(offset + 1)) << 8));
 }
 
-quint16 IntelHex::getSFTNumber()
+qint64 IntelHex::sftOffset() const
 {
     if (m_sftNumberLocation == kLocationNotGiven)
-        return uint16AtOffset(m_image.size() - kSftOffsetFromEnd);
-    return uint16AtOffset(m_sftNumberLocation);
+        return m_image.size() - kSftOffsetFromEnd;
+    return m_sftNumberLocation;
+}
+
+qint64 IntelHex::buildOffset() const
+{
+    if (m_buildNumberLocation == kLocationNotGiven)
+        return m_image.size() - kBuildOffsetFromEnd;
+    return m_buildNumberLocation;
+}
+
+bool IntelHex::holdsVersionNumbers() const
+{
+    const auto inside = [this](qint64 offset) { return offset >= 0 && offset + 2 <= m_image.size(); };
+    return inside(sftOffset()) && inside(buildOffset());
+}
+
+quint16 IntelHex::versionNumberAt(qint64 offset, const char *what) const
+{
+    if (offset < 0 || offset + 2 > m_image.size()) {
+        qCWarning(lcFirmwareImage).noquote() << QStringLiteral("IntelHex: image of %1 bytes holds no %2")
+                                                    .arg(m_image.size())
+                                                    .arg(QLatin1String(what));
+        return 0;
+    }
+    return uint16AtOffset(offset);
+}
+
+quint16 IntelHex::getSFTNumber()
+{
+    return versionNumberAt(sftOffset(), "SFT number");
 }
 
 quint16 IntelHex::getBuildNumber()
 {
-    if (m_buildNumberLocation == kLocationNotGiven)
-        return uint16AtOffset(m_image.size() - kBuildOffsetFromEnd);
-    return uint16AtOffset(m_buildNumberLocation);
+    return versionNumberAt(buildOffset(), "build number");
 }
 
 quint8 IntelHex::getByteAtAddress(unsigned int wordAddress)

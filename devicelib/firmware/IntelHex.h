@@ -14,8 +14,14 @@ class IntelHex : public AbstractUUandHexParser
 public:
     static constexpr quint32 kLocationNotGiven = 0xFFFFFFFF;
 
+    // Whether the image must hold its SFT and build numbers: a reader whose
+    // caller reads them refuses (is not valid for) an image too short for
+    // their locations. Given locations always require them.
+    enum class VersionNumbers { Optional, Required };
+
     IntelHex();
-    IntelHex(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize);
+    IntelHex(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize,
+             VersionNumbers versionNumbers = VersionNumbers::Optional);
     // sftLocation and versionLocation are word addresses.
     IntelHex(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize,
              unsigned int sftLocation, unsigned int versionLocation);
@@ -34,6 +40,9 @@ public:
     quint16 getSFTNumber() override;
     quint16 getBuildNumber() override;
 
+    // Whether the SFT and build number locations lie inside the image.
+    bool holdsVersionNumbers() const;
+
     quint8 getByteAtAddress(unsigned int wordAddress);
     quint32 getUint32AtAddress(unsigned int wordAddress);
     QByteArray getBootLoaderLoaderData();
@@ -42,6 +51,11 @@ public:
 private:
     void init(const QString &fileName, unsigned int wordSize, unsigned int wordCount, unsigned int pageSize);
     quint16 uint16AtOffset(qint64 offset) const;
+    qint64 sftOffset() const;
+    qint64 buildOffset() const;
+    // The 16-bit value at the offset; 0 with a warning naming `what` when
+    // the image is too short for it.
+    quint16 versionNumberAt(qint64 offset, const char *what) const;
     // The records of the file into the image; a bad record empties it.
     void readRecords(QTextStream &stream);
     // One data record at `target`: into the image while it is not full, and

@@ -304,7 +304,8 @@ void RVRFirmwareUpdateInterface::startInputSanitation()
     m_imageReader.reset();
     if (type == FirmwareFileType::HEX) {
         qCDebug(lcFirmwareUpdate) << "File type .hex using IntelHex object";
-        m_imageReader = std::make_unique<IntelHex>(m_firmwareFile, HEX_WORD_SIZE, HEX_WORD_COUNT, HEX_PAGE_SIZE);
+        m_imageReader = std::make_unique<IntelHex>(m_firmwareFile, HEX_WORD_SIZE, HEX_WORD_COUNT, HEX_PAGE_SIZE,
+                                                   IntelHex::VersionNumbers::Required);
     } else if (type == FirmwareFileType::UU) {
         qCDebug(lcFirmwareUpdate) << "File type .uu using UUFile object";
         m_imageReader = std::make_unique<UUFile>(m_firmwareFile);

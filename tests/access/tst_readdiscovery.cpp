@@ -57,6 +57,8 @@ private slots:
     void lightsOfVersion1Supply();
     void lightsWithInvalidVersion();
     void truncatedLightAndPortReplies();
+    void lightsOnlyFromTheAskedSupply_data();
+    void lightsOnlyFromTheAskedSupply();
     void priorityFrameOnlyBeforeItsRequests();
     void pings_data();
     void pings();
@@ -365,6 +367,56 @@ void tst_ReadDiscovery::truncatedLightAndPortReplies()
     QCOMPARE(rows.first().count, 5u);
     QVERIFY(rowsFor(complete, sequence).isEmpty());
     QVERIFY(rowsFor(ports, portSequence).isEmpty());
+}
+
+void tst_ReadDiscovery::lightsOnlyFromTheAskedSupply_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("requestType");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("seqDelta");
+
+    QTest::newRow("blink scan 2 answered by a stranger")
+        << 2 << MSG_BLINK_SCAN2 << QStringLiteral("wrong_sender") << 0;
+    QTest::newRow("blink scan answered by a stranger") << 1 << MSG_BLINK_SCAN << QStringLiteral("wrong_sender") << 0;
+    // A number far from any request this test makes.
+    QTest::newRow("blink scan 2 reply under another number")
+        << 2 << MSG_BLINK_SCAN2 << QStringLiteral("wrong_seq") << 100000;
+}
+
+void tst_ReadDiscovery::lightsOnlyFromTheAskedSupply()
+{
+    QFETCH(int, version);
+    QFETCH(int, requestType);
+    QFETCH(QString, action);
+    QFETCH(int, seqDelta);
+    const QString supply = version == 2 ? supplyAIp() : supplyBIp();
+    // Only the first request's replies are misdirected.
+    QJsonObject fault{{QStringLiteral("type"), requestType},
+                      {QStringLiteral("device"), supply},
+                      {QStringLiteral("count"), 1}};
+    if (seqDelta != 0)
+        fault.insert(QStringLiteral("seq_delta"), seqDelta);
+    QVERIFY(m_sim.addFault(rule(action, fault)) > 0);
+    QSignalSpy lights(m_read, &VexaReadInterface::signalDiscoverLightsReply);
+    QSignalSpy complete(m_read, &VexaReadInterface::signalDiscoverLightsComplete);
+    const quint32 misled = m_read->discoverLights(supply, quint16(version), 0);
+    QVERIFY(misled != 0);
+    QVERIFY(QTest::qWaitFor([&] { return received(m_sim, m_since, requestType, supply).size() == 1; }, 5000));
+    // The second discovery's replies leave the simulator after the first's,
+    // so once they are in, the first's have been handled.
+    const quint32 answered = m_read->discoverLights(supply, quint16(version), 0);
+    QVERIFY(answered != 0);
+    QVERIFY(QTest::qWaitFor([&] { return lightRows(lights, answered).size() >= 2; }, 5000));
+
+    // Every row answers the second request, from the supply asked.
+    for (const QList<QVariant> &row : std::as_const(lights)) {
+        QCOMPARE(row.at(0).toUInt(), answered);
+        QCOMPARE(row.at(1).toString(), supply);
+    }
+    QVERIFY(rowsFor(complete, misled).isEmpty());
+    for (const QList<QVariant> &row : std::as_const(complete))
+        QCOMPARE(row.at(0).toUInt(), answered);
 }
 
 void tst_ReadDiscovery::priorityFrameOnlyBeforeItsRequests()

@@ -57,6 +57,7 @@ private slots:
     void devicesThatDoNotAnswer();
     void nobodyAnswersDiscovery();
     void silentLightDiscoveryEndsByTimeout();
+    void readsOverlapTheLightPhase();
     void rdmNackSkipsOneProperty();
     void serialTextInAnotherFormStillEnds_data();
     void serialTextInAnotherFormStillEnds();
@@ -448,6 +449,39 @@ void tst_ScanEngine::silentLightDiscoveryEndsByTimeout()
     QStringList ends = recorder.deviceEnds;
     ends.sort();
     QCOMPARE(ends, (QStringList{NODES, S1, S2, S3, F3}));
+}
+
+void tst_ScanEngine::readsOverlapTheLightPhase()
+{
+    // Supply 2 speaks version 1, which never reports the end of its list:
+    // its light discovery stays open for the whole light time-out (1500 ms
+    // at this scale) after its last reply. Supply 1 is read meanwhile.
+    ScanRecorder recorder;
+    auto engine = newEngine(recorder);
+    engine->scan({QStringLiteral("information")});
+    QVERIFY2(recorder.waitForEnd(), qPrintable(recorder.logs.join('\n')));
+    QCOMPARE(recorder.completed.size(), 1);
+
+    const QList<int> lightTypes{MSG_BLINK_SCAN, MSG_BLINK_SCAN2};
+    const QList<int> readTypes{MSG_GET, MSG_EE_READ, MSG_RDM_GET};
+    const QList<testnet::SimRecord> lights = requests(m_sim, m_since, lightTypes);
+    QCOMPARE(lights.size(), 3);
+    // The protocol's pause between light discoveries stays.
+    for (int i = 1; i < lights.size(); ++i)
+        QVERIFY2(lights.at(i).mono - lights.at(i - 1).mono >= 0.0095,
+                 qPrintable(QString::number(lights.at(i).mono - lights.at(i - 1).mono)));
+    // Per supply, the light discovery still comes before every read.
+    for (int supply = 0; supply < 3; ++supply) {
+        const QList<testnet::SimRecord> own = requests(m_sim, m_since, lightTypes + readTypes, ipOf(supply));
+        QVERIFY(!own.isEmpty());
+        QVERIFY2(lightTypes.contains(own.first().type), qPrintable(ipOf(supply)));
+    }
+    const QList<testnet::SimRecord> versionOne = requests(m_sim, m_since, {MSG_BLINK_SCAN}, ipOf(1));
+    const QList<testnet::SimRecord> firstReads = requests(m_sim, m_since, readTypes, ipOf(0));
+    QCOMPARE(versionOne.size(), 1);
+    QVERIFY(!firstReads.isEmpty());
+    QVERIFY2(firstReads.first().mono < versionOne.first().mono + 1.2,
+             qPrintable(QString::number(firstReads.first().mono - versionOne.first().mono)));
 }
 
 void tst_ScanEngine::rdmNackSkipsOneProperty()

@@ -47,6 +47,10 @@ MSG_EE_READ_REPLY = 0x0204
 MSG_BLINK_SCAN2 = 0x0207
 START_ADVANCED_MODE = 0x7A
 
+COMMAND_WORDS = ["discover-supplies", "discover-controllers", "discover-lights", "discover-ports", "scan", "get",
+                 "get-opcode", "set", "set-opcode", "send-lightdata", "firmware-update", "ping", "read-controller",
+                 "ping-controller", "read-supplies", "read-fixtures", "load-map", "broadcast-mode"]
+
 
 
 
@@ -117,8 +121,9 @@ class CommandLineTests(CliTestCase):
     def test_usage_errors_end_with_status_1(self):
         rc, out, err = self.run_cli(nic=False)
         self.assertEqual(rc, 1)
-        self.assertIn("discover-supplies", out)        # the help lists the words
-        self.assertNotIn("discover-ports", out)        # hidden words stay hidden
+        # The help lists every word the program runs, each once.
+        words = re.findall(r"(?m)^  ([a-z-]+)  ", out.partition("Arguments:")[2])
+        self.assertEqual(words, COMMAND_WORDS)
         rc, _, err = self.run_cli("get", "ping")
         self.assertEqual(rc, 1)
         rc, _, err = self.run_cli("--version", nic=False)
@@ -162,12 +167,40 @@ class CommandLineTests(CliTestCase):
             (1, ("get", "--no-such-option"), True),
             (1, ("discover-supplies", "--nic", "203.0.113.9"), False),
             (2, ("discover-lights",), True),                         # a refused argument
-            (2, ("frobnicate",), True),                              # an unknown word
+            (1, ("frobnicate",), True),                              # an unknown word
         ]
         for status, args, nic in cases:
             with self.subTest(args=args):
                 rc, _, err = self.run_cli(*args, nic=nic)
                 self.assertEqual(rc, status, err)
+
+    def test_malformed_target_and_format_are_refused_before_any_traffic(self):
+        cases = [
+            ("serial", ("get", "-i", SUPPLY_IP, "-s", "15010Z", "-p", "DMX Address"),
+             'Command "get" cannot use the serial number "15010Z"'),
+            ("serial in a list", ("get-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL + ",15010Z", "-o", "45"),
+             'Command "get-opcode" cannot use the serial number'),
+            ("serial over 64 bits", ("ping", "-i", SUPPLY_IP, "-s", "1" + "0" * 16),
+             'Command "ping" cannot use the serial number'),
+            ("address", ("discover-supplies", "-i", "198.51.100.300"),
+             'Command "discover-supplies" cannot use the device address "198.51.100.300"'),
+            ("short address", ("get", "-i", "198.51.100", "-s", SUPPLY_SERIAL, "-p", "DMX Address"),
+             'Command "get" cannot use the device address "198.51.100"'),
+            ("format", ("discover-supplies", "--format", "xml"), 'Command "discover-supplies" cannot print the format "xml"'),
+            ("format in capitals", ("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "--format", "CSV"),
+             'Command "ping" cannot print the format "CSV"'),
+        ]
+        for name, args, message in cases:
+            with self.subTest(name):
+                since = self.sim.mark()
+                result = self.run_cli(*args)
+                self.assertRefused(result, message)
+                self.assertEqual(result[0], 2)
+                self.assertEqual(self.sim.received(since), [])
+        # Good forms pass: blanks, 0x and leading zeros in a serial; json named.
+        rc, out, err = self.run_cli("ping", "-i", SUPPLY_IP, "-s", " 0x00" + SUPPLY_SERIAL.lower(), "--format", "json")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(json_records(out)[0]["statusDescription"], "ONLINE")
 
     def test_unknown_and_unavailable_words(self):
         self.assertRefused(self.run_cli("frobnicate"), 'Unknown command "frobnicate"')
@@ -280,6 +313,27 @@ class DiscoveryTests(CliTestCase):
         self.assertNotIn("properties", fixtures[1])
         self.assertEqual(fixtures[1]["address"], SUPPLY_IP)
 
+    def test_discover_lights_takes_only_the_asked_supply(self):
+        stranger = os.environ.get("VEXA_TESTNET_STRANGER_IP", "")
+        cases = [
+            ("stranger answers", SUPPLY_IP, {"action": "wrong_sender", "type": MSG_BLINK_SCAN2, "device": SUPPLY_IP}),
+            ("supply silent", SUPPLY_IP, {"action": "silence", "type": MSG_BLINK_SCAN2, "device": SUPPLY_IP}),
+            ("no device", UNUSED_IP, None),
+        ]
+        for name, address, rule in cases:
+            with self.subTest(name):
+                if rule:
+                    self.sim.call(cmd="fault_add", rule=rule)
+                try:
+                    rc, out, err = self.run_cli("discover-lights", "-i", address, timeout=60)
+                finally:
+                    self.sim.call(cmd="fault_clear")
+                self.assertEqual(rc, 4, err)
+                self.assertEqual([r for r in json_records(out) if r.get("address") == stranger], [])
+                self.assertNotIn("00000000", out)
+                self.assertIn('[ERROR] Command "discover-lights" had no answer to its fixture discovery from %s.'
+                              % address, err)
+
     def test_discover_lights_publishes_queue_at_time_out(self):
         # A protocol 1 supply never reports the end of its fixture discovery:
         # its fixture is printed, without DMX address, when the time runs out.
@@ -293,22 +347,23 @@ class DiscoveryTests(CliTestCase):
     def test_duplicated_replies_list_each_device_once(self):
         cases = [
             ("supplies", ("discover-supplies",), [MSG_DISCOVERY],
-             lambda r: r["serial"], {SUPPLY_SERIAL, "5A5101000003"}),
+             lambda r: r["serial"], {SUPPLY_SERIAL, "5A5101000003"}, 0),
             ("lights", ("discover-lights", "-i", SUPPLY_IP), [MSG_DISCOVERY, MSG_BLINK_SCAN2],
-             lambda r: r["serial"].lstrip("0"), {SUPPLY_SERIAL + "-02-01", SUPPLY_SERIAL + "-02-02", "120001", "120002"}),
+             lambda r: r["serial"].lstrip("0"), {SUPPLY_SERIAL + "-02-01", SUPPLY_SERIAL + "-02-02", "120001", "120002"}, 0),
             ("ports", ("discover-ports", "-i", SUPPLY_IP), [MSG_DISCOVER_PORTS],
-             lambda r: props(r)["Port Number"], {"1", "2"}),
+             lambda r: props(r)["Port Number"], {"1", "2"}, 0),
+            # The silent fixture's read fails: the scan ends incomplete.
             ("scan", ("scan", "--category", "address"), [MSG_DISCOVERY, MSG_BLINK_SCAN2],
-             lambda r: r["serial"], {SUPPLY_SERIAL, SUPPLY_SERIAL + "-02-01", "120001"}),
+             lambda r: r["serial"], {SUPPLY_SERIAL, SUPPLY_SERIAL + "-02-01", "120001"}, 4),
         ]
-        for name, args, types, key, expected in cases:
+        for name, args, types, key, expected, status in cases:
             with self.subTest(name):
                 self.sim.call(cmd="fault_add", rule={"action": "duplicate", "copies": 3, "type": types})
                 try:
                     rc, out, err = self.run_cli(*args, timeout=120)
                 finally:
                     self.sim.call(cmd="fault_clear")
-                self.assertEqual(rc, 0, err)
+                self.assertEqual(rc, status, err)
                 keys = [key(r) for r in json_records(out)]
                 self.assertEqual(sorted(keys), sorted(set(keys)), out)     # each device once
                 self.assertLessEqual(expected, set(keys), out)
@@ -547,6 +602,37 @@ class SetConfirmationTests(CliTestCase):
 
 
 class SettingsTests(CliTestCase):
+    def test_full_disk_keeps_the_settings_file(self):
+        # A 64 KiB tmpfs holds the settings file without a machine id and is
+        # then filled to the brim: storing the id fails.
+        with tempfile.TemporaryDirectory() as home:
+            if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", home],
+                              capture_output=True).returncode != 0:
+                self.skipTest("cannot mount a tmpfs here")
+            try:
+                os.makedirs(os.path.join(home, "Orvane"))
+                conf = os.path.join(home, "Orvane", "VexaCli.conf")
+                before = "[cli]\nsetOpcodeSecret=%s\n" % SECRET
+                with open(conf, "w") as f:
+                    f.write(before)
+                fd = os.open(os.path.join(home, "filler"), os.O_WRONLY | os.O_CREAT)
+                try:
+                    while os.write(fd, b"\0" * 512) > 0:
+                        pass
+                except OSError:
+                    pass
+                finally:
+                    os.close(fd)
+                rc, out, err = self.run_cli("discover-supplies", "-i", UNUSED_IP, env={"XDG_CONFIG_HOME": home})
+                with open(conf) as f:
+                    after = f.read()
+                self.assertEqual(after, before)
+                self.assertEqual(rc, 0, err)
+                self.assertIn("The machine id could not be stored in the settings", err)
+                self.assertEqual(json_records(out)[0]["statusDescription"], "OFFLINE")
+            finally:
+                subprocess.run(["umount", home])
+
     def test_device_key_set_where_the_readme_says_is_used(self):
         key = bytes.fromhex("11223344")
         with tempfile.TemporaryDirectory() as home:
@@ -625,8 +711,13 @@ class OpcodeTests(CliTestCase):
 class ScanTests(CliTestCase):
     def test_scan_whole_network(self):
         rc, out, err = self.run_cli("scan", "--category", "address", timeout=120)
-        self.assertEqual(rc, 0, err)
+        # Every read is answered but the silent fixture's.
+        self.assertEqual(rc, 4, err)
+        self.assertEqual([line for line in err.splitlines() if line.startswith("[ERROR] ")],
+                         ['[ERROR] Command "scan" could not read 1 property of device 120002 at %s: DMX Address.'
+                          % SUPPLY_IP])
         records = json_records(out)
+        self.assertEqual([r["serial"] for r in records if r["statusDescription"] == "INCOMPLETE"], ["120002"])
         by_serial = {r["serial"]: r for r in records}
         self.assertEqual(len(by_serial), len(records))  # every device once
         self.assertNotIn("5A5101000002", by_serial)     # the Luminex switch
@@ -643,7 +734,7 @@ class ScanTests(CliTestCase):
         self.assertLess(serials.index("120001"), serials.index(SUPPLY_SERIAL))
         # The other command words run the same command.
         rc, again, _ = self.run_cli("read-supplies", "--category", "address", timeout=120)
-        self.assertEqual(rc, 0)
+        self.assertEqual(rc, 4)
         self.assertEqual(sorted(r["serial"] for r in json_records(again)), sorted(serials))
 
     def test_scan_serial_filter(self):
@@ -663,6 +754,39 @@ class ScanTests(CliTestCase):
         self.assertEqual((records[0]["serial"], records[0]["type"]), (SUPPLY_SERIAL, "supply"))
         self.assertIn(records[0]["status"], (2, 3))
         self.assertEqual(props(records[0])["DMX Address"], "12")
+
+    def test_partly_read_supply_is_incomplete(self):
+        # Read whole, the supply is not incomplete.
+        rc, out, err = self.run_cli("scan", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "--category", "address",
+                                    timeout=120)
+        self.assertEqual(rc, 0, err)
+        whole = json_records(out)[0]
+        self.assertNotEqual(whole["statusDescription"], "INCOMPLETE")
+        self.assertNotIn("[ERROR]", err)
+        # The supply answers two property reads, then no more.
+        cases = [
+            ("single device", ("scan", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL)),
+            ("whole network", ("scan", "-s", SUPPLY_SERIAL)),
+        ]
+        for name, args in cases:
+            with self.subTest(name):
+                self.sim.call(cmd="fault_add", rule={"action": "silence", "type": MSG_GET, "device": SUPPLY_IP,
+                                                     "skip": 2})
+                try:
+                    rc, out, err = self.run_cli(*args, "--category", "address", timeout=120)
+                finally:
+                    self.sim.call(cmd="fault_clear")
+                self.assertEqual(rc, 4, err)
+                records = [r for r in json_records(out) if r.get("serial") == SUPPLY_SERIAL]
+                self.assertEqual(len(records), 1, out)
+                self.assertEqual((records[0]["status"], records[0]["statusDescription"]), (3, "INCOMPLETE"))
+                # The error line names exactly the properties the record lacks.
+                missing = sorted(set(props(whole)) - set(props(records[0])))
+                self.assertTrue(missing)
+                match = re.search(r'\[ERROR\] Command "scan" could not read \d+ propert(?:y|ies) of device %s at %s: '
+                                  r'(.*)\.$' % (SUPPLY_SERIAL, re.escape(SUPPLY_IP)), err, re.M)
+                self.assertTrue(match, err)
+                self.assertEqual(sorted(match.group(1).split(", ")), missing)
 
     def test_scan_single_device_that_does_not_answer(self):
         rc, out, err = self.run_cli("scan", "-i", UNUSED_IP, "-s", SUPPLY_SERIAL, timeout=120)

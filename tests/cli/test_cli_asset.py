@@ -174,6 +174,21 @@ class PublishTests(AssetTestCase):
         self.assertEqual(posted[-1], json_records(out))
         self.assertEqual(posted[-1][0]["serial"], SUPPLY_SERIAL)
 
+    def test_partly_read_supply_is_not_posted_as_healthy(self):
+        # The supply answers two property reads, then no more.
+        sim = Simulator(os.environ["VEXA_SIM_CONTROL"])
+        sim.call(cmd="fault_add", rule={"action": "silence", "type": 0x0105, "device": SUPPLY_IP, "skip": 2})
+        try:
+            rc, out, err = self.run_cli("scan", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "--category", "address",
+                                        timeout=120)
+        finally:
+            sim.call(cmd="fault_clear")
+        self.assertEqual(rc, 4, err)
+        posted = self.service.posts(SUPPLIES)[-1].json()     # the batch the token let in
+        self.assertEqual([(r["serial"], r["status"], r["statusDescription"]) for r in posted],
+                         [(SUPPLY_SERIAL, 3, "INCOMPLETE")])
+        self.assertEqual(posted, json_records(out))
+
     def test_untyped_records_are_not_posted(self):
         # get-opcode records carry no device type: nothing to post, no failure.
         rc, out, err = self.run_cli("get-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-o", "45")

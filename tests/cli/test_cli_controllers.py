@@ -297,7 +297,9 @@ class GatewayScanTests(ControllerTestCase):
 
     def test_scan_reports_gateways_and_drivers(self):
         rc, out, err = self.run_cli("scan", "--category", "address")
-        self.assertEqual(rc, 0, err)
+        # The installation's silent fixture leaves its record incomplete.
+        self.assertEqual(rc, 4, err)
+        self.assertIn('[ERROR] Command "scan" could not read 1 property of device 120002', err)
         records = {r["serial"]: r for r in json_records(out)}
         gateway = records["778899"]
         self.assertEqual((gateway["type"], gateway["address"], gateway["name"], gateway["statusDescription"]),

@@ -280,7 +280,11 @@ class FirmwareUpdateTests(unittest.TestCase):
         self.assertEndsOnce(err, True)
 
     def test_zqdmx_fixture(self):
-        path = self.write("zq.hex", hex_file(bytes(64)))
+        # The model's SFT number (226) at word 0x0C00 and a build number at
+        # word 0x0C02 of 2-byte words.
+        image = bytearray(8192)
+        struct.pack_into("<HxxH", image, 0x0C00 * 2, 226, 0x0105)
+        path = self.write("zq.hex", hex_file(bytes(image)))
         rc, out, err = self.run_cli("-i", ZQ_IP, "-s", ZQ_FIXTURE, "-f", path)
         self.assertEqual(rc, 0, err)
         self.assertEqual(out, "")

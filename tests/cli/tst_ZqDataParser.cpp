@@ -38,6 +38,8 @@ private slots:
     void unsignedNumbers();
     void constantTimeEquals_data();
     void constantTimeEquals();
+    void optionForms_data();
+    void optionForms();
 };
 
 void tst_ZqDataParser::emptyRecordJson()
@@ -352,6 +354,54 @@ void tst_ZqDataParser::constantTimeEquals()
     QFETCH(QString, b);
     QFETCH(bool, equal);
     QCOMPARE(ZqDataParser::constantTimeEquals(a, b), equal);
+}
+
+void tst_ZqDataParser::optionForms_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("address") << "address" << "198.51.100.2" << true;
+    QTest::newRow("address edges") << "address" << "0.0.0.255" << true;
+    QTest::newRow("address part over 255") << "address" << "198.51.100.300" << false;
+    QTest::newRow("address of three parts") << "address" << "198.51.100" << false;
+    QTest::newRow("address of five parts") << "address" << "198.51.100.2.1" << false;
+    QTest::newRow("address empty part") << "address" << "198..100.2" << false;
+    QTest::newRow("address sign") << "address" << "198.51.100.+2" << false;
+    QTest::newRow("address name") << "address" << "localhost" << false;
+    QTest::newRow("serial") << "serial" << "5A5101000001" << true;
+    QTest::newRow("serial 0x and case") << "serial" << "0x5a5101000001" << true;
+    QTest::newRow("serial blanks") << "serial" << " 00120001 " << true;
+    QTest::newRow("serial 16 digits after zeros") << "serial" << "00FFFFFFFFFFFFFFFF" << true;
+    QTest::newRow("serial 17 digits") << "serial" << "10000000000000000" << false;
+    QTest::newRow("serial letter") << "serial" << "15010Z" << false;
+    QTest::newRow("serial 0x alone") << "serial" << "0x" << false;
+    QTest::newRow("serial non-Latin digit") << "serial" << QString::fromUtf8("1501\u0661") << false;
+    QTest::newRow("serial list") << "list" << "00120001,00120002," << true;
+    QTest::newRow("serial list with a bad piece") << "list" << "00120001,15010Z" << false;
+    QTest::newRow("serial list empty") << "list" << "" << true;
+    QTest::newRow("format json") << "format" << "json" << true;
+    QTest::newRow("format csv") << "format" << "csv" << true;
+    QTest::newRow("format xml") << "format" << "xml" << false;
+    QTest::newRow("format capitals") << "format" << "CSV" << false;
+}
+
+void tst_ZqDataParser::optionForms()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    bool result = false;
+    if (kind == QLatin1String("address"))
+        result = ZqDataParser::isAddressText(text);
+    else if (kind == QLatin1String("serial"))
+        result = ZqDataParser::isSerialText(text);
+    else if (kind == QLatin1String("list"))
+        result = ZqDataParser::isSerialListText(text);
+    else
+        result = ZqDataParser::isFormatWord(text);
+    QCOMPARE(result, accepted);
 }
 
 QTEST_GUILESS_MAIN(tst_ZqDataParser)

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -25,6 +26,8 @@ private slots:
     void crossCheck();
     void locations();
     void locationQueriesOutsideImage();
+    void versionNumbersOutsideImageRefused_data();
+    void versionNumbersOutsideImageRefused();
     void pages();
     void zeroPageSize();
     void missingFile();
@@ -275,17 +278,64 @@ void TestIntelHex::locations()
 
 void TestIntelHex::locationQueriesOutsideImage()
 {
-    // An image shorter than 252 bytes has no SFT or build number at its end.
+    // A reader whose caller does not read the version numbers (TFTP) takes a
+    // short image; asking it for them gives 0 and says so.
     QTemporaryDir dir;
     IntelHex shortImage(writeFile(dir, "short.hex", ":040000001122334452\n:00000001FF\n"), 1, 64, 16);
     QVERIFY(shortImage.isValid());
+    QVERIFY(!shortImage.holdsVersionNumbers());
+    QTest::ignoreMessage(QtWarningMsg, "IntelHex: image of 4 bytes holds no SFT number");
     QCOMPARE(shortImage.getSFTNumber(), quint16(0));
+    QTest::ignoreMessage(QtWarningMsg, "IntelHex: image of 4 bytes holds no build number");
     QCOMPARE(shortImage.getBuildNumber(), quint16(0));
+    QCOMPARE(shortImage.getUint32AtAddress(0xFFFFFFFF), quint32(0));
+}
 
-    IntelHex pastEnd(writeFile(dir, "short2.hex", ":040000001122334452\n:00000001FF\n"), 1, 64, 16, 3, 100);
-    QCOMPARE(pastEnd.getSFTNumber(), quint16(0)); // bytes 3 and 4: only 3 is inside
-    QCOMPARE(pastEnd.getBuildNumber(), quint16(0));
-    QCOMPARE(pastEnd.getUint32AtAddress(0xFFFFFFFF), quint32(0));
+void TestIntelHex::versionNumbersOutsideImageRefused_data()
+{
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<int>("sftWord");   // -1: counted from the end
+    QTest::addColumn<int>("buildWord");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("from the end, 251 bytes") << 251 << -1 << -1 << false;
+    QTest::newRow("from the end, 252 bytes") << 252 << -1 << -1 << true;
+    QTest::newRow("given, both inside") << 8 << 1 << 3 << true;
+    QTest::newRow("given, SFT one byte short") << 8 << 1 << 4 << false;  // bytes 8 and 9 of 2-byte words
+    QTest::newRow("given, SFT half inside") << 7 << 3 << 0 << false;
+    QTest::newRow("given, far past the end") << 8 << 0 << 100 << false;
+}
+
+void TestIntelHex::versionNumbersOutsideImageRefused()
+{
+    QFETCH(int, imageSize);
+    QFETCH(int, sftWord);
+    QFETCH(int, buildWord);
+    QFETCH(bool, valid);
+    QByteArray image(imageSize, '\x5A');
+    QByteArray file;
+    for (int offset = 0; offset < image.size(); offset += 16)
+        file += hexRecord(0, static_cast<quint16>(offset), image.mid(offset, 16)) + '\n';
+    file += ":00000001FF\n";
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "version.hex", file);
+
+    if (!valid)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^IntelHex: image of %1 bytes ")
+                                                                  .arg(imageSize)));
+    if (sftWord < 0) {
+        IntelHex reader(path, 2, 512, 16, IntelHex::VersionNumbers::Required);
+        QCOMPARE(reader.isValid(), valid);
+        QCOMPARE(reader.holdsVersionNumbers(), valid);
+        if (valid)
+            QCOMPARE(reader.getBuildNumber(), quint16(0x5A5A));
+    } else {
+        IntelHex reader(path, 2, 512, 16, unsigned(sftWord), unsigned(buildWord));
+        QCOMPARE(reader.isValid(), valid);
+        QCOMPARE(reader.holdsVersionNumbers(), valid);
+        if (valid)
+            QCOMPARE(reader.getSFTNumber(), quint16(0x5A5A));
+    }
 }
 
 void TestIntelHex::pages()
