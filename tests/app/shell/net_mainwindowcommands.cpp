@@ -5,6 +5,7 @@
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "Comm.h"
+#include "JSONHandler.h"
 #include "CsvHandler.h"
 #include "DataSupply.h"
 #include "DeviceInformation.h"
@@ -36,6 +37,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -1099,10 +1101,21 @@ void net_MainWindowCommands::csvCommands()
 
 void net_MainWindowCommands::keypadFileCommands()
 {
-    Comm::Instance()->clearRecordedCalls();
     m_fileAnswer.clear();
+    // A keypad address where nothing listens: the requests leave and are refused at once.
+    const QString keypadAddress = Comm::Instance()->address();
+    const auto restoreAddress = qScopeGuard([&] { Comm::Instance()->setAddress(keypadAddress); });
+    Comm::Instance()->setAddress(m_localIp);
+    QSignalSpy gets(Comm::Instance(), &Comm::sendGet);
     emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(1);
-    QCOMPARE(Comm::Instance()->recordedCalls(), QStringList({"getConfig", "getStatus", "getAmbient", "getSupport"}));
+    // The four reads, in order, whether already handed to the transport or still queued.
+    QStringList reads;
+    for (const QList<QVariant> &get : gets)
+        reads << get.at(0).value<QNetworkRequest>().url().path();
+    for (const KeypadMessage &message : Comm::Instance()->queuedMessages())
+        reads << message.path;
+    QCOMPARE(reads.mid(reads.size() - 4), QStringList({JSONHandler::IfconfigPath, JSONHandler::StatusPath,
+                                                       JSONHandler::AmbientPath, JSONHandler::SupportPath}));
     QCOMPARE(m_fileDialogs.size(), 1);
     QCOMPARE(m_fileDialogs.first().kind, DialogSeam::FileDialog::SaveFile);
     QCOMPARE(m_fileDialogs.first().caption, QStringLiteral("Save Configuration File"));
@@ -1155,7 +1168,10 @@ void net_MainWindowCommands::factoryReset()
     QFETCH(bool, restore);
     select({"A"});
     m_window->mapBuilder()->clearRecordedCalls();
-    Comm::Instance()->clearRecordedCalls();
+    const QString keypadAddress = Comm::Instance()->address();
+    const auto restoreAddress = qScopeGuard([&] { Comm::Instance()->setAddress(keypadAddress); });
+    Comm::Instance()->setAddress(m_localIp);
+    QSignalSpy posts(Comm::Instance(), &Comm::sendPost);
     QString title;
     QString text;
     int width = 0;
@@ -1183,7 +1199,15 @@ void net_MainWindowCommands::factoryReset()
                             "erase all current settings. This action cannot be undone.\n\nIf the IP Address "
                             "has been changed, then you will need to close and restart Lumaset."));
     QCOMPARE(width, 228);
-    QCOMPARE(Comm::Instance()->recordedCalls(), restore ? QStringList{"sendFactoryReset"} : QStringList{});
+    // The reset request, handed to the transport or still queued, only when asked for.
+    int resets = 0;
+    const QString resetPath = QStringLiteral("/api/v1/reset.js");
+    for (const QList<QVariant> &post : posts)
+        resets += post.at(0).value<QNetworkRequest>().url().path() == resetPath
+            && post.at(1).toByteArray() == QByteArray("{\"reset_all\":true}");
+    for (const KeypadMessage &message : Comm::Instance()->queuedMessages())
+        resets += message.path == resetPath && message.data == QStringLiteral("{\"reset_all\":true}");
+    QCOMPARE(resets, restore ? 1 : 0);
     QCOMPARE(builderCalls().size(), restore ? 1 : 0);
     if (restore)
         QCOMPARE(builderCalls().first().first, QStringLiteral("readDevices"));
