@@ -361,6 +361,18 @@ void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool
         emit networkError();
         return;
     }
+    if (!answered) {
+        // Said once until the keypad answers again.
+        if (!m_readFailureShown) {
+            m_readFailureShown = true;
+            KeypadDialogs::show(QMessageBox::Warning, tr("Keypad Error"),
+                                tr("The keypad at %1 did not answer the request for %2. The values shown are not "
+                                   "the keypad's own until it answers.")
+                                    .arg(address(), path));
+        }
+    } else {
+        m_readFailureShown = false;
+    }
     QJsonDocument document = jsonDoc;
     QString replyPath = path;
     if (parseJSON(document, replyPath)) {

@@ -114,4 +114,5 @@ private:
     int m_savedSceneIndex = 0;
     QElapsedTimer m_lastSend; // last request handed to the transport
     bool m_readAtHead = false; // a query's scene read waits at the queue's head
+    bool m_readFailureShown = false; // since the keypad last answered a read
 };

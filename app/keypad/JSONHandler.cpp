@@ -156,6 +156,8 @@ bool JSONHandler::parseConfig(const QJsonObject &o)
     if (has("dmx_unicast_ip"))
         c->setDMXUnicastIpAddress(
             SystemConfiguration::unicastAddressFromInt(KeypadJson::toInt(o.value("dmx_unicast_ip"))), true);
+    if (found)
+        c->setConfigurationRead();
     return found;
 }
 
@@ -279,6 +281,12 @@ bool JSONHandler::saveDeviceConfigToFile(const QString &path)
                             QCoreApplication::translate("JSONHandler", "Cannot open file %1:\n%2.").arg(path, error));
         return false;
     }
+    if (!SystemConfiguration::Instance()->configurationRead())
+        KeypadDialogs::show(QMessageBox::Warning, QCoreApplication::translate("JSONHandler", "Save Configuration File"),
+                            QCoreApplication::translate("JSONHandler",
+                                                        "The keypad's configuration has not been read: %1 holds the "
+                                                        "program's default values, not the keypad's.")
+                                .arg(path));
     return true;
 }
 

@@ -71,6 +71,7 @@ private slots:
     void saveError();
     void saveOnFullDiskKeepsEarlierFile();
     void loadPushesScenesToTheDouble();
+    void failedReadsToldOncePerRun();
 
 private:
     KeypadDouble m_double;
@@ -101,7 +102,14 @@ void net_JSONHandler::saveBeforeAnyValue()
 {
     SceneModel::Instance()->setActiveSceneIndex(-1);
     const QString path = m_dir.filePath("fresh.js");
+    QVERIFY(!SystemConfiguration::Instance()->configurationRead());
     QVERIFY(JSONHandler(false).saveDeviceConfigToFile(path));
+    // Written, and said to hold defaults rather than the keypad's values.
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Save Configuration File"));
+    QCOMPARE(m_boxes.first().text, QStringLiteral("The keypad's configuration has not been read: %1 holds the "
+                                                  "program's default values, not the keypad's.")
+                                       .arg(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject top = QJsonDocument::fromJson(file.readAll()).object();
@@ -113,6 +121,36 @@ void net_JSONHandler::saveBeforeAnyValue()
                  {sourceFile("check_keypad_file.py"), path, sourceFile("keypad-config.schema.json")}, &out),
              qPrintable(out));
     SceneModel::Instance()->setActiveSceneIndex(0);
+}
+
+// A keypad that stops answering is told once until it answers again; a
+// configuration read from it is then saved without a warning.
+void net_JSONHandler::failedReadsToldOncePerRun()
+{
+    Comm *comm = Comm::Instance();
+    QSignalSpy ends(comm, &Comm::heartBeat); // the end of every reply's handling
+    auto readConfig = [&](bool answered) {
+        if (!answered)
+            m_double.script({{"path", JSONHandler::IfconfigPath}, {"mode", "404"}, {"times", 1}});
+        const qsizetype before = ends.size();
+        comm->getConfig();
+        QTRY_VERIFY_WITH_TIMEOUT(ends.size() > before, 20000);
+    };
+    readConfig(false);
+    readConfig(false);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Keypad Error"));
+    QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_boxes.first().text, QStringLiteral("The keypad at %1 did not answer the request for %2. The values "
+                                                  "shown are not the keypad's own until it answers.")
+                                       .arg(m_double.ip(), JSONHandler::IfconfigPath));
+    readConfig(true);
+    QVERIFY(SystemConfiguration::Instance()->configurationRead());
+    readConfig(false);
+    QCOMPARE(m_boxes.size(), 2);
+    m_boxes.clear();
+    QVERIFY(JSONHandler(false).saveDeviceConfigToFile(m_dir.filePath("read.js")));
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void net_JSONHandler::parsePaths_data()

@@ -25,6 +25,7 @@
 #include "TestPage.h"
 #include "USBInterface.h"
 #include "UserSettings.h"
+#include "ZQNetworkAccessManager.h"
 #include "dictionary/DeviceDictionary.h"
 
 #include <QAction>
@@ -1107,6 +1108,7 @@ void net_MainWindowCommands::keypadFileCommands()
     const auto restoreAddress = qScopeGuard([&] { Comm::Instance()->setAddress(keypadAddress); });
     Comm::Instance()->setAddress(m_localIp);
     QSignalSpy gets(Comm::Instance(), &Comm::sendGet);
+    QSignalSpy replies(ZQNetworkAccessManager::getInstance(), &ZQNetworkAccessManager::replyFinished);
     emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(1);
     // The four reads, in order, whether already handed to the transport or still queued.
     QStringList reads;
@@ -1116,6 +1118,18 @@ void net_MainWindowCommands::keypadFileCommands()
         reads << message.path;
     QCOMPARE(reads.mid(reads.size() - 4), QStringList({JSONHandler::IfconfigPath, JSONHandler::StatusPath,
                                                        JSONHandler::AmbientPath, JSONHandler::SupportPath}));
+    // Nothing answers there: the failed reads are told once, in a box.
+    auto supportAnswered = [&] {
+        for (const QList<QVariant> &reply : std::as_const(replies)) {
+            if (reply.at(1).toString() == JSONHandler::SupportPath)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(supportAnswered(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 5000);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Keypad Error"));
+    m_boxes.clear();
     QCOMPARE(m_fileDialogs.size(), 1);
     QCOMPARE(m_fileDialogs.first().kind, DialogSeam::FileDialog::SaveFile);
     QCOMPARE(m_fileDialogs.first().caption, QStringLiteral("Save Configuration File"));
