@@ -158,7 +158,9 @@ QString uTXDevice::getValueFor(const QString &key, const QByteArray &reply)
 void uTXDevice::connect()
 {
     m_usable = false;
-    const bool opened = onPortThread([this] { return m_port && m_engine->USBConnect(m_port.get()); });
+    if (!onPortThread([this] { return bool(m_port); }))
+        return;
+    const bool opened = onPortThread([this] { return m_engine->USBConnect(m_port.get()); });
     if (opened) {
         m_usable = true;
         setPlayback({QStringLiteral("passthrough")});
