@@ -298,9 +298,10 @@ bool JSONHandler::loadSavedFileToDevice(const QString &path)
     QByteArray bytes;
     QString reason;
     if (!GuardedFileRead::read(path, MaxFileBytes, &bytes, &reason)) {
-        KeypadDialogs::show(QMessageBox::Warning, loadError,
-                            QCoreApplication::translate("JSONHandler", "The configuration file cannot be loaded: %1.\n%2")
-                                .arg(reason, path));
+        KeypadDialogs::show(
+            QMessageBox::Warning, loadError,
+            QCoreApplication::translate("JSONHandler", "The configuration file cannot be loaded: %1.\n%2")
+                .arg(reason, path));
         return false;
     }
     QJsonParseError error;
@@ -368,4 +369,3 @@ bool JSONHandler::requestsScenesBack() const
 {
     return m_pushScenesToKeypad;
 }
-

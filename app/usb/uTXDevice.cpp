@@ -73,7 +73,6 @@ uTXDevice::~uTXDevice()
     m_portContext.reset();
 }
 
-
 quint16 uTXDevice::zqdp_generate_checksum(const quint8 *packet, int length)
 {
     quint32 sum = 0;

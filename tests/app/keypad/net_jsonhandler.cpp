@@ -107,9 +107,10 @@ void net_JSONHandler::saveBeforeAnyValue()
     // Written, and said to hold defaults rather than the keypad's values.
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().title, QStringLiteral("Save Configuration File"));
-    QCOMPARE(m_boxes.first().text, QStringLiteral("The keypad's configuration has not been read: %1 holds the "
-                                                  "program's default values, not the keypad's.")
-                                       .arg(path));
+    QCOMPARE(m_boxes.first().text,
+             QStringLiteral("The keypad's configuration has not been read: %1 holds the "
+                            "program's default values, not the keypad's.")
+                 .arg(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject top = QJsonDocument::fromJson(file.readAll()).object();
@@ -141,9 +142,10 @@ void net_JSONHandler::failedReadsToldOncePerRun()
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().title, QStringLiteral("Keypad Error"));
     QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
-    QCOMPARE(m_boxes.first().text, QStringLiteral("The keypad at %1 did not answer the request for %2. The values "
-                                                  "shown are not the keypad's own until it answers.")
-                                       .arg(m_double.ip(), JSONHandler::IfconfigPath));
+    QCOMPARE(m_boxes.first().text,
+             QStringLiteral("The keypad at %1 did not answer the request for %2. The values "
+                            "shown are not the keypad's own until it answers.")
+                 .arg(m_double.ip(), JSONHandler::IfconfigPath));
     readConfig(true);
     QVERIFY(SystemConfiguration::Instance()->configurationRead());
     readConfig(false);

@@ -123,8 +123,7 @@ void tst_KeypadWire::replyInPieces()
     // A non-ASCII name split inside its two-byte character, over many pieces.
     const QByteArray body = QStringLiteral("{\"id_string\":\"K\u00fcche\"}").toUtf8();
     const QByteArray reply = "HTTP/1.1 200 OK\r\n"
-        + (withLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray()) + "\r\n"
-        + body;
+        + (withLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray()) + "\r\n" + body;
     KeypadHttpReply reader;
     for (int i = 0; i < reply.size() - 1; ++i)
         QVERIFY(!reader.feed(reply.mid(i, 1)));

@@ -5,7 +5,6 @@
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "Comm.h"
-#include "JSONHandler.h"
 #include "CsvHandler.h"
 #include "DataSupply.h"
 #include "DeviceInformation.h"
@@ -14,6 +13,7 @@
 #include "DeviceModel.h"
 #include "DeviceTreeViewDelegate.h"
 #include "DialogSeam.h"
+#include "JSONHandler.h"
 #include "Light.h"
 #include "LightSim.h"
 #include "Lumaset.h"
@@ -1116,8 +1116,9 @@ void net_MainWindowCommands::keypadFileCommands()
         reads << get.at(0).value<QNetworkRequest>().url().path();
     for (const KeypadMessage &message : Comm::Instance()->queuedMessages())
         reads << message.path;
-    QCOMPARE(reads.mid(reads.size() - 4), QStringList({JSONHandler::IfconfigPath, JSONHandler::StatusPath,
-                                                       JSONHandler::AmbientPath, JSONHandler::SupportPath}));
+    QCOMPARE(reads.mid(reads.size() - 4),
+             QStringList({JSONHandler::IfconfigPath, JSONHandler::StatusPath, JSONHandler::AmbientPath,
+                          JSONHandler::SupportPath}));
     // Nothing answers there: the failed reads are told once, in a box.
     auto supportAnswered = [&] {
         for (const QList<QVariant> &reply : std::as_const(replies)) {

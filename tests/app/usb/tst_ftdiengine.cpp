@@ -60,8 +60,9 @@ void tst_FTDIEngine::missingLibFtdiNamedOnce()
     const auto withoutLibFtdi = FTDIEngine::platformBackend(false);
     const auto again = FTDIEngine::platformBackend(false);
     QCOMPARE(g_notices.size(), 1);
-    QCOMPARE(g_notices.first(), QStringLiteral("USB DMX interfaces are not available: this build has no libftdi1 "
-                                               "support, so no USB interface is looked for."));
+    QCOMPARE(g_notices.first(),
+             QStringLiteral("USB DMX interfaces are not available: this build has no libftdi1 "
+                            "support, so no USB interface is looked for."));
     int count = -1;
     QCOMPARE(withoutLibFtdi->FT_ListDevices(&count, FTDIBackend::LIST_NUMBER_ONLY), FTDIBackend::OK);
     QCOMPARE(count, 0);
