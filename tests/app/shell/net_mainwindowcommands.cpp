@@ -50,6 +50,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using Calls = QList<QPair<QString, QVariantList>>;
 using Targets = QHash<QString, QList<QString>>;
 using Supplies = QList<QPair<quint64, int>>;
@@ -1162,6 +1164,18 @@ void net_MainWindowCommands::keypadFileCommands()
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().title, QStringLiteral("Load Error"));
     QVERIFY(!builderCalls().contains(QPair<QString, QVariantList>("handleKeystraConfigurationChanged", {})));
+
+    // A named pipe is refused, not opened (an open would wait for a writer).
+    m_boxes.clear();
+    const QString pipe = m_config.filePath(QStringLiteral("pipe.js"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    m_fileAnswer = pipe;
+    emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(0);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Load Error"));
+    QCOMPARE(m_boxes.first().text,
+             QStringLiteral("The configuration file cannot be loaded: it is not a regular file.\n") + pipe);
+    QFile::remove(pipe);
 
     m_fileDialogs.clear();
     m_boxes.clear();
