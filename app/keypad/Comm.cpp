@@ -188,45 +188,23 @@ void Comm::sendQueueData()
 
 // Requests -----------------------------------------------------------------
 
-void Comm::record(const QString &name)
-{
-    QMutexLocker lock(&m_callsMutex);
-    m_calls.append(name);
-}
-
-QStringList Comm::recordedCalls() const
-{
-    QMutexLocker lock(&m_callsMutex);
-    return m_calls;
-}
-
-void Comm::clearRecordedCalls()
-{
-    QMutexLocker lock(&m_callsMutex);
-    m_calls.clear();
-}
-
 void Comm::getConfig()
 {
-    record(QStringLiteral("getConfig"));
     sendData(JSONHandler::IfconfigPath, QString(), false, false, GET_CONFIG);
 }
 
 void Comm::getStatus()
 {
-    record(QStringLiteral("getStatus"));
     sendData(JSONHandler::StatusPath, QString(), false, false, GET_STATUS);
 }
 
 void Comm::getAmbient()
 {
-    record(QStringLiteral("getAmbient"));
     sendData(JSONHandler::AmbientPath, QString(), false, false, GET_AMBIENT);
 }
 
 void Comm::getSupport()
 {
-    record(QStringLiteral("getSupport"));
     sendData(JSONHandler::SupportPath, QString(), false, false, GET_SUPPORT);
 }
 
@@ -298,7 +276,6 @@ void Comm::sendAmbient(bool nightLight, int, int, int)
 
 void Comm::sendFactoryReset()
 {
-    record(QStringLiteral("sendFactoryReset"));
     sendData(QStringLiteral("/api/v1/reset.js"), compact(QJsonObject{{"reset_all", true}}), true, false, POST_DATA);
     sendDelay(TimeScale::scaled(ResetHoldMs));
 }
@@ -383,6 +360,18 @@ void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool
     if (path == QLatin1String("ERROR")) {
         emit networkError();
         return;
+    }
+    if (!answered) {
+        // Said once until the keypad answers again.
+        if (!m_readFailureShown) {
+            m_readFailureShown = true;
+            KeypadDialogs::show(QMessageBox::Warning, tr("Keypad Error"),
+                                tr("The keypad at %1 did not answer the request for %2. The values shown are not "
+                                   "the keypad's own until it answers.")
+                                    .arg(address(), path));
+        }
+    } else {
+        m_readFailureShown = false;
     }
     QJsonDocument document = jsonDoc;
     QString replyPath = path;

@@ -71,9 +71,6 @@ public:
     QList<KeypadMessage> queuedMessages() const;
     bool listening() const;
 
-    QStringList recordedCalls() const;
-    void clearRecordedCalls();
-
 public slots:
     void getScene(int index);
     void setActiveButton(int index);
@@ -101,7 +98,6 @@ private slots:
 
 private:
     Comm();
-    void record(const QString &name);
     void startQueueTimer();
     bool fromKeypad(const class QHostAddress &sender) const;
     void readButtonNow(int button);
@@ -118,7 +114,5 @@ private:
     int m_savedSceneIndex = 0;
     QElapsedTimer m_lastSend; // last request handed to the transport
     bool m_readAtHead = false; // a query's scene read waits at the queue's head
-
-    mutable QMutex m_callsMutex;
-    QStringList m_calls;
+    bool m_readFailureShown = false; // since the keypad last answered a read
 };

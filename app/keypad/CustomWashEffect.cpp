@@ -23,6 +23,7 @@ void CustomWashEffect::setDataFromJson(QJsonObject &json)
 {
     ColorWashEffect::setDataFromJson(json);
     m_colorList.clear();
+    forgetReadColors();
     const QLatin1String countKey("num-custom-colors");
     if (!json.contains(countKey))
         return;
@@ -44,7 +45,7 @@ void CustomWashEffect::setDataFromJson(QJsonObject &json)
             keypad.x = KeypadJson::toInt(array.at(3));
             keypad.y = KeypadJson::toInt(array.at(4));
         }
-        m_colorList.append(colorFromKeypad(keypad));
+        m_colorList.append(readKeypadColor(int(m_colorList.size()), keypad));
     }
 }
 
@@ -58,7 +59,7 @@ QJsonObject CustomWashEffect::getDataToJson() const
     const int count = KeypadJson::clamp(int(m_colorList.size()), 0, MaxColors);
     json.insert(QLatin1String("num-custom-colors"), count);
     for (int i = 0; i < count; ++i) {
-        const KeypadColor keypad = colorToKeypad(m_colorList.at(i));
+        const KeypadColor keypad = keypadColorAt(i, m_colorList.at(i));
         json.insert(QStringLiteral("custom-color-%1").arg(i),
                     QJsonArray({keypad.hue, keypad.saturation, keypad.intensity, keypad.x, keypad.y}));
     }

@@ -10,10 +10,11 @@
 #include "SceneModel.h"
 #include "SystemConfiguration.h"
 
+#include "dictionary/CheckedSave.h"
+#include "dictionary/GuardedFileRead.h"
+
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -155,6 +156,8 @@ bool JSONHandler::parseConfig(const QJsonObject &o)
     if (has("dmx_unicast_ip"))
         c->setDMXUnicastIpAddress(
             SystemConfiguration::unicastAddressFromInt(KeypadJson::toInt(o.value("dmx_unicast_ip"))), true);
+    if (found)
+        c->setConfigurationRead();
     return found;
 }
 
@@ -271,21 +274,19 @@ bool JSONHandler::saveDeviceConfigToFile(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    m_calls.append(QStringLiteral("save ") + path);
-    QSaveFile file(path);
-    const QString failText = QCoreApplication::translate("JSONHandler", "Cannot open file %1:\n%2.");
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        KeypadDialogs::show(QMessageBox::Warning, QCoreApplication::translate("JSONHandler", "Save Error"),
-                            failText.arg(path, file.errorString()));
-        return false;
-    }
     const QByteArray text = QJsonDocument(fileObject()).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || !file.commit()) {
+    QString error;
+    if (!CheckedSave::write(path, text, &error)) {
         KeypadDialogs::show(QMessageBox::Warning, QCoreApplication::translate("JSONHandler", "Save Error"),
-                            failText.arg(path, file.errorString()));
-        file.cancelWriting();
+                            QCoreApplication::translate("JSONHandler", "Cannot open file %1:\n%2.").arg(path, error));
         return false;
     }
+    if (!SystemConfiguration::Instance()->configurationRead())
+        KeypadDialogs::show(QMessageBox::Warning, QCoreApplication::translate("JSONHandler", "Save Configuration File"),
+                            QCoreApplication::translate("JSONHandler",
+                                                        "The keypad's configuration has not been read: %1 holds the "
+                                                        "program's default values, not the keypad's.")
+                                .arg(path));
     return true;
 }
 
@@ -293,18 +294,18 @@ bool JSONHandler::loadSavedFileToDevice(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    m_calls.append(QStringLiteral("load ") + path);
-    QFile file(path);
     const QString loadError = QCoreApplication::translate("JSONHandler", "Load Error");
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString reason;
+    if (!GuardedFileRead::read(path, MaxFileBytes, &bytes, &reason)) {
         KeypadDialogs::show(
             QMessageBox::Warning, loadError,
-            QCoreApplication::translate("JSONHandler", "Cannot open file %1:\n%2.").arg(path, file.errorString()));
+            QCoreApplication::translate("JSONHandler", "The configuration file cannot be loaded: %1.\n%2")
+                .arg(reason, path));
         return false;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     const QJsonObject top = document.object();
     qDebug() << document;
     const bool known = error.error == QJsonParseError::NoError && document.isObject()
@@ -367,9 +368,4 @@ bool JSONHandler::loadSavedFileToDevice(const QString &path)
 bool JSONHandler::requestsScenesBack() const
 {
     return m_pushScenesToKeypad;
-}
-
-QStringList JSONHandler::recordedCalls() const
-{
-    return m_calls;
 }

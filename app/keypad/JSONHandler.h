@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-#include <QStringList>
 
 // Turns the keypad's JSON into the keypad model and back: parses the
 // replies of the keypad's REST paths into SystemConfiguration and the scene
@@ -40,10 +39,12 @@ public:
     bool saveDeviceConfigToFile(const QString &path);
 
     bool requestsScenesBack() const;
-    QStringList recordedCalls() const;
+
+    // Bound of a configuration file read: six scenes and four sections take
+    // a few kilobytes.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
 
 private:
     int m_activeButton = -1;
     bool m_pushScenesToKeypad;
-    QStringList m_calls;
 };

@@ -37,7 +37,18 @@ void KeypadHttpReply::readHeader()
 
 bool KeypadHttpReply::isComplete() const
 {
-    return m_bodyStart >= 0 && m_contentLength >= 0 && m_bytes.size() - m_bodyStart >= m_contentLength;
+    if (m_bodyStart < 0)
+        return false;
+    if (m_contentLength >= 0)
+        return m_bytes.size() - m_bodyStart >= m_contentLength;
+    // Without a length: a reply that is not OK is not read further, and the
+    // keypad's body is one JSON object or array, which no proper prefix of it
+    // parses as.
+    if (!isOk())
+        return true;
+    QJsonParseError error;
+    QJsonDocument::fromJson(m_bytes.mid(m_bodyStart), &error);
+    return error.error == QJsonParseError::NoError;
 }
 
 bool KeypadHttpReply::isOk() const

@@ -5,7 +5,8 @@
 
 // Collects one HTTP reply from the keypad as it arrives in pieces. The reply
 // is complete once its header has ended and Content-Length bytes of body
-// are in; without a Content-Length the body runs to the end of the stream.
+// are in; without a Content-Length, once the body is a whole JSON document
+// (or at once when the status is not OK), else at the end of the stream.
 class KeypadHttpReply
 {
 public:

@@ -57,3 +57,23 @@ KeystraEffect::KeypadColor KeystraEffect::colorToKeypad(const QString &text)
     out.intensity = KeypadJson::clamp(v, 0, 255);
     return out;
 }
+
+QString KeystraEffect::readKeypadColor(int slot, const KeypadColor &color)
+{
+    const QString text = colorFromKeypad(color);
+    m_asRead.insert(slot, ReadColor{text, color});
+    return text;
+}
+
+KeystraEffect::KeypadColor KeystraEffect::keypadColorAt(int slot, const QString &text) const
+{
+    const auto read = m_asRead.constFind(slot);
+    if (read != m_asRead.cend() && read->text == text) {
+        KeypadColor keypad = read->keypad;
+        keypad.hue = KeypadJson::clamp(keypad.hue, 0, 1536);
+        keypad.saturation = KeypadJson::clamp(keypad.saturation, 0, 255);
+        keypad.intensity = KeypadJson::clamp(keypad.intensity, 0, 255);
+        return keypad;
+    }
+    return colorToKeypad(text);
+}

@@ -2,6 +2,7 @@
 
 #include "KeystraEffectType.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -38,6 +39,21 @@ public:
 signals:
     void effectParamsChanged();
 
+protected:
+    // As colorFromKeypad, remembering the keypad's own values for the colour
+    // at slot: while the colour there stays the same text, keypadColorAt()
+    // gives those values back instead of converting through whole degrees.
+    QString readKeypadColor(int slot, const KeypadColor &color);
+    KeypadColor keypadColorAt(int slot, const QString &text) const;
+    void forgetReadColors() { m_asRead.clear(); }
+
 private:
+    struct ReadColor
+    {
+        QString text;
+        KeypadColor keypad;
+    };
+
     const KeystraEffectType m_type;
+    QHash<int, ReadColor> m_asRead;
 };

@@ -33,12 +33,12 @@ void KeystraFixedColorEffect::setDataFromJson(QJsonObject &json)
     keypad.intensity = KeypadJson::toInt(json.value(QLatin1String("intensity")));
     keypad.x = KeypadJson::toInt(json.value(QLatin1String("x")));
     keypad.y = KeypadJson::toInt(json.value(QLatin1String("y")));
-    m_color = colorFromKeypad(keypad);
+    m_color = readKeypadColor(0, keypad);
 }
 
 QJsonObject KeystraFixedColorEffect::getDataToJson() const
 {
-    const KeypadColor keypad = colorToKeypad(m_color);
+    const KeypadColor keypad = keypadColorAt(0, m_color);
     QJsonObject json;
     json.insert(QLatin1String("effect_name"), effectNameForType(FixedColor));
     json.insert(QLatin1String("x"), keypad.x);

@@ -78,6 +78,11 @@ public:
     // Show button with index 0 to 5.
     bool isSceneEnabled(int index) const;
 
+    // Whether the configuration came from the keypad (or a configuration
+    // file) at least once; until then the values are the program's defaults.
+    bool configurationRead() const { return m_configurationRead; }
+    void setConfigurationRead() { m_configurationRead = true; }
+
     // The keypad's "config" object; withAddress adds "ip".
     QJsonObject JsonData(bool withAddress) const;
     // One element: the compact JSON text of JsonData(withAddress).
@@ -137,6 +142,7 @@ private:
     bool storeInt(int &slot, int value, int low, int high, const char *badText);
     void setSceneState(int index, bool value, bool emitSignal);
 
+    bool m_configurationRead = false;
     QString m_name;
     QString m_ipAddress;
     QString m_version;

@@ -12,7 +12,10 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cerrno>
 #include <mutex>
+
+#include <poll.h>
 
 ZQNetworkAccessManager *ZQNetworkAccessManager::s_instance = nullptr;
 
@@ -47,6 +50,7 @@ void ZQNetworkAccessManager::requestDelete()
     if (!instance)
         return;
     s_instance = nullptr;
+    instance->m_ending = true;
     WorkerThreadEnd::deleteWithThread(instance, instance->m_thread);
 }
 
@@ -106,7 +110,7 @@ QJsonDocument ZQNetworkAccessManager::doProcessRequest(const QString &host, cons
     if (address.isNull())
         return document;
     socket.connectToHost(address, KeypadPort, QIODevice::ReadWrite);
-    const bool connected = socket.waitForConnected(ConnectWaitMs);
+    const bool connected = waitForConnection(socket, QDeadlineTimer(ConnectWaitMs));
     // Spacing counts from here: this connection's SYN is out by now, however
     // late this thread ran.
     m_lastStart.start();
@@ -125,9 +129,13 @@ QJsonDocument ZQNetworkAccessManager::doProcessRequest(const QString &host, cons
         KeypadHttpReply reply;
         QDeadlineTimer deadline(ReplyWaitMs);
         bool complete = false;
-        while (!complete && !deadline.hasExpired()) {
-            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime())))
-                break;
+        while (!complete && !deadline.hasExpired() && !m_ending) {
+            if (socket.bytesAvailable() == 0
+                && !socket.waitForReadyRead(int(qMin<qint64>(WaitSliceMs, deadline.remainingTime())))) {
+                if (socket.state() != QAbstractSocket::ConnectedState)
+                    break;
+                continue;
+            }
             complete = reply.feed(socket.readAll());
         }
         if (!complete)
@@ -138,6 +146,27 @@ QJsonDocument ZQNetworkAccessManager::doProcessRequest(const QString &host, cons
     socket.flush();
     socket.close();
     return document;
+}
+
+// waitForConnected() gives up the attempt when it times out, so the wait
+// watches the socket itself, a slice at a time, and lets Qt finish the
+// connection once it is writable.
+bool ZQNetworkAccessManager::waitForConnection(QTcpSocket &socket, const QDeadlineTimer &deadline) const
+{
+    while (socket.state() == QAbstractSocket::ConnectingState || socket.state() == QAbstractSocket::HostLookupState) {
+        if (m_ending || deadline.hasExpired())
+            return false;
+        const qintptr descriptor = socket.socketDescriptor();
+        if (descriptor < 0)
+            return socket.waitForConnected(int(deadline.remainingTime()));
+        pollfd watched{int(descriptor), POLLOUT, 0};
+        const int ready = ::poll(&watched, 1, int(qMin<qint64>(WaitSliceMs, deadline.remainingTime())));
+        if (ready > 0)
+            return socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())));
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+    return socket.state() == QAbstractSocket::ConnectedState;
 }
 
 void ZQNetworkAccessManager::keepSpacing()
@@ -155,6 +184,10 @@ void ZQNetworkAccessManager::exchange(const QNetworkRequest &request, const QByt
     const QUrl url = request.url();
     const QString host = url.host(QUrl::FullyDecoded);
     const QString path = url.path(QUrl::FullyDecoded);
+    if (m_ending) {
+        emit replyFinished(QJsonDocument(), path, ignoreReply);
+        return;
+    }
     QByteArray bytes;
     if (body) {
         bytes = buildRequestHeader(POST_REQUEST, path, host, int(body->size())).toLatin1();

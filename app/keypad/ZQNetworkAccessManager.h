@@ -8,6 +8,10 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <atomic>
+
+class QDeadlineTimer;
+class QTcpSocket;
 class QThread;
 
 // The keypad's HTTP transport, in a thread of its own: one fresh TCP
@@ -29,10 +33,14 @@ public:
     static constexpr int ReplyWaitMs = 10000;
     // Least time from one exchange's connection to the next one's start.
     static constexpr int MinSpacingMs = 101;
+    // The waits of an exchange look at the end request this often.
+    static constexpr int WaitSliceMs = 50;
 
     static ZQNetworkAccessManager *getInstance();
     // Deletes the instance in its thread and ends that thread (nothing when
     // none exists); at the program's end, getInstance() is not called after it.
+    // The running exchange stops within a wait slice and the queued ones are
+    // not made, so this returns in bounded time whatever waits in the queue.
     static void requestDelete();
 
     explicit ZQNetworkAccessManager(QThread *thread);
@@ -58,11 +66,13 @@ private slots:
 private:
     void exchange(const QNetworkRequest &request, const QByteArray *body, bool ignoreReply);
     void keepSpacing();
+    bool waitForConnection(QTcpSocket &socket, const QDeadlineTimer &deadline) const;
 
     static ZQNetworkAccessManager *s_instance;
 
     bool m_initialized = false;
     QThread *m_thread = nullptr;
     QRecursiveMutex m_mutex;
+    std::atomic<bool> m_ending{false}; // set from the ending thread
     QElapsedTimer m_lastStart; // when the last connection was made (or failed)
 };

@@ -46,6 +46,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -1901,8 +1902,11 @@ void Lumaset::openKeystraFile()
         {DialogSeam::FileDialog::OpenFile, this, tr("Open Configuration File"), defaultFolder(), CONFIGURATION_FILTER});
     if (path.isEmpty())
         return;
+    // Only a missing or regular file is opened here: a pipe would block the
+    // open, and the handler refuses whatever is not a regular file.
+    const QFileInfo info(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if ((!info.exists() || info.isFile()) && !file.open(QIODevice::ReadOnly)) {
         DialogSeam::message({QMessageBox::Warning, QApplication::activeWindow(), tr("Open Error"),
                              tr("Cannot open file %1:\n%2.").arg(path, file.errorString()), QMessageBox::Ok,
                              QMessageBox::NoButton});

@@ -10,6 +10,7 @@
 #include <QMutex>
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 QMutex s_engineMutex;
@@ -17,17 +18,19 @@ FTDIEngine *s_engine = nullptr;
 
 constexpr quint8 LABEL_SERIAL_NUMBER = 10;
 
+#ifdef VEXA_HAVE_LIBFTDI
+constexpr bool kBuiltWithLibFtdi = true;
+#else
+constexpr bool kBuiltWithLibFtdi = false;
+#endif
+
 std::unique_ptr<FTDIBackend> makeDefaultBackend()
 {
     const QByteArray emulated = qgetenv("VEXA_USB_EMULATED");
     if (!emulated.isNull())
         return std::make_unique<EmulatedFTDIBackend>(
             EmulatedFTDIBackend::parseDeviceList(QString::fromLocal8Bit(emulated)));
-#ifdef VEXA_HAVE_LIBFTDI
-    return std::make_unique<LibFtdiBackend>();
-#else
-    return std::make_unique<EmulatedFTDIBackend>();
-#endif
+    return FTDIEngine::platformBackend(kBuiltWithLibFtdi);
 }
 
 QString versionText(quint32 version)
@@ -41,6 +44,21 @@ QString versionText(quint32 version)
     return QString::fromLatin1(text);
 }
 } // namespace
+
+std::unique_ptr<FTDIBackend> FTDIEngine::platformBackend(bool withLibFtdi)
+{
+#ifdef VEXA_HAVE_LIBFTDI
+    if (withLibFtdi)
+        return std::make_unique<LibFtdiBackend>();
+#endif
+    static std::once_flag told;
+    std::call_once(told, [] {
+        qWarning().noquote() << "USB DMX interfaces are not available: this build has no libftdi1 support, so no "
+                                "USB interface is looked for.";
+    });
+    Q_UNUSED(withLibFtdi)
+    return std::make_unique<EmulatedFTDIBackend>();
+}
 
 FTDIEngine *FTDIEngine::getInstance()
 {

@@ -34,6 +34,9 @@ public:
     // libftdi1 when built with it.
     void setBackend(std::unique_ptr<FTDIBackend> backend);
     FTDIBackend *backend() const { return m_backend.get(); }
+    // The platform's own backend: libftdi1, or in a build without it an empty
+    // emulated one, which the log names once per process.
+    static std::unique_ptr<FTDIBackend> platformBackend(bool withLibFtdi);
 
     QList<Found> discoverDevices();
 

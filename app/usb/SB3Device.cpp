@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,24 @@ quint32 SB3Device::sendPacket(quint16 type, const quint8 *payload, int length, b
 }
 
 int SB3Device::receive(quint8 *buffer, int capacity)
+{
+    if (!m_setAsideFor && !m_setAside.isEmpty()) {
+        const QByteArray packet = m_setAside.takeFirst();
+        if (packet.size() > capacity)
+            return -1;
+        std::memcpy(buffer, packet.constData(), size_t(packet.size()));
+        return int(packet.size());
+    }
+    for (;;) {
+        const int length = receiveFromLine(buffer, capacity);
+        if (!m_setAsideFor || length < SB3Packet::HEADER_SIZE || !SB3Packet::valid(buffer, length)
+            || SB3Packet::sequence(buffer) != *m_setAsideFor)
+            return length;
+        m_setAside.append(QByteArray(reinterpret_cast<const char *>(buffer), length));
+    }
+}
+
+int SB3Device::receiveFromLine(quint8 *buffer, int capacity)
 {
     SB3PacketDecoder decoder(buffer, capacity);
     for (;;) {
@@ -186,11 +205,20 @@ bool SB3Device::livePlay(quint8 port, const quint8 *data, int length)
 
 int SB3Device::getMemoryInfo(SB3USB_MemoryInfo *info)
 {
+    QMutexLocker request(&m_memoryRequest);
     QMutexLocker lock(&ioMutex());
     if (m_connected != 1)
         return RESULT_NOT_CONNECTED;
+    m_setAside.clear();
     const quint32 sequence = sendPacket(SB3Packet::TYPE_GET_MEMORY, nullptr, 0);
+    // The controller takes its time over this one; other exchanges (the DMX
+    // output above all) go on meanwhile and set its packets aside.
+    m_setAsideFor = sequence;
+    lock.unlock();
     wait(1000);
+    lock.relock();
+    m_setAsideFor.reset();
+    const auto dropSetAside = qScopeGuard([this] { m_setAside.clear(); });
     quint8 *reply = t_replyBuffer.data();
     int length = receive(reply, SB3Packet::REPLY_CAPACITY);
     for (int extra = 0;; ++extra) {

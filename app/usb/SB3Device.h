@@ -3,6 +3,12 @@
 #include "FTDIEngine.h"
 #include "USBDevice.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+
+#include <optional>
+
 struct SB3USB_MemoryInfo
 {
     quint32 size = 0;
@@ -84,9 +90,12 @@ private:
     void writeTimeZone(const QString &text) { setTimeZone(text); }
 
     quint32 sendPacket(quint16 type, const quint8 *payload, int length, bool *written = nullptr);
-    // Decoded length, or -1 when a read ends the reception or the packet
-    // does not fit `capacity`.
+    // The next packet for the exchange in hand: while a memory request waits
+    // without the lock, its reply and acknowledgement are set aside for it,
+    // and handed to it first once it reads again. Decoded length, or -1 when
+    // a read ends the reception or the packet does not fit `capacity`.
     int receive(quint8 *buffer, int capacity);
+    int receiveFromLine(quint8 *buffer, int capacity);
     int frameAttempts(quint8 port, quint8 startCode, const quint8 *data, int count, bool checkConnected);
     bool newerLocation() const { return m_firmwareVersion > 0x01002F; }
     QString readLocation(int wholeId, int hundredthsId, double &cache, const char *what);
@@ -96,6 +105,11 @@ private:
     FTDIEngine *m_engine;
     int m_connected = 0;
     quint32 m_sequence = 0;
+    // One memory request at a time; while it waits, m_setAsideFor holds its
+    // sequence number and m_setAside the packets read for it (both under ioMutex).
+    QMutex m_memoryRequest;
+    std::optional<quint32> m_setAsideFor;
+    QList<QByteArray> m_setAside;
     double m_latitude = 0;
     double m_longitude = 0;
     qint16 m_timeZone = 0;

@@ -293,9 +293,9 @@ bool USBInterface::updateProperties(quint64 serial, const QMap<QString, QString>
     return result;
 }
 
-USBDevice *USBInterface::findUSBDevice(quint64 serial)
+std::shared_ptr<USBDevice> USBInterface::findUSBDevice(quint64 serial)
 {
-    return device(serial).get();
+    return device(serial);
 }
 
 int USBInterface::deviceType(quint64 serial)

@@ -57,7 +57,9 @@ public:
     void setPropertyValue(quint64 serial, const QString &displayName, const QString &value);
     // False for an unknown serial and when a write failed.
     bool updateProperties(quint64 serial, const QMap<QString, QString> &properties);
-    USBDevice *findUSBDevice(quint64 serial);
+    // Shared with the table: a rediscovery that replaces the device frees it
+    // only once the caller lets go.
+    std::shared_ptr<USBDevice> findUSBDevice(quint64 serial);
     int deviceType(quint64 serial);
 
 signals:

@@ -4,8 +4,12 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <QMutexLocker>
 #include <QSerialPort>
+#include <QThread>
+
+#include <type_traits>
 
 namespace {
 const QByteArray USER_AGENT = "User-Agent: Huecraft/3.0\r\n";
@@ -16,17 +20,40 @@ quint16 le16(const char *p)
 }
 } // namespace
 
+template <typename Work>
+auto uTXDevice::onPortThread(Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    if (QThread::currentThread() == m_portThread.get())
+        return work();
+    QObject *context = m_portContext.get();
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(context, std::move(work), Qt::BlockingQueuedConnection);
+    } else {
+        Result result{};
+        QMetaObject::invokeMethod(context, std::move(work), Qt::BlockingQueuedConnection, &result);
+        return result;
+    }
+}
+
 uTXDevice::uTXDevice(const QString &portName)
     : USBDevice(UTONE_PLAYER)
     , m_engine(uTXEngine::getInstance())
     , m_okArray(4, '\0')
 {
-    m_port = std::make_unique<QSerialPort>(portName);
-    m_port->setBaudRate(115200);
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    m_portThread = std::make_unique<QThread>();
+    m_portThread->setObjectName(QStringLiteral("uTXPort"));
+    m_portContext = std::make_unique<QObject>();
+    m_portContext->moveToThread(m_portThread.get());
+    m_portThread->start();
+    onPortThread([this, portName] {
+        m_port = std::make_unique<QSerialPort>(portName);
+        m_port->setBaudRate(115200);
+        m_port->setDataBits(QSerialPort::Data8);
+        m_port->setParity(QSerialPort::NoParity);
+        m_port->setStopBits(QSerialPort::OneStop);
+        m_port->setFlowControl(QSerialPort::NoFlowControl);
+    });
     connect();
 }
 
@@ -35,10 +62,15 @@ uTXDevice::~uTXDevice()
     if (m_usable)
         setPlayback({QStringLiteral("active_effect")});
     m_usable = false;
-    if (m_port) {
-        m_engine->USBDisconnect(m_port.get());
-        m_port.reset();
-    }
+    onPortThread([this] {
+        if (m_port) {
+            m_engine->USBDisconnect(m_port.get());
+            m_port.reset();
+        }
+    });
+    m_portThread->quit();
+    m_portThread->wait();
+    m_portContext.reset();
 }
 
 quint16 uTXDevice::zqdp_generate_checksum(const quint8 *packet, int length)
@@ -125,18 +157,21 @@ QString uTXDevice::getValueFor(const QString &key, const QByteArray &reply)
 void uTXDevice::connect()
 {
     m_usable = false;
-    if (!m_port)
+    if (!onPortThread([this] { return bool(m_port); }))
         return;
-    if (m_engine->USBConnect(m_port.get())) {
+    const bool opened = onPortThread([this] { return m_engine->USBConnect(m_port.get()); });
+    if (opened) {
         m_usable = true;
         setPlayback({QStringLiteral("passthrough")});
         getProductData();
         return;
     }
     qDebug() << "******* uTXDevice::connect(): failed to connect";
-    m_usable = false;
-    m_engine->USBDisconnect(m_port.get());
-    m_port.reset();
+    onPortThread([this] {
+        if (m_port)
+            m_engine->USBDisconnect(m_port.get());
+        m_port.reset();
+    });
 }
 
 bool uTXDevice::waitForBytesAvailable(int count)
@@ -193,11 +228,17 @@ QByteArray uTXDevice::sendMessages(const QByteArray &request)
     if (!m_usable || request.size() > MAX_PAYLOAD)
         return {};
     const QByteArray packet = buildPacket(request);
-    if (!m_port) {
+    QMutexLocker lock(&ioMutex());
+    if (!onPortThread([this] { return bool(m_port); })) {
         m_playback.reset();
         emit deviceFault(0, 51);
         return {};
     }
+    return onPortThread([this, &packet] { return exchange(packet); });
+}
+
+QByteArray uTXDevice::exchange(const QByteArray &packet)
+{
     QByteArray reply;
     for (int attempt = 0; attempt < 4; ++attempt) {
         m_port->clear();
@@ -384,11 +425,14 @@ bool uTXDevice::sendDMXFrame(quint8 startCode, const quint8 *data, int count)
     const QByteArray payload = requestText(QStringLiteral("POST"), QStringLiteral("/v1/passthrough.bin"), body);
     if (payload.size() > MAX_PAYLOAD)
         return false;
-    if (!m_port)
-        return false;
-    QMutexLocker lock(&ioMutex());
     const QByteArray packet = buildPacket(payload);
-    if (m_port->write(packet) < 1)
+    QMutexLocker lock(&ioMutex());
+    return onPortThread([this, &packet] { return writeFrame(packet); });
+}
+
+bool uTXDevice::writeFrame(const QByteArray &packet)
+{
+    if (!m_port || m_port->write(packet) < 1)
         return false;
     QByteArray header;
     QByteArray ackBody;

@@ -5,15 +5,21 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
 class QSerialPort;
+class QThread;
 class uTXEngine;
 
 // The serial show player: HTTP/1.1 request texts in checksummed packets over
 // a USB serial port, to read its descriptor, switch its output between the
 // computer's DMX stream and its own effect, and stream DMX frames to it.
+//
+// The port lives on a thread of its own and is used only there: callers on
+// any thread hand each exchange to it and wait, one at a time under the
+// device I/O lock.
 class uTXDevice : public USBDevice
 {
     Q_OBJECT
@@ -52,7 +58,6 @@ public:
     void connect();
     bool connected() const { return m_usable; }
     QByteArray sendMessages(const QByteArray &request);
-    bool waitForBytesAvailable(int count);
     void getProductData();
     void setPlayback(const QStringList &list);
     std::optional<QStringList> readPlayback();
@@ -64,7 +69,7 @@ public:
     bool sendDMXFrame(quint8 startCode, const quint8 *data, int count);
     bool livePlay(quint8 port, const quint8 *data, int length) override;
     bool updateLightProperties(quint64 fixture, const QMap<QString, QString> &properties) override;
-    bool showMode() const { return m_showMode; }
+    bool showMode() const { return m_showMode.load(); }
     QString serialNumberText() const { return m_serialNumberText; }
 
 public slots:
@@ -72,14 +77,23 @@ public slots:
     bool sendBufferByPortIndex(int portIndex, unsigned int startCode, const uchar *buffer, int bufferLength) override;
 
 private:
+    // Runs `work` on the port's thread and waits for it.
+    template <typename Work>
+    auto onPortThread(Work work);
+    // On the port's thread:
+    QByteArray exchange(const QByteArray &packet);
+    bool writeFrame(const QByteArray &packet);
+    bool waitForBytesAvailable(int count);
     bool readPacket(QByteArray &header, QByteArray &payload, bool waitForHeader);
     void commBreak();
 
     uTXEngine *m_engine;
     QByteArray m_okArray;
-    bool m_showMode = true;
+    std::atomic<bool> m_showMode{true};
     QString m_activeShow;
-    std::unique_ptr<QSerialPort> m_port;
+    std::unique_ptr<QThread> m_portThread;
+    std::unique_ptr<QObject> m_portContext; // lives on m_portThread
+    std::unique_ptr<QSerialPort> m_port; // made, used and deleted on m_portThread
     QString m_productString;
     QString m_productionDate;
     QString m_serialNumberText;

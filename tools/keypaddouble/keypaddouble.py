@@ -7,7 +7,8 @@ serve:  an HTTP/1.1 server (Python http.server) on TCP port 80 of one
         path, headers, body, raw bytes, arrival time) and replying as a
         script says: one-line JSON, 404, a delay, silence, a body split over
         two TCP writes 50 ms apart, a multi-line body, a body followed by
-        CR LF, a body without Content-Length.
+        CR LF, a body without Content-Length (the connection closed after
+        it, or kept open).
         Controlled through a Unix socket, one JSON object per line.
 notify: sends one keypad datagram (hex) from a chosen source address.
 """
@@ -286,6 +287,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/json")
         if mode == "nolength":
             self.close_connection = True
+        elif mode == "nolength-open":
+            pass  # no length, and the connection stays open
         else:
             self.send_header("Content-Length", str(len(payload)))
         self.end_headers()

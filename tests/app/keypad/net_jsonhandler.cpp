@@ -17,9 +17,13 @@
 
 #include "dictionary/TimeScale.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,7 +69,9 @@ private slots:
     void loadErrors_data();
     void loadErrors();
     void saveError();
+    void saveOnFullDiskKeepsEarlierFile();
     void loadPushesScenesToTheDouble();
+    void failedReadsToldOncePerRun();
 
 private:
     KeypadDouble m_double;
@@ -96,7 +102,15 @@ void net_JSONHandler::saveBeforeAnyValue()
 {
     SceneModel::Instance()->setActiveSceneIndex(-1);
     const QString path = m_dir.filePath("fresh.js");
+    QVERIFY(!SystemConfiguration::Instance()->configurationRead());
     QVERIFY(JSONHandler(false).saveDeviceConfigToFile(path));
+    // Written, and said to hold defaults rather than the keypad's values.
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Save Configuration File"));
+    QCOMPARE(m_boxes.first().text,
+             QStringLiteral("The keypad's configuration has not been read: %1 holds the "
+                            "program's default values, not the keypad's.")
+                 .arg(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject top = QJsonDocument::fromJson(file.readAll()).object();
@@ -108,6 +122,37 @@ void net_JSONHandler::saveBeforeAnyValue()
                  {sourceFile("check_keypad_file.py"), path, sourceFile("keypad-config.schema.json")}, &out),
              qPrintable(out));
     SceneModel::Instance()->setActiveSceneIndex(0);
+}
+
+// A keypad that stops answering is told once until it answers again; a
+// configuration read from it is then saved without a warning.
+void net_JSONHandler::failedReadsToldOncePerRun()
+{
+    Comm *comm = Comm::Instance();
+    QSignalSpy ends(comm, &Comm::heartBeat); // the end of every reply's handling
+    auto readConfig = [&](bool answered) {
+        if (!answered)
+            m_double.script({{"path", JSONHandler::IfconfigPath}, {"mode", "404"}, {"times", 1}});
+        const qsizetype before = ends.size();
+        comm->getConfig();
+        QTRY_VERIFY_WITH_TIMEOUT(ends.size() > before, 20000);
+    };
+    readConfig(false);
+    readConfig(false);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Keypad Error"));
+    QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_boxes.first().text,
+             QStringLiteral("The keypad at %1 did not answer the request for %2. The values "
+                            "shown are not the keypad's own until it answers.")
+                 .arg(m_double.ip(), JSONHandler::IfconfigPath));
+    readConfig(true);
+    QVERIFY(SystemConfiguration::Instance()->configurationRead());
+    readConfig(false);
+    QCOMPARE(m_boxes.size(), 2);
+    m_boxes.clear();
+    QVERIFY(JSONHandler(false).saveDeviceConfigToFile(m_dir.filePath("read.js")));
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void net_JSONHandler::parsePaths_data()
@@ -414,32 +459,52 @@ void net_JSONHandler::loadWithMissingButtonAndEmptyConfig()
 
 void net_JSONHandler::loadErrors_data()
 {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("not json") << QByteArray("config = 1");
-    QTest::newRow("array") << QByteArray("[{\"config\":{}}]");
-    QTest::newRow("none of the keys") << QByteArray("{\"settings\":{}}");
-    QTest::newRow("missing file") << QByteArray();
+    QTest::addColumn<QString>("reason"); // empty: the file is read and refused as not a keypad file
+    QTest::newRow("not json") << "file" << QByteArray("config = 1") << QString();
+    QTest::newRow("array") << "file" << QByteArray("[{\"config\":{}}]") << QString();
+    QTest::newRow("none of the keys") << "file" << QByteArray("{\"settings\":{}}") << QString();
+    QTest::newRow("missing file") << "missing" << QByteArray() << "it does not exist";
+    QTest::newRow("folder") << "folder" << QByteArray() << "it is a folder";
+    QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << "it is not a regular file";
+    QTest::newRow("named pipe") << "fifo" << QByteArray() << "it is not a regular file";
+    // A valid file padded past the bound.
+    QTest::newRow("larger than the bound")
+        << "file" << QByteArray("{\"config\":{\"universe\":3}}").append(QByteArray(JSONHandler::MaxFileBytes, ' '))
+        << "it is larger than 1 MB";
 }
 
 void net_JSONHandler::loadErrors()
 {
+    QFETCH(QString, kind);
     QFETCH(QByteArray, content);
-    QString path = m_dir.filePath("bad.js");
-    QFile::remove(path);
-    if (content.isEmpty()) {
-        path = m_dir.filePath("no/such/file.js");
+    QFETCH(QString, reason);
+    QTemporaryDir dir(m_dir.filePath("load-XXXXXX"));
+    QString path = dir.filePath("bad.js");
+    if (kind == "missing") {
+        path = dir.filePath("no/such/file.js");
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("bad.js"));
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
     const QJsonObject before = SystemConfiguration::Instance()->JsonData(true);
-    if (!content.isEmpty())
+    if (reason.isEmpty())
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^QJsonDocument"));
     QVERIFY(!JSONHandler(true).loadSavedFileToDevice(path));
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().title, QStringLiteral("Load Error"));
     QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
+    if (!reason.isEmpty())
+        QCOMPARE(m_boxes.first().text,
+                 QStringLiteral("The configuration file cannot be loaded: %1.\n%2").arg(reason, path));
     QVERIFY(Comm::Instance()->queuedMessages().isEmpty());
     QCOMPARE(SystemConfiguration::Instance()->JsonData(true), before);
     QVERIFY(!JSONHandler(false).loadSavedFileToDevice(QString()));
@@ -457,6 +522,40 @@ void net_JSONHandler::saveError()
     QVERIFY(!QFile::exists(path));
     QVERIFY(!JSONHandler(false).saveDeviceConfigToFile(QString()));
     QCOMPARE(m_boxes.size(), 1);
+}
+
+void net_JSONHandler::saveOnFullDiskKeepsEarlierFile()
+{
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath("tiny");
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mountPoint}); });
+    const QString path = mountPoint + "/Config.js";
+    {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        QVERIFY(earlier.write("{\"earlier\":true}") > 0);
+    }
+    // Fill the disk to the brim.
+    QFile filler(mountPoint + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    while (filler.write("f", 1) == 1) {
+    }
+    filler.close();
+
+    QVERIFY(!JSONHandler(false).saveDeviceConfigToFile(path));
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Save Error"));
+    QVERIFY(m_boxes.first().text.startsWith("Cannot open file " + path + ":\n"));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("{\"earlier\":true}"));
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), (QStringList{"Config.js", "filler"}));
 }
 
 void net_JSONHandler::loadPushesScenesToTheDouble()

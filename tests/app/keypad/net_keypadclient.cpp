@@ -12,6 +12,9 @@
 
 #include "dictionary/TimeScale.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +80,8 @@ private slots:
     void keypadQueries();
     void levelNotices();
     void heartBeatDatagrams();
+    // Ends the transport: keep it last.
+    void endIsBoundedBehindWaitingExchanges();
 
 private:
     void drain();
@@ -175,6 +180,7 @@ void net_KeypadClient::transportReplies_data()
     QTest::newRow("multi-line body") << "multiline" << true;
     QTest::newRow("body then crlf") << "crlf" << true;
     QTest::newRow("no length, closed") << "nolength" << true;
+    QTest::newRow("no length, kept open") << "nolength-open" << true;
     QTest::newRow("delay 300 ms") << "delay" << true;
     QTest::newRow("404") << "404" << false;
     QTest::newRow("silence") << "silence" << false;
@@ -671,3 +677,30 @@ void net_KeypadClient::heartBeatDatagrams()
 
 QTEST_GUILESS_MAIN(net_KeypadClient)
 #include "net_keypadclient.moc"
+
+// At the program's end the transport is deleted in its thread; a keypad that
+// holds the exchange open and requests to an address nobody answers wait in
+// its queue. The end returns within the shut-down's 2 s all the same.
+void net_KeypadClient::endIsBoundedBehindWaitingExchanges()
+{
+    ZQNetworkAccessManager *transport = ZQNetworkAccessManager::getInstance();
+    m_double.script({{"path", "/api/v1/status.js"}, {"mode", "silence"}, {"times", 1}});
+    const QString nobody = QHostAddress(QHostAddress(m_double.ip()).toIPv4Address() + 50).toString();
+    auto get = [transport](const QString &host) {
+        const QNetworkRequest request(QUrl("http://" + host + "/api/v1/status.js"));
+        QMetaObject::invokeMethod(transport, "get", Qt::QueuedConnection, Q_ARG(QNetworkRequest, request),
+                                  Q_ARG(bool, true));
+    };
+    get(m_double.ip());
+    get(nobody);
+    get(nobody);
+    // The first exchange is under way: the double holds its request.
+    QCOMPARE(m_double.waitForRecords(1, 5000).size(), 1);
+    QPointer<ZQNetworkAccessManager> watched(transport);
+    QElapsedTimer end;
+    end.start();
+    ZQNetworkAccessManager::requestDelete();
+    const qint64 tookMs = end.elapsed();
+    QVERIFY(watched.isNull());
+    QVERIFY2(tookMs < 2000, qPrintable(QString("the end took %1 ms").arg(tookMs)));
+}

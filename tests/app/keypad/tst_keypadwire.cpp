@@ -19,6 +19,7 @@ private slots:
     void badRequestType();
     void replyReader_data();
     void replyReader();
+    void replyInPieces_data();
     void replyInPieces();
     void datagrams_data();
     void datagrams();
@@ -80,7 +81,12 @@ void tst_KeypadWire::replyReader_data()
     QTest::newRow("multi-line") << head + "Content-Length: 28\r\n\r\n{\r\n    \"active_button\": 4\r\n}" << true << 4;
     QTest::newRow("crlf after body") << head + "Content-Length: 21\r\n\r\n{\"active_button\":2}\r\n" << true << 2;
     QTest::newRow("length cuts extra") << head + "Content-Length: 19\r\n\r\n{\"active_button\":5}garbage" << true << 5;
-    QTest::newRow("no length") << head + "\r\n{\"active_button\":3}" << false << 3;
+    // Without a length the body is complete once it is a whole JSON document.
+    QTest::newRow("no length") << head + "\r\n{\"active_button\":3}" << true << 3;
+    QTest::newRow("no length, body cut") << head + "\r\n{\"active_button\":3" << false << -1;
+    QTest::newRow("no length, nested object cut") << head + "\r\n{\"a\":{\"b\":1}" << false << -1;
+    QTest::newRow("no length, header only") << head + "\r\n" << false << -1;
+    QTest::newRow("no length, 404") << QByteArray("HTTP/1.1 404 Not Found\r\n\r\n<html>") << true << -1;
     QTest::newRow("header case") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length:19\r\n\r\n{\"active_button\":1}")
                                  << true << 1;
     QTest::newRow("404") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 19\r\n\r\n{\"active_button\":2}")
@@ -90,7 +96,7 @@ void tst_KeypadWire::replyReader_data()
     QTest::newRow("not json") << head + "Content-Length: 5\r\n\r\nhello" << true << -1;
     QTest::newRow("short body") << head + "Content-Length: 40\r\n\r\n{\"active_button\":2}" << false << 2;
     QTest::newRow("no header end") << head + "Content-Length: 19\r\n{\"active_button\":2}" << false << -1;
-    QTest::newRow("bad length") << head + "Content-Length: -3\r\n\r\n{\"active_button\":6}" << false << 6;
+    QTest::newRow("bad length") << head + "Content-Length: -3\r\n\r\n{\"active_button\":6}" << true << 6;
 }
 
 void tst_KeypadWire::replyReader()
@@ -104,12 +110,20 @@ void tst_KeypadWire::replyReader()
     QCOMPARE(document.isNull() ? -1 : document.object().value("active_button").toInt(-1), active);
 }
 
+void tst_KeypadWire::replyInPieces_data()
+{
+    QTest::addColumn<bool>("withLength");
+    QTest::newRow("with length") << true;
+    QTest::newRow("without length") << false;
+}
+
 void tst_KeypadWire::replyInPieces()
 {
+    QFETCH(bool, withLength);
     // A non-ASCII name split inside its two-byte character, over many pieces.
     const QByteArray body = QStringLiteral("{\"id_string\":\"K\u00fcche\"}").toUtf8();
-    const QByteArray reply =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray reply = "HTTP/1.1 200 OK\r\n"
+        + (withLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray()) + "\r\n" + body;
     KeypadHttpReply reader;
     for (int i = 0; i < reply.size() - 1; ++i)
         QVERIFY(!reader.feed(reply.mid(i, 1)));

@@ -51,6 +51,9 @@ private slots:
     void fixedColorReading_data();
     void fixedColorReading();
     void fixedColorYxyRoundTrip();
+    void unchangedColorsWrittenAsRead_data();
+    void unchangedColorsWrittenAsRead();
+    void editedColorWrittenFromItsHue();
     void customWashReading_data();
     void customWashReading();
     void settersSignalOnce();
@@ -269,6 +272,59 @@ void tst_KeystraEffects::fixedColorYxyRoundTrip()
         const int v = out.value(key).toInt(-1);
         QVERIFY2(v >= 0 && v <= 1536, key);
     }
+}
+
+void tst_KeystraEffects::unchangedColorsWrittenAsRead_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("json");
+    QTest::newRow("fixed, hue 1000") << int(FixedColor)
+                                     << R"({"effect_name":"fixed-color","x":0,"y":0,"hue":1000,)"
+                                        R"("saturation":200,"intensity":100})";
+    QTest::newRow("fixed, hue 1535") << int(FixedColor)
+                                     << R"({"effect_name":"fixed-color","x":0,"y":0,"hue":1535,)"
+                                        R"("saturation":255,"intensity":255})";
+    QTest::newRow("fixed, x and y") << int(FixedColor)
+                                    << R"({"effect_name":"fixed-color","x":3127,"y":3290,"hue":1000,)"
+                                       R"("saturation":17,"intensity":201})";
+    QTest::newRow("custom wash, neighbouring hues")
+        << int(CustomWash)
+        << R"({"effect_name":"custom-wash","duration":10,"direction":"reverse","width":3,"num-custom-colors":3,)"
+           R"("custom-color-0":[1000,255,255,0,0],"custom-color-1":[1001,255,255,0,0],)"
+           R"("custom-color-2":[77,30,40,3127,3290]})";
+}
+
+// Open -> save -> open ... : what the user did not touch goes back unchanged.
+void tst_KeystraEffects::unchangedColorsWrittenAsRead()
+{
+    QFETCH(int, type);
+    QFETCH(QString, json);
+    SystemConfiguration::Instance()->setFixtureClass(ColorUtils::ProfileGenericRGB, false);
+    const QJsonObject first = QJsonDocument::fromJson(json.toUtf8()).object();
+    QVERIFY(!first.isEmpty());
+    QJsonObject current = first;
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        auto effect = make(KeystraEffectType(type));
+        effect->setDataFromJson(current);
+        current = effect->getDataToJson();
+        for (const QString &key : first.keys())
+            QCOMPARE(current.value(key), first.value(key));
+    }
+}
+
+void tst_KeystraEffects::editedColorWrittenFromItsHue()
+{
+    KeystraFixedColorEffect effect(nullptr, FixedColor);
+    QJsonObject in{{"x", 0}, {"y", 0}, {"hue", 1000}, {"saturation", 255}, {"intensity", 255}};
+    effect.setDataFromJson(in);
+    effect.setColor(ZQColor::fromHsv8(120, 255, 255).aName());
+    QCOMPARE(effect.getDataToJson().value("hue").toInt(), 512);
+    // Back to the colour that was read: its own units again.
+    effect.setDataFromJson(in);
+    const QString read = effect.color();
+    effect.setColor(ZQColor::fromHsv8(120, 255, 255).aName());
+    effect.setColor(read);
+    QCOMPARE(effect.getDataToJson().value("hue").toInt(), 1000);
 }
 
 void tst_KeystraEffects::customWashReading_data()

@@ -186,7 +186,6 @@ void net_MapBuilderKeypad::readEndQueuesOnce()
 {
     using namespace KEYSTRA_JSON_MESSAGES;
     settle();
-    Comm::Instance()->clearRecordedCalls();
     // Whatever state the job reports, the keypad's is 2, once.
     m_builder->handleDeviceReadEnd("FDB60001", 7);
     QCOMPARE(m_states, (QList<QPair<quint64, int>>{{KEYPAD, 2}}));
@@ -197,8 +196,6 @@ void net_MapBuilderKeypad::readEndQueuesOnce()
                                SAVE_ACTIVE_SCENE, GET_SCENE, GET_SCENE, GET_SCENE, GET_SCENE, GET_SCENE, GET_SCENE,
                                DELAY, DELAY, DELAY, RESTORE_ACTIVE_SCENE};
     QCOMPARE(kinds, wanted);
-    QCOMPARE(Comm::Instance()->recordedCalls(),
-             (QStringList{"getConfig", "getStatus", "getAmbient", "getSupport"}));
 }
 
 void net_MapBuilderKeypad::writeEndPushesConfiguration()

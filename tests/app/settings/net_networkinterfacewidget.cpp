@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -85,6 +86,7 @@ private:
     QString loadFrom(NetworkInterfaceWidget &header, const QString &answer);
 
     QTemporaryDir m_folder;
+    QTemporaryDir m_settings;
     QList<DialogSeam::FileDialog> m_files;
     QList<DialogSeam::MessageBox> m_boxes;
     QString m_answer;
@@ -97,6 +99,8 @@ void net_NetworkInterfaceWidget::initTestCase()
     if (!scantest::prepare(&why))
         QSKIP(qPrintable(why));
     QStandardPaths::setTestModeEnabled(true);
+    // Settings of this run only: runs side by side share no default folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
     QCoreApplication::setOrganizationName(QStringLiteral("OrvaneTest"));
     QCoreApplication::setApplicationName(QStringLiteral("net_networkinterfacewidget"));
     UserSettings(nullptr).setDefaultDirectory(m_folder.path());

@@ -13,6 +13,7 @@
 #include "DeviceModel.h"
 #include "DeviceTreeViewDelegate.h"
 #include "DialogSeam.h"
+#include "JSONHandler.h"
 #include "Light.h"
 #include "LightSim.h"
 #include "Lumaset.h"
@@ -25,6 +26,7 @@
 #include "TestPage.h"
 #include "USBInterface.h"
 #include "UserSettings.h"
+#include "ZQNetworkAccessManager.h"
 #include "app/tasks/CallRecorder.h"
 #include "dictionary/DeviceDictionary.h"
 
@@ -52,6 +54,8 @@
 #include <QTreeView>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using Calls = QList<QPair<QString, QVariantList>>;
 using Targets = QHash<QString, QList<QString>>;
@@ -1163,10 +1167,35 @@ void net_MainWindowCommands::csvCommands()
 
 void net_MainWindowCommands::keypadFileCommands()
 {
-    Comm::Instance()->clearRecordedCalls();
     m_fileAnswer.clear();
+    // A keypad address where nothing listens: the requests leave and are refused at once.
+    const QString keypadAddress = Comm::Instance()->address();
+    const auto restoreAddress = qScopeGuard([&] { Comm::Instance()->setAddress(keypadAddress); });
+    Comm::Instance()->setAddress(m_localIp);
+    QSignalSpy gets(Comm::Instance(), &Comm::sendGet);
+    QSignalSpy replies(ZQNetworkAccessManager::getInstance(), &ZQNetworkAccessManager::replyFinished);
     emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(1);
-    QCOMPARE(Comm::Instance()->recordedCalls(), QStringList({"getConfig", "getStatus", "getAmbient", "getSupport"}));
+    // The four reads, in order, whether already handed to the transport or still queued.
+    QStringList reads;
+    for (const QList<QVariant> &get : gets)
+        reads << get.at(0).value<QNetworkRequest>().url().path();
+    for (const KeypadMessage &message : Comm::Instance()->queuedMessages())
+        reads << message.path;
+    QCOMPARE(reads.mid(reads.size() - 4),
+             QStringList({JSONHandler::IfconfigPath, JSONHandler::StatusPath, JSONHandler::AmbientPath,
+                          JSONHandler::SupportPath}));
+    // Nothing answers there: the failed reads are told once, in a box.
+    auto supportAnswered = [&] {
+        for (const QList<QVariant> &reply : std::as_const(replies)) {
+            if (reply.at(1).toString() == JSONHandler::SupportPath)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(supportAnswered(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 5000);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Keypad Error"));
+    m_boxes.clear();
     QCOMPARE(m_fileDialogs.size(), 1);
     QCOMPARE(m_fileDialogs.first().kind, DialogSeam::FileDialog::SaveFile);
     QCOMPARE(m_fileDialogs.first().caption, QStringLiteral("Save Configuration File"));
@@ -1199,6 +1228,18 @@ void net_MainWindowCommands::keypadFileCommands()
     QCOMPARE(m_boxes.first().title, QStringLiteral("Load Error"));
     QVERIFY(!builderCalls().contains(QPair<QString, QVariantList>("handleKeystraConfigurationChanged", {})));
 
+    // A named pipe is refused, not opened (an open would wait for a writer).
+    m_boxes.clear();
+    const QString pipe = m_config.filePath(QStringLiteral("pipe.js"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    m_fileAnswer = pipe;
+    emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(0);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Load Error"));
+    QCOMPARE(m_boxes.first().text,
+             QStringLiteral("The configuration file cannot be loaded: it is not a regular file.\n") + pipe);
+    QFile::remove(pipe);
+
     m_fileDialogs.clear();
     m_boxes.clear();
     QTest::ignoreMessage(QtDebugMsg, "Invalid Settings Button ID 5");
@@ -1219,7 +1260,10 @@ void net_MainWindowCommands::factoryReset()
     QFETCH(bool, restore);
     select({"A"});
     m_builderCalls.clear();
-    Comm::Instance()->clearRecordedCalls();
+    const QString keypadAddress = Comm::Instance()->address();
+    const auto restoreAddress = qScopeGuard([&] { Comm::Instance()->setAddress(keypadAddress); });
+    Comm::Instance()->setAddress(m_localIp);
+    QSignalSpy posts(Comm::Instance(), &Comm::sendPost);
     QString title;
     QString text;
     int width = 0;
@@ -1247,7 +1291,15 @@ void net_MainWindowCommands::factoryReset()
                             "erase all current settings. This action cannot be undone.\n\nIf the IP Address "
                             "has been changed, then you will need to close and restart Lumaset."));
     QCOMPARE(width, 228);
-    QCOMPARE(Comm::Instance()->recordedCalls(), restore ? QStringList{"sendFactoryReset"} : QStringList{});
+    // The reset request, handed to the transport or still queued, only when asked for.
+    int resets = 0;
+    const QString resetPath = QStringLiteral("/api/v1/reset.js");
+    for (const QList<QVariant> &post : posts)
+        resets += post.at(0).value<QNetworkRequest>().url().path() == resetPath
+            && post.at(1).toByteArray() == QByteArray("{\"reset_all\":true}");
+    for (const KeypadMessage &message : Comm::Instance()->queuedMessages())
+        resets += message.path == resetPath && message.data == QStringLiteral("{\"reset_all\":true}");
+    QCOMPARE(resets, restore ? 1 : 0);
     QCOMPARE(builderCalls().size(), restore ? 1 : 0);
     if (restore)
         QCOMPARE(builderCalls().first().first, QStringLiteral("readDevices"));

@@ -5,6 +5,8 @@
 #include "FTDIEngine.h"
 #include "FakeLine.h"
 
+#include <QTest>
+
 #include <memory>
 
 // A widget double on a pty, reached through the emulated FTDI backend.
@@ -34,6 +36,22 @@ struct WidgetFixture
             return false;
         device = std::make_unique<EnttecDevice>(found.at(0).first);
         return true;
+    }
+
+    // Waits until the double has logged a DMX frame (label 6) of `count`
+    // slots: the double logs in the order it reads, so whatever the device
+    // wrote before that frame is in the log too.
+    bool waitForFrame(int count, int timeoutMs = 10000) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const QJsonObject &entry : entries(6)) {
+                    if (entry.value(QStringLiteral("count")).toInt() == count)
+                        return true;
+                }
+                return false;
+            },
+            timeoutMs);
     }
 
     QList<QJsonObject> entries(int label) const

@@ -61,7 +61,10 @@ void tst_EnttecDevice::opens()
     QCOMPARE(device.getRDMSerialNumber(), 0x454E00000000ull + serial);
     QCOMPARE(device.getPort(), 1);
     QCOMPARE(device.timingRewritten(), !setParameters.isEmpty());
-    QTest::qWait(100); // the double logs what it has read
+    // A one-slot frame after the opening: once it is logged, so is all before it.
+    const quint8 slot[1] = {0};
+    QVERIFY(device.sendBufferByPortIndex(0, 0, slot, 1));
+    QVERIFY(widget.waitForFrame(1));
     const QList<QJsonObject> set = widget.entries(4);
     QCOMPARE(set.size(), setParameters.isEmpty() ? 0 : 1);
     if (!set.isEmpty())
@@ -92,9 +95,9 @@ void tst_EnttecDevice::frames()
         frame[i] = char(i);
     QVERIFY(widget.device->sendBufferByPortIndex(
         0, unsigned(startCode), reinterpret_cast<const uchar *>(frame.constData()), int(frame.size())));
-    const int before = int(widget.line.log().size());
     QVERIFY(widget.device->livePlay(0, reinterpret_cast<const uchar *>(frame.constData()), 3));
-    QVERIFY(widget.line.waitForLog(before + 1));
+    // The live frame is the last one written: once it is logged, so is the first.
+    QVERIFY(widget.waitForFrame(3));
     const QList<QJsonObject> entries = widget.entries(label);
     QVERIFY(!entries.isEmpty());
     QCOMPARE(entries.first().value("start").toInt(), startCode);
@@ -116,8 +119,7 @@ void tst_EnttecDevice::oversizedFrameIsRefused()
     const QByteArray frame(513, '\x11');
     QVERIFY(!widget.device->sendBufferByPortIndex(0, 0, reinterpret_cast<const uchar *>(frame.constData()), 513));
     QVERIFY(widget.device->sendBufferByPortIndex(0, 0, reinterpret_cast<const uchar *>(frame.constData()), 1));
-    QVERIFY(widget.line.waitForLog(1));
-    QTest::qWait(50);
+    QVERIFY(widget.waitForFrame(1));
     const QList<QJsonObject> frames = widget.entries(6);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames.at(0).value("count").toInt(), 1);
@@ -156,8 +158,7 @@ void tst_EnttecDevice::closeSequence()
     QVERIFY(widget.device->closePort());
     QVERIFY(!widget.device->connectDevice());
     QVERIFY(!widget.device->closePort()); // already closed
-    QVERIFY(widget.line.waitForLog(1));
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!widget.entries(4).isEmpty(), 10000);
     const QList<QJsonObject> set = widget.entries(4);
     QCOMPARE(set.size(), 1);
     QCOMPARE(set.at(0).value("data").toString(), QStringLiteral("0000140428"));

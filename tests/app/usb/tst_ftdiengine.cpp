@@ -1,6 +1,7 @@
 #include "FTDIEngine.h"
 #include "ScriptedFTDIBackend.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -21,6 +22,8 @@ class tst_FTDIEngine : public QObject
 
 private slots:
     void cleanupTestCase() { FTDIEngine::getInstance()->setBackend(nullptr); }
+    // First: it counts what the engine logs from its creation on.
+    void missingLibFtdiNamedOnce();
     void classifies_data();
     void classifies();
     void failuresCloseTheDevice_data();
@@ -30,6 +33,40 @@ private slots:
     void nullHandles();
     void versionsAndUserArea();
 };
+
+namespace {
+QStringList g_notices;
+QtMessageHandler g_previous = nullptr;
+
+void collectNotices(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.contains(QLatin1String("libftdi1")))
+        g_notices.append(text);
+    else
+        g_previous(type, context, text);
+}
+} // namespace
+
+// A build without libftdi1 finds no USB interface; the log says why, once,
+// however often the default backend is made. The build with it says nothing.
+void tst_FTDIEngine::missingLibFtdiNamedOnce()
+{
+    qunsetenv("VEXA_USB_EMULATED");
+    g_previous = qInstallMessageHandler(collectNotices);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previous); });
+    FTDIEngine *engine = FTDIEngine::getInstance();
+    engine->setBackend(nullptr);
+    engine->setBackend(nullptr);
+    const auto withoutLibFtdi = FTDIEngine::platformBackend(false);
+    const auto again = FTDIEngine::platformBackend(false);
+    QCOMPARE(g_notices.size(), 1);
+    QCOMPARE(g_notices.first(),
+             QStringLiteral("USB DMX interfaces are not available: this build has no libftdi1 "
+                            "support, so no USB interface is looked for."));
+    int count = -1;
+    QCOMPARE(withoutLibFtdi->FT_ListDevices(&count, FTDIBackend::LIST_NUMBER_ONLY), FTDIBackend::OK);
+    QCOMPARE(count, 0);
+}
 
 void tst_FTDIEngine::classifies_data()
 {

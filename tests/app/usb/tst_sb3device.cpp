@@ -5,8 +5,13 @@
 #include "SB3Packet.h"
 #include "dictionary/TimeScale.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 struct ShowboxFixture
@@ -56,6 +61,7 @@ private slots:
     void dmxFrame();
     void memory_data();
     void memory();
+    void framesGoOnDuringMemoryRead();
     void location_data();
     void location();
     void timeZone_data();
@@ -183,6 +189,32 @@ void tst_SB3Device::memory()
     ShowboxFixture box;
     QVERIFY(box.start(arguments));
     QCOMPARE(box.device->getMemoryInfo(), text);
+}
+
+// The memory request's pause leaves the line to the DMX output; the reply
+// and acknowledgement that arrive meanwhile still reach the memory read.
+void tst_SB3Device::framesGoOnDuringMemoryRead()
+{
+    ShowboxFixture box;
+    QVERIFY(box.start({"--memory-size", "2097152", "--memory-free", "1048576"}));
+    TimeScale::setFactor(1.0);
+    const auto fast = qScopeGuard([] { TimeScale::setFactor(0.0); });
+    std::atomic<bool> memoryDone{false};
+    QString text;
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        text = box.device->getMemoryInfo();
+        memoryDone = true;
+    }));
+    reader->start();
+    QTRY_VERIFY(!box.payloads(0x18).isEmpty());
+    const quint8 data[3] = {1, 2, 3};
+    for (int frame = 0; frame < 3; ++frame)
+        QVERIFY(box.device->sendBufferByPortIndex(1, 0, data, 3));
+    const bool framesBeforeMemory = !memoryDone;
+    QVERIFY(reader->wait(10000));
+    QVERIFY2(framesBeforeMemory, "the frames waited for the memory read");
+    QCOMPARE(box.payloads(0x1A).size(), 3);
+    QCOMPARE(text, QStringLiteral("2,048K/1,024K"));
 }
 
 void tst_SB3Device::location_data()

@@ -6,6 +6,7 @@
 #include "dictionary/TimeScale.h"
 #include "uTXEngine.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -81,6 +82,7 @@ private slots:
     void cleanupTestCase() { FTDIEngine::getInstance()->setBackend(nullptr); }
     void requestDeleteClearsTheInstance();
     void emptyTableAnswers();
+    void foundDeviceOutlivesRediscovery();
     void discovery();
     void readsDevicesAndFixtures();
     void framesAndAddresses();
@@ -128,6 +130,29 @@ void tst_USBInterface::emptyTableAnswers()
     QCOMPARE(usb->deviceType(1), 0);
     const quint8 frame[3] = {1, 2, 3};
     usb->sendBufferByPortIndex(7, 1, 0, frame, 3); // nothing to send to
+}
+
+void tst_USBInterface::foundDeviceOutlivesRediscovery()
+{
+    Attached attached;
+    QVERIFY(attached.start());
+    USBInterface *usb = USBInterface::getInstance();
+    usb->discoverDevices();
+    auto held = usb->findUSBDevice(WIDGET);
+    QVERIFY(held);
+    const QPointer<USBDevice> watched(&*held);
+    // The widget comes back on another line: the rediscovery files a new
+    // device for its serial, and the held one stays usable.
+    FakeLine again;
+    QVERIFY(again.start(QStringLiteral("fake_widget.py"), {"--responders", "1", "--break-time", "20"}));
+    FTDIEngine::getInstance()->setBackend(std::make_unique<EmulatedFTDIBackend>(
+        QList<EmulatedFTDIBackend::Device>{{again.path(), QStringLiteral("DMX USB PRO"), {}}}));
+    usb->discoverDevices();
+    QVERIFY(!watched.isNull());
+    QCOMPARE(held->getSerialNumber(), WIDGET);
+    QVERIFY(&*usb->findUSBDevice(WIDGET) != watched.data());
+    held = {};
+    QVERIFY(watched.isNull());
 }
 
 void tst_USBInterface::discovery()

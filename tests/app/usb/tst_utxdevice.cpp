@@ -3,7 +3,12 @@
 #include "uTXDevice.h"
 #include "uTXEngine.h"
 
+#include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 struct PlayerFixture
@@ -47,6 +52,7 @@ private slots:
     void activeShow();
     void frames();
     void missingPort();
+    void usedFromSeveralThreads();
 };
 
 void tst_uTXDevice::packets()
@@ -198,3 +204,62 @@ void tst_uTXDevice::missingPort()
 
 QTEST_GUILESS_MAIN(tst_uTXDevice)
 #include "tst_utxdevice.moc"
+
+namespace {
+QStringList g_threadWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectThreadWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && (text.contains(QLatin1String("thread")) || text.contains(QLatin1String("Thread"))))
+        g_threadWarnings.append(text);
+    g_previousHandler(type, context, text);
+}
+} // namespace
+
+// Made by a job thread that has ended, then driven by the light output and a
+// property read at once: every exchange completes, the player sees only whole
+// packets, and Qt reports no use of the port from a foreign thread.
+void tst_uTXDevice::usedFromSeveralThreads()
+{
+    FakeLine line;
+    QVERIFY(line.start(QStringLiteral("fake_player.py")));
+    g_threadWarnings.clear();
+    g_previousHandler = qInstallMessageHandler(collectThreadWarnings);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+    std::unique_ptr<uTXDevice> device;
+    std::unique_ptr<QThread> job(QThread::create([&] { device = std::make_unique<uTXDevice>(line.path()); }));
+    job->start();
+    QVERIFY(job->wait(20000));
+    QVERIFY(device && device->connected());
+
+    constexpr int Rounds = 20;
+    std::atomic<int> reads{0};
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        for (int i = 0; i < Rounds; ++i) {
+            device->clearReadDeviceProperty();
+            if (device->readPlayback())
+                ++reads;
+        }
+    }));
+    reader->start();
+    const QByteArray frame(512, '\x07');
+    for (int i = 0; i < Rounds; ++i)
+        device->sendBufferByPortIndex(0, 0, reinterpret_cast<const uchar *>(frame.constData()), 512);
+    QVERIFY(reader->wait(30000));
+    QCOMPARE(reads.load(), Rounds);
+    // Every frame reached the player whole (whether its reply came in time
+    // for the frame's own read is the player's pace, not checked here).
+    auto frames = [&line] {
+        int count = 0;
+        for (const QJsonObject &entry : line.log())
+            count += entry.value("path").toString() == QLatin1String("/v1/passthrough.bin")
+                && entry.value("count").toInt() == 512;
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(frames(), Rounds, 10000);
+    device.reset();
+    QVERIFY2(g_threadWarnings.isEmpty(), qPrintable(g_threadWarnings.join(QLatin1Char('\n'))));
+    for (const QJsonObject &entry : line.log())
+        QVERIFY2(!entry.contains("error"), qPrintable(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
+}
