@@ -3,6 +3,7 @@
 #include "CollapsedLightArray.h"
 #include "EffectClock.h"
 #include "Light.h"
+#include "MapModel.h"
 #include "ZQColorPickerUtils.h"
 
 #include <QDomText>
@@ -119,6 +120,14 @@ Effect::Effect(MapModel *model, quint64 gid)
     , m_gid(gid)
     , m_startDateTime(EffectClock::now())
 {
+    if (m_model) {
+        // Deletions free the lights and the groups' arrays: held pointers
+        // are looked up again before they are read.
+        const auto stale = [this] { m_lightsStale = true; };
+        connect(m_model, &MapModel::deletedLight, this, stale);
+        connect(m_model, &MapModel::deletedGroup, this, stale);
+        connect(m_model, &MapModel::clearedMap, this, stale);
+    }
 }
 
 Effect::~Effect() = default;
@@ -145,9 +154,18 @@ void Effect::updateLights(const QDateTime &now, unsigned int frame)
 {
     m_now = now;
     m_frame = frame;
+    refreshLightsIfStale();
     if (m_running)
         internalUpdateLights();
     m_lastUpdate = now;
+}
+
+void Effect::refreshLightsIfStale()
+{
+    if (!m_lightsStale)
+        return;
+    m_lightsStale = false;
+    refreshLights();
 }
 
 qint64 Effect::msecsTo(const QDateTime &a, const QDateTime &b) const
