@@ -108,12 +108,32 @@ void EffectsPage::setupForm()
 
     m_standardEffects = new StandardEffectsPage(nullptr);
     m_standardEffects->setObjectName(QStringLiteral("StandardEffects"));
-    m_keypadEffects = EffectsPageKeypad::instance()->createEffectsPage();
-    if (!m_keypadEffects)
-        m_keypadEffects = new QWidget;
+    // The keypad page is built when a keypad is first selected; until then
+    // an empty page holds its place.
+    m_keypadEffects = new QWidget;
     m_keypadEffects->setObjectName(QStringLiteral("KeystraEffects"));
     m_effectsPageStack->addWidget(m_standardEffects);
     m_effectsPageStack->addWidget(m_keypadEffects);
+}
+
+QWidget *EffectsPage::keypadEffectsPage()
+{
+    if (m_keypadBuilt)
+        return m_keypadEffects;
+    m_keypadBuilt = true;
+    QWidget *page = EffectsPageKeypad::instance()->createEffectsPage();
+    if (!page)
+        return m_keypadEffects;
+    page->setObjectName(QStringLiteral("KeystraEffects"));
+    const int index = m_effectsPageStack->indexOf(m_keypadEffects);
+    const bool current = m_effectsPageStack->currentIndex() == index;
+    m_effectsPageStack->insertWidget(index, page);
+    m_effectsPageStack->removeWidget(m_keypadEffects);
+    delete m_keypadEffects;
+    m_keypadEffects = page;
+    if (current)
+        m_effectsPageStack->setCurrentIndex(index);
+    return m_keypadEffects;
 }
 
 void EffectsPage::setMapModel(MapModel *model)
@@ -573,10 +593,11 @@ void EffectsPage::refreshCurrentPage(const QString &ipAddress)
     if (m_notificationBanner)
         m_notificationBanner->setVisible(!((m_propertiesReady && m_hasOutputChannels) || m_keypadSelected));
     if (m_active && m_keypadSelected) {
+        keypadEffectsPage();
         if (m_effectsPageStack->currentIndex() != 1)
             m_effectsPageStack->setCurrentIndex(1);
         if (!m_discoveryOnSelectedActive)
-            EffectsPageKeypad::instance()->initializeToActiveScene(m_keypadEffects);
+            EffectsPageKeypad::instance()->initializeToActiveScene(keypadEffectsPage());
         return;
     }
     if (m_effectsPageStack->currentIndex() != 0)

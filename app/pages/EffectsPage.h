@@ -83,7 +83,8 @@ public:
     bool discoveryOnSelectedActive() const { return m_discoveryOnSelectedActive; }
     NotificationBanner *notificationBanner() const { return m_notificationBanner; }
     StandardEffectsPage *standardEffectsPage() const { return m_standardEffects; }
-    QWidget *keypadEffectsPage() const { return m_keypadEffects; }
+    // The keypad effects page, built on first use.
+    QWidget *keypadEffectsPage();
     QStackedWidget *effectsPageStack() const { return m_effectsPageStack; }
 
 public slots:
@@ -172,6 +173,7 @@ private:
     QStackedWidget *m_effectsPageStack = nullptr;
     StandardEffectsPage *m_standardEffects = nullptr;
     QWidget *m_keypadEffects = nullptr;
+    bool m_keypadBuilt = false;
     QHash<QString, QSet<int>> m_portOutTargets;
     bool m_portOutTargetsValid = false;
     // A selected light is being deleted: the engine waits until the effects

@@ -1,6 +1,7 @@
 #include "LumasetProgram.h"
 
 #include "AppVersion.h"
+#include "FirstPaintReport.h"
 #include "Lumaset.h"
 #include "SplashScreen.h"
 #include "StartupResources.h"
@@ -30,6 +31,7 @@ int LumasetProgram::run(int argc, char *argv[], const WindowHook &afterShow)
     int result = 0;
     {
         auto window = std::make_unique<Lumaset>();
+        FirstPaintReport::watch(window.get());
         window->show();
         if (afterShow)
             afterShow(*window);

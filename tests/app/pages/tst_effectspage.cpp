@@ -624,11 +624,21 @@ void tst_EffectsPage::keypadSelection()
     r.rig.addSupply(0x5008, QStringLiteral("10.0.0.8"), 0, 2, DATASUPPLY_VEXA_IP, PagesRig::KeypadSerial);
     r.page->handleDiscoveryOnSelectedEnd(discovery);
     r.show();
+    // The keypad page is built when a lone keypad is first chosen.
+    QCOMPARE(r.keypad.created, 0);
     r.select({}, controllers);
     QTEST(r.page->effectsPageStack()->currentIndex(), "stack");
     QTEST(r.keypad.initialized, "initialized");
     QTEST(r.page->notificationBanner()->isVisibleTo(r.page.get()), "bannerVisible");
     QCOMPARE(r.keypad.addresses, controllers.size() == 1 ? QStringList{QStringLiteral("10.0.0.8")} : QStringList{});
+    const bool keypadShown = r.page->effectsPageStack()->currentIndex() == 1;
+    QCOMPARE(r.keypad.created, keypadShown ? 1 : 0);
+    QCOMPARE(r.page->effectsPageStack()->count(), 2);
+    if (keypadShown) {
+        QCOMPARE(r.page->effectsPageStack()->currentWidget()->objectName(), QStringLiteral("KeystraEffects"));
+        r.select({}, controllers);
+        QCOMPARE(r.keypad.created, 1);
+    }
 }
 
 void tst_EffectsPage::inactivePageStoresOnly()
