@@ -78,6 +78,13 @@ public:
     QImage *getBBCStrip() const { return m_bbcStrip.get(); }
     QLinearGradient getBBCGradient() const { return m_bbcGradient; }
 
+    // The screen and lookup images in the form the cache file keeps them,
+    // and back; decoding refuses anything but two images of the given size.
+    static QByteArray encodeCachedImages(const QImage &screen, const QImage &lookup);
+    static bool decodeCachedImages(const QByteArray &data, QSize size, QImage *screen, QImage *lookup);
+    // The cache file in the user's cache folder (empty without one).
+    static QString cachedImagesPath();
+
     // Image building (done by the constructor).
     void createScreenImage();
     void createBBCGradient(QImage *image);
