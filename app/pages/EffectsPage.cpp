@@ -55,15 +55,6 @@ EffectsPage::EffectsPage(QWidget *parent)
         setObjectName(QStringLiteral("EffectsPage"));
     setupForm();
 
-    connect(m_standardEffects, &StandardEffectsPage::signalEffectIndexChanged, this,
-            &EffectsPage::handleStandardEffectIndexChanged);
-    connect(m_standardEffects, &StandardEffectsPage::signalFixedColorChanged, this,
-            &EffectsPage::handleFixedColorChanged);
-    connect(m_standardEffects, &StandardEffectsPage::signalCustomRainbowChanged, this,
-            &EffectsPage::handleCustomRainbowChanged);
-    connect(m_standardEffects, &StandardEffectsPage::signalSweepChanged, this, &EffectsPage::handleSweepChanged);
-    connect(m_standardEffects, &StandardEffectsPage::signalStreakChanged, this, &EffectsPage::handleStreakChanged);
-
     m_notificationBanner = new NotificationBanner(this);
     connect(m_notificationBanner, &NotificationBanner::clicked, this, &EffectsPage::onStatusClicked);
     setNotificationBanner(IncompleteScanMessage, ReadAllPropertiesText);
@@ -106,14 +97,50 @@ void EffectsPage::setupForm()
     m_effectsPageStack->setObjectName(QStringLiteral("m_effectsPageStack"));
     m_verticalLayout4->addWidget(m_effectsPageStack);
 
-    m_standardEffects = new StandardEffectsPage(nullptr);
-    m_standardEffects->setObjectName(QStringLiteral("StandardEffects"));
+    // The effect editors are built when the page is first shown or asked
+    // for; until then an empty page holds their place.
+    m_standardPlaceholder = new QWidget;
+    m_standardPlaceholder->setObjectName(QStringLiteral("StandardEffects"));
     // The keypad page is built when a keypad is first selected; until then
     // an empty page holds its place.
     m_keypadEffects = new QWidget;
     m_keypadEffects->setObjectName(QStringLiteral("KeystraEffects"));
-    m_effectsPageStack->addWidget(m_standardEffects);
+    m_effectsPageStack->addWidget(m_standardPlaceholder);
     m_effectsPageStack->addWidget(m_keypadEffects);
+}
+
+StandardEffectsPage *EffectsPage::standardEffectsPage()
+{
+    if (m_standardEffects)
+        return m_standardEffects;
+    m_standardEffects = new StandardEffectsPage(nullptr);
+    m_standardEffects->setObjectName(QStringLiteral("StandardEffects"));
+    connect(m_standardEffects, &StandardEffectsPage::signalEffectIndexChanged, this,
+            &EffectsPage::handleStandardEffectIndexChanged);
+    connect(m_standardEffects, &StandardEffectsPage::signalFixedColorChanged, this,
+            &EffectsPage::handleFixedColorChanged);
+    connect(m_standardEffects, &StandardEffectsPage::signalCustomRainbowChanged, this,
+            &EffectsPage::handleCustomRainbowChanged);
+    connect(m_standardEffects, &StandardEffectsPage::signalSweepChanged, this, &EffectsPage::handleSweepChanged);
+    connect(m_standardEffects, &StandardEffectsPage::signalStreakChanged, this, &EffectsPage::handleStreakChanged);
+    const int index = m_effectsPageStack->indexOf(m_standardPlaceholder);
+    const bool current = m_effectsPageStack->currentIndex() == index;
+    m_effectsPageStack->insertWidget(index, m_standardEffects);
+    m_effectsPageStack->removeWidget(m_standardPlaceholder);
+    delete m_standardPlaceholder;
+    m_standardPlaceholder = nullptr;
+    if (current)
+        m_effectsPageStack->setCurrentIndex(index);
+    // The editors hand their settings to the effects made before them.
+    if (m_effectEngine)
+        m_standardEffects->initializeEffects();
+    return m_standardEffects;
+}
+
+void EffectsPage::showEvent(QShowEvent *event)
+{
+    standardEffectsPage();
+    QWidget::showEvent(event);
 }
 
 QWidget *EffectsPage::keypadEffectsPage()
@@ -249,7 +276,8 @@ void EffectsPage::initalizeEffectEngine()
     m_streakEffect->setBgColor(ZQColor(QColor(Qt::black)));
     m_streakEffect->setFgColor(ZQColor(QColor(Qt::green)));
 
-    m_standardEffects->initializeEffects();
+    if (m_standardEffects)
+        m_standardEffects->initializeEffects();
 
     m_currentEffect = m_fixedColorEffect;
     m_rootEffect->addChild(m_fixedColorEffect);
@@ -292,7 +320,7 @@ void EffectsPage::handleStandardEffectIndexChanged(int index)
         chosen->init();
         m_rootEffect->addChild(chosen);
         m_currentEffect = chosen;
-        m_standardEffects->startEffect();
+        standardEffectsPage()->startEffect();
     }
     m_effectEngine->setPaused(false);
 }
@@ -664,6 +692,8 @@ void EffectsPage::handleSelectedDevicesChanged(const QList<quint64> &fixtures,
 void EffectsPage::setActive(bool active)
 {
     m_active = active;
+    if (m_active)
+        standardEffectsPage();
     QStringList addresses;
     for (const Port &port : m_selectedPorts) {
         if (DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(port.first) : nullptr)

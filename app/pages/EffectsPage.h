@@ -82,7 +82,8 @@ public:
     bool keypadSelected() const { return m_keypadSelected; }
     bool discoveryOnSelectedActive() const { return m_discoveryOnSelectedActive; }
     NotificationBanner *notificationBanner() const { return m_notificationBanner; }
-    StandardEffectsPage *standardEffectsPage() const { return m_standardEffects; }
+    // The effect editors, built on first use.
+    StandardEffectsPage *standardEffectsPage();
     // The keypad effects page, built on first use.
     QWidget *keypadEffectsPage();
     QStackedWidget *effectsPageStack() const { return m_effectsPageStack; }
@@ -118,6 +119,9 @@ private slots:
     void handleSendBufferByUSBPortIndex(quint64 serialNumber, int portIndex, QByteArray buffer);
     void handleDeletedLight(quint64 uid);
     void reinitializeAfterDeletion();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The lights (each once, in walk order) and ports of a selection.
@@ -172,6 +176,7 @@ private:
     QHBoxLayout *m_bannerLayout = nullptr;
     QStackedWidget *m_effectsPageStack = nullptr;
     StandardEffectsPage *m_standardEffects = nullptr;
+    QWidget *m_standardPlaceholder = nullptr;
     QWidget *m_keypadEffects = nullptr;
     bool m_keypadBuilt = false;
     QHash<QString, QSet<int>> m_portOutTargets;
