@@ -89,21 +89,28 @@ private:
     qint64 m_at = -1;
 };
 
-void useScratchSettings(QTemporaryDir &scratch)
+// One settings folder for the whole process: QSettings keeps the first
+// folder it was given. No start-up question, no discovery, the log in it.
+QString scratchSettings()
 {
-    qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
-    AppVersion::applyApplicationIdentity();
-    QSettings settings;
-    settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-    settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
-    settings.setValue(QStringLiteral("log_files/log_directory_path"), scratch.path());
-    settings.sync();
+    static QTemporaryDir scratch;
+    static bool written = false;
+    if (!written) {
+        written = true;
+        qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
+        AppVersion::applyApplicationIdentity();
+        QSettings settings;
+        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
+        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
+        settings.setValue(QStringLiteral("log_files/log_directory_path"), scratch.path());
+        settings.sync();
+    }
+    return scratch.path();
 }
 
 int coldStart(QApplication &app)
 {
-    QTemporaryDir scratch;
-    useScratchSettings(scratch);
+    scratchSettings();
 
     QElapsedTimer total;
     total.start();
@@ -218,10 +225,12 @@ void stopLoad(const QList<QProcess *> &spinners)
 
 void execRuns(const QString &self, bool loaded)
 {
-    QTemporaryDir scratch;
-    useScratchSettings(scratch);
+    const QString settings = scratchSettings();
+    // A cache folder of its own: the first start draws what later ones read.
+    QTemporaryDir cache;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings);
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumaset.startup.debug=true"));
     const QList<QProcess *> spinners = loaded ? startLoad(self) : QList<QProcess *>();
     const QString loadBefore = loadAverage();
@@ -244,6 +253,7 @@ void execRuns(const QString &self, bool loaded)
                 loaded ? "loaded" : "quiet", int(spinners.size()), qPrintable(loadBefore), qPrintable(loadAfter),
                 static_cast<long long>(ours.size()), static_cast<long long>(peer.size()));
     std::printf("  Lumaset                      %9.1f   goal < 1000 loaded\n", o);
+    std::printf("    of it the first start, drawing the cached images: %.1f\n", ours.isEmpty() ? 0.0 : ours.first());
     std::printf("  20-line QMainWindow program  %9.1f\n", p);
     std::printf("  ratio Lumaset / peer: %.1f\n\n", p > 0 ? o / p : 0.0);
     std::fflush(stdout);
@@ -323,8 +333,7 @@ void buildInstallation(Lumaset *window, const QString &adapter, const QString &a
 
 void selectionRuns()
 {
-    QTemporaryDir scratch;
-    useScratchSettings(scratch);
+    scratchSettings();
     auto *window = new Lumaset();
     const QString adapter = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_LOCAL_IP"));
     const QString adapterName = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_IFACE"));
