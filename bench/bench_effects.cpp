@@ -431,6 +431,11 @@ int main(int argc, char **argv)
                 pinned ? "pinned to one core" : "not pinned (sched_setaffinity failed)");
     TristimulusFactory::getInstance();
     Light::ensureColorCache();
+    // As the program runs without a light simulation open; VEXA_BENCH_EFFECTS_SIMULATION=1
+    // mixes the lights' on-screen colours as an open simulation makes it.
+    const bool simulation = qEnvironmentVariableIsSet("VEXA_BENCH_EFFECTS_SIMULATION");
+    Effect::setScreenColorsShown(simulation);
+    std::printf("%s\n", simulation ? "with a light simulation open" : "no light simulation open");
 
     // bench_effects tick <type id> <lights> times one case only (for profiling).
     const QStringList args = app.arguments();

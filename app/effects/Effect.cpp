@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 const QHash<QString, int> Effect::s_parseMap = Effect::initParseMap();
+bool Effect::s_screenColorsShown = true;
 
 QHash<QString, int> Effect::initParseMap()
 {
@@ -227,7 +228,8 @@ void Effect::contribute(Light *light, const ZQColor &color, const QColor &screen
     if (m_probe)
         m_probe(light, color, screen, int(m_priority));
     light->addZQColorProperty(color, int(m_priority), m_transparency, 1.0);
-    light->setScreenColor(screen, int(m_priority));
+    if (s_screenColorsShown)
+        light->setScreenColor(screen, int(m_priority));
 }
 
 void Effect::contributeColor(Light *light, const ZQColor &color, double transparency)

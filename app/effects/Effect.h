@@ -137,6 +137,11 @@ public:
 
     void setContributionProbe(ContributionProbe probe) { m_probe = std::move(probe); }
 
+    // Whether the lights' on-screen colours are mixed each frame: only a
+    // light simulation shows them (on unless switched off).
+    static void setScreenColorsShown(bool shown) { s_screenColorsShown = shown; }
+    static bool screenColorsShown() { return s_screenColorsShown; }
+
     // Value readers shared by the kinds: a flag is true for any int but 0.
     static bool readFlag(const QString &text);
     static double readDouble(const QString &text, double fallback);
@@ -222,4 +227,5 @@ private:
 
     ContributionProbe m_probe;
     bool m_lightsStale = false;
+    static bool s_screenColorsShown;
 };

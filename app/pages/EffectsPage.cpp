@@ -18,6 +18,7 @@
 #include "colorEntry.h"
 
 #include <QHBoxLayout>
+#include <QMetaMethod>
 #include <QHash>
 #include <QSet>
 #include <QStackedWidget>
@@ -75,6 +76,7 @@ EffectsPage::~EffectsPage()
     delete m_streakEffect;
     delete m_customRainbowEffect;
     deleteNotificationBanner();
+    Effect::setScreenColorsShown(true);
 }
 
 void EffectsPage::setupForm()
@@ -135,6 +137,13 @@ StandardEffectsPage *EffectsPage::standardEffectsPage()
     if (m_effectEngine)
         m_standardEffects->initializeEffects();
     return m_standardEffects;
+}
+
+void EffectsPage::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&EffectsPage::signalPropertiesCompiled))
+        Effect::setScreenColorsShown(true);
+    QWidget::connectNotify(signal);
 }
 
 void EffectsPage::showEvent(QShowEvent *event)
@@ -243,7 +252,12 @@ void EffectsPage::initalizeEffectEngine()
     if (!m_mapModel)
         return;
     m_effectEngine = new EffectEngine(m_mapModel, nullptr, 1000u / m_frameRate);
-    connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, &EffectsPage::signalPropertiesCompiled);
+    connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, [this] {
+        emit signalPropertiesCompiled();
+        // A light simulation listens while it is open; without one the
+        // lights' on-screen colours are not mixed.
+        Effect::setScreenColorsShown(isSignalConnected(QMetaMethod::fromSignal(&EffectsPage::signalPropertiesCompiled)));
+    });
     connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, &EffectsPage::invalidatePortOutTargets);
     m_effectEngine->setPaused(true);
 

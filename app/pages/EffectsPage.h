@@ -122,6 +122,7 @@ private slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     // The lights (each once, in walk order) and ports of a selection.
