@@ -453,8 +453,8 @@ int main(int argc, char **argv)
     std::printf("load average %s; per-light floor at 15 000 lights (table colour, 3 bytes into a port buffer): "
                 "%.1f us\n",
                 qPrintable(loadAverage()), floor);
-    std::printf("\n%-18s %7s %12s %12s %10s %8s %7s %s\n", "kind", "lights", "median us", "p99 us", "frames",
-                "goal ms", "/goal", "/floor");
+    std::printf("\n%-18s %7s %12s %12s %10s %8s %7s %s\n", "kind", "lights", "median us", "p99 us", "frames", "goal ms",
+                "/goal", "/floor");
     for (int kind : {0, 1, 2, 3, 4, 11, 12, 13, 5, 6, 8, 9, 10, 14, 15, 16, 17, kAnimationNoPreload}) {
         const double goal = kind == kAnimationNoPreload ? kDecodingGoalMs : kTickGoalMs;
         for (int lights : {1000, 10000, 15000}) {

@@ -9,6 +9,7 @@
 //                          selection runs; prints medians and ratios
 //   bench_shell --startup  the window's stages in this process (from after
 //                          QApplication); prints "phase <name> <ns>" lines
+//   bench_shell --spin     spins until killed (the load of the loaded runs)
 #include "AppVersion.h"
 #include "DataSupply.h"
 #include "DeviceItem.h"
@@ -24,12 +25,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QHostAddress>
 #include <QMainWindow>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
@@ -253,7 +254,7 @@ void execRuns(const QString &self, bool loaded)
                 loaded ? "loaded" : "quiet", int(spinners.size()), qPrintable(loadBefore), qPrintable(loadAfter),
                 static_cast<long long>(ours.size()), static_cast<long long>(peer.size()));
     std::printf("  Lumaset                      %9.1f   goal < 1000 loaded\n", o);
-    std::printf("    of it the first start, drawing the cached images: %.1f\n", ours.isEmpty() ? 0.0 : ours.first());
+    std::printf("    of it the first start (a fresh cache folder): %.1f\n", ours.isEmpty() ? 0.0 : ours.first());
     std::printf("  20-line QMainWindow program  %9.1f\n", p);
     std::printf("  ratio Lumaset / peer: %.1f\n\n", p > 0 ? o / p : 0.0);
     std::fflush(stdout);

@@ -293,8 +293,7 @@ QByteArray ColorScreenRepresentation::encodeCachedImages(const QImage &screen, c
     return data;
 }
 
-bool ColorScreenRepresentation::decodeCachedImages(const QByteArray &data, QSize size, QImage *screen,
-                                                   QImage *lookup)
+bool ColorScreenRepresentation::decodeCachedImages(const QByteArray &data, QSize size, QImage *screen, QImage *lookup)
 {
     QDataStream in(data);
     in.setByteOrder(QDataStream::BigEndian);

@@ -28,7 +28,7 @@ bool XYBurstEffect::init()
         return true;
     }
     m_lights.assign(m_group);
-        m_lightCount = m_lights.size();
+    m_lightCount = m_lights.size();
     double minX, minY, maxX, maxY;
     m_group->getBounds(minX, minY, maxX, maxY);
     m_centreMapX = m_centerX * 12 + minX;

@@ -18,8 +18,8 @@
 #include "colorEntry.h"
 
 #include <QHBoxLayout>
-#include <QMetaMethod>
 #include <QHash>
+#include <QMetaMethod>
 #include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -256,7 +256,8 @@ void EffectsPage::initalizeEffectEngine()
         emit signalPropertiesCompiled();
         // A light simulation listens while it is open; without one the
         // lights' on-screen colours are not mixed.
-        Effect::setScreenColorsShown(isSignalConnected(QMetaMethod::fromSignal(&EffectsPage::signalPropertiesCompiled)));
+        static const QMetaMethod compiled = QMetaMethod::fromSignal(&EffectsPage::signalPropertiesCompiled);
+        Effect::setScreenColorsShown(isSignalConnected(compiled));
     });
     connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, &EffectsPage::invalidatePortOutTargets);
     m_effectEngine->setPaused(true);
