@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QtEndian>
 
 #include <cmath>
@@ -74,6 +73,7 @@ QColor pixelAt(const QImage &image, QPoint p)
 } // namespace
 
 ColorScreenRepresentation *ColorScreenRepresentation::m_instance = nullptr;
+QString ColorScreenRepresentation::s_cacheFolder;
 
 ColorScreenRepresentation *ColorScreenRepresentation::instance()
 {
@@ -277,10 +277,14 @@ double ColorScreenRepresentation::getxyRectHeight(QRectF rect)
 // ---------------------------------------------------------------------------
 // Images
 
+void ColorScreenRepresentation::setImageCacheFolder(const QString &folder)
+{
+    s_cacheFolder = folder;
+}
+
 QString ColorScreenRepresentation::cachedImagesPath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/colour-screen-images.bin");
+    return s_cacheFolder.isEmpty() ? QString() : s_cacheFolder + QStringLiteral("/colour-screen-images.bin");
 }
 
 QByteArray ColorScreenRepresentation::encodeCachedImages(const QImage &screen, const QImage &lookup)
@@ -320,7 +324,7 @@ void ColorScreenRepresentation::createScreenImage()
         return;
     const int height = int(ImageWidth * 0.23 / 0.305);
     // The images are the same on every run: drawn once, then read from the
-    // user's cache folder.
+    // cache folder.
     const QString cache = cachedImagesPath();
     QByteArray cached;
     QImage screen, lookup;

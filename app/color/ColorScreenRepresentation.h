@@ -82,7 +82,9 @@ public:
     // and back; decoding refuses anything but two images of the given size.
     static QByteArray encodeCachedImages(const QImage &screen, const QImage &lookup);
     static bool decodeCachedImages(const QByteArray &data, QSize size, QImage *screen, QImage *lookup);
-    // The cache file in the user's cache folder (empty without one).
+    // The folder the images are kept in once drawn (none unless set: the
+    // program sets the user's cache folder), and the file in it.
+    static void setImageCacheFolder(const QString &folder);
     static QString cachedImagesPath();
 
     // Image building (done by the constructor).
@@ -132,4 +134,5 @@ private:
     quint64 m_cacheHits = 0;
 
     static ColorScreenRepresentation *m_instance;
+    static QString s_cacheFolder;
 };

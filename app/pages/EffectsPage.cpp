@@ -55,6 +55,9 @@ EffectsPage::EffectsPage(QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("EffectsPage"));
     setupForm();
+    // The editors come before the engine: they hand the effects their
+    // settings as the engine starts.
+    standardEffectsPage();
 
     m_notificationBanner = new NotificationBanner(this);
     connect(m_notificationBanner, &NotificationBanner::clicked, this, &EffectsPage::onStatusClicked);
@@ -99,8 +102,6 @@ void EffectsPage::setupForm()
     m_effectsPageStack->setObjectName(QStringLiteral("m_effectsPageStack"));
     m_verticalLayout4->addWidget(m_effectsPageStack);
 
-    // The effect editors are built when the page is first shown or asked
-    // for; until then an empty page holds their place.
     m_standardPlaceholder = new QWidget;
     m_standardPlaceholder->setObjectName(QStringLiteral("StandardEffects"));
     // The keypad page is built when a keypad is first selected; until then
@@ -133,7 +134,6 @@ StandardEffectsPage *EffectsPage::standardEffectsPage()
     m_standardPlaceholder = nullptr;
     if (current)
         m_effectsPageStack->setCurrentIndex(index);
-    // The editors hand their settings to the effects made before them.
     if (m_effectEngine)
         m_standardEffects->initializeEffects();
     return m_standardEffects;
@@ -144,12 +144,6 @@ void EffectsPage::connectNotify(const QMetaMethod &signal)
     if (signal == QMetaMethod::fromSignal(&EffectsPage::signalPropertiesCompiled))
         Effect::setScreenColorsShown(true);
     QWidget::connectNotify(signal);
-}
-
-void EffectsPage::showEvent(QShowEvent *event)
-{
-    standardEffectsPage();
-    QWidget::showEvent(event);
 }
 
 QWidget *EffectsPage::keypadEffectsPage()
@@ -707,8 +701,6 @@ void EffectsPage::handleSelectedDevicesChanged(const QList<quint64> &fixtures,
 void EffectsPage::setActive(bool active)
 {
     m_active = active;
-    if (m_active)
-        standardEffectsPage();
     QStringList addresses;
     for (const Port &port : m_selectedPorts) {
         if (DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(port.first) : nullptr)

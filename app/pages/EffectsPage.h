@@ -121,7 +121,6 @@ private slots:
     void reinitializeAfterDeletion();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void connectNotify(const QMetaMethod &signal) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "LumasetProgram.h"
 
 #include "AppVersion.h"
+#include "ColorScreenRepresentation.h"
 #include "FirstPaintReport.h"
 #include "Lumaset.h"
 #include "SplashScreen.h"
@@ -8,6 +9,7 @@
 #include "TristimulusFactory.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -20,6 +22,8 @@ int LumasetProgram::run(int argc, char *argv[], const WindowHook &afterShow)
     TristimulusFactory::getInstance();
 
     AppVersion::applyApplicationIdentity();
+    // The colour screen images are drawn on the first run and kept here.
+    ColorScreenRepresentation::setImageCacheFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     StartupResources::loadFonts();
     StartupResources::registerResourceBundles();
     StartupResources::applyStyleSheet(app);

@@ -44,7 +44,7 @@ private slots:
     {
         // The drawn images go to a cache folder of the test's own.
         QVERIFY(m_cacheHome.isValid());
-        qputenv("XDG_CACHE_HOME", m_cacheHome.path().toLocal8Bit());
+        ColorScreenRepresentation::setImageCacheFolder(m_cacheHome.path());
         TristimulusFactory::getInstance();
     }
 
@@ -185,7 +185,7 @@ void tst_ColorScreenRepresentation::nChannel()
 void tst_ColorScreenRepresentation::cachedImagesMatchDrawn()
 {
     const QString path = ColorScreenRepresentation::cachedImagesPath();
-    QVERIFY(path.startsWith(m_cacheHome.path()));
+    QCOMPARE(path, m_cacheHome.path() + QStringLiteral("/colour-screen-images.bin"));
     QFile::remove(path);
     ColorScreenRepresentation::requestDelete();
     const QImage drawnScreen = *rep()->getImage();

@@ -167,21 +167,6 @@ void tst_EffectsPage::construction()
     QVERIFY(!page.effectEngine()->getPaused());
     page.setPaused(true);
     QVERIFY(page.effectEngine()->getPaused());
-
-    // The editors are built when the page is first shown, in the place kept
-    // for them, and hand the effects their settings then.
-    QVERIFY(!page.findChild<StandardEffectsPage *>());
-    QCOMPARE(page.effectsPageStack()->widget(0)->objectName(), QStringLiteral("StandardEffects"));
-    page.fixedColorEffect()->setColor(ZQColor(QColor(Qt::blue)));
-    page.show();
-    StandardEffectsPage *editors = page.findChild<StandardEffectsPage *>();
-    QVERIFY(editors);
-    QCOMPARE(page.standardEffectsPage(), editors);
-    QCOMPARE(page.effectsPageStack()->widget(0), static_cast<QWidget *>(editors));
-    QCOMPARE(page.effectsPageStack()->currentIndex(), 0);
-    QCOMPARE(page.effectsPageStack()->count(), 2);
-    QCOMPARE(page.fixedColorEffect()->getColor().red8(), 255);
-    QCOMPARE(page.fixedColorEffect()->getColor().blue8(), 0);
 }
 
 void tst_EffectsPage::framePeriod_data()
