@@ -11,6 +11,7 @@
 //                          QApplication); prints "phase <name> <ns>" lines
 //   bench_shell --spin     spins until killed (the load of the loaded runs)
 #include "AppVersion.h"
+#include "ColorScreenRepresentation.h"
 #include "DataSupply.h"
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
@@ -33,6 +34,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -120,6 +122,7 @@ int coldStart(QApplication &app)
     TristimulusFactory::getInstance();
     std::printf("phase tristimulus %lld\n", static_cast<long long>(clock.nsecsElapsed()));
     clock.restart();
+    ColorScreenRepresentation::setImageCacheFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     StartupResources::loadFonts();
     StartupResources::registerResourceBundles();
     StartupResources::applyStyleSheet(app);
