@@ -33,6 +33,7 @@
 #include "XYTextEffect.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -331,6 +332,42 @@ Figures tickFigures(int kind, int lights)
     return {us[us.size() / 2], us[std::min(us.size() - 1, size_t(double(us.size()) * 0.99))], frames};
 }
 
+// The per-light floor of a tick: each light's colour looked up in a table
+// of 360 colours and its three bytes written into its port's buffer.
+double floorMicros(int lights)
+{
+    std::vector<QByteArray> ports(size_t((lights + 169) / 170), QByteArray(512, 0));
+    std::vector<QRgb> table(360);
+    for (int h = 0; h < 360; ++h)
+        table[size_t(h)] = QColor::fromHsv(h, 255, 255).rgb();
+    std::vector<double> us;
+    for (int tick = 0; tick < kWarmTicks + kTimedTicks; ++tick) {
+        const auto start = Clock::now();
+        for (int i = 0; i < lights; ++i) {
+            const QRgb c = table[size_t((i + tick) % 360)];
+            char *b = ports[size_t(i / 170)].data() + (i % 170) * 3;
+            b[0] = char(qRed(c));
+            b[1] = char(qGreen(c));
+            b[2] = char(qBlue(c));
+        }
+        const double t = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        if (tick >= kWarmTicks)
+            us.push_back(t);
+    }
+    volatile char keep = ports.front().at(0);
+    (void)keep;
+    std::sort(us.begin(), us.end());
+    return us[us.size() / 2];
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 void clockFigures()
 {
     qint64 now = 0;
@@ -394,29 +431,43 @@ int main(int argc, char **argv)
                 pinned ? "pinned to one core" : "not pinned (sched_setaffinity failed)");
     TristimulusFactory::getInstance();
     Light::ensureColorCache();
+    // As the program runs without a light simulation open; VEXA_BENCH_EFFECTS_SIMULATION=1
+    // mixes the lights' on-screen colours as an open simulation makes it.
+    const bool simulation = qEnvironmentVariableIsSet("VEXA_BENCH_EFFECTS_SIMULATION");
+    Effect::setScreenColorsShown(simulation);
+    std::printf("%s\n", simulation ? "with a light simulation open" : "no light simulation open");
 
     // bench_effects tick <type id> <lights> times one case only (for profiling).
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("tick")) {
         const Figures f = tickFigures(args.at(2).toInt(), args.at(3).toInt());
-        std::printf("median %.1f us, p99 %.1f us\n", f.median, f.p99);
+        const double floor = floorMicros(args.at(3).toInt());
+        std::printf("median %.1f us, p99 %.1f us; budget %.0f us (ratio %.2f), floor %.1f us (ratio %.1f); load "
+                    "average %s\n",
+                    f.median, f.p99, kTickGoalMs * 1000, f.median / 1000.0 / kTickGoalMs, floor,
+                    floor > 0 ? f.median / floor : 0.0, qPrintable(loadAverage()));
         return 0;
     }
 
-    std::printf("\n%-18s %7s %12s %12s %10s %8s %s\n", "kind", "lights", "median us", "p99 us", "frames", "goal ms",
-                "ratio");
+    const double floor = floorMicros(15000);
+    std::printf("load average %s; per-light floor at 15 000 lights (table colour, 3 bytes into a port buffer): "
+                "%.1f us\n",
+                qPrintable(loadAverage()), floor);
+    std::printf("\n%-18s %7s %12s %12s %10s %8s %7s %s\n", "kind", "lights", "median us", "p99 us", "frames", "goal ms",
+                "/goal", "/floor");
     for (int kind : {0, 1, 2, 3, 4, 11, 12, 13, 5, 6, 8, 9, 10, 14, 15, 16, 17, kAnimationNoPreload}) {
         const double goal = kind == kAnimationNoPreload ? kDecodingGoalMs : kTickGoalMs;
         for (int lights : {1000, 10000, 15000}) {
             const Figures f = tickFigures(kind, lights);
             if (lights == 15000)
-                std::printf("%-18s %7d %12.1f %12.1f %10lld %8.1f %.2f\n", kindName(kind), lights, f.median, f.p99,
-                            f.frames, goal, f.median / 1000.0 / goal);
+                std::printf("%-18s %7d %12.1f %12.1f %10lld %8.1f %7.2f %.1f\n", kindName(kind), lights, f.median,
+                            f.p99, f.frames, goal, f.median / 1000.0 / goal, floor > 0 ? f.median / floor : 0.0);
             else
                 std::printf("%-18s %7d %12.1f %12.1f %10lld\n", kindName(kind), lights, f.median, f.p99, f.frames);
             std::fflush(stdout);
         }
     }
+    std::printf("load average at the end %s\n", qPrintable(loadAverage()));
     clockFigures();
     return 0;
 }

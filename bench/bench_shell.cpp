@@ -1,12 +1,17 @@
-// The main window: start-up to its first paint (with its stages), and a
-// select-all over 20 000 fixture rows in the device tree. Runs under a
-// virtual X server inside the test network (bench/run-bench-shell.sh).
+// The main window: start-up from exec to its first paint, and a select-all
+// over 20 000 fixture rows in the device tree. Runs under a virtual X server
+// inside the test network (bench/run-bench-shell.sh).
 //
-//   bench_shell            five cold starts (each a child process), then the
+//   bench_shell            the real program and a 20-line main-window peer,
+//                          each started cold from exec to its first paint,
+//                          quiet and with a spinning load on every core it
+//                          may use; then the window's own stages and the
 //                          selection runs; prints medians and ratios
-//   bench_shell --startup  one cold start; prints "phase <name> <ns>" lines
-//   bench_shell --floor    an empty main window to its first paint
+//   bench_shell --startup  the window's stages in this process (from after
+//                          QApplication); prints "phase <name> <ns>" lines
+//   bench_shell --spin     spins until killed (the load of the loaded runs)
 #include "AppVersion.h"
+#include "ColorScreenRepresentation.h"
 #include "DataSupply.h"
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
@@ -20,17 +25,25 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QMainWindow>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+
+#include <sched.h>
 
 namespace {
 constexpr int RUNS = 5;
@@ -79,36 +92,28 @@ private:
     qint64 m_at = -1;
 };
 
-void useScratchSettings(QTemporaryDir &scratch)
+// One settings folder for the whole process: QSettings keeps the first
+// folder it was given. No start-up question, no discovery, the log in it.
+QString scratchSettings()
 {
-    qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
-    AppVersion::applyApplicationIdentity();
-    QSettings settings;
-    settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-    settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
-    settings.setValue(QStringLiteral("log_files/log_directory_path"), scratch.path());
-    settings.sync();
-}
-
-int floorStart()
-{
-    // An empty main window of the same size to its first paint, in a fresh
-    // process like the real one.
-    QElapsedTimer clock;
-    clock.start();
-    QMainWindow plain;
-    plain.resize(1181, 710);
-    FirstPaint paint(&plain, clock);
-    plain.show();
-    std::printf("floor %lld\n", static_cast<long long>(paint.wait()));
-    std::fflush(stdout);
-    std::_Exit(0);
+    static QTemporaryDir scratch;
+    static bool written = false;
+    if (!written) {
+        written = true;
+        qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
+        AppVersion::applyApplicationIdentity();
+        QSettings settings;
+        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
+        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
+        settings.setValue(QStringLiteral("log_files/log_directory_path"), scratch.path());
+        settings.sync();
+    }
+    return scratch.path();
 }
 
 int coldStart(QApplication &app)
 {
-    QTemporaryDir scratch;
-    useScratchSettings(scratch);
+    scratchSettings();
 
     QElapsedTimer total;
     total.start();
@@ -117,6 +122,7 @@ int coldStart(QApplication &app)
     TristimulusFactory::getInstance();
     std::printf("phase tristimulus %lld\n", static_cast<long long>(clock.nsecsElapsed()));
     clock.restart();
+    ColorScreenRepresentation::setImageCacheFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     StartupResources::loadFonts();
     StartupResources::registerResourceBundles();
     StartupResources::applyStyleSheet(app);
@@ -154,15 +160,116 @@ QStringList runChild(const QString &program, const QString &mode)
     return QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+qint64 steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Starts the program and returns the time from just before exec to the
+// "first paint <ns>" line it writes, in ms (negative when none came).
+double execToFirstPaint(const QString &program, const QProcessEnvironment &environment)
+{
+    static const QRegularExpression line(QStringLiteral("first paint (\\d+)"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    const qint64 start = steadyNow();
+    child.start(program, {});
+    QByteArray seen;
+    double result = -1;
+    QElapsedTimer limit;
+    limit.start();
+    while (result < 0 && limit.elapsed() < 120000 && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(100);
+        seen += child.readAllStandardError();
+        const QRegularExpressionMatch match = line.match(QString::fromLatin1(seen));
+        if (match.hasMatch())
+            result = double(match.captured(1).toLongLong() - start) / 1e6;
+    }
+    child.kill();
+    child.waitForFinished();
+    return result;
+}
+
+// One spinning process per core the benchmark may use.
+QList<QProcess *> startLoad(const QString &self)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 4;
+    QList<QProcess *> spinners;
+    for (int i = 0; i < cores; ++i) {
+        auto *spinner = new QProcess;
+        spinner->start(self, {QStringLiteral("--spin")});
+        spinners << spinner;
+    }
+    for (QProcess *spinner : spinners)
+        spinner->waitForStarted();
+    return spinners;
+}
+
+void stopLoad(const QList<QProcess *> &spinners)
+{
+    for (QProcess *spinner : spinners) {
+        spinner->kill();
+        spinner->waitForFinished();
+        delete spinner;
+    }
+}
+
+void execRuns(const QString &self, bool loaded)
+{
+    const QString settings = scratchSettings();
+    // A cache folder of its own: the first start draws what later ones read.
+    QTemporaryDir cache;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings);
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumaset.startup.debug=true"));
+    const QList<QProcess *> spinners = loaded ? startLoad(self) : QList<QProcess *>();
+    const QString loadBefore = loadAverage();
+    QList<double> ours;
+    QList<double> peer;
+    for (int run = 0; run < RUNS; ++run) {
+        const double a = execToFirstPaint(QStringLiteral(VEXA_LUMASET_PROGRAM), environment);
+        const double b = execToFirstPaint(QStringLiteral(VEXA_SHELL_PEER_PROGRAM), environment);
+        if (a >= 0)
+            ours << a;
+        if (b >= 0)
+            peer << b;
+    }
+    const QString loadAfter = loadAverage();
+    stopLoad(spinners);
+    const double o = median(ours);
+    const double p = median(peer);
+    std::printf("Lumaset from exec to the main window's first paint, %s (%d spinning processes; load average %s "
+                "before, %s after; median of %lld / %lld runs, ms)\n",
+                loaded ? "loaded" : "quiet", int(spinners.size()), qPrintable(loadBefore), qPrintable(loadAfter),
+                static_cast<long long>(ours.size()), static_cast<long long>(peer.size()));
+    std::printf("  Lumaset                      %9.1f   goal < 1000 loaded\n", o);
+    std::printf("    of it the first start (a fresh cache folder): %.1f\n", ours.isEmpty() ? 0.0 : ours.first());
+    std::printf("  20-line QMainWindow program  %9.1f\n", p);
+    std::printf("  ratio Lumaset / peer: %.1f\n\n", p > 0 ? o / p : 0.0);
+    std::fflush(stdout);
+}
+
 void startupRuns(const QString &program)
 {
     QMap<QString, QList<double>> phases;
     QList<double> totals;
-    QList<double> floors;
     QStringList order;
     for (int run = 0; run < RUNS; ++run) {
-        const QStringList lines =
-            runChild(program, QStringLiteral("--startup")) + runChild(program, QStringLiteral("--floor"));
+        const QStringList lines = runChild(program, QStringLiteral("--startup"));
         for (const QString &line : lines) {
             const QStringList parts = line.split(QLatin1Char(' '));
             if (parts.size() == 3 && parts.at(0) == QLatin1String("phase")) {
@@ -171,25 +278,20 @@ void startupRuns(const QString &program)
                 phases[parts.at(1)].append(ms(parts.at(2).toLongLong()));
             } else if (parts.size() == 2 && parts.at(0) == QLatin1String("total")) {
                 totals.append(ms(parts.at(1).toLongLong()));
-            } else if (parts.size() == 2 && parts.at(0) == QLatin1String("floor")) {
-                floors.append(ms(parts.at(1).toLongLong()));
             }
         }
     }
     // The window's own stages are indented under "window".
     const QStringList inside = {"colour-library", "form",   "show",           "tool-bar-and-dock",
                                 "library",        "wiring", "interface-list", "settings"};
-    std::printf("Start-up to the main window's first paint (median of %d cold starts: %lld measured, ms)\n", RUNS,
-                static_cast<long long>(totals.size()));
+    std::printf("Stages inside the process, from after QApplication to the first paint (median of %d: %lld "
+                "measured, load average %s, ms)\n",
+                RUNS, static_cast<long long>(totals.size()), qPrintable(loadAverage()));
     for (const QString &name : order) {
         const bool sub = inside.contains(name);
         std::printf("  %s%-*s %9.1f\n", sub ? "  " : "", sub ? 18 : 20, qPrintable(name), median(phases.value(name)));
     }
-    const double total = median(totals);
-    const double floor = median(floors);
-    std::printf("  %-20s %9.1f   goal < 1000\n", "total", total);
-    std::printf("  %-20s %9.1f   (empty main window of the same size to its first paint)\n", "floor", floor);
-    std::printf("  ratio total / floor: %.1f\n\n", floor > 0 ? total / floor : 0.0);
+    std::printf("  %-20s %9.1f\n\n", "total", median(totals));
     std::fflush(stdout);
 }
 
@@ -235,8 +337,7 @@ void buildInstallation(Lumaset *window, const QString &adapter, const QString &a
 
 void selectionRuns()
 {
-    QTemporaryDir scratch;
-    useScratchSettings(scratch);
+    scratchSettings();
     auto *window = new Lumaset();
     const QString adapter = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_LOCAL_IP"));
     const QString adapterName = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_IFACE"));
@@ -318,11 +419,15 @@ void selectionRuns()
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "--spin") == 0) {
+        for (volatile unsigned long n = 0;; n = n + 1) {
+        }
+    }
     QApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--startup")))
         return coldStart(app);
-    if (app.arguments().contains(QStringLiteral("--floor")))
-        return floorStart();
+    execRuns(app.applicationFilePath(), false);
+    execRuns(app.applicationFilePath(), true);
     startupRuns(app.applicationFilePath());
     selectionRuns();
     return 0;

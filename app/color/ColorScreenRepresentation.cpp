@@ -3,12 +3,20 @@
 #include "CCTImageUtils.h"
 #include "CCTUtils.h"
 
+#include "dictionary/CheckedSave.h"
+#include "dictionary/GuardedFileRead.h"
+
 #include <QBuffer>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 
 // Generated for the "ColorPicker" resource bundle.
 int qInitResources_ColorPicker();
@@ -19,6 +27,43 @@ const char *const kGamutResource = ":/RGBGamut.png";
 constexpr int kGamutWidth = 2400;
 constexpr double kDuvLimit = 0.001;
 
+// The cache file: magic, version, the Qt version that drew the images, their
+// size, then each image's premultiplied pixels compressed.
+constexpr quint32 kCacheMagic = 0x56435349; // "VCSI"
+constexpr quint32 kCacheVersion = 1;
+constexpr qint64 kCacheFileLimit = 64 * 1024 * 1024;
+
+bool decodeImage(const QByteArray &packed, QSize size, QImage *image)
+{
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    // qUncompress's first four bytes give the length: checked before it
+    // allocates anything.
+    if (packed.size() < 4 || qFromBigEndian<quint32>(packed.constData()) != quint32(bytes))
+        return false;
+    const QByteArray pixels = qUncompress(packed);
+    if (pixels.size() != bytes)
+        return false;
+    QImage decoded(size, QImage::Format_ARGB32_Premultiplied);
+    if (decoded.isNull())
+        return false;
+    const qsizetype row = qsizetype(size.width()) * 4;
+    for (int y = 0; y < size.height(); ++y)
+        memcpy(decoded.scanLine(y), pixels.constData() + y * row, size_t(row));
+    *image = decoded;
+    return true;
+}
+
+QByteArray encodeImage(const QImage &image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qsizetype row = qsizetype(pixels.width()) * 4;
+    QByteArray raw;
+    raw.resize(row * pixels.height());
+    for (int y = 0; y < pixels.height(); ++y)
+        memcpy(raw.data() + y * row, pixels.constScanLine(y), size_t(row));
+    return qCompress(raw, 1);
+}
+
 QColor pixelAt(const QImage &image, QPoint p)
 {
     const QPoint q(qBound(0, p.x(), image.width() - 1), qBound(0, p.y(), image.height() - 1));
@@ -28,6 +73,7 @@ QColor pixelAt(const QImage &image, QPoint p)
 } // namespace
 
 ColorScreenRepresentation *ColorScreenRepresentation::m_instance = nullptr;
+QString ColorScreenRepresentation::s_cacheFolder;
 
 ColorScreenRepresentation *ColorScreenRepresentation::instance()
 {
@@ -231,11 +277,64 @@ double ColorScreenRepresentation::getxyRectHeight(QRectF rect)
 // ---------------------------------------------------------------------------
 // Images
 
+void ColorScreenRepresentation::setImageCacheFolder(const QString &folder)
+{
+    s_cacheFolder = folder;
+}
+
+QString ColorScreenRepresentation::cachedImagesPath()
+{
+    return s_cacheFolder.isEmpty() ? QString() : s_cacheFolder + QStringLiteral("/colour-screen-images.bin");
+}
+
+QByteArray ColorScreenRepresentation::encodeCachedImages(const QImage &screen, const QImage &lookup)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out << kCacheMagic << kCacheVersion << quint32(QT_VERSION) << quint32(screen.width()) << quint32(screen.height())
+        << encodeImage(screen) << encodeImage(lookup);
+    return data;
+}
+
+bool ColorScreenRepresentation::decodeCachedImages(const QByteArray &data, QSize size, QImage *screen, QImage *lookup)
+{
+    QDataStream in(data);
+    in.setByteOrder(QDataStream::BigEndian);
+    quint32 magic = 0, version = 0, qt = 0, width = 0, height = 0;
+    in >> magic >> version >> qt >> width >> height;
+    if (in.status() != QDataStream::Ok || magic != kCacheMagic || version != kCacheVersion || qt != QT_VERSION
+        || width != quint32(size.width()) || height != quint32(size.height()))
+        return false;
+    QByteArray packedScreen, packedLookup;
+    in >> packedScreen >> packedLookup;
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return false;
+    QImage first, second;
+    if (!decodeImage(packedScreen, size, &first) || !decodeImage(packedLookup, size, &second))
+        return false;
+    *screen = first;
+    *lookup = second;
+    return true;
+}
+
 void ColorScreenRepresentation::createScreenImage()
 {
     if (m_screenImage)
         return;
     const int height = int(ImageWidth * 0.23 / 0.305);
+    // The images are the same on every run: drawn once, then read from the
+    // cache folder.
+    const QString cache = cachedImagesPath();
+    QByteArray cached;
+    QImage screen, lookup;
+    if (!cache.isEmpty() && GuardedFileRead::read(cache, kCacheFileLimit, &cached, nullptr)
+        && decodeCachedImages(cached, QSize(ImageWidth, height), &screen, &lookup)) {
+        m_screenImage = std::make_unique<QImage>(screen);
+        m_lookupImage = std::make_unique<QImage>(lookup);
+        createBBCGradient(m_screenImage.get());
+        return;
+    }
     m_screenImage = std::make_unique<QImage>(ImageWidth, height, QImage::Format_ARGB32_Premultiplied);
     m_screenImage->fill(Qt::transparent);
     drawGamutSubImage(m_screenImage.get());
@@ -247,6 +346,8 @@ void ColorScreenRepresentation::createScreenImage()
     drawGamutSubImage(m_lookupImage.get());
     drawCCTGradients(m_lookupImage.get(), getMinCCT() - 5 * getCCTStepSize(), getMaxCCT() + 50 * getCCTStepSize(),
                      0.25);
+    if (!cache.isEmpty() && QDir().mkpath(QFileInfo(cache).absolutePath()))
+        CheckedSave::write(cache, encodeCachedImages(*m_screenImage, *m_lookupImage));
 }
 
 void ColorScreenRepresentation::createBBCGradient(QImage *image)

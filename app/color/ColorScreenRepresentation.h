@@ -78,6 +78,15 @@ public:
     QImage *getBBCStrip() const { return m_bbcStrip.get(); }
     QLinearGradient getBBCGradient() const { return m_bbcGradient; }
 
+    // The screen and lookup images in the form the cache file keeps them,
+    // and back; decoding refuses anything but two images of the given size.
+    static QByteArray encodeCachedImages(const QImage &screen, const QImage &lookup);
+    static bool decodeCachedImages(const QByteArray &data, QSize size, QImage *screen, QImage *lookup);
+    // The folder the images are kept in once drawn (none unless set: the
+    // program sets the user's cache folder), and the file in it.
+    static void setImageCacheFolder(const QString &folder);
+    static QString cachedImagesPath();
+
     // Image building (done by the constructor).
     void createScreenImage();
     void createBBCGradient(QImage *image);
@@ -125,4 +134,5 @@ private:
     quint64 m_cacheHits = 0;
 
     static ColorScreenRepresentation *m_instance;
+    static QString s_cacheFolder;
 };

@@ -329,10 +329,16 @@ void BlackBodyCurveWidget::createImage()
 {
     if (m_baseImage)
         return;
-    m_baseImage = std::make_unique<QImage>(*ColorScreenRepresentation::instance()->getImage());
-    m_imageCreator.drawGamutBorders(m_baseImage.get());
-    m_imageCreator.drawBlackBodyCurve(m_baseImage.get());
-    m_imageCreator.drawIsoLines(m_baseImage.get());
+    // The curve picture is the same for every widget: drawn once, shared.
+    static const QImage drawn = [] {
+        QImage image = ColorScreenRepresentation::instance()->getImage()->copy();
+        const CCTImageCreator creator;
+        creator.drawGamutBorders(&image);
+        creator.drawBlackBodyCurve(&image);
+        creator.drawIsoLines(&image);
+        return image;
+    }();
+    m_baseImage = std::make_unique<QImage>(drawn);
 }
 
 void BlackBodyCurveWidget::createScaledScreenImage()

@@ -3,12 +3,14 @@
 #include "CollapsedLightArray.h"
 #include "EffectClock.h"
 #include "Light.h"
+#include "MapModel.h"
 #include "ZQColorPickerUtils.h"
 
 #include <QDomText>
 #include <QTextStream>
 
 const QHash<QString, int> Effect::s_parseMap = Effect::initParseMap();
+bool Effect::s_screenColorsShown = true;
 
 QHash<QString, int> Effect::initParseMap()
 {
@@ -119,6 +121,14 @@ Effect::Effect(MapModel *model, quint64 gid)
     , m_gid(gid)
     , m_startDateTime(EffectClock::now())
 {
+    if (m_model) {
+        // Deletions free the lights and the groups' arrays: held pointers
+        // are looked up again before they are read.
+        const auto stale = [this] { m_lightsStale = true; };
+        connect(m_model, &MapModel::deletedLight, this, stale);
+        connect(m_model, &MapModel::deletedGroup, this, stale);
+        connect(m_model, &MapModel::clearedMap, this, stale);
+    }
 }
 
 Effect::~Effect() = default;
@@ -145,9 +155,18 @@ void Effect::updateLights(const QDateTime &now, unsigned int frame)
 {
     m_now = now;
     m_frame = frame;
+    refreshLightsIfStale();
     if (m_running)
         internalUpdateLights();
     m_lastUpdate = now;
+}
+
+void Effect::refreshLightsIfStale()
+{
+    if (!m_lightsStale)
+        return;
+    m_lightsStale = false;
+    refreshLights();
 }
 
 qint64 Effect::msecsTo(const QDateTime &a, const QDateTime &b) const
@@ -209,7 +228,8 @@ void Effect::contribute(Light *light, const ZQColor &color, const QColor &screen
     if (m_probe)
         m_probe(light, color, screen, int(m_priority));
     light->addZQColorProperty(color, int(m_priority), m_transparency, 1.0);
-    light->setScreenColor(screen, int(m_priority));
+    if (s_screenColorsShown)
+        light->setScreenColor(screen, int(m_priority));
 }
 
 void Effect::contributeColor(Light *light, const ZQColor &color, double transparency)

@@ -137,6 +137,11 @@ public:
 
     void setContributionProbe(ContributionProbe probe) { m_probe = std::move(probe); }
 
+    // Whether the lights' on-screen colours are mixed each frame: only a
+    // light simulation shows them (on unless switched off).
+    static void setScreenColorsShown(bool shown) { s_screenColorsShown = shown; }
+    static bool screenColorsShown() { return s_screenColorsShown; }
+
     // Value readers shared by the kinds: a flag is true for any int but 0.
     static bool readFlag(const QString &text);
     static double readDouble(const QString &text, double fallback);
@@ -167,6 +172,11 @@ protected:
     void contributeToAll(const CollapsedLightArray *array, const ZQColor &color, const QColor &screen);
     // Cycle-time change of a setter: end by cycle count first, then the signal.
     void reportCycleTime();
+    // Looks the kind's group and lights up again when the model deleted a
+    // light or group or was cleared since they were taken; runs before each
+    // frame and before other uses of the held pointers.
+    void refreshLightsIfStale();
+    virtual void refreshLights() {}
     // Alpha of a fade from a start to an end at x (0 to 1) when either end is
     // transparent: 0 for both, x for a transparent start, 1 - x for a
     // transparent end, 1 for neither.
@@ -216,4 +226,6 @@ private:
     void setEndProperty(int t);
 
     ContributionProbe m_probe;
+    bool m_lightsStale = false;
+    static bool s_screenColorsShown;
 };

@@ -96,14 +96,26 @@ bool FlashEffect::init()
 {
     m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
     if (m_group) {
-        m_lights = m_group->getFlatLightArray(m_lightCount);
+        m_lights.assign(m_group);
+        m_lightCount = m_lights.size();
         setStartDateTime(m_now);
     } else {
-        m_lights = nullptr;
+        m_lights.clear();
         m_lightCount = 0;
     }
     loadFrames();
     return true;
+}
+
+void FlashEffect::refreshLights()
+{
+    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
+    if (!m_group) {
+        m_lights.clear();
+        m_lightCount = 0;
+        return;
+    }
+    m_lights.resolve(m_model);
 }
 
 void FlashEffect::loadFrames()
@@ -152,6 +164,7 @@ void FlashEffect::loadFrames()
 
 void FlashEffect::setupGeometry(const QImage &image)
 {
+    refreshLightsIfStale();
     if (m_frameCount == 0 || !m_group)
         return;
     m_group->getBounds(m_minX, m_minY, m_maxX, m_maxY);
@@ -160,7 +173,7 @@ void FlashEffect::setupGeometry(const QImage &image)
     m_pixelColumn.assign(size_t(std::max(m_lightCount, 0)), -1);
     m_pixelRow.assign(size_t(std::max(m_lightCount, 0)), -1);
     for (int i = 0; i < m_lightCount; ++i) {
-        Light *light = m_lights ? m_lights[i] : nullptr;
+        Light *light = m_lights[i];
         if (!light)
             continue;
         const Geometry g = light->geometry();
@@ -252,7 +265,7 @@ void FlashEffect::internalUpdateLights()
     const uchar *prev = reinterpret_cast<const uchar *>(previous.constData());
     const uchar *nxt = reinterpret_cast<const uchar *>(next.constData());
     for (int i = 0; i < count; ++i) {
-        Light *light = m_lights ? m_lights[i] : nullptr;
+        Light *light = m_lights[i];
         if (!light)
             continue;
         int rgb[3];

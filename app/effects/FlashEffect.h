@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectLightList.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -81,6 +82,8 @@ signals:
     void updateProgressDialog(int count);
 
 private:
+    void refreshLights() override;
+
     QVariant loadButtonProperty() const { return QVariant(m_animationLoaded); }
     void setupGeometry(const QImage &image);
     QByteArray getFrameData(const QImage &image) const;
@@ -107,7 +110,7 @@ private:
     QString m_imageSizeText;
     QString m_outputSizeText;
     Group *m_group = nullptr;
-    Light **m_lights = nullptr;
+    EffectLightList m_lights;
     int m_lightCount = 0;
     std::vector<int> m_pixelColumn;
     std::vector<int> m_pixelRow;

@@ -4,6 +4,9 @@
 
 void HueWheel::reset(double alpha)
 {
+    // The colours of one alpha stay the same from frame to frame.
+    if (alpha == m_alpha)
+        return;
     m_alpha = alpha;
     m_made.fill(false);
 }

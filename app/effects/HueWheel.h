@@ -7,13 +7,13 @@
 #include <array>
 
 // Fully saturated colours of the 360 whole-degree hues at one alpha, with
-// their on-screen colours, made on first use within a frame: the XY kinds
-// colour thousands of lights from a few hundred hues. The colours are handed
+// their on-screen colours, made on first use and kept while the alpha stays:
+// the XY kinds colour thousands of lights from a few hundred hues. The colours are handed
 // over in RGB form, as a light's mixing turns them into RGB anyway.
 class HueWheel
 {
 public:
-    // Forgets the colours made so far and sets the alpha of the next ones.
+    // Sets the alpha; a new one forgets the colours made so far.
     void reset(double alpha);
     // Hue in whole degrees, 0 to 359.
     const ZQColor &color(int hue);

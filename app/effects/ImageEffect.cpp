@@ -61,20 +61,33 @@ bool ImageEffect::init()
 {
     m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
     if (m_group) {
-        m_lights = m_group->getFlatLightArray(m_lightCount);
+        m_lights.assign(m_group);
+        m_lightCount = m_lights.size();
         setStartDateTime(m_now);
         if (!m_imageLoaded)
             loadImage();
         setupGeometry();
     } else {
-        m_lights = nullptr;
+        m_lights.clear();
         m_lightCount = 0;
     }
     return true;
 }
 
+void ImageEffect::refreshLights()
+{
+    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
+    if (!m_group) {
+        m_lights.clear();
+        m_lightCount = 0;
+        return;
+    }
+    m_lights.resolve(m_model);
+}
+
 void ImageEffect::setupGeometry()
 {
+    refreshLightsIfStale();
     if (!m_group)
         return;
     m_group->getBounds(m_minX, m_minY, m_maxX, m_maxY);
@@ -82,7 +95,7 @@ void ImageEffect::setupGeometry()
     m_columnOffset.assign(count, 0);
     m_rowOffset.assign(count, 0);
     for (size_t i = 0; i < count; ++i) {
-        Light *light = m_lights ? m_lights[i] : nullptr;
+        Light *light = m_lights[i];
         if (!light)
             continue;
         const Geometry g = light->geometry();
@@ -94,7 +107,7 @@ void ImageEffect::setupGeometry()
 
 void ImageEffect::internalUpdateLights()
 {
-    if (!m_imageLoaded || m_lightCount <= 0 || !m_lights || m_columnOffset.size() != size_t(m_lightCount))
+    if (!m_imageLoaded || m_lightCount <= 0 || m_lights.isEmpty() || m_columnOffset.size() != size_t(m_lightCount))
         return;
     // A cycle under one millisecond has no period to divide by.
     const qint64 periodMs = truncate(m_cycleTime * 1000);

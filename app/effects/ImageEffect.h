@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectLightList.h"
 
 #include <QImage>
 #include <QVariant>
@@ -87,13 +88,15 @@ signals:
     void updateOutputSizeLabel(QString s);
 
 private:
+    void refreshLights() override;
+
     QVariant loadButtonProperty() const { return QVariant(m_imageLoaded); }
     void setLoadButton(QVariant) { handleLoadClicked(); }
     void loadImage();
     void setupGeometry();
 
     Group *m_group = nullptr;
-    Light **m_lights = nullptr;
+    EffectLightList m_lights;
     int m_lightCount = 0;
     QImage m_image;
     QString m_imageFile;

@@ -99,8 +99,11 @@ void MetaEffect::resetStartDateTime()
 
 void MetaEffect::resetTransparency(double t)
 {
-    for (Light *light : qAsConst(m_lights))
-        light->setTransparency(t);
+    refreshLightsIfStale();
+    for (Light *light : m_lights) {
+        if (light)
+            light->setTransparency(t);
+    }
 }
 
 void MetaEffect::addChild(Effect *e)
@@ -119,7 +122,8 @@ void MetaEffect::addChild(Effect *e)
     }
     m_effects.append(e);
     sortEffects();
-    connect(e, &Effect::cycleTimeChanged, this, &MetaEffect::updateEffectTimes);
+    // An effect the page takes out and adds again is connected once.
+    connect(e, &Effect::cycleTimeChanged, this, &MetaEffect::updateEffectTimes, Qt::UniqueConnection);
     updateEndTime();
 }
 
@@ -135,6 +139,7 @@ void MetaEffect::removeEffect(Effect *e)
     if (!e)
         return;
     m_effects.removeAll(e);
+    disconnect(e, &Effect::cycleTimeChanged, this, &MetaEffect::updateEffectTimes);
     if (m_effectHash.value(e->m_eid) == e)
         m_effectHash.remove(e->m_eid);
 }
@@ -212,8 +217,16 @@ bool MetaEffect::init()
     emit endChanged();
     sortEffects();
     setStartDateTime();
-    m_lights = m_model ? m_model->getLights().values() : QList<Light *>();
+    if (m_model)
+        m_lights.assign(m_model->getLights().values());
+    else
+        m_lights.clear();
     return true;
+}
+
+void MetaEffect::refreshLights()
+{
+    m_lights.resolve(m_model);
 }
 
 void MetaEffect::updateEndTime()
@@ -344,8 +357,10 @@ void MetaEffect::internalUpdateLights()
     }
 
     if (m_brightness < 1.0) {
-        for (Light *light : qAsConst(m_lights))
-            light->setBrightness(m_brightness);
+        for (Light *light : m_lights) {
+            if (light)
+                light->setBrightness(m_brightness);
+        }
     }
     emit internalUpdateLightsComplete();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectLightList.h"
 
 #include <QHash>
 #include <QList>
@@ -66,6 +67,9 @@ signals:
     void updateEffectTimesComplete();
     void internalUpdateLightsComplete();
 
+protected:
+    void refreshLights() override;
+
 private:
     Effect *findChild(quint32 eid) const;
     // The linked time of e's start (start true) or end, 0 for a link that
@@ -77,7 +81,7 @@ private:
     double m_brightness = 1.0;
     QList<Effect *> m_effects;
     QHash<quint32, Effect *> m_effectHash;
-    QList<Light *> m_lights;
+    EffectLightList m_lights;
     // Children whose times are being computed in this pass.
     QSet<Effect *> m_computing;
 

@@ -27,16 +27,28 @@ bool SparkleEffect::init()
 {
     m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
     if (m_group) {
-        m_lights = m_group->getFlatLightArray(m_lightCount);
+        m_lights.assign(m_group);
+        m_lightCount = m_lights.size();
         m_levels.assign(size_t(std::max(m_lightCount, 0)), 0);
     } else {
-        m_lights = nullptr;
+        m_lights.clear();
         m_lightCount = 0;
         m_levels.clear();
     }
     EffectRandom::reseed();
     m_burstDelay = qint32(EffectRandom::below(EffectRandom::firstBurstSpan(m_density)));
     return true;
+}
+
+void SparkleEffect::refreshLights()
+{
+    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
+    if (!m_group) {
+        m_lights.clear();
+        m_lightCount = 0;
+        return;
+    }
+    m_lights.resolve(m_model);
 }
 
 void SparkleEffect::setSparkleColor(ZQColor color)
@@ -66,7 +78,7 @@ void SparkleEffect::setCycleTime(double seconds)
 
 void SparkleEffect::internalUpdateLights()
 {
-    if (m_lightCount <= 0 || !m_lights || m_levels.size() != size_t(m_lightCount))
+    if (m_lightCount <= 0 || m_lights.isEmpty() || m_levels.size() != size_t(m_lightCount))
         return;
 
     qint64 t = getTotalElapsedTime();

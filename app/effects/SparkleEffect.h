@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectLightList.h"
 
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     qint32 getBurstDelay() const { return m_burstDelay; }
 
 private:
+    void refreshLights() override;
+
     ZQColor m_sparkleColor;
     ZQColor m_bgColor;
     bool m_sparkleTransparency = false;
@@ -58,7 +61,7 @@ private:
     double m_cycleTime = 10.0;
     qint32 m_burstDelay = 0;
     Group *m_group = nullptr;
-    Light **m_lights = nullptr;
+    EffectLightList m_lights;
     int m_lightCount = 0;
     std::vector<qint32> m_levels;
 };

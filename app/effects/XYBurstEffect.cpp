@@ -23,11 +23,12 @@ bool XYBurstEffect::init()
 {
     m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
     if (!m_group) {
-        m_lights = nullptr;
+        m_lights.clear();
         m_lightCount = 0;
         return true;
     }
-    m_lights = m_group->getFlatLightArray(m_lightCount);
+    m_lights.assign(m_group);
+    m_lightCount = m_lights.size();
     double minX, minY, maxX, maxY;
     m_group->getBounds(minX, minY, maxX, maxY);
     m_centreMapX = m_centerX * 12 + minX;
@@ -37,7 +38,7 @@ bool XYBurstEffect::init()
     m_radius = std::sqrt(hx * hx + hy * hy);
     m_distance.assign(size_t(std::max(m_lightCount, 0)), 0.0);
     for (int i = 0; i < m_lightCount; ++i) {
-        Light *light = m_lights ? m_lights[i] : nullptr;
+        Light *light = m_lights[i];
         if (!light)
             continue;
         const Geometry g = light->geometry();
@@ -49,6 +50,17 @@ bool XYBurstEffect::init()
         QStringLiteral("%1 x %2").arg(truncate(maxX - minX) / 12 + 1).arg(truncate(maxY - minY) / 12 + 1);
     emit updateOutputSizeLabel(m_outputSize);
     return true;
+}
+
+void XYBurstEffect::refreshLights()
+{
+    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
+    if (!m_group) {
+        m_lights.clear();
+        m_lightCount = 0;
+        return;
+    }
+    m_lights.resolve(m_model);
 }
 
 void XYBurstEffect::setCycleTime(double seconds)
@@ -72,7 +84,7 @@ void XYBurstEffect::setCenterY(double y)
 void XYBurstEffect::internalUpdateLights()
 {
     const qint64 elapsed = getTotalElapsedTime();
-    if (m_lightCount <= 0 || !m_lights || m_distance.size() != size_t(m_lightCount))
+    if (m_lightCount <= 0 || m_lights.isEmpty() || m_distance.size() != size_t(m_lightCount))
         return;
     // No hue step without a width, no distances without a radius, no turn
     // without a cycle time: nothing to draw.

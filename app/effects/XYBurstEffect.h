@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectLightList.h"
 #include "HueWheel.h"
 
 #include <vector>
@@ -50,8 +51,10 @@ signals:
     void updateOutputSizeLabel(QString s);
 
 private:
+    void refreshLights() override;
+
     Group *m_group = nullptr;
-    Light **m_lights = nullptr;
+    EffectLightList m_lights;
     int m_lightCount = 0;
     std::vector<double> m_distance;
     double m_radius = 0;

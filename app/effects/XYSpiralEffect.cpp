@@ -24,7 +24,8 @@ bool XYSpiralEffect::init()
 {
     m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
     if (m_group) {
-        m_lights = m_group->getFlatLightArray(m_lightCount);
+        m_lights.assign(m_group);
+        m_lightCount = m_lights.size();
         m_baseHue.assign(size_t(std::max(m_lightCount, 0)), 0);
         double minX, minY, maxX, maxY;
         m_group->getBounds(minX, minY, maxX, maxY);
@@ -34,7 +35,7 @@ bool XYSpiralEffect::init()
             QStringLiteral("%1 x %2").arg(truncate(maxX - minX) / 12 + 1).arg(truncate(maxY - minY) / 12 + 1);
         emit updateOutputSizeLabel(m_outputSize);
     } else {
-        m_lights = nullptr;
+        m_lights.clear();
         m_lightCount = 0;
     }
     const qint64 twist = truncate(m_twist);
@@ -43,13 +44,24 @@ bool XYSpiralEffect::init()
     return true;
 }
 
+void XYSpiralEffect::refreshLights()
+{
+    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
+    if (!m_group) {
+        m_lights.clear();
+        m_lightCount = 0;
+        return;
+    }
+    m_lights.resolve(m_model);
+}
+
 void XYSpiralEffect::setInternalTwist(int twist)
 {
     if (m_baseHue.size() != size_t(std::max(m_lightCount, 0)))
         return;
     const double arms = double(m_number) * 180;
     for (int i = 0; i < m_lightCount; ++i) {
-        Light *light = m_lights ? m_lights[i] : nullptr;
+        Light *light = m_lights[i];
         if (!light)
             continue;
         const Geometry g = light->geometry();
@@ -111,7 +123,7 @@ void XYSpiralEffect::internalUpdateLights()
     if (m_end == 0 || !std::isfinite(m_rotationSpeed))
         return;
     const qint64 r = getTotalElapsedTime() % qint64(m_end);
-    if (m_lightCount <= 0 || !m_lights || m_baseHue.size() != size_t(m_lightCount))
+    if (m_lightCount <= 0 || m_lights.isEmpty() || m_baseHue.size() != size_t(m_lightCount))
         return;
     const qint64 rotation = truncate(double(r) * m_rotationSpeed);
     m_wheel.reset(1 - m_transparency);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectLightList.h"
 #include "HueWheel.h"
 
 #include <vector>
@@ -51,10 +52,12 @@ signals:
     void updateOutputSizeLabel(QString s);
 
 private:
+    void refreshLights() override;
+
     void setInternalTwist(int twist);
 
     Group *m_group = nullptr;
-    Light **m_lights = nullptr;
+    EffectLightList m_lights;
     int m_lightCount = 0;
     std::vector<quint16> m_baseHue;
     double m_centreMapX = 0;

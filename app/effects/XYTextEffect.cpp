@@ -41,16 +41,22 @@ bool XYTextEffect::init()
         m_lightCount = 0;
         return true;
     }
-    const QList<quint64> uids = group->getAllLights();
-    m_lights.clear();
-    m_lights.reserve(size_t(uids.size()));
-    for (quint64 uid : uids)
-        m_lights.push_back(m_model->getLight(uid));
-    m_lightCount = int(m_lights.size());
+    m_lights.assign(group);
+    m_lightCount = m_lights.size();
     setStartDateTime(m_now);
     repaintText();
     setupGeometry();
     return true;
+}
+
+void XYTextEffect::refreshLights()
+{
+    if (!m_model || !m_model->getGroup(m_gid)) {
+        m_lights.clear();
+        m_lightCount = 0;
+        return;
+    }
+    m_lights.resolve(m_model);
 }
 
 void XYTextEffect::repaintText()
@@ -111,13 +117,13 @@ void XYTextEffect::setupGeometry()
     m_maxY = clampToInt(maxY);
     m_imageWidth = m_textImage.width();
     m_imageHeight = m_textImage.height();
-    m_lightColumn.assign(m_lights.size(), 0);
-    m_lightRow.assign(m_lights.size(), 0);
+    m_lightColumn.assign(size_t(m_lights.size()), 0);
+    m_lightRow.assign(size_t(m_lights.size()), 0);
     const double spanX = double(m_maxX) - double(m_minX);
     const double spanY = double(m_maxY) - double(m_minY);
     const double side = double(m_fontSize) - 1;
-    for (size_t i = 0; i < m_lights.size(); ++i) {
-        Light *light = m_lights[i];
+    for (size_t i = 0; i < size_t(m_lights.size()); ++i) {
+        Light *light = m_lights[int(i)];
         if (!light || m_imageHeight == 0)
             continue;
         const Geometry g = light->geometry();
@@ -159,7 +165,7 @@ void XYTextEffect::internalUpdateLights()
     const int W = m_imageWidth;
     const int H = m_imageHeight;
     m_scrollOffset = double(H + W) * progress - H;
-    if (m_lightCount <= 0 || m_lightColumn.size() != m_lights.size())
+    if (m_lightCount <= 0 || m_lightColumn.size() != size_t(m_lights.size()))
         return;
 
     const qint64 d = qint64(H) - qint64(m_fontSize);
@@ -176,8 +182,8 @@ void XYTextEffect::internalUpdateLights()
         return t;
     };
     const bool holdsImage = !m_textImage.isNull() && m_textImage.width() == W && m_textImage.height() == H;
-    for (size_t i = 0; i < m_lights.size(); ++i) {
-        Light *light = m_lights[i];
+    for (size_t i = 0; i < size_t(m_lights.size()); ++i) {
+        Light *light = m_lights[int(i)];
         if (!light)
             continue;
         const qint64 c = truncate(m_lightColumn[i] + m_scrollOffset) - (m_scrollOffset <= 0 ? 1 : 0) + d;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectLightList.h"
 
 #include <QColor>
 #include <QFont>
@@ -56,11 +57,13 @@ public:
     QFont font() const { return m_font; }
 
 private:
+    void refreshLights() override;
+
     void repaintText();
     void setupGeometry();
     QRgb getSmoothedPixel(int x, int y) const;
 
-    std::vector<Light *> m_lights;
+    EffectLightList m_lights;
     int m_lightCount = 0;
     QString m_text = QStringLiteral("Hello");
     QString m_fontName;

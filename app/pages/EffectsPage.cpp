@@ -19,6 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QHash>
+#include <QMetaMethod>
 #include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -54,15 +55,9 @@ EffectsPage::EffectsPage(QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("EffectsPage"));
     setupForm();
-
-    connect(m_standardEffects, &StandardEffectsPage::signalEffectIndexChanged, this,
-            &EffectsPage::handleStandardEffectIndexChanged);
-    connect(m_standardEffects, &StandardEffectsPage::signalFixedColorChanged, this,
-            &EffectsPage::handleFixedColorChanged);
-    connect(m_standardEffects, &StandardEffectsPage::signalCustomRainbowChanged, this,
-            &EffectsPage::handleCustomRainbowChanged);
-    connect(m_standardEffects, &StandardEffectsPage::signalSweepChanged, this, &EffectsPage::handleSweepChanged);
-    connect(m_standardEffects, &StandardEffectsPage::signalStreakChanged, this, &EffectsPage::handleStreakChanged);
+    // The editors come before the engine: they hand the effects their
+    // settings as the engine starts.
+    standardEffectsPage();
 
     m_notificationBanner = new NotificationBanner(this);
     connect(m_notificationBanner, &NotificationBanner::clicked, this, &EffectsPage::onStatusClicked);
@@ -84,6 +79,7 @@ EffectsPage::~EffectsPage()
     delete m_streakEffect;
     delete m_customRainbowEffect;
     deleteNotificationBanner();
+    Effect::setScreenColorsShown(true);
 }
 
 void EffectsPage::setupForm()
@@ -106,14 +102,68 @@ void EffectsPage::setupForm()
     m_effectsPageStack->setObjectName(QStringLiteral("m_effectsPageStack"));
     m_verticalLayout4->addWidget(m_effectsPageStack);
 
+    m_standardPlaceholder = new QWidget;
+    m_standardPlaceholder->setObjectName(QStringLiteral("StandardEffects"));
+    // The keypad page is built when a keypad is first selected; until then
+    // an empty page holds its place.
+    m_keypadEffects = new QWidget;
+    m_keypadEffects->setObjectName(QStringLiteral("KeystraEffects"));
+    m_effectsPageStack->addWidget(m_standardPlaceholder);
+    m_effectsPageStack->addWidget(m_keypadEffects);
+}
+
+StandardEffectsPage *EffectsPage::standardEffectsPage()
+{
+    if (m_standardEffects)
+        return m_standardEffects;
     m_standardEffects = new StandardEffectsPage(nullptr);
     m_standardEffects->setObjectName(QStringLiteral("StandardEffects"));
-    m_keypadEffects = EffectsPageKeypad::instance()->createEffectsPage();
-    if (!m_keypadEffects)
-        m_keypadEffects = new QWidget;
-    m_keypadEffects->setObjectName(QStringLiteral("KeystraEffects"));
-    m_effectsPageStack->addWidget(m_standardEffects);
-    m_effectsPageStack->addWidget(m_keypadEffects);
+    connect(m_standardEffects, &StandardEffectsPage::signalEffectIndexChanged, this,
+            &EffectsPage::handleStandardEffectIndexChanged);
+    connect(m_standardEffects, &StandardEffectsPage::signalFixedColorChanged, this,
+            &EffectsPage::handleFixedColorChanged);
+    connect(m_standardEffects, &StandardEffectsPage::signalCustomRainbowChanged, this,
+            &EffectsPage::handleCustomRainbowChanged);
+    connect(m_standardEffects, &StandardEffectsPage::signalSweepChanged, this, &EffectsPage::handleSweepChanged);
+    connect(m_standardEffects, &StandardEffectsPage::signalStreakChanged, this, &EffectsPage::handleStreakChanged);
+    const int index = m_effectsPageStack->indexOf(m_standardPlaceholder);
+    const bool current = m_effectsPageStack->currentIndex() == index;
+    m_effectsPageStack->insertWidget(index, m_standardEffects);
+    m_effectsPageStack->removeWidget(m_standardPlaceholder);
+    delete m_standardPlaceholder;
+    m_standardPlaceholder = nullptr;
+    if (current)
+        m_effectsPageStack->setCurrentIndex(index);
+    if (m_effectEngine)
+        m_standardEffects->initializeEffects();
+    return m_standardEffects;
+}
+
+void EffectsPage::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&EffectsPage::signalPropertiesCompiled))
+        Effect::setScreenColorsShown(true);
+    QWidget::connectNotify(signal);
+}
+
+QWidget *EffectsPage::keypadEffectsPage()
+{
+    if (m_keypadBuilt)
+        return m_keypadEffects;
+    m_keypadBuilt = true;
+    QWidget *page = EffectsPageKeypad::instance()->createEffectsPage();
+    if (!page)
+        return m_keypadEffects;
+    page->setObjectName(QStringLiteral("KeystraEffects"));
+    const int index = m_effectsPageStack->indexOf(m_keypadEffects);
+    const bool current = m_effectsPageStack->currentIndex() == index;
+    m_effectsPageStack->insertWidget(index, page);
+    m_effectsPageStack->removeWidget(m_keypadEffects);
+    delete m_keypadEffects;
+    m_keypadEffects = page;
+    if (current)
+        m_effectsPageStack->setCurrentIndex(index);
+    return m_keypadEffects;
 }
 
 void EffectsPage::setMapModel(MapModel *model)
@@ -196,7 +246,13 @@ void EffectsPage::initalizeEffectEngine()
     if (!m_mapModel)
         return;
     m_effectEngine = new EffectEngine(m_mapModel, nullptr, 1000u / m_frameRate);
-    connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, &EffectsPage::signalPropertiesCompiled);
+    connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, [this] {
+        emit signalPropertiesCompiled();
+        // A light simulation listens while it is open; without one the
+        // lights' on-screen colours are not mixed.
+        static const QMetaMethod compiled = QMetaMethod::fromSignal(&EffectsPage::signalPropertiesCompiled);
+        Effect::setScreenColorsShown(isSignalConnected(compiled));
+    });
     connect(m_effectEngine, &EffectEngine::propertiesCompiled, this, &EffectsPage::invalidatePortOutTargets);
     connect(m_effectEngine, &EffectEngine::EngineTick, this, &EffectsPage::flushPortOut);
     m_effectEngine->setPaused(true);
@@ -230,7 +286,8 @@ void EffectsPage::initalizeEffectEngine()
     m_streakEffect->setBgColor(ZQColor(QColor(Qt::black)));
     m_streakEffect->setFgColor(ZQColor(QColor(Qt::green)));
 
-    m_standardEffects->initializeEffects();
+    if (m_standardEffects)
+        m_standardEffects->initializeEffects();
 
     m_currentEffect = m_fixedColorEffect;
     m_rootEffect->addChild(m_fixedColorEffect);
@@ -273,7 +330,7 @@ void EffectsPage::handleStandardEffectIndexChanged(int index)
         chosen->init();
         m_rootEffect->addChild(chosen);
         m_currentEffect = chosen;
-        m_standardEffects->startEffect();
+        standardEffectsPage()->startEffect();
     }
     m_effectEngine->setPaused(false);
 }
@@ -585,10 +642,11 @@ void EffectsPage::refreshCurrentPage(const QString &ipAddress)
     if (m_notificationBanner)
         m_notificationBanner->setVisible(!((m_propertiesReady && m_hasOutputChannels) || m_keypadSelected));
     if (m_active && m_keypadSelected) {
+        keypadEffectsPage();
         if (m_effectsPageStack->currentIndex() != 1)
             m_effectsPageStack->setCurrentIndex(1);
         if (!m_discoveryOnSelectedActive)
-            EffectsPageKeypad::instance()->initializeToActiveScene(m_keypadEffects);
+            EffectsPageKeypad::instance()->initializeToActiveScene(keypadEffectsPage());
         return;
     }
     if (m_effectsPageStack->currentIndex() != 0)

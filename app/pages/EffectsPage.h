@@ -84,8 +84,10 @@ public:
     bool keypadSelected() const { return m_keypadSelected; }
     bool discoveryOnSelectedActive() const { return m_discoveryOnSelectedActive; }
     NotificationBanner *notificationBanner() const { return m_notificationBanner; }
-    StandardEffectsPage *standardEffectsPage() const { return m_standardEffects; }
-    QWidget *keypadEffectsPage() const { return m_keypadEffects; }
+    // The effect editors, built on first use.
+    StandardEffectsPage *standardEffectsPage();
+    // The keypad effects page, built on first use.
+    QWidget *keypadEffectsPage();
     QStackedWidget *effectsPageStack() const { return m_effectsPageStack; }
 
 public slots:
@@ -121,6 +123,9 @@ private slots:
     void handleSendBufferByUSBPortIndex(quint64 serialNumber, int portIndex, QByteArray buffer);
     void handleDeletedLight(quint64 uid);
     void reinitializeAfterDeletion();
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     // The lights (each once, in walk order) and ports of a selection.
@@ -175,7 +180,9 @@ private:
     QHBoxLayout *m_bannerLayout = nullptr;
     QStackedWidget *m_effectsPageStack = nullptr;
     StandardEffectsPage *m_standardEffects = nullptr;
+    QWidget *m_standardPlaceholder = nullptr;
     QWidget *m_keypadEffects = nullptr;
+    bool m_keypadBuilt = false;
     QHash<QString, QSet<int>> m_portOutTargets;
     bool m_portOutTargetsValid = false;
     QList<VexaLightDataInterface::PortOutFrame> m_pendingPortOut;

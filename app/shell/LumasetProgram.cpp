@@ -1,12 +1,15 @@
 #include "LumasetProgram.h"
 
 #include "AppVersion.h"
+#include "ColorScreenRepresentation.h"
+#include "FirstPaintReport.h"
 #include "Lumaset.h"
 #include "SplashScreen.h"
 #include "StartupResources.h"
 #include "TristimulusFactory.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -19,6 +22,8 @@ int LumasetProgram::run(int argc, char *argv[], const WindowHook &afterShow)
     TristimulusFactory::getInstance();
 
     AppVersion::applyApplicationIdentity();
+    // The colour screen images are drawn on the first run and kept here.
+    ColorScreenRepresentation::setImageCacheFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     StartupResources::loadFonts();
     StartupResources::registerResourceBundles();
     StartupResources::applyStyleSheet(app);
@@ -30,6 +35,7 @@ int LumasetProgram::run(int argc, char *argv[], const WindowHook &afterShow)
     int result = 0;
     {
         auto window = std::make_unique<Lumaset>();
+        FirstPaintReport::watch(window.get());
         window->show();
         if (afterShow)
             afterShow(*window);

@@ -5,6 +5,8 @@
 #include "TristimulusFactory.h"
 #include "ZQColor.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +40,13 @@ class tst_ColorScreenRepresentation : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { TristimulusFactory::getInstance(); }
+    void initTestCase()
+    {
+        // The drawn images go to a cache folder of the test's own.
+        QVERIFY(m_cacheHome.isValid());
+        ColorScreenRepresentation::setImageCacheFolder(m_cacheHome.path());
+        TristimulusFactory::getInstance();
+    }
 
     void images();
     void plainColors_data();
@@ -53,6 +61,12 @@ private slots:
     void swatchDefaults();
     void requestDeleteBuildsAnew();
     void gamutRendering();
+    void cachedImagesMatchDrawn();
+    void cacheDecoding_data();
+    void cacheDecoding();
+
+private:
+    QTemporaryDir m_cacheHome;
 };
 
 void tst_ColorScreenRepresentation::images()
@@ -164,6 +178,79 @@ void tst_ColorScreenRepresentation::nChannel()
     // The two-argument form follows the spec passed.
     QCOMPARE(rep()->getScreenRepresentationColor(whiteAt(4000, 0, 1.0), ZQColor::Rgb),
              whiteAt(4000, 0, 1.0).getQColor());
+}
+
+// The first instance draws the images and files them; the next reads them
+// back pixel for pixel. A damaged file is drawn over again.
+void tst_ColorScreenRepresentation::cachedImagesMatchDrawn()
+{
+    const QString path = ColorScreenRepresentation::cachedImagesPath();
+    QCOMPARE(path, m_cacheHome.path() + QStringLiteral("/colour-screen-images.bin"));
+    QFile::remove(path);
+    ColorScreenRepresentation::requestDelete();
+    const QImage drawnScreen = *rep()->getImage();
+    QImage drawnLookup = *rep()->getLookupImage();
+    QVERIFY(QFileInfo(path).size() > 0);
+
+    ColorScreenRepresentation::requestDelete();
+    QCOMPARE(*rep()->getImage(), drawnScreen);
+    QCOMPARE(*rep()->getLookupImage(), drawnLookup);
+    QCOMPARE(rep()->getImage()->format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(lookupPixel(4000, 0), QColor(drawnLookup.pixel(rep()->getPointFromCCTAndTint(4000, 0, &drawnLookup))));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not the images");
+    file.close();
+    ColorScreenRepresentation::requestDelete();
+    QCOMPARE(*rep()->getImage(), drawnScreen);
+    QVERIFY(QFileInfo(path).size() > 100);
+}
+
+void tst_ColorScreenRepresentation::cacheDecoding_data()
+{
+    QImage screen(3, 2, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(QColor(10, 20, 30, 128));
+    screen.setPixel(2, 1, qRgba(1, 2, 3, 4));
+    QImage lookup(3, 2, QImage::Format_ARGB32_Premultiplied);
+    lookup.fill(Qt::transparent);
+    const QByteArray good = ColorScreenRepresentation::encodeCachedImages(screen, lookup);
+    QByteArray magic = good;
+    magic[0] = 'X';
+    QByteArray version = good;
+    version[7] = char(version[7] + 1);
+    // The screen image's declared length, after the 20-byte header and the
+    // 4-byte array length.
+    QByteArray declared = good;
+    declared[24 + 3] = char(declared[24 + 3] + 4);
+
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("good") << good << QSize(3, 2) << true;
+    QTest::newRow("empty") << QByteArray() << QSize(3, 2) << false;
+    QTest::newRow("other size") << good << QSize(2, 3) << false;
+    QTest::newRow("wrong magic") << magic << QSize(3, 2) << false;
+    QTest::newRow("other version") << version << QSize(3, 2) << false;
+    QTest::newRow("declared length") << declared << QSize(3, 2) << false;
+    QTest::newRow("truncated") << good.left(good.size() - 3) << QSize(3, 2) << false;
+    QTest::newRow("trailing bytes") << good + QByteArray("x") << QSize(3, 2) << false;
+}
+
+void tst_ColorScreenRepresentation::cacheDecoding()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QSize, size);
+    QFETCH(bool, accepted);
+    QImage screen, lookup;
+    QCOMPARE(ColorScreenRepresentation::decodeCachedImages(data, size, &screen, &lookup), accepted);
+    if (!accepted) {
+        QVERIFY(screen.isNull() && lookup.isNull());
+        return;
+    }
+    QCOMPARE(screen.pixel(2, 1), qRgba(1, 2, 3, 4));
+    QCOMPARE(qAlpha(screen.pixel(0, 0)), 128);
+    QCOMPARE(qAlpha(lookup.pixel(1, 1)), 0);
 }
 
 void tst_ColorScreenRepresentation::cacheEntriesAndBound()

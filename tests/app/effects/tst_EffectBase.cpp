@@ -35,7 +35,31 @@ class tst_EffectBase : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { EffectClock::resetSource(); }
+    void cleanup()
+    {
+        EffectClock::resetSource();
+        Effect::setScreenColorsShown(true);
+    }
+
+    // Switched off, a frame gives the lights their colour and leaves their
+    // on-screen colour as it was.
+    void screenColoursSwitch()
+    {
+        EffectTestModel fixture(2);
+        FixedColorEffect e(&fixture.model, EffectTestModel::SelectionUid, nullptr);
+        e.setColor(ZQColor(QColor(Qt::red)));
+        e.init();
+        e.setRunning(true);
+        Light *light = fixture.lights.first();
+        Effect::setScreenColorsShown(false);
+        frameAt(&e, 10);
+        QCOMPARE(light->getZQColor().red8(), 255);
+        QCOMPARE(light->getScreenColor(), QColor(Qt::black));
+        Effect::setScreenColorsShown(true);
+        light->resetProperties();
+        frameAt(&e, 20);
+        QCOMPARE(light->getScreenColor(), QColor(Qt::red));
+    }
 
     void keyTable()
     {

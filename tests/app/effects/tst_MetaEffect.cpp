@@ -299,6 +299,52 @@ private slots:
         QVERIFY(meta.getEffects().isEmpty());
     }
 
+    // The page takes the current effect out and adds it again on each switch:
+    // a cycle-time change still recomputes the times once, and not at all
+    // for an effect taken out.
+    void reAddedChildRecomputesOnce()
+    {
+        Timeline t;
+        auto *b = new CrossFadeEffect(&t.fixture.model, 1, nullptr);
+        b->setTime(1.0);
+        t.children.append(b);
+        t.meta.addChild(b);
+        for (int k = 0; k < 3; ++k) {
+            t.meta.removeEffect(b);
+            t.meta.addChild(b);
+        }
+        QSignalSpy recomputed(&t.meta, &MetaEffect::updateEffectTimesComplete);
+        b->setTime(2.0);
+        QCOMPARE(recomputed.count(), 1);
+        t.meta.removeEffect(b);
+        b->setTime(3.0);
+        QCOMPARE(recomputed.count(), 1);
+    }
+
+    // Lights deleted after init are not touched by the brightness and
+    // transparency passes (the sanitizer build sees any read of them).
+    void deletedLightsUnderBrightness()
+    {
+        Timeline t;
+        // A child on no group: only the container's own passes reach the lights.
+        auto *e = new FixedColorEffect(&t.fixture.model, 1, nullptr);
+        e->setEndFixedTime(10000);
+        t.children.append(e);
+        t.meta.addChild(e);
+        t.meta.setBrightness(0.5);
+        t.meta.updateEffectTimes();
+        t.meta.init();
+        t.meta.setStartDateTime(testTime(0));
+        Light *kept = t.fixture.lights.last();
+        t.fixture.model.deleteLight(t.fixture.lights.first()->uid());
+        frameAt(&t.meta, 10);
+        t.meta.resetTransparency(0.25);
+        QVERIFY(qAbs(kept->getZQColor().alphaF() - 0.25) < 1e-6);
+        t.fixture.model.clear();
+        frameAt(&t.meta, 20);
+        t.meta.resetTransparency(0.5);
+    }
+
     void brightnessScalesLights()
     {
         Timeline t;

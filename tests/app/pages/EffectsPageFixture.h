@@ -106,11 +106,16 @@ public:
     FakeKeypad() { EffectsPageKeypad::setInstance(this); }
     ~FakeKeypad() override { EffectsPageKeypad::setInstance(nullptr); }
 
-    QWidget *createEffectsPage() override { return new QWidget; }
+    QWidget *createEffectsPage() override
+    {
+        ++created;
+        return new QWidget;
+    }
     void initializeToActiveScene(QWidget *) override { ++initialized; }
     void setAddress(const QString &address) override { addresses.append(address); }
 
     int initialized = 0;
+    int created = 0;
     QStringList addresses;
 };
 

@@ -7,6 +7,8 @@
 #include "EffectEngine.h"
 #include "FixedColorEffect.h"
 #include "Group.h"
+#include "Light.h"
+#include "MapModel.h"
 #include "MetaEffect.h"
 #include "NotificationBanner.h"
 #include "StandardEffectsPage.h"
@@ -98,6 +100,7 @@ private slots:
     void usbBuffer_data();
     void usbBuffer();
     void tickForwardsComposedFrames();
+    void screenColoursOnlyForASimulation();
     void customRainbowPalette();
     void customRainbowIgnoredUnlessCurrent();
     void effectIndex_data();
@@ -299,6 +302,46 @@ void tst_EffectsPage::usbBuffer()
         QCOMPARE(call.port, port);
         QCOMPARE(call.data, buffer);
     }
+}
+
+// The lights' on-screen colours are mixed while something listens for the
+// compiled frames (the light simulation) and not otherwise; the composed
+// frames are the same either way.
+void tst_EffectsPage::screenColoursOnlyForASimulation()
+{
+    PageRig r;
+    r.show();
+    r.select({}, {{SupplyA, -1}});
+    Light *light = r.rig.model.getLight(102);
+    QVERIFY(light);
+    // A simulation reads the lights' screen colours when a frame is compiled.
+    QColor seen;
+    auto simulation = std::make_unique<QObject>();
+    connect(r.page.get(), &EffectsPage::signalPropertiesCompiled, simulation.get(),
+            [&] { seen = light->getScreenColor(); });
+    QVERIFY(Effect::screenColorsShown());
+    QSignalSpy composed(&r.rig.model, &MapModel::signalSendPortOut);
+    r.tick();
+    QCOMPARE(seen, QColor(Qt::red));
+    QVERIFY(!composed.isEmpty());
+    const QByteArray shownFrame = composed.first().at(5).toByteArray();
+
+    simulation.reset();
+    r.tick(); // finds no listener
+    QVERIFY(!Effect::screenColorsShown());
+    composed.clear();
+    r.tick();
+    QVERIFY(!composed.isEmpty());
+    QCOMPARE(composed.first().at(5).toByteArray(), shownFrame);
+
+    // A simulation opened again gets them from its first tick.
+    simulation = std::make_unique<QObject>();
+    connect(r.page.get(), &EffectsPage::signalPropertiesCompiled, simulation.get(),
+            [&] { seen = light->getScreenColor(); });
+    QVERIFY(Effect::screenColorsShown());
+    r.page->fixedColorEffect()->setColor(ZQColor(QColor(Qt::blue)));
+    r.tick();
+    QCOMPARE(seen, QColor(Qt::blue));
 }
 
 void tst_EffectsPage::tickForwardsComposedFrames()
@@ -632,11 +675,21 @@ void tst_EffectsPage::keypadSelection()
     r.rig.addSupply(0x5008, QStringLiteral("10.0.0.8"), 0, 2, DATASUPPLY_VEXA_IP, PagesRig::KeypadSerial);
     r.page->handleDiscoveryOnSelectedEnd(discovery);
     r.show();
+    // The keypad page is built when a lone keypad is first chosen.
+    QCOMPARE(r.keypad.created, 0);
     r.select({}, controllers);
     QTEST(r.page->effectsPageStack()->currentIndex(), "stack");
     QTEST(r.keypad.initialized, "initialized");
     QTEST(r.page->notificationBanner()->isVisibleTo(r.page.get()), "bannerVisible");
     QCOMPARE(r.keypad.addresses, controllers.size() == 1 ? QStringList{QStringLiteral("10.0.0.8")} : QStringList{});
+    const bool keypadShown = r.page->effectsPageStack()->currentIndex() == 1;
+    QCOMPARE(r.keypad.created, keypadShown ? 1 : 0);
+    QCOMPARE(r.page->effectsPageStack()->count(), 2);
+    if (keypadShown) {
+        QCOMPARE(r.page->effectsPageStack()->currentWidget()->objectName(), QStringLiteral("KeystraEffects"));
+        r.select({}, controllers);
+        QCOMPARE(r.keypad.created, 1);
+    }
 }
 
 void tst_EffectsPage::inactivePageStoresOnly()

@@ -13,6 +13,7 @@
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
 #include "DialogSeam.h"
+#include "EffectsPage.h"
 #include "Lumaset.h"
 #include "LumasetProgram.h"
 #include "MapModel.h"
@@ -120,6 +121,11 @@ bool drive(Lumaset &window)
     // The splash screen closes itself; the window is then the last one open.
     if (!QTest::qWaitFor(splashClosed, kStepTimeoutMs))
         return failed(QStringLiteral("splash screen still open"));
+
+    // The keypad effects page (and its HTTP thread) is built when a keypad is
+    // first chosen: built here as that choice does, so its thread runs too.
+    if (auto *effects = window.findChild<EffectsPage *>())
+        effects->keypadEffectsPage();
 
     QTreeView *view = window.deviceTree()->getDeviceTree();
     view->selectionModel()->clearSelection();
