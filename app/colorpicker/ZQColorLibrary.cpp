@@ -2,6 +2,8 @@
 
 #include "ColorDrag.h"
 #include "HC3ProjectHelper.h"
+#include "ColorScreenRepresentation.h"
+#include "ZQColorPickerUtils.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -1031,4 +1033,10 @@ bool ZQColorLibrary::loadDocument(const QDomDocument &document, QString *error, 
     const bool result = list->loadDocument(document, error, version, formatTag);
     endResetModel();
     return result;
+}
+
+// Declared with the screen-colour helper in app/color; a reference needs the library.
+QColor ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(const QString &uid)
+{
+    return ColorScreenRepresentation::instance()->getScreenRepresentationColor(ZQColorLibrary::Instance()->get(uid));
 }
