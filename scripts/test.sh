@@ -37,8 +37,11 @@ fi
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja "${sanitizer_args[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
+# Most tests wait on sockets and timers more than they compute: two per core.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -LE '^release$'
+  ctest --test-dir build-asan --output-on-failure -j "$(( jobs * 2 ))" --timeout 600 -LE '^release$'
+test_names() { ctest --test-dir "$1" -N "${@:2}" | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
+test_names build-asan > build-asan.tests
 # On CI the sanitizer tree makes room for the release tree.
 if [ "${CI:-}" = true ]; then rm -rf build-asan; fi
 
@@ -50,4 +53,12 @@ if [ "${VEXA_FULL_RELEASE:-0}" = 1 ]; then
 else
   bash scripts/build.sh ${release_args[@]+"${release_args[@]}"} --target vexa_release_checks
   ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 -L '^release$'
+  # Every test runs in one of the two trees: one that exists only beside the
+  # programs needs vexa_release_check in its folder's CMakeLists.txt.
+  missed=$(test_names build | comm -23 - <(sort -u build-asan.tests <(test_names build -L '^release$')))
+  if [ -n "$missed" ]; then
+    echo "Tests run in neither tree (mark them with vexa_release_check):" $missed >&2
+    exit 1
+  fi
 fi
+rm -f build-asan.tests
