@@ -10,5 +10,7 @@ cd "$(dirname "$0")/.."
 echo "== Installing missing Debian packages (scripts/install-deps.sh)"
 bash scripts/install-deps.sh
 echo "== Packages complete"
+build_start=$(date +%s)
 bash scripts/build.sh --target Lumaset --target LumasetRehearsal
+echo "== Built in $(( $(date +%s) - build_start )) s on $(nproc) cores"
 exec bash scripts/rehearse.sh "$@"

@@ -1,6 +1,8 @@
 #include "ZQColorLibrary.h"
 
 #include "ColorDrag.h"
+#include "ColorScreenRepresentation.h"
+#include "ZQColorPickerUtils.h"
 
 #include <QDebug>
 #include <QMimeData>
@@ -726,4 +728,10 @@ void ZQColorLibrary::handleInsertColor(const QString &uid, const QString &name, 
                                        const QString &colorId)
 {
     createColorWithName(ZQColor(value), name, uid, listName, colorId);
+}
+
+// Declared with the screen-colour helper in app/color; a reference needs the library.
+QColor ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(const QString &uid)
+{
+    return ColorScreenRepresentation::instance()->getScreenRepresentationColor(ZQColorLibrary::Instance()->get(uid));
 }

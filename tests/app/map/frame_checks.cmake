@@ -3,7 +3,7 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 qt_add_executable(map_frame_probe map_frame_probe.cpp)
-target_link_libraries(map_frame_probe PRIVATE app_map)
+target_link_libraries(map_frame_probe PRIVATE app_map Qt6::Widgets)
 
 foreach(check frame_file map_numbers)
     add_test(NAME map_check_${check}

@@ -22,4 +22,5 @@ if(TARGET VexaCLI)
         LABELS "app;cli;network"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
         TIMEOUT 600)
+    vexa_release_check(test_map_cli TARGETS mapfile_sample VexaCLI)
 endif()

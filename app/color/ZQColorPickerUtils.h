@@ -12,7 +12,8 @@ namespace ZQColorPickerLib {
 class ZQColorPickerUtils
 {
 public:
-    // The colour of a colour reference, resolved by the colour library.
+    // The colour of a colour reference, resolved by the colour library
+    // (defined with it in app/colorpicker: only widget code calls it).
     static QColor getScreenRepresentationColor(const QString &uid);
     static QColor getScreenRepresentationColor(const ZQColor &color);
 };

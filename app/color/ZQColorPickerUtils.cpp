@@ -1,14 +1,11 @@
 #include "ZQColorPickerUtils.h"
 
 #include "ColorScreenRepresentation.h"
-#include "ZQColorLibrary.h"
 
 namespace ZQColorPickerLib {
 
-QColor ZQColorPickerUtils::getScreenRepresentationColor(const QString &uid)
-{
-    return ColorScreenRepresentation::instance()->getScreenRepresentationColor(ZQColorLibrary::Instance()->get(uid));
-}
+// The uid overload resolves through the colour library and is defined with
+// it (ZQColorLibrary.cpp, app/colorpicker), so the models need no widget code.
 
 QColor ZQColorPickerUtils::getScreenRepresentationColor(const ZQColor &color)
 {
