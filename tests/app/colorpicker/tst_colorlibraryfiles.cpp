@@ -500,6 +500,7 @@ void TestColorLibraryFiles::forbiddenCharactersRoundTrip()
     QVERIFY2(check.setContent(first), first.constData());
 
     f.restart();
+    lib = f.library(); // a new library after the restart
     f.loadUserFile();
     QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
     const QModelIndex mine = lib->getIndexOfListId(QStringLiteral("Mine"));
