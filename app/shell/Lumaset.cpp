@@ -68,12 +68,6 @@
 #include <utility>
 
 namespace {
-constexpr int SETTINGS_PAGE = 0;
-constexpr int ADDRESS_PAGE = 1;
-constexpr int TEST_PAGE = 2;
-constexpr int EFFECTS_PAGE = 3;
-
-const QString USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
 const QString SUPPLY_ICON = QStringLiteral(":/Resources/device-hxu.svg");
 const QString FIXTURE_ICON = QStringLiteral(":/Resources/device-corvel.svg");
 const QString DEVICE_INFO = QStringLiteral("Device Info");
@@ -240,18 +234,10 @@ Lumaset::Lumaset(QWidget *parent)
 
     m_actionAddress->setEnabled(false);
 
-    auto *altD = new QShortcut(QKeySequence(QStringLiteral("Alt+D")), this);
-    auto *altE = new QShortcut(QKeySequence(QStringLiteral("Alt+E")), this);
-    auto *altL = new QShortcut(QKeySequence(QStringLiteral("Alt+L")), this);
+    connectDiscovery();
     auto *altP = new QShortcut(QKeySequence(QStringLiteral("Alt+P")), this);
-    for (QShortcut *shortcut : {altD, altE, altL, altP})
-        shortcut->setContext(Qt::WindowShortcut);
-    connect(altD, &QShortcut::activated, this, &Lumaset::altDslot);
-    connect(altE, &QShortcut::activated, this, &Lumaset::altEslot);
-    connect(altL, &QShortcut::activated, this, &Lumaset::altLslot);
+    altP->setContext(Qt::WindowShortcut);
     connect(altP, &QShortcut::activated, m_deviceTree, &DeviceManagementWidget::handleSetTreeFocus);
-
-    connect(this, &Lumaset::signalDiscoveryOnSelectedActive, m_effectsPage, &EffectsPage::handleDiscoveryOnSelectedEnd);
     initializeConnections();
 
     m_dock->setContextMenuPolicy(Qt::NoContextMenu);
@@ -490,25 +476,15 @@ void Lumaset::initializeConnections()
 
     connect(m_deviceTree->getDeviceTree()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Lumaset::onSelectionChanged);
-    connect(m_deviceTree->getScanSelectedDevices(), &QAction::triggered, this,
-            &Lumaset::handleReadDevicesActionTriggered);
-    connect(m_deviceTree->getScanChildDevices(), &QAction::triggered, this, &Lumaset::handleScanLightsActionTriggered);
-    connect(m_deviceTree->getScanNetworkDevices(), &QAction::triggered, this,
-            &Lumaset::handleScanEthernetDevicesActionTriggered);
-    connect(m_deviceTree->getScanAllDevices(), &QAction::triggered, this, &Lumaset::handleScanNetworkForAllDevices);
     connect(m_deviceTree, &DeviceManagementWidget::rightClickOnSelectedItemTriggered, this,
             &Lumaset::openRightClickMenu);
     connect(this, &Lumaset::selectedDevicesChanged, this, &Lumaset::setDeviceInformation);
-    connect(this, &Lumaset::signalTaskStatus, m_deviceTree, &DeviceManagementWidget::handleTaskStatus);
     connect(m_actionShowDeviceTree, &QAction::triggered, this, &Lumaset::handleShowDeviceTree);
     connect(m_actionDockDeviceTree, &QAction::triggered, this, &Lumaset::handleDockDeviceTree);
     connect(m_dock, &QDockWidget::visibilityChanged, this, &Lumaset::onDockWidgetVisible);
     connect(m_dock, &QDockWidget::topLevelChanged, this, &Lumaset::onDockWidgetFloating);
     connect(m_pageActions, &QActionGroup::triggered, this, &Lumaset::onToolbarAction);
     connect(m_actionShowLightSimulation, &QAction::triggered, this, &Lumaset::handleShowLightSimulation);
-    connect(m_actionScanInterfaces, &QAction::triggered, this, &Lumaset::ScanNIC);
-    connect(m_actionLimitedBroadcast, &QAction::triggered, this, &Lumaset::handleLimitedModeChanged);
-    connect(m_actionDirectedBroadcast, &QAction::triggered, this, &Lumaset::handleDirectedModeChanged);
     connect(m_actionToggleLightOutput, &QAction::triggered, this, &Lumaset::handleToggleLightOutput);
     connect(m_undoButton, &QPushButton::clicked, this, &Lumaset::onUndo);
     connect(m_applyButton, &QPushButton::clicked, this, &Lumaset::onApply);
@@ -523,8 +499,6 @@ void Lumaset::initializeConnections()
     connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleStopLightOutputAlert);
     connect(m_mapBuilder, &MapBuilder::signalWaitTimer, m_settingsPage, &SettingsPage::handleWaitTimer);
 
-    connect(m_networkActivity, &NetworkActivity::signalDeviceControlTaskEnded, this,
-            &Lumaset::handleDeviceControlTaskEnded);
     connect(m_networkActivity, &NetworkActivity::signalDataSupplyNameChanged, this,
             &Lumaset::handleDataSupplyNameChanged);
     connect(m_networkActivity, &NetworkActivity::signalDataSupplyUniverseChanged, this,
@@ -532,13 +506,9 @@ void Lumaset::initializeConnections()
     connect(m_networkActivity, &NetworkActivity::signalDataSupplyIPChanged, this, &Lumaset::handleDataSupplyIPChanged);
     connect(m_networkActivity, &NetworkActivity::signalPropertiesChangedCompleted, this,
             &Lumaset::handlePropertiesChangedCompleted);
-    connect(m_networkActivity, &NetworkActivity::signalTaskStatus, this, &Lumaset::signalTaskStatus);
-    connect(m_networkActivity, &NetworkActivity::signalDeviceReadEnd, m_mapBuilder, &MapBuilder::handleDeviceReadEnd);
     connect(m_networkActivity, &NetworkActivity::signalDeviceWriteEnd, m_mapBuilder, &MapBuilder::handleDeviceWriteEnd);
     connect(this, &Lumaset::signalActivePageIndex, m_networkActivity, &NetworkActivity::forwardActivePageIndex,
             Qt::DirectConnection);
-    connect(m_deviceInformation, &DeviceInformation::signalDiscoverFixturesAction, this,
-            &Lumaset::handleScanLightsActionTriggered);
     connect(m_deviceInformation, &DeviceInformation::signalRemoveDeviceAction, this,
             &Lumaset::handleRemoveDeviceActionTriggered);
 }
@@ -556,8 +526,6 @@ void Lumaset::initializeSettingsPageConnections()
             &Lumaset::handleDataSupplyUniversesChanged);
     connect(m_settingsPage, &SettingsPage::signalSettingsButtonTriggered, this,
             &Lumaset::handleSettingsButtonTriggered);
-    connect(m_settingsPage, &SettingsPage::signalDiscoverHXU, this, &Lumaset::handleScanEthernetDevicesActionTriggered);
-    connect(m_settingsPage, &SettingsPage::signalDiscoverAndReadAll, this, &Lumaset::handleScanNetworkForAllDevices);
     connect(m_settingsPage, &SettingsPage::signalUpdateMapName, m_deviceTree,
             &DeviceManagementWidget::setNetworkMapName);
     connect(m_settingsPage, &SettingsPage::signalClearModel, m_deviceTree->getModel(), &DeviceModel::handleClearModel);
@@ -660,21 +628,6 @@ void Lumaset::setApplicationTitle()
                        .arg(AppVersion::commitId()));
 }
 
-void Lumaset::altDslot()
-{
-    handleReadDevicesActionTriggered(false);
-}
-
-void Lumaset::altEslot()
-{
-    handleScanEthernetDevicesActionTriggered(false);
-}
-
-void Lumaset::altLslot()
-{
-    handleScanLightsActionTriggered(false);
-}
-
 void Lumaset::onDockWidgetVisible(bool visible)
 {
     m_actionShowDeviceTree->setText(visible ? tr("Hide Device Tree") : tr("Show Device Tree"));
@@ -733,28 +686,6 @@ void Lumaset::handleSortingDefaultsDialog()
 void Lumaset::handleDefaultFolderDialog()
 {
     PreferenceHandlers::handleDefaultFolderDialog(this);
-}
-
-void Lumaset::ScanNIC()
-{
-    if (!m_mapBuilder) {
-        handleScanFailed();
-        return;
-    }
-    m_settingsPage->hideNotificationBanner();
-    if (!m_interfaces)
-        m_interfaces = new NetworkInterfaceTree(m_deviceTree);
-    m_interfaces->scan();
-}
-
-void Lumaset::handleLimitedModeChanged(bool checked)
-{
-    m_broadcastMode->handleLimitedModeChanged(checked);
-}
-
-void Lumaset::handleDirectedModeChanged(bool checked)
-{
-    m_broadcastMode->handleDirectedModeChanged(checked);
 }
 
 void Lumaset::closeEvent(QCloseEvent *event)
@@ -1282,185 +1213,6 @@ void Lumaset::setDeviceInformation(const QList<quint64> &fixtures, const QList<Q
 }
 
 // Discovery and read commands
-
-void Lumaset::handleScanFailed()
-{
-    DialogSeam::message(
-        {QMessageBox::Warning, this, tr("Scan Failed"), tr("Scan Failed"), QMessageBox::Ok, QMessageBox::Ok});
-}
-
-void Lumaset::setPageWidgetsEnabled(bool enabled)
-{
-    for (QWidget *page : {static_cast<QWidget *>(m_settingsPage), static_cast<QWidget *>(m_addressPage),
-                          static_cast<QWidget *>(m_testPage), static_cast<QWidget *>(m_effectsPage)})
-        page->setEnabled(enabled);
-}
-
-void Lumaset::disablePageWidgets()
-{
-    setPageWidgetsEnabled(false);
-}
-
-void Lumaset::enablePageWidgets()
-{
-    setPageWidgetsEnabled(true);
-}
-
-bool Lumaset::isDiscoverActiveOnSelectedDevices() const
-{
-    // The answer depends on the address only: each address is asked once.
-    QSet<QString> asked;
-    auto discovering = [this, &asked](const DataSupply *supply) {
-        if (!supply)
-            return false;
-        const QString address = supply->getIPAddress();
-        if (asked.contains(address))
-            return false;
-        asked.insert(address);
-        return m_networkActivity->isTaskInDiscoverState(address);
-    };
-    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
-        if (discovering(m_mapModel->getDataSupply(entry.first)))
-            return true;
-    }
-    quint64 lastSupply = 0;
-    bool first = true;
-    for (quint64 uid : m_selectedFixtures) {
-        const Light *light = m_mapModel->getLight(uid);
-        if (!light || (!first && light->DataSupplyUID() == lastSupply))
-            continue;
-        first = false;
-        lastSupply = light->DataSupplyUID();
-        if (discovering(m_mapModel->getDataSupply(lastSupply)))
-            return true;
-    }
-    return false;
-}
-
-void Lumaset::handleScanEthernetDevicesActionTriggered(bool)
-{
-    if (!m_mapBuilder) {
-        handleScanFailed();
-        return;
-    }
-    if (!m_selectedNetworks.isEmpty()) {
-        const QString name = m_selectedNetworks.cbegin().value().first;
-        if (name == NetworkInterfaceTree::OFFLINE_MAPPING)
-            return;
-        if (name == NetworkInterfaceTree::USB_DEVICES)
-            m_mapBuilder->discoverAndReadHXU({}, {}, HW_USB, 0);
-        else
-            m_mapBuilder->discoverAndReadHXU(m_selectedNetworks.keys(), m_categories, HW_ETHERNET, 1);
-    } else if (!m_selectedSupplies.isEmpty()) {
-        QList<QString> addresses;
-        for (const QPair<quint64, int> &entry : m_selectedSupplies) {
-            if (const DataSupply *supply = m_mapModel->getDataSupply(entry.first))
-                addresses.append(supply->getIPAddress());
-        }
-        m_mapBuilder->discoverAndReadFixtures(addresses, m_categories, 1);
-    } else {
-        handleScanFailed();
-        return;
-    }
-    disablePageWidgets();
-    emit signalDiscoveryOnSelectedActive(true);
-}
-
-void Lumaset::handleScanLightsActionTriggered(bool)
-{
-    if (!m_mapBuilder) {
-        handleScanFailed();
-        return;
-    }
-    QList<QString> addresses;
-    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
-        if (const DataSupply *supply = m_mapModel->getDataSupply(entry.first))
-            addresses.append(supply->getIPAddress());
-    }
-    if (addresses.isEmpty()) {
-        handleScanFailed();
-        return;
-    }
-    disablePageWidgets();
-    emit signalDiscoveryOnSelectedActive(true);
-    m_mapBuilder->discoverAndReadFixtures(addresses, m_categories, 1);
-}
-
-void Lumaset::handleReadDevicesActionTriggered(bool)
-{
-    if (!m_mapBuilder) {
-        handleScanFailed();
-        return;
-    }
-    const int option = m_pages->currentIndex() == SETTINGS_PAGE ? 1 : 0;
-    QList<std::pair<QString, QString>> network;
-    QList<std::pair<QString, QString>> usb;
-    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
-        const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
-        if (!supply)
-            continue;
-        network.append(
-            {supply->isUsbType() ? USB_DEVICE_ADDRESS : supply->getIPAddress(), supply->getSerialNumberString()});
-    }
-    for (quint64 uid : m_selectedFixtures) {
-        const Light *light = m_mapModel->getLight(uid);
-        const DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
-        if (!supply)
-            continue;
-        if (supply->isUsbType())
-            usb.append({QString::number(supply->uid()), light->getSerialNumberString()});
-        else
-            network.append({supply->getIPAddress(), light->getSerialNumberString()});
-    }
-    if (!network.isEmpty())
-        m_mapBuilder->readDevices(network, m_categories, option);
-    else if (!usb.isEmpty())
-        m_mapBuilder->readUSBFixtures(usb, m_categories, 0);
-    else
-        handleScanFailed();
-}
-
-void Lumaset::handleScanNetworkForAllDevices(bool)
-{
-    if (!m_mapBuilder) {
-        handleScanFailed();
-        return;
-    }
-    // Without a selected network there is no interface to discover on.
-    if (m_selectedNetworks.isEmpty()) {
-        handleScanFailed();
-        return;
-    }
-    const QString name = m_selectedNetworks.cbegin().value().first;
-    if (name == NetworkInterfaceTree::OFFLINE_MAPPING)
-        return;
-    if (name == NetworkInterfaceTree::USB_DEVICES)
-        m_mapBuilder->discoverAndReadHXU({}, {}, HW_USB, 0);
-    else
-        m_mapBuilder->discoverAndRead(m_categories, 1);
-    disablePageWidgets();
-    emit signalDiscoveryOnSelectedActive(true);
-}
-
-void Lumaset::on_scanSelectedButton_clicked(bool)
-{
-    if (!m_selectedNetworks.isEmpty())
-        handleScanEthernetDevicesActionTriggered(false);
-    else
-        handleReadDevicesActionTriggered(false);
-}
-
-void Lumaset::handleDeviceControlTaskEnded()
-{
-    if (isDiscoverActiveOnSelectedDevices()) {
-        disablePageWidgets();
-        emit signalDiscoveryOnSelectedActive(true);
-        return;
-    }
-    enablePageWidgets();
-    setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-    emit signalDiscoveryOnSelectedActive(false);
-}
 
 void Lumaset::handleCancelButtonPressed()
 {

@@ -165,8 +165,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Page indices in the stack, the tool bar's action data.
+    static constexpr int SETTINGS_PAGE = 0;
+    static constexpr int ADDRESS_PAGE = 1;
+    static constexpr int TEST_PAGE = 2;
+    static constexpr int EFFECTS_PAGE = 3;
+
     void setupForm();
     void initializeConnections();
+    // Discovery and reads: scan commands, the network menu, job ends.
+    void connectDiscovery();
     void initializeSettingsPageConnections();
     void initializeAddressPageConnections();
     void initializeTestPageConnections();
