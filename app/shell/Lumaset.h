@@ -175,6 +175,8 @@ private:
     void initializeConnections();
     // Discovery and reads: scan commands, the network menu, job ends.
     void connectDiscovery();
+    // Device writes: the Settings page's changes, Undo and Apply, the answers.
+    void connectDeviceWrites();
     void initializeSettingsPageConnections();
     void initializeAddressPageConnections();
     void initializeTestPageConnections();
