@@ -239,6 +239,7 @@ Lumaset::Lumaset(QWidget *parent)
     altP->setContext(Qt::WindowShortcut);
     connect(altP, &QShortcut::activated, m_deviceTree, &DeviceManagementWidget::handleSetTreeFocus);
     connectDeviceWrites();
+    connectAddressing();
     initializeConnections();
 
     m_dock->setContextMenuPolicy(Qt::NoContextMenu);
@@ -471,7 +472,6 @@ void Lumaset::setupForm()
 void Lumaset::initializeConnections()
 {
     initializeSettingsPageConnections();
-    initializeAddressPageConnections();
     initializeTestPageConnections();
     initializeEffectPageConnections();
 
@@ -526,36 +526,6 @@ void Lumaset::initializeSettingsPageConnections()
     connect(m_settingsPage, &SettingsPage::signalEnableAddButton, m_addButton, &QPushButton::setEnabled);
     connect(m_deviceInformation, &DeviceInformation::signalAddFixturesClicked, m_settingsPage,
             &SettingsPage::handleAddFixturesClicked);
-}
-
-void Lumaset::initializeAddressPageConnections()
-{
-    connect(this, &Lumaset::selectedLightsChanged, m_addressPage, &AddressPage::handleTreeViewSelectedLightsChanged);
-    connect(this, &Lumaset::currentDataSupplysChanged, m_addressPage,
-            &AddressPage::handleTreeViewSelectedDataSupplysChanged);
-    connect(m_addressPage, &AddressPage::signalDeviceItemDropped, this, &Lumaset::handleDeviceItemDroppedOnAddressPage);
-    connect(m_deviceTree, &DeviceManagementWidget::signalAddSelectionToMap, m_addressPage,
-            &AddressPage::handleAddSelectionToMap);
-    connect(m_deviceTree, &DeviceManagementWidget::signalAddSelectionAtNextAvailable, m_addressPage,
-            &AddressPage::handleAddSelectionAtNextAvailable);
-    connect(m_deviceTree, &DeviceManagementWidget::signalRemoveSelectionFromMap, m_addressPage,
-            &AddressPage::handleRemoveSelectionFromMap);
-    connect(m_addressPage, &AddressPage::signalDmxMapSceneSelectionChanged, this,
-            &Lumaset::handleDmxMapSceneSelectionChanged);
-    connect(m_addressPage, &AddressPage::signalAddressablePortChanged, this, &Lumaset::handleAddressablePortChanged);
-    connect(m_addressPage, &AddressPage::signalPauseDeviceControl, m_networkActivity,
-            &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
-    connect(m_addressPage, &AddressPage::signalResumeDeviceControl, m_networkActivity,
-            &NetworkActivity::resumeDeviceControl, Qt::DirectConnection);
-    connect(m_addressPage, &AddressPage::signalPauseLightControl, m_networkActivity,
-            &NetworkActivity::signalPauseLightControl, Qt::DirectConnection);
-    connect(m_addressPage, &AddressPage::signalResumeLightControl, m_networkActivity,
-            &NetworkActivity::signalResumeLightControl, Qt::DirectConnection);
-    connect(m_addressPage, &AddressPage::signalProgramFixtureAddresses, this, &Lumaset::handleDMXAddressChanged);
-    connect(m_addressPage, &AddressPage::signalProgramUSBFixtureAddresses, this,
-            &Lumaset::handleUSBFixtureDMXAddressChanged);
-    connect(this, &Lumaset::signalProgramFixtureAddressesCompleted, m_addressPage,
-            &AddressPage::handleProgramFixtureAddressesCompleted);
 }
 
 void Lumaset::initializeTestPageConnections()
@@ -1017,38 +987,6 @@ void Lumaset::handleRemoveDeviceActionTriggered(bool)
 {
 }
 
-void Lumaset::handleDeviceItemDroppedOnAddressPage(const QSet<quint64> &lids, bool addressChanged)
-{
-    DeviceModel *model = m_deviceTree->getModel();
-    if (m_pages->currentIndex() != ADDRESS_PAGE || !model)
-        return;
-    const QSignalBlocker blocker(this);
-    for (quint64 uid : lids) {
-        const QModelIndex row = model->getModelIndexByUid(uid);
-        if (row.isValid())
-            model->setData(row, addressChanged ? 1 : 0, DeviceItem::DragDropRole);
-    }
-}
-
-void Lumaset::handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, quint8 portNumber, const QSet<quint64> &lids)
-{
-    if (m_pages->currentIndex() != ADDRESS_PAGE)
-        return;
-    const QSignalBlocker blocker(this);
-    m_deviceTree->setSelectedLights(lids);
-    if (lids.isEmpty())
-        m_deviceTree->setSelectedPort(dataSupplyID, portNumber);
-}
-
-void Lumaset::handleAddressablePortChanged(quint64 previousCID, quint64 cid, const QList<quint8> &port)
-{
-    const int page = m_pages->currentIndex();
-    if (page < ADDRESS_PAGE || page > EFFECTS_PAGE)
-        return;
-    m_deviceTree->clearAddressableFlags(previousCID);
-    m_deviceTree->setAddressableStates(cid, port);
-}
-
 void Lumaset::handleSetAddressableState(quint64 cid, const QList<quint8> &port)
 {
     const int page = m_pages->currentIndex();
@@ -1221,81 +1159,6 @@ void Lumaset::handleProgressTextChanged(const QString &text)
     QCoreApplication::processEvents();
 }
 
-// Device writes
-
-namespace {
-// Light serial text without ":" -> new start address.
-QHash<QString, QString> addressesBySerial(const MapModel *model, const QHash<quint64, QString> &pending)
-{
-    QHash<QString, QString> bySerial;
-    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        if (const Light *light = model->getLight(it.key()))
-            bySerial.insert(light->getSerialNumberString().remove(QLatin1Char(':')), it.value());
-    }
-    return bySerial;
-}
-} // namespace
-
-void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quint64, QString> &pendingDMXAddresses)
-{
-    handleProgressStarted(0, 100, tr("Setting Addresses..."));
-    const QHash<QString, QString> bySerial = addressesBySerial(m_mapModel, pendingDMXAddresses);
-    const QString result = m_writeInterface->setDMXAddress(ipAddress, bySerial);
-    if (DeviceModel *model = m_deviceTree->getModel()) {
-        const QSignalBlocker blocker(this);
-        for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
-            const QModelIndex row = model->getModelIndexByUid(it.key());
-            if (row.isValid())
-                model->setData(row, 0, DeviceItem::DragDropRole);
-        }
-    }
-    if (result.compare(QLatin1String("Completed"), Qt::CaseInsensitive) != 0) {
-        finishDMXAddressProgramming(false);
-        return;
-    }
-    // "Completed" means the writes went out, not that the devices took them:
-    // the addresses are read back before success is reported.
-    if (m_addressCheck) {
-        m_addressCheck->disconnect(this);
-        m_addressCheck->deleteLater();
-    }
-    m_addressCheck = new AddressProgrammingCheck(VexaReadInterface::getInstance(), this);
-    connect(m_addressCheck, &AddressProgrammingCheck::finished, this, &Lumaset::finishDMXAddressProgramming);
-    m_addressCheck->start(ipAddress, bySerial);
-}
-
-void Lumaset::finishDMXAddressProgramming(bool programmed)
-{
-    if (m_addressCheck) {
-        m_addressCheck->disconnect(this);
-        m_addressCheck->deleteLater();
-        m_addressCheck = nullptr;
-    }
-    handleProgressUpdated(100);
-    // The read-back may end after the user left the Address page: the page
-    // still takes the result, so output resumes and failed addresses go back.
-    emit signalProgramFixtureAddressesCompleted(programmed);
-}
-
-void Lumaset::handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quint64, QString> &pendingDMXAddresses)
-{
-    handleProgressStarted(0, 100, tr("Setting Addresses..."));
-    const QHash<QString, QString> bySerial = addressesBySerial(m_mapModel, pendingDMXAddresses);
-    QMap<QString, QString> addresses;
-    for (auto it = bySerial.cbegin(); it != bySerial.cend(); ++it)
-        addresses.insert(it.key(), it.value());
-    const bool programmed = USBInterface::getInstance()->programLightListDMXAddresses(serial, addresses);
-    if (DeviceModel *model = m_deviceTree->getModel()) {
-        for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
-            const QModelIndex row = model->getModelIndexByUid(it.key());
-            if (row.isValid())
-                model->setData(row, 0, DeviceItem::DragDropRole);
-        }
-    }
-    handleProgressUpdated(100);
-    if (m_pages->currentIndex() == ADDRESS_PAGE)
-        emit signalProgramFixtureAddressesCompleted(programmed);
-}
 
 // Light output
 

@@ -177,8 +177,9 @@ private:
     void connectDiscovery();
     // Device writes: the Settings page's changes, Undo and Apply, the answers.
     void connectDeviceWrites();
+    // Address programming: the Address page, its map scene and the tree.
+    void connectAddressing();
     void initializeSettingsPageConnections();
-    void initializeAddressPageConnections();
     void initializeTestPageConnections();
     void initializeEffectPageConnections();
     void initializeProgressDialogMap();
