@@ -72,7 +72,6 @@ const QString SUPPLY_ICON = QStringLiteral(":/Resources/device-hxu.svg");
 const QString FIXTURE_ICON = QStringLiteral(":/Resources/device-corvel.svg");
 const QString DEVICE_INFO = QStringLiteral("Device Info");
 const QString PAUSE_LIGHT_OUTPUT = QStringLiteral("Pause Light Output");
-const QString RESUME_LIGHT_OUTPUT = QStringLiteral("Resume Light Output");
 const QString CSV_FILTER = QStringLiteral("CSV Files (*.csv);;All Files (*.*)");
 const QString CONFIGURATION_FILTER = QStringLiteral("Configuration Files (*.js)");
 
@@ -240,6 +239,7 @@ Lumaset::Lumaset(QWidget *parent)
     connect(altP, &QShortcut::activated, m_deviceTree, &DeviceManagementWidget::handleSetTreeFocus);
     connectDeviceWrites();
     connectAddressing();
+    connectLightOutput();
     initializeConnections();
 
     m_dock->setContextMenuPolicy(Qt::NoContextMenu);
@@ -472,8 +472,8 @@ void Lumaset::setupForm()
 void Lumaset::initializeConnections()
 {
     initializeSettingsPageConnections();
-    initializeTestPageConnections();
-    initializeEffectPageConnections();
+    connect(this, &Lumaset::selectedDevicesChanged, m_testPage, &TestPage::handleSelectedDevicesChanged);
+    connect(this, &Lumaset::selectedDevicesChanged, m_effectsPage, &EffectsPage::handleSelectedDevicesChanged);
 
     connect(m_deviceTree->getDeviceTree()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Lumaset::onSelectionChanged);
@@ -485,8 +485,6 @@ void Lumaset::initializeConnections()
     connect(m_dock, &QDockWidget::visibilityChanged, this, &Lumaset::onDockWidgetVisible);
     connect(m_dock, &QDockWidget::topLevelChanged, this, &Lumaset::onDockWidgetFloating);
     connect(m_pageActions, &QActionGroup::triggered, this, &Lumaset::onToolbarAction);
-    connect(m_actionShowLightSimulation, &QAction::triggered, this, &Lumaset::handleShowLightSimulation);
-    connect(m_actionToggleLightOutput, &QAction::triggered, this, &Lumaset::handleToggleLightOutput);
 
     connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_settingsPage, &SettingsPage::refreshCurrentPage);
     connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_effectsPage,
@@ -494,12 +492,8 @@ void Lumaset::initializeConnections()
     connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_addressPage, &AddressPage::refreshCurrentPage);
     connect(m_mapBuilder, &MapBuilder::signalDeviceStateChanged, m_deviceTree,
             &DeviceManagementWidget::handleDeviceStateChanged);
-    connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleToggleLightOutput);
-    connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleStopLightOutputAlert);
     connect(m_mapBuilder, &MapBuilder::signalWaitTimer, m_settingsPage, &SettingsPage::handleWaitTimer);
 
-    connect(this, &Lumaset::signalActivePageIndex, m_networkActivity, &NetworkActivity::forwardActivePageIndex,
-            Qt::DirectConnection);
     connect(m_deviceInformation, &DeviceInformation::signalRemoveDeviceAction, this,
             &Lumaset::handleRemoveDeviceActionTriggered);
 }
@@ -526,32 +520,6 @@ void Lumaset::initializeSettingsPageConnections()
     connect(m_settingsPage, &SettingsPage::signalEnableAddButton, m_addButton, &QPushButton::setEnabled);
     connect(m_deviceInformation, &DeviceInformation::signalAddFixturesClicked, m_settingsPage,
             &SettingsPage::handleAddFixturesClicked);
-}
-
-void Lumaset::initializeTestPageConnections()
-{
-    connect(this, &Lumaset::selectedDevicesChanged, m_testPage, &TestPage::handleSelectedDevicesChanged);
-    connect(m_testPage, &TestPage::signalAddressablePortChanged, this, &Lumaset::handleSetAddressableState);
-    connect(m_testPage, &TestPage::signalClearAddressableState, this, &Lumaset::clearAddressableState);
-    connect(m_testPage, &TestPage::signalPauseDeviceControl, m_networkActivity,
-            &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
-    connect(m_testPage, &TestPage::signalResumeDeviceControl, m_networkActivity, &NetworkActivity::resumeDeviceControl,
-            Qt::DirectConnection);
-}
-
-void Lumaset::initializeEffectPageConnections()
-{
-    connect(this, &Lumaset::selectedDevicesChanged, m_effectsPage, &EffectsPage::handleSelectedDevicesChanged);
-    connect(m_effectsPage, &EffectsPage::signalAddressablePortChanged, this, &Lumaset::handleSetAddressableState);
-    connect(m_effectsPage, &EffectsPage::signalClearAddressableState, this, &Lumaset::clearAddressableState);
-    connect(m_effectsPage, &EffectsPage::signalPauseDeviceControl, m_networkActivity,
-            &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
-    connect(m_effectsPage, &EffectsPage::signalResumeDeviceControl, m_networkActivity,
-            &NetworkActivity::resumeDeviceControl, Qt::DirectConnection);
-    connect(m_effectsPage, &EffectsPage::signalPauseLightControl, m_networkActivity,
-            &NetworkActivity::signalPauseLightControl, Qt::DirectConnection);
-    connect(m_effectsPage, &EffectsPage::signalResumeLightControl, m_networkActivity,
-            &NetworkActivity::signalResumeLightControl, Qt::DirectConnection);
 }
 
 void Lumaset::loadSettings()
@@ -987,21 +955,6 @@ void Lumaset::handleRemoveDeviceActionTriggered(bool)
 {
 }
 
-void Lumaset::handleSetAddressableState(quint64 cid, const QList<quint8> &port)
-{
-    const int page = m_pages->currentIndex();
-    if (page < ADDRESS_PAGE || page > EFFECTS_PAGE)
-        return;
-    m_deviceTree->setAddressableStates(cid, port);
-}
-
-void Lumaset::clearAddressableState()
-{
-    const QHash<quint64, DataSupply *> supplies = m_mapModel->getDataSupplys();
-    for (auto it = supplies.cbegin(); it != supplies.cend(); ++it)
-        m_deviceTree->clearAddressableFlags(it.key());
-}
-
 // Information panel
 
 QString Lumaset::modelName(const DataSupply *supply) const
@@ -1161,120 +1114,6 @@ void Lumaset::handleProgressTextChanged(const QString &text)
 
 
 // Light output
-
-LightControlTask::OutputInterface Lumaset::outputTarget(const DataSupply *supply) const
-{
-    LightControlTask::OutputInterface target;
-    const bool usb = supply->isUsbType();
-    target.address = usb ? QString::number(supply->uid()) : supply->getIPAddress();
-    target.serialNumber = supply->getSerialNumber();
-    target.universe = qint32(supply->getUniverseNumber());
-    target.interfaceType = usb ? LightControlTask::USB : LightControlTask::ETHERNET;
-    target.protocol = supply->getVersion() >= 2 ? LightControlTask::Vexa_v2 : LightControlTask::Vexa_v1;
-    target.model = modelName(supply).compare(QLatin1String("Feedwell Pro gen3"), Qt::CaseInsensitive) == 0;
-    return target;
-}
-
-QList<LightControlTask::OutputInterface> Lumaset::compileOutputInterfaceListForLightOutput() const
-{
-    QList<LightControlTask::OutputInterface> targets;
-    QSet<LightControlTask::OutputInterface> seen;
-    // One base target per supply and call: the model name lookup is not free.
-    QHash<const DataSupply *, LightControlTask::OutputInterface> bases;
-    // A supply and port give the same target every time: look that pair up
-    // before building the target.
-    QSet<QPair<const DataSupply *, quint8>> added;
-    auto add = [&](const DataSupply *supply, quint8 port) {
-        const QPair<const DataSupply *, quint8> key(supply, port);
-        if (added.contains(key))
-            return;
-        added.insert(key);
-        auto base = bases.find(supply);
-        if (base == bases.end())
-            base = bases.insert(supply, outputTarget(supply));
-        LightControlTask::OutputInterface target = base.value();
-        target.port = port;
-        if (seen.contains(target))
-            return;
-        seen.insert(target);
-        targets.append(target);
-    };
-
-    for (auto network = m_selectedNetworks.cbegin(); network != m_selectedNetworks.cend(); ++network) {
-        const QSet<DataSupply *> supplies = m_mapModel->getDataSupplyOnNIC(network.key());
-        for (const DataSupply *supply : supplies) {
-            for (int j = 0; j < supply->getPortCount(); ++j)
-                add(supply, supply->getPortNumber(j));
-        }
-    }
-    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
-        const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
-        if (!supply)
-            continue;
-        if (entry.second == -1) {
-            for (int i = 1; i <= supply->getPortCount(); ++i)
-                add(supply, quint8(i));
-        } else {
-            add(supply, quint8(entry.second + 1));
-        }
-    }
-    for (quint64 uid : m_selectedFixtures) {
-        const Light *light = m_mapModel->getLight(uid);
-        const DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
-        if (supply)
-            add(supply, quint8(light->portNumber() + 1));
-    }
-    return targets;
-}
-
-void Lumaset::handleToggleLightOutput(bool)
-{
-    const bool paused = m_actionToggleLightOutput->text() == RESUME_LIGHT_OUTPUT;
-    // A keypad added to the map only ever pauses the output.
-    if (paused && qobject_cast<MapBuilder *>(sender()))
-        return;
-    if (paused) {
-        m_networkActivity->toggleLightOutput(true);
-        m_actionToggleLightOutput->setText(PAUSE_LIGHT_OUTPUT);
-    } else {
-        m_networkActivity->toggleLightOutput(false);
-        m_actionToggleLightOutput->setText(RESUME_LIGHT_OUTPUT);
-    }
-}
-
-void Lumaset::handleStopLightOutputAlert(bool)
-{
-    DialogSeam::message({QMessageBox::Warning, this, tr("Light Output Paused"),
-                         tr("To prevent output conflicts with the Keystra uTone Keypad, light output to other devices "
-                            "on the network has been paused. It can be re-enabled from the Network menu."),
-                         QMessageBox::Ok, QMessageBox::Ok});
-}
-
-void Lumaset::handleShowLightSimulation()
-{
-    if (m_lightSim) {
-        m_lightSim->deleteLater();
-        m_lightSim = nullptr;
-    }
-    m_lightSim = new LightSim(m_mapModel, this, tr("Light Simulation"), false);
-    m_lightSim->setWindowFlags((m_lightSim->windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::Dialog
-                               | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    connect(m_effectsPage, &EffectsPage::signalPropertiesCompiled, m_lightSim, &LightSim::updateLights);
-    connect(this, &Lumaset::selectedDevicesChanged, m_lightSim, &LightSim::handleSelectedDevicesChanged);
-    connect(m_lightSim, &QDialog::finished, this, &Lumaset::handleCloseLightSimulation);
-    emit selectedDevicesChanged(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-    m_lightSim->show();
-}
-
-LightSim *Lumaset::lightSimulation() const
-{
-    return m_lightSim;
-}
-
-void Lumaset::handleCloseLightSimulation()
-{
-    m_lightSim = nullptr;
-}
 
 // File commands
 

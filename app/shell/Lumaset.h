@@ -179,9 +179,9 @@ private:
     void connectDeviceWrites();
     // Address programming: the Address page, its map scene and the tree.
     void connectAddressing();
+    // Light output: the Test and Effects pages, the output switch, the simulation.
+    void connectLightOutput();
     void initializeSettingsPageConnections();
-    void initializeTestPageConnections();
-    void initializeEffectPageConnections();
     void initializeProgressDialogMap();
     void initializeProgressDialog();
     void showCsvSaveFailed(const QString &path);
