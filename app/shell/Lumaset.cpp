@@ -72,7 +72,6 @@ const QString SUPPLY_ICON = QStringLiteral(":/Resources/device-hxu.svg");
 const QString FIXTURE_ICON = QStringLiteral(":/Resources/device-corvel.svg");
 const QString DEVICE_INFO = QStringLiteral("Device Info");
 const QString PAUSE_LIGHT_OUTPUT = QStringLiteral("Pause Light Output");
-const QString CSV_FILTER = QStringLiteral("CSV Files (*.csv);;All Files (*.*)");
 const QString CONFIGURATION_FILTER = QStringLiteral("Configuration Files (*.js)");
 
 QIcon pageIcon(const QString &name)
@@ -167,18 +166,15 @@ Lumaset::Lumaset(QWidget *parent)
     show();
     phase("show");
 
-    // File, Help and Preferences commands, and the end of the program.
+    // Help and Preferences commands, and the end of the program.
     connect(m_actionAbout, &QAction::triggered, this, &Lumaset::handleAboutActionTriggered);
-    connect(m_actionExportFixtures, &QAction::triggered, this, &Lumaset::handleLightingProfileTriggered);
-    connect(m_actionExportCSV, &QAction::triggered, this, &Lumaset::handleExportCsvActionTriggered);
-    connect(m_actionExportSelectedToCSV, &QAction::triggered, this, &Lumaset::handleExportSelectedToCsvActionTriggered);
-    connect(m_actionImportCSV, &QAction::triggered, this, &Lumaset::handleImportCsvActionTriggered);
     connect(m_actionExit, &QAction::triggered, this, &Lumaset::handleExitButtonClicked);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Lumaset::quit);
     connect(m_actionStartupBehavior, &QAction::triggered, this, &Lumaset::handleStartupBehaviorDialog);
     connect(m_actionLogFiles, &QAction::triggered, this, &Lumaset::handleLogFilesPreferencesDialog);
     connect(m_actionSortingDefaults, &QAction::triggered, this, &Lumaset::handleSortingDefaultsDialog);
     connect(m_actionDefaultFolder, &QAction::triggered, this, &Lumaset::handleDefaultFolderDialog);
+    connectFiles();
 
     removeToolBar(m_toolBar);
     addToolBar(Qt::LeftToolBarArea, m_toolBar);
@@ -1114,90 +1110,6 @@ void Lumaset::handleProgressTextChanged(const QString &text)
 
 
 // Light output
-
-// File commands
-
-void Lumaset::initializeProgressDialogCSV()
-{
-    connect(m_csvHandler, &CsvHandler::progressUpdated, this, &Lumaset::handleProgressUpdated, Qt::UniqueConnection);
-    connect(m_csvHandler, &CsvHandler::progressStarted, this, &Lumaset::handleProgressStarted, Qt::UniqueConnection);
-    connect(m_csvHandler, &CsvHandler::progressTextChanged, this, &Lumaset::handleProgressTextChanged,
-            Qt::UniqueConnection);
-}
-
-namespace {
-void closeProgress(QProgressDialog *&dialog, const char *message)
-{
-    delete dialog;
-    dialog = nullptr;
-    qDebug() << message;
-}
-} // namespace
-
-void Lumaset::handleLightingProfileTriggered(bool)
-{
-    const QString path =
-        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save To a CSV File"),
-                          QDir(defaultFolder()).filePath(QStringLiteral("LMS2_LightingProfile.csv")), CSV_FILTER});
-    if (path.isEmpty() || !m_csvHandler)
-        return;
-    initializeProgressDialogCSV();
-    if (!m_csvHandler->createLightingProfile(path)) {
-        closeProgress(m_progressDialog, "Lighting profile failed");
-        showCsvSaveFailed(path);
-    }
-}
-
-void Lumaset::handleExportCsvActionTriggered(bool)
-{
-    const QString path =
-        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save To a CSV File"),
-                          QDir(defaultFolder()).filePath(QStringLiteral("LMS2_Export.csv")), CSV_FILTER});
-    if (path.isEmpty() || !m_csvHandler)
-        return;
-    initializeProgressDialogCSV();
-    if (m_csvHandler->createCsvExport(path)) {
-        closeProgress(m_progressDialog, "CSV Export Completed");
-    } else {
-        closeProgress(m_progressDialog, "CSV Export Failed");
-        showCsvSaveFailed(path);
-    }
-}
-
-void Lumaset::showCsvSaveFailed(const QString &path)
-{
-    // The earlier file, if any, is kept; the box says why nothing was written.
-    DialogSeam::message(
-        {QMessageBox::Critical, this, QStringLiteral("Save Failed"),
-         QStringLiteral("Unable to save file ") + path + QStringLiteral(".\n") + m_csvHandler->lastError(),
-         QMessageBox::Ok, QMessageBox::NoButton});
-}
-
-void Lumaset::handleExportSelectedToCsvActionTriggered(bool)
-{
-    const QString path =
-        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save Selected To a CSV File"),
-                          QDir(defaultFolder()).filePath(QStringLiteral("LMS2_Export.csv")), CSV_FILTER});
-    if (path.isEmpty() || !m_csvHandler)
-        return;
-    initializeProgressDialogCSV();
-    if (!m_csvHandler->createSelectedCsvExport(path, m_selectedFixtures, m_selectedSupplies,
-                                               m_selectedNetworks.keys())) {
-        closeProgress(m_progressDialog, "CSV Export Failed");
-        showCsvSaveFailed(path);
-    }
-}
-
-void Lumaset::handleImportCsvActionTriggered(bool)
-{
-    const QString path = DialogSeam::file({DialogSeam::FileDialog::OpenFile, this, tr("Select a CSV File"),
-                                           defaultFolder(), QStringLiteral("CSV Files (*.csv)")});
-    if (path.isEmpty() || !m_csvHandler || !path.endsWith(QLatin1String(".csv")))
-        return;
-    initializeProgressDialogCSV();
-    if (!m_csvHandler->importFromCsv(path))
-        closeProgress(m_progressDialog, "CSV Import Failed");
-}
 
 void Lumaset::handleSettingsButtonTriggered(int buttonID)
 {

@@ -181,6 +181,8 @@ private:
     void connectAddressing();
     // Light output: the Test and Effects pages, the output switch, the simulation.
     void connectLightOutput();
+    // Files: the File menu's CSV commands.
+    void connectFiles();
     void initializeSettingsPageConnections();
     void initializeProgressDialogMap();
     void initializeProgressDialog();
