@@ -72,7 +72,6 @@ const QString SUPPLY_ICON = QStringLiteral(":/Resources/device-hxu.svg");
 const QString FIXTURE_ICON = QStringLiteral(":/Resources/device-corvel.svg");
 const QString DEVICE_INFO = QStringLiteral("Device Info");
 const QString PAUSE_LIGHT_OUTPUT = QStringLiteral("Pause Light Output");
-const QString CONFIGURATION_FILTER = QStringLiteral("Configuration Files (*.js)");
 
 QIcon pageIcon(const QString &name)
 {
@@ -116,11 +115,6 @@ int rowType(const QModelIndex &index)
 quint64 rowUid(const QModelIndex &index)
 {
     return index.data(DeviceItem::UidRole).toULongLong();
-}
-
-QString defaultFolder()
-{
-    return UserSettings().getDefaultDirectory();
 }
 } // namespace
 
@@ -236,6 +230,7 @@ Lumaset::Lumaset(QWidget *parent)
     connectDeviceWrites();
     connectAddressing();
     connectLightOutput();
+    connectKeypad();
     initializeConnections();
 
     m_dock->setContextMenuPolicy(Qt::NoContextMenu);
@@ -497,8 +492,6 @@ void Lumaset::initializeConnections()
 void Lumaset::initializeSettingsPageConnections()
 {
     connect(this, &Lumaset::selectedDevicesChanged, m_settingsPage, &SettingsPage::handleSelectedDevicesChanged);
-    connect(m_settingsPage, &SettingsPage::signalSettingsButtonTriggered, this,
-            &Lumaset::handleSettingsButtonTriggered);
     connect(m_settingsPage, &SettingsPage::signalUpdateMapName, m_deviceTree,
             &DeviceManagementWidget::setNetworkMapName);
     connect(m_settingsPage, &SettingsPage::signalClearModel, m_deviceTree->getModel(), &DeviceModel::handleClearModel);
@@ -1110,79 +1103,6 @@ void Lumaset::handleProgressTextChanged(const QString &text)
 
 
 // Light output
-
-void Lumaset::handleSettingsButtonTriggered(int buttonID)
-{
-    switch (buttonID) {
-    case 0:
-        openKeystraFile();
-        break;
-    case 1:
-        saveKeystraFile();
-        break;
-    case 2:
-        resetKeystra();
-        break;
-    default:
-        qDebug() << "Invalid Settings Button ID" << buttonID;
-        break;
-    }
-}
-
-void Lumaset::openKeystraFile()
-{
-    const QString path = DialogSeam::file(
-        {DialogSeam::FileDialog::OpenFile, this, tr("Open Configuration File"), defaultFolder(), CONFIGURATION_FILTER});
-    if (path.isEmpty())
-        return;
-    // Only a missing or regular file is opened here: a pipe would block the
-    // open, and the handler refuses whatever is not a regular file.
-    const QFileInfo info(path);
-    QFile file(path);
-    if ((!info.exists() || info.isFile()) && !file.open(QIODevice::ReadOnly)) {
-        DialogSeam::message({QMessageBox::Warning, QApplication::activeWindow(), tr("Open Error"),
-                             tr("Cannot open file %1:\n%2.").arg(path, file.errorString()), QMessageBox::Ok,
-                             QMessageBox::NoButton});
-        return;
-    }
-    JSONHandler handler(true);
-    const bool loaded = handler.loadSavedFileToDevice(path);
-    file.close();
-    if (loaded)
-        m_mapBuilder->handleKeystraConfigurationChanged();
-}
-
-void Lumaset::saveKeystraFile()
-{
-    const QString proposed = QDir(defaultFolder()).filePath(QStringLiteral("Config.js"));
-    Comm *keypad = Comm::Instance();
-    keypad->getConfig();
-    keypad->getStatus();
-    keypad->getAmbient();
-    keypad->getSupport();
-    const QString path = DialogSeam::file(
-        {DialogSeam::FileDialog::SaveFile, this, tr("Save Configuration File"), proposed, CONFIGURATION_FILTER});
-    JSONHandler(false).saveDeviceConfigToFile(path);
-}
-
-void Lumaset::resetKeystra()
-{
-    const QString name = m_deviceInformation->getDeviceName();
-    QMessageBox box;
-    box.setWindowTitle(tr("Reset %1 to Factory Default Settings?").arg(name));
-    box.setText(tr("Are you sure you want to reset the %1 to its factory settings? This will erase all current "
-                   "settings. This action cannot be undone.\n\nIf the IP Address has been changed, then you will need "
-                   "to close and restart %2.")
-                    .arg(name, AppVersion::APPLICATION_NAME));
-    QPushButton *restore = box.addButton(tr("Restore to Factory Settings"), QMessageBox::ActionRole);
-    restore->setFixedWidth(228);
-    box.addButton(QMessageBox::Cancel);
-    DialogSeam::exec(&box);
-    if (box.clickedButton() != restore)
-        return;
-    Comm::Instance()->sendFactoryReset();
-    handleReadDevicesActionTriggered(false);
-}
 
 void Lumaset::handleShowAddDeviceWindow()
 {

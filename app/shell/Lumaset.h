@@ -183,6 +183,8 @@ private:
     void connectLightOutput();
     // Files: the File menu's CSV commands.
     void connectFiles();
+    // Keypad: its configuration file and factory reset.
+    void connectKeypad();
     void initializeSettingsPageConnections();
     void initializeProgressDialogMap();
     void initializeProgressDialog();
