@@ -185,6 +185,8 @@ private:
     void connectFiles();
     // Keypad: its configuration file and factory reset.
     void connectKeypad();
+    // Selection: the tree's selection to the pages and the information panel.
+    void connectSelection();
     void initializeSettingsPageConnections();
     void initializeProgressDialogMap();
     void initializeProgressDialog();
@@ -196,6 +198,10 @@ private:
     bool isDiscoverActiveOnSelectedDevices() const;
     // (supply uid, port) of a source-model row by the current-row rule.
     QPair<quint64, int> currentSupplyAndPort(const QModelIndex &sourceIndex) const;
+    // Drop the deselected rows from the selection, noting deselected fixtures
+    // by supply address; add the selected ones. Each says whether it changed.
+    bool removeDeselectedRows(const QModelIndexList &rows, QHash<QString, QList<quint64>> &deselectedFixtures);
+    bool addSelectedRows(const QModelIndexList &rows);
     // Whether the supply is on another adapter than the current one; if so it
     // becomes the current adapter.
     bool adapterChanged(const DataSupply *supply);
