@@ -445,44 +445,13 @@ void Lumaset::setupForm()
 void Lumaset::initializeConnections()
 {
     connectSelection();
-    initializeSettingsPageConnections();
+    connectMapChanges();
+    connectAddingDevices();
     connect(m_actionShowDeviceTree, &QAction::triggered, this, &Lumaset::handleShowDeviceTree);
     connect(m_actionDockDeviceTree, &QAction::triggered, this, &Lumaset::handleDockDeviceTree);
     connect(m_dock, &QDockWidget::visibilityChanged, this, &Lumaset::onDockWidgetVisible);
     connect(m_dock, &QDockWidget::topLevelChanged, this, &Lumaset::onDockWidgetFloating);
     connect(m_pageActions, &QActionGroup::triggered, this, &Lumaset::onToolbarAction);
-
-    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_settingsPage, &SettingsPage::refreshCurrentPage);
-    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_effectsPage,
-            [this] { m_effectsPage->refreshCurrentPage(); });
-    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_addressPage, &AddressPage::refreshCurrentPage);
-    connect(m_mapBuilder, &MapBuilder::signalDeviceStateChanged, m_deviceTree,
-            &DeviceManagementWidget::handleDeviceStateChanged);
-    connect(m_mapBuilder, &MapBuilder::signalWaitTimer, m_settingsPage, &SettingsPage::handleWaitTimer);
-
-    connect(m_deviceInformation, &DeviceInformation::signalRemoveDeviceAction, this,
-            &Lumaset::handleRemoveDeviceActionTriggered);
-}
-
-void Lumaset::initializeSettingsPageConnections()
-{
-    connect(m_settingsPage, &SettingsPage::signalUpdateMapName, m_deviceTree,
-            &DeviceManagementWidget::setNetworkMapName);
-    connect(m_settingsPage, &SettingsPage::signalClearModel, m_deviceTree->getModel(), &DeviceModel::handleClearModel);
-    connect(m_settingsPage, &SettingsPage::signalUpdateDeviceState, m_deviceTree,
-            &DeviceManagementWidget::handleDeviceStateChanged);
-    connect(m_settingsPage, &SettingsPage::signalShowAddDevicesWindow, this, &Lumaset::handleShowAddDeviceWindow);
-    connect(m_cancelButton, &QPushButton::pressed, this, &Lumaset::handleCancelButtonPressed);
-    connect(
-        m_addButton, &QPushButton::pressed, m_addButton,
-        [this] {
-            emit m_settingsPage->signalAddButtonClicked();
-            handleCancelButtonPressed();
-        },
-        Qt::DirectConnection);
-    connect(m_settingsPage, &SettingsPage::signalEnableAddButton, m_addButton, &QPushButton::setEnabled);
-    connect(m_deviceInformation, &DeviceInformation::signalAddFixturesClicked, m_settingsPage,
-            &SettingsPage::handleAddFixturesClicked);
 }
 
 void Lumaset::loadSettings()
@@ -695,24 +664,6 @@ void Lumaset::toggleBottomBarButtons(bool show)
         m_scanSelectedButton->show();
 }
 
-void Lumaset::handleRemoveDeviceActionTriggered(bool)
-{
-}
-
-// Discovery and read commands
-
-void Lumaset::handleCancelButtonPressed()
-{
-    if (m_selectedSupplies.isEmpty() && m_selectedFixtures.isEmpty()) {
-        m_deviceInformation->hide();
-    } else {
-        setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-        m_deviceInformation->show();
-    }
-    m_settingsPage->handleCancelButtonPressed();
-    toggleBottomBarButtons(false);
-}
-
 // Progress dialog
 
 void Lumaset::initializeProgressDialogMap()
@@ -761,15 +712,3 @@ void Lumaset::handleProgressTextChanged(const QString &text)
 
 
 // Light output
-
-void Lumaset::handleShowAddDeviceWindow()
-{
-    m_scanSelectedButton->hide();
-    m_deviceInformation->setVisibleDiscoverMenuButton(false);
-    m_deviceInformation->setVisibleAddFixturesButton(false);
-    m_deviceInformation->setDeviceInformation(m_selectedNetworks.isEmpty() ? tr("Add fixture devices")
-                                                                           : tr("Add Ethernet devices"));
-    m_deviceInformation->show();
-    m_cancelButton->show();
-    m_addButton->show();
-}

@@ -187,7 +187,9 @@ private:
     void connectKeypad();
     // Selection: the tree's selection to the pages and the information panel.
     void connectSelection();
-    void initializeSettingsPageConnections();
+    // The map: changes shown in the pages and tree; devices added by hand.
+    void connectMapChanges();
+    void connectAddingDevices();
     void initializeProgressDialogMap();
     void initializeProgressDialog();
     void showCsvSaveFailed(const QString &path);
