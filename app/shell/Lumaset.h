@@ -172,7 +172,18 @@ private:
     static constexpr int EFFECTS_PAGE = 3;
 
     void setupForm();
+    void setupPages();
+    void setupMenus();
+    void setupToolBarAndDock();
+    void polishForm();
+    void setupPageActionsAndDock();
+    void createLibraryObjects();
+    void shareMapModel();
+    void listInterfaces();
+    // Calls one connector per road, each beside the slots it reaches.
     void initializeConnections();
+    void connectMenuCommands();
+    void connectWindow();
     // Discovery and reads: scan commands, the network menu, job ends.
     void connectDiscovery();
     // Device writes: the Settings page's changes, Undo and Apply, the answers.

@@ -48,6 +48,7 @@ void Lumaset::connectLightOutput()
     connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleToggleLightOutput);
     connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleStopLightOutputAlert);
     connect(m_actionShowLightSimulation, &QAction::triggered, this, &Lumaset::handleShowLightSimulation);
+    m_actionToggleLightOutput->setText(PAUSE_LIGHT_OUTPUT);
 }
 
 void Lumaset::handleSetAddressableState(quint64 cid, const QList<quint8> &port)
