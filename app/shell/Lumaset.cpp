@@ -483,6 +483,3 @@ void Lumaset::handleProgressTextChanged(const QString &text)
     m_progressDialog->setWindowTitle(text);
     QCoreApplication::processEvents();
 }
-
-
-// Light output

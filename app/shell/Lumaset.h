@@ -171,44 +171,67 @@ private:
     static constexpr int TEST_PAGE = 2;
     static constexpr int EFFECTS_PAGE = 3;
 
+    // The form (LumasetForm.cpp).
     void setupForm();
     void setupPages();
     void setupMenus();
     void setupToolBarAndDock();
     void polishForm();
     void setupPageActionsAndDock();
+
+    // Start-up steps, settings, page switching, progress (Lumaset.cpp).
     void createLibraryObjects();
     void shareMapModel();
     void listInterfaces();
-    // Calls one connector per road, each beside the slots it reaches.
+    void loadSettings();
+    void saveSettings();
+    void onSettings();
+    void onAddress();
+    void onTest();
+    void onEffects();
+    void initializeProgressDialogMap();
+    void initializeProgressDialog();
+
+    // The wiring: initializeConnections calls one connector per road, each in
+    // the file of the slots it reaches; the menu commands and files are wired
+    // before it, right after the window shows.
     void initializeConnections();
     void connectMenuCommands();
     void connectWindow();
-    // Discovery and reads: scan commands, the network menu, job ends.
+
+    // Discovery and reads (LumasetDiscovery.cpp): scan commands, the Network
+    // menu, job ends.
     void connectDiscovery();
-    // Device writes: the Settings page's changes, Undo and Apply, the answers.
-    void connectDeviceWrites();
-    // Address programming: the Address page, its map scene and the tree.
-    void connectAddressing();
-    // Light output: the Test and Effects pages, the output switch, the simulation.
-    void connectLightOutput();
-    // Files: the File menu's CSV commands.
-    void connectFiles();
-    // Keypad: its configuration file and factory reset.
-    void connectKeypad();
-    // Selection: the tree's selection to the pages and the information panel.
-    void connectSelection();
-    // The map: changes shown in the pages and tree; devices added by hand.
-    void connectMapChanges();
-    void connectAddingDevices();
-    void initializeProgressDialogMap();
-    void initializeProgressDialog();
-    void showCsvSaveFailed(const QString &path);
-    void initializeProgressDialogCSV();
     void disablePageWidgets();
     void enablePageWidgets();
     void setPageWidgetsEnabled(bool enabled);
     bool isDiscoverActiveOnSelectedDevices() const;
+
+    // Device writes (LumasetDeviceWrites.cpp): the Settings page's changes,
+    // Undo and Apply, the answers.
+    void connectDeviceWrites();
+
+    // Address programming (LumasetAddressing.cpp): the Address page, its map
+    // scene and the tree.
+    void connectAddressing();
+    // Closes the progress and, on the Address page, reports the programming.
+    void finishDMXAddressProgramming(bool programmed);
+
+    // Light output (LumasetLightOutput.cpp): the Test and Effects pages, the
+    // output switch, the simulation.
+    void connectLightOutput();
+    LightControlTask::OutputInterface outputTarget(const DataSupply *supply) const;
+
+    // Files (LumasetFiles.cpp): the File menu's CSV commands.
+    void connectFiles();
+    void initializeProgressDialogCSV();
+    void showCsvSaveFailed(const QString &path);
+
+    // Keypad (LumasetKeypad.cpp): its configuration file and factory reset.
+    void connectKeypad();
+
+    // Selection and information panel (LumasetSelection.cpp).
+    void connectSelection();
     // (supply uid, port) of a source-model row by the current-row rule.
     QPair<quint64, int> currentSupplyAndPort(const QModelIndex &sourceIndex) const;
     // Drop the deselected rows from the selection, noting deselected fixtures
@@ -222,18 +245,14 @@ private:
     void appendSelectedSupply(const QPair<quint64, int> &entry);
     void clearSelectedFixtures();
     void clearSelectedSupplies();
-    QString modelName(const DataSupply *supply) const;
-    LightControlTask::OutputInterface outputTarget(const DataSupply *supply) const;
-    void showLightNamePanelForFirstFixture();
-    void loadSettings();
-    void saveSettings();
-    void onSettings();
-    void onAddress();
-    void onTest();
-    void onEffects();
     void emitSelectedDevices();
-    // Closes the progress and, on the Address page, reports the programming.
-    void finishDMXAddressProgramming(bool programmed);
+    QString modelName(const DataSupply *supply) const;
+    void showLightNamePanelForFirstFixture();
+
+    // The map (LumasetMap.cpp): changes shown in the pages and the tree;
+    // devices added by hand.
+    void connectMapChanges();
+    void connectAddingDevices();
 
     QActionGroup *m_pageActions = nullptr;
     DeviceManagementWidget *m_deviceTree = nullptr;

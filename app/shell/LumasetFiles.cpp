@@ -45,9 +45,8 @@ void Lumaset::initializeProgressDialogCSV()
 
 void Lumaset::handleLightingProfileTriggered(bool)
 {
-    const QString path =
-        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save To a CSV File"),
-                          proposedCsvPath(QStringLiteral("LMS2_LightingProfile.csv")), CSV_FILTER});
+    const QString path = DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save To a CSV File"),
+                                           proposedCsvPath(QStringLiteral("LMS2_LightingProfile.csv")), CSV_FILTER});
     if (path.isEmpty() || !m_csvHandler)
         return;
     initializeProgressDialogCSV();
@@ -59,9 +58,8 @@ void Lumaset::handleLightingProfileTriggered(bool)
 
 void Lumaset::handleExportCsvActionTriggered(bool)
 {
-    const QString path =
-        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save To a CSV File"),
-                          proposedCsvPath(QStringLiteral("LMS2_Export.csv")), CSV_FILTER});
+    const QString path = DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save To a CSV File"),
+                                           proposedCsvPath(QStringLiteral("LMS2_Export.csv")), CSV_FILTER});
     if (path.isEmpty() || !m_csvHandler)
         return;
     initializeProgressDialogCSV();
@@ -84,9 +82,8 @@ void Lumaset::showCsvSaveFailed(const QString &path)
 
 void Lumaset::handleExportSelectedToCsvActionTriggered(bool)
 {
-    const QString path =
-        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save Selected To a CSV File"),
-                          proposedCsvPath(QStringLiteral("LMS2_Export.csv")), CSV_FILTER});
+    const QString path = DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save Selected To a CSV File"),
+                                           proposedCsvPath(QStringLiteral("LMS2_Export.csv")), CSV_FILTER});
     if (path.isEmpty() || !m_csvHandler)
         return;
     initializeProgressDialogCSV();

@@ -48,9 +48,8 @@ void Lumaset::handleSettingsButtonTriggered(int buttonID)
 
 void Lumaset::openKeystraFile()
 {
-    const QString path = DialogSeam::file(
-        {DialogSeam::FileDialog::OpenFile, this, tr("Open Configuration File"), UserSettings().getDefaultDirectory(),
-         CONFIGURATION_FILTER});
+    const QString path = DialogSeam::file({DialogSeam::FileDialog::OpenFile, this, tr("Open Configuration File"),
+                                           UserSettings().getDefaultDirectory(), CONFIGURATION_FILTER});
     if (path.isEmpty())
         return;
     // Only a missing or regular file is opened here: a pipe would block the
