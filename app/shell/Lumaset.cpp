@@ -103,7 +103,6 @@ Lumaset::Lumaset(QWidget *parent)
     phase("wiring");
 
     listInterfaces();
-
     phase("interface list");
 
     toggleBottomBarButtons(false);
@@ -169,9 +168,10 @@ void Lumaset::listInterfaces()
         view->setCurrentIndex(view->model()->index(0, 0));
 }
 
-// Each road of the window is wired in its own connector, most beside the
-// slots they reach: LumasetDiscovery, LumasetDeviceWrites, LumasetAddressing,
-// LumasetLightOutput, LumasetKeypad, LumasetSelection and LumasetMap.
+// Each road of the window is wired in its own connector, beside the slots it
+// reaches: LumasetDiscovery, LumasetDeviceWrites, LumasetAddressing,
+// LumasetLightOutput, LumasetKeypad, LumasetSelection and LumasetMap. The
+// menu commands and LumasetFiles are wired earlier, once the window shows.
 void Lumaset::initializeConnections()
 {
     connectDiscovery();
