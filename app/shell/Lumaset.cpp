@@ -2,29 +2,21 @@
 
 #include "AboutDialog.h"
 #include "AddressPage.h"
-#include "AddressProgrammingCheck.h"
 #include "AppVersion.h"
 #include "BroadcastMode.h"
 #include "ColorThumbnail.h"
-#include "Comm.h"
 #include "CsvHandler.h"
-#include "DataSupply.h"
 #include "DeviceInformation.h"
-#include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
 #include "DialogSeam.h"
 #include "EffectsPage.h"
-#include "JSONHandler.h"
 #include "KeypadDialogs.h"
-#include "Light.h"
-#include "LightControlTask.h"
 #include "LightSim.h"
 #include "LogFile.h"
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
-#include "NetworkInfo.h"
 #include "NetworkInterfaceTree.h"
 #include "PreferenceHandlers.h"
 #include "ProgramEnd.h"
@@ -33,104 +25,21 @@
 #include "USBInterface.h"
 #include "UserSettings.h"
 #include "ZQColorLibrary.h"
-#include "access/VexaReadInterface.h"
 #include "access/VexaWriteInterface.h"
-#include "dictionary/DeviceDictionary.h"
-#include "network/NetworkManager.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDebug>
-#include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHostAddress>
-#include <QIcon>
-#include <QMap>
 #include <QMenuBar>
-#include <QMetaType>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
-#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QTreeView>
-#include <QVBoxLayout>
-
-#include <utility>
-
-namespace {
-constexpr int SETTINGS_PAGE = 0;
-constexpr int ADDRESS_PAGE = 1;
-constexpr int TEST_PAGE = 2;
-constexpr int EFFECTS_PAGE = 3;
-
-const QString USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
-const QString SUPPLY_ICON = QStringLiteral(":/Resources/device-hxu.svg");
-const QString FIXTURE_ICON = QStringLiteral(":/Resources/device-corvel.svg");
-const QString DEVICE_INFO = QStringLiteral("Device Info");
-const QString PAUSE_LIGHT_OUTPUT = QStringLiteral("Pause Light Output");
-const QString RESUME_LIGHT_OUTPUT = QStringLiteral("Resume Light Output");
-const QString CSV_FILTER = QStringLiteral("CSV Files (*.csv);;All Files (*.*)");
-const QString CONFIGURATION_FILTER = QStringLiteral("Configuration Files (*.js)");
-
-QIcon pageIcon(const QString &name)
-{
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/Resources/nav-%1-off.svg").arg(name), QSize(), QIcon::Normal, QIcon::Off);
-    icon.addFile(QStringLiteral(":/Resources/nav-%1.svg").arg(name), QSize(), QIcon::Normal, QIcon::On);
-    return icon;
-}
-
-QPixmap panelIcon(const QString &file)
-{
-    return QIcon(file).pixmap(QSize(40, 40));
-}
-
-QPushButton *bottomButton(QWidget *parent, const QString &name, const QString &text, QSize minimum, bool isDefault)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    if (minimum.isValid())
-        button->setMinimumSize(minimum);
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setAutoDefault(true);
-    button->setDefault(isDefault);
-    return button;
-}
-
-QAction *menuAction(QWidget *parent, const QString &name, const QString &text, const QString &toolTip = {})
-{
-    auto *action = new QAction(text, parent);
-    action->setObjectName(name);
-    if (!toolTip.isEmpty())
-        action->setToolTip(toolTip);
-    return action;
-}
-
-int rowType(const QModelIndex &index)
-{
-    return index.data(DeviceItem::TypeRole).toInt();
-}
-
-quint64 rowUid(const QModelIndex &index)
-{
-    return index.data(DeviceItem::UidRole).toULongLong();
-}
-
-QString defaultFolder()
-{
-    return UserSettings().getDefaultDirectory();
-}
-} // namespace
 
 Lumaset::Lumaset(QWidget *parent)
     : QMainWindow(parent)
@@ -159,106 +68,29 @@ Lumaset::Lumaset(QWidget *parent)
     setupForm();
     m_broadcastMode = new BroadcastMode(m_actionLimitedBroadcast, m_actionDirectedBroadcast);
 
-    m_menuView->removeAction(m_actionShowDeviceTree);
-    m_menuView->removeAction(m_actionDockDeviceTree);
-
-    m_dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    m_dock->setAllowedAreas(Qt::NoDockWidgetArea);
-
-    for (QMenu *menu : {m_menuFile, m_menuView, m_menuNetwork, m_menuPreferences, m_menuHelp})
-        menu->setWindowFlag(Qt::NoDropShadowWindowHint);
-
-    setApplicationTitle();
-    setWindowIcon(QIcon(QStringLiteral(":/Resources/") + QStringLiteral("/Lumaset.ico")));
+    polishForm();
     phase("form");
     show();
     phase("show");
 
-    // File, Help and Preferences commands, and the end of the program.
-    connect(m_actionAbout, &QAction::triggered, this, &Lumaset::handleAboutActionTriggered);
-    connect(m_actionExportFixtures, &QAction::triggered, this, &Lumaset::handleLightingProfileTriggered);
-    connect(m_actionExportCSV, &QAction::triggered, this, &Lumaset::handleExportCsvActionTriggered);
-    connect(m_actionExportSelectedToCSV, &QAction::triggered, this, &Lumaset::handleExportSelectedToCsvActionTriggered);
-    connect(m_actionImportCSV, &QAction::triggered, this, &Lumaset::handleImportCsvActionTriggered);
-    connect(m_actionExit, &QAction::triggered, this, &Lumaset::handleExitButtonClicked);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &Lumaset::quit);
-    connect(m_actionStartupBehavior, &QAction::triggered, this, &Lumaset::handleStartupBehaviorDialog);
-    connect(m_actionLogFiles, &QAction::triggered, this, &Lumaset::handleLogFilesPreferencesDialog);
-    connect(m_actionSortingDefaults, &QAction::triggered, this, &Lumaset::handleSortingDefaultsDialog);
-    connect(m_actionDefaultFolder, &QAction::triggered, this, &Lumaset::handleDefaultFolderDialog);
+    connectMenuCommands();
+    connectFiles();
 
-    removeToolBar(m_toolBar);
-    addToolBar(Qt::LeftToolBarArea, m_toolBar);
-    m_toolBar->setAllowedAreas(Qt::LeftToolBarArea | Qt::RightToolBarArea | Qt::TopToolBarArea);
-    m_toolBar->show();
-
-    m_actionSettings->setData(SETTINGS_PAGE);
-    m_actionAddress->setData(ADDRESS_PAGE);
-    m_actionTest->setData(TEST_PAGE);
-    m_actionEffects->setData(EFFECTS_PAGE);
-    m_pageActions = new QActionGroup(this);
-    m_pageActions->setExclusive(true);
-    for (QAction *action : {m_actionSettings, m_actionAddress, m_actionTest, m_actionEffects})
-        m_pageActions->addAction(action);
-    m_actionSettings->setChecked(true);
-    m_pages->setCurrentIndex(SETTINGS_PAGE);
-    m_settingsPage->setActive(true);
-
-    m_dock->setTitleBarWidget(new QWidget(m_dock));
-
-    m_deviceTree = new DeviceManagementWidget();
-    m_dock->setWidget(m_deviceTree);
-
-    m_deviceInformation = new DeviceInformation(this);
-    m_informationRow->addWidget(m_deviceInformation);
-    m_deviceInformation->hide();
+    setupPageActionsAndDock();
     phase("tool bar and dock");
 
-    // Owned by the window: deleted with it, after the pages made before them.
-    m_mapModel = new MapModel();
-    m_mapModel->setParent(this);
-    m_mapBuilder = new MapBuilder();
-    m_mapBuilder->setParent(this);
-
-    m_networkActivity = NetworkActivity::getInstance();
-    m_writeInterface = VexaWriteInterface::getInstance();
-    Q_ASSERT(m_networkActivity && m_writeInterface);
-    // The threads these start end with the application object.
-    ProgramEnd::install();
-
-    m_csvHandler = new CsvHandler(m_mapModel);
+    createLibraryObjects();
     phase("library");
 
-    m_settingsPage->setMapModel(m_mapModel);
-    m_addressPage->setMapModel(m_mapModel);
-    m_testPage->setMapModel(m_mapModel);
-    m_effectsPage->setMapModel(m_mapModel);
-    m_deviceTree->getModel()->setMapModel(m_mapModel);
-    m_mapBuilder->setMapModel(m_mapModel);
-
-    m_effectsPage->setFrameRate(m_frameRate);
+    shareMapModel();
 
     m_actionAddress->setEnabled(false);
 
-    auto *altD = new QShortcut(QKeySequence(QStringLiteral("Alt+D")), this);
-    auto *altE = new QShortcut(QKeySequence(QStringLiteral("Alt+E")), this);
-    auto *altL = new QShortcut(QKeySequence(QStringLiteral("Alt+L")), this);
-    auto *altP = new QShortcut(QKeySequence(QStringLiteral("Alt+P")), this);
-    for (QShortcut *shortcut : {altD, altE, altL, altP})
-        shortcut->setContext(Qt::WindowShortcut);
-    connect(altD, &QShortcut::activated, this, &Lumaset::altDslot);
-    connect(altE, &QShortcut::activated, this, &Lumaset::altEslot);
-    connect(altL, &QShortcut::activated, this, &Lumaset::altLslot);
-    connect(altP, &QShortcut::activated, m_deviceTree, &DeviceManagementWidget::handleSetTreeFocus);
-
-    connect(this, &Lumaset::signalDiscoveryOnSelectedActive, m_effectsPage, &EffectsPage::handleDiscoveryOnSelectedEnd);
     initializeConnections();
 
     m_dock->setContextMenuPolicy(Qt::NoContextMenu);
     m_toolBar->setContextMenuPolicy(Qt::NoContextMenu);
     menuBar()->setContextMenuPolicy(Qt::NoContextMenu);
-
-    m_actionToggleLightOutput->setText(PAUSE_LIGHT_OUTPUT);
 
     m_applyButton->hide();
     m_undoButton->hide();
@@ -270,14 +102,7 @@ Lumaset::Lumaset(QWidget *parent)
     m_networkActivity->createLightControlTask();
     phase("wiring");
 
-    ScanNIC();
-    m_interfaces->addFixedGroups();
-
-    m_deviceTree->sortTree();
-    QTreeView *view = m_deviceTree->getDeviceTree();
-    if (view->model() && view->model()->rowCount() > 0)
-        view->setCurrentIndex(view->model()->index(0, 0));
-
+    listInterfaces();
     phase("interface list");
 
     toggleBottomBarButtons(false);
@@ -318,319 +143,89 @@ Lumaset::~Lumaset()
     delete m_csvHandler;
 }
 
-void Lumaset::setupForm()
+// One map for the pages, the tree and the map builder.
+void Lumaset::shareMapModel()
 {
-    setObjectName(QStringLiteral("Lumaset"));
-    resize(1181, 710);
-    setMinimumSize(1000, 500);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::GroupedDragging);
-    setUnifiedTitleAndToolBarOnMac(true);
-    setWindowTitle(QStringLiteral("Lumaset"));
+    m_settingsPage->setMapModel(m_mapModel);
+    m_addressPage->setMapModel(m_mapModel);
+    m_testPage->setMapModel(m_mapModel);
+    m_effectsPage->setMapModel(m_mapModel);
+    m_deviceTree->getModel()->setMapModel(m_mapModel);
+    m_mapBuilder->setMapModel(m_mapModel);
 
-    m_centralWidget = new QWidget(this);
-    m_centralWidget->setObjectName(QStringLiteral("centralWidget"));
-    auto *verticalLayout = new QVBoxLayout(m_centralWidget);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-
-    m_informationRow = new QHBoxLayout();
-    m_informationRow->setObjectName(QStringLiteral("horizontalLayoutDevicInformation"));
-    m_informationRow->setContentsMargins(0, 0, 0, 0);
-    verticalLayout->addLayout(m_informationRow);
-
-    m_pages = new QStackedWidget(m_centralWidget);
-    m_pages->setObjectName(QStringLiteral("stackedWidgetPages"));
-    m_pages->setMinimumSize(500, 300);
-    m_pages->setFocusPolicy(Qt::NoFocus);
-    m_settingsPage = new SettingsPage();
-    m_settingsPage->setObjectName(QStringLiteral("settingsPage"));
-    m_settingsPage->setFocusPolicy(Qt::StrongFocus);
-    m_addressPage = new AddressPage();
-    m_addressPage->setObjectName(QStringLiteral("addressPage"));
-    m_testPage = new TestPage();
-    m_testPage->setObjectName(QStringLiteral("testPage"));
-    m_effectsPage = new EffectsPage();
-    m_effectsPage->setObjectName(QStringLiteral("effectsPage"));
-    m_pages->addWidget(m_settingsPage);
-    m_pages->addWidget(m_addressPage);
-    m_pages->addWidget(m_testPage);
-    m_pages->addWidget(m_effectsPage);
-    verticalLayout->addWidget(m_pages);
-
-    m_buttonBar = new QFrame(m_centralWidget);
-    m_buttonBar->setObjectName(QStringLiteral("frameButtonBar"));
-    m_buttonBar->setFrameShape(QFrame::NoFrame);
-    m_buttonBar->setMinimumHeight(60);
-    auto *barLayout = new QHBoxLayout(m_buttonBar);
-    barLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    barLayout->setSpacing(6);
-    barLayout->setContentsMargins(24, barLayout->contentsMargins().top(), 24, barLayout->contentsMargins().bottom());
-    barLayout->addItem(new QSpacerItem(317, 27, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_cancelButton = bottomButton(m_buttonBar, QStringLiteral("cancelButton"), tr("Cancel"), QSize(), false);
-    m_addButton = bottomButton(m_buttonBar, QStringLiteral("addButton"), tr("Add"), QSize(95, 30), true);
-    m_scanSelectedButton =
-        bottomButton(m_buttonBar, QStringLiteral("scanSelectedButton"), tr("Read properties"), QSize(150, 30), false);
-    m_undoButton =
-        bottomButton(m_buttonBar, QStringLiteral("pushButtonUndo"), tr("Clear changes"), QSize(120, 30), false);
-    m_applyButton = bottomButton(m_buttonBar, QStringLiteral("pushButtonApply"), tr("Apply"), QSize(95, 30), true);
-    for (QPushButton *button : {m_cancelButton, m_addButton, m_scanSelectedButton, m_undoButton, m_applyButton})
-        barLayout->addWidget(button);
-    verticalLayout->addWidget(m_buttonBar);
-    setCentralWidget(m_centralWidget);
-
-    // Menus
-    QMenuBar *bar = new QMenuBar(this);
-    bar->setObjectName(QStringLiteral("menuBar"));
-    setMenuBar(bar);
-    auto addMenu = [bar](const QString &name, const QString &title) {
-        QMenu *menu = bar->addMenu(title);
-        menu->setObjectName(name);
-        return menu;
-    };
-    m_menuFile = addMenu(QStringLiteral("menuFile"), tr("&File"));
-    m_menuView = addMenu(QStringLiteral("menuView"), tr("&View"));
-    m_menuNetwork = addMenu(QStringLiteral("menuNetwork"), tr("&Network"));
-    m_menuPreferences = addMenu(QStringLiteral("menuPreferences"), tr("&Preferences"));
-    m_menuHelp = addMenu(QStringLiteral("menuHelp"), tr("&Help"));
-
-    m_actionExportFixtures = menuAction(this, QStringLiteral("actionExportFixtures"), tr("Export fixtures"),
-                                        tr("Export fixtures to CSV file"));
-    m_actionExportCSV =
-        menuAction(this, QStringLiteral("actionExportCSV"), tr("Export all devices"), tr("Export all devices"));
-    m_actionExportSelectedToCSV = menuAction(this, QStringLiteral("actionExportSelectedToCSV"),
-                                             tr("Export selected devices"), tr("Export selected devices to CSV file"));
-    m_actionImportCSV =
-        menuAction(this, QStringLiteral("actionImportCSV"), tr("Import devices"), tr("Import devices from CSV file"));
-    for (QAction *action : {m_actionExportFixtures, m_actionExportCSV, m_actionExportSelectedToCSV, m_actionImportCSV})
-        m_menuFile->addAction(action);
-    m_actionExit = menuAction(this, QStringLiteral("actionExit"), tr("E&xit"));
-    m_menuFile->addAction(m_actionExit);
-
-    m_actionShowDeviceTree = menuAction(this, QStringLiteral("actionShowDeviceTree"), tr("Hide Device Tree"));
-    m_actionDockDeviceTree = menuAction(this, QStringLiteral("actionDockDeviceTree"), tr("Dock Device Tree"));
-    m_actionDockDeviceTree->setEnabled(false);
-    m_menuView->addAction(m_actionShowDeviceTree);
-    m_menuView->addAction(m_actionDockDeviceTree);
-    m_actionShowLightSimulation =
-        menuAction(this, QStringLiteral("actionShowLightSimulation"), tr("Show Light Simulation"));
-    m_menuView->addAction(m_actionShowLightSimulation);
-
-    m_actionScanInterfaces = menuAction(this, QStringLiteral("actionScanInterfaces"), tr("Refresh network"),
-                                        tr("Refresh Network Interfaces"));
-    m_menuNetwork->addAction(m_actionScanInterfaces);
-    m_menuNetwork->addSeparator();
-    m_menuBroadcastMode = m_menuNetwork->addMenu(tr("Broadcast Mode"));
-    m_menuBroadcastMode->setObjectName(QStringLiteral("menuBroadcastMode"));
-    m_actionLimitedBroadcast = menuAction(this, QStringLiteral("actionLimitedBroadcastMode"), tr("Limited"));
-    m_actionLimitedBroadcast->setCheckable(true);
-    m_actionLimitedBroadcast->setChecked(true);
-    m_actionDirectedBroadcast = menuAction(this, QStringLiteral("actionDirectedBroadcastMode"), tr("Directed"));
-    m_actionDirectedBroadcast->setCheckable(true);
-    m_menuBroadcastMode->addAction(m_actionLimitedBroadcast);
-    m_menuBroadcastMode->addAction(m_actionDirectedBroadcast);
-    m_actionToggleLightOutput =
-        menuAction(this, QStringLiteral("actionToggleLightOutput"), tr("Stop Light Output"), tr("Toggle Light Output"));
-    m_menuNetwork->addAction(m_actionToggleLightOutput);
-
-    m_actionStartupBehavior = menuAction(this, QStringLiteral("actionStartupBehavior"), tr("&Startup behavior"));
-    m_actionLogFiles = menuAction(this, QStringLiteral("actionLogFiles"), tr("Log files"));
-    m_actionSortingDefaults = menuAction(this, QStringLiteral("actionSortingDefaults"), tr("Sorting defaults"));
-    m_actionDefaultFolder = menuAction(this, QStringLiteral("actionDefaultFolder"), tr("Default folder"));
-    for (QAction *action : {m_actionStartupBehavior, m_actionLogFiles, m_actionSortingDefaults, m_actionDefaultFolder})
-        m_menuPreferences->addAction(action);
-
-    m_actionAbout = menuAction(this, QStringLiteral("actionAbout"), tr("&About"));
-    m_menuHelp->addAction(m_actionAbout);
-
-    // Page tool bar
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("mainToolBar"));
-    m_toolBar->setOrientation(Qt::Vertical);
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->setFocusPolicy(Qt::NoFocus);
-    m_toolBar->setWindowTitle(QString());
-    addToolBar(Qt::LeftToolBarArea, m_toolBar);
-    auto pageAction = [this](QAction *&member, const QString &name, const QString &text, const QString &shortcut,
-                             const QString &icon) {
-        member = menuAction(this, name, text, text);
-        member->setCheckable(true);
-        member->setShortcut(QKeySequence(shortcut));
-        member->setIcon(pageIcon(icon));
-        m_toolBar->addAction(member);
-    };
-    pageAction(m_actionSettings, QStringLiteral("actionSettings"), tr("Settings"), QStringLiteral("Alt+S"),
-               QStringLiteral("settings"));
-    pageAction(m_actionAddress, QStringLiteral("actionAddress"), tr("Address"), QStringLiteral("Alt+A"),
-               QStringLiteral("address"));
-    pageAction(m_actionTest, QStringLiteral("actionTest"), tr("Test"), QStringLiteral("Alt+T"), QStringLiteral("test"));
-    pageAction(m_actionEffects, QStringLiteral("actionEffects"), tr("Effects"), QStringLiteral("Alt+X"),
-               QStringLiteral("effects"));
-
-    // Device dock
-    m_dock = new QDockWidget(this);
-    m_dock->setObjectName(QStringLiteral("dockWidgetDevices"));
-    m_dock->setMinimumSize(330, 46);
-    m_dock->setBaseSize(300, m_dock->baseSize().height());
-    auto *contents = new QWidget();
-    contents->setObjectName(QStringLiteral("dockWidgetContents"));
-    m_dock->setWidget(contents);
-    addDockWidget(Qt::LeftDockWidgetArea, m_dock);
-
-    // on_scanSelectedButton_clicked
-    QMetaObject::connectSlotsByName(this);
+    m_effectsPage->setFrameRate(m_frameRate);
 }
 
+// The adapters and the fixed groups in the tree, the first row current.
+void Lumaset::listInterfaces()
+{
+    ScanNIC();
+    m_interfaces->addFixedGroups();
+
+    m_deviceTree->sortTree();
+    QTreeView *view = m_deviceTree->getDeviceTree();
+    if (view->model() && view->model()->rowCount() > 0)
+        view->setCurrentIndex(view->model()->index(0, 0));
+}
+
+// Each road of the window is wired in its own connector, beside the slots it
+// reaches: LumasetDiscovery, LumasetDeviceWrites, LumasetAddressing,
+// LumasetLightOutput, LumasetKeypad, LumasetSelection and LumasetMap. The
+// menu commands and LumasetFiles are wired earlier, once the window shows.
 void Lumaset::initializeConnections()
 {
-    initializeSettingsPageConnections();
-    initializeAddressPageConnections();
-    initializeTestPageConnections();
-    initializeEffectPageConnections();
+    connectDiscovery();
+    connectWindow();
+    connectDeviceWrites();
+    connectAddressing();
+    connectLightOutput();
+    connectKeypad();
+    connectSelection();
+    connectMapChanges();
+    connectAddingDevices();
+}
 
-    connect(m_deviceTree->getDeviceTree()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &Lumaset::onSelectionChanged);
-    connect(m_deviceTree->getScanSelectedDevices(), &QAction::triggered, this,
-            &Lumaset::handleReadDevicesActionTriggered);
-    connect(m_deviceTree->getScanChildDevices(), &QAction::triggered, this, &Lumaset::handleScanLightsActionTriggered);
-    connect(m_deviceTree->getScanNetworkDevices(), &QAction::triggered, this,
-            &Lumaset::handleScanEthernetDevicesActionTriggered);
-    connect(m_deviceTree->getScanAllDevices(), &QAction::triggered, this, &Lumaset::handleScanNetworkForAllDevices);
-    connect(m_deviceTree, &DeviceManagementWidget::rightClickOnSelectedItemTriggered, this,
-            &Lumaset::openRightClickMenu);
-    connect(this, &Lumaset::selectedDevicesChanged, this, &Lumaset::setDeviceInformation);
-    connect(this, &Lumaset::signalTaskStatus, m_deviceTree, &DeviceManagementWidget::handleTaskStatus);
+// Help and Preferences commands, and the end of the program.
+void Lumaset::connectMenuCommands()
+{
+    connect(m_actionAbout, &QAction::triggered, this, &Lumaset::handleAboutActionTriggered);
+    connect(m_actionExit, &QAction::triggered, this, &Lumaset::handleExitButtonClicked);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Lumaset::quit);
+    connect(m_actionStartupBehavior, &QAction::triggered, this, &Lumaset::handleStartupBehaviorDialog);
+    connect(m_actionLogFiles, &QAction::triggered, this, &Lumaset::handleLogFilesPreferencesDialog);
+    connect(m_actionSortingDefaults, &QAction::triggered, this, &Lumaset::handleSortingDefaultsDialog);
+    connect(m_actionDefaultFolder, &QAction::triggered, this, &Lumaset::handleDefaultFolderDialog);
+}
+
+// The page tool bar, the device dock and Alt+P into the tree.
+void Lumaset::connectWindow()
+{
+    auto *altP = new QShortcut(QKeySequence(QStringLiteral("Alt+P")), this);
+    altP->setContext(Qt::WindowShortcut);
+    connect(altP, &QShortcut::activated, m_deviceTree, &DeviceManagementWidget::handleSetTreeFocus);
+    connect(m_pageActions, &QActionGroup::triggered, this, &Lumaset::onToolbarAction);
     connect(m_actionShowDeviceTree, &QAction::triggered, this, &Lumaset::handleShowDeviceTree);
     connect(m_actionDockDeviceTree, &QAction::triggered, this, &Lumaset::handleDockDeviceTree);
     connect(m_dock, &QDockWidget::visibilityChanged, this, &Lumaset::onDockWidgetVisible);
     connect(m_dock, &QDockWidget::topLevelChanged, this, &Lumaset::onDockWidgetFloating);
-    connect(m_pageActions, &QActionGroup::triggered, this, &Lumaset::onToolbarAction);
-    connect(m_actionShowLightSimulation, &QAction::triggered, this, &Lumaset::handleShowLightSimulation);
-    connect(m_actionScanInterfaces, &QAction::triggered, this, &Lumaset::ScanNIC);
-    connect(m_actionLimitedBroadcast, &QAction::triggered, this, &Lumaset::handleLimitedModeChanged);
-    connect(m_actionDirectedBroadcast, &QAction::triggered, this, &Lumaset::handleDirectedModeChanged);
-    connect(m_actionToggleLightOutput, &QAction::triggered, this, &Lumaset::handleToggleLightOutput);
-    connect(m_undoButton, &QPushButton::clicked, this, &Lumaset::onUndo);
-    connect(m_applyButton, &QPushButton::clicked, this, &Lumaset::onApply);
-
-    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_settingsPage, &SettingsPage::refreshCurrentPage);
-    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_effectsPage,
-            [this] { m_effectsPage->refreshCurrentPage(); });
-    connect(m_mapBuilder, &MapBuilder::signalMapModelChange, m_addressPage, &AddressPage::refreshCurrentPage);
-    connect(m_mapBuilder, &MapBuilder::signalDeviceStateChanged, m_deviceTree,
-            &DeviceManagementWidget::handleDeviceStateChanged);
-    connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleToggleLightOutput);
-    connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleStopLightOutputAlert);
-    connect(m_mapBuilder, &MapBuilder::signalWaitTimer, m_settingsPage, &SettingsPage::handleWaitTimer);
-
-    connect(m_networkActivity, &NetworkActivity::signalDeviceControlTaskEnded, this,
-            &Lumaset::handleDeviceControlTaskEnded);
-    connect(m_networkActivity, &NetworkActivity::signalDataSupplyNameChanged, this,
-            &Lumaset::handleDataSupplyNameChanged);
-    connect(m_networkActivity, &NetworkActivity::signalDataSupplyUniverseChanged, this,
-            &Lumaset::handleDataSupplyUniverseChanged);
-    connect(m_networkActivity, &NetworkActivity::signalDataSupplyIPChanged, this, &Lumaset::handleDataSupplyIPChanged);
-    connect(m_networkActivity, &NetworkActivity::signalPropertiesChangedCompleted, this,
-            &Lumaset::handlePropertiesChangedCompleted);
-    connect(m_networkActivity, &NetworkActivity::signalTaskStatus, this, &Lumaset::signalTaskStatus);
-    connect(m_networkActivity, &NetworkActivity::signalDeviceReadEnd, m_mapBuilder, &MapBuilder::handleDeviceReadEnd);
-    connect(m_networkActivity, &NetworkActivity::signalDeviceWriteEnd, m_mapBuilder, &MapBuilder::handleDeviceWriteEnd);
-    connect(this, &Lumaset::signalActivePageIndex, m_networkActivity, &NetworkActivity::forwardActivePageIndex,
-            Qt::DirectConnection);
-    connect(m_deviceInformation, &DeviceInformation::signalDiscoverFixturesAction, this,
-            &Lumaset::handleScanLightsActionTriggered);
-    connect(m_deviceInformation, &DeviceInformation::signalRemoveDeviceAction, this,
-            &Lumaset::handleRemoveDeviceActionTriggered);
 }
 
-void Lumaset::initializeSettingsPageConnections()
+// The map, the map builder and the task layer the window drives.
+void Lumaset::createLibraryObjects()
 {
-    connect(this, &Lumaset::selectedDevicesChanged, m_settingsPage, &SettingsPage::handleSelectedDevicesChanged);
-    connect(m_settingsPage, &SettingsPage::propertyModified, this, &Lumaset::onPropertyModified);
-    connect(m_settingsPage, &SettingsPage::signalAllPropertiesReset, this, &Lumaset::onClearModifiedFlags);
-    connect(m_settingsPage, &SettingsPage::signalPropertiesChanged, this, &Lumaset::handlePropertiesChanged);
-    connect(m_settingsPage, &SettingsPage::signalDataSupplyIPAddressesChanged, this,
-            &Lumaset::handleDataSupplyIPAddressesChanged);
-    connect(m_settingsPage, &SettingsPage::signalDataSupplyNamesChanged, this, &Lumaset::handleDataSupplyNamesChanged);
-    connect(m_settingsPage, &SettingsPage::signalDataSupplyUniversesChanged, this,
-            &Lumaset::handleDataSupplyUniversesChanged);
-    connect(m_settingsPage, &SettingsPage::signalSettingsButtonTriggered, this,
-            &Lumaset::handleSettingsButtonTriggered);
-    connect(m_settingsPage, &SettingsPage::signalDiscoverHXU, this, &Lumaset::handleScanEthernetDevicesActionTriggered);
-    connect(m_settingsPage, &SettingsPage::signalDiscoverAndReadAll, this, &Lumaset::handleScanNetworkForAllDevices);
-    connect(m_settingsPage, &SettingsPage::signalUpdateMapName, m_deviceTree,
-            &DeviceManagementWidget::setNetworkMapName);
-    connect(m_settingsPage, &SettingsPage::signalClearModel, m_deviceTree->getModel(), &DeviceModel::handleClearModel);
-    connect(m_settingsPage, &SettingsPage::signalUpdateDeviceState, m_deviceTree,
-            &DeviceManagementWidget::handleDeviceStateChanged);
-    connect(m_settingsPage, &SettingsPage::signalShowAddDevicesWindow, this, &Lumaset::handleShowAddDeviceWindow);
-    connect(m_cancelButton, &QPushButton::pressed, this, &Lumaset::handleCancelButtonPressed);
-    connect(
-        m_addButton, &QPushButton::pressed, m_addButton,
-        [this] {
-            emit m_settingsPage->signalAddButtonClicked();
-            handleCancelButtonPressed();
-        },
-        Qt::DirectConnection);
-    connect(m_settingsPage, &SettingsPage::signalEnableAddButton, m_addButton, &QPushButton::setEnabled);
-    connect(m_deviceInformation, &DeviceInformation::signalAddFixturesClicked, m_settingsPage,
-            &SettingsPage::handleAddFixturesClicked);
-}
+    // Owned by the window: deleted with it, after the pages made before them.
+    m_mapModel = new MapModel();
+    m_mapModel->setParent(this);
+    m_mapBuilder = new MapBuilder();
+    m_mapBuilder->setParent(this);
 
-void Lumaset::initializeAddressPageConnections()
-{
-    connect(this, &Lumaset::selectedLightsChanged, m_addressPage, &AddressPage::handleTreeViewSelectedLightsChanged);
-    connect(this, &Lumaset::currentDataSupplysChanged, m_addressPage,
-            &AddressPage::handleTreeViewSelectedDataSupplysChanged);
-    connect(m_addressPage, &AddressPage::signalDeviceItemDropped, this, &Lumaset::handleDeviceItemDroppedOnAddressPage);
-    connect(m_deviceTree, &DeviceManagementWidget::signalAddSelectionToMap, m_addressPage,
-            &AddressPage::handleAddSelectionToMap);
-    connect(m_deviceTree, &DeviceManagementWidget::signalAddSelectionAtNextAvailable, m_addressPage,
-            &AddressPage::handleAddSelectionAtNextAvailable);
-    connect(m_deviceTree, &DeviceManagementWidget::signalRemoveSelectionFromMap, m_addressPage,
-            &AddressPage::handleRemoveSelectionFromMap);
-    connect(m_addressPage, &AddressPage::signalDmxMapSceneSelectionChanged, this,
-            &Lumaset::handleDmxMapSceneSelectionChanged);
-    connect(m_addressPage, &AddressPage::signalAddressablePortChanged, this, &Lumaset::handleAddressablePortChanged);
-    connect(m_addressPage, &AddressPage::signalPauseDeviceControl, m_networkActivity,
-            &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
-    connect(m_addressPage, &AddressPage::signalResumeDeviceControl, m_networkActivity,
-            &NetworkActivity::resumeDeviceControl, Qt::DirectConnection);
-    connect(m_addressPage, &AddressPage::signalPauseLightControl, m_networkActivity,
-            &NetworkActivity::signalPauseLightControl, Qt::DirectConnection);
-    connect(m_addressPage, &AddressPage::signalResumeLightControl, m_networkActivity,
-            &NetworkActivity::signalResumeLightControl, Qt::DirectConnection);
-    connect(m_addressPage, &AddressPage::signalProgramFixtureAddresses, this, &Lumaset::handleDMXAddressChanged);
-    connect(m_addressPage, &AddressPage::signalProgramUSBFixtureAddresses, this,
-            &Lumaset::handleUSBFixtureDMXAddressChanged);
-    connect(this, &Lumaset::signalProgramFixtureAddressesCompleted, m_addressPage,
-            &AddressPage::handleProgramFixtureAddressesCompleted);
-}
+    m_networkActivity = NetworkActivity::getInstance();
+    m_writeInterface = VexaWriteInterface::getInstance();
+    Q_ASSERT(m_networkActivity && m_writeInterface);
+    // The threads these start end with the application object.
+    ProgramEnd::install();
 
-void Lumaset::initializeTestPageConnections()
-{
-    connect(this, &Lumaset::selectedDevicesChanged, m_testPage, &TestPage::handleSelectedDevicesChanged);
-    connect(m_testPage, &TestPage::signalAddressablePortChanged, this, &Lumaset::handleSetAddressableState);
-    connect(m_testPage, &TestPage::signalClearAddressableState, this, &Lumaset::clearAddressableState);
-    connect(m_testPage, &TestPage::signalPauseDeviceControl, m_networkActivity,
-            &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
-    connect(m_testPage, &TestPage::signalResumeDeviceControl, m_networkActivity, &NetworkActivity::resumeDeviceControl,
-            Qt::DirectConnection);
-}
-
-void Lumaset::initializeEffectPageConnections()
-{
-    connect(this, &Lumaset::selectedDevicesChanged, m_effectsPage, &EffectsPage::handleSelectedDevicesChanged);
-    connect(m_effectsPage, &EffectsPage::signalAddressablePortChanged, this, &Lumaset::handleSetAddressableState);
-    connect(m_effectsPage, &EffectsPage::signalClearAddressableState, this, &Lumaset::clearAddressableState);
-    connect(m_effectsPage, &EffectsPage::signalPauseDeviceControl, m_networkActivity,
-            &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
-    connect(m_effectsPage, &EffectsPage::signalResumeDeviceControl, m_networkActivity,
-            &NetworkActivity::resumeDeviceControl, Qt::DirectConnection);
-    connect(m_effectsPage, &EffectsPage::signalPauseLightControl, m_networkActivity,
-            &NetworkActivity::signalPauseLightControl, Qt::DirectConnection);
-    connect(m_effectsPage, &EffectsPage::signalResumeLightControl, m_networkActivity,
-            &NetworkActivity::signalResumeLightControl, Qt::DirectConnection);
+    m_csvHandler = new CsvHandler(m_mapModel);
 }
 
 void Lumaset::loadSettings()
@@ -658,21 +253,6 @@ void Lumaset::setApplicationTitle()
                        .arg(AppVersion::PATCH)
                        .arg(AppVersion::buildNumber())
                        .arg(AppVersion::commitId()));
-}
-
-void Lumaset::altDslot()
-{
-    handleReadDevicesActionTriggered(false);
-}
-
-void Lumaset::altEslot()
-{
-    handleScanEthernetDevicesActionTriggered(false);
-}
-
-void Lumaset::altLslot()
-{
-    handleScanLightsActionTriggered(false);
 }
 
 void Lumaset::onDockWidgetVisible(bool visible)
@@ -733,28 +313,6 @@ void Lumaset::handleSortingDefaultsDialog()
 void Lumaset::handleDefaultFolderDialog()
 {
     PreferenceHandlers::handleDefaultFolderDialog(this);
-}
-
-void Lumaset::ScanNIC()
-{
-    if (!m_mapBuilder) {
-        handleScanFailed();
-        return;
-    }
-    m_settingsPage->hideNotificationBanner();
-    if (!m_interfaces)
-        m_interfaces = new NetworkInterfaceTree(m_deviceTree);
-    m_interfaces->scan();
-}
-
-void Lumaset::handleLimitedModeChanged(bool checked)
-{
-    m_broadcastMode->handleLimitedModeChanged(checked);
-}
-
-void Lumaset::handleDirectedModeChanged(bool checked)
-{
-    m_broadcastMode->handleDirectedModeChanged(checked);
 }
 
 void Lumaset::closeEvent(QCloseEvent *event)
@@ -831,11 +389,6 @@ void Lumaset::setActivePage(QAction *action)
     }
 }
 
-void Lumaset::emitSelectedDevices()
-{
-    emit selectedDevicesChanged(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-}
-
 void Lumaset::onSettings()
 {
     m_buttonBar->show();
@@ -885,595 +438,6 @@ void Lumaset::toggleBottomBarButtons(bool show)
         m_scanSelectedButton->show();
 }
 
-void Lumaset::onUndo()
-{
-    if (m_pages->currentIndex() != SETTINGS_PAGE)
-        return;
-    m_settingsPage->UndoAll();
-    toggleBottomBarButtons(false);
-}
-
-void Lumaset::onApply()
-{
-    if (m_pages->currentIndex() != SETTINGS_PAGE)
-        return;
-    if (m_settingsPage->ApplyAll())
-        toggleBottomBarButtons(false);
-}
-
-// Selection
-
-void Lumaset::setSelectedFixturesForTest(const QList<quint64> &fixtures)
-{
-    clearSelectedFixtures();
-    for (quint64 uid : fixtures)
-        appendSelectedFixture(uid);
-}
-
-void Lumaset::appendSelectedFixture(quint64 uid)
-{
-    if (m_selectedFixtureSet.contains(uid))
-        return;
-    m_selectedFixtureSet.insert(uid);
-    m_selectedFixtures.append(uid);
-}
-
-void Lumaset::appendSelectedSupply(const QPair<quint64, int> &entry)
-{
-    if (m_selectedSupplySet.contains(entry))
-        return;
-    m_selectedSupplySet.insert(entry);
-    m_selectedSupplies.append(entry);
-}
-
-void Lumaset::clearSelectedFixtures()
-{
-    m_selectedFixtures.clear();
-    m_selectedFixtureSet.clear();
-}
-
-void Lumaset::clearSelectedSupplies()
-{
-    m_selectedSupplies.clear();
-    m_selectedSupplySet.clear();
-}
-
-bool Lumaset::adapterChanged(const DataSupply *supply)
-{
-    if (supply->getNetworkAdapterName() == m_currentAdapterName)
-        return false;
-    m_currentAdapterName = supply->getNetworkAdapterName();
-    NetworkManager::getInstance()->selectNic(supply->getNetworkAdapter());
-    return true;
-}
-
-QPair<quint64, int> Lumaset::currentSupplyAndPort(const QModelIndex &index) const
-{
-    switch (rowType(index)) {
-    case DeviceItem::PORT:
-        return {rowUid(index.parent()), int(rowUid(index))};
-    case DeviceItem::DATA_SUPPLY:
-        return {rowUid(index), -1};
-    case DeviceItem::FIXTURE:
-        return {rowUid(index.parent().parent()), int(rowUid(index.parent()))};
-    default:
-        return {0, -1};
-    }
-}
-
-void Lumaset::onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
-{
-    QSortFilterProxyModel *proxy = m_deviceTree->getProxyModel();
-    const QModelIndexList selectedRows = proxy->mapSelectionToSource(selected).indexes();
-    const QModelIndexList deselectedRows = proxy->mapSelectionToSource(deselected).indexes();
-    bool fixturesChanged = false;
-    bool suppliesChanged = false;
-    bool networksChanged = false;
-    QHash<QString, QList<quint64>> deselectedFixtures;
-
-    // Each uid is listed at most once, so removing it removes its first
-    // occurrence; the lists are filtered once at the end.
-    QSet<quint64> removedFixtures;
-    QSet<QPair<quint64, int>> removedSupplies;
-    QHash<quint64, QString> supplyAddresses;
-    for (const QModelIndex &index : deselectedRows) {
-        const quint64 uid = rowUid(index);
-        switch (rowType(index)) {
-        case DeviceItem::NETWORK: {
-            const DeviceItem *item = m_deviceTree->getModel()->getItem(index);
-            if (item && m_selectedNetworks.remove(item->getIPAddress()) > 0)
-                networksChanged = true;
-            break;
-        }
-        case DeviceItem::DATA_SUPPLY:
-        case DeviceItem::PORT: {
-            const QPair<quint64, int> entry = rowType(index) == DeviceItem::PORT
-                ? QPair<quint64, int>(rowUid(index.parent()), int(uid))
-                : QPair<quint64, int>(uid, -1);
-            if (m_selectedSupplySet.remove(entry)) {
-                removedSupplies.insert(entry);
-                suppliesChanged = true;
-            }
-            break;
-        }
-        case DeviceItem::FIXTURE:
-            if (m_selectedFixtureSet.remove(uid)) {
-                removedFixtures.insert(uid);
-                fixturesChanged = true;
-                const quint64 supplyUid = rowUid(index.parent().parent());
-                auto address = supplyAddresses.constFind(supplyUid);
-                if (address == supplyAddresses.cend()) {
-                    const DataSupply *supply = m_mapModel->getDataSupply(supplyUid);
-                    address = supplyAddresses.insert(supplyUid, supply ? supply->getIPAddress() : QString());
-                }
-                if (!address.value().isNull())
-                    deselectedFixtures[address.value()].append(uid);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    if (!removedFixtures.isEmpty())
-        m_selectedFixtures.removeIf([&removedFixtures](quint64 uid) { return removedFixtures.contains(uid); });
-    if (!removedSupplies.isEmpty())
-        m_selectedSupplies.removeIf(
-            [&removedSupplies](const QPair<quint64, int> &entry) { return removedSupplies.contains(entry); });
-
-    for (const QModelIndex &index : selectedRows) {
-        const quint64 uid = rowUid(index);
-        switch (rowType(index)) {
-        case DeviceItem::NETWORK: {
-            const DeviceItem *item = m_deviceTree->getModel()->getItem(index);
-            const QString name = index.data(Qt::DisplayRole).toString();
-            const QString address = item ? item->getIPAddress() : QString();
-            if (name != m_currentAdapterName) {
-                NetworkManager::getInstance()->selectNic(address);
-                m_selectedNetworks.clear();
-            }
-            m_currentAdapterName = name;
-            m_selectedNetworks.insert(address, {name, index.data(DeviceItem::SubnetRole).toString()});
-            networksChanged = true;
-            break;
-        }
-        case DeviceItem::DATA_SUPPLY:
-        case DeviceItem::PORT: {
-            const bool port = rowType(index) == DeviceItem::PORT;
-            const QPair<quint64, int> entry =
-                port ? QPair<quint64, int>(rowUid(index.parent()), int(uid)) : QPair<quint64, int>(uid, -1);
-            const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
-            if (!supply)
-                break;
-            if (adapterChanged(supply))
-                clearSelectedSupplies();
-            if (!m_selectedSupplySet.contains(entry)) {
-                appendSelectedSupply(entry);
-                suppliesChanged = true;
-            }
-            break;
-        }
-        case DeviceItem::FIXTURE: {
-            const Light *light = m_mapModel->getLight(uid);
-            const DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
-            if (!supply)
-                break;
-            if (adapterChanged(supply))
-                clearSelectedFixtures();
-            if (!m_selectedFixtureSet.contains(uid)) {
-                appendSelectedFixture(uid);
-                fixturesChanged = true;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-
-    const QModelIndex current = proxy->mapToSource(m_deviceTree->getDeviceTree()->currentIndex());
-    const QPair<quint64, int> currentRow = currentSupplyAndPort(current);
-
-    if (isDiscoverActiveOnSelectedDevices()) {
-        disablePageWidgets();
-        emit signalDiscoveryOnSelectedActive(true);
-    } else {
-        enablePageWidgets();
-        emit signalDiscoveryOnSelectedActive(false);
-    }
-
-    if (!m_selectedNetworks.isEmpty()) {
-        NetworkInfo info;
-        if (m_selectedNetworks.size() == 1) {
-            const auto only = m_selectedNetworks.cbegin();
-            info.adapterName = only.value().first;
-            info.subnet = only.value().second;
-            info.adapterAddress = only.key();
-        }
-        m_settingsPage->setNetworkInformation(info);
-    }
-
-    if (fixturesChanged || suppliesChanged || networksChanged) {
-        emit selectedDevicesChanged(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-        emit currentDataSupplysChanged(currentRow.first, currentRow.second);
-        emit selectedLightsChanged(m_selectedFixtures);
-        emit m_networkActivity->forwardOutputInterfaceForLightOutput(compileOutputInterfaceListForLightOutput());
-        emit m_networkActivity->forwardSelectedFixturesForLightOutput(m_selectedFixtures);
-        emit m_networkActivity->forwardDeselectedFixturesForLightOutput(deselectedFixtures);
-    }
-
-    // A right click on an unselected row selects it first, then opens the menu.
-    if (m_deviceTree->isRightClickPending() && m_settingsPage->isActive())
-        m_deviceTree->openRightClickMenu();
-
-    m_settingsPage->handleCancelButtonPressed();
-    toggleBottomBarButtons(false);
-}
-
-void Lumaset::openRightClickMenu()
-{
-    if (m_settingsPage->isActive())
-        m_deviceTree->openRightClickMenu();
-}
-
-void Lumaset::onClearModifiedFlags(const QSet<DataSupply *> &controllers, const QSet<Light *> &lights)
-{
-    if (DeviceModel *model = m_deviceTree->getModel()) {
-        for (const DataSupply *supply : controllers) {
-            const QModelIndex row = model->getModelIndexByUid(supply->uid());
-            if (row.isValid())
-                model->setData(row, false, DeviceItem::ModifiedRole);
-        }
-        for (const Light *light : lights) {
-            const QModelIndex row = model->getModelIndexByUid(light->uid());
-            if (row.isValid())
-                model->setData(row, false, DeviceItem::ModifiedRole);
-        }
-    }
-    toggleBottomBarButtons(false);
-    setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-}
-
-void Lumaset::handleRemoveDeviceActionTriggered(bool)
-{
-}
-
-void Lumaset::handleDeviceItemDroppedOnAddressPage(const QSet<quint64> &lids, bool addressChanged)
-{
-    DeviceModel *model = m_deviceTree->getModel();
-    if (m_pages->currentIndex() != ADDRESS_PAGE || !model)
-        return;
-    const QSignalBlocker blocker(this);
-    for (quint64 uid : lids) {
-        const QModelIndex row = model->getModelIndexByUid(uid);
-        if (row.isValid())
-            model->setData(row, addressChanged ? 1 : 0, DeviceItem::DragDropRole);
-    }
-}
-
-void Lumaset::handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, quint8 portNumber, const QSet<quint64> &lids)
-{
-    if (m_pages->currentIndex() != ADDRESS_PAGE)
-        return;
-    const QSignalBlocker blocker(this);
-    m_deviceTree->setSelectedLights(lids);
-    if (lids.isEmpty())
-        m_deviceTree->setSelectedPort(dataSupplyID, portNumber);
-}
-
-void Lumaset::handleAddressablePortChanged(quint64 previousCID, quint64 cid, const QList<quint8> &port)
-{
-    const int page = m_pages->currentIndex();
-    if (page < ADDRESS_PAGE || page > EFFECTS_PAGE)
-        return;
-    m_deviceTree->clearAddressableFlags(previousCID);
-    m_deviceTree->setAddressableStates(cid, port);
-}
-
-void Lumaset::handleSetAddressableState(quint64 cid, const QList<quint8> &port)
-{
-    const int page = m_pages->currentIndex();
-    if (page < ADDRESS_PAGE || page > EFFECTS_PAGE)
-        return;
-    m_deviceTree->setAddressableStates(cid, port);
-}
-
-void Lumaset::clearAddressableState()
-{
-    const QHash<quint64, DataSupply *> supplies = m_mapModel->getDataSupplys();
-    for (auto it = supplies.cbegin(); it != supplies.cend(); ++it)
-        m_deviceTree->clearAddressableFlags(it.key());
-}
-
-// Information panel
-
-QString Lumaset::modelName(const DataSupply *supply) const
-{
-    return DeviceDictionary::getInstance()->getDeviceName(supply->getSerialNumber(), supply->getProperty(DEVICE_INFO));
-}
-
-void Lumaset::showLightNamePanelForFirstFixture()
-{
-    if (m_selectedFixtures.isEmpty() || !m_selectedSupplies.isEmpty())
-        return;
-    const Light *light = m_mapModel->getLight(m_selectedFixtures.first());
-    const DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
-    if (!supply)
-        return;
-    m_deviceInformation->setDeviceInformation(panelIcon(SUPPLY_ICON), supply->name(), supply->getIPAddress());
-    m_deviceInformation->show();
-}
-
-void Lumaset::setDeviceInformation(const QList<quint64> &fixtures, const QList<QPair<quint64, int>> &supplies,
-                                   const QList<QString> &networks)
-{
-    if (fixtures.isEmpty() && supplies.isEmpty() && networks.isEmpty())
-        return;
-    const int page = m_pages->currentIndex();
-    const bool addressOrTest = page == ADDRESS_PAGE || page == TEST_PAGE;
-
-    QList<const DataSupply *> listed;
-    for (const QPair<quint64, int> &entry : supplies) {
-        const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
-        if (entry.second >= 0 && !addressOrTest) {
-            if (!supply)
-                continue;
-            const QString name = modelName(supply) + QStringLiteral(" (")
-                + QString::number(supply->getPortNumber(entry.second)) + QStringLiteral(") ");
-            m_deviceInformation->setDeviceInformation(panelIcon(SUPPLY_ICON), name, supply->getIPAddress());
-            m_deviceInformation->setVisibleDiscoverMenuButton(false);
-            m_deviceInformation->setVisibleAddFixturesButton(false);
-            m_deviceInformation->show();
-            return;
-        }
-        listed.append(supply);
-    }
-
-    bool discover = true;
-    if (listed.size() == 1 && fixtures.isEmpty()) {
-        if (const DataSupply *supply = listed.first()) {
-            QString name = modelName(supply);
-            if (supply->isUsbType()) {
-                name = supply->name();
-                discover = supply->name() == QLatin1String("Bridgelet Pro");
-            } else if (DeviceDictionary::getInstance()->hasSecondaryDevices(supply->getSerialNumber())
-                       && supply->getProperty(DEVICE_INFO).isEmpty()) {
-                name.clear();
-            }
-            m_deviceInformation->setDeviceInformation(panelIcon(SUPPLY_ICON), name, supply->getIPAddress());
-            m_deviceInformation->show();
-        }
-    } else if (listed.size() >= 2 && fixtures.isEmpty()) {
-        m_deviceInformation->setDeviceInformation(QString::number(listed.size())
-                                                  + QStringLiteral("  ethernet devices selected"));
-        m_deviceInformation->show();
-    } else if (listed.isEmpty() && fixtures.size() == 1) {
-        if (const Light *light = m_mapModel->getLight(fixtures.first())) {
-            if (addressOrTest) {
-                showLightNamePanelForFirstFixture();
-            } else {
-                m_deviceInformation->setDeviceInformation(panelIcon(FIXTURE_ICON), light->name(),
-                                                          light->getSerialNumberString());
-                m_deviceInformation->show();
-            }
-        }
-    } else if (listed.isEmpty() && fixtures.size() >= 2) {
-        if (addressOrTest) {
-            showLightNamePanelForFirstFixture();
-        } else {
-            m_deviceInformation->setDeviceInformation(QString::number(fixtures.size())
-                                                      + QStringLiteral("  fixtures selected"));
-            m_deviceInformation->show();
-        }
-    } else {
-        m_deviceInformation->hide();
-    }
-
-    const bool settingsActive = m_settingsPage->isActive();
-    if (!m_selectedNetworks.isEmpty() && settingsActive) {
-        m_deviceInformation->setVisibleDiscoverMenuButton(false);
-        m_deviceInformation->setVisibleAddFixturesButton(false);
-    } else if (!m_selectedSupplies.isEmpty() && settingsActive) {
-        m_deviceInformation->setVisibleDiscoverMenuButton(discover);
-        m_deviceInformation->setVisibleAddFixturesButton(true);
-    } else {
-        m_deviceInformation->setVisibleDiscoverMenuButton(false);
-        m_deviceInformation->setVisibleAddFixturesButton(false);
-    }
-}
-
-// Discovery and read commands
-
-void Lumaset::handleScanFailed()
-{
-    DialogSeam::message(
-        {QMessageBox::Warning, this, tr("Scan Failed"), tr("Scan Failed"), QMessageBox::Ok, QMessageBox::Ok});
-}
-
-void Lumaset::setPageWidgetsEnabled(bool enabled)
-{
-    for (QWidget *page : {static_cast<QWidget *>(m_settingsPage), static_cast<QWidget *>(m_addressPage),
-                          static_cast<QWidget *>(m_testPage), static_cast<QWidget *>(m_effectsPage)})
-        page->setEnabled(enabled);
-}
-
-void Lumaset::disablePageWidgets()
-{
-    setPageWidgetsEnabled(false);
-}
-
-void Lumaset::enablePageWidgets()
-{
-    setPageWidgetsEnabled(true);
-}
-
-bool Lumaset::isDiscoverActiveOnSelectedDevices() const
-{
-    // The answer depends on the address only: each address is asked once.
-    QSet<QString> asked;
-    auto discovering = [this, &asked](const DataSupply *supply) {
-        if (!supply)
-            return false;
-        const QString address = supply->getIPAddress();
-        if (asked.contains(address))
-            return false;
-        asked.insert(address);
-        return m_networkActivity->isTaskInDiscoverState(address);
-    };
-    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
-        if (discovering(m_mapModel->getDataSupply(entry.first)))
-            return true;
-    }
-    quint64 lastSupply = 0;
-    bool first = true;
-    for (quint64 uid : m_selectedFixtures) {
-        const Light *light = m_mapModel->getLight(uid);
-        if (!light || (!first && light->DataSupplyUID() == lastSupply))
-            continue;
-        first = false;
-        lastSupply = light->DataSupplyUID();
-        if (discovering(m_mapModel->getDataSupply(lastSupply)))
-            return true;
-    }
-    return false;
-}
-
-void Lumaset::handleScanEthernetDevicesActionTriggered(bool)
-{
-    if (!m_mapBuilder) {
-        handleScanFailed();
-        return;
-    }
-    if (!m_selectedNetworks.isEmpty()) {
-        const QString name = m_selectedNetworks.cbegin().value().first;
-        if (name == NetworkInterfaceTree::OFFLINE_MAPPING)
-            return;
-        if (name == NetworkInterfaceTree::USB_DEVICES)
-            m_mapBuilder->discoverAndReadHXU({}, {}, HW_USB, 0);
-        else
-            m_mapBuilder->discoverAndReadHXU(m_selectedNetworks.keys(), m_categories, HW_ETHERNET, 1);
-    } else if (!m_selectedSupplies.isEmpty()) {
-        QList<QString> addresses;
-        for (const QPair<quint64, int> &entry : m_selectedSupplies) {
-            if (const DataSupply *supply = m_mapModel->getDataSupply(entry.first))
-                addresses.append(supply->getIPAddress());
-        }
-        m_mapBuilder->discoverAndReadFixtures(addresses, m_categories, 1);
-    } else {
-        handleScanFailed();
-        return;
-    }
-    disablePageWidgets();
-    emit signalDiscoveryOnSelectedActive(true);
-}
-
-void Lumaset::handleScanLightsActionTriggered(bool)
-{
-    if (!m_mapBuilder) {
-        handleScanFailed();
-        return;
-    }
-    QList<QString> addresses;
-    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
-        if (const DataSupply *supply = m_mapModel->getDataSupply(entry.first))
-            addresses.append(supply->getIPAddress());
-    }
-    if (addresses.isEmpty()) {
-        handleScanFailed();
-        return;
-    }
-    disablePageWidgets();
-    emit signalDiscoveryOnSelectedActive(true);
-    m_mapBuilder->discoverAndReadFixtures(addresses, m_categories, 1);
-}
-
-void Lumaset::handleReadDevicesActionTriggered(bool)
-{
-    if (!m_mapBuilder) {
-        handleScanFailed();
-        return;
-    }
-    const int option = m_pages->currentIndex() == SETTINGS_PAGE ? 1 : 0;
-    QList<std::pair<QString, QString>> network;
-    QList<std::pair<QString, QString>> usb;
-    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
-        const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
-        if (!supply)
-            continue;
-        network.append(
-            {supply->isUsbType() ? USB_DEVICE_ADDRESS : supply->getIPAddress(), supply->getSerialNumberString()});
-    }
-    for (quint64 uid : m_selectedFixtures) {
-        const Light *light = m_mapModel->getLight(uid);
-        const DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
-        if (!supply)
-            continue;
-        if (supply->isUsbType())
-            usb.append({QString::number(supply->uid()), light->getSerialNumberString()});
-        else
-            network.append({supply->getIPAddress(), light->getSerialNumberString()});
-    }
-    if (!network.isEmpty())
-        m_mapBuilder->readDevices(network, m_categories, option);
-    else if (!usb.isEmpty())
-        m_mapBuilder->readUSBFixtures(usb, m_categories, 0);
-    else
-        handleScanFailed();
-}
-
-void Lumaset::handleScanNetworkForAllDevices(bool)
-{
-    if (!m_mapBuilder) {
-        handleScanFailed();
-        return;
-    }
-    // Without a selected network there is no interface to discover on.
-    if (m_selectedNetworks.isEmpty()) {
-        handleScanFailed();
-        return;
-    }
-    const QString name = m_selectedNetworks.cbegin().value().first;
-    if (name == NetworkInterfaceTree::OFFLINE_MAPPING)
-        return;
-    if (name == NetworkInterfaceTree::USB_DEVICES)
-        m_mapBuilder->discoverAndReadHXU({}, {}, HW_USB, 0);
-    else
-        m_mapBuilder->discoverAndRead(m_categories, 1);
-    disablePageWidgets();
-    emit signalDiscoveryOnSelectedActive(true);
-}
-
-void Lumaset::on_scanSelectedButton_clicked(bool)
-{
-    if (!m_selectedNetworks.isEmpty())
-        handleScanEthernetDevicesActionTriggered(false);
-    else
-        handleReadDevicesActionTriggered(false);
-}
-
-void Lumaset::handleDeviceControlTaskEnded()
-{
-    if (isDiscoverActiveOnSelectedDevices()) {
-        disablePageWidgets();
-        emit signalDiscoveryOnSelectedActive(true);
-        return;
-    }
-    enablePageWidgets();
-    setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-    emit signalDiscoveryOnSelectedActive(false);
-}
-
-void Lumaset::handleCancelButtonPressed()
-{
-    if (m_selectedSupplies.isEmpty() && m_selectedFixtures.isEmpty()) {
-        m_deviceInformation->hide();
-    } else {
-        setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-        m_deviceInformation->show();
-    }
-    m_settingsPage->handleCancelButtonPressed();
-    toggleBottomBarButtons(false);
-}
-
 // Progress dialog
 
 void Lumaset::initializeProgressDialogMap()
@@ -1518,447 +482,4 @@ void Lumaset::handleProgressTextChanged(const QString &text)
         return;
     m_progressDialog->setWindowTitle(text);
     QCoreApplication::processEvents();
-}
-
-// Device writes
-
-void Lumaset::onPropertyModified()
-{
-    m_deviceTree->setSelectionModified();
-    toggleBottomBarButtons(true);
-}
-
-void Lumaset::handlePropertiesChanged(const QHash<QString, QList<QString>> &devices,
-                                      const QHash<QString, QString> &properties,
-                                      DeviceControlTask::DeviceType deviceType)
-{
-    m_networkActivity->createDeviceControlTask(devices, deviceType, DeviceControlTask::WRITE, {}, 0, properties,
-                                               QString());
-}
-
-void Lumaset::handleDataSupplyIPAddressesChanged(const QHash<QString, QString> &newIPs)
-{
-    QHash<QString, QString> requests;
-    for (auto it = newIPs.cbegin(); it != newIPs.cend(); ++it) {
-        // Without the supply there is no MAC address to send the change with.
-        const DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(it.key());
-        if (!supply) {
-            qWarning().noquote() << QStringLiteral("No supply at %1: its address change is skipped").arg(it.key());
-            continue;
-        }
-        requests.insert(it.key(), it.value() + QLatin1Char('$') + supply->getMacString());
-    }
-    if (requests.isEmpty())
-        return;
-    m_networkActivity->createDeviceControlTask(
-        {}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_IPADDRESS, {}, 0, requests, QString());
-}
-
-void Lumaset::handleDataSupplyUniversesChanged(const QHash<QString, QString> &newUniverses)
-{
-    m_networkActivity->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_UNIVERSE,
-                                               {}, 0, newUniverses, QString());
-}
-
-void Lumaset::handleDataSupplyNamesChanged(const QHash<QString, QString> &newNames)
-{
-    m_networkActivity->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_NAME, {},
-                                               0, newNames, QString());
-}
-
-void Lumaset::handleDataSupplyNameChanged(const QString &ip, const QString &newName)
-{
-    if (newName.isEmpty())
-        return;
-    DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(ip);
-    if (!supply)
-        return;
-    supply->setName(newName);
-    setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-}
-
-void Lumaset::handleDataSupplyUniverseChanged(const QString &ip, const QString &newUniverse)
-{
-    bool ok = false;
-    const quint32 universe = newUniverse.toUInt(&ok, 10);
-    if (!ok)
-        return;
-    if (DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(ip))
-        supply->setUniverseNumber(universe);
-}
-
-void Lumaset::handleDataSupplyIPChanged(const QString &oldIp, const QString &newIP)
-{
-    DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(oldIp);
-    if (!supply)
-        return;
-    supply->setIPAddress(QHostAddress(newIP));
-    setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-}
-
-void Lumaset::handlePropertiesChangedCompleted()
-{
-    if (m_pages->currentIndex() == ADDRESS_PAGE)
-        emit signalProgramFixtureAddressesCompleted(true);
-    else
-        m_addressPage->reset();
-}
-
-namespace {
-// Light serial text without ":" -> new start address.
-QHash<QString, QString> addressesBySerial(const MapModel *model, const QHash<quint64, QString> &pending)
-{
-    QHash<QString, QString> bySerial;
-    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        if (const Light *light = model->getLight(it.key()))
-            bySerial.insert(light->getSerialNumberString().remove(QLatin1Char(':')), it.value());
-    }
-    return bySerial;
-}
-} // namespace
-
-void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quint64, QString> &pendingDMXAddresses)
-{
-    handleProgressStarted(0, 100, tr("Setting Addresses..."));
-    const QHash<QString, QString> bySerial = addressesBySerial(m_mapModel, pendingDMXAddresses);
-    const QString result = m_writeInterface->setDMXAddress(ipAddress, bySerial);
-    if (DeviceModel *model = m_deviceTree->getModel()) {
-        const QSignalBlocker blocker(this);
-        for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
-            const QModelIndex row = model->getModelIndexByUid(it.key());
-            if (row.isValid())
-                model->setData(row, 0, DeviceItem::DragDropRole);
-        }
-    }
-    if (result.compare(QLatin1String("Completed"), Qt::CaseInsensitive) != 0) {
-        finishDMXAddressProgramming(false);
-        return;
-    }
-    // "Completed" means the writes went out, not that the devices took them:
-    // the addresses are read back before success is reported.
-    if (m_addressCheck) {
-        m_addressCheck->disconnect(this);
-        m_addressCheck->deleteLater();
-    }
-    m_addressCheck = new AddressProgrammingCheck(VexaReadInterface::getInstance(), this);
-    connect(m_addressCheck, &AddressProgrammingCheck::finished, this, &Lumaset::finishDMXAddressProgramming);
-    m_addressCheck->start(ipAddress, bySerial);
-}
-
-void Lumaset::finishDMXAddressProgramming(bool programmed)
-{
-    if (m_addressCheck) {
-        m_addressCheck->disconnect(this);
-        m_addressCheck->deleteLater();
-        m_addressCheck = nullptr;
-    }
-    handleProgressUpdated(100);
-    // The read-back may end after the user left the Address page: the page
-    // still takes the result, so output resumes and failed addresses go back.
-    emit signalProgramFixtureAddressesCompleted(programmed);
-}
-
-void Lumaset::handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quint64, QString> &pendingDMXAddresses)
-{
-    handleProgressStarted(0, 100, tr("Setting Addresses..."));
-    const QHash<QString, QString> bySerial = addressesBySerial(m_mapModel, pendingDMXAddresses);
-    QMap<QString, QString> addresses;
-    for (auto it = bySerial.cbegin(); it != bySerial.cend(); ++it)
-        addresses.insert(it.key(), it.value());
-    const bool programmed = USBInterface::getInstance()->programLightListDMXAddresses(serial, addresses);
-    if (DeviceModel *model = m_deviceTree->getModel()) {
-        for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
-            const QModelIndex row = model->getModelIndexByUid(it.key());
-            if (row.isValid())
-                model->setData(row, 0, DeviceItem::DragDropRole);
-        }
-    }
-    handleProgressUpdated(100);
-    if (m_pages->currentIndex() == ADDRESS_PAGE)
-        emit signalProgramFixtureAddressesCompleted(programmed);
-}
-
-// Light output
-
-LightControlTask::OutputInterface Lumaset::outputTarget(const DataSupply *supply) const
-{
-    LightControlTask::OutputInterface target;
-    const bool usb = supply->isUsbType();
-    target.address = usb ? QString::number(supply->uid()) : supply->getIPAddress();
-    target.serialNumber = supply->getSerialNumber();
-    target.universe = qint32(supply->getUniverseNumber());
-    target.interfaceType = usb ? LightControlTask::USB : LightControlTask::ETHERNET;
-    target.protocol = supply->getVersion() >= 2 ? LightControlTask::Vexa_v2 : LightControlTask::Vexa_v1;
-    target.model = modelName(supply).compare(QLatin1String("Feedwell Pro gen3"), Qt::CaseInsensitive) == 0;
-    return target;
-}
-
-QList<LightControlTask::OutputInterface> Lumaset::compileOutputInterfaceListForLightOutput() const
-{
-    QList<LightControlTask::OutputInterface> targets;
-    QSet<LightControlTask::OutputInterface> seen;
-    // One base target per supply and call: the model name lookup is not free.
-    QHash<const DataSupply *, LightControlTask::OutputInterface> bases;
-    // A supply and port give the same target every time: look that pair up
-    // before building the target.
-    QSet<QPair<const DataSupply *, quint8>> added;
-    auto add = [&](const DataSupply *supply, quint8 port) {
-        const QPair<const DataSupply *, quint8> key(supply, port);
-        if (added.contains(key))
-            return;
-        added.insert(key);
-        auto base = bases.find(supply);
-        if (base == bases.end())
-            base = bases.insert(supply, outputTarget(supply));
-        LightControlTask::OutputInterface target = base.value();
-        target.port = port;
-        if (seen.contains(target))
-            return;
-        seen.insert(target);
-        targets.append(target);
-    };
-
-    for (auto network = m_selectedNetworks.cbegin(); network != m_selectedNetworks.cend(); ++network) {
-        const QSet<DataSupply *> supplies = m_mapModel->getDataSupplyOnNIC(network.key());
-        for (const DataSupply *supply : supplies) {
-            for (int j = 0; j < supply->getPortCount(); ++j)
-                add(supply, supply->getPortNumber(j));
-        }
-    }
-    for (const QPair<quint64, int> &entry : m_selectedSupplies) {
-        const DataSupply *supply = m_mapModel->getDataSupply(entry.first);
-        if (!supply)
-            continue;
-        if (entry.second == -1) {
-            for (int i = 1; i <= supply->getPortCount(); ++i)
-                add(supply, quint8(i));
-        } else {
-            add(supply, quint8(entry.second + 1));
-        }
-    }
-    for (quint64 uid : m_selectedFixtures) {
-        const Light *light = m_mapModel->getLight(uid);
-        const DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
-        if (supply)
-            add(supply, quint8(light->portNumber() + 1));
-    }
-    return targets;
-}
-
-void Lumaset::handleToggleLightOutput(bool)
-{
-    const bool paused = m_actionToggleLightOutput->text() == RESUME_LIGHT_OUTPUT;
-    // A keypad added to the map only ever pauses the output.
-    if (paused && qobject_cast<MapBuilder *>(sender()))
-        return;
-    if (paused) {
-        m_networkActivity->toggleLightOutput(true);
-        m_actionToggleLightOutput->setText(PAUSE_LIGHT_OUTPUT);
-    } else {
-        m_networkActivity->toggleLightOutput(false);
-        m_actionToggleLightOutput->setText(RESUME_LIGHT_OUTPUT);
-    }
-}
-
-void Lumaset::handleStopLightOutputAlert(bool)
-{
-    DialogSeam::message({QMessageBox::Warning, this, tr("Light Output Paused"),
-                         tr("To prevent output conflicts with the Keystra uTone Keypad, light output to other devices "
-                            "on the network has been paused. It can be re-enabled from the Network menu."),
-                         QMessageBox::Ok, QMessageBox::Ok});
-}
-
-void Lumaset::handleShowLightSimulation()
-{
-    if (m_lightSim) {
-        m_lightSim->deleteLater();
-        m_lightSim = nullptr;
-    }
-    m_lightSim = new LightSim(m_mapModel, this, tr("Light Simulation"), false);
-    m_lightSim->setWindowFlags((m_lightSim->windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::Dialog
-                               | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    connect(m_effectsPage, &EffectsPage::signalPropertiesCompiled, m_lightSim, &LightSim::updateLights);
-    connect(this, &Lumaset::selectedDevicesChanged, m_lightSim, &LightSim::handleSelectedDevicesChanged);
-    connect(m_lightSim, &QDialog::finished, this, &Lumaset::handleCloseLightSimulation);
-    emit selectedDevicesChanged(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
-    m_lightSim->show();
-}
-
-LightSim *Lumaset::lightSimulation() const
-{
-    return m_lightSim;
-}
-
-void Lumaset::handleCloseLightSimulation()
-{
-    m_lightSim = nullptr;
-}
-
-// File commands
-
-void Lumaset::initializeProgressDialogCSV()
-{
-    connect(m_csvHandler, &CsvHandler::progressUpdated, this, &Lumaset::handleProgressUpdated, Qt::UniqueConnection);
-    connect(m_csvHandler, &CsvHandler::progressStarted, this, &Lumaset::handleProgressStarted, Qt::UniqueConnection);
-    connect(m_csvHandler, &CsvHandler::progressTextChanged, this, &Lumaset::handleProgressTextChanged,
-            Qt::UniqueConnection);
-}
-
-namespace {
-void closeProgress(QProgressDialog *&dialog, const char *message)
-{
-    delete dialog;
-    dialog = nullptr;
-    qDebug() << message;
-}
-} // namespace
-
-void Lumaset::handleLightingProfileTriggered(bool)
-{
-    const QString path =
-        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save To a CSV File"),
-                          QDir(defaultFolder()).filePath(QStringLiteral("LMS2_LightingProfile.csv")), CSV_FILTER});
-    if (path.isEmpty() || !m_csvHandler)
-        return;
-    initializeProgressDialogCSV();
-    if (!m_csvHandler->createLightingProfile(path)) {
-        closeProgress(m_progressDialog, "Lighting profile failed");
-        showCsvSaveFailed(path);
-    }
-}
-
-void Lumaset::handleExportCsvActionTriggered(bool)
-{
-    const QString path =
-        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save To a CSV File"),
-                          QDir(defaultFolder()).filePath(QStringLiteral("LMS2_Export.csv")), CSV_FILTER});
-    if (path.isEmpty() || !m_csvHandler)
-        return;
-    initializeProgressDialogCSV();
-    if (m_csvHandler->createCsvExport(path)) {
-        closeProgress(m_progressDialog, "CSV Export Completed");
-    } else {
-        closeProgress(m_progressDialog, "CSV Export Failed");
-        showCsvSaveFailed(path);
-    }
-}
-
-void Lumaset::showCsvSaveFailed(const QString &path)
-{
-    // The earlier file, if any, is kept; the box says why nothing was written.
-    DialogSeam::message(
-        {QMessageBox::Critical, this, QStringLiteral("Save Failed"),
-         QStringLiteral("Unable to save file ") + path + QStringLiteral(".\n") + m_csvHandler->lastError(),
-         QMessageBox::Ok, QMessageBox::NoButton});
-}
-
-void Lumaset::handleExportSelectedToCsvActionTriggered(bool)
-{
-    const QString path =
-        DialogSeam::file({DialogSeam::FileDialog::SaveFile, this, tr("Save Selected To a CSV File"),
-                          QDir(defaultFolder()).filePath(QStringLiteral("LMS2_Export.csv")), CSV_FILTER});
-    if (path.isEmpty() || !m_csvHandler)
-        return;
-    initializeProgressDialogCSV();
-    if (!m_csvHandler->createSelectedCsvExport(path, m_selectedFixtures, m_selectedSupplies,
-                                               m_selectedNetworks.keys())) {
-        closeProgress(m_progressDialog, "CSV Export Failed");
-        showCsvSaveFailed(path);
-    }
-}
-
-void Lumaset::handleImportCsvActionTriggered(bool)
-{
-    const QString path = DialogSeam::file({DialogSeam::FileDialog::OpenFile, this, tr("Select a CSV File"),
-                                           defaultFolder(), QStringLiteral("CSV Files (*.csv)")});
-    if (path.isEmpty() || !m_csvHandler || !path.endsWith(QLatin1String(".csv")))
-        return;
-    initializeProgressDialogCSV();
-    if (!m_csvHandler->importFromCsv(path))
-        closeProgress(m_progressDialog, "CSV Import Failed");
-}
-
-void Lumaset::handleSettingsButtonTriggered(int buttonID)
-{
-    switch (buttonID) {
-    case 0:
-        openKeystraFile();
-        break;
-    case 1:
-        saveKeystraFile();
-        break;
-    case 2:
-        resetKeystra();
-        break;
-    default:
-        qDebug() << "Invalid Settings Button ID" << buttonID;
-        break;
-    }
-}
-
-void Lumaset::openKeystraFile()
-{
-    const QString path = DialogSeam::file(
-        {DialogSeam::FileDialog::OpenFile, this, tr("Open Configuration File"), defaultFolder(), CONFIGURATION_FILTER});
-    if (path.isEmpty())
-        return;
-    // Only a missing or regular file is opened here: a pipe would block the
-    // open, and the handler refuses whatever is not a regular file.
-    const QFileInfo info(path);
-    QFile file(path);
-    if ((!info.exists() || info.isFile()) && !file.open(QIODevice::ReadOnly)) {
-        DialogSeam::message({QMessageBox::Warning, QApplication::activeWindow(), tr("Open Error"),
-                             tr("Cannot open file %1:\n%2.").arg(path, file.errorString()), QMessageBox::Ok,
-                             QMessageBox::NoButton});
-        return;
-    }
-    JSONHandler handler(true);
-    const bool loaded = handler.loadSavedFileToDevice(path);
-    file.close();
-    if (loaded)
-        m_mapBuilder->handleKeystraConfigurationChanged();
-}
-
-void Lumaset::saveKeystraFile()
-{
-    const QString proposed = QDir(defaultFolder()).filePath(QStringLiteral("Config.js"));
-    Comm *keypad = Comm::Instance();
-    keypad->getConfig();
-    keypad->getStatus();
-    keypad->getAmbient();
-    keypad->getSupport();
-    const QString path = DialogSeam::file(
-        {DialogSeam::FileDialog::SaveFile, this, tr("Save Configuration File"), proposed, CONFIGURATION_FILTER});
-    JSONHandler(false).saveDeviceConfigToFile(path);
-}
-
-void Lumaset::resetKeystra()
-{
-    const QString name = m_deviceInformation->getDeviceName();
-    QMessageBox box;
-    box.setWindowTitle(tr("Reset %1 to Factory Default Settings?").arg(name));
-    box.setText(tr("Are you sure you want to reset the %1 to its factory settings? This will erase all current "
-                   "settings. This action cannot be undone.\n\nIf the IP Address has been changed, then you will need "
-                   "to close and restart %2.")
-                    .arg(name, AppVersion::APPLICATION_NAME));
-    QPushButton *restore = box.addButton(tr("Restore to Factory Settings"), QMessageBox::ActionRole);
-    restore->setFixedWidth(228);
-    box.addButton(QMessageBox::Cancel);
-    DialogSeam::exec(&box);
-    if (box.clickedButton() != restore)
-        return;
-    Comm::Instance()->sendFactoryReset();
-    handleReadDevicesActionTriggered(false);
-}
-
-void Lumaset::handleShowAddDeviceWindow()
-{
-    m_scanSelectedButton->hide();
-    m_deviceInformation->setVisibleDiscoverMenuButton(false);
-    m_deviceInformation->setVisibleAddFixturesButton(false);
-    m_deviceInformation->setDeviceInformation(m_selectedNetworks.isEmpty() ? tr("Add fixture devices")
-                                                                           : tr("Add Ethernet devices"));
-    m_deviceInformation->show();
-    m_cancelButton->show();
-    m_addButton->show();
 }

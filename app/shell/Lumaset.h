@@ -165,22 +165,79 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Page indices in the stack, the tool bar's action data.
+    static constexpr int SETTINGS_PAGE = 0;
+    static constexpr int ADDRESS_PAGE = 1;
+    static constexpr int TEST_PAGE = 2;
+    static constexpr int EFFECTS_PAGE = 3;
+
+    // The form (LumasetForm.cpp).
     void setupForm();
-    void initializeConnections();
-    void initializeSettingsPageConnections();
-    void initializeAddressPageConnections();
-    void initializeTestPageConnections();
-    void initializeEffectPageConnections();
+    void setupPages();
+    void setupMenus();
+    void setupToolBarAndDock();
+    void polishForm();
+    void setupPageActionsAndDock();
+
+    // Start-up steps, settings, page switching, progress (Lumaset.cpp).
+    void createLibraryObjects();
+    void shareMapModel();
+    void listInterfaces();
+    void loadSettings();
+    void saveSettings();
+    void onSettings();
+    void onAddress();
+    void onTest();
+    void onEffects();
     void initializeProgressDialogMap();
     void initializeProgressDialog();
-    void showCsvSaveFailed(const QString &path);
-    void initializeProgressDialogCSV();
+
+    // The wiring: initializeConnections calls one connector per road, each in
+    // the file of the slots it reaches; the menu commands and files are wired
+    // before it, right after the window shows.
+    void initializeConnections();
+    void connectMenuCommands();
+    void connectWindow();
+
+    // Discovery and reads (LumasetDiscovery.cpp): scan commands, the Network
+    // menu, job ends.
+    void connectDiscovery();
     void disablePageWidgets();
     void enablePageWidgets();
     void setPageWidgetsEnabled(bool enabled);
     bool isDiscoverActiveOnSelectedDevices() const;
+
+    // Device writes (LumasetDeviceWrites.cpp): the Settings page's changes,
+    // Undo and Apply, the answers.
+    void connectDeviceWrites();
+
+    // Address programming (LumasetAddressing.cpp): the Address page, its map
+    // scene and the tree.
+    void connectAddressing();
+    // Closes the progress and, on the Address page, reports the programming.
+    void finishDMXAddressProgramming(bool programmed);
+
+    // Light output (LumasetLightOutput.cpp): the Test and Effects pages, the
+    // output switch, the simulation.
+    void connectLightOutput();
+    LightControlTask::OutputInterface outputTarget(const DataSupply *supply) const;
+
+    // Files (LumasetFiles.cpp): the File menu's CSV commands.
+    void connectFiles();
+    void initializeProgressDialogCSV();
+    void showCsvSaveFailed(const QString &path);
+
+    // Keypad (LumasetKeypad.cpp): its configuration file and factory reset.
+    void connectKeypad();
+
+    // Selection and information panel (LumasetSelection.cpp).
+    void connectSelection();
     // (supply uid, port) of a source-model row by the current-row rule.
     QPair<quint64, int> currentSupplyAndPort(const QModelIndex &sourceIndex) const;
+    // Drop the deselected rows from the selection, noting deselected fixtures
+    // by supply address; add the selected ones. Each says whether it changed.
+    bool removeDeselectedRows(const QModelIndexList &rows, QHash<QString, QList<quint64>> &deselectedFixtures);
+    bool addSelectedRows(const QModelIndexList &rows);
     // Whether the supply is on another adapter than the current one; if so it
     // becomes the current adapter.
     bool adapterChanged(const DataSupply *supply);
@@ -188,18 +245,14 @@ private:
     void appendSelectedSupply(const QPair<quint64, int> &entry);
     void clearSelectedFixtures();
     void clearSelectedSupplies();
-    QString modelName(const DataSupply *supply) const;
-    LightControlTask::OutputInterface outputTarget(const DataSupply *supply) const;
-    void showLightNamePanelForFirstFixture();
-    void loadSettings();
-    void saveSettings();
-    void onSettings();
-    void onAddress();
-    void onTest();
-    void onEffects();
     void emitSelectedDevices();
-    // Closes the progress and, on the Address page, reports the programming.
-    void finishDMXAddressProgramming(bool programmed);
+    QString modelName(const DataSupply *supply) const;
+    void showLightNamePanelForFirstFixture();
+
+    // The map (LumasetMap.cpp): changes shown in the pages and the tree;
+    // devices added by hand.
+    void connectMapChanges();
+    void connectAddingDevices();
 
     QActionGroup *m_pageActions = nullptr;
     DeviceManagementWidget *m_deviceTree = nullptr;
