@@ -2,11 +2,11 @@
 // keypad client and the keypad double (tools/keypaddouble) inside the test
 // network. Saving reads the keypad and writes the file; opening the file
 // sends its sections back to the keypad.
-#include "AppVersion.h"
 #include "Comm.h"
 #include "DialogSeam.h"
 #include "Lumaset.h"
 #include "MapBuilder.h"
+#include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
 
 #include "app/keypad/KeypadDouble.h"
@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,16 +107,7 @@ void net_KeypadFiles::initTestCase()
     if (!KeypadDouble::inTestNetwork())
         QSKIP("runs only inside the test network");
     QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    AppVersion::applyApplicationIdentity();
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
-        settings.setValue(QStringLiteral("log_files/log_directory_path"), m_config.path());
-        settings.setValue(QStringLiteral("default_folder"), m_config.path());
-        settings.sync();
-    }
+    ScratchProgramSettings::apply(m_config.path(), m_config.path(), false, m_config.path());
     DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
         m_boxes.append(box);
         return QMessageBox::Ok;
