@@ -3,7 +3,7 @@
 // network. Saving reads the keypad and writes the file; opening the file
 // sends its sections back to the keypad.
 #include "Comm.h"
-#include "DialogSeam.h"
+#include "DialogAnswers.h"
 #include "Lumaset.h"
 #include "MapBuilder.h"
 #include "ScratchProgramSettings.h"
@@ -95,9 +95,7 @@ private:
 
     QTemporaryDir m_config;
     KeypadDouble m_double;
-    QList<DialogSeam::MessageBox> m_boxes;
-    QList<DialogSeam::FileDialog> m_fileDialogs;
-    std::function<QString()> m_fileAnswer;
+    DialogAnswers m_dialogs;
     CallRecorder m_builderCalls;
     std::unique_ptr<Lumaset> m_window;
 };
@@ -108,15 +106,6 @@ void net_KeypadFiles::initTestCase()
         QSKIP("runs only inside the test network");
     QVERIFY(m_config.isValid());
     ScratchProgramSettings::apply(m_config.path(), m_config.path(), false, m_config.path());
-    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
-        return QMessageBox::Ok;
-    });
-    DialogSeam::setFileAnswerer([this](const DialogSeam::FileDialog &dialog) {
-        m_fileDialogs.append(dialog);
-        return m_fileAnswer ? m_fileAnswer() : QString();
-    });
-    DialogSeam::setDialogAnswerer([](QDialog *) { return int(QDialog::Rejected); });
     QVERIFY(m_double.start());
     MapBuilder::setRequestRecorder(&m_builderCalls);
     m_window = std::make_unique<Lumaset>();
@@ -129,7 +118,6 @@ void net_KeypadFiles::cleanupTestCase()
 {
     m_window.reset();
     MapBuilder::setRequestRecorder(nullptr);
-    DialogSeam::clearAnswerers();
     m_double.stop();
 }
 
@@ -142,19 +130,18 @@ void net_KeypadFiles::waitForQueue() const
 void net_KeypadFiles::saveReadsTheKeypad()
 {
     m_double.clear();
-    m_boxes.clear();
-    m_fileDialogs.clear();
+    m_dialogs.clearRecords();
     const QString path = m_config.filePath(QStringLiteral("Config.js"));
     // The user picks the file while the keypad's replies come in.
-    m_fileAnswer = [&] {
+    m_dialogs.onFile = [&](const DialogSeam::FileDialog &) {
         waitForQueue();
         return path;
     };
     emit settingsPage()->signalSettingsButtonTriggered(1);
-    m_fileAnswer = nullptr;
-    QCOMPARE(m_fileDialogs.size(), 1);
-    QCOMPARE(m_fileDialogs.first().directory, m_config.filePath(QStringLiteral("Config.js")));
-    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).text));
+    m_dialogs.onFile = nullptr;
+    QCOMPARE(m_dialogs.files.size(), 1);
+    QCOMPARE(m_dialogs.files.first().directory, m_config.filePath(QStringLiteral("Config.js")));
+    QVERIFY2(m_dialogs.boxes.isEmpty(), qPrintable(m_dialogs.boxes.value(0).text));
 
     const QList<QJsonObject> gets = requests(m_double.records(), QStringLiteral("GET"));
     // The button mode read here reaches the on-screen keypad of the Effects
@@ -216,12 +203,12 @@ void net_KeypadFiles::openSendsTheFile()
 
     waitForQueue();
     m_double.clear();
-    m_boxes.clear();
+    m_dialogs.boxes.clear();
     m_builderCalls.clear();
-    m_fileAnswer = [&] { return path; };
+    m_dialogs.onFile = [&](const DialogSeam::FileDialog &) { return path; };
     emit settingsPage()->signalSettingsButtonTriggered(0);
-    m_fileAnswer = nullptr;
-    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).text));
+    m_dialogs.onFile = nullptr;
+    QVERIFY2(m_dialogs.boxes.isEmpty(), qPrintable(m_dialogs.boxes.value(0).text));
     QVERIFY(m_builderCalls.calls().contains(
         QPair<QString, QVariantList>(QStringLiteral("handleKeystraConfigurationChanged"), {})));
 
