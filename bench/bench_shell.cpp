@@ -10,7 +10,7 @@
 //   bench_shell --startup  the window's stages in this process (from after
 //                          QApplication); prints "phase <name> <ns>" lines
 //   bench_shell --spin     spins until killed (the load of the loaded runs)
-#include "AppVersion.h"
+#include "access/VexaWriteInterface.h"
 #include "ColorScreenRepresentation.h"
 #include "DataSupply.h"
 #include "DeviceItem.h"
@@ -19,9 +19,9 @@
 #include "Light.h"
 #include "Lumaset.h"
 #include "MapModel.h"
+#include "ScratchProgramSettings.h"
 #include "StartupResources.h"
 #include "TristimulusFactory.h"
-#include "access/VexaWriteInterface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,7 +32,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -100,13 +99,7 @@ QString scratchSettings()
     static bool written = false;
     if (!written) {
         written = true;
-        qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
-        AppVersion::applyApplicationIdentity();
-        QSettings settings;
-        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
-        settings.setValue(QStringLiteral("log_files/log_directory_path"), scratch.path());
-        settings.sync();
+        ScratchProgramSettings::apply(scratch.path(), scratch.path());
     }
     return scratch.path();
 }

@@ -28,11 +28,12 @@ EmulatedFTDIBackend::EmulatedFTDIBackend(const QList<Device> &devices)
 EmulatedFTDIBackend::~EmulatedFTDIBackend()
 {
     QMutexLocker lock(&m_mutex);
-    for (Open *open : std::as_const(m_open)) {
-        ::close(open->fd);
-        delete open;
-    }
-    m_open.clear();
+    m_open.closeAll(closeLine);
+}
+
+void EmulatedFTDIBackend::closeLine(Open &open)
+{
+    ::close(open.fd);
 }
 
 QList<EmulatedFTDIBackend::Device> EmulatedFTDIBackend::parseDeviceList(const QString &text)
@@ -62,16 +63,12 @@ void EmulatedFTDIBackend::setDevices(const QList<Device> &devices)
 EmulatedFTDIBackend::Open *EmulatedFTDIBackend::find(Handle handle)
 {
     QMutexLocker lock(&m_mutex);
-    for (Open *open : std::as_const(m_open)) {
-        if (open == handle)
-            return open;
-    }
-    return nullptr;
+    return m_open.find(handle);
 }
 
 FTDIBackend::Status EmulatedFTDIBackend::FT_ListDevices(int *count, quint32 flags)
 {
-    if (!count || !(flags & LIST_NUMBER_ONLY))
+    if (!Handles::isCountRequest(count, flags))
         return OTHER_ERROR;
     QMutexLocker lock(&m_mutex);
     *count = int(m_devices.size());
@@ -88,7 +85,7 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_Open(int index, Handle *handle)
         QMutexLocker lock(&m_mutex);
         if (index < 0 || index >= m_devices.size())
             return DEVICE_NOT_FOUND;
-        for (const Open *open : std::as_const(m_open)) {
+        for (const Open *open : m_open.all()) {
             if (open->index == index)
                 return DEVICE_NOT_OPENED; // one user at a time, as the driver
         }
@@ -106,7 +103,7 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_Open(int index, Handle *handle)
     open->fd = fd;
     open->index = index;
     QMutexLocker lock(&m_mutex);
-    m_open.append(open);
+    m_open.add(open);
     *handle = open;
     return OK;
 }
@@ -114,15 +111,7 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_Open(int index, Handle *handle)
 FTDIBackend::Status EmulatedFTDIBackend::FT_Close(Handle handle)
 {
     QMutexLocker lock(&m_mutex);
-    for (int i = 0; i < m_open.size(); ++i) {
-        if (m_open.at(i) == handle) {
-            Open *open = m_open.takeAt(i);
-            ::close(open->fd);
-            delete open;
-            return OK;
-        }
-    }
-    return INVALID_HANDLE;
+    return m_open.close(handle, closeLine) ? OK : INVALID_HANDLE;
 }
 
 FTDIBackend::Status EmulatedFTDIBackend::FT_SetTimeouts(Handle handle, quint32 readMs, quint32 writeMs)
@@ -169,19 +158,12 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_EE_Read(Handle handle, ProgramData *
             return DEVICE_NOT_FOUND;
         description = m_devices.at(open->index).description.toUtf8();
     }
-    auto fill = [](char *buffer, int size, const QByteArray &text) {
-        if (!buffer)
-            return;
-        const int n = qMin(int(text.size()), size - 1);
-        std::memcpy(buffer, text.constData(), size_t(n));
-        buffer[n] = '\0';
-    };
     data->vendorId = 0x0403;
     data->productId = 0x6001;
-    fill(data->manufacturer, MANUFACTURER_SIZE, "Emulated");
-    fill(data->manufacturerId, MANUFACTURER_ID_SIZE, "EM");
-    fill(data->description, DESCRIPTION_SIZE, description);
-    fill(data->serialNumber, SERIAL_NUMBER_SIZE, "EM" + QByteArray::number(open->index));
+    Handles::copyText(data->manufacturer, MANUFACTURER_SIZE, "Emulated");
+    Handles::copyText(data->manufacturerId, MANUFACTURER_ID_SIZE, "EM");
+    Handles::copyText(data->description, DESCRIPTION_SIZE, description);
+    Handles::copyText(data->serialNumber, SERIAL_NUMBER_SIZE, "EM" + QByteArray::number(open->index));
     return OK;
 }
 

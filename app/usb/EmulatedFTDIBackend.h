@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FTDIBackend.h"
+#include "FTDIHandleTable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -53,10 +54,12 @@ public:
 
 private:
     struct Open;
+    using Handles = FTDIHandleTable<Open>;
     Open *find(Handle handle);
+    static void closeLine(Open &open);
 
     mutable QMutex m_mutex;
     QList<Device> m_devices;
-    QList<Open *> m_open;
+    Handles m_open;
     std::atomic<quint32> m_minimumReadTimeoutMs{0};
 };

@@ -43,12 +43,7 @@ LibFtdiBackend::LibFtdiBackend()
 LibFtdiBackend::~LibFtdiBackend()
 {
     QMutexLocker lock(&m_mutex);
-    for (Open *open : std::as_const(m_open)) {
-        ftdi_usb_close(open->context);
-        ftdi_free(open->context);
-        delete open;
-    }
-    m_open.clear();
+    m_open.closeAll(closeContext);
     clearListing();
 }
 
@@ -70,11 +65,17 @@ void LibFtdiBackend::setUserAreaOffset(int offset)
     m_userAreaOffset = offset;
 }
 
+void LibFtdiBackend::closeContext(Open &open)
+{
+    ftdi_usb_close(open.context);
+    ftdi_free(open.context);
+}
+
 void LibFtdiBackend::clearListing()
 {
     for (Listed *listed : std::as_const(m_listed)) {
         bool inUse = false;
-        for (const Open *open : std::as_const(m_open))
+        for (const Open *open : m_open.all())
             inUse = inUse || open->listed == listed;
         if (inUse)
             continue; // kept for the open handle; freed with the backend
@@ -87,16 +88,12 @@ void LibFtdiBackend::clearListing()
 LibFtdiBackend::Open *LibFtdiBackend::find(Handle handle)
 {
     QMutexLocker lock(&m_mutex);
-    for (Open *open : std::as_const(m_open)) {
-        if (open == handle)
-            return open;
-    }
-    return nullptr;
+    return m_open.find(handle);
 }
 
 FTDIBackend::Status LibFtdiBackend::FT_ListDevices(int *count, quint32 flags)
 {
-    if (!count || !(flags & LIST_NUMBER_ONLY))
+    if (!Handles::isCountRequest(count, flags))
         return OTHER_ERROR;
     QMutexLocker lock(&m_mutex);
     clearListing();
@@ -158,7 +155,7 @@ FTDIBackend::Status LibFtdiBackend::FT_Open(int index, Handle *handle)
     auto *open = new Open;
     open->context = context;
     open->listed = listed;
-    m_open.append(open);
+    m_open.add(open);
     *handle = open;
     return OK;
 }
@@ -166,16 +163,7 @@ FTDIBackend::Status LibFtdiBackend::FT_Open(int index, Handle *handle)
 FTDIBackend::Status LibFtdiBackend::FT_Close(Handle handle)
 {
     QMutexLocker lock(&m_mutex);
-    for (int i = 0; i < m_open.size(); ++i) {
-        if (m_open.at(i) == handle) {
-            Open *open = m_open.takeAt(i);
-            ftdi_usb_close(open->context);
-            ftdi_free(open->context);
-            delete open;
-            return OK;
-        }
-    }
-    return INVALID_HANDLE;
+    return m_open.close(handle, closeContext) ? OK : INVALID_HANDLE;
 }
 
 FTDIBackend::Status LibFtdiBackend::FT_SetTimeouts(Handle handle, quint32 readMs, quint32 writeMs)
@@ -228,19 +216,12 @@ FTDIBackend::Status LibFtdiBackend::FT_EE_Read(Handle handle, ProgramData *data)
     Open *open = find(handle);
     if (!open || !data)
         return INVALID_HANDLE;
-    auto fill = [](char *buffer, int size, const QByteArray &text) {
-        if (!buffer)
-            return;
-        const int n = qMin(int(text.size()), size - 1);
-        std::memcpy(buffer, text.constData(), size_t(n));
-        buffer[n] = '\0';
-    };
     data->vendorId = open->listed->vendorId;
     data->productId = open->listed->productId;
-    fill(data->manufacturer, MANUFACTURER_SIZE, open->listed->manufacturer);
-    fill(data->manufacturerId, MANUFACTURER_ID_SIZE, open->listed->manufacturer.left(2));
-    fill(data->description, DESCRIPTION_SIZE, open->listed->description);
-    fill(data->serialNumber, SERIAL_NUMBER_SIZE, open->listed->serial);
+    Handles::copyText(data->manufacturer, MANUFACTURER_SIZE, open->listed->manufacturer);
+    Handles::copyText(data->manufacturerId, MANUFACTURER_ID_SIZE, open->listed->manufacturer.left(2));
+    Handles::copyText(data->description, DESCRIPTION_SIZE, open->listed->description);
+    Handles::copyText(data->serialNumber, SERIAL_NUMBER_SIZE, open->listed->serial);
     return OK;
 }
 

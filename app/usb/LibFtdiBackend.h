@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FTDIBackend.h"
+#include "FTDIHandleTable.h"
 
 #include <QList>
 #include <QMutex>
@@ -48,7 +49,9 @@ public:
 private:
     struct Listed;
     struct Open;
+    using Handles = FTDIHandleTable<Open>;
     Open *find(Handle handle);
+    static void closeContext(Open &open);
     void clearListing();
 
     QMutex m_mutex;
@@ -56,5 +59,5 @@ private:
     QStringList m_accepted;
     int m_userAreaOffset;
     QList<Listed *> m_listed;
-    QList<Open *> m_open;
+    Handles m_open;
 };

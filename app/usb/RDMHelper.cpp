@@ -2,6 +2,7 @@
 
 #include "USBDevice.h"
 #include "dictionary/PropertyMapper.h"
+#include "protocol/RDMFrame.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -16,10 +17,7 @@ constexpr int REPLY_CAPACITY = RDMHelper::FRAME_SIZE;
 // A reply that holds a whole message as its length byte declares it.
 bool wellSized(const quint8 *frame, quint16 count)
 {
-    if (count < 26)
-        return false;
-    const int messageLength = frame[2];
-    return messageLength >= 24 && messageLength + 2 <= count && frame[23] == messageLength - 24;
+    return RDMFrame::holdsMessage(frame, count);
 }
 
 struct TransactionFlag
@@ -36,16 +34,12 @@ RDMHelper::RDMHelper(USBDevice *device)
 
 void RDMHelper::uid_from_uint64(quint64 value, quint8 out[6])
 {
-    for (int i = 0; i < 6; ++i)
-        out[i] = quint8(value >> (8 * (5 - i)));
+    RDMFrame::putUid(out, value);
 }
 
 quint64 RDMHelper::uint64_from_uid(const quint8 uid[6])
 {
-    quint64 value = 0;
-    for (int i = 0; i < 6; ++i)
-        value = (value << 8) | uid[i];
-    return value;
+    return RDMFrame::uidAt(uid);
 }
 
 QString RDMHelper::formatSN(quint64 value)
@@ -61,40 +55,33 @@ QString RDMHelper::formatSN(quint64 value)
 void RDMHelper::buildHeader(quint8 *frame, int port, quint64 destination, quint8 commandClass, quint16 pid)
 {
     ++m_transaction;
-    frame[0] = 0xCC;
-    frame[1] = 0x01;
-    frame[2] = 24;
-    uid_from_uint64(destination, frame + 3);
-    uid_from_uint64(m_device ? m_device->getRDMSerialNumber() : 0, frame + 9);
-    frame[15] = m_transaction;
-    frame[16] = quint8(port);
-    frame[17] = 0;
-    frame[18] = 0;
-    frame[19] = 0;
-    frame[20] = commandClass;
-    frame[21] = quint8(pid >> 8);
-    frame[22] = quint8(pid);
-    frame[23] = 0;
+    frame[RDMFrame::START_CODE_AT] = RDMFrame::START_CODE;
+    frame[RDMFrame::SUB_START_CODE_AT] = RDMFrame::SUB_START_CODE;
+    frame[RDMFrame::MESSAGE_LENGTH_AT] = RDMFrame::HEADER_LENGTH;
+    RDMFrame::putUid(frame + RDMFrame::DESTINATION_UID_AT, destination);
+    RDMFrame::putUid(frame + RDMFrame::SOURCE_UID_AT, m_device ? m_device->getRDMSerialNumber() : 0);
+    frame[RDMFrame::TRANSACTION_NUMBER_AT] = m_transaction;
+    frame[RDMFrame::PORT_ID_AT] = quint8(port);
+    frame[RDMFrame::MESSAGE_COUNT_AT] = 0;
+    RDMFrame::putWord(frame + RDMFrame::SUB_DEVICE_AT, 0);
+    frame[RDMFrame::COMMAND_CLASS_AT] = commandClass;
+    RDMFrame::putWord(frame + RDMFrame::PARAMETER_ID_AT, pid);
+    frame[RDMFrame::PARAMETER_DATA_LENGTH_AT] = 0;
 }
 
 quint16 RDMHelper::computeChecksum(const quint8 *frame)
 {
-    quint16 sum = 0;
-    for (int i = 0; i < frame[2]; ++i)
-        sum = quint16(sum + frame[i]);
-    return sum;
+    return RDMFrame::messageChecksum(frame);
 }
 
 void RDMHelper::addChecksum(quint8 *frame)
 {
-    const quint16 sum = computeChecksum(frame);
-    frame[frame[2]] = quint8(sum >> 8);
-    frame[frame[2] + 1] = quint8(sum);
+    RDMFrame::putChecksum(frame);
 }
 
 int RDMHelper::getPacketLength(const quint8 *frame)
 {
-    return frame[2] + 2;
+    return RDMFrame::packetLength(frame);
 }
 
 int RDMHelper::readReply(quint8 *buffer, quint16 &length)
@@ -108,19 +95,17 @@ int RDMHelper::readReply(quint8 *buffer, quint16 &length)
 
 bool RDMHelper::validatePacket(const quint8 *frame, quint64 uid, quint8 commandClass, quint16 pid) const
 {
-    const int messageLength = frame[2];
-    const quint16 checksum = quint16((frame[messageLength] << 8) | frame[messageLength + 1]);
-    if (computeChecksum(frame) != checksum)
+    if (RDMFrame::messageChecksum(frame) != RDMFrame::storedChecksum(frame))
         return false;
-    if (uint64_from_uid(frame + 9) != uid)
+    if (RDMFrame::uidAt(frame + RDMFrame::SOURCE_UID_AT) != uid)
         return false;
-    if (uint64_from_uid(frame + 3) != (m_device ? m_device->getRDMSerialNumber() : 0))
+    if (RDMFrame::uidAt(frame + RDMFrame::DESTINATION_UID_AT) != (m_device ? m_device->getRDMSerialNumber() : 0))
         return false;
-    if (frame[20] != commandClass)
+    if (frame[RDMFrame::COMMAND_CLASS_AT] != commandClass)
         return false;
-    if (quint16((frame[21] << 8) | frame[22]) != pid)
+    if (RDMFrame::wordAt(frame + RDMFrame::PARAMETER_ID_AT) != pid)
         return false;
-    return frame[15] == m_transaction;
+    return frame[RDMFrame::TRANSACTION_NUMBER_AT] == m_transaction;
 }
 
 bool RDMHelper::validateDiscoverPacket(const quint8 *bytes, int count, quint64 &uid)
@@ -164,93 +149,71 @@ bool RDMHelper::sendAndReceive(const quint8 *frame, bool discover, int waitMs, q
     return true;
 }
 
-bool RDMHelper::doSetCommandTransaction(int port, quint64 uid, quint16 pid, const quint8 *data, quint8 length)
+bool RDMHelper::commandTransaction(int port, quint64 uid, quint8 commandClass, quint16 pid, const quint8 *data,
+                                   quint8 length, quint8 *frame)
 {
+    const bool set = commandClass == CC_SET;
+    const char *name = set ? "doSetCommandTransaction" : "doGetCommandTransaction";
     const QByteArray sn = formatSN(uid).toLatin1();
     if (transactionInProgress)
-        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) overlap!", sn.constData(), pid);
+        qDebug("RDMHelper::%s(%s, %x) overlap!", name, sn.constData(), pid);
     if (!m_device)
         return false;
     TransactionFlag flag;
     if (length > MAX_PARAMETER_DATA) {
-        qDebug("RDMHelper::doSetCommandTransaction(%s, %x): Illegal packet size", sn.constData(), pid);
+        qDebug("RDMHelper::%s(%s, %x): Illegal packet size", name, sn.constData(), pid);
         return false;
     }
     QMutexLocker lock(&m_device->ioMutex());
-    quint8 frame[FRAME_SIZE];
-    buildHeader(frame, port, uid, CC_SET, pid);
+    buildHeader(frame, port, uid, commandClass, pid);
     if (length > 0)
-        std::memcpy(frame + 24, data, length);
-    frame[23] = length;
-    frame[2] = quint8(24 + length);
+        std::memcpy(frame + RDMFrame::PARAMETER_DATA_AT, data, length);
+    frame[RDMFrame::PARAMETER_DATA_LENGTH_AT] = length;
+    frame[RDMFrame::MESSAGE_LENGTH_AT] = quint8(RDMFrame::HEADER_LENGTH + length);
     addChecksum(frame);
-    const quint16 size = quint16(getPacketLength(frame));
-    if (!m_device->sendRDMCommand(frame, size)) {
-        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) sendRDMCommand FAILED", sn.constData(), pid);
+    if (!m_device->sendRDMCommand(frame, quint16(getPacketLength(frame)))) {
+        qDebug("RDMHelper::%s(%s, %x) sendRDMCommand FAILED", name, sn.constData(), pid);
         return false;
     }
-    if (uid == BROADCAST_UID)
+    // A SET to every fixture has no reply.
+    if (set && uid == BROADCAST_UID)
         return true;
-    USBDevice::wait(20);
+    USBDevice::wait(set ? 20 : 10);
     quint16 replyLength = REPLY_CAPACITY;
     const int result = readReply(frame, replyLength);
     if (result != 0) {
-        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) readReply FAILED -> %x", sn.constData(), pid, result);
+        qDebug("RDMHelper::%s(%s, %x) readReply FAILED -> %x", name, sn.constData(), pid, result);
         return false;
     }
     if (!wellSized(frame, qMin<quint16>(replyLength, REPLY_CAPACITY))
-        || !validatePacket(frame, uid, CC_SET_RESPONSE, pid)) {
-        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) validatePacket FAILED", sn.constData(), pid);
+        || !validatePacket(frame, uid, set ? CC_SET_RESPONSE : CC_GET_RESPONSE, pid)) {
+        qDebug("RDMHelper::%s(%s, %x) validatePacket FAILED", name, sn.constData(), pid);
         return false;
     }
-    if (frame[16] == 0)
+    return true;
+}
+
+bool RDMHelper::doSetCommandTransaction(int port, quint64 uid, quint16 pid, const quint8 *data, quint8 length)
+{
+    quint8 frame[FRAME_SIZE];
+    if (!commandTransaction(port, uid, CC_SET, pid, data, length, frame))
+        return false;
+    const quint8 responseType = frame[RDMFrame::PORT_ID_AT];
+    if (uid == BROADCAST_UID || responseType == 0)
         return true;
-    if (frame[16] != 2)
-        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) response type not ACK or NACK (%x)", sn.constData(), pid,
-               frame[16]);
+    if (responseType != 2)
+        qDebug("RDMHelper::doSetCommandTransaction(%s, %x) response type not ACK or NACK (%x)",
+               formatSN(uid).toLatin1().constData(), pid, responseType);
     return false;
 }
 
 bool RDMHelper::doGetCommandTransaction(int port, quint64 uid, quint16 pid, quint8 *data, quint8 &length)
 {
-    const QByteArray sn = formatSN(uid).toLatin1();
-    if (transactionInProgress)
-        qDebug("RDMHelper::doGetCommandTransaction(%s, %x) overlap!", sn.constData(), pid);
-    if (!m_device)
-        return false;
-    TransactionFlag flag;
-    if (length > MAX_PARAMETER_DATA) {
-        qDebug("RDMHelper::doGetCommandTransaction(%s, %x): Illegal packet size", sn.constData(), pid);
-        return false;
-    }
-    QMutexLocker lock(&m_device->ioMutex());
     quint8 frame[FRAME_SIZE];
-    buildHeader(frame, port, uid, CC_GET, pid);
-    if (length > 0)
-        std::memcpy(frame + 24, data, length);
-    frame[23] = length;
-    frame[2] = quint8(24 + length);
-    addChecksum(frame);
-    if (!m_device->sendRDMCommand(frame, quint16(getPacketLength(frame)))) {
-        qDebug("RDMHelper::doGetCommandTransaction(%s, %x) sendRDMCommand FAILED", sn.constData(), pid);
+    if (!commandTransaction(port, uid, CC_GET, pid, data, length, frame) || frame[RDMFrame::PORT_ID_AT] != 0)
         return false;
-    }
-    USBDevice::wait(10);
-    quint16 replyLength = REPLY_CAPACITY;
-    const int result = readReply(frame, replyLength);
-    if (result != 0) {
-        qDebug("RDMHelper::doGetCommandTransaction(%s, %x) readReply FAILED -> %x", sn.constData(), pid, result);
-        return false;
-    }
-    if (!wellSized(frame, qMin<quint16>(replyLength, REPLY_CAPACITY))
-        || !validatePacket(frame, uid, CC_GET_RESPONSE, pid)) {
-        qDebug("RDMHelper::doGetCommandTransaction(%s, %x) validatePacket FAILED", sn.constData(), pid);
-        return false;
-    }
-    if (frame[16] != 0)
-        return false;
-    length = frame[23];
-    std::memcpy(data, frame + 24, length);
+    length = frame[RDMFrame::PARAMETER_DATA_LENGTH_AT];
+    std::memcpy(data, frame + RDMFrame::PARAMETER_DATA_AT, length);
     return true;
 }
 
@@ -261,10 +224,10 @@ int RDMHelper::discoverUniqueBranch(int port, quint64 lower, quint64 upper, quin
     QMutexLocker lock(&m_device->ioMutex());
     quint8 frame[FRAME_SIZE];
     buildHeader(frame, port, BROADCAST_UID, CC_DISCOVERY, PID_DISC_UNIQUE_BRANCH);
-    uid_from_uint64(lower, frame + 24);
-    uid_from_uint64(upper, frame + 30);
-    frame[23] = 12;
-    frame[2] = 36;
+    RDMFrame::putUid(frame + RDMFrame::PARAMETER_DATA_AT, lower);
+    RDMFrame::putUid(frame + RDMFrame::PARAMETER_DATA_AT + RDMFrame::UID_LENGTH, upper);
+    frame[RDMFrame::PARAMETER_DATA_LENGTH_AT] = 2 * RDMFrame::UID_LENGTH;
+    frame[RDMFrame::MESSAGE_LENGTH_AT] = RDMFrame::HEADER_LENGTH + 2 * RDMFrame::UID_LENGTH;
     addChecksum(frame);
     quint16 length = 0;
     int result = 2;
@@ -292,7 +255,7 @@ int RDMHelper::sendDiscoveryMute(int port, quint64 uid)
     if (!wellSized(frame, qMin<quint16>(length, REPLY_CAPACITY))
         || !validatePacket(frame, uid, CC_DISCOVERY_RESPONSE, PID_DISC_MUTE))
         return 1;
-    return frame[16] == 0 ? 0 : 1;
+    return frame[RDMFrame::PORT_ID_AT] == 0 ? 0 : 1;
 }
 
 int RDMHelper::sendDiscoveryUnMute(int port, quint64 uid, bool noReply)
@@ -318,7 +281,7 @@ int RDMHelper::sendDiscoveryUnMute(int port, quint64 uid, bool noReply)
     if (!wellSized(frame, qMin<quint16>(length, REPLY_CAPACITY))
         || !validatePacket(frame, uid, CC_DISCOVERY_RESPONSE, PID_DISC_UN_MUTE))
         return 1;
-    return frame[16] == 0 ? 0 : 1;
+    return frame[RDMFrame::PORT_ID_AT] == 0 ? 0 : 1;
 }
 
 void RDMHelper::sendDiscoveryUnMuteAll(int port)

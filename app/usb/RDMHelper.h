@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/RDMFrame.h"
+
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -21,7 +23,7 @@ class RDMHelper : public QObject
 public:
     static constexpr quint64 BROADCAST_UID = 0xFFFFFFFFFFFFull;
     static constexpr int FRAME_SIZE = 258;
-    static constexpr int MAX_PARAMETER_DATA = 231;
+    static constexpr int MAX_PARAMETER_DATA = RDMFrame::MAX_PARAMETER_DATA_LENGTH;
 
     static constexpr quint8 CC_DISCOVERY = 0x10;
     static constexpr quint8 CC_DISCOVERY_RESPONSE = 0x11;
@@ -99,6 +101,10 @@ signals:
     void progressHasBeenMade();
 
 private:
+    // Sends one GET or SET request and reads its reply into `frame` (FRAME_SIZE
+    // bytes), checked against the request; a SET to every fixture reads none.
+    bool commandTransaction(int port, quint64 uid, quint8 commandClass, quint16 pid, const quint8 *data, quint8 length,
+                            quint8 *frame);
     bool sendAndReceive(const quint8 *frame, bool discover, int waitMs, quint8 *reply, quint16 &length, int &result);
 
     USBDevice *m_device;

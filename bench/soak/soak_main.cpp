@@ -3,15 +3,14 @@
 // bench/run-bench-soak.sh starts it.
 //
 //   LumasetSoak [--seconds N] [--warmup N] [--supplies N] [--report FILE]
-#include "AppVersion.h"
 #include "DialogSeam.h"
 #include "LumasetProgram.h"
+#include "ScratchProgramSettings.h"
 #include "SoakRun.h"
 
 #include <QByteArray>
 #include <QDialog>
 #include <QDir>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -55,15 +54,7 @@ int main(int argc, char *argv[])
     // no start-up discovery, the log file beside the settings.
     QTemporaryDir scratch;
     scratch.setAutoRemove(qgetenv("SOAK_KEEP") != "1");
-    qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
-    AppVersion::applyApplicationIdentity();
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
-        settings.setValue(QStringLiteral("log_files/log_directory_path"), scratch.path());
-        settings.sync();
-    }
+    ScratchProgramSettings::apply(scratch.path(), scratch.path());
     // A question the run did not expect is answered by its default button and
     // reported, so it cannot stop the run.
     DialogSeam::setMessageAnswerer([](const DialogSeam::MessageBox &box) {

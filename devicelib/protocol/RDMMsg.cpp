@@ -1,10 +1,13 @@
 #include "protocol/RDMMsg.h"
 
 #include "protocol/ProtocolLogging.h"
+#include "protocol/RDMFrame.h"
 #include "protocol/VexaDeviceKeys.h"
 #include "protocol/VexaWire.h"
 
 #include <QIODevice>
+
+#include <cstring>
 
 std::atomic<quint8> RDMMsg::s_transactionNumber{0};
 
@@ -128,22 +131,34 @@ void RDMMsg::setParameterData(const QByteArray &data)
     m_messageLength = quint8(m_parameterDataLength + RDM_HEADER_LENGTH);
 }
 
+void RDMMsg::writeHeader(quint8 *header) const
+{
+    header[RDMFrame::START_CODE_AT] = m_startCode;
+    header[RDMFrame::SUB_START_CODE_AT] = m_subStartCode;
+    header[RDMFrame::MESSAGE_LENGTH_AT] = m_messageLength;
+    RDMFrame::putUid(header + RDMFrame::DESTINATION_UID_AT,
+                     (quint64(m_destinationManufacturerId) << 32) | m_destinationDeviceId);
+    RDMFrame::putUid(header + RDMFrame::SOURCE_UID_AT, (quint64(m_sourceManufacturerId) << 32) | m_sourceDeviceId);
+    header[RDMFrame::TRANSACTION_NUMBER_AT] = m_transactionNumber;
+    header[RDMFrame::PORT_ID_AT] = m_portIdResponseType;
+    header[RDMFrame::MESSAGE_COUNT_AT] = m_messageCount;
+    RDMFrame::putWord(header + RDMFrame::SUB_DEVICE_AT, m_subDevice);
+    header[RDMFrame::COMMAND_CLASS_AT] = m_commandClass;
+    RDMFrame::putWord(header + RDMFrame::PARAMETER_ID_AT, m_parameterId);
+    header[RDMFrame::PARAMETER_DATA_LENGTH_AT] = m_parameterDataLength;
+}
+
 QByteArray RDMMsg::serialize() const
 {
     m_checksum = calculateChecksum();
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setByteOrder(QDataStream::BigEndian);
-    stream << m_startCode << m_subStartCode << m_messageLength << m_destinationManufacturerId << m_destinationDeviceId
-           << m_sourceManufacturerId << m_sourceDeviceId << m_transactionNumber << m_portIdResponseType
-           << m_messageCount << m_subDevice << m_commandClass << m_parameterId << m_parameterDataLength;
-    QByteArray data = m_parameterData.left(m_parameterDataLength);
-    data.resize(m_parameterDataLength, '\0');
-    if (stream.writeRawData(data.constData(), int(data.size())) != data.size())
-        return {};
-    stream << m_checksum;
-    if (stream.status() != QDataStream::Ok)
-        return {};
+    // Parameter data short of its length is sent padded with zeros.
+    QByteArray bytes(RDMFrame::HEADER_LENGTH + m_parameterDataLength + RDMFrame::CHECKSUM_LENGTH, '\0');
+    auto *out = reinterpret_cast<quint8 *>(bytes.data());
+    writeHeader(out);
+    const QByteArray data = m_parameterData.left(m_parameterDataLength);
+    if (!data.isEmpty())
+        std::memcpy(out + RDMFrame::PARAMETER_DATA_AT, data.constData(), size_t(data.size()));
+    RDMFrame::putWord(out + RDMFrame::HEADER_LENGTH + m_parameterDataLength, m_checksum);
     return bytes;
 }
 
@@ -186,14 +201,16 @@ void RDMMsg::deserialize(const QByteArray &bytes)
 
 void RDMMsg::deserialize(QDataStream &stream)
 {
-    QByteArray bytes(3, '\0');
-    const int head = int(qMin<qint64>(3, VexaWire::bytesLeft(stream)));
+    // Up to the message length, which tells how much follows.
+    constexpr int headLength = RDMFrame::MESSAGE_LENGTH_AT + 1;
+    QByteArray bytes(headLength, '\0');
+    const int head = int(qMin<qint64>(headLength, VexaWire::bytesLeft(stream)));
     if (head > 0 && stream.readRawData(bytes.data(), head) != head)
         bytes.fill('\0');
     bytes.truncate(head);
-    if (head == 3) {
+    if (head == headLength) {
         // The rest of the header, the parameter data and the checksum.
-        const qint64 rest = qMax(0, int(quint8(bytes.at(2))) - 1);
+        const qint64 rest = qMax(0, int(quint8(bytes.at(RDMFrame::MESSAGE_LENGTH_AT))) - 1);
         const int wanted = int(qMin<qint64>(rest, VexaWire::bytesLeft(stream)));
         QByteArray tail(wanted, '\0');
         if (wanted > 0 && stream.readRawData(tail.data(), wanted) != wanted)
@@ -205,41 +222,23 @@ void RDMMsg::deserialize(QDataStream &stream)
 
 quint16 RDMMsg::calculateChecksum() const
 {
-    quint16 sum = 0;
-    const auto add = [&sum](quint64 value, int byteCount) {
-        for (int i = byteCount - 1; i >= 0; --i)
-            sum = quint16(sum + quint8(value >> (8 * i)));
-    };
-    add(m_startCode, 1);
-    add(m_subStartCode, 1);
-    add(m_messageLength, 1);
-    add(m_destinationManufacturerId, 2);
-    add(m_destinationDeviceId, 4);
-    add(m_sourceManufacturerId, 2);
-    add(m_sourceDeviceId, 4);
-    add(m_transactionNumber, 1);
-    add(m_portIdResponseType, 1);
-    add(m_messageCount, 1);
-    add(m_subDevice, 2);
-    add(m_commandClass, 1);
-    add(m_parameterId, 2);
-    add(m_parameterDataLength, 1);
+    quint8 header[RDMFrame::HEADER_LENGTH];
+    writeHeader(header);
     const QByteArray data = m_parameterData.left(m_parameterDataLength);
-    for (const char byte : data)
-        sum = quint16(sum + quint8(byte));
-    return sum;
+    return quint16(RDMFrame::checksum(header, RDMFrame::HEADER_LENGTH)
+                   + RDMFrame::checksum(reinterpret_cast<const quint8 *>(data.constData()), int(data.size())));
 }
 
 bool RDMMsg::isMessageValid() const
 {
     return m_complete && m_startCode == RDM_START_CODE && m_subStartCode == RDM_SUB_START_CODE
-        && m_messageLength == RDM_HEADER_LENGTH + m_parameterDataLength
+        && RDMFrame::lengthsAgree(m_messageLength, m_parameterDataLength)
         && m_parameterDataLength <= MAX_PARAMETER_DATA_LENGTH && isChecksumValid();
 }
 
 quint32 RDMMsg::getPacketLength() const
 {
-    return quint32(m_parameterData.size()) + 26;
+    return quint32(m_parameterData.size()) + RDMFrame::HEADER_LENGTH + RDMFrame::CHECKSUM_LENGTH;
 }
 
 QString RDMMsg::getParameterIdStr() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/RDMFrame.h"
+
 #include <QByteArray>
 #include <QDataStream>
 #include <QString>
@@ -20,10 +22,10 @@
 class RDMMsg
 {
 public:
-    static constexpr quint8 RDM_START_CODE = 0xCC;
-    static constexpr quint8 RDM_SUB_START_CODE = 0x01;
-    static constexpr int RDM_HEADER_LENGTH = 24; // start code .. PDL
-    static constexpr int MAX_PARAMETER_DATA_LENGTH = 231;
+    static constexpr quint8 RDM_START_CODE = RDMFrame::START_CODE;
+    static constexpr quint8 RDM_SUB_START_CODE = RDMFrame::SUB_START_CODE;
+    static constexpr int RDM_HEADER_LENGTH = RDMFrame::HEADER_LENGTH; // start code .. PDL
+    static constexpr int MAX_PARAMETER_DATA_LENGTH = RDMFrame::MAX_PARAMETER_DATA_LENGTH;
 
     enum CommandClass : quint8 {
         DISCOVERY_COMMAND_RESPONSE = 0x11,
@@ -106,6 +108,8 @@ public:
     void setChecksum(quint16 value) { m_checksum = value; }
 
 private:
+    // The 24 header bytes as sent.
+    void writeHeader(quint8 *header) const;
     static quint8 nextTransactionNumber();
     static bool isResponseClass(quint8 commandClass);
     bool hidesParameterData() const;

@@ -111,10 +111,7 @@ CommissioningRun::CommissioningRun(Lumaset &window, const Options &options, QObj
             });
 }
 
-CommissioningRun::~CommissioningRun()
-{
-    DialogSeam::clearAnswerers();
-}
+CommissioningRun::~CommissioningRun() = default;
 
 void CommissioningRun::start()
 {
@@ -124,8 +121,8 @@ void CommissioningRun::start()
 
 void CommissioningRun::installAnswerers()
 {
-    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
+    m_dialogs = std::make_unique<DialogAnswers>();
+    m_dialogs->onMessage = [this](const DialogSeam::MessageBox &box) {
         std::printf("  [dialog] %s: %s\n", qPrintable(box.title), qPrintable(QString(box.text).replace('\n', ' ')));
         std::fflush(stdout);
         if (m_messageAnswer)
@@ -133,17 +130,16 @@ void CommissioningRun::installAnswerers()
         if (box.buttons.testFlag(QMessageBox::Yes))
             return QMessageBox::Yes;
         return QMessageBox::Ok;
-    });
-    DialogSeam::setFileAnswerer([this](const DialogSeam::FileDialog &dialog) {
-        m_files.append(dialog);
-        std::printf("  [file dialog] %s -> %s\n", qPrintable(dialog.caption), qPrintable(m_fileAnswer));
+    };
+    m_dialogs->onFile = [this](const DialogSeam::FileDialog &dialog) {
+        std::printf("  [file dialog] %s -> %s\n", qPrintable(dialog.caption), qPrintable(m_dialogs->fileAnswer));
         std::fflush(stdout);
-        return m_fileAnswer;
-    });
-    DialogSeam::setDialogAnswerer([](QDialog *dialog) {
+        return m_dialogs->fileAnswer;
+    };
+    m_dialogs->onDialog = [](QDialog *dialog) {
         std::printf("  [dialog] %s rejected\n", qPrintable(dialog->windowTitle()));
         return int(QDialog::Rejected);
-    });
+    };
 }
 
 void CommissioningRun::runSteps()
@@ -779,7 +775,7 @@ bool CommissioningRun::programAddresses()
     expect(QTest::qWaitFor([&] { return program->isVisible(); }, 2000), QStringLiteral("Program Addresses offered"));
     shot(QStringLiteral("moved"));
 
-    m_boxes.clear();
+    m_dialogs->boxes.clear();
     bool completed = false;
     bool success = false;
     const auto done = connect(&m_window, &Lumaset::signalProgramFixtureAddressesCompleted, this, [&](bool ok) {
@@ -794,7 +790,7 @@ bool CommissioningRun::programAddresses()
     expect(success, QStringLiteral("programming reported success"));
     bool asked = false;
     bool succeeded = false;
-    for (const DialogSeam::MessageBox &box : qAsConst(m_boxes)) {
+    for (const DialogSeam::MessageBox &box : qAsConst(m_dialogs->boxes)) {
         asked = asked || box.text == QLatin1String("Are you sure you want to program these fixtures?");
         succeeded = succeeded || box.text == QLatin1String("Addressing Completed Successfully.");
     }
@@ -1021,13 +1017,13 @@ bool CommissioningRun::updateFirmware()
     const QString path = QDir(images).filePath(QStringLiteral("node.hex"));
     if (!expect(made == 0 && QFile::exists(path), QStringLiteral("firmware image made")))
         return false;
-    m_fileAnswer = path;
-    m_files.clear();
+    m_dialogs->fileAnswer = path;
+    m_dialogs->files.clear();
     QPushButton *button = firmware ? firmware->findChild<QPushButton *>() : nullptr;
     if (!clickButton(button))
         return false;
-    m_fileAnswer.clear();
-    expect(m_files.size() == 1 && m_files.first().kind == DialogSeam::FileDialog::OpenFile,
+    m_dialogs->fileAnswer.clear();
+    expect(m_dialogs->files.size() == 1 && m_dialogs->files.first().kind == DialogSeam::FileDialog::OpenFile,
            QStringLiteral("firmware file asked for"));
     QPointer<FirmwareUpdateDialog> dialog;
     expect(QTest::qWaitFor(
@@ -1075,16 +1071,16 @@ bool CommissioningRun::saveAndClose()
     NetworkInterfaceWidget *header = settings->networkInterfaceWidget();
     QFile::remove(m_mapPath);
     const qint64 saveMark = m_sim.mark();
-    m_fileAnswer = m_mapPath;
-    m_files.clear();
-    m_boxes.clear();
+    m_dialogs->fileAnswer = m_mapPath;
+    m_dialogs->files.clear();
+    m_dialogs->boxes.clear();
     const bool clicked = clickButton(header->findChild<QPushButton *>(QStringLiteral("saveMap")));
-    m_fileAnswer.clear();
+    m_dialogs->fileAnswer.clear();
     if (!clicked)
         return false;
-    expect(m_files.size() == 1 && m_files.first().kind == DialogSeam::FileDialog::SaveFile,
+    expect(m_dialogs->files.size() == 1 && m_dialogs->files.first().kind == DialogSeam::FileDialog::SaveFile,
            QStringLiteral("map file asked for"));
-    expect(m_boxes.isEmpty(), QStringLiteral("no failure box"));
+    expect(m_dialogs->boxes.isEmpty(), QStringLiteral("no failure box"));
     QFile file(m_mapPath);
     QDomDocument document;
     if (!expect(file.open(QIODevice::ReadOnly) && document.setContent(&file), QStringLiteral("map file written")))
@@ -1133,10 +1129,10 @@ bool CommissioningRun::saveAndClose()
     if (!showPage("actionEffects", 3))
         return false;
     shot(QStringLiteral("before-close"));
-    m_boxes.clear();
+    m_dialogs->boxes.clear();
     chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Exit"));
     bool asked = false;
-    for (const DialogSeam::MessageBox &box : qAsConst(m_boxes))
+    for (const DialogSeam::MessageBox &box : qAsConst(m_dialogs->boxes))
         asked = asked || box.title == QLatin1String("Light are 'On'");
     expect(asked, QStringLiteral("\"Light are 'On'\" asked"));
     expect(QTest::qWaitFor([&] { return !m_window.isVisible(); }, 5000), QStringLiteral("window closed"));
@@ -1175,9 +1171,9 @@ bool CommissioningRun::loadSavedMap()
         return false;
     auto *settings = m_window.findChild<SettingsPage *>(QStringLiteral("settingsPage"));
     NetworkInterfaceWidget *header = settings->networkInterfaceWidget();
-    m_fileAnswer = m_mapPath;
+    m_dialogs->fileAnswer = m_mapPath;
     const bool clicked = clickButton(header->findChild<QPushButton *>(QStringLiteral("loadMap")));
-    m_fileAnswer.clear();
+    m_dialogs->fileAnswer.clear();
     if (!clicked)
         return false;
     MapModel *model = m_window.mapModel();

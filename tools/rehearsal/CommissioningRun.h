@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogSeam.h"
+#include "DialogAnswers.h"
 
 #include "testnet/SimulatorClient.h"
 
@@ -101,10 +101,8 @@ private:
     Options m_options;
     testnet::SimulatorClient m_sim;
     std::unique_ptr<KeypadDouble> m_keypad;
-    QList<DialogSeam::MessageBox> m_boxes;
-    QList<DialogSeam::FileDialog> m_files;
+    std::unique_ptr<DialogAnswers> m_dialogs;
     std::function<QMessageBox::StandardButton(const DialogSeam::MessageBox &)> m_messageAnswer;
-    QString m_fileAnswer;
     QStringList m_failures;
     int m_stepNumber = 0;
     bool m_passed = false;

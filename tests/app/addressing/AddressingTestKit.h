@@ -4,7 +4,7 @@
 // one supply port of lights, the drag payload, and answers for the modal
 // boxes and dialogs.
 #include "DataSupply.h"
-#include "DialogSeam.h"
+#include "DialogAnswers.h"
 #include "Light.h"
 #include "MapModel.h"
 
@@ -98,26 +98,9 @@ struct Installation
 };
 
 // Records every message box and answers it.
-struct MessageLog
+struct MessageLog : DialogAnswers
 {
-    QList<DialogSeam::MessageBox> boxes;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
-
-    MessageLog()
-    {
-        DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-            boxes.append(box);
-            return answer;
-        });
-    }
-    ~MessageLog() { DialogSeam::clearAnswerers(); }
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const auto &b : boxes)
-            list << b.text;
-        return list;
-    }
+    MessageLog() : DialogAnswers(DialogAnswers::Messages) {}
 };
 
 } // namespace AddressingTestKit

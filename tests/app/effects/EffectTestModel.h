@@ -11,8 +11,18 @@
 #include <QHash>
 #include <QList>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVector>
+
+// The keys every effect writes first, in the writer's order.
+// clang-format off
+inline const QStringList EFFECT_COMMON_KEYS{
+    "type", "name", "eid", "gid", "transparency", "priority",
+    "begin", "end", "fadein", "fadeout",
+    "starttype", "startfixedtime", "startlinkeid", "startlinkstart", "startlinkoffset",
+    "endtype", "endfixedtime", "endlinkeid", "endlinkstart", "endlinkoffset", "endcyclecount"};
+// clang-format on
 
 // A model of `nodes` lights, each its own node of one selection group, and a
 // recorder of what an effect hands each light in a frame.

@@ -230,28 +230,7 @@ private slots:
         QStringList tags;
         for (QDomElement c = element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
             tags << c.tagName();
-        QCOMPARE(tags.mid(0, 21),
-                 (QStringList{"type",
-                              "name",
-                              "eid",
-                              "gid",
-                              "transparency",
-                              "priority",
-                              "begin",
-                              "end",
-                              "fadein",
-                              "fadeout",
-                              "starttype",
-                              "startfixedtime",
-                              "startlinkeid",
-                              "startlinkstart",
-                              "startlinkoffset",
-                              "endtype",
-                              "endfixedtime",
-                              "endlinkeid",
-                              "endlinkstart",
-                              "endlinkoffset",
-                              "endcyclecount"}));
+        QCOMPARE(tags.mid(0, 21), EFFECT_COMMON_KEYS);
         QCOMPARE(element.firstChildElement("eid").text(), QStringLiteral("4294967295"));
         QCOMPARE(element.firstChildElement("gid").text(), QStringLiteral("18446744073709551615"));
         QCOMPARE(element.firstChildElement("startlinkoffset").text(), QStringLiteral("0.123457"));

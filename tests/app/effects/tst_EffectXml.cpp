@@ -32,28 +32,6 @@ namespace {
 
 using Keys = QList<QPair<QString, QString>>;
 
-const QStringList kCommonKeys{"type",
-                              "name",
-                              "eid",
-                              "gid",
-                              "transparency",
-                              "priority",
-                              "begin",
-                              "end",
-                              "fadein",
-                              "fadeout",
-                              "starttype",
-                              "startfixedtime",
-                              "startlinkeid",
-                              "startlinkstart",
-                              "startlinkoffset",
-                              "endtype",
-                              "endfixedtime",
-                              "endlinkeid",
-                              "endlinkstart",
-                              "endlinkoffset",
-                              "endcyclecount"};
-
 ZQColor rgb(int r, int g, int b, int a = 255)
 {
     return ZQColor::fromRgb8(r, g, b, a);

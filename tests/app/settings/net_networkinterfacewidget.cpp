@@ -4,7 +4,7 @@
 // shown, checked with xmllint and Python's xml.etree.
 
 #include "DataSupply.h"
-#include "DialogSeam.h"
+#include "DialogAnswers.h"
 #include "Light.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
@@ -87,9 +87,7 @@ private:
 
     QTemporaryDir m_folder;
     QTemporaryDir m_settings;
-    QList<DialogSeam::FileDialog> m_files;
-    QList<DialogSeam::MessageBox> m_boxes;
-    QString m_answer;
+    DialogAnswers m_dialogs{DialogAnswers::Messages | DialogAnswers::Files};
     MapModel m_model;
 };
 
@@ -108,22 +106,12 @@ void net_NetworkInterfaceWidget::initTestCase()
 
 void net_NetworkInterfaceWidget::init()
 {
-    m_files.clear();
-    m_boxes.clear();
-    DialogSeam::setFileAnswerer([this](const DialogSeam::FileDialog &dialog) {
-        m_files.append(dialog);
-        return m_answer;
-    });
-    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
-        return QMessageBox::Ok;
-    });
+    m_dialogs.clearRecords();
 }
 
 void net_NetworkInterfaceWidget::cleanup()
 {
     m_model.clear();
-    DialogSeam::clearAnswerers();
 }
 
 DataSupply *net_NetworkInterfaceWidget::addSupply(MapModel &model, const NetworkInfo &network, quint64 serial,
@@ -150,14 +138,14 @@ DataSupply *net_NetworkInterfaceWidget::addSupply(MapModel &model, const Network
 
 QString net_NetworkInterfaceWidget::saveAs(NetworkInterfaceWidget &header, const QString &answer)
 {
-    m_answer = answer;
+    m_dialogs.fileAnswer = answer;
     header.findChild<QPushButton *>(QStringLiteral("saveMap"))->click();
     return answer;
 }
 
 QString net_NetworkInterfaceWidget::loadFrom(NetworkInterfaceWidget &header, const QString &answer)
 {
-    m_answer = answer;
+    m_dialogs.fileAnswer = answer;
     header.findChild<QPushButton *>(QStringLiteral("loadMap"))->click();
     return answer;
 }
@@ -333,7 +321,7 @@ void net_NetworkInterfaceWidget::saveHoldsOnlyTheShownNetwork()
     header.setMapModel(&m_model);
     header.setNetworkInformation(ETHERNET);
     const QString path = saveAs(header, m_folder.filePath(QStringLiteral("shown.map")));
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_dialogs.boxes.isEmpty());
     QCOMPARE(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}), 0);
     const QJsonObject facts = mapFileFacts(path);
     QCOMPARE(facts.value(QStringLiteral("root")).toString(), QStringLiteral("map"));
@@ -381,15 +369,15 @@ void net_NetworkInterfaceWidget::savedFileNames()
     header.setMapModel(&m_model);
     header.setNetworkInformation(ETHERNET);
     saveAs(header, folder.filePath(chosen));
-    QCOMPARE(m_files.size(), 1);
-    QCOMPARE(m_files.at(0).kind, DialogSeam::FileDialog::SaveFile);
-    QCOMPARE(m_files.at(0).caption, QStringLiteral("Select a Map File"));
-    QCOMPARE(m_files.at(0).directory, QDir(m_folder.path()).filePath(QStringLiteral("LMS2_map.map")));
-    QCOMPARE(m_files.at(0).filter, QStringLiteral("Map Files (*.map)"));
-    QCOMPARE(m_files.at(0).parent, &header);
+    QCOMPARE(m_dialogs.files.size(), 1);
+    QCOMPARE(m_dialogs.files.at(0).kind, DialogSeam::FileDialog::SaveFile);
+    QCOMPARE(m_dialogs.files.at(0).caption, QStringLiteral("Select a Map File"));
+    QCOMPARE(m_dialogs.files.at(0).directory, QDir(m_folder.path()).filePath(QStringLiteral("LMS2_map.map")));
+    QCOMPARE(m_dialogs.files.at(0).filter, QStringLiteral("Map Files (*.map)"));
+    QCOMPARE(m_dialogs.files.at(0).parent, &header);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
     QCOMPARE(QDir::current().canonicalPath(), QDir(folder.path()).canonicalPath());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_dialogs.boxes.isEmpty());
 
     // A cancelled chooser writes nothing.
     saveAs(header, QString());
@@ -404,19 +392,19 @@ void net_NetworkInterfaceWidget::saveFailures()
     const QString unmodelled = m_folder.filePath(QStringLiteral("unmodelled"));
     saveAs(header, unmodelled);
     QVERIFY(!QFile::exists(unmodelled + QStringLiteral(".map")));
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).icon, QMessageBox::Critical);
-    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Save Failed"));
-    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Unable to save file ") + unmodelled + QStringLiteral(".map."));
-    QCOMPARE(m_boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(m_boxes.at(0).parent, &header);
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Save Failed"));
+    QCOMPARE(m_dialogs.boxes.at(0).text, QStringLiteral("Unable to save file ") + unmodelled + QStringLiteral(".map."));
+    QCOMPARE(m_dialogs.boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(m_dialogs.boxes.at(0).parent, &header);
 
     // A folder that does not exist.
     header.setMapModel(&m_model);
     const QString nowhere = m_folder.filePath(QStringLiteral("missing/plan.map"));
     saveAs(header, nowhere);
-    QCOMPARE(m_boxes.size(), 2);
-    QCOMPARE(m_boxes.at(1).text, QStringLiteral("Unable to save file ") + nowhere + QStringLiteral("."));
+    QCOMPARE(m_dialogs.boxes.size(), 2);
+    QCOMPARE(m_dialogs.boxes.at(1).text, QStringLiteral("Unable to save file ") + nowhere + QStringLiteral("."));
 }
 
 void net_NetworkInterfaceWidget::loadMergesOnEthernet()
@@ -434,11 +422,11 @@ void net_NetworkInterfaceWidget::loadMergesOnEthernet()
     QSignalSpy cleared(&header, &NetworkInterfaceWidget::signalClearModel);
     QSignalSpy named(&header, &NetworkInterfaceWidget::signalUpdateMapName);
     loadFrom(header, path);
-    QCOMPARE(m_files.size(), 1);
-    QCOMPARE(m_files.at(0).kind, DialogSeam::FileDialog::OpenFile);
-    QCOMPARE(m_files.at(0).caption, QStringLiteral("Select a Map File"));
-    QCOMPARE(m_files.at(0).directory, m_folder.path());
-    QCOMPARE(m_files.at(0).filter, QStringLiteral("Map Files (*.map);;All Files (*.*)"));
+    QCOMPARE(m_dialogs.files.size(), 1);
+    QCOMPARE(m_dialogs.files.at(0).kind, DialogSeam::FileDialog::OpenFile);
+    QCOMPARE(m_dialogs.files.at(0).caption, QStringLiteral("Select a Map File"));
+    QCOMPARE(m_dialogs.files.at(0).directory, m_folder.path());
+    QCOMPARE(m_dialogs.files.at(0).filter, QStringLiteral("Map Files (*.map);;All Files (*.*)"));
     QCOMPARE(m_model.getDataSupplys().size(), 3);
     QCOMPARE(m_model.getLights().size(), 4);
     QVERIFY(m_model.getDataSupply(held->uid()));
@@ -500,8 +488,8 @@ void net_NetworkInterfaceWidget::unreadableOfflineLoadChangesNothing()
     QCOMPARE(old->getAllLights().size(), 2);
     QCOMPARE(cleared.count(), 0);
     QCOMPARE(named.count(), 0);
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Load Failed"));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Load Failed"));
 }
 
 void net_NetworkInterfaceWidget::failedLoadsSayWhy_data()
@@ -533,12 +521,12 @@ void net_NetworkInterfaceWidget::failedLoadsSayWhy()
     header.setNetworkInformation(ETHERNET);
     QTest::ignoreMessage(QtWarningMsg, "Unable to load map file");
     loadFrom(header, path);
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).icon, QMessageBox::Critical);
-    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Load Failed"));
-    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Unable to load file ") + path + QStringLiteral(".\n") + reason);
-    QCOMPARE(m_boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(m_boxes.at(0).parent, &header);
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Load Failed"));
+    QCOMPARE(m_dialogs.boxes.at(0).text, QStringLiteral("Unable to load file ") + path + QStringLiteral(".\n") + reason);
+    QCOMPARE(m_dialogs.boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(m_dialogs.boxes.at(0).parent, &header);
 }
 
 QTEST_MAIN(net_NetworkInterfaceWidget)

@@ -2,7 +2,7 @@
 // its rows and log, when it shows and when it may be closed.
 
 #include "DataSupply.h"
-#include "DialogSeam.h"
+#include "DialogAnswers.h"
 #include "FirmwareUpdateDialog.h"
 #include "MapModel.h"
 #include "ProgressBarAndLabel.h"
@@ -89,19 +89,15 @@ private:
     MapModel m_model;
     QWidget m_page;
     QPointer<FirmwareUpdateDialog> m_dialog;
-    QList<DialogSeam::MessageBox> m_boxes;
+    DialogAnswers m_dialogs{DialogAnswers::Messages};
 };
 
 void tst_FirmwareUpdateDialog::init()
 {
     m_layer.requests.clear();
     m_layer.nextTask = 41;
-    m_boxes.clear();
+    m_dialogs.clearRecords();
     FirmwareTaskLayer::setInstance(&m_layer);
-    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
-        return QMessageBox::Ok;
-    });
 }
 
 void tst_FirmwareUpdateDialog::cleanup()
@@ -109,7 +105,6 @@ void tst_FirmwareUpdateDialog::cleanup()
     delete m_dialog;
     m_model.clear();
     FirmwareTaskLayer::setInstance(nullptr);
-    DialogSeam::clearAnswerers();
 }
 
 FirmwareUpdateDialog *tst_FirmwareUpdateDialog::suppliesDialog(int count)
@@ -134,9 +129,9 @@ QList<ProgressBarAndLabel *> tst_FirmwareUpdateDialog::rows() const
 
 QString tst_FirmwareUpdateDialog::answerClose()
 {
-    const int before = int(m_boxes.size());
+    const int before = int(m_dialogs.boxes.size());
     QTest::keyClick(m_dialog, Qt::Key_Escape);
-    return m_boxes.size() > before ? m_boxes.last().text : QString();
+    return m_dialogs.boxes.size() > before ? m_dialogs.boxes.last().text : QString();
 }
 
 void tst_FirmwareUpdateDialog::rowLooks_data()
@@ -345,12 +340,12 @@ void tst_FirmwareUpdateDialog::closeRefusedWhileRunning()
             QTest::keyClick(m_dialog, Qt::Key_Escape);
     };
     close();
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).icon, QMessageBox::Critical);
-    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Firmware Update in Progress"));
-    QCOMPARE(m_boxes.at(0).text, REFUSAL);
-    QCOMPARE(m_boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(m_boxes.at(0).parent, m_dialog.data());
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Firmware Update in Progress"));
+    QCOMPARE(m_dialogs.boxes.at(0).text, REFUSAL);
+    QCOMPARE(m_dialogs.boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(m_dialogs.boxes.at(0).parent, m_dialog.data());
     QVERIFY(m_dialog->isVisible());
     QCOMPARE(accepted.count(), 0);
 
@@ -359,7 +354,7 @@ void tst_FirmwareUpdateDialog::closeRefusedWhileRunning()
     QVERIFY(m_dialog->isFinished());
     QCOMPARE(lookOf(rows().at(0)).label, QStringLiteral("Update complete ") + serial);
     close();
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.size(), 1);
     QCOMPARE(accepted.count(), 1);
     QVERIFY(m_dialog.isNull() || !m_dialog->isVisible());
     QVERIFY(m_dialog.isNull() || m_dialog->findChild<QPlainTextEdit *>(QStringLiteral("logContainer"))->toPlainText().isEmpty());

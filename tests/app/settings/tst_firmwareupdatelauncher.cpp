@@ -3,7 +3,7 @@
 // device states reported when the finished dialog is closed.
 
 #include "DataSupply.h"
-#include "DialogSeam.h"
+#include "DialogAnswers.h"
 #include "FirmwareUpdateLauncher.h"
 #include "Light.h"
 #include "MapModel.h"
@@ -49,9 +49,7 @@ private:
     ScriptedTaskLayer m_layer;
     MapModel m_model;
     QWidget m_page;
-    QList<DialogSeam::FileDialog> m_files;
-    QList<DialogSeam::MessageBox> m_boxes;
-    QString m_answer;
+    DialogAnswers m_dialogs{DialogAnswers::Messages | DialogAnswers::Files};
 };
 
 void tst_FirmwareUpdateLauncher::initTestCase()
@@ -64,18 +62,9 @@ void tst_FirmwareUpdateLauncher::initTestCase()
 
 void tst_FirmwareUpdateLauncher::init()
 {
-    m_files.clear();
-    m_boxes.clear();
+    m_dialogs.clearRecords();
     m_layer.requests.clear();
     FirmwareTaskLayer::setInstance(&m_layer);
-    DialogSeam::setFileAnswerer([this](const DialogSeam::FileDialog &dialog) {
-        m_files.append(dialog);
-        return m_answer;
-    });
-    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
-        return QMessageBox::Ok;
-    });
 }
 
 void tst_FirmwareUpdateLauncher::cleanup()
@@ -83,7 +72,6 @@ void tst_FirmwareUpdateLauncher::cleanup()
     qDeleteAll(m_page.findChildren<FirmwareUpdateDialog *>());
     m_model.clear();
     FirmwareTaskLayer::setInstance(nullptr);
-    DialogSeam::clearAnswerers();
 }
 
 DataSupply *tst_FirmwareUpdateLauncher::addSupply(quint64 serial, const QString &address)
@@ -157,24 +145,24 @@ void tst_FirmwareUpdateLauncher::fileNames()
     QFETCH(QString, name);
     QFETCH(bool, accepted);
     QFETCH(bool, refusalBox);
-    m_answer = name.isEmpty() ? QString() : m_folder.filePath(name);
+    m_dialogs.fileAnswer = name.isEmpty() ? QString() : m_folder.filePath(name);
     const QString chosen = FirmwareUpdateLauncher::chooseFirmwareFile(&m_page);
-    QCOMPARE(chosen, accepted ? m_answer : QString());
+    QCOMPARE(chosen, accepted ? m_dialogs.fileAnswer : QString());
     QCOMPARE(FirmwareUpdateLauncher::isFirmwareFile(name), accepted);
 
-    QCOMPARE(m_files.size(), 1);
-    QCOMPARE(m_files.at(0).kind, DialogSeam::FileDialog::OpenFile);
-    QCOMPARE(m_files.at(0).caption, QStringLiteral("Select firmware file"));
-    QCOMPARE(m_files.at(0).directory, m_folder.path());
-    QCOMPARE(m_files.at(0).filter, QString());
-    QCOMPARE(m_files.at(0).parent, &m_page);
-    QCOMPARE(m_boxes.size(), refusalBox ? 1 : 0);
+    QCOMPARE(m_dialogs.files.size(), 1);
+    QCOMPARE(m_dialogs.files.at(0).kind, DialogSeam::FileDialog::OpenFile);
+    QCOMPARE(m_dialogs.files.at(0).caption, QStringLiteral("Select firmware file"));
+    QCOMPARE(m_dialogs.files.at(0).directory, m_folder.path());
+    QCOMPARE(m_dialogs.files.at(0).filter, QString());
+    QCOMPARE(m_dialogs.files.at(0).parent, &m_page);
+    QCOMPARE(m_dialogs.boxes.size(), refusalBox ? 1 : 0);
     if (refusalBox) {
-        QCOMPARE(m_boxes.at(0).icon, QMessageBox::Critical);
-        QCOMPARE(m_boxes.at(0).title, QStringLiteral("Firmware Update failed"));
-        QCOMPARE(m_boxes.at(0).text, QStringLiteral("Incorrect file type provided."));
-        QCOMPARE(m_boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(m_boxes.at(0).parent, &m_page);
+        QCOMPARE(m_dialogs.boxes.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Firmware Update failed"));
+        QCOMPARE(m_dialogs.boxes.at(0).text, QStringLiteral("Incorrect file type provided."));
+        QCOMPARE(m_dialogs.boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(m_dialogs.boxes.at(0).parent, &m_page);
     }
 }
 
@@ -256,7 +244,7 @@ void tst_FirmwareUpdateLauncher::nothingSelected()
 {
     QVERIFY(!FirmwareUpdateLauncher::createDialog(QStringLiteral("/x/a.uu"), {}, {}, &m_model, &m_page));
     QVERIFY(m_layer.requests.isEmpty());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_dialogs.boxes.isEmpty());
 }
 
 void tst_FirmwareUpdateLauncher::closingReportsDevicesAvailable()

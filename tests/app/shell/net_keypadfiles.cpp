@@ -2,11 +2,11 @@
 // keypad client and the keypad double (tools/keypaddouble) inside the test
 // network. Saving reads the keypad and writes the file; opening the file
 // sends its sections back to the keypad.
-#include "AppVersion.h"
 #include "Comm.h"
-#include "DialogSeam.h"
+#include "DialogAnswers.h"
 #include "Lumaset.h"
 #include "MapBuilder.h"
+#include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
 
 #include "app/keypad/KeypadDouble.h"
@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,9 +95,7 @@ private:
 
     QTemporaryDir m_config;
     KeypadDouble m_double;
-    QList<DialogSeam::MessageBox> m_boxes;
-    QList<DialogSeam::FileDialog> m_fileDialogs;
-    std::function<QString()> m_fileAnswer;
+    DialogAnswers m_dialogs;
     CallRecorder m_builderCalls;
     std::unique_ptr<Lumaset> m_window;
 };
@@ -108,25 +105,7 @@ void net_KeypadFiles::initTestCase()
     if (!KeypadDouble::inTestNetwork())
         QSKIP("runs only inside the test network");
     QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    AppVersion::applyApplicationIdentity();
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
-        settings.setValue(QStringLiteral("log_files/log_directory_path"), m_config.path());
-        settings.setValue(QStringLiteral("default_folder"), m_config.path());
-        settings.sync();
-    }
-    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
-        return QMessageBox::Ok;
-    });
-    DialogSeam::setFileAnswerer([this](const DialogSeam::FileDialog &dialog) {
-        m_fileDialogs.append(dialog);
-        return m_fileAnswer ? m_fileAnswer() : QString();
-    });
-    DialogSeam::setDialogAnswerer([](QDialog *) { return int(QDialog::Rejected); });
+    ScratchProgramSettings::apply(m_config.path(), m_config.path(), false, m_config.path());
     QVERIFY(m_double.start());
     MapBuilder::setRequestRecorder(&m_builderCalls);
     m_window = std::make_unique<Lumaset>();
@@ -139,7 +118,6 @@ void net_KeypadFiles::cleanupTestCase()
 {
     m_window.reset();
     MapBuilder::setRequestRecorder(nullptr);
-    DialogSeam::clearAnswerers();
     m_double.stop();
 }
 
@@ -152,19 +130,18 @@ void net_KeypadFiles::waitForQueue() const
 void net_KeypadFiles::saveReadsTheKeypad()
 {
     m_double.clear();
-    m_boxes.clear();
-    m_fileDialogs.clear();
+    m_dialogs.clearRecords();
     const QString path = m_config.filePath(QStringLiteral("Config.js"));
     // The user picks the file while the keypad's replies come in.
-    m_fileAnswer = [&] {
+    m_dialogs.onFile = [&](const DialogSeam::FileDialog &) {
         waitForQueue();
         return path;
     };
     emit settingsPage()->signalSettingsButtonTriggered(1);
-    m_fileAnswer = nullptr;
-    QCOMPARE(m_fileDialogs.size(), 1);
-    QCOMPARE(m_fileDialogs.first().directory, m_config.filePath(QStringLiteral("Config.js")));
-    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).text));
+    m_dialogs.onFile = nullptr;
+    QCOMPARE(m_dialogs.files.size(), 1);
+    QCOMPARE(m_dialogs.files.first().directory, m_config.filePath(QStringLiteral("Config.js")));
+    QVERIFY2(m_dialogs.boxes.isEmpty(), qPrintable(m_dialogs.boxes.value(0).text));
 
     const QList<QJsonObject> gets = requests(m_double.records(), QStringLiteral("GET"));
     // The button mode read here reaches the on-screen keypad of the Effects
@@ -226,12 +203,12 @@ void net_KeypadFiles::openSendsTheFile()
 
     waitForQueue();
     m_double.clear();
-    m_boxes.clear();
+    m_dialogs.boxes.clear();
     m_builderCalls.clear();
-    m_fileAnswer = [&] { return path; };
+    m_dialogs.onFile = [&](const DialogSeam::FileDialog &) { return path; };
     emit settingsPage()->signalSettingsButtonTriggered(0);
-    m_fileAnswer = nullptr;
-    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).text));
+    m_dialogs.onFile = nullptr;
+    QVERIFY2(m_dialogs.boxes.isEmpty(), qPrintable(m_dialogs.boxes.value(0).text));
     QVERIFY(m_builderCalls.calls().contains(
         QPair<QString, QVariantList>(QStringLiteral("handleKeystraConfigurationChanged"), {})));
 

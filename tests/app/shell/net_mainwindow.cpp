@@ -4,7 +4,7 @@
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
-#include "DialogSeam.h"
+#include "DialogAnswers.h"
 #include "Lumaset.h"
 #include "NetworkActivity.h"
 #include "NetworkInterfaceTree.h"
@@ -56,8 +56,7 @@ private:
         return found;
     }
     QTemporaryDir m_config;
-    QList<DialogSeam::MessageBox> m_boxes;
-    QMessageBox::StandardButton m_answer = QMessageBox::No;
+    DialogAnswers m_dialogs{DialogAnswers::Messages | DialogAnswers::Dialogs};
     CallRecorder m_activityCalls;
     std::unique_ptr<Lumaset> m_window;
 };
@@ -69,11 +68,7 @@ void net_MainWindow::initTestCase()
     QVERIFY(m_config.isValid());
     ScratchProgramSettings::apply(m_config.path(), m_config.path());
     QVERIFY(QSettings().fileName().startsWith(m_config.path()));
-    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
-        return m_answer;
-    });
-    DialogSeam::setDialogAnswerer([](QDialog *) { return int(QDialog::Rejected); });
+    m_dialogs.answer = QMessageBox::No;
     NetworkActivity::getInstance()->setRequestRecorder(&m_activityCalls);
     m_window = std::make_unique<Lumaset>();
     QVERIFY(m_window->isVisible());
@@ -83,7 +78,6 @@ void net_MainWindow::cleanupTestCase()
 {
     m_window.reset();
     NetworkActivity::getInstance()->setRequestRecorder(nullptr);
-    DialogSeam::clearAnswerers();
 }
 
 void net_MainWindow::formAndTitle()
@@ -268,13 +262,13 @@ void net_MainWindow::closeQuestion()
     m_window->show();
     m_window->findChild<QAction *>(page)->trigger();
     m_window->setSelectedFixturesForTest(fixtureSelected ? QList<quint64>{0x1234} : QList<quint64>{});
-    m_boxes.clear();
-    m_answer = QMessageBox::StandardButton(answer);
+    m_dialogs.boxes.clear();
+    m_dialogs.answer = QMessageBox::StandardButton(answer);
     QCOMPARE(m_window->close(), closed);
     QCOMPARE(m_window->isVisible(), !closed);
-    QCOMPARE(m_boxes.size(), asked ? 1 : 0);
+    QCOMPARE(m_dialogs.boxes.size(), asked ? 1 : 0);
     if (asked) {
-        const DialogSeam::MessageBox &box = m_boxes.at(0);
+        const DialogSeam::MessageBox &box = m_dialogs.boxes.at(0);
         QCOMPARE(box.title, QStringLiteral("Light are 'On'"));
         QCOMPARE(box.text,
                  QStringLiteral("Currently light data is being sent to fixtures.\n"
@@ -292,14 +286,14 @@ void net_MainWindow::exitAsksOnEffectsPage()
 {
     m_window->show();
     m_window->findChild<QAction *>(QStringLiteral("actionEffects"))->trigger();
-    m_boxes.clear();
-    m_answer = QMessageBox::No;
+    m_dialogs.boxes.clear();
+    m_dialogs.answer = QMessageBox::No;
     m_window->findChild<QAction *>(QStringLiteral("actionExit"))->trigger();
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.size(), 1);
     QVERIFY(m_window->isVisible());
-    m_answer = QMessageBox::Yes;
+    m_dialogs.answer = QMessageBox::Yes;
     m_window->findChild<QAction *>(QStringLiteral("actionExit"))->trigger();
-    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_dialogs.boxes.size(), 2);
     QVERIFY(!m_window->isVisible());
 }
 

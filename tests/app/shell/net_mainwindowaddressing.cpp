@@ -6,7 +6,7 @@
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "DataSupply.h"
-#include "DialogSeam.h"
+#include "DialogAnswers.h"
 #include "DmxMapFixture.h"
 #include "Light.h"
 #include "Lumaset.h"
@@ -56,7 +56,7 @@ private slots:
 private:
     QTemporaryDir m_config;
     testnet::SimulatorClient m_sim;
-    QList<DialogSeam::MessageBox> m_boxes;
+    DialogAnswers m_dialogs{DialogAnswers::Messages | DialogAnswers::Dialogs};
     std::unique_ptr<Lumaset> m_window;
     AddressPage *m_page = nullptr;
     DataSupply *m_supply = nullptr;
@@ -70,11 +70,7 @@ void net_MainWindowAddressing::initTestCase()
     ScratchProgramSettings::apply(m_config.path(), m_config.path());
     TimeScale::setFactor(0.05);
     QVERIFY(m_sim.connectToSim());
-    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
-        return QMessageBox::Yes;
-    });
-    DialogSeam::setDialogAnswerer([](QDialog *) { return int(QDialog::Rejected); });
+    m_dialogs.answer = QMessageBox::Yes;
 
     m_window = std::make_unique<Lumaset>();
     NetworkManager *manager = NetworkManager::getInstance();
@@ -99,7 +95,6 @@ void net_MainWindowAddressing::initTestCase()
 void net_MainWindowAddressing::cleanupTestCase()
 {
     m_window.reset();
-    DialogSeam::clearAnswerers();
 }
 
 void net_MainWindowAddressing::programThroughWindow_data()
@@ -144,11 +139,11 @@ void net_MainWindowAddressing::programThroughWindow()
             m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")}, {QStringLiteral("type"), silenced}})
             > 0);
     }
-    m_boxes.clear();
+    m_dialogs.boxes.clear();
     QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
     QSignalSpy resumedOutput(NetworkActivity::getInstance(), &NetworkActivity::signalResumeLightControl);
     QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
-    QCOMPARE(m_boxes.value(0).text, QStringLiteral("Are you sure you want to program these fixtures?"));
+    QCOMPARE(m_dialogs.boxes.value(0).text, QStringLiteral("Are you sure you want to program these fixtures?"));
     // The writes went out; the addresses are being read back, with the
     // progress still up.
     QVERIFY(completed.isEmpty());
@@ -165,7 +160,7 @@ void net_MainWindowAddressing::programThroughWindow()
     QCOMPARE(completed.size(), 1);
     QCOMPARE(completed.first().first().toBool(), silenced == 0);
     QVERIFY(!m_window->progressDialog());
-    QCOMPARE(m_boxes.last().text, silenced == 0 ? SUCCESS : FAILURE);
+    QCOMPARE(m_dialogs.boxes.last().text, silenced == 0 ? SUCCESS : FAILURE);
     // Light output to the supply, held while programming, runs again.
     QVERIFY(std::any_of(resumedOutput.cbegin(), resumedOutput.cend(), [this](const QList<QVariant> &args) {
         return args.first().value<QList<QString>>() == QList<QString>{m_supply->getIPAddress()};
@@ -177,9 +172,9 @@ void net_MainWindowAddressing::programThroughWindow()
         QCOMPARE(light->getProperty(QStringLiteral("DMX Address")),
                  QString::number((silenced == 0 ? channel : before) + 1));
         // Nothing is left pending: a late second answer shows nothing.
-        const int boxes = m_boxes.size();
+        const int boxes = m_dialogs.boxes.size();
         m_page->handleProgramFixtureAddressesCompleted(false);
-        QCOMPARE(m_boxes.size(), boxes);
+        QCOMPARE(m_dialogs.boxes.size(), boxes);
         QCOMPARE(light->channel(), silenced == 0 ? channel : before);
         m_window->findChild<QAction *>(QStringLiteral("actionAddress"))->trigger();
         QCOMPARE(pages->currentIndex(), 1);

@@ -12,7 +12,7 @@
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
 #include "DeviceTreeViewDelegate.h"
-#include "DialogSeam.h"
+#include "DialogAnswers.h"
 #include "JSONHandler.h"
 #include "Light.h"
 #include "LightSim.h"
@@ -149,11 +149,7 @@ private:
     QTemporaryDir m_config;
     QString m_networkName;
     QString m_localIp;
-    QList<DialogSeam::MessageBox> m_boxes;
-    QList<DialogSeam::FileDialog> m_fileDialogs;
-    QMessageBox::StandardButton m_answer = QMessageBox::Ok;
-    QString m_fileAnswer;
-    std::function<int(QDialog *)> m_dialogAnswer;
+    DialogAnswers m_dialogs;
     Calls m_startupCalls;
     QString m_startupFirstRow;
     CallRecorder m_builderCalls;
@@ -175,17 +171,6 @@ void net_MainWindowCommands::initTestCase()
     QVERIFY(m_config.isValid());
     ScratchProgramSettings::apply(m_config.path(), m_config.path(), true, QStringLiteral("/data"));
     m_localIp = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_LOCAL_IP"));
-    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
-        return m_answer;
-    });
-    DialogSeam::setFileAnswerer([this](const DialogSeam::FileDialog &dialog) {
-        m_fileDialogs.append(dialog);
-        return m_fileAnswer;
-    });
-    DialogSeam::setDialogAnswerer(
-        [this](QDialog *dialog) { return m_dialogAnswer ? m_dialogAnswer(dialog) : int(QDialog::Rejected); });
-
     MapBuilder::setRequestRecorder(&m_builderCalls);
     NetworkActivity::getInstance()->setRequestRecorder(&m_activityCalls);
     m_window = std::make_unique<Lumaset>();
@@ -206,7 +191,6 @@ void net_MainWindowCommands::cleanupTestCase()
     m_window.reset();
     MapBuilder::setRequestRecorder(nullptr);
     NetworkActivity::getInstance()->setRequestRecorder(nullptr);
-    DialogSeam::clearAnswerers();
 }
 
 void net_MainWindowCommands::init()
@@ -231,11 +215,11 @@ void net_MainWindowCommands::init()
     m_window->deviceTree()->getDeviceTree()->selectionModel()->clearSelection();
     m_builderCalls.clear();
     m_activityCalls.clear();
-    m_boxes.clear();
-    m_fileDialogs.clear();
-    m_answer = QMessageBox::Ok;
-    m_fileAnswer.clear();
-    m_dialogAnswer = nullptr;
+    m_dialogs.clearRecords();
+    m_dialogs.answer = QMessageBox::Ok;
+    m_dialogs.fileAnswer.clear();
+    m_dialogs.onMessage = nullptr;
+    m_dialogs.onDialog = nullptr;
 }
 
 void net_MainWindowCommands::buildFixture()
@@ -463,12 +447,12 @@ void net_MainWindowCommands::discoverAndRead()
         m_window->findChild<QPushButton *>(QStringLiteral("scanSelectedButton"))->click();
 
     QVERIFY2(builderCalls() == calls, qPrintable(describe(builderCalls())));
-    QCOMPARE(m_boxes.size(), failed ? 1 : 0);
+    QCOMPARE(m_dialogs.boxes.size(), failed ? 1 : 0);
     if (failed) {
-        QCOMPARE(m_boxes.first().title, QStringLiteral("Scan Failed"));
-        QCOMPARE(m_boxes.first().text, QStringLiteral("Scan Failed"));
-        QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
-        QCOMPARE(m_boxes.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Scan Failed"));
+        QCOMPARE(m_dialogs.boxes.first().text, QStringLiteral("Scan Failed"));
+        QCOMPARE(m_dialogs.boxes.first().icon, QMessageBox::Warning);
+        QCOMPARE(m_dialogs.boxes.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
     QCOMPARE(settings->isEnabled(), !locked);
     QCOMPARE(active.size(), locked ? 1 : 0);
@@ -964,35 +948,31 @@ void net_MainWindowCommands::toggleLightOutput()
                             {"toggleLightOutput", {false}},
                             {"toggleLightOutput", {true}}};
     QCOMPARE(m_activityCalls.calls(), expected);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_dialogs.boxes.isEmpty());
 }
 
 void net_MainWindowCommands::keypadPausesLightOutput()
 {
     auto *action = m_window->findChild<QAction *>(QStringLiteral("actionToggleLightOutput"));
     QStringList textsAtWarning;
-    DialogSeam::setMessageAnswerer([&](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
+    m_dialogs.onMessage = [&](const DialogSeam::MessageBox &) {
         textsAtWarning << action->text();
         return QMessageBox::Ok;
-    });
+    };
     // Two keypads in one discovery: paused once, warned twice.
     emit m_window->mapBuilder()->signalToggleLightOutput(false);
     emit m_window->mapBuilder()->signalToggleLightOutput(false);
-    DialogSeam::setMessageAnswerer([this](const DialogSeam::MessageBox &box) {
-        m_boxes.append(box);
-        return m_answer;
-    });
+    m_dialogs.onMessage = nullptr;
     QCOMPARE(action->text(), QStringLiteral("Resume Light Output"));
     QCOMPARE(m_activityCalls.calls(), (Calls{{"toggleLightOutput", {false}}}));
     QCOMPARE(textsAtWarning, QStringList({"Resume Light Output", "Resume Light Output"}));
-    QCOMPARE(m_boxes.size(), 2);
-    QCOMPARE(m_boxes.first().title, QStringLiteral("Light Output Paused"));
-    QCOMPARE(m_boxes.first().text,
+    QCOMPARE(m_dialogs.boxes.size(), 2);
+    QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Light Output Paused"));
+    QCOMPARE(m_dialogs.boxes.first().text,
              QStringLiteral("To prevent output conflicts with the Keystra uTone Keypad, light output to other devices "
                             "on the network has been paused. It can be re-enabled from the Network menu."));
-    QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
-    QCOMPARE(m_boxes.first().defaultButton, QMessageBox::Ok);
+    QCOMPARE(m_dialogs.boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs.boxes.first().defaultButton, QMessageBox::Ok);
     action->trigger();
     QCOMPARE(action->text(), QStringLiteral("Pause Light Output"));
 }
@@ -1097,7 +1077,7 @@ void net_MainWindowCommands::csvCommands()
     CsvHandler *csv = m_window->csvHandler();
     // Files go to the scratch folder; the handler writes or reads them.
     answer.replace(QLatin1String("/data/"), m_config.path() + QLatin1Char('/'));
-    m_fileAnswer = answer;
+    m_dialogs.fileAnswer = answer;
     // A folder nobody may write into, even this test's root user.
     const QString readOnly = m_config.filePath(QStringLiteral("read-only"));
     bool mounted = false;
@@ -1115,35 +1095,35 @@ void net_MainWindowCommands::csvCommands()
             QSKIP("cannot mount a read-only tmpfs here");
     }
     m_window->findChild<QAction *>(action)->trigger();
-    QCOMPARE(m_fileDialogs.size(), 1);
-    QCOMPARE(m_fileDialogs.first().caption, caption);
-    QCOMPARE(m_fileDialogs.first().directory, directory);
-    QCOMPARE(m_fileDialogs.first().filter, filter);
-    QCOMPARE(m_fileDialogs.first().parent, static_cast<QWidget *>(m_window.get()));
+    QCOMPARE(m_dialogs.files.size(), 1);
+    QCOMPARE(m_dialogs.files.first().caption, caption);
+    QCOMPARE(m_dialogs.files.first().directory, directory);
+    QCOMPARE(m_dialogs.files.first().filter, filter);
+    QCOMPARE(m_dialogs.files.first().parent, static_cast<QWidget *>(m_window.get()));
     QFile written(answer);
     if (call.isEmpty()) {
         QVERIFY(answer.isEmpty() || !written.exists());
-        QCOMPARE(m_boxes.size(), 0);
+        QCOMPARE(m_dialogs.boxes.size(), 0);
         return;
     }
     if (fails) {
         // Said in the window, with the handler's reason; no progress left.
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.first().icon, QMessageBox::Critical);
-        QCOMPARE(m_boxes.first().title, QStringLiteral("Save Failed"));
-        QCOMPARE(m_boxes.first().parent, static_cast<QWidget *>(m_window.get()));
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(m_dialogs.boxes.first().icon, QMessageBox::Critical);
+        QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Save Failed"));
+        QCOMPARE(m_dialogs.boxes.first().parent, static_cast<QWidget *>(m_window.get()));
         QVERIFY2(
-            m_boxes.first().text.startsWith(QStringLiteral("Unable to save file ") + answer + QStringLiteral(".\n")),
-            qPrintable(m_boxes.first().text));
-        QVERIFY(m_boxes.first().text.size() > answer.size() + 22);
+            m_dialogs.boxes.first().text.startsWith(QStringLiteral("Unable to save file ") + answer + QStringLiteral(".\n")),
+            qPrintable(m_dialogs.boxes.first().text));
+        QVERIFY(m_dialogs.boxes.first().text.size() > answer.size() + 22);
         QVERIFY(!m_window->progressDialog());
         QVERIFY(!QFileInfo(answer).isFile());
         return;
     }
     if (call == QLatin1String("importFromCsv")) {
         // No such file: the import says so and the window drops its progress.
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.first().title, QStringLiteral("Import Errors"));
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Import Errors"));
         QVERIFY(!m_window->progressDialog());
     } else {
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -1167,7 +1147,7 @@ void net_MainWindowCommands::csvCommands()
 
 void net_MainWindowCommands::keypadFileCommands()
 {
-    m_fileAnswer.clear();
+    m_dialogs.fileAnswer.clear();
     // A keypad address where nothing listens: the requests leave and are refused at once.
     const QString keypadAddress = Comm::Instance()->address();
     const auto restoreAddress = qScopeGuard([&] { Comm::Instance()->setAddress(keypadAddress); });
@@ -1193,59 +1173,59 @@ void net_MainWindowCommands::keypadFileCommands()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(supportAnswered(), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 5000);
-    QCOMPARE(m_boxes.first().title, QStringLiteral("Keypad Error"));
-    m_boxes.clear();
-    QCOMPARE(m_fileDialogs.size(), 1);
-    QCOMPARE(m_fileDialogs.first().kind, DialogSeam::FileDialog::SaveFile);
-    QCOMPARE(m_fileDialogs.first().caption, QStringLiteral("Save Configuration File"));
-    QCOMPARE(m_fileDialogs.first().directory, QStringLiteral("/data/Config.js"));
-    QCOMPARE(m_fileDialogs.first().filter, QStringLiteral("Configuration Files (*.js)"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.boxes.size(), 1, 5000);
+    QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Keypad Error"));
+    m_dialogs.boxes.clear();
+    QCOMPARE(m_dialogs.files.size(), 1);
+    QCOMPARE(m_dialogs.files.first().kind, DialogSeam::FileDialog::SaveFile);
+    QCOMPARE(m_dialogs.files.first().caption, QStringLiteral("Save Configuration File"));
+    QCOMPARE(m_dialogs.files.first().directory, QStringLiteral("/data/Config.js"));
+    QCOMPARE(m_dialogs.files.first().filter, QStringLiteral("Configuration Files (*.js)"));
 
-    m_fileDialogs.clear();
+    m_dialogs.files.clear();
     const QString missing = m_config.filePath(QStringLiteral("missing.js"));
-    m_fileAnswer = missing;
+    m_dialogs.fileAnswer = missing;
     emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(0);
-    QCOMPARE(m_fileDialogs.first().caption, QStringLiteral("Open Configuration File"));
-    QCOMPARE(m_fileDialogs.first().directory, QStringLiteral("/data"));
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.first().title, QStringLiteral("Open Error"));
+    QCOMPARE(m_dialogs.files.first().caption, QStringLiteral("Open Configuration File"));
+    QCOMPARE(m_dialogs.files.first().directory, QStringLiteral("/data"));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Open Error"));
     QFile probe(missing);
     QVERIFY(!probe.open(QIODevice::ReadOnly));
-    QCOMPARE(m_boxes.first().text, QStringLiteral("Cannot open file %1:\n%2.").arg(missing, probe.errorString()));
+    QCOMPARE(m_dialogs.boxes.first().text, QStringLiteral("Cannot open file %1:\n%2.").arg(missing, probe.errorString()));
     QVERIFY(builderCalls().isEmpty());
 
     // A file that opens but does not load changes nothing.
-    m_boxes.clear();
+    m_dialogs.boxes.clear();
     const QString present = m_config.filePath(QStringLiteral("Config.js"));
     QFile file(present);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("{}");
     file.close();
-    m_fileAnswer = present;
+    m_dialogs.fileAnswer = present;
     emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(0);
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.first().title, QStringLiteral("Load Error"));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Load Error"));
     QVERIFY(!builderCalls().contains(QPair<QString, QVariantList>("handleKeystraConfigurationChanged", {})));
 
     // A named pipe is refused, not opened (an open would wait for a writer).
-    m_boxes.clear();
+    m_dialogs.boxes.clear();
     const QString pipe = m_config.filePath(QStringLiteral("pipe.js"));
     QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    m_fileAnswer = pipe;
+    m_dialogs.fileAnswer = pipe;
     emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(0);
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.first().title, QStringLiteral("Load Error"));
-    QCOMPARE(m_boxes.first().text,
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Load Error"));
+    QCOMPARE(m_dialogs.boxes.first().text,
              QStringLiteral("The configuration file cannot be loaded: it is not a regular file.\n") + pipe);
     QFile::remove(pipe);
 
-    m_fileDialogs.clear();
-    m_boxes.clear();
+    m_dialogs.files.clear();
+    m_dialogs.boxes.clear();
     QTest::ignoreMessage(QtDebugMsg, "Invalid Settings Button ID 5");
     m_window->handleSettingsButtonTriggered(5);
-    QVERIFY(m_fileDialogs.isEmpty());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_dialogs.files.isEmpty());
+    QVERIFY(m_dialogs.boxes.isEmpty());
 }
 
 void net_MainWindowCommands::factoryReset_data()
@@ -1267,7 +1247,7 @@ void net_MainWindowCommands::factoryReset()
     QString title;
     QString text;
     int width = 0;
-    m_dialogAnswer = [&](QDialog *dialog) {
+    m_dialogs.onDialog = [&](QDialog *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
         if (!box)
             return int(QDialog::Rejected);

@@ -4,6 +4,8 @@
 // of the close, write the settings at quit, leave no thread running once the
 // program's run has returned and, in a sanitizer build, report no leak whose
 // allocation is made by the program's own code.
+#include "ScratchProgramSettings.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -256,10 +258,7 @@ void net_Shutdown::closeEndsProgram()
     const QString conf = config.filePath(QStringLiteral("Orvane/Lumaset.conf"));
     {
         QSettings settings(conf, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("startup_behavior/query_startup_behavor"), false);
-        settings.setValue(QStringLiteral("startup_behavior/discover_read_at_startup"), false);
-        settings.setValue(QStringLiteral("log_files/log_directory_path"), config.path());
-        settings.sync();
+        ScratchProgramSettings::write(settings, config.path());
         QCOMPARE(settings.status(), QSettings::NoError);
     }
 
@@ -293,7 +292,7 @@ void net_Shutdown::closeEndsProgram()
     // The settings written at quit: the driver removed the key just before the close.
     QSettings settings(conf, QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("network/limited_broadcast_mode")).toString(), QStringLiteral("true"));
-    QCOMPARE(settings.value(QStringLiteral("startup_behavior/query_startup_behavor")).toString(),
+    QCOMPARE(settings.value(UserSettingsKeys::QUERY_STARTUP_BEHAVIOR).toString(),
              QStringLiteral("false"));
 
     // Worker, socket, light-output and keypad threads were running; none is left.
