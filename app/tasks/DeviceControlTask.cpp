@@ -514,7 +514,10 @@ void DeviceControlTask::handleReadFailed(quint32 sequenceNumber, QString ipAddre
 
 void DeviceControlTask::endJob(bool success)
 {
-    if (m_jobEnded)
+    // An update ends with its method's report only: a scan or USB end that
+    // reaches its task would drop it mid-run, its place among the concurrent
+    // updates never freed.
+    if (m_jobEnded || m_controlType == FIRMWARE_UPDATE)
         return;
     m_jobEnded = true;
     if (m_usbSettleTimer)

@@ -26,6 +26,8 @@ private slots:
     void failedUpdateDropsQueue();
     void firmwareReportsCarryTaskNumber();
     void unsupportedUpdateFreesItsSlot();
+    void scanEndDoesNotEndFirmwareUpdate_data();
+    void scanEndDoesNotEndFirmwareUpdate();
     void queuedFirmwareTaskGetsCancelWhenStarted();
     void resumeSkipsConflictWithEndedTask();
     void resumeAfterBroadcastAndByList();
@@ -280,6 +282,45 @@ void tst_NetworkActivity::unsupportedUpdateFreesItsSlot()
     create({{QStringLiteral("10.10.0.1"), {QStringLiteral("00000001")}}}, Task::HXU, Task::FIRMWARE_UPDATE);
     QTRY_COMPARE(status.count(), 1);
     QCOMPARE(status.at(0).at(0).toString(),
+             QStringLiteral("Status: Check for pending updates. Count of pending devices: 0"));
+    QCOMPARE(m_activity->firmwareUpdateThreadCount(), 0);
+}
+
+void tst_NetworkActivity::scanEndDoesNotEndFirmwareUpdate_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<bool>("usbReport");
+    QTest::newRow("own engine") << int(Task::HXU) << false;
+    // The USB layer's end reports carry no task number.
+    QTest::newRow("USB layer") << int(Task::CONTROLLER) << true;
+}
+
+// A scan end that reaches a running update's task, just before the update
+// ends: the update ends as its own, and its place among the five is freed.
+void tst_NetworkActivity::scanEndDoesNotEndFirmwareUpdate()
+{
+    QFETCH(int, deviceType);
+    QFETCH(bool, usbReport);
+    QSignalSpy status(m_activity, &NetworkActivity::signalFirmwareUpdateStatus);
+    QSignalSpy ends(m_activity, &NetworkActivity::signalTaskFirmwareUpdateComplete);
+    const int id = create({{QStringLiteral("10.13.0.1"), {QStringLiteral("00000501")}}}, Task::DeviceType(deviceType),
+                          Task::FIRMWARE_UPDATE);
+    QTRY_COMPARE(m_backend.methodCount(), 1);
+    FakeFirmwareMethod *method = m_backend.method(0);
+    QTRY_COMPARE(method->calls.count(QStringLiteral("updateFirmware")), 1);
+    QCOMPARE(m_activity->firmwareUpdateThreadCount(), 1);
+    // Both reach the task's thread in this order.
+    if (usbReport)
+        emit m_backend.usbScanComplete();
+    else
+        engineOf(0)->complete();
+    QMetaObject::invokeMethod(
+        method, [method] { method->finish(true); }, Qt::QueuedConnection);
+
+    QTRY_COMPARE(ends.count(), 1);
+    QCOMPARE(ends.at(0), (QList<QVariant>{id, true}));
+    QTRY_COMPARE(status.count(), 2);
+    QCOMPARE(status.last().at(0).toString(),
              QStringLiteral("Status: Check for pending updates. Count of pending devices: 0"));
     QCOMPARE(m_activity->firmwareUpdateThreadCount(), 0);
 }
