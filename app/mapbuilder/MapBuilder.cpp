@@ -300,6 +300,8 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
         const bool channelAddressed = delivered <= MaxChannelAddressedUid;
         if (channelAddressed)
             applyOutputSettings(supply, light, delivered);
+        else
+            light->setChannel(-1); // no address until its own is read
         const quint64 uid = light->uid();
         light->setGeometry(getNextLightPosition(supply->uid()));
         light->setDataSupplyUID(supply->uid());
@@ -530,13 +532,21 @@ void MapBuilder::adjustNodeLights(Light *primary)
     const int wanted = std::min(cells > 0 ? pixels / cells : 1, MaxLightsPerFixture);
     const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(primary);
     const int channels = primary->getChannelCount();
-    auto nodeAddress = [primary, channels](int i) { return QString::number(primary->channel() + i * channels + 1); };
+    // Node lights of a fixture whose address was not read have none either.
+    auto placeNode = [primary, channels](Light *node, int i) {
+        if (primary->channel() < 0) {
+            node->removeProperty(kDmxAddress);
+            node->setChannel(-1);
+        } else {
+            node->setProperty(kDmxAddress, QString::number(primary->channel() + i * channels + 1));
+        }
+    };
 
     if (nodes.size() + 1 == wanted) {
         int i = 1;
         for (Light *node : nodes) {
             node->copyProperties(primary);
-            node->setProperty(kDmxAddress, nodeAddress(i));
+            placeNode(node, i);
             ++i;
             emit signalDeviceStateChanged(node->uid(), kStateNotConfigurable);
         }
@@ -557,7 +567,7 @@ void MapBuilder::adjustNodeLights(Light *primary)
         node->setDataSupplyUID(supplyUid);
         node->setUID(m_mapModel->getUniqueID());
         node->createNodeID();
-        node->setProperty(kDmxAddress, nodeAddress(i));
+        placeNode(node, i);
         geometry.x += LightSpacing;
         node->setGeometry(geometry);
         insertedLight(supplyUid, geometry);

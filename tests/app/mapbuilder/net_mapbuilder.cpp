@@ -63,6 +63,7 @@ private slots:
     void fixtureWriteAndRead();
     void secondDiscoveryRefreshes();
     void shiftedLightRepliesGiveNoMadeUpAddress();
+    void unansweredAddressReadsLeaveNoAddress();
 
 private:
     bool runJob(const std::function<void()> &start);
@@ -315,6 +316,32 @@ void net_MapBuilder::shiftedLightRepliesGiveNoMadeUpAddress()
             QCOMPARE(light->channel(), e.dmx - 1);
         }
     }
+}
+
+void net_MapBuilder::unansweredAddressReadsLeaveNoAddress()
+{
+    // No fixture answers a memory read: the serial-numbered fixtures are
+    // found but their addresses never arrive.
+    QVERIFY(m_sim.addFault({{"action", "silence"}, {"type", 0x0203}}) > 0);
+    QVERIFY(m_model->clear());
+    const bool ended = runJob([this] { m_builder->discoverAndRead(FIVE, 1); });
+    QVERIFY(m_sim.clearFaults());
+    QVERIFY(ended);
+    QCOMPARE(m_model->getDataSupplys().size(), 2);
+
+    int unread = 0;
+    for (const Expected &e : expectedLights(m_sim.devices())) {
+        Light *light = m_model->getLight(e.uid);
+        QVERIFY2(light, qPrintable(QString::number(e.uid, 16)));
+        if (e.channelAddressed) {
+            QCOMPARE(light->channel(), e.channel);
+            continue;
+        }
+        QCOMPARE(light->channel(), -1);
+        QVERIFY(!light->hasProperty("DMX Address"));
+        ++unread;
+    }
+    QVERIFY(unread > 0);
 }
 
 QTEST_MAIN(net_MapBuilder)

@@ -325,8 +325,9 @@ void tst_MapBuilderResults::channelAddressedLight_data()
     QTest::newRow("base light text counts 0") << quint64(259) << Props{{"Base Light Number", "x"}} << base + 259 << 6;
     QTest::newRow("base light 5") << quint64(259) << Props{{"Base Light Number", "5"}} << base + 259 << 21;
     QTest::newRow("largest channel-addressed uid") << quint64(9999) << Props{} << base + 9999 << 6;
-    QTest::newRow("uid 10000 keeps everything") << quint64(10000) << Props{{"DMX Address", "10"}} << quint64(10000)
-                                                << 6;
+    // A fixture with its own serial number has no address until its own is read.
+    QTest::newRow("uid 10000 waits for its address") << quint64(10000) << Props{{"DMX Address", "10"}}
+                                                     << quint64(10000) << -1;
 }
 
 void tst_MapBuilderResults::channelAddressedLight()
