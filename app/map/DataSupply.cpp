@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -442,7 +443,11 @@ void DataSupply::setProperty(QString name, QString value)
     auto offsetOf = [start](const Light *light) { return quint16(light->channel() - start); };
 
     QList<Light *> considered;
-    const QList<Light *> lights = getAllLights();
+    const QList<Light *> allLights = getAllLights();
+    // A light whose address was never read (channel -1) has none to move.
+    QList<Light *> lights;
+    std::copy_if(allLights.begin(), allLights.end(), std::back_inserter(lights),
+                 [](const Light *light) { return light->channel() >= 0; });
     if (sameName(name, kDmxAddress)) {
         const quint16 n = quint16(toDecimal(value) - 1);
         for (Light *light : lights) {
@@ -467,10 +472,10 @@ void DataSupply::setProperty(QString name, QString value)
                 considered.append(light);
             }
         }
-        for (Light *light : lights)
+        for (Light *light : allLights)
             light->setProperty(kResolution, value);
     } else if (sameName(name, kEasyLockMode)) {
-        for (Light *light : lights)
+        for (Light *light : allLights)
             light->setProperty(kEasyLockMode, value);
         if (previous != value) {
             for (Light *light : lights) {

@@ -237,7 +237,9 @@ void Light::load(const MapFileNode &element)
             break;
         case TagChannel:
             m_channel = MapElementForm::readInt(value, 0);
-            m_properties.insert(kDmxAddress, QString::number(qint64(m_channel) + 1));
+            // -1: saved before its address was read; it still has none.
+            if (m_channel >= 0)
+                m_properties.insert(kDmxAddress, QString::number(qint64(m_channel) + 1));
             break;
         case TagSerial: {
             bool ok = false;

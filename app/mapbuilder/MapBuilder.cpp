@@ -15,8 +15,10 @@
 #include "dictionary/ZQUtilities.h"
 
 #include <QDebug>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 const QString MapBuilder::USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
 
@@ -110,6 +112,7 @@ MapBuilder::MapBuilder()
     connect(m_networkActivity, &NetworkActivity::signalDiscoveredFixtures, this,
             &MapBuilder::handleDiscoveredFixtures);
     connect(m_networkActivity, &NetworkActivity::signalReadReply, this, &MapBuilder::handleQueryResult);
+    connect(m_networkActivity, &NetworkActivity::signalDeviceWriteUnconfirmed, this, &MapBuilder::readBackLater);
     connect(m_networkActivity, &NetworkActivity::signalUSBReadReply, this, &MapBuilder::handleUSBReadReply);
     connect(m_networkActivity, &NetworkActivity::signalDiscoveredUSBFixtures, this,
             &MapBuilder::handleDiscoveredUSBFixtures);
@@ -300,6 +303,8 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
         const bool channelAddressed = delivered <= MaxChannelAddressedUid;
         if (channelAddressed)
             applyOutputSettings(supply, light, delivered);
+        else
+            light->setChannel(-1); // no address until its own is read
         const quint64 uid = light->uid();
         light->setGeometry(getNextLightPosition(supply->uid()));
         light->setDataSupplyUID(supply->uid());
@@ -505,6 +510,8 @@ void MapBuilder::handleDeviceEnd(const QString &serialNumber, int state, bool wr
             emit signalDeviceStateChanged(serial, state);
             if (keypad)
                 setKeypadSettings(supply);
+            else if (!supply->isUsbType())
+                readBackLater(supply->getIPAddress(), serialNumber);
         } else if (keypad) {
             getKeypadSettings(supply);
         } else {
@@ -518,6 +525,33 @@ void MapBuilder::handleDeviceEnd(const QString &serialNumber, int state, bool wr
     if (primary->hasProperty(kPixelCellCount))
         adjustNodeLights(primary);
     emit signalDeviceStateChanged(primary->uid(), state);
+    if (write) {
+        const DataSupply *supply = m_mapModel->getDataSupply(primary->DataSupplyUID());
+        if (supply && !supply->isUsbType())
+            readBackLater(supply->getIPAddress(), serialNumber);
+    }
+}
+
+void MapBuilder::readBackLater(const QString &address, const QString &serialNumber)
+{
+    // A sent write is no proof: memory writes get no acknowledgement. The
+    // model takes what the device holds, so a dropped write shows the old
+    // value again. One read for all the devices of one write job. A keypad
+    // mirrors its own configuration instead.
+    if (DeviceDictionary::getInstance()->isKeystraUToneKeypad(ZQUtilities::serialNumberToInt(serialNumber)))
+        return;
+    if (m_readBacks.isEmpty())
+        QTimer::singleShot(0, this, &MapBuilder::readBack);
+    const std::pair<QString, QString> device(address, serialNumber);
+    if (!m_readBacks.contains(device))
+        m_readBacks.append(device);
+}
+
+void MapBuilder::readBack()
+{
+    const QList<std::pair<QString, QString>> devices = std::exchange(m_readBacks, {});
+    if (!devices.isEmpty())
+        readDevices(devices, kUsbFixtureCategories, 0); // every category
 }
 
 void MapBuilder::adjustNodeLights(Light *primary)
@@ -530,13 +564,21 @@ void MapBuilder::adjustNodeLights(Light *primary)
     const int wanted = std::min(cells > 0 ? pixels / cells : 1, MaxLightsPerFixture);
     const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(primary);
     const int channels = primary->getChannelCount();
-    auto nodeAddress = [primary, channels](int i) { return QString::number(primary->channel() + i * channels + 1); };
+    // Node lights of a fixture whose address was not read have none either.
+    auto placeNode = [primary, channels](Light *node, int i) {
+        if (primary->channel() < 0) {
+            node->removeProperty(kDmxAddress);
+            node->setChannel(-1);
+        } else {
+            node->setProperty(kDmxAddress, QString::number(primary->channel() + i * channels + 1));
+        }
+    };
 
     if (nodes.size() + 1 == wanted) {
         int i = 1;
         for (Light *node : nodes) {
             node->copyProperties(primary);
-            node->setProperty(kDmxAddress, nodeAddress(i));
+            placeNode(node, i);
             ++i;
             emit signalDeviceStateChanged(node->uid(), kStateNotConfigurable);
         }
@@ -557,7 +599,7 @@ void MapBuilder::adjustNodeLights(Light *primary)
         node->setDataSupplyUID(supplyUid);
         node->setUID(m_mapModel->getUniqueID());
         node->createNodeID();
-        node->setProperty(kDmxAddress, nodeAddress(i));
+        placeNode(node, i);
         geometry.x += LightSpacing;
         node->setGeometry(geometry);
         insertedLight(supplyUid, geometry);

@@ -95,6 +95,7 @@ private slots:
                            const QString &propertyValue);
     void handleUSBReadReply(quint64 uid, const QString &propertyName, const QString &propertyValue);
     void mirrorKeypadConfiguration();
+    void readBackLater(const QString &address, const QString &serialNumber);
 
 private:
     void record(const QString &name, const QVariantList &arguments);
@@ -103,10 +104,13 @@ private:
     void applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;
     void adjustNodeLights(Light *primary);
     void handleDeviceEnd(const QString &serialNumber, int state, bool write);
+    void readBack();
     Light *primaryLight(quint64 serial);
 
     MapModel *m_mapModel = nullptr;
     NetworkActivity *m_networkActivity = nullptr;
     // Serial number -> uid of its primary light, checked on every use.
     QHash<quint64, quint64> m_primaryBySerial;
+    // Written network devices whose values are read back on the next turn.
+    QList<std::pair<QString, QString>> m_readBacks;
 };

@@ -733,6 +733,10 @@ void DeviceControlTask::write()
             }
         } else {
             logEnd(false);
+            for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
+                for (const QString &serial : it.value())
+                    emit signalWriteDeviceUnconfirmed(it.key(), serial);
+            }
         }
     }
     emit signalEnd(m_taskId);

@@ -98,6 +98,9 @@ signals:
     void signalEnd(int taskID);
     void signalReadDeviceEnd(QString serialNumber);
     void signalWriteDeviceEnd(QString serialNumber);
+    // A property write that failed part way: the device may hold the old
+    // value, the new one or some of them.
+    void signalWriteDeviceUnconfirmed(QString address, QString serialNumber);
     void signalReadDevicesStart(int taskID);
     void signalDataSupplyNameChanged(QString address, QString name);
     void signalDataSupplyUniverseChanged(QString address, QString universe);

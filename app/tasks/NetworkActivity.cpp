@@ -110,6 +110,8 @@ void NetworkActivity::startDeviceControlTaskThread(DeviceControlTask *task)
     connect(task, &DeviceControlTask::signalEnd, this, &NetworkActivity::stopDeviceControlTask);
     connect(task, &DeviceControlTask::signalReadDeviceEnd, this, &NetworkActivity::handleSignalReadDeviceEnd);
     connect(task, &DeviceControlTask::signalWriteDeviceEnd, this, &NetworkActivity::handleSignalWriteDeviceEnd);
+    connect(task, &DeviceControlTask::signalWriteDeviceUnconfirmed, this,
+            &NetworkActivity::signalDeviceWriteUnconfirmed);
     connect(task, &DeviceControlTask::signalPauseConfirmation, this, &NetworkActivity::handleSignalPauseConfirmation);
     connect(task, &DeviceControlTask::signalTaskStatus, this, &NetworkActivity::signalTaskStatus);
     if (controlType == DeviceControlTask::WRITE || controlType == DeviceControlTask::WRITE_DATASUPPLY_IPADDRESS)

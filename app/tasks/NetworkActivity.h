@@ -93,6 +93,7 @@ signals:
     void signalCancelTask(int taskID);
     void signalDeviceReadEnd(const QString &serialNumber, int state);
     void signalDeviceWriteEnd(const QString &serialNumber, int state);
+    void signalDeviceWriteUnconfirmed(const QString &address, const QString &serialNumber);
     void signalDeviceControlTaskEnded();
     void signalDataSupplyNameChanged(const QString &address, const QString &name);
     void signalDataSupplyUniverseChanged(const QString &address, const QString &universe);

@@ -65,6 +65,8 @@ private slots:
     void resolutionChanges_data();
     void resolutionChanges();
     void easyLockMode();
+    void unreadAddressesStayUnread_data();
+    void unreadAddressesStayUnread();
     void protocolVersionAnyCase();
     void sftVersionAnnounces();
     void portTypesAndNumbers();
@@ -172,6 +174,49 @@ void tst_DataSupply::easyLockMode()
     QCOMPARE(f.channels(), QList<int>({0, 4, 8}));
     f.supply->setProperty("EasyLock Mode", "3-Ch In/4-Ch Out");
     QCOMPARE(f.channels(), QList<int>({0, 3, 6}));
+}
+
+void tst_DataSupply::unreadAddressesStayUnread_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("placed"); // where the light with an address ends
+    // The supply starts at DMX address 11 (start 10); the placed light sits at 13.
+    QTest::newRow("DMX Address") << "DMX Address" << QString() << "21" << 23;
+    QTest::newRow("Base Light Number") << "Base Light Number" << QString() << "2" << 19;
+    QTest::newRow("Resolution to 16 bit") << "Resolution" << "8 bit"
+                                          << "16 bit" << 16;
+    QTest::newRow("Resolution to 8 bit") << "Resolution" << "16 bit"
+                                         << "8 bit" << 11;
+    QTest::newRow("EasyLock Mode") << "EasyLock Mode" << "3-Ch In/4-Ch Out"
+                                   << "4-Ch In/Out" << 14;
+}
+
+void tst_DataSupply::unreadAddressesStayUnread()
+{
+    // A light whose address was never read (channel -1) keeps no address
+    // whatever the supply's values do; the light beside it moves as before.
+    QFETCH(QString, name);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, placed);
+    Fixture f({-1, 13});
+    f.supply->setProperty("DMX Address", "11");
+    if (!before.isEmpty())
+        f.supply->setProperty(name, before);
+    f.lights[0]->setChannel(-1);
+    f.lights[1]->setChannel(13);
+    QSignalSpy lightProperty(&f.model, &MapModel::updatedLightProperty);
+    f.supply->setProperty(name, after);
+    QCOMPARE(f.channels(), QList<int>({-1, placed}));
+    QList<quint64> announced;
+    for (const QList<QVariant> &args : lightProperty) {
+        if (args.at(1).toString() == QLatin1String("DMX Address"))
+            announced.append(args.at(0).toULongLong());
+    }
+    QCOMPARE(announced, QList<quint64>({f.lights[1]->uid()}));
+    QCOMPARE(dmxTexts(lightProperty), QStringList({QString::number(placed + 1)}));
 }
 
 void tst_DataSupply::protocolVersionAnyCase()

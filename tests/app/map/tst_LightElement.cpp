@@ -253,6 +253,22 @@ void tst_LightElement::channelSetsDmxAddress()
                               .arg(kLightSerial));
     Light light(&l);
     QCOMPARE(light.getProperty("DMX Address"), QStringLiteral("41"));
+
+    // A light saved before its address was read loads without one; a file
+    // that holds an address property for it keeps that as before.
+    QDomDocument unread(QStringLiteral("map"));
+    QDomElement u = parse(unread, QStringLiteral("<ch>-1</ch>"));
+    Light notRead(&u);
+    QCOMPARE(notRead.channel(), -1);
+    QVERIFY(!notRead.hasProperty("DMX Address"));
+    QDomDocument zero(QStringLiteral("map"));
+    QDomElement z = parse(zero,
+                          QStringLiteral("<sn>%1</sn><ch>-1</ch><properties><DMX_ADDRESS>0</DMX_ADDRESS>"
+                                         "</properties>")
+                              .arg(kLightSerial));
+    Light addressZero(&z);
+    QCOMPARE(addressZero.channel(), -1);
+    QCOMPARE(addressZero.getProperty("DMX Address"), QStringLiteral("0"));
 }
 
 void tst_LightElement::ignoredTags()

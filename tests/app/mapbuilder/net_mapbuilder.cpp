@@ -61,8 +61,10 @@ private slots:
     void cleanupTestCase();
     void discoverAndReadAll();
     void fixtureWriteAndRead();
+    void droppedWriteShowsTheDevicesValue();
     void secondDiscoveryRefreshes();
     void shiftedLightRepliesGiveNoMadeUpAddress();
+    void unansweredAddressReadsLeaveNoAddress();
 
 private:
     bool runJob(const std::function<void()> &start);
@@ -257,6 +259,38 @@ void net_MapBuilder::fixtureWriteAndRead()
     QCOMPARE(m_states.value(0x00120102), 2);
 }
 
+void net_MapBuilder::droppedWriteShowsTheDevicesValue()
+{
+    // As the Settings page applies a new address: the model takes it, then
+    // the write goes out. The device drops every frame of the write, so the
+    // model ends with the address the device still holds.
+    DataSupply *supply = m_model->getDataSupply(0x00150101);
+    QVERIFY(supply);
+    const QString address = supply->getIPAddress();
+    Light *light = m_model->getLight(0x00120102);
+    QVERIFY(light);
+    const QString held = light->getProperty("DMX Address");
+    QVERIFY(!held.isEmpty() && held != QLatin1String("40"));
+    light->setProperty("DMX Address", "40");
+    QVERIFY(m_sim.addFault({{"action", "silence"}, {"type", 0x0101}}) > 0);
+    // The write job's own end: jobs of the test before may still end.
+    QSignalSpy written(NetworkActivity::getInstance(), &NetworkActivity::signalPropertiesChangedCompleted);
+    NetworkActivity::getInstance()->createDeviceControlTask({{address, {"00120102"}}}, DeviceControlTask::FIXTURE,
+                                                            DeviceControlTask::WRITE, {}, 0, {{"DMX Address", "40"}},
+                                                            QString());
+    const bool ended = written.wait(JOB_TIMEOUT_MS) || !written.isEmpty();
+    QSignalSpy readBack(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    QVERIFY(m_sim.clearFaults());
+    QVERIFY(ended);
+    QTRY_COMPARE_WITH_TIMEOUT(light->getProperty("DMX Address"), held, JOB_TIMEOUT_MS);
+    QVERIFY(readBack.wait(JOB_TIMEOUT_MS) || !readBack.isEmpty()); // nothing left running for the next test
+    QCOMPARE(light->channel(), held.toInt() - 1);
+    for (const Expected &e : expectedLights(m_sim.devices())) {
+        if (e.uid == 0x00120102)
+            QCOMPARE(QString::number(e.dmx), held); // the device never took it
+    }
+}
+
 void net_MapBuilder::secondDiscoveryRefreshes()
 {
     const int lights = int(m_model->getLights().size());
@@ -315,6 +349,32 @@ void net_MapBuilder::shiftedLightRepliesGiveNoMadeUpAddress()
             QCOMPARE(light->channel(), e.dmx - 1);
         }
     }
+}
+
+void net_MapBuilder::unansweredAddressReadsLeaveNoAddress()
+{
+    // No fixture answers a memory read: the serial-numbered fixtures are
+    // found but their addresses never arrive.
+    QVERIFY(m_sim.addFault({{"action", "silence"}, {"type", 0x0203}}) > 0);
+    QVERIFY(m_model->clear());
+    const bool ended = runJob([this] { m_builder->discoverAndRead(FIVE, 1); });
+    QVERIFY(m_sim.clearFaults());
+    QVERIFY(ended);
+    QCOMPARE(m_model->getDataSupplys().size(), 2);
+
+    int unread = 0;
+    for (const Expected &e : expectedLights(m_sim.devices())) {
+        Light *light = m_model->getLight(e.uid);
+        QVERIFY2(light, qPrintable(QString::number(e.uid, 16)));
+        if (e.channelAddressed) {
+            QCOMPARE(light->channel(), e.channel);
+            continue;
+        }
+        QCOMPARE(light->channel(), -1);
+        QVERIFY(!light->hasProperty("DMX Address"));
+        ++unread;
+    }
+    QVERIFY(unread > 0);
 }
 
 QTEST_MAIN(net_MapBuilder)

@@ -106,6 +106,7 @@ private slots:
     void nodeCounts();
     void nodesRefreshedInPlaceThenRebuilt();
     void deviceEndStates();
+    void writtenDevicesReadBack();
     void usbFixtureDiscovery();
     void usbReadReply();
     void noModel();
@@ -325,8 +326,9 @@ void tst_MapBuilderResults::channelAddressedLight_data()
     QTest::newRow("base light text counts 0") << quint64(259) << Props{{"Base Light Number", "x"}} << base + 259 << 6;
     QTest::newRow("base light 5") << quint64(259) << Props{{"Base Light Number", "5"}} << base + 259 << 21;
     QTest::newRow("largest channel-addressed uid") << quint64(9999) << Props{} << base + 9999 << 6;
-    QTest::newRow("uid 10000 keeps everything") << quint64(10000) << Props{{"DMX Address", "10"}} << quint64(10000)
-                                                << 6;
+    // A fixture with its own serial number has no address until its own is read.
+    QTest::newRow("uid 10000 waits for its address")
+        << quint64(10000) << Props{{"DMX Address", "10"}} << quint64(10000) << -1;
 }
 
 void tst_MapBuilderResults::channelAddressedLight()
@@ -679,6 +681,53 @@ void tst_MapBuilderResults::deviceEndStates()
     QCOMPARE(states.at(0), (QList<QVariant>{SUPPLY, 2}));
     QCOMPARE(states.at(1), (QList<QVariant>{SUPPLY, 7}));
     QCOMPARE(states.at(2), (QList<QVariant>{FIXTURE, 2}));
+}
+
+void tst_MapBuilderResults::writtenDevicesReadBack()
+{
+    // A write's end is no proof that the device took it: the written network
+    // devices are read back, all of one job's in one read; a USB interface
+    // and devices the model does not hold are not.
+    discoverSupply();
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    auto *usb = new DataSupply(DATASUPPLY_USB, nullptr);
+    usb->setUID(0xABCD1234);
+    usb->setSerialNumber(0xABCD1234);
+    QVERIFY(m_model->addDataSupply(usb));
+    m_activityCalls.clear();
+    const QString fixture = QString::number(FIXTURE, 16);
+    m_builder->handleDeviceWriteEnd("00150001", 2);
+    m_builder->handleDeviceWriteEnd(fixture, 2);
+    m_builder->handleDeviceWriteEnd(fixture, 2);
+    m_builder->handleDeviceWriteEnd("00000042", 2);
+    m_builder->handleDeviceWriteEnd(usb->getSerialNumberString(), 2);
+    auto jobs = [this] {
+        QList<QVariantList> found;
+        for (const auto &call : m_activityCalls.calls())
+            if (call.first == QLatin1String("createDeviceControlTask"))
+                found.append(call.second);
+        return found;
+    };
+    QVERIFY(jobs().isEmpty()); // once control returns
+    QTRY_COMPARE(jobs().size(), 1);
+    const QVariantList job = jobs().first();
+    using Table = QHash<QString, QList<QString>>;
+    QCOMPARE(job.at(0).value<Table>(), (Table{{IP, {"00150001", fixture}}}));
+    QCOMPARE(job.at(1).value<DeviceControlTask::DeviceType>(), DeviceControlTask::ALL);
+    QCOMPARE(job.at(2).value<DeviceControlTask::DeviceControlType>(), DeviceControlTask::READ);
+    QCOMPARE(job.at(3).value<QList<QString>>(),
+             (QList<QString>{"address", "output", "settings", "information", "statistics"}));
+
+    // A read's end asks for nothing more.
+    m_activityCalls.clear();
+    m_builder->handleDeviceReadEnd("00150001", 2);
+    QCoreApplication::processEvents();
+    QVERIFY(jobs().isEmpty());
+
+    // A write that failed part way is read back too.
+    emit m_activity->signalDeviceWriteUnconfirmed(IP, fixture);
+    QTRY_COMPARE(jobs().size(), 1);
+    QCOMPARE(jobs().first().at(0).value<Table>(), (Table{{IP, {fixture}}}));
 }
 
 // ---------------------------------------------------------------------- USB

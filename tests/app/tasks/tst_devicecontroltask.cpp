@@ -5,6 +5,7 @@
 
 #include "dictionary/TimeScale.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -683,6 +684,7 @@ void tst_DeviceControlTask::propertyWrite()
     const Properties properties{{QStringLiteral("Name"), QStringLiteral("Completed")}};
     Task task(devices, QString(), Task::FIXTURE, Task::WRITE, {}, 0, properties);
     QSignalSpy deviceEnds(&task, &Task::signalWriteDeviceEnd);
+    QSignalSpy unconfirmed(&task, &Task::signalWriteDeviceUnconfirmed);
     QSignalSpy logged(&task, &Task::signalLog);
     QSignalSpy ended(&task, &Task::signalEnd);
     QSignalSpy status(&task, &Task::signalTaskStatus);
@@ -694,6 +696,12 @@ void tst_DeviceControlTask::propertyWrite()
                  .arg(success ? QString() : QStringLiteral("[ERROR]"))
                  .arg(id));
     QCOMPARE(deviceEnds.count(), success ? 2 : 0);
+    // A failed run may have written some of them: each is named for a read-back.
+    QSet<QString> named;
+    for (const QList<QVariant> &args : unconfirmed)
+        named.insert(args.at(0).toString() + QLatin1Char('/') + args.at(1).toString());
+    QCOMPARE(named, success ? QSet<QString>() : QSet<QString>({"10.0.0.5/00001234", "10.0.0.5/00001235"}));
+    QCOMPARE(unconfirmed.count(), success ? 0 : 2);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(statuses(status).last(), QStringLiteral("Ended"));
 }
