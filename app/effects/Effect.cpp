@@ -476,6 +476,26 @@ void Effect::baseClassGetDomElement(QDomElement element)
     appendKey(doc, element, QStringLiteral("endcyclecount"), QString::number(m_endcyclecount));
 }
 
+QDomElement Effect::effectElement(QDomDocument &doc)
+{
+    QDomElement element = doc.createElement(QStringLiteral("effect"));
+    baseClassGetDomElement(element);
+    return element;
+}
+
+void Effect::loadKeys(QDomElement *element)
+{
+    if (!element || element->isNull())
+        return;
+    baseClassLoad(element);
+    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling())
+        readKey(s_parseMap.value(node.nodeName()), node.firstChild().nodeValue());
+}
+
+void Effect::readKey(int, const QString &)
+{
+}
+
 void Effect::save(QTextStream &stream)
 {
     QDomDocument doc;

@@ -186,6 +186,12 @@ protected:
     void fadeByTransparency(ZQColor &color, QColor &screen) const;
     // The same on each colour's own alpha.
     void scaleAlphas(ZQColor &color, QColor &screen) const;
+    // A new <effect> element holding the keys every kind writes.
+    QDomElement effectElement(QDomDocument &doc);
+    // Reads the keys every kind has, then hands each child's key number and
+    // text to readKey.
+    void loadKeys(QDomElement *element);
+    virtual void readKey(int key, const QString &value);
     // b over a at t, and the same of their screen colours, the alpha faded
     // by the two transparent flags and then scaled by the transparency.
     void blendPair(const ZQColor &a, const ZQColor &b, const QColor &screenA, const QColor &screenB, double t,
