@@ -2,6 +2,7 @@
 
 #include "CollapsedLightArray.h"
 #include "EffectClock.h"
+#include "EffectLightList.h"
 #include "Light.h"
 #include "MapModel.h"
 #include "ZQColorPickerUtils.h"
@@ -474,6 +475,17 @@ void Effect::baseClassGetDomElement(QDomElement element)
     appendKey(doc, element, QStringLiteral("endlinkstart"), m_endlinkstart ? "1" : "0");
     appendKey(doc, element, QStringLiteral("endlinkoffset"), number(m_endlinkoffset));
     appendKey(doc, element, QStringLiteral("endcyclecount"), QString::number(m_endcyclecount));
+}
+
+void Effect::refreshGroupLights(Group *&group, EffectLightList &lights, int &lightCount) const
+{
+    group = m_model ? m_model->getGroup(m_gid) : nullptr;
+    if (!group) {
+        lights.clear();
+        lightCount = 0;
+        return;
+    }
+    lights.resolve(m_model);
 }
 
 QDomElement Effect::effectElement(QDomDocument &doc)

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class EffectLightList;
+class Group;
 class Light;
 class MapModel;
 struct CollapsedLightArray;
@@ -177,6 +179,9 @@ protected:
     // frame and before other uses of the held pointers.
     void refreshLightsIfStale();
     virtual void refreshLights() {}
+    // refreshLights of the kinds that keep their own light list: the group
+    // looked up again and the lights by uid, or none without the group.
+    void refreshGroupLights(Group *&group, EffectLightList &lights, int &lightCount) const;
     // Alpha of a fade from a start to an end at x (0 to 1) when either end is
     // transparent: 0 for both, x for a transparent start, 1 - x for a
     // transparent end, 1 for neither.

@@ -35,13 +35,7 @@ bool SparkleEffect::init()
 
 void SparkleEffect::refreshLights()
 {
-    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
-    if (!m_group) {
-        m_lights.clear();
-        m_lightCount = 0;
-        return;
-    }
-    m_lights.resolve(m_model);
+    refreshGroupLights(m_group, m_lights, m_lightCount);
 }
 
 void SparkleEffect::setSparkleColor(ZQColor color)
@@ -133,14 +127,14 @@ void SparkleEffect::internalUpdateLights()
     }
 }
 
-QDomElement SparkleEffect::getDomElement(QDomDocument doc)
+QString SparkleEffect::sparkleColorText() const
 {
-    QDomElement element = effectElement(doc);
-    appendRateKeys(doc, element);
-    appendKey(doc, element, QStringLiteral("sparklecolor"), m_sparkleColor.aName());
-    appendKey(doc, element, QStringLiteral("bgcolor"), m_bgColor.aName());
-    appendTransparencyKeys(doc, element);
-    return element;
+    return m_sparkleColor.aName();
+}
+
+QString SparkleEffect::bgColorText() const
+{
+    return m_bgColor.aName();
 }
 
 void SparkleEffect::readKey(int key, const QString &value)

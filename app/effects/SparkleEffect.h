@@ -20,7 +20,6 @@ class SparkleEffect : public SparklingEffect
 public:
     SparkleEffect(MapModel *model, quint64 gid, QDomElement *element);
 
-    QDomElement getDomElement(QDomDocument doc) override;
     int getTypeId() override { return 9; }
     bool init() override;
     void internalUpdateLights() override;
@@ -34,6 +33,8 @@ public:
 
 protected:
     void readKey(int key, const QString &value) override;
+    QString sparkleColorText() const override;
+    QString bgColorText() const override;
 
 private:
     void refreshLights() override;

@@ -101,14 +101,14 @@ void SparkleGroupEffect::internalUpdateLights()
     }
 }
 
-QDomElement SparkleGroupEffect::getDomElement(QDomDocument doc)
+QString SparkleGroupEffect::sparkleColorText() const
 {
-    QDomElement element = effectElement(doc);
-    appendRateKeys(doc, element);
-    appendKey(doc, element, QStringLiteral("sparklecolor"), m_sparkleColor.name());
-    appendKey(doc, element, QStringLiteral("bgcolor"), m_bgColor.name());
-    appendTransparencyKeys(doc, element);
-    return element;
+    return m_sparkleColor.name();
+}
+
+QString SparkleGroupEffect::bgColorText() const
+{
+    return m_bgColor.name();
 }
 
 void SparkleGroupEffect::readKey(int key, const QString &value)

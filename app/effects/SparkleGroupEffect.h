@@ -21,7 +21,6 @@ class SparkleGroupEffect : public SparklingEffect
 public:
     SparkleGroupEffect(MapModel *model, quint64 gid, QDomElement *element);
 
-    QDomElement getDomElement(QDomDocument doc) override;
     int getTypeId() override { return 10; }
     bool init() override;
     void internalUpdateLights() override;
@@ -33,6 +32,8 @@ public:
 
 protected:
     void readKey(int key, const QString &value) override;
+    QString sparkleColorText() const override;
+    QString bgColorText() const override;
 
 private:
     QColor m_sparkleColor;

@@ -32,17 +32,17 @@ void SparklingEffect::burst(int count)
     m_burstDelay = qint32(EffectRandom::below(EffectRandom::burstSpan(m_cycleTime)));
 }
 
-void SparklingEffect::appendRateKeys(QDomDocument &doc, QDomElement &element) const
+QDomElement SparklingEffect::getDomElement(QDomDocument doc)
 {
+    QDomElement element = effectElement(doc);
     appendKey(doc, element, QStringLiteral("decay"), QString::number(m_decayRate));
     appendKey(doc, element, QStringLiteral("density"), QString::number(m_density));
     appendKey(doc, element, QStringLiteral("cycletime"), number(m_cycleTime));
-}
-
-void SparklingEffect::appendTransparencyKeys(QDomDocument &doc, QDomElement &element) const
-{
+    appendKey(doc, element, QStringLiteral("sparklecolor"), sparkleColorText());
+    appendKey(doc, element, QStringLiteral("bgcolor"), bgColorText());
     appendKey(doc, element, QStringLiteral("sparkletrans"), m_sparkleTransparency ? "1" : "0");
     appendKey(doc, element, QStringLiteral("bgtrans"), m_bgTransparency ? "1" : "0");
+    return element;
 }
 
 void SparklingEffect::load(QDomElement *element)

@@ -15,6 +15,7 @@ class SparklingEffect : public Effect
     Q_OBJECT
 
 public:
+    QDomElement getDomElement(QDomDocument doc) override;
     quint32 getCycleTimeMS() const override;
     void load(QDomElement *element) override;
 
@@ -38,10 +39,9 @@ protected:
     // Lights a random number of the count places and picks the next delay.
     void burst(int count);
 
-    // Appends decay, density and cycletime.
-    void appendRateKeys(QDomDocument &doc, QDomElement &element) const;
-    // Appends sparkletrans and bgtrans.
-    void appendTransparencyKeys(QDomDocument &doc, QDomElement &element) const;
+    // The colours as the kind writes them.
+    virtual QString sparkleColorText() const = 0;
+    virtual QString bgColorText() const = 0;
     // The shared keys: decay, density, transparencies.
     void readKey(int key, const QString &value) override;
 

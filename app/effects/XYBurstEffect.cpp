@@ -14,11 +14,11 @@ XYBurstEffect::XYBurstEffect(MapModel *model, quint64 gid, QDomElement *element)
 
 bool XYBurstEffect::init()
 {
-    double spanX, spanY;
-    if (!placeOnGroup(spanX, spanY))
+    const std::optional<QSizeF> span = placeOnGroup();
+    if (!span)
         return true;
-    const double hx = spanX * 0.5;
-    const double hy = spanY * 0.5;
+    const double hx = span->width() * 0.5;
+    const double hy = span->height() * 0.5;
     m_radius = std::sqrt(hx * hx + hy * hy);
     m_distance.assign(size_t(std::max(m_lightCount, 0)), 0.0);
     for (int i = 0; i < m_lightCount; ++i) {

@@ -13,13 +13,13 @@ quint32 XYCentredEffect::getCycleTimeMS() const
     return quint32(truncate(m_cycleTime * 1000));
 }
 
-bool XYCentredEffect::placeOnGroup(double &spanX, double &spanY)
+std::optional<QSizeF> XYCentredEffect::placeOnGroup()
 {
     m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
     if (!m_group) {
         m_lights.clear();
         m_lightCount = 0;
-        return false;
+        return std::nullopt;
     }
     m_lights.assign(m_group);
     m_lightCount = m_lights.size();
@@ -27,21 +27,15 @@ bool XYCentredEffect::placeOnGroup(double &spanX, double &spanY)
     m_group->getBounds(minX, minY, maxX, maxY);
     m_centreMapX = m_centerX * 12 + minX;
     m_centreMapY = m_centerY * 12 + minY;
-    spanX = maxX - minX;
-    spanY = maxY - minY;
-    m_outputSize = QStringLiteral("%1 x %2").arg(truncate(spanX) / 12 + 1).arg(truncate(spanY) / 12 + 1);
-    return true;
+    const QSizeF span(maxX - minX, maxY - minY);
+    m_outputSize =
+        QStringLiteral("%1 x %2").arg(truncate(span.width()) / 12 + 1).arg(truncate(span.height()) / 12 + 1);
+    return span;
 }
 
 void XYCentredEffect::refreshLights()
 {
-    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
-    if (!m_group) {
-        m_lights.clear();
-        m_lightCount = 0;
-        return;
-    }
-    m_lights.resolve(m_model);
+    refreshGroupLights(m_group, m_lights, m_lightCount);
 }
 
 void XYCentredEffect::setCycleTime(double seconds)

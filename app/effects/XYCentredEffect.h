@@ -4,6 +4,10 @@
 #include "EffectLightList.h"
 #include "HueWheel.h"
 
+#include <QSizeF>
+
+#include <optional>
+
 class Group;
 
 // What the rainbows around a centre point share: the group's lights, a
@@ -33,9 +37,9 @@ protected:
     XYCentredEffect(MapModel *model, quint64 gid);
 
     // Takes the group's lights, places the centre on the map and sets the
-    // output size; gives the group's extent. False (and no lights) without
-    // a group.
-    bool placeOnGroup(double &spanX, double &spanY);
+    // output size; gives the group's extent, none (and no lights) without a
+    // group.
+    std::optional<QSizeF> placeOnGroup();
     void appendCentreKeys(QDomDocument &doc, QDomElement &element) const;
     // The shared keys: cycle time and centre.
     void readKey(int key, const QString &value) override;

@@ -15,9 +15,7 @@ XYSpiralEffect::XYSpiralEffect(MapModel *model, quint64 gid, QDomElement *elemen
 
 bool XYSpiralEffect::init()
 {
-    double spanX, spanY;
-    const bool placed = placeOnGroup(spanX, spanY);
-    if (placed) {
+    if (placeOnGroup()) {
         m_baseHue.assign(size_t(std::max(m_lightCount, 0)), 0);
         emit updateOutputSizeLabel(m_outputSize);
     }
