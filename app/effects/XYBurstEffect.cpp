@@ -25,9 +25,9 @@ bool XYBurstEffect::init()
         Light *light = m_lights[i];
         if (!light)
             continue;
-        const Geometry g = light->geometry();
-        const double dx = g.x - m_centreMapX;
-        const double dy = g.y - m_centreMapY;
+        const QPointF d = fromCentre(light);
+        const double dx = d.x();
+        const double dy = d.y();
         m_distance[size_t(i)] = std::sqrt(dx * dx + dy * dy) / m_radius;
     }
     emit updateOutputSizeLabel(m_outputSize);

@@ -1,6 +1,7 @@
 #include "XYCentredEffect.h"
 
 #include "Group.h"
+#include "Light.h"
 #include "MapModel.h"
 
 XYCentredEffect::XYCentredEffect(MapModel *model, quint64 gid)
@@ -54,6 +55,12 @@ void XYCentredEffect::setCenterY(double y)
 {
     m_centerY = y;
     init();
+}
+
+QPointF XYCentredEffect::fromCentre(const Light *light) const
+{
+    const Geometry g = light->geometry();
+    return QPointF(g.x - m_centreMapX, g.y - m_centreMapY);
 }
 
 void XYCentredEffect::appendCentreKeys(QDomDocument &doc, QDomElement &element) const

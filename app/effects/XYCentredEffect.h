@@ -4,11 +4,13 @@
 #include "EffectLightList.h"
 #include "HueWheel.h"
 
+#include <QPointF>
 #include <QSizeF>
 
 #include <optional>
 
 class Group;
+class Light;
 
 // What the rainbows around a centre point share: the group's lights, a
 // centre given in map cells from the group's corner, the output size in
@@ -40,6 +42,8 @@ protected:
     // output size; gives the group's extent, none (and no lights) without a
     // group.
     std::optional<QSizeF> placeOnGroup();
+    // The light's offset from the centre on the map.
+    QPointF fromCentre(const Light *light) const;
     void appendCentreKeys(QDomDocument &doc, QDomElement &element) const;
     // The shared keys: cycle time and centre.
     void readKey(int key, const QString &value) override;

@@ -34,9 +34,9 @@ void XYSpiralEffect::setInternalTwist(int twist)
         Light *light = m_lights[i];
         if (!light)
             continue;
-        const Geometry g = light->geometry();
-        const double dx = g.x - m_centreMapX;
-        const double dy = g.y - m_centreMapY;
+        const QPointF d = fromCentre(light);
+        const double dx = d.x();
+        const double dy = d.y();
         const qint64 radial = twist == 0 ? 0 : truncate(std::sqrt(dx * dx + dy * dy) / twist * 40.0);
         const qint64 angle = truncate(std::atan2(dy, dx) * arms / M_PI);
         qint64 sum = m_cw ? radial - angle : radial + angle;
