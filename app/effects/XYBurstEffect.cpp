@@ -26,9 +26,7 @@ bool XYBurstEffect::init()
         if (!light)
             continue;
         const QPointF d = fromCentre(light);
-        const double dx = d.x();
-        const double dy = d.y();
-        m_distance[size_t(i)] = std::sqrt(dx * dx + dy * dy) / m_radius;
+        m_distance[size_t(i)] = std::sqrt(d.x() * d.x() + d.y() * d.y()) / m_radius;
     }
     emit updateOutputSizeLabel(m_outputSize);
     return true;
