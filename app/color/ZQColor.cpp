@@ -22,6 +22,49 @@ inline bool isWhiteConfiguration(ColorUtils::ChannelConfiguration c)
         || c == ColorUtils::yW4;
 }
 
+// RGB fractions of a hue in sectors of 60 degrees (0 to 6), saturation and
+// value.
+void hsvSectorToRgb(double h, double s, double v, double &r, double &g, double &b)
+{
+    const int i = int(h);
+    const double f = h - i;
+    const double p = v * (1.0 - s);
+    const double q = v * (1.0 - s * f);
+    const double t = v * (1.0 - s * (1.0 - f));
+    switch (i) {
+    case 0:
+        r = v;
+        g = t;
+        b = p;
+        break;
+    case 1:
+        r = q;
+        g = v;
+        b = p;
+        break;
+    case 2:
+        r = p;
+        g = v;
+        b = t;
+        break;
+    case 3:
+        r = p;
+        g = q;
+        b = v;
+        break;
+    case 4:
+        r = t;
+        g = p;
+        b = v;
+        break;
+    default:
+        r = v;
+        g = p;
+        b = q;
+        break;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -452,44 +495,8 @@ ZQColor ZQColor::toRgb16() const
             const double s = fraction(c.saturation);
             const double v = fraction(c.value);
             const double h = (c.hue == -1 || c.hue == 36000) ? 0.0 : c.hue / 6000.0;
-            const int i = int(h);
-            const double f = h - i;
-            const double p = v * (1.0 - s);
-            const double q = v * (1.0 - s * f);
-            const double t = v * (1.0 - s * (1.0 - f));
             double r, g, b;
-            switch (i) {
-            case 0:
-                r = v;
-                g = t;
-                b = p;
-                break;
-            case 1:
-                r = q;
-                g = v;
-                b = p;
-                break;
-            case 2:
-                r = p;
-                g = v;
-                b = t;
-                break;
-            case 3:
-                r = p;
-                g = q;
-                b = v;
-                break;
-            case 4:
-                r = t;
-                g = p;
-                b = v;
-                break;
-            default:
-                r = v;
-                g = p;
-                b = q;
-                break;
-            }
+            hsvSectorToRgb(h, s, v, r, g, b);
             result.m_components.rgb.red = wordF(r);
             result.m_components.rgb.green = wordF(g);
             result.m_components.rgb.blue = wordF(b);
