@@ -88,12 +88,10 @@ using Tableau = ColorConversion::Tableau;
 using AnswerRows = ColorConversion::AnswerRows;
 using FixedColumns = ColorConversion::FixedColumns;
 
-// Levels of n channels for (x, y); false when n does not fit the tableau.
-bool solve(const double *X, const double *Y, const double *Z, int n, QPointF point, bool dimensionless, double *level)
+// Phase one's tableau: the channels' X, Y and Z as balance rows, the target
+// (x, y) at the channels' summed luminance (nudged off zero), the objective.
+void setUpTableau(Tableau &t, const double *X, const double *Y, const double *Z, int n, QPointF point)
 {
-    std::fill(level, level + n, 0.0);
-    if (n <= 0 || n > kMaxPoints)
-        return false;
     double Ysum = 0.0;
     for (int i = 0; i < n; ++i)
         Ysum += Y[i];
@@ -104,7 +102,6 @@ bool solve(const double *X, const double *Y, const double *Z, int n, QPointF poi
     Yt += e;
     Zt += e;
 
-    Tableau t;
     t.reset(n + 4, n + 2);
     const int last = n + 1;
     for (int i = 0; i < n; ++i) {
@@ -118,6 +115,33 @@ bool solve(const double *X, const double *Y, const double *Z, int n, QPointF poi
     t[n + 2][last] = Yt;
     t[n + 3][last] = Zt;
     t[0][last] = -(Xt + Yt + Zt);
+}
+
+// The channel levels of the final basis, relative to the objective when
+// dimensionless.
+void readLevels(const Tableau &t, const AnswerRows &answer, int n, bool dimensionless, double *level)
+{
+    const int last = n + 1;
+    for (int k = 0; k < n; ++k) {
+        const int r = answer.row[k];
+        level[k] = r == 0 ? 0.0 : t[r][last] / t[r][k];
+    }
+    if (dimensionless) {
+        const double objective = t[0][last];
+        for (int k = 0; k < n; ++k)
+            level[k] = -level[k] / objective;
+    }
+}
+
+// Levels of n channels for (x, y); false when n does not fit the tableau.
+bool solve(const double *X, const double *Y, const double *Z, int n, QPointF point, bool dimensionless, double *level)
+{
+    std::fill(level, level + n, 0.0);
+    if (n <= 0 || n > kMaxPoints)
+        return false;
+    Tableau t;
+    setUpTableau(t, X, Y, Z, n, point);
+    const int last = n + 1;
     AnswerRows answer;
     answer.size = n + 2;
     std::fill(answer.row, answer.row + answer.size, 0);
@@ -186,15 +210,7 @@ bool solve(const double *X, const double *Y, const double *Z, int n, QPointF poi
             break;
     }
 
-    for (int k = 0; k < n; ++k) {
-        const int r = answer.row[k];
-        level[k] = r == 0 ? 0.0 : t[r][last] / t[r][k];
-    }
-    if (dimensionless) {
-        const double objective = t[0][last];
-        for (int k = 0; k < n; ++k)
-            level[k] = -level[k] / objective;
-    }
+    readLevels(t, answer, n, dimensionless, level);
     return true;
 }
 
