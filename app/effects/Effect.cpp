@@ -370,84 +370,88 @@ void Effect::baseClassLoad(QDomElement *element)
         const int id = s_parseMap.value(node.nodeName(), 0);
         if (id < 2 || id > 22)
             continue;
-        const QString v = node.firstChild().nodeValue();
-        bool ok = false;
-        switch (id) {
-        case 2:
-            m_type = v;
-            break;
-        case 3:
-            m_name = v;
-            break;
-        case 4:
-            m_eid = readUInt(v, NoEid);
-            break;
-        case 5: {
-            const qulonglong gid = v.toULongLong(&ok);
-            m_gid = ok ? quint64(gid) : NoGroup;
-            init();
-            break;
-        }
-        case 6:
-            m_transparency = readDouble(v, 0.0);
-            break;
-        case 7:
-            m_priority = readUInt(v, 0);
-            break;
-        case 8:
-            m_begin = readUInt(v, 0);
-            break;
-        case 9:
-            m_end = readUInt(v, 0);
-            break;
-        case 10:
-            m_fadein = readUInt(v, 0);
-            break;
-        case 11:
-            m_fadeout = readUInt(v, 0);
-            break;
-        case 12: {
-            const int t = v.toInt(&ok);
-            m_starttype = ok ? t : 0;
-            break;
-        }
-        case 13:
-            m_startfixedtime = readUInt(v, 0);
-            break;
-        case 14:
-            m_startlinkeid = readUInt(v, NoEid);
-            break;
-        case 15: {
-            const int t = v.toInt(&ok);
-            m_startlinkstart = !(ok && t == 0);
-            break;
-        }
-        case 16:
-            m_startlinkoffset = readDouble(v, 0.0);
-            break;
-        case 17: {
-            const int t = v.toInt(&ok);
-            m_endtype = ok ? t : 0;
-            break;
-        }
-        case 18:
-            m_endfixedtime = readUInt(v, 0);
-            break;
-        case 19:
-            m_endlinkeid = readUInt(v, NoEid);
-            break;
-        case 20: {
-            const int t = v.toInt(&ok);
-            m_endlinkstart = !(ok && t == 0);
-            break;
-        }
-        case 21:
-            m_endlinkoffset = readDouble(v, 0.0);
-            break;
-        case 22:
-            m_endcyclecount = readUInt(v, 1);
-            break;
-        }
+        readBaseKey(id, node.firstChild().nodeValue());
+    }
+}
+
+void Effect::readBaseKey(int id, const QString &v)
+{
+    bool ok = false;
+    switch (id) {
+    case 2:
+        m_type = v;
+        break;
+    case 3:
+        m_name = v;
+        break;
+    case 4:
+        m_eid = readUInt(v, NoEid);
+        break;
+    case 5: {
+        const qulonglong gid = v.toULongLong(&ok);
+        m_gid = ok ? quint64(gid) : NoGroup;
+        init();
+        break;
+    }
+    case 6:
+        m_transparency = readDouble(v, 0.0);
+        break;
+    case 7:
+        m_priority = readUInt(v, 0);
+        break;
+    case 8:
+        m_begin = readUInt(v, 0);
+        break;
+    case 9:
+        m_end = readUInt(v, 0);
+        break;
+    case 10:
+        m_fadein = readUInt(v, 0);
+        break;
+    case 11:
+        m_fadeout = readUInt(v, 0);
+        break;
+    case 12: {
+        const int t = v.toInt(&ok);
+        m_starttype = ok ? t : 0;
+        break;
+    }
+    case 13:
+        m_startfixedtime = readUInt(v, 0);
+        break;
+    case 14:
+        m_startlinkeid = readUInt(v, NoEid);
+        break;
+    case 15: {
+        const int t = v.toInt(&ok);
+        m_startlinkstart = !(ok && t == 0);
+        break;
+    }
+    case 16:
+        m_startlinkoffset = readDouble(v, 0.0);
+        break;
+    case 17: {
+        const int t = v.toInt(&ok);
+        m_endtype = ok ? t : 0;
+        break;
+    }
+    case 18:
+        m_endfixedtime = readUInt(v, 0);
+        break;
+    case 19:
+        m_endlinkeid = readUInt(v, NoEid);
+        break;
+    case 20: {
+        const int t = v.toInt(&ok);
+        m_endlinkstart = !(ok && t == 0);
+        break;
+    }
+    case 21:
+        m_endlinkoffset = readDouble(v, 0.0);
+        break;
+    case 22:
+        m_endcyclecount = readUInt(v, 1);
+        break;
     }
 }
 

@@ -231,6 +231,8 @@ protected:
     QDateTime m_startDateTime;
 
 private:
+    // One of the keys every kind has (2 to 22).
+    void readBaseKey(int id, const QString &v);
     int beginProperty() const { return int(m_begin); }
     void setBeginProperty(int t);
     int endProperty() const { return int(m_end); }
