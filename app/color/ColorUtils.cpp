@@ -574,67 +574,46 @@ void ColorUtils::applySaturationBlending(double *yxy, SaturationBlend source, Sa
     xyFromuvPrime(nu, nv, yxy[1], yxy[2]);
 }
 
-void ColorUtils::convertYxyToNChannel(const double *yxy, QList<double> *levels, ChannelConfiguration configuration,
-                                      TintlockProfileID profile, int gamutType, bool clipToGamut, SaturationBlend blend)
+namespace {
+
+// Two channels sit at entries 0 and 2 of the set: the mix nearest (x, y) on
+// the line between their chromaticities, the larger level at 1.
+void twoChannelLevels(const QList<double> &X, const QList<double> &Yv, const QList<double> &Z, double x, double y,
+                      double &la, double &lb)
 {
-    const int n = configChannelCount(configuration);
-    if (n == 0 || !levels)
-        return;
-    if (levels->size() < n)
-        levels->resize(n);
-
-    const Tristimulus *set = TristimulusFactory::getInstance()->getTristimulus(profile, configuration, gamutType);
-    double target[3] = {yxy[0], yxy[1], yxy[2]};
-    if (clipToGamut)
-        set->closestPtOnGamut(yxy[1], yxy[2], target[1], target[2]);
-    const SaturationBlend targetBlend = calculateSaturationBlending(target, configuration, profile, gamutType);
-    applySaturationBlending(target, blend, targetBlend, configuration, profile, gamutType);
-
-    const double Y = yxy[0];
-    if (n == 1) {
-        (*levels)[0] = Y;
-        return;
-    }
-
-    const QList<double> &X = set->getX();
-    const QList<double> &Yv = set->getY();
-    const QList<double> &Z = set->getZ();
-    const double x = target[1];
-    const double y = target[2];
-
-    if (n == 2) {
-        // Two channels sit at entries 0 and 2: the mix nearest the target on
-        // the line between their chromaticities, the larger level at Y.
-        const double sa = valueAt(X, 0) + valueAt(Yv, 0) + valueAt(Z, 0);
-        const double sb = valueAt(X, 2) + valueAt(Yv, 2) + valueAt(Z, 2);
-        double la = 0.0, lb = 0.0;
-        if (sa > 0.0 && sb > 0.0) {
-            const QPointF ca(valueAt(X, 0) / sa, valueAt(Yv, 0) / sa);
-            const QPointF cb(valueAt(X, 2) / sb, valueAt(Yv, 2) / sb);
-            QPointF nearest;
-            minDistance(ca, cb, QPointF(x, y), nearest);
-            const double span = length_squared(ca, cb);
-            double w = span > 0.0 ? std::sqrt(length_squared(ca, nearest) / span) : 0.0;
-            if (!(w >= 0.0))
-                w = 0.0;
-            w = std::min(w, 1.0);
-            la = (1.0 - w) / sa;
-            lb = w / sb;
-            const double top = std::max(la, lb);
-            if (top > 0.0) {
-                la /= top;
-                lb /= top;
-            }
-        } else if (sa > 0.0) {
-            la = 1.0;
-        } else if (sb > 0.0) {
-            lb = 1.0;
+    const double sa = valueAt(X, 0) + valueAt(Yv, 0) + valueAt(Z, 0);
+    const double sb = valueAt(X, 2) + valueAt(Yv, 2) + valueAt(Z, 2);
+    la = 0.0;
+    lb = 0.0;
+    if (sa > 0.0 && sb > 0.0) {
+        const QPointF ca(valueAt(X, 0) / sa, valueAt(Yv, 0) / sa);
+        const QPointF cb(valueAt(X, 2) / sb, valueAt(Yv, 2) / sb);
+        QPointF nearest;
+        ColorUtils::minDistance(ca, cb, QPointF(x, y), nearest);
+        const double span = length_squared(ca, cb);
+        double w = span > 0.0 ? std::sqrt(length_squared(ca, nearest) / span) : 0.0;
+        if (!(w >= 0.0))
+            w = 0.0;
+        w = std::min(w, 1.0);
+        la = (1.0 - w) / sa;
+        lb = w / sb;
+        const double top = std::max(la, lb);
+        if (top > 0.0) {
+            la /= top;
+            lb /= top;
         }
-        (*levels)[0] = la * Y;
-        (*levels)[1] = lb * Y;
-        return;
+    } else if (sa > 0.0) {
+        la = 1.0;
+    } else if (sb > 0.0) {
+        lb = 1.0;
     }
+}
 
+// Levels of n channels (3 or more) for (x, y) of the most light: each pair of
+// channels solved with the others at 0 or 1; best holds n levels.
+void brightestChannelLevels(int n, const QList<double> &X, const QList<double> &Yv, const QList<double> &Z, double x,
+                            double y, double *best)
+{
     const double z = 1.0 - x - y;
     double Q[8], P[8], Yk[8];
     for (int k = 0; k < n; ++k) {
@@ -643,7 +622,6 @@ void ColorUtils::convertYxyToNChannel(const double *yxy, QList<double> *levels, 
         P[k] = (y / z) * valueAt(Z, k) - Yk[k];
     }
 
-    double best[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     double bestY = 0.0;
     int others[8];
     const int patterns = (1 << (n - 2)) - 1;
@@ -704,6 +682,48 @@ void ColorUtils::convertYxyToNChannel(const double *yxy, QList<double> *levels, 
             }
         }
     }
+}
+
+} // namespace
+
+void ColorUtils::convertYxyToNChannel(const double *yxy, QList<double> *levels, ChannelConfiguration configuration,
+                                      TintlockProfileID profile, int gamutType, bool clipToGamut, SaturationBlend blend)
+{
+    const int n = configChannelCount(configuration);
+    if (n == 0 || !levels)
+        return;
+    if (levels->size() < n)
+        levels->resize(n);
+
+    const Tristimulus *set = TristimulusFactory::getInstance()->getTristimulus(profile, configuration, gamutType);
+    double target[3] = {yxy[0], yxy[1], yxy[2]};
+    if (clipToGamut)
+        set->closestPtOnGamut(yxy[1], yxy[2], target[1], target[2]);
+    const SaturationBlend targetBlend = calculateSaturationBlending(target, configuration, profile, gamutType);
+    applySaturationBlending(target, blend, targetBlend, configuration, profile, gamutType);
+
+    const double Y = yxy[0];
+    if (n == 1) {
+        (*levels)[0] = Y;
+        return;
+    }
+
+    const QList<double> &X = set->getX();
+    const QList<double> &Yv = set->getY();
+    const QList<double> &Z = set->getZ();
+    const double x = target[1];
+    const double y = target[2];
+
+    if (n == 2) {
+        double la, lb;
+        twoChannelLevels(X, Yv, Z, x, y, la, lb);
+        (*levels)[0] = la * Y;
+        (*levels)[1] = lb * Y;
+        return;
+    }
+
+    double best[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    brightestChannelLevels(n, X, Yv, Z, x, y, best);
     for (int k = 0; k < n; ++k)
         (*levels)[k] = best[k] * Y;
 }

@@ -1,37 +1,17 @@
 #include "CrossFadeEffect.h"
 
 #include "CollapsedLightArray.h"
-#include "Group.h"
-#include "MapModel.h"
 #include "ZQColorPickerUtils.h"
 
 using ZQColorPickerLib::ZQColorPickerUtils;
 
 CrossFadeEffect::CrossFadeEffect(MapModel *model, quint64 gid, QDomElement *element)
-    : Effect(model, gid)
+    : TimedFadeEffect(model, gid)
     , m_startcolor(Qt::green)
     , m_endcolor(Qt::red)
 {
     m_type = QStringLiteral("Cross Fade");
     load(element);
-}
-
-quint32 CrossFadeEffect::getCycleTimeMS() const
-{
-    return quint32(truncate(m_time * 1000));
-}
-
-bool CrossFadeEffect::init()
-{
-    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
-    m_lightArray = m_group ? m_group->getCollapsedLightArray() : nullptr;
-    return true;
-}
-
-void CrossFadeEffect::setTime(double seconds)
-{
-    m_time = seconds;
-    reportCycleTime();
 }
 
 void CrossFadeEffect::internalUpdateLights()
@@ -55,43 +35,25 @@ void CrossFadeEffect::internalUpdateLights()
 
 QDomElement CrossFadeEffect::getDomElement(QDomDocument doc)
 {
-    QDomElement element = doc.createElement(QStringLiteral("effect"));
-    baseClassGetDomElement(element);
+    QDomElement element = effectElement(doc);
     appendKey(doc, element, QStringLiteral("startcolor"), m_startcolor.aName());
     appendKey(doc, element, QStringLiteral("endcolor"), m_endcolor.aName());
-    appendKey(doc, element, QStringLiteral("starttrans"), m_starttrans ? "1" : "0");
-    appendKey(doc, element, QStringLiteral("endtrans"), m_endtrans ? "1" : "0");
-    appendKey(doc, element, QStringLiteral("time"), number(m_time));
+    appendFadeKeys(doc, element);
     return element;
 }
 
-void CrossFadeEffect::load(QDomElement *element)
+void CrossFadeEffect::readKey(int key, const QString &value)
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 29:
-        case 30: {
-            const ZQColor color(v);
-            if (color.isValid())
-                (s_parseMap.value(node.nodeName()) == 29 ? m_startcolor : m_endcolor) = color;
-            break;
-        }
-        case 31:
-            m_starttrans = readFlag(v);
-            break;
-        case 32:
-            m_endtrans = readFlag(v);
-            break;
-        case 33:
-            m_time = readDouble(v, 5.0);
-            reportCycleTime();
-            break;
-        default:
-            break;
-        }
+    switch (key) {
+    case 29:
+    case 30: {
+        const ZQColor color(value);
+        if (color.isValid())
+            (key == 29 ? m_startcolor : m_endcolor) = color;
+        break;
+    }
+    default:
+        TimedFadeEffect::readKey(key, value);
+        break;
     }
 }

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "Effect.h"
-
-class Group;
-struct CollapsedLightArray;
+#include "TimedFadeEffect.h"
 
 // Fades every light of the group from a start colour to an end colour over
 // a set time, then starts again; either end can be fully transparent.
-class CrossFadeEffect : public Effect
+class CrossFadeEffect : public TimedFadeEffect
 {
     Q_OBJECT
     Q_PROPERTY(ZQColor m_startcolor READ getStartColor WRITE setStartColor)
@@ -21,10 +18,7 @@ public:
 
     QDomElement getDomElement(QDomDocument doc) override;
     int getTypeId() override { return 2; }
-    quint32 getCycleTimeMS() const override;
-    bool init() override;
     void internalUpdateLights() override;
-    void load(QDomElement *element) override;
 
     void setStartColor(ZQColor color) { m_startcolor = color; }
     ZQColor getStartColor() const { return m_startcolor; }
@@ -34,15 +28,11 @@ public:
     bool getStartTrans() const { return m_starttrans; }
     void setEndTrans(bool on) { m_endtrans = on; }
     bool getEndTrans() const { return m_endtrans; }
-    void setTime(double seconds);
-    double getTime() const { return m_time; }
+
+protected:
+    void readKey(int key, const QString &value) override;
 
 private:
     ZQColor m_startcolor;
     ZQColor m_endcolor;
-    bool m_starttrans = false;
-    bool m_endtrans = false;
-    double m_time = 5.0;
-    Group *m_group = nullptr;
-    CollapsedLightArray *m_lightArray = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "CollapsedLightArray.h"
 #include "EffectClock.h"
+#include "EffectLightList.h"
 #include "Light.h"
 #include "MapModel.h"
 #include "ZQColorPickerUtils.h"
@@ -369,84 +370,88 @@ void Effect::baseClassLoad(QDomElement *element)
         const int id = s_parseMap.value(node.nodeName(), 0);
         if (id < 2 || id > 22)
             continue;
-        const QString v = node.firstChild().nodeValue();
-        bool ok = false;
-        switch (id) {
-        case 2:
-            m_type = v;
-            break;
-        case 3:
-            m_name = v;
-            break;
-        case 4:
-            m_eid = readUInt(v, NoEid);
-            break;
-        case 5: {
-            const qulonglong gid = v.toULongLong(&ok);
-            m_gid = ok ? quint64(gid) : NoGroup;
-            init();
-            break;
-        }
-        case 6:
-            m_transparency = readDouble(v, 0.0);
-            break;
-        case 7:
-            m_priority = readUInt(v, 0);
-            break;
-        case 8:
-            m_begin = readUInt(v, 0);
-            break;
-        case 9:
-            m_end = readUInt(v, 0);
-            break;
-        case 10:
-            m_fadein = readUInt(v, 0);
-            break;
-        case 11:
-            m_fadeout = readUInt(v, 0);
-            break;
-        case 12: {
-            const int t = v.toInt(&ok);
-            m_starttype = ok ? t : 0;
-            break;
-        }
-        case 13:
-            m_startfixedtime = readUInt(v, 0);
-            break;
-        case 14:
-            m_startlinkeid = readUInt(v, NoEid);
-            break;
-        case 15: {
-            const int t = v.toInt(&ok);
-            m_startlinkstart = !(ok && t == 0);
-            break;
-        }
-        case 16:
-            m_startlinkoffset = readDouble(v, 0.0);
-            break;
-        case 17: {
-            const int t = v.toInt(&ok);
-            m_endtype = ok ? t : 0;
-            break;
-        }
-        case 18:
-            m_endfixedtime = readUInt(v, 0);
-            break;
-        case 19:
-            m_endlinkeid = readUInt(v, NoEid);
-            break;
-        case 20: {
-            const int t = v.toInt(&ok);
-            m_endlinkstart = !(ok && t == 0);
-            break;
-        }
-        case 21:
-            m_endlinkoffset = readDouble(v, 0.0);
-            break;
-        case 22:
-            m_endcyclecount = readUInt(v, 1);
-            break;
-        }
+        readBaseKey(id, node.firstChild().nodeValue());
+    }
+}
+
+void Effect::readBaseKey(int id, const QString &v)
+{
+    bool ok = false;
+    switch (id) {
+    case 2:
+        m_type = v;
+        break;
+    case 3:
+        m_name = v;
+        break;
+    case 4:
+        m_eid = readUInt(v, NoEid);
+        break;
+    case 5: {
+        const qulonglong gid = v.toULongLong(&ok);
+        m_gid = ok ? quint64(gid) : NoGroup;
+        init();
+        break;
+    }
+    case 6:
+        m_transparency = readDouble(v, 0.0);
+        break;
+    case 7:
+        m_priority = readUInt(v, 0);
+        break;
+    case 8:
+        m_begin = readUInt(v, 0);
+        break;
+    case 9:
+        m_end = readUInt(v, 0);
+        break;
+    case 10:
+        m_fadein = readUInt(v, 0);
+        break;
+    case 11:
+        m_fadeout = readUInt(v, 0);
+        break;
+    case 12: {
+        const int t = v.toInt(&ok);
+        m_starttype = ok ? t : 0;
+        break;
+    }
+    case 13:
+        m_startfixedtime = readUInt(v, 0);
+        break;
+    case 14:
+        m_startlinkeid = readUInt(v, NoEid);
+        break;
+    case 15: {
+        const int t = v.toInt(&ok);
+        m_startlinkstart = !(ok && t == 0);
+        break;
+    }
+    case 16:
+        m_startlinkoffset = readDouble(v, 0.0);
+        break;
+    case 17: {
+        const int t = v.toInt(&ok);
+        m_endtype = ok ? t : 0;
+        break;
+    }
+    case 18:
+        m_endfixedtime = readUInt(v, 0);
+        break;
+    case 19:
+        m_endlinkeid = readUInt(v, NoEid);
+        break;
+    case 20: {
+        const int t = v.toInt(&ok);
+        m_endlinkstart = !(ok && t == 0);
+        break;
+    }
+    case 21:
+        m_endlinkoffset = readDouble(v, 0.0);
+        break;
+    case 22:
+        m_endcyclecount = readUInt(v, 1);
+        break;
     }
 }
 
@@ -474,6 +479,37 @@ void Effect::baseClassGetDomElement(QDomElement element)
     appendKey(doc, element, QStringLiteral("endlinkstart"), m_endlinkstart ? "1" : "0");
     appendKey(doc, element, QStringLiteral("endlinkoffset"), number(m_endlinkoffset));
     appendKey(doc, element, QStringLiteral("endcyclecount"), QString::number(m_endcyclecount));
+}
+
+void Effect::refreshGroupLights(Group *&group, EffectLightList &lights, int &lightCount) const
+{
+    group = m_model ? m_model->getGroup(m_gid) : nullptr;
+    if (!group) {
+        lights.clear();
+        lightCount = 0;
+        return;
+    }
+    lights.resolve(m_model);
+}
+
+QDomElement Effect::effectElement(QDomDocument &doc)
+{
+    QDomElement element = doc.createElement(QStringLiteral("effect"));
+    baseClassGetDomElement(element);
+    return element;
+}
+
+void Effect::loadKeys(QDomElement *element)
+{
+    if (!element || element->isNull())
+        return;
+    baseClassLoad(element);
+    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling())
+        readKey(s_parseMap.value(node.nodeName()), node.firstChild().nodeValue());
+}
+
+void Effect::readKey(int, const QString &)
+{
 }
 
 void Effect::save(QTextStream &stream)

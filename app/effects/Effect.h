@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class EffectLightList;
+class Group;
 class Light;
 class MapModel;
 struct CollapsedLightArray;
@@ -177,6 +179,9 @@ protected:
     // frame and before other uses of the held pointers.
     void refreshLightsIfStale();
     virtual void refreshLights() {}
+    // refreshLights of the kinds that keep their own light list: the group
+    // looked up again and the lights by uid, or none without the group.
+    void refreshGroupLights(Group *&group, EffectLightList &lights, int &lightCount) const;
     // Alpha of a fade from a start to an end at x (0 to 1) when either end is
     // transparent: 0 for both, x for a transparent start, 1 - x for a
     // transparent end, 1 for neither.
@@ -186,6 +191,12 @@ protected:
     void fadeByTransparency(ZQColor &color, QColor &screen) const;
     // The same on each colour's own alpha.
     void scaleAlphas(ZQColor &color, QColor &screen) const;
+    // A new <effect> element holding the keys every kind writes.
+    QDomElement effectElement(QDomDocument &doc);
+    // Reads the keys every kind has, then hands each child's key number and
+    // text to readKey.
+    void loadKeys(QDomElement *element);
+    virtual void readKey(int key, const QString &value);
     // b over a at t, and the same of their screen colours, the alpha faded
     // by the two transparent flags and then scaled by the transparency.
     void blendPair(const ZQColor &a, const ZQColor &b, const QColor &screenA, const QColor &screenB, double t,
@@ -220,6 +231,8 @@ protected:
     QDateTime m_startDateTime;
 
 private:
+    // One of the keys every kind has (2 to 22).
+    void readBaseKey(int id, const QString &v);
     int beginProperty() const { return int(m_begin); }
     void setBeginProperty(int t);
     int endProperty() const { return int(m_end); }

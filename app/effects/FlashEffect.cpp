@@ -109,13 +109,7 @@ bool FlashEffect::init()
 
 void FlashEffect::refreshLights()
 {
-    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
-    if (!m_group) {
-        m_lights.clear();
-        m_lightCount = 0;
-        return;
-    }
-    m_lights.resolve(m_model);
+    refreshGroupLights(m_group, m_lights, m_lightCount);
 }
 
 void FlashEffect::loadFrames()

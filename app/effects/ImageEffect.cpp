@@ -12,6 +12,43 @@
 
 using ZQColorPickerLib::ZQColorPickerUtils;
 
+namespace {
+
+// The colour's 8-bit red, green and blue as a pixel holds them.
+unsigned rgb24(const ZQColor &color)
+{
+    return (unsigned(color.red8()) << 16) | (unsigned(color.green8()) << 8) | unsigned(color.blue8());
+}
+
+// The four neighbours' pixels (column, row: 00, 01, 10, 11) weighed at
+// (dx, dy): their RGB, and the share of those matching the transparent colour.
+struct Bilinear
+{
+    int rgb[3];
+    double transparentShare = 0;
+};
+
+Bilinear bilinear(const unsigned (&px)[4], double dx, double dy, bool canMatch, unsigned transparentRgb)
+{
+    const double w00 = (1 - dx) * (1 - dy);
+    const double w01 = (1 - dx) * dy;
+    const double w10 = dx * (1 - dy);
+    const double w11 = dx * dy;
+    Bilinear b;
+    for (int k = 0; k < 3; ++k) {
+        const int shift = 16 - 8 * k;
+        b.rgb[k] = int(double((px[0] >> shift) & 0xff) * w00 + double((px[1] >> shift) & 0xff) * w01 +
+                       double((px[2] >> shift) & 0xff) * w10 + double((px[3] >> shift) & 0xff) * w11);
+    }
+    if (canMatch) {
+        b.transparentShare = (px[0] == transparentRgb ? w00 : 0) + (px[1] == transparentRgb ? w01 : 0) +
+                             (px[2] == transparentRgb ? w10 : 0) + (px[3] == transparentRgb ? w11 : 0);
+    }
+    return b;
+}
+
+} // namespace
+
 ImageEffect::ImageEffect(MapModel *model, quint64 gid, QDomElement *element)
     : Effect(model, gid)
     , m_transparentColor(Qt::black)
@@ -76,13 +113,7 @@ bool ImageEffect::init()
 
 void ImageEffect::refreshLights()
 {
-    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
-    if (!m_group) {
-        m_lights.clear();
-        m_lightCount = 0;
-        return;
-    }
-    m_lights.resolve(m_model);
+    refreshGroupLights(m_group, m_lights, m_lightCount);
 }
 
 void ImageEffect::setupGeometry()
@@ -116,8 +147,7 @@ void ImageEffect::internalUpdateLights()
     const quint32 period = quint32(periodMs);
 
     const QColor bgScreen = ZQColorPickerUtils::getScreenRepresentationColor(m_bgColor);
-    const unsigned bgRgb =
-        (unsigned(m_bgColor.red8()) << 16) | (unsigned(m_bgColor.green8()) << 8) | unsigned(m_bgColor.blue8());
+    const unsigned bgRgb = rgb24(m_bgColor);
 
     const quint32 elapsed = quint32(getTotalElapsedTime());
     const double p = double(elapsed % period) / double(period);
@@ -127,9 +157,7 @@ void ImageEffect::internalUpdateLights()
 
     // A pixel matches the transparent colour only when that colour is an
     // opaque 8-bit RGB colour of the kind a pixel gives.
-    const unsigned transparentRgb = (unsigned(m_transparentColor.red8()) << 16) |
-                                    (unsigned(m_transparentColor.green8()) << 8) |
-                                    unsigned(m_transparentColor.blue8());
+    const unsigned transparentRgb = rgb24(m_transparentColor);
     const bool canMatch = m_transparentEnabled && ZQColor(transparentRgb) == m_transparentColor;
     const int W = m_image.width();
     const int H = m_image.height();
@@ -152,27 +180,10 @@ void ImageEffect::internalUpdateLights()
         const qint64 r0 = finite ? qint64(std::floor(v)) : -1;
 
         if (m_smooth && finite) {
-            const unsigned p00 = pixel(c0, r0);
-            const unsigned p01 = pixel(c0, r0 + 1);
-            const unsigned p10 = pixel(c0 + 1, r0);
-            const unsigned p11 = pixel(c0 + 1, r0 + 1);
-            const double dx = u - double(c0);
-            const double dy = v - double(r0);
-            const double w00 = (1 - dx) * (1 - dy);
-            const double w01 = (1 - dx) * dy;
-            const double w10 = dx * (1 - dy);
-            const double w11 = dx * dy;
-            int rgb[3];
-            for (int k = 0; k < 3; ++k) {
-                const int shift = 16 - 8 * k;
-                rgb[k] = int(double((p00 >> shift) & 0xff) * w00 + double((p01 >> shift) & 0xff) * w01 +
-                             double((p10 >> shift) & 0xff) * w10 + double((p11 >> shift) & 0xff) * w11);
-            }
-            double w = 0;
-            if (canMatch) {
-                w = (p00 == transparentRgb ? w00 : 0) + (p01 == transparentRgb ? w01 : 0) +
-                    (p10 == transparentRgb ? w10 : 0) + (p11 == transparentRgb ? w11 : 0);
-            }
+            const unsigned px[4] = {pixel(c0, r0), pixel(c0, r0 + 1), pixel(c0 + 1, r0), pixel(c0 + 1, r0 + 1)};
+            const Bilinear mixed = bilinear(px, u - double(c0), v - double(r0), canMatch, transparentRgb);
+            const int *rgb = mixed.rgb;
+            const double w = mixed.transparentShare;
             ZQColor color((unsigned(rgb[0] & 0xff) << 16) | (unsigned(rgb[1] & 0xff) << 8) | unsigned(rgb[2] & 0xff));
             color.setAlphaF(std::clamp(1 - w, 0.0, 1.0));
             if (m_transparency > 0)

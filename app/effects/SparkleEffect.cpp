@@ -1,6 +1,5 @@
 #include "SparkleEffect.h"
 
-#include "EffectRandom.h"
 #include "Group.h"
 #include "MapModel.h"
 #include "ZQColorPickerUtils.h"
@@ -10,17 +9,12 @@
 using ZQColorPickerLib::ZQColorPickerUtils;
 
 SparkleEffect::SparkleEffect(MapModel *model, quint64 gid, QDomElement *element)
-    : Effect(model, gid)
+    : SparklingEffect(model, gid)
     , m_sparkleColor(Qt::white)
     , m_bgColor(Qt::black)
 {
     m_type = QStringLiteral("Sparkle");
     load(element);
-}
-
-quint32 SparkleEffect::getCycleTimeMS() const
-{
-    return quint32(truncate(m_cycleTime * 1000));
 }
 
 bool SparkleEffect::init()
@@ -35,20 +29,13 @@ bool SparkleEffect::init()
         m_lightCount = 0;
         m_levels.clear();
     }
-    EffectRandom::reseed();
-    m_burstDelay = qint32(EffectRandom::below(EffectRandom::firstBurstSpan(m_density)));
+    restartBursts();
     return true;
 }
 
 void SparkleEffect::refreshLights()
 {
-    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
-    if (!m_group) {
-        m_lights.clear();
-        m_lightCount = 0;
-        return;
-    }
-    m_lights.resolve(m_model);
+    refreshGroupLights(m_group, m_lights, m_lightCount);
 }
 
 void SparkleEffect::setSparkleColor(ZQColor color)
@@ -70,12 +57,6 @@ void SparkleEffect::setTimeConstant(unsigned seconds)
     reportCycleTime();
 }
 
-void SparkleEffect::setCycleTime(double seconds)
-{
-    m_cycleTime = seconds;
-    reportCycleTime();
-}
-
 void SparkleEffect::internalUpdateLights()
 {
     if (m_lightCount <= 0 || m_lights.isEmpty() || m_levels.size() != size_t(m_lightCount))
@@ -87,11 +68,8 @@ void SparkleEffect::internalUpdateLights()
         t = getTotalElapsedTime();
     }
     if (quint32(m_burstDelay) < quint32(t)) {
-        const qint64 n = EffectRandom::below(qint64(m_density) + 1);
-        for (qint64 k = EffectRandom::burstDraws(n, m_lightCount); k > 0; --k)
-            m_levels[size_t(EffectRandom::below(m_lightCount))] = 1000;
+        burst(m_lightCount);
         setStartDateTime();
-        m_burstDelay = qint32(EffectRandom::below(EffectRandom::burstSpan(m_cycleTime)));
     }
 
     const quint32 s = quint32(quint32(getElapsedTime()) * m_decayRate) / 10;
@@ -149,58 +127,37 @@ void SparkleEffect::internalUpdateLights()
     }
 }
 
-QDomElement SparkleEffect::getDomElement(QDomDocument doc)
+QString SparkleEffect::sparkleColorText() const
 {
-    QDomElement element = doc.createElement(QStringLiteral("effect"));
-    baseClassGetDomElement(element);
-    appendKey(doc, element, QStringLiteral("decay"), QString::number(m_decayRate));
-    appendKey(doc, element, QStringLiteral("density"), QString::number(m_density));
-    appendKey(doc, element, QStringLiteral("cycletime"), number(m_cycleTime));
-    appendKey(doc, element, QStringLiteral("sparklecolor"), m_sparkleColor.aName());
-    appendKey(doc, element, QStringLiteral("bgcolor"), m_bgColor.aName());
-    appendKey(doc, element, QStringLiteral("sparkletrans"), m_sparkleTransparency ? "1" : "0");
-    appendKey(doc, element, QStringLiteral("bgtrans"), m_bgTransparency ? "1" : "0");
-    return element;
+    return m_sparkleColor.aName();
 }
 
-void SparkleEffect::load(QDomElement *element)
+QString SparkleEffect::bgColorText() const
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 49: {
-            const double x = readDouble(v, 10.0);
-            setCycleTime(x);
-            setTimeConstant(quint32(truncate(x)));
-            break;
-        }
-        case 60: {
-            const ZQColor color(v);
-            setBgColor(color.isValid() ? color : ZQColor(Qt::black));
-            break;
-        }
-        case 63: {
-            const ZQColor color(v);
-            setSparkleColor(color.isValid() ? color : ZQColor(Qt::white));
-            break;
-        }
-        case 61:
-            m_decayRate = readSignedBits(v, 10);
-            break;
-        case 62:
-            m_density = readSignedBits(v, 10);
-            break;
-        case 64:
-            m_sparkleTransparency = readFlag(v);
-            break;
-        case 66:
-            m_bgTransparency = readFlag(v);
-            break;
-        default:
-            break;
-        }
+    return m_bgColor.aName();
+}
+
+void SparkleEffect::readKey(int key, const QString &value)
+{
+    switch (key) {
+    case 49: {
+        const double x = readDouble(value, 10.0);
+        setCycleTime(x);
+        setTimeConstant(quint32(truncate(x)));
+        break;
+    }
+    case 60: {
+        const ZQColor color(value);
+        setBgColor(color.isValid() ? color : ZQColor(Qt::black));
+        break;
+    }
+    case 63: {
+        const ZQColor color(value);
+        setSparkleColor(color.isValid() ? color : ZQColor(Qt::white));
+        break;
+    }
+    default:
+        SparklingEffect::readKey(key, value);
+        break;
     }
 }

@@ -2,14 +2,13 @@
 
 #include "CollapsedLightArray.h"
 #include "EffectClock.h"
-#include "EffectRandom.h"
 #include "Group.h"
 #include "MapModel.h"
 
 #include <algorithm>
 
 SparkleGroupEffect::SparkleGroupEffect(MapModel *model, quint64 gid, QDomElement *element)
-    : Effect(model, gid)
+    : SparklingEffect(model, gid)
     , m_sparkleColor(Qt::white)
     , m_bgColor(Qt::black)
     , m_burstClock(EffectClock::now())
@@ -17,11 +16,6 @@ SparkleGroupEffect::SparkleGroupEffect(MapModel *model, quint64 gid, QDomElement
 {
     m_type = QStringLiteral("Sparkle Group");
     load(element);
-}
-
-quint32 SparkleGroupEffect::getCycleTimeMS() const
-{
-    return quint32(truncate(m_cycleTime * 1000));
 }
 
 bool SparkleGroupEffect::init()
@@ -32,8 +26,7 @@ bool SparkleGroupEffect::init()
         m_levels.assign(size_t(std::max(m_lightArray->nodeCount, 0)), 0);
     else
         m_levels.clear();
-    EffectRandom::reseed();
-    m_burstDelay = qint32(EffectRandom::below(EffectRandom::firstBurstSpan(m_density)));
+    restartBursts();
     m_sparkleColor.getRgb(&m_sparkleRed, &m_sparkleGreen, &m_sparkleBlue);
     m_bgColor.getRgb(&m_bgRed, &m_bgGreen, &m_bgBlue);
     m_burstClock = EffectClock::now();
@@ -53,12 +46,6 @@ void SparkleGroupEffect::setBgColor(QColor color)
     init();
 }
 
-void SparkleGroupEffect::setCycleTime(double seconds)
-{
-    m_cycleTime = seconds;
-    reportCycleTime();
-}
-
 void SparkleGroupEffect::internalUpdateLights()
 {
     if (!m_lightArray || m_levels.empty())
@@ -68,11 +55,8 @@ void SparkleGroupEffect::internalUpdateLights()
     const QDateTime now = EffectClock::now();
     const qint64 sinceBurst = m_burstClock.msecsTo(now);
     if (quint64(sinceBurst) > quint64(qint64(m_burstDelay))) {
-        const qint64 n = EffectRandom::below(qint64(m_density) + 1);
-        for (qint64 k = EffectRandom::burstDraws(n, count); k > 0; --k)
-            m_levels[size_t(EffectRandom::below(count))] = 1000;
+        burst(count);
         m_burstClock = now;
-        m_burstDelay = qint32(EffectRandom::below(EffectRandom::burstSpan(m_cycleTime)));
     }
 
     const quint64 s = quint64(m_decayClock.msecsTo(now)) * m_decayRate / 10;
@@ -117,55 +101,34 @@ void SparkleGroupEffect::internalUpdateLights()
     }
 }
 
-QDomElement SparkleGroupEffect::getDomElement(QDomDocument doc)
+QString SparkleGroupEffect::sparkleColorText() const
 {
-    QDomElement element = doc.createElement(QStringLiteral("effect"));
-    baseClassGetDomElement(element);
-    appendKey(doc, element, QStringLiteral("decay"), QString::number(m_decayRate));
-    appendKey(doc, element, QStringLiteral("density"), QString::number(m_density));
-    appendKey(doc, element, QStringLiteral("cycletime"), number(m_cycleTime));
-    appendKey(doc, element, QStringLiteral("sparklecolor"), m_sparkleColor.name());
-    appendKey(doc, element, QStringLiteral("bgcolor"), m_bgColor.name());
-    appendKey(doc, element, QStringLiteral("sparkletrans"), m_sparkleTransparency ? "1" : "0");
-    appendKey(doc, element, QStringLiteral("bgtrans"), m_bgTransparency ? "1" : "0");
-    return element;
+    return m_sparkleColor.name();
 }
 
-void SparkleGroupEffect::load(QDomElement *element)
+QString SparkleGroupEffect::bgColorText() const
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 49:
-            setCycleTime(readDouble(v, 10.0));
-            break;
-        case 60: {
-            const QColor color = readQColor(v);
-            setBgColor(color.isValid() ? color : QColor(Qt::black));
-            break;
-        }
-        case 63: {
-            const QColor color = readQColor(v);
-            setSparkleColor(color.isValid() ? color : QColor(Qt::white));
-            break;
-        }
-        case 61:
-            m_decayRate = readSignedBits(v, 10);
-            break;
-        case 62:
-            m_density = readSignedBits(v, 10);
-            break;
-        case 64:
-            m_sparkleTransparency = readFlag(v);
-            break;
-        case 66:
-            m_bgTransparency = readFlag(v);
-            break;
-        default:
-            break;
-        }
+    return m_bgColor.name();
+}
+
+void SparkleGroupEffect::readKey(int key, const QString &value)
+{
+    switch (key) {
+    case 49:
+        setCycleTime(readDouble(value, 10.0));
+        break;
+    case 60: {
+        const QColor color = readQColor(value);
+        setBgColor(color.isValid() ? color : QColor(Qt::black));
+        break;
+    }
+    case 63: {
+        const QColor color = readQColor(value);
+        setSparkleColor(color.isValid() ? color : QColor(Qt::white));
+        break;
+    }
+    default:
+        SparklingEffect::readKey(key, value);
+        break;
     }
 }

@@ -1,18 +1,15 @@
 #pragma once
 
-#include "Effect.h"
+#include "SparklingEffect.h"
 
 #include <QColor>
 #include <QDateTime>
 
-#include <vector>
-
-class Group;
 struct CollapsedLightArray;
 
 // Lights random nodes of the group in a sparkle colour that fades back into
 // a background colour; 8-bit RGB mixing, timed by the wall clock.
-class SparkleGroupEffect : public Effect
+class SparkleGroupEffect : public SparklingEffect
 {
     Q_OBJECT
     Q_PROPERTY(QColor m_sparkleColor READ getSparkleColor WRITE setSparkleColor)
@@ -24,28 +21,19 @@ class SparkleGroupEffect : public Effect
 public:
     SparkleGroupEffect(MapModel *model, quint64 gid, QDomElement *element);
 
-    QDomElement getDomElement(QDomDocument doc) override;
     int getTypeId() override { return 10; }
-    quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;
-    void load(QDomElement *element) override;
 
     void setSparkleColor(QColor color);
     QColor getSparkleColor() const { return m_sparkleColor; }
     void setBgColor(QColor color);
     QColor getBgColor() const { return m_bgColor; }
-    void setSparkleTransparency(bool on) { m_sparkleTransparency = on; }
-    bool getSparkleTransparency() const { return m_sparkleTransparency; }
-    void setBgTransparency(bool on) { m_bgTransparency = on; }
-    bool getBgTransparency() const { return m_bgTransparency; }
-    void setDecayRate(unsigned rate) { m_decayRate = rate; }
-    unsigned getDecayRate() const { return m_decayRate; }
-    void setDensity(unsigned density) { m_density = density; }
-    unsigned getDensity() const { return m_density; }
-    void setCycleTime(double seconds);
-    double getCycleTime() const { return m_cycleTime; }
-    qint32 getBurstDelay() const { return m_burstDelay; }
+
+protected:
+    void readKey(int key, const QString &value) override;
+    QString sparkleColorText() const override;
+    QString bgColorText() const override;
 
 private:
     QColor m_sparkleColor;
@@ -56,15 +44,7 @@ private:
     int m_bgRed = 0;
     int m_bgGreen = 0;
     int m_bgBlue = 0;
-    bool m_sparkleTransparency = false;
-    bool m_bgTransparency = false;
-    quint32 m_decayRate = 10;
-    quint32 m_density = 10;
-    double m_cycleTime = 10.0;
-    qint32 m_burstDelay = 0;
     QDateTime m_burstClock;
     QDateTime m_decayClock;
-    Group *m_group = nullptr;
     CollapsedLightArray *m_lightArray = nullptr;
-    std::vector<qint32> m_levels;
 };

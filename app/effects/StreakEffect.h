@@ -1,14 +1,11 @@
 #pragma once
 
-#include "Effect.h"
-
-class Group;
-struct CollapsedLightArray;
+#include "NodeChaseEffect.h"
 
 // Moves a streak of foreground colour along the group's nodes over a
 // background colour, once per cycle: a body of a fixed width with a fading
 // tail ahead of and behind it; with wrap it re-enters at the first node.
-class StreakEffect : public Effect
+class StreakEffect : public NodeChaseEffect
 {
     Q_OBJECT
     Q_PROPERTY(ZQColor m_fgColor READ getFgColor WRITE setFgColor)
@@ -27,46 +24,23 @@ public:
 
     QDomElement getDomElement(QDomDocument doc) override;
     int getTypeId() override { return 11; }
-    quint32 getCycleTimeMS() const override;
-    bool init() override;
     void internalUpdateLights() override;
-    void load(QDomElement *element) override;
 
-    void setFgColor(ZQColor color);
-    ZQColor getFgColor() const { return m_fgColor; }
-    void setBgColor(ZQColor color);
-    ZQColor getBgColor() const { return m_bgColor; }
-    void setCycleTime(double seconds);
-    double getCycleTime() const { return m_cycleTime; }
     void setWidth(unsigned w) { m_width = w; }
     unsigned getWidth() const { return m_width; }
     void setFwdTail(unsigned n) { m_fTail = n; }
     unsigned getFwdTail() const { return m_fTail; }
     void setRevTail(unsigned n) { m_rTail = n; }
     unsigned getRevTail() const { return m_rTail; }
-    void setReverse(bool on) { m_reverse = on; }
-    bool getReverse() const { return m_reverse; }
     void setWrap(bool on) { m_wrap = on; }
     bool getWrap() const { return m_wrap; }
-    void setFgTransparency(bool on) { m_fgTransparency = on; }
-    bool getFgTransparency() const { return m_fgTransparency; }
-    void setBgTransparency(bool on) { m_bgTransparency = on; }
-    bool getBgTransparency() const { return m_bgTransparency; }
-    double currentPosition() const { return m_position; }
+
+protected:
+    void readKey(int key, const QString &value) override;
 
 private:
-    Group *m_group = nullptr;
-    ZQColor m_fgColor;
-    ZQColor m_bgColor;
-    bool m_fgTransparency = false;
-    bool m_bgTransparency = false;
-    double m_nodeCount = 0;
     unsigned m_width = 4;
     unsigned m_fTail = 0;
     unsigned m_rTail = 0;
-    bool m_reverse = false;
     bool m_wrap = false;
-    double m_cycleTime = 10.0;
-    double m_position = 0;
-    CollapsedLightArray *m_lightArray = nullptr;
 };

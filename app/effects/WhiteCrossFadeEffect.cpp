@@ -2,33 +2,13 @@
 
 #include "CollapsedLightArray.h"
 #include "FixedWhiteEffect.h"
-#include "Group.h"
-#include "MapModel.h"
 #include "ZQColorPickerUtils.h"
 
 WhiteCrossFadeEffect::WhiteCrossFadeEffect(MapModel *model, quint64 gid, QDomElement *element)
-    : Effect(model, gid)
+    : TimedFadeEffect(model, gid)
 {
     m_type = QStringLiteral("White Cross Fade");
     load(element);
-}
-
-quint32 WhiteCrossFadeEffect::getCycleTimeMS() const
-{
-    return quint32(truncate(m_time * 1000));
-}
-
-bool WhiteCrossFadeEffect::init()
-{
-    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
-    m_lightArray = m_group ? m_group->getCollapsedLightArray() : nullptr;
-    return true;
-}
-
-void WhiteCrossFadeEffect::setTime(double seconds)
-{
-    m_time = seconds;
-    reportCycleTime();
 }
 
 void WhiteCrossFadeEffect::internalUpdateLights()
@@ -55,8 +35,7 @@ void WhiteCrossFadeEffect::internalUpdateLights()
 
 QDomElement WhiteCrossFadeEffect::getDomElement(QDomDocument doc)
 {
-    QDomElement element = doc.createElement(QStringLiteral("effect"));
-    baseClassGetDomElement(element);
+    QDomElement element = effectElement(doc);
     appendKey(doc, element, QStringLiteral("temperatureStart"), QString::number(m_temperatureStart));
     appendKey(doc, element, QStringLiteral("intensityStart"), QString::number(m_intensityStart));
     appendKey(doc, element, QStringLiteral("inputTypeStart"), QString::number(m_inputTypeStart));
@@ -67,62 +46,45 @@ QDomElement WhiteCrossFadeEffect::getDomElement(QDomDocument doc)
     appendKey(doc, element, QStringLiteral("inputTypeEnd"), QString::number(m_inputTypeEnd));
     appendKey(doc, element, QStringLiteral("warmEnd"), QString::number(m_warmEnd));
     appendKey(doc, element, QStringLiteral("coolEnd"), QString::number(m_coolEnd));
-    appendKey(doc, element, QStringLiteral("starttrans"), m_starttrans ? "1" : "0");
-    appendKey(doc, element, QStringLiteral("endtrans"), m_endtrans ? "1" : "0");
-    appendKey(doc, element, QStringLiteral("time"), number(m_time));
+    appendFadeKeys(doc, element);
     return element;
 }
 
-void WhiteCrossFadeEffect::load(QDomElement *element)
+void WhiteCrossFadeEffect::readKey(int key, const QString &value)
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 31:
-            m_starttrans = readFlag(v);
-            break;
-        case 32:
-            m_endtrans = readFlag(v);
-            break;
-        case 33:
-            m_time = readDouble(v, 5.0);
-            reportCycleTime();
-            break;
-        case 72:
-            m_temperatureStart = readSignedBits(v, 255);
-            break;
-        case 73:
-            m_intensityStart = readUInt(v, 50);
-            break;
-        case 74:
-            m_inputTypeStart = readUInt(v, 0);
-            break;
-        case 75:
-            m_warmStart = readUInt(v, 127);
-            break;
-        case 76:
-            m_coolStart = readSignedBits(v, 127);
-            break;
-        case 77:
-            m_temperatureEnd = readSignedBits(v, 255);
-            break;
-        case 78:
-            m_intensityEnd = readUInt(v, 50);
-            break;
-        case 79:
-            m_inputTypeEnd = readUInt(v, 0);
-            break;
-        case 80:
-            m_warmEnd = readUInt(v, 127);
-            break;
-        case 81:
-            m_coolEnd = readSignedBits(v, 127);
-            break;
-        default:
-            break;
-        }
+    switch (key) {
+    case 72:
+        m_temperatureStart = readSignedBits(value, 255);
+        break;
+    case 73:
+        m_intensityStart = readUInt(value, 50);
+        break;
+    case 74:
+        m_inputTypeStart = readUInt(value, 0);
+        break;
+    case 75:
+        m_warmStart = readUInt(value, 127);
+        break;
+    case 76:
+        m_coolStart = readSignedBits(value, 127);
+        break;
+    case 77:
+        m_temperatureEnd = readSignedBits(value, 255);
+        break;
+    case 78:
+        m_intensityEnd = readUInt(value, 50);
+        break;
+    case 79:
+        m_inputTypeEnd = readUInt(value, 0);
+        break;
+    case 80:
+        m_warmEnd = readUInt(value, 127);
+        break;
+    case 81:
+        m_coolEnd = readSignedBits(value, 127);
+        break;
+    default:
+        TimedFadeEffect::readKey(key, value);
+        break;
     }
 }

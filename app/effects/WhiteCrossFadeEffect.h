@@ -1,13 +1,10 @@
 #pragma once
 
-#include "Effect.h"
-
-class Group;
-struct CollapsedLightArray;
+#include "TimedFadeEffect.h"
 
 // Fades every light of its group from a start white to an end white over a
 // cycle time, then starts again; each white follows the white rule.
-class WhiteCrossFadeEffect : public Effect
+class WhiteCrossFadeEffect : public TimedFadeEffect
 {
     Q_OBJECT
     Q_PROPERTY(unsigned m_temperatureStart READ getTemperatureStart WRITE setTemperatureStart)
@@ -29,10 +26,7 @@ public:
 
     QDomElement getDomElement(QDomDocument doc) override;
     int getTypeId() override { return 13; }
-    quint32 getCycleTimeMS() const override;
-    bool init() override;
     void internalUpdateLights() override;
-    void load(QDomElement *element) override;
 
     unsigned getTemperatureStart() const { return m_temperatureStart; }
     void setTemperatureStart(unsigned v) { m_temperatureStart = v; }
@@ -58,8 +52,9 @@ public:
     void setStartTransparency(bool on) { m_starttrans = on; }
     bool getEndTransparency() const { return m_endtrans; }
     void setEndTransparency(bool on) { m_endtrans = on; }
-    double getTime() const { return m_time; }
-    void setTime(double seconds);
+
+protected:
+    void readKey(int key, const QString &value) override;
 
 private:
     quint32 m_temperatureStart = 255;
@@ -72,9 +67,4 @@ private:
     quint32 m_coolEnd = 127;
     quint32 m_inputTypeStart = 0;
     quint32 m_inputTypeEnd = 0;
-    bool m_starttrans = false;
-    bool m_endtrans = false;
-    double m_time = 5.0;
-    Group *m_group = nullptr;
-    CollapsedLightArray *m_lightArray = nullptr;
 };

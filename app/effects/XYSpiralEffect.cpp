@@ -1,58 +1,28 @@
 #include "XYSpiralEffect.h"
 
-#include "Group.h"
 #include "Light.h"
-#include "MapModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 XYSpiralEffect::XYSpiralEffect(MapModel *model, quint64 gid, QDomElement *element)
-    : Effect(model, gid)
+    : XYCentredEffect(model, gid)
 {
     m_type = QStringLiteral("XYSpiral");
     load(element);
 }
 
-quint32 XYSpiralEffect::getCycleTimeMS() const
-{
-    return quint32(truncate(m_cycleTime * 1000));
-}
-
 bool XYSpiralEffect::init()
 {
-    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
-    if (m_group) {
-        m_lights.assign(m_group);
-        m_lightCount = m_lights.size();
+    if (placeOnGroup()) {
         m_baseHue.assign(size_t(std::max(m_lightCount, 0)), 0);
-        double minX, minY, maxX, maxY;
-        m_group->getBounds(minX, minY, maxX, maxY);
-        m_centreMapX = m_centerX * 12 + minX;
-        m_centreMapY = m_centerY * 12 + minY;
-        m_outputSize =
-            QStringLiteral("%1 x %2").arg(truncate(maxX - minX) / 12 + 1).arg(truncate(maxY - minY) / 12 + 1);
         emit updateOutputSizeLabel(m_outputSize);
-    } else {
-        m_lights.clear();
-        m_lightCount = 0;
     }
     const qint64 twist = truncate(m_twist);
     setInternalTwist(int(std::clamp<qint64>(twist, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     m_rotationSpeed = double(m_number) * 360.0 / (m_cycleTime * 1000.0);
     return true;
-}
-
-void XYSpiralEffect::refreshLights()
-{
-    m_group = m_model ? m_model->getGroup(m_gid) : nullptr;
-    if (!m_group) {
-        m_lights.clear();
-        m_lightCount = 0;
-        return;
-    }
-    m_lights.resolve(m_model);
 }
 
 void XYSpiralEffect::setInternalTwist(int twist)
@@ -64,9 +34,9 @@ void XYSpiralEffect::setInternalTwist(int twist)
         Light *light = m_lights[i];
         if (!light)
             continue;
-        const Geometry g = light->geometry();
-        const double dx = g.x - m_centreMapX;
-        const double dy = g.y - m_centreMapY;
+        const QPointF d = fromCentre(light);
+        const double dx = d.x();
+        const double dy = d.y();
         const qint64 radial = twist == 0 ? 0 : truncate(std::sqrt(dx * dx + dy * dy) / twist * 40.0);
         const qint64 angle = truncate(std::atan2(dy, dx) * arms / M_PI);
         qint64 sum = m_cw ? radial - angle : radial + angle;
@@ -77,12 +47,6 @@ void XYSpiralEffect::setInternalTwist(int twist)
         }
         m_baseHue[size_t(i)] = quint16(quint64(sum));
     }
-}
-
-void XYSpiralEffect::setCycleTime(double seconds)
-{
-    m_cycleTime = seconds;
-    reportCycleTime();
 }
 
 void XYSpiralEffect::setTwist(double twist)
@@ -100,18 +64,6 @@ void XYSpiralEffect::setNumber(unsigned number)
 void XYSpiralEffect::setClockwise(bool on)
 {
     m_cw = on;
-    init();
-}
-
-void XYSpiralEffect::setCenterX(double x)
-{
-    m_centerX = x;
-    init();
-}
-
-void XYSpiralEffect::setCenterY(double y)
-{
-    m_centerY = y;
     init();
 }
 
@@ -140,46 +92,30 @@ void XYSpiralEffect::internalUpdateLights()
 
 QDomElement XYSpiralEffect::getDomElement(QDomDocument doc)
 {
-    QDomElement element = doc.createElement(QStringLiteral("effect"));
-    baseClassGetDomElement(element);
+    QDomElement element = effectElement(doc);
     appendKey(doc, element, QStringLiteral("cycletime"), number(m_cycleTime));
     appendKey(doc, element, QStringLiteral("twist"), number(m_twist));
     appendKey(doc, element, QStringLiteral("number"), QString::number(m_number));
     appendKey(doc, element, QStringLiteral("clockwise"), m_cw ? "1" : "0");
-    appendKey(doc, element, QStringLiteral("centerx"), number(m_centerX));
-    appendKey(doc, element, QStringLiteral("centery"), number(m_centerY));
+    appendCentreKeys(doc, element);
     return element;
 }
 
-void XYSpiralEffect::load(QDomElement *element)
+void XYSpiralEffect::readKey(int key, const QString &value)
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 49:
-            setCycleTime(readDouble(v, 10.0));
-            break;
-        case 86:
-            // Written with a fraction, read back with it.
-            setTwist(readDouble(v, 10.0));
-            break;
-        case 87:
-            setNumber(readSignedBits(v, 2));
-            break;
-        case 88:
-            setClockwise(readFlagOrTrue(v));
-            break;
-        case 82:
-            setCenterX(readDouble(v, 0.0));
-            break;
-        case 83:
-            setCenterY(readDouble(v, 0.0));
-            break;
-        default:
-            break;
-        }
+    switch (key) {
+    case 86:
+        // Written with a fraction, read back with it.
+        setTwist(readDouble(value, 10.0));
+        break;
+    case 87:
+        setNumber(readSignedBits(value, 2));
+        break;
+    case 88:
+        setClockwise(readFlagOrTrue(value));
+        break;
+    default:
+        XYCentredEffect::readKey(key, value);
+        break;
     }
 }

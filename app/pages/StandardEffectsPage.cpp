@@ -34,6 +34,27 @@ StandardEffectsPage::StandardEffectsPage(QWidget *parent)
     ui->splitter->setObjectName(QStringLiteral("splitter"));
     outer->addWidget(ui->splitter);
 
+    buildEditorColumn();
+    buildLibraryColumn();
+
+    {
+        const QSignalBlocker blocker(ui->m_standardEffectsComboBox);
+        ui->m_standardEffectsComboBox->clear();
+        ui->m_standardEffectsComboBox->addItems(EffectNames);
+    }
+    ui->m_standardEffectsComboBox->setView(new QListView(ui->m_standardEffectsComboBox));
+    ui->m_standardEffectsComboBox->view()->window()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint
+                                                                    | Qt::NoDropShadowWindowHint);
+
+    connectEditors();
+
+    ui->m_standardEffectsStackedWidget->setCurrentIndex(0);
+    ui->m_colorTreeAndFilter->setVisible(true);
+    ui->splitter->setCollapsible(1, true);
+}
+
+void StandardEffectsPage::buildEditorColumn()
+{
     ui->layoutWidget = new QWidget(ui->splitter);
     ui->layoutWidget->setObjectName(QStringLiteral("layoutWidget"));
     auto *left = new QVBoxLayout(ui->layoutWidget);
@@ -68,7 +89,10 @@ StandardEffectsPage::StandardEffectsPage(QWidget *parent)
     ui->m_standardEffectsStackedWidget->addWidget(ui->m_customRainbowWidget);
     ui->m_standardEffectsStackedWidget->addWidget(ui->m_sweepWidget);
     ui->m_standardEffectsStackedWidget->addWidget(ui->m_streakWidget);
+}
 
+void StandardEffectsPage::buildLibraryColumn()
+{
     ui->layoutWidget_2 = new QWidget(ui->splitter);
     ui->layoutWidget_2->setObjectName(QStringLiteral("layoutWidget_2"));
     auto *right = new QVBoxLayout(ui->layoutWidget_2);
@@ -76,16 +100,10 @@ StandardEffectsPage::StandardEffectsPage(QWidget *parent)
     ui->m_colorTreeAndFilter = new ColorTreeAndFilterWidget(ui->layoutWidget_2);
     ui->m_colorTreeAndFilter->setObjectName(QStringLiteral("m_colorTreeAndFilter"));
     right->addWidget(ui->m_colorTreeAndFilter);
+}
 
-    {
-        const QSignalBlocker blocker(ui->m_standardEffectsComboBox);
-        ui->m_standardEffectsComboBox->clear();
-        ui->m_standardEffectsComboBox->addItems(EffectNames);
-    }
-    ui->m_standardEffectsComboBox->setView(new QListView(ui->m_standardEffectsComboBox));
-    ui->m_standardEffectsComboBox->view()->window()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint
-                                                                    | Qt::NoDropShadowWindowHint);
-
+void StandardEffectsPage::connectEditors()
+{
     connect(ui->m_standardEffectsComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &StandardEffectsPage::handleEffectsIndexChanged);
     ZQColorLibraryTreeView *tree = ui->m_colorTreeAndFilter->getTreeView();
@@ -100,10 +118,6 @@ StandardEffectsPage::StandardEffectsPage(QWidget *parent)
             &StandardEffectsPage::handleSweepChanged);
     connect(ui->m_streakWidget, &StandardEffectWidget::signalEffectChanged, this,
             &StandardEffectsPage::handleStreakChanged);
-
-    ui->m_standardEffectsStackedWidget->setCurrentIndex(0);
-    ui->m_colorTreeAndFilter->setVisible(true);
-    ui->splitter->setCollapsible(1, true);
 }
 
 StandardEffectsPage::~StandardEffectsPage()

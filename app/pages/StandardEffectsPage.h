@@ -73,5 +73,12 @@ public slots:
     void handleStreakChanged();
 
 private:
+    // The effect chooser above the stack of the four editors.
+    void buildEditorColumn();
+    // The colour library beside the editors.
+    void buildLibraryColumn();
+    // The chooser, the library's clicks and each editor's change signal.
+    void connectEditors();
+
     Form *ui;
 };

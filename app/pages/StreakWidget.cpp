@@ -1,10 +1,6 @@
 #include "StreakWidget.h"
 
 #include "ColorSwatchWidget.h"
-#include "EffectTimeEditWidget.h"
-#include "ZQColorPicker.h"
-#include "ZQColorPickerButtonsWidget.h"
-#include "ZQColorPickerUtils.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,13 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
 #include <QSpinBox>
-#include <QVBoxLayout>
 #include <QtGlobal>
-
-using ZQColorPickerLib::ZQColorPicker;
-using ZQColorPickerLib::ZQColorPickerUtils;
 
 namespace {
 const char *const PulseWidthText = "Pulse Width";
@@ -28,31 +19,25 @@ const char *const WrapText = "Wrap";
 } // namespace
 
 StreakWidget::StreakWidget(QWidget *parent)
-    : StandardEffectWidget(parent)
+    : NodeChaseWidget(parent)
     , ui(new Form)
-    , m_backgroundColor(QColor(Qt::black))
-    , m_pulseColor(QColor(Qt::green))
 {
     setObjectName(QStringLiteral("StreakWidget"));
     QGridLayout *grid = nullptr;
     QVBoxLayout *outer = createFormLayout(grid);
 
     addIntensityRow(grid, ui);
-    addSwatchRow(grid, 1,
-                 {"Background Color", "m_labelBackgroundColor", "m_backgroundSwatch", "m_pushButtonRestoreBackground"},
-                 QColor(Qt::black), false, ui->m_labelBackgroundColor, ui->m_backgroundSwatch,
-                 ui->m_pushButtonRestoreBackground);
+    addBackgroundRow(grid, 1, ui);
     addSwatchRow(grid, 2, {"Pulse Color", "m_labelPulseColor", "m_pulseSwatch", "m_pushButtonRestorePulse"},
                  QColor(Qt::green), true, ui->m_labelPulseColor, ui->m_pulseSwatch, ui->m_pushButtonRestorePulse);
-    addDurationRow(grid, 3, "Duration, sec", "m_labelDuration", "m_timeEditDuration", MinSeconds, MaxSeconds,
-                   ui->m_labelDuration, ui->m_timeEditDuration);
+    addDurationRow(grid, 3, ui);
     addWidthRow(grid, 4, PulseWidthText, "m_labelPulseWidth", "m_spinBoxPulseWidth", 1, ui->m_labelPulseWidth,
                 ui->m_spinBoxPulseWidth);
     addWidthRow(grid, 5, ForwardTailText, "m_labelForwardTailWidth", "m_spinBoxForwardTailWidth", 0,
                 ui->m_labelForwardTailWidth, ui->m_spinBoxForwardTailWidth);
     addWidthRow(grid, 6, ReverseTailText, "m_labelReverseTailWidth", "m_spinBoxReverseTailWidth", 0,
                 ui->m_labelReverseTailWidth, ui->m_spinBoxReverseTailWidth);
-    addDirectionRow(grid, 7, ui->m_labelDirection, ui->groupBox, ui->m_radioButtonForward, ui->m_radioButtonReverse);
+    addDirectionRow(grid, 7, ui);
 
     ui->m_labelWrap = named(new QLabel(this), "m_labelWrap");
     ui->m_checkBoxWrap = named(new QCheckBox(this), "m_checkBoxWrap");
@@ -62,15 +47,11 @@ StreakWidget::StreakWidget(QWidget *parent)
     ui->m_labelWrap->setText(QString::fromLatin1(WrapText));
     ui->m_checkBoxWrap->setChecked(false);
 
-    addColorPicker(outer, m_pulseColor, ui);
+    addColorPicker(outer, m_foregroundColor, ui);
 
-    connect(ui->m_sliderIntensity, &QSlider::valueChanged, this, &StreakWidget::handleIntensitySliderChanged);
-    connect(ui->m_backgroundSwatch, &ColorSwatchWidget::signalSelected, this, &StreakWidget::handleBackgroundSelected);
+    attach(ui, ui->m_pulseSwatch);
     connect(ui->m_pulseSwatch, &ColorSwatchWidget::signalSelected, this, &StreakWidget::handlePulseSelected);
-    connect(ui->m_pushButtonRestoreBackground, &QPushButton::clicked, this, &StreakWidget::handleRestoreBackground);
     connect(ui->m_pushButtonRestorePulse, &QPushButton::clicked, this, &StreakWidget::handleRestorePulse);
-    connect(ui->m_timeEditDuration, &QLineEdit::textEdited, this, &StreakWidget::handleTimeEditBoxChanged);
-    connect(ui->m_timeEditDuration, &QLineEdit::editingFinished, this, &StreakWidget::handleTimeEditBoxEditingFinished);
     connect(ui->m_spinBoxPulseWidth, qOverload<int>(&QSpinBox::valueChanged), this,
             &StreakWidget::handlePulseWidthChanged);
     connect(ui->m_spinBoxForwardTailWidth, qOverload<int>(&QSpinBox::valueChanged), this,
@@ -84,10 +65,6 @@ StreakWidget::StreakWidget(QWidget *parent)
 #else
     connect(ui->m_checkBoxWrap, &QCheckBox::stateChanged, this, &StreakWidget::handleWrapChanged);
 #endif
-
-    connect(ui->m_colorPicker, &ZQColorPicker::clearPreviousSelection, this, &StreakWidget::clearPreviousColorSelection);
-    connect(ui->m_colorPicker, &ZQColorPicker::mainColorChanged, this, &StreakWidget::handleMainColorChanged);
-    connect(ui->m_colorPicker, &ZQColorPicker::comparisonColorChanged, this, &StreakWidget::handleComparisonColorChanged);
 }
 
 StreakWidget::~StreakWidget()
@@ -110,11 +87,6 @@ void StreakWidget::addWidthRow(QGridLayout *grid, int index, const char *text, c
     box->setToolTip(QStringLiteral("%1 - %2").arg(0).arg(MaxWidth));
 }
 
-int StreakWidget::getDuration() const
-{
-    return ui->m_timeEditDuration->readSecondCount();
-}
-
 int StreakWidget::getPulseWidth() const
 {
     return ui->m_spinBoxPulseWidth->value();
@@ -130,77 +102,9 @@ int StreakWidget::getReverseTailWidth() const
     return ui->m_spinBoxReverseTailWidth->value();
 }
 
-bool StreakWidget::getReverse() const
-{
-    return ui->m_radioButtonReverse->isChecked();
-}
-
 bool StreakWidget::getWrap() const
 {
     return ui->m_checkBoxWrap->isChecked();
-}
-
-int StreakWidget::getIntensity()
-{
-    return ui->m_spinBoxIntensity->value();
-}
-
-void StreakWidget::setBackgroundColor(ZQColor color)
-{
-    ui->m_backgroundSwatch->setColor(ZQColorPickerUtils::getScreenRepresentationColor(color));
-}
-
-void StreakWidget::setPulseColor(ZQColor color)
-{
-    ui->m_pulseSwatch->setColor(ZQColorPickerUtils::getScreenRepresentationColor(color));
-}
-
-void StreakWidget::setColorItemClicked(ZQColor color, QString name)
-{
-    ui->m_colorPicker->setColor(color, name);
-}
-
-void StreakWidget::handleIntensitySliderChanged(int value)
-{
-    followSlider(ui->m_spinBoxIntensity, value);
-}
-
-void StreakWidget::handleBackgroundSelected()
-{
-    ui->m_pulseSwatch->setSelected(false);
-    m_backgroundSelected = true;
-    showInPicker(ui->m_colorPicker, m_backgroundColor);
-}
-
-void StreakWidget::handlePulseSelected()
-{
-    ui->m_backgroundSwatch->setSelected(false);
-    m_backgroundSelected = false;
-    showInPicker(ui->m_colorPicker, m_pulseColor);
-}
-
-void StreakWidget::handleRestoreBackground()
-{
-    restoreSwatch(ui->m_backgroundSwatch, m_backgroundColor, QColor(Qt::black));
-    handleBackgroundSelected();
-    emit signalEffectChanged();
-}
-
-void StreakWidget::handleRestorePulse()
-{
-    restoreSwatch(ui->m_pulseSwatch, m_pulseColor, QColor(Qt::green));
-    handlePulseSelected();
-    emit signalEffectChanged();
-}
-
-void StreakWidget::handleTimeEditBoxChanged()
-{
-    keepDurationInRange(ui->m_timeEditDuration, MinSeconds, MaxSeconds);
-}
-
-void StreakWidget::handleTimeEditBoxEditingFinished()
-{
-    rewriteDuration(ui->m_timeEditDuration);
 }
 
 void StreakWidget::handlePulseWidthChanged()
@@ -218,27 +122,7 @@ void StreakWidget::handleReverseTailWidthChanged()
     emit signalEffectChanged();
 }
 
-void StreakWidget::handleDirectionChanged()
-{
-    emit signalEffectChanged();
-}
-
 void StreakWidget::handleWrapChanged()
 {
     emit signalEffectChanged();
-}
-
-void StreakWidget::handleMainColorChanged(ZQColor color, QString name)
-{
-    Q_UNUSED(name)
-    if (m_backgroundSelected)
-        takePickedColor(ui->m_backgroundSwatch, m_backgroundColor, color);
-    else
-        takePickedColor(ui->m_pulseSwatch, m_pulseColor, color);
-    emit signalEffectChanged();
-}
-
-void StreakWidget::handleComparisonColorChanged(ZQColor color, QString name)
-{
-    handleMainColorChanged(color, name);
 }

@@ -113,6 +113,17 @@ void TestPage::buildForm()
     m_bannerLayout->setAlignment(Qt::AlignTop);
     m_pageLayout->addLayout(m_bannerLayout);
 
+    buildChannelRows();
+
+    m_mapView = new DmxMapView(this);
+    m_mapView->setObjectName(QStringLiteral("m_mapView"));
+    m_pageLayout->addWidget(m_mapView, 1);
+
+    buildControlGrid();
+}
+
+void TestPage::buildChannelRows()
+{
     auto makeRow = [](const char *name) {
         auto *row = new QHBoxLayout();
         row->setObjectName(QString::fromLatin1(name));
@@ -159,11 +170,10 @@ void TestPage::buildForm()
     resetRow->addWidget(m_resetChannels);
     resetRow->addStretch();
     m_pageLayout->addLayout(resetRow);
+}
 
-    m_mapView = new DmxMapView(this);
-    m_mapView->setObjectName(QStringLiteral("m_mapView"));
-    m_pageLayout->addWidget(m_mapView, 1);
-
+void TestPage::buildControlGrid()
+{
     auto *grid = new QGridLayout();
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setHorizontalSpacing(8);

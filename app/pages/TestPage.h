@@ -93,6 +93,10 @@ protected:
 
 private:
     void buildForm();
+    // The channel selection, the position boxes in two rows and the reset row.
+    void buildChannelRows();
+    // Brightness, zoom and the select buttons below the map.
+    void buildControlGrid();
     void setChannelSpinBoxesVisible(unsigned int position, bool visible);
     void setAllChannelSpinBoxesVisible(bool visible);
     void addPortsOf(const DataSupply *supply, QSet<Port> &ports) const;
