@@ -37,9 +37,8 @@ fi
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja "${sanitizer_args[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
-# Most tests wait on sockets and timers more than they compute: two per core.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$(( jobs * 2 ))" --timeout 600 -LE '^release$'
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -LE '^release$'
 test_names() { ctest --test-dir "$1" -N "${@:2}" | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
 test_names build-asan > build-asan.tests
 # On CI the sanitizer tree makes room for the release tree.
