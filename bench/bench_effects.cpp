@@ -32,6 +32,8 @@
 #include "XYSpiralEffect.h"
 #include "XYTextEffect.h"
 
+#include "BenchLoad.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -360,14 +362,6 @@ double floorMicros(int lights)
     return us[us.size() / 2];
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 void clockFigures()
 {
     qint64 now = 0;
@@ -445,14 +439,14 @@ int main(int argc, char **argv)
         std::printf("median %.1f us, p99 %.1f us; budget %.0f us (ratio %.2f), floor %.1f us (ratio %.1f); load "
                     "average %s\n",
                     f.median, f.p99, kTickGoalMs * 1000, f.median / 1000.0 / kTickGoalMs, floor,
-                    floor > 0 ? f.median / floor : 0.0, qPrintable(loadAverage()));
+                    floor > 0 ? f.median / floor : 0.0, qPrintable(BenchLoad::average()));
         return 0;
     }
 
     const double floor = floorMicros(15000);
     std::printf("load average %s; per-light floor at 15 000 lights (table colour, 3 bytes into a port buffer): "
                 "%.1f us\n",
-                qPrintable(loadAverage()), floor);
+                qPrintable(BenchLoad::average()), floor);
     std::printf("\n%-18s %7s %12s %12s %10s %8s %7s %s\n", "kind", "lights", "median us", "p99 us", "frames", "goal ms",
                 "/goal", "/floor");
     for (int kind : {0, 1, 2, 3, 4, 11, 12, 13, 5, 6, 8, 9, 10, 14, 15, 16, 17, kAnimationNoPreload}) {
@@ -467,7 +461,7 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
     }
-    std::printf("load average at the end %s\n", qPrintable(loadAverage()));
+    std::printf("load average at the end %s\n", qPrintable(BenchLoad::average()));
     clockFigures();
     return 0;
 }

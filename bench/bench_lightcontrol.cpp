@@ -19,6 +19,8 @@
 #include "protocol/VexaMessageProcessor.h"
 #include "testnet/SimulatorClient.h"
 
+#include "BenchLoad.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -209,35 +211,6 @@ struct Floor
     }
 };
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
-}
-
-// Busy processes beside the runs: the loaded rounds.
-struct Load
-{
-    std::vector<std::unique_ptr<QProcess>> busy;
-    explicit Load(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            busy.push_back(std::make_unique<QProcess>());
-            busy.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-        }
-        QThread::msleep(3000);
-    }
-    ~Load()
-    {
-        for (auto &process : busy) {
-            process->kill();
-            process->waitForFinished(3000);
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -273,11 +246,11 @@ int main(int argc, char **argv)
         << " s per run, port-out frames of 512 channels at " << kRate << " frames/s; loaded rounds beside " << loadCount
         << " busy processes\n";
     for (const bool loaded : {false, true}) {
-        std::unique_ptr<Load> load(loaded ? new Load(loadCount) : nullptr);
+        std::unique_ptr<BenchLoad> load(loaded ? new BenchLoad(loadCount) : nullptr);
         for (const int ports : {1, 16, 64}) {
             const auto targets = layout(backend.supplies, ports);
             const QString machine = loaded ? QStringLiteral("loaded") : QStringLiteral("quiet");
-            out << machine << ", ports " << ports << " (load average " << loadAverage() << ")\n";
+            out << machine << ", ports " << ports << " (load average " << BenchLoad::average() << ")\n";
 
             // The pacing alone, for reference.
             double cpu0 = cpuSeconds();
@@ -339,8 +312,8 @@ int main(int argc, char **argv)
                     << percentile(backend.latencies, 0.5) << " ms, p99 " << percentile(backend.latencies, 0.99)
                     << " ms\n";
                 out << "    CPU " << taskShare << " % of a core; floor " << floorShare << " %; ratio "
-                    << (floorShare > 0 ? taskShare / floorShare : 0) << " (goal 1.5); load average " << loadAverage()
-                    << "\n";
+                    << (floorShare > 0 ? taskShare / floorShare : 0) << " (goal 1.5); load average "
+                    << BenchLoad::average() << "\n";
                 out.flush();
             }
         }

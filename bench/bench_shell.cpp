@@ -10,7 +10,6 @@
 //   bench_shell --startup  the window's stages in this process (from after
 //                          QApplication); prints "phase <name> <ns>" lines
 //   bench_shell --spin     spins until killed (the load of the loaded runs)
-#include "access/VexaWriteInterface.h"
 #include "ColorScreenRepresentation.h"
 #include "DataSupply.h"
 #include "DeviceItem.h"
@@ -22,6 +21,9 @@
 #include "ScratchProgramSettings.h"
 #include "StartupResources.h"
 #include "TristimulusFactory.h"
+#include "access/VexaWriteInterface.h"
+
+#include "BenchLoad.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -153,14 +155,6 @@ QStringList runChild(const QString &program, const QString &mode)
     return QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 qint64 steadyNow()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -230,7 +224,7 @@ void execRuns(const QString &self, bool loaded)
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumaset.startup.debug=true"));
     const QList<QProcess *> spinners = loaded ? startLoad(self) : QList<QProcess *>();
-    const QString loadBefore = loadAverage();
+    const QString loadBefore = BenchLoad::average();
     QList<double> ours;
     QList<double> peer;
     for (int run = 0; run < RUNS; ++run) {
@@ -241,7 +235,7 @@ void execRuns(const QString &self, bool loaded)
         if (b >= 0)
             peer << b;
     }
-    const QString loadAfter = loadAverage();
+    const QString loadAfter = BenchLoad::average();
     stopLoad(spinners);
     const double o = median(ours);
     const double p = median(peer);
@@ -279,7 +273,7 @@ void startupRuns(const QString &program)
                                 "library",        "wiring", "interface-list", "settings"};
     std::printf("Stages inside the process, from after QApplication to the first paint (median of %d: %lld "
                 "measured, load average %s, ms)\n",
-                RUNS, static_cast<long long>(totals.size()), qPrintable(loadAverage()));
+                RUNS, static_cast<long long>(totals.size()), qPrintable(BenchLoad::average()));
     for (const QString &name : order) {
         const bool sub = inside.contains(name);
         std::printf("  %s%-*s %9.1f\n", sub ? "  " : "", sub ? 18 : 20, qPrintable(name), median(phases.value(name)));

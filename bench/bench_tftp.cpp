@@ -12,6 +12,8 @@
 #include "firmware/TFTPFirmwareUpdateInterface.h"
 #include "network/NetworkManager.h"
 
+#include "BenchLoad.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -163,37 +165,6 @@ Figure runLibrary(const QString &server, const QString &path)
     return f;
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
-}
-
-// Busy processes beside the runs: the loaded rows.
-struct Load
-{
-    QList<QProcess *> busy;
-    explicit Load(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            auto *process = new QProcess;
-            process->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            busy.append(process);
-        }
-        QThread::msleep(3000);
-    }
-    ~Load()
-    {
-        for (QProcess *process : std::as_const(busy)) {
-            process->kill();
-            process->waitForFinished(3000);
-            delete process;
-        }
-    }
-};
-
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -265,7 +236,7 @@ int main(int argc, char *argv[])
     const int loadCount = qEnvironmentVariableIsSet("VEXA_BENCH_LOAD") ? qEnvironmentVariableIntValue("VEXA_BENCH_LOAD")
                                                                        : QThread::idealThreadCount();
     for (const bool loaded : {false, true}) {
-        std::unique_ptr<Load> load(loaded ? new Load(loadCount) : nullptr);
+        std::unique_ptr<BenchLoad> load(loaded ? new BenchLoad(loadCount) : nullptr);
         for (const qsizetype kib : {qsizetype(256), qsizetype(4096)}) {
             const QByteArray file = hexFile(kib * 1024);
             const QString path = scratch + QStringLiteral("/bench-%1.hex").arg(kib);
@@ -312,7 +283,7 @@ int main(int argc, char *argv[])
                          .arg(median(clientCpu), 18, 'f', 1)
                          .arg(median(libraryCpu), 19, 'f', 1)
                          .arg(QStringLiteral("%1/%2").arg(qMin(clientRate.size(), libraryRate.size())).arg(kRuns), 8)
-                         .arg(loadAverage(), 16);
+                         .arg(BenchLoad::average(), 16);
             out().flush();
         }
     }
