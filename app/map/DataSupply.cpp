@@ -352,6 +352,9 @@ void DataSupply::buildLightPtrList()
             complete = false;
     }
     m_lightPtrsValid = complete;
+    std::vector<Light *> sorted(m_lightPtrs);
+    std::sort(sorted.begin(), sorted.end());
+    m_lightPtrsUnique = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 QList<Light *> DataSupply::getLightsOnPort(quint8 port)
@@ -585,6 +588,10 @@ bool DataSupply::updateLights()
     for (auto &port : m_ports)
         std::memset(port->buffer, 0, sizeof port->buffer);
 
+    // Live frames reset each light right after writing it, in one walk over
+    // the lights; a recording reads the colours after the writes, and a light
+    // listed twice writes its colour twice, so those keep two walks.
+    const bool oneWalk = m_mode == DATASUPPLY_MODE_LIVE && m_lightPtrsUnique;
     for (Light *light : m_lightPtrs) {
         if (!light)
             continue;
@@ -592,14 +599,18 @@ bool DataSupply::updateLights()
         if (index < 0)
             continue;
         light->outputProperties(m_ports[size_t(index)]->buffer, PortBufferSize);
+        if (oneWalk)
+            light->resetProperties();
     }
 
     if (m_mode == DATASUPPLY_MODE_RECORD)
         writeFrameToFile();
 
-    for (Light *light : m_lightPtrs) {
-        if (light && redirectedPortIndex(light->portNumber()) >= 0)
-            light->resetProperties();
+    if (!oneWalk) {
+        for (Light *light : m_lightPtrs) {
+            if (light && redirectedPortIndex(light->portNumber()) >= 0)
+                light->resetProperties();
+        }
     }
 
     if (m_mode == DATASUPPLY_MODE_LIVE) {

@@ -234,6 +234,7 @@ private:
     QList<quint64> m_lightUids;
     std::vector<Light *> m_lightPtrs;
     bool m_lightPtrsValid = false;
+    bool m_lightPtrsUnique = false; // no light listed twice
 
     std::unique_ptr<QSaveFile> m_recordFile;
     std::unique_ptr<QBuffer> m_frameBuffer;

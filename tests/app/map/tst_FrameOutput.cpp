@@ -112,6 +112,7 @@ private slots:
     void onlyFirstPortAtVersion1();
     void redirectedPorts();
     void lightsResetAfterFrame();
+    void lightListedTwice();
     void shrinkBuffers();
     void shrinkBuffersThroughRedirect();
     void portWithoutLightsAfterShrink_data();
@@ -290,6 +291,27 @@ void tst_FrameOutput::lightsResetAfterFrame()
     rig.supply->updateLights();
     QCOMPARE(light->getZQColor().alpha8(), 0);
     QCOMPARE(light->getScreenColor(), QColor(Qt::black));
+}
+
+void tst_FrameOutput::lightListedTwice()
+{
+    // A loaded list may name a light twice: both entries write this frame's
+    // colour, and only then is the light reset.
+    Rig rig(DATASUPPLY_VEXA_IP);
+    Light *light = rig.addLight(3);
+    rig.addLight(0);
+    QDomDocument doc(QStringLiteral("map"));
+    QVERIFY(doc.setContent(QStringLiteral("<c><l>%1</l></c>").arg(light->uid(), 0, 16)));
+    QDomElement element = doc.documentElement();
+    rig.supply->load(&element);
+    QCOMPARE(rig.supply->getLights().count(light->uid()), 2);
+    rig.paint(ZQColor(Qt::blue));
+    Spies spies(rig.supply);
+    QVERIFY(rig.supply->updateLights());
+    QCOMPARE(spies.portOut.count(), 1);
+    const QByteArray data = dataArg(spies.portOut);
+    QCOMPARE(data.mid(0, 6), QByteArray::fromHex("0000ff0000ff"));
+    QCOMPARE(light->getZQColor().alpha8(), 0);
 }
 
 void tst_FrameOutput::shrinkBuffers()
