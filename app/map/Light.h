@@ -195,53 +195,52 @@ private:
     void packStartupChannel(const QString &name);
     int outputByteCount() const;
 
+    // Per frame; what the frame walks read sits together, ahead of the rest.
+    quint8 m_portNumber = 0;
+    int m_channel = 0;
+    MapModel *m_map = nullptr;
+    bool m_duplication = false;
+    int m_profileId = 0;
+    bool m_tintlockEnabled = false;
+    int m_rawChannelCount = 3;
+    int m_bytesPerChannel = 1;
+    int m_channelCount = 3;
+    unsigned m_dimmingCurve = 0;
+    unsigned m_ledChemistry = 0;
+    ZQColor m_color;
+    bool m_isFirstColorOfFrame = true;
+    bool m_isFirstScreenColorOfFrame = true;
+    quint32 m_colorCount = 0;
+    int m_priority = 0;
+    int m_screenPriority = 0;
+    unsigned char m_outputBytes[MaxOutputBytes] = {};
+    ZQColor m_lastOutputColor;
+    ZQColor m_blackOfKind; // what resetProperties starts a frame from
+    int m_blackRawCount = 0;
+    int m_blackProfile = 0;
+    bool m_blackTintlock = false;
+    QColor m_screenColor;
+    ColorCacheKey m_cacheKey;
+    ZQColor m_savedColor;
+
     quint64 m_uid = 0;
     QString m_name;
     QString m_namePrefix;
     quint64 m_serialNumber = 4294967295u;
     quint64 m_supplyUid = 0;
-    quint8 m_portNumber = 0;
     quint32 m_lightNumber = 0;
     quint64 m_fixtureUid = 0;
     int m_fixtureCode = 0;
     int m_locationIndex = 0;
-    int m_channel = 0;
     Geometry m_geometry;
-    MapModel *m_map = nullptr;
 
     unsigned m_resolution = 1;
-    unsigned m_dimmingCurve = 0;
     unsigned m_colorControlMode = 0;
-    unsigned m_ledChemistry = 0;
     int m_ywInputMode = 1;
-    bool m_duplication = false;
-    int m_profileId = 0;
     int m_tintlockIoMode = 0;
-    bool m_tintlockEnabled = false;
-
-    int m_rawChannelCount = 3;
-    int m_bytesPerChannel = 1;
-    int m_channelCount = 3;
 
     PropertyTable m_properties;
     QHash<QString, QString> m_additionalData;
-
-    // Per frame.
-    ZQColor m_color;
-    bool m_isFirstColorOfFrame = true;
-    quint32 m_colorCount = 0;
-    int m_priority = 0;
-    ZQColor m_savedColor;
-    QColor m_screenColor;
-    bool m_isFirstScreenColorOfFrame = true;
-    int m_screenPriority = 0;
-    unsigned char m_outputBytes[MaxOutputBytes] = {};
-    ZQColor m_lastOutputColor;
-    ColorCacheKey m_cacheKey;
-    ZQColor m_blackOfKind; // what resetProperties starts a frame from
-    int m_blackRawCount = 0;
-    int m_blackProfile = 0;
-    bool m_blackTintlock = false;
 
     PropertyMapper *m_propertyMapper;
     DeviceDictionary *m_dictionary;
