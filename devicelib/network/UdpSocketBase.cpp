@@ -3,6 +3,12 @@
 #include "network/NetworkLogging.h"
 #include "network/SocketSupport.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 UdpSocketBase::UdpSocketBase(QNetworkAddressEntry *entry, const QString &logName, QObject *parent)
     : QObject(parent)
     , m_entry(entry)
@@ -31,9 +37,36 @@ bool UdpSocketBase::writeTo(QUdpSocket *socket, const QHostAddress &destination,
         qCDebug(lcNetwork).noquote() << m_logName + QStringLiteral(" write error: invalid destination address");
         return false;
     }
+    if (socket->state() == QAbstractSocket::BoundState && destination.protocol() == QAbstractSocket::IPv4Protocol
+        && socket->localAddress().protocol() == QAbstractSocket::IPv4Protocol)
+        return writeNative(*socket, destination, datagram, port, check);
     const qint64 written = socket->writeDatagram(datagram, destination, port);
     if (check == WriteCheck::Whole ? written != datagram.size() : written < 0) {
         logWriteError(*socket);
+        return false;
+    }
+    return true;
+}
+
+bool UdpSocketBase::writeNative(QUdpSocket &socket, const QHostAddress &destination, const QByteArray &datagram,
+                                quint16 port, WriteCheck check)
+{
+    // The light output writes thousands of datagrams a second: one system
+    // call each on the bound descriptor, without the socket object's layers.
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(destination.toIPv4Address());
+    const int fd = int(socket.socketDescriptor());
+    ssize_t written;
+    do {
+        written = ::sendto(fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr *>(&to),
+                           sizeof to);
+    } while (written < 0 && errno == EINTR);
+    if (check == WriteCheck::Whole ? written != datagram.size() : written < 0) {
+        const int error = written < 0 ? errno : 0;
+        qCDebug(lcNetwork).noquote() << m_logName + QStringLiteral(" write error: %1 %2").arg(error).arg(
+            error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("short write"));
         return false;
     }
     return true;

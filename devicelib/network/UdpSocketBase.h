@@ -40,6 +40,9 @@ protected:
     bool writeTo(QUdpSocket *socket, const QHostAddress &destination, const QByteArray &datagram, quint16 port,
                  WriteCheck check = WriteCheck::Accepted);
     void logWriteError(const QAbstractSocket &socket) const;
+    // writeTo() for an IPv4 destination on a bound IPv4 socket.
+    bool writeNative(QUdpSocket &socket, const QHostAddress &destination, const QByteArray &datagram, quint16 port,
+                     WriteCheck check);
     // Hands every pending datagram of `socket` to received().
     void deliverPending(QUdpSocket &socket);
     virtual void received(const QByteArray &datagram, const QString &sender, quint16 port);

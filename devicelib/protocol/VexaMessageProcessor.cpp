@@ -228,7 +228,7 @@ QByteArray VexaMessageProcessor::createPortOutPacket(quint32 sequenceNumber, qui
         qCWarning(lcVexaProtocol) << "VexaMessageProcessor: refused port-out frame of" << data.size() << "bytes";
         return {};
     }
-    return build<VexaPortOut>(sequenceNumber, universe, port, quint16(flags), startCode, data);
+    return VexaPortOut::frame(sequenceNumber, universe, port, quint16(flags), startCode, data);
 }
 
 QByteArray VexaMessageProcessor::createPortOutSyncPacket(quint32 sequenceNumber)

@@ -3,6 +3,10 @@
 #include "protocol/VexaMessageTypes.h"
 #include "protocol/VexaWire.h"
 
+#include <QtEndian>
+
+#include <cstring>
+
 VexaPortOut::VexaPortOut(quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
                          const QByteArray &buffer)
     : VexaHeader(VexaWire::VEXA_MAGIC, 1, VexaMessageType::PORT_OUT, sequenceNumber)
@@ -18,6 +22,29 @@ VexaPortOut::VexaPortOut(quint32 sequenceNumber, quint32 universe, quint8 port, 
 VexaPortOut::VexaPortOut(const QByteArray &bytes)
 {
     deserialize(bytes);
+}
+
+QByteArray VexaPortOut::frame(quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags,
+                              quint16 startCode, const QByteArray &buffer)
+{
+    // Header and body as serializeHeader() and serializeBody() write them.
+    constexpr int kFixed = VexaWire::VEXA_HEADER_LENGTH + 12;
+    const quint16 length = quint16(buffer.size());
+    QByteArray bytes(kFixed + length, Qt::Uninitialized);
+    uchar *out = reinterpret_cast<uchar *>(bytes.data());
+    qToLittleEndian<quint32>(VexaWire::VEXA_MAGIC, out);
+    qToLittleEndian<quint16>(1, out + 4);
+    qToLittleEndian<quint16>(VexaMessageType::PORT_OUT, out + 6);
+    qToLittleEndian<quint32>(sequenceNumber, out + 8);
+    qToLittleEndian<quint32>(universe, out + 12);
+    out[16] = port;
+    out[17] = 0;
+    qToLittleEndian<quint16>(flags, out + 18);
+    qToLittleEndian<quint16>(length, out + 20);
+    qToLittleEndian<quint16>(startCode, out + 22);
+    if (length > 0)
+        std::memcpy(out + kFixed, buffer.constData(), length);
+    return bytes;
 }
 
 QJsonObject VexaPortOut::toJsonData() const

@@ -11,6 +11,11 @@ public:
                 const QByteArray &buffer);
     explicit VexaPortOut(const QByteArray &bytes);
 
+    // The datagram serialize() gives for these fields, written straight into
+    // one buffer (the light output sends thousands a second).
+    static QByteArray frame(quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
+                            const QByteArray &buffer);
+
     QJsonObject toJsonData() const override;
     void serializeBody(QDataStream &stream) const override;
     void deserializeBody(QDataStream &stream) override;

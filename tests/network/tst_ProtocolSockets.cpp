@@ -69,6 +69,7 @@ private slots:
 
     void vexaAddressText_data();
     void vexaAddressText();
+    void vexaWritesWholeDatagrams();
     void emptyDatagramIsDelivered();
     void tftpBindRefused();
     void mbwBindRefused();
@@ -124,6 +125,28 @@ void tst_ProtocolSockets::vexaAddressText()
         QCOMPARE(got.value(0).dst, arrivesAt);
         QCOMPARE(got.value(0).sport, socket.localPort());
     }
+}
+
+void tst_ProtocolSockets::vexaWritesWholeDatagrams()
+{
+    VexaSocket socket(&m_entry);
+    socket.initialize();
+    QVERIFY(socket.bindError().isEmpty());
+    QByteArray frame(536, Qt::Uninitialized);
+    for (int i = 0; i < frame.size(); ++i)
+        frame[i] = char(i * 13);
+    QVERIFY(socket.sendPacket(QHostAddress(testnet::simIp()), frame, 6038));
+    QVERIFY(socket.sendPacket(QHostAddress(testnet::simIp()), QByteArray(), 6038));
+    const QList<testnet::SimRecord> got = m_sim.waitFor({{"port", 6038}}, 2);
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got.at(0).data, frame);
+    QCOMPARE(got.at(0).sport, socket.localPort());
+    QCOMPARE(got.at(1).data, QByteArray());
+    QVERIFY(socket.sendBroadcastPacket(frame));
+    QCOMPARE(m_sim.waitFor({{"port", 6038}, {"dst", testnet::broadcast()}}, 1).value(0).data, frame);
+    // More than a UDP datagram can carry: refused and logged.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VexaSocket write error: \\d+ .+"));
+    QVERIFY(!socket.sendPacket(QHostAddress(testnet::simIp()), QByteArray(70000, 'x'), 6038));
 }
 
 void tst_ProtocolSockets::emptyDatagramIsDelivered()

@@ -41,6 +41,9 @@ private slots:
     void serialize_data();
     void serialize();
 
+    void portOutFrameMatchesStream_data();
+    void portOutFrameMatchesStream();
+
     void header_data();
     void header();
     void headerTexts();
@@ -112,6 +115,11 @@ void tst_VexaMessages::serialize_data()
     QTest::newRow("port-out-flags-80") << P::createPortOutPacket(
         6, 2, 0x80, 5, 0,
         hex("AA")) << "04 01 DC 4A 01 00 08 01 06 00 00 00  05 00 00 00  02  00  80 00  01 00  00 00  AA";
+    QTest::newRow("port-out-start-code-fff0")
+        << P::createPortOutPacket(0x01020304, 7, 0x24, 0x00A0B0C0, 0xFFF0, hex("00 FF"))
+        << "04 01 DC 4A 01 00 08 01 04 03 02 01  C0 B0 A0 00  07  00  24 00  02 00  F0 FF  00 FF";
+    QTest::newRow("port-out-empty") << P::createPortOutPacket(5, 1, 0, 0, 0, QByteArray())
+                                    << "04 01 DC 4A 01 00 08 01 05 00 00 00  00 00 00 00  01  00  00 00  00 00  00 00";
     QTest::newRow("port-out-sync") << P::createPortOutSyncPacket(5)
                                    << "04 01 DC 4A 01 00 09 01 05 00 00 00  00 00 00 00";
     // temp IP 0, universe FFFFFFFF, start code, then the payload
@@ -190,6 +198,49 @@ void tst_VexaMessages::serialize()
     QFETCH(QByteArray, built);
     QFETCH(QString, expected);
     COMPARE_BYTES(built, expected);
+}
+
+// The direct writer gives exactly the bytes of the message's own stream.
+void tst_VexaMessages::portOutFrameMatchesStream_data()
+{
+    QTest::addColumn<quint32>("sequence");
+    QTest::addColumn<quint32>("universe");
+    QTest::addColumn<quint8>("port");
+    QTest::addColumn<quint16>("flags");
+    QTest::addColumn<quint16>("startCode");
+    QTest::addColumn<QByteArray>("data");
+
+    QByteArray ramp(512, Qt::Uninitialized);
+    for (int i = 0; i < ramp.size(); ++i)
+        ramp[i] = char(i * 7);
+    QTest::newRow("512-channels") << 0xFFFFFFFFu << 0xFFFFFFFFu << quint8(64) << quint16(0xF4) << quint16(0)
+                                  << ramp;
+    QTest::newRow("empty") << 0u << 0u << quint8(0) << quint16(0) << quint16(0) << QByteArray();
+    QTest::newRow("wide-flags") << 0x80000001u << 0x12345678u << quint8(255) << quint16(0xBEEF) << quint16(0xFFF0)
+                                << QByteArray(1, '\x55');
+    QTest::newRow("largest") << 9u << 1u << quint8(1) << quint16(0) << quint16(0) << QByteArray(0xFFFF, '\x01');
+}
+
+void tst_VexaMessages::portOutFrameMatchesStream()
+{
+    QFETCH(quint32, sequence);
+    QFETCH(quint32, universe);
+    QFETCH(quint8, port);
+    QFETCH(quint16, flags);
+    QFETCH(quint16, startCode);
+    QFETCH(QByteArray, data);
+    const VexaPortOut message(sequence, universe, port, flags, startCode, data);
+    const QByteArray streamed = message.serialize();
+    QCOMPARE(streamed.size(), int(message.getPacketLength()));
+    QCOMPARE(VexaPortOut::frame(sequence, universe, port, flags, startCode, data), streamed);
+    // And the frame reads back to the same fields.
+    const VexaPortOut read(VexaPortOut::frame(sequence, universe, port, flags, startCode, data));
+    QVERIFY(read.isComplete());
+    QCOMPARE(read.getSequenceNumber(), sequence);
+    QCOMPARE(read.getUniverse(), universe);
+    QCOMPARE(read.getFlags(), flags);
+    QCOMPARE(read.getStartCode(), startCode);
+    QCOMPARE(read.getBuffer().left(data.size()), data);
 }
 
 void tst_VexaMessages::header_data()
