@@ -1,30 +1,21 @@
 #pragma once
 
-#include "protocol/VexaDiscoveryReplyBase.h"
+#include "protocol/VexaDiscoveryReplyOf.h"
+#include "protocol/VexaMessageTypes.h"
 
 // Discovery reply (type 0x000F) with a 64-bit serial number: address
 // (first octet first), MAC, protocol version, serial number, universe, then
-// a zero-terminated version text and a 512-byte user-defined name field.
-class VexaDiscoveryReplyV3 : public VexaDiscoveryReplyBase
+// a zero-terminated version text and a 512-byte user-defined name field,
+// and a bootloader version among the version text's lines.
+class VexaDiscoveryReplyV3 : public VexaDiscoveryReplyOf<VexaDiscoveryReplyV3, quint64>
 {
 public:
-    explicit VexaDiscoveryReplyV3(quint32 sequenceNumber);
-    VexaDiscoveryReplyV3(quint32 sequenceNumber, const QString &ipAddress, const QString &macAddress,
-                         quint64 serialNumber, quint32 universe, quint32 vexaVersion, const QString &versionString,
-                         const QString &userDefinedName);
-    explicit VexaDiscoveryReplyV3(const QByteArray &bytes);
+    using VexaDiscoveryReplyOf::VexaDiscoveryReplyOf;
 
-    QJsonObject toJsonData() const override;
-    void serializeBody(QDataStream &stream) const override;
-    void deserializeBody(QDataStream &stream) override;
-    quint32 getBodyLength() const override;
-    QString dumpBody() const override;
+    static constexpr Layout LAYOUT{VexaMessageType::DISCOVERY_REPLY_V3, 3, "VRA", true};
 
     quint64 getSerialNumber() const { return m_serialNumber; }
-    QString getSerialNumberString() const;
-    QString getBootloaderVersion() const;
-    QString getFirmwareVersion() const;
-
-private:
-    quint64 m_serialNumber = 0;
+    QString getSerialNumberString() const { return serialNumberText(); }
+    QString getBootloaderVersion() const { return bootloaderVersion(); }
+    QString getFirmwareVersion() const { return firmwareVersion(); }
 };
