@@ -12,29 +12,48 @@
 #include <termios.h>
 #include <unistd.h>
 
-struct EmulatedFTDIBackend::Open
+struct EmulatedFTDIBackend::Open : Record
 {
+    ~Open() override { ::close(fd); }
     int fd = -1;
     int index = -1;
-    std::atomic<quint32> readTimeoutMs{1000};
-    std::atomic<quint32> writeTimeoutMs{1000};
 };
 
+namespace {
+// Moves `length` bytes with `step` (a read or write on `fd`) until all have
+// gone or `timeout` has passed, waiting for `event` between tries.
+template <typename Step>
+FTDIBackend::Status pumpLine(int fd, short event, qint64 timeout, quint32 length, quint32 *done, Step step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (*done < length) {
+        const ssize_t n = step(*done, length - *done);
+        if (n > 0) {
+            *done += quint32(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return FTDIBackend::IO_ERROR;
+        const qint64 left = timeout - timer.elapsed();
+        if (left <= 0)
+            break;
+        pollfd pfd{fd, event, 0};
+        ::poll(&pfd, 1, int(left));
+        if ((pfd.revents & POLLHUP) && !(pfd.revents & event))
+            ::usleep(useconds_t(qMin<qint64>(left, 5)) * 1000); // no peer on the line yet
+    }
+    return FTDIBackend::OK;
+}
+} // namespace
+
 EmulatedFTDIBackend::EmulatedFTDIBackend(const QList<Device> &devices)
-    : m_devices(devices)
+    : FTDIHandleBackend(0x00010203)
+    , m_devices(devices)
 {
 }
 
-EmulatedFTDIBackend::~EmulatedFTDIBackend()
-{
-    QMutexLocker lock(&m_mutex);
-    m_open.closeAll(closeLine);
-}
-
-void EmulatedFTDIBackend::closeLine(Open &open)
-{
-    ::close(open.fd);
-}
+EmulatedFTDIBackend::~EmulatedFTDIBackend() = default;
 
 QList<EmulatedFTDIBackend::Device> EmulatedFTDIBackend::parseDeviceList(const QString &text)
 {
@@ -60,17 +79,8 @@ void EmulatedFTDIBackend::setDevices(const QList<Device> &devices)
     m_devices = devices;
 }
 
-EmulatedFTDIBackend::Open *EmulatedFTDIBackend::find(Handle handle)
+FTDIBackend::Status EmulatedFTDIBackend::listDevices(int *count)
 {
-    QMutexLocker lock(&m_mutex);
-    return m_open.find(handle);
-}
-
-FTDIBackend::Status EmulatedFTDIBackend::FT_ListDevices(int *count, quint32 flags)
-{
-    if (!Handles::isCountRequest(count, flags))
-        return OTHER_ERROR;
-    QMutexLocker lock(&m_mutex);
     *count = int(m_devices.size());
     return OK;
 }
@@ -85,8 +95,8 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_Open(int index, Handle *handle)
         QMutexLocker lock(&m_mutex);
         if (index < 0 || index >= m_devices.size())
             return DEVICE_NOT_FOUND;
-        for (const Open *open : m_open.all()) {
-            if (open->index == index)
+        for (const Record *record : m_open.all()) {
+            if (static_cast<const Open *>(record)->index == index)
                 return DEVICE_NOT_OPENED; // one user at a time, as the driver
         }
         path = m_devices.at(index).path;
@@ -103,35 +113,13 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_Open(int index, Handle *handle)
     open->fd = fd;
     open->index = index;
     QMutexLocker lock(&m_mutex);
-    m_open.add(open);
-    *handle = open;
+    adopt(open, handle);
     return OK;
-}
-
-FTDIBackend::Status EmulatedFTDIBackend::FT_Close(Handle handle)
-{
-    QMutexLocker lock(&m_mutex);
-    return m_open.close(handle, closeLine) ? OK : INVALID_HANDLE;
-}
-
-FTDIBackend::Status EmulatedFTDIBackend::FT_SetTimeouts(Handle handle, quint32 readMs, quint32 writeMs)
-{
-    Open *open = find(handle);
-    if (!open)
-        return INVALID_HANDLE;
-    open->readTimeoutMs = readMs;
-    open->writeTimeoutMs = writeMs;
-    return OK;
-}
-
-FTDIBackend::Status EmulatedFTDIBackend::FT_SetLatencyTimer(Handle handle, quint8)
-{
-    return find(handle) ? OK : INVALID_HANDLE;
 }
 
 FTDIBackend::Status EmulatedFTDIBackend::FT_Purge(Handle handle, quint32 mask)
 {
-    Open *open = find(handle);
+    auto *open = static_cast<Open *>(find(handle));
     if (!open)
         return INVALID_HANDLE;
     // Only what has arrived is dropped: bytes already written have left for
@@ -141,35 +129,24 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_Purge(Handle handle, quint32 mask)
     return OK;
 }
 
-FTDIBackend::Status EmulatedFTDIBackend::FT_SetUSBParameters(Handle handle, quint32, quint32)
+FTDIBackend::Status EmulatedFTDIBackend::identify(const Record &record, Identity *identity)
 {
-    return find(handle) ? OK : INVALID_HANDLE;
-}
-
-FTDIBackend::Status EmulatedFTDIBackend::FT_EE_Read(Handle handle, ProgramData *data)
-{
-    Open *open = find(handle);
-    if (!open || !data)
-        return INVALID_HANDLE;
-    QByteArray description;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (open->index >= m_devices.size())
-            return DEVICE_NOT_FOUND;
-        description = m_devices.at(open->index).description.toUtf8();
-    }
-    data->vendorId = 0x0403;
-    data->productId = 0x6001;
-    Handles::copyText(data->manufacturer, MANUFACTURER_SIZE, "Emulated");
-    Handles::copyText(data->manufacturerId, MANUFACTURER_ID_SIZE, "EM");
-    Handles::copyText(data->description, DESCRIPTION_SIZE, description);
-    Handles::copyText(data->serialNumber, SERIAL_NUMBER_SIZE, "EM" + QByteArray::number(open->index));
+    const int index = static_cast<const Open &>(record).index;
+    QMutexLocker lock(&m_mutex);
+    if (index >= m_devices.size())
+        return DEVICE_NOT_FOUND;
+    identity->vendorId = 0x0403;
+    identity->productId = 0x6001;
+    identity->manufacturer = "Emulated";
+    identity->manufacturerId = "EM";
+    identity->description = m_devices.at(index).description.toUtf8();
+    identity->serialNumber = "EM" + QByteArray::number(index);
     return OK;
 }
 
 FTDIBackend::Status EmulatedFTDIBackend::FT_EE_UARead(Handle handle, quint8 *buffer, quint32 length, quint32 *read)
 {
-    Open *open = find(handle);
+    auto *open = static_cast<Open *>(find(handle));
     if (!open || !buffer || !read)
         return INVALID_HANDLE;
     QMutexLocker lock(&m_mutex);
@@ -180,85 +157,25 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_EE_UARead(Handle handle, quint8 *buf
     return n == length ? OK : IO_ERROR;
 }
 
-FTDIBackend::Status EmulatedFTDIBackend::FT_ResetDevice(Handle handle)
-{
-    return find(handle) ? OK : INVALID_HANDLE;
-}
-
-FTDIBackend::Status EmulatedFTDIBackend::FT_ResetPort(Handle handle)
-{
-    return find(handle) ? OK : INVALID_HANDLE;
-}
-
-FTDIBackend::Status EmulatedFTDIBackend::FT_CyclePort(Handle handle)
-{
-    return find(handle) ? OK : INVALID_HANDLE;
-}
-
 FTDIBackend::Status EmulatedFTDIBackend::FT_Read(Handle handle, void *buffer, quint32 length, quint32 *read)
 {
-    if (read)
-        *read = 0;
-    Open *open = find(handle);
-    if (!open || !read)
+    const auto *open = static_cast<const Open *>(findForTransfer(handle, read));
+    if (!open)
         return INVALID_HANDLE;
     auto *out = static_cast<quint8 *>(buffer);
-    QElapsedTimer timer;
-    timer.start();
     const qint64 timeout = qMax(open->readTimeoutMs.load(), m_minimumReadTimeoutMs.load());
-    while (*read < length) {
-        const ssize_t n = ::read(open->fd, out + *read, length - *read);
-        if (n > 0) {
-            *read += quint32(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return IO_ERROR;
-        const qint64 left = timeout - timer.elapsed();
-        if (left <= 0)
-            break;
-        pollfd pfd{open->fd, POLLIN, 0};
-        ::poll(&pfd, 1, int(left));
-        if ((pfd.revents & POLLHUP) && !(pfd.revents & POLLIN))
-            ::usleep(useconds_t(qMin<qint64>(left, 5)) * 1000); // no peer on the line yet
-    }
-    return OK;
+    return pumpLine(open->fd, POLLIN, timeout, length, read,
+                    [&](quint32 at, quint32 count) { return ::read(open->fd, out + at, count); });
 }
 
 FTDIBackend::Status EmulatedFTDIBackend::FT_Write(Handle handle, const void *buffer, quint32 length, quint32 *written)
 {
-    if (written)
-        *written = 0;
-    Open *open = find(handle);
-    if (!open || !written)
+    const auto *open = static_cast<const Open *>(findForTransfer(handle, written));
+    if (!open)
         return INVALID_HANDLE;
     const auto *in = static_cast<const quint8 *>(buffer);
-    QElapsedTimer timer;
-    timer.start();
-    const qint64 timeout = open->writeTimeoutMs.load();
-    while (*written < length) {
-        const ssize_t n = ::write(open->fd, in + *written, length - *written);
-        if (n > 0) {
-            *written += quint32(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return IO_ERROR;
-        const qint64 left = timeout - timer.elapsed();
-        if (left <= 0)
-            break;
-        pollfd pfd{open->fd, POLLOUT, 0};
-        ::poll(&pfd, 1, int(left));
-    }
-    return OK;
-}
-
-FTDIBackend::Status EmulatedFTDIBackend::FT_GetDriverVersion(Handle handle, quint32 *version)
-{
-    if (!find(handle) || !version)
-        return INVALID_HANDLE;
-    *version = 0x00010203;
-    return OK;
+    return pumpLine(open->fd, POLLOUT, open->writeTimeoutMs.load(), length, written,
+                    [&](quint32 at, quint32 count) { return ::write(open->fd, in + at, count); });
 }
 
 FTDIBackend::Status EmulatedFTDIBackend::FT_GetLibraryVersion(quint32 *version)

@@ -7,12 +7,11 @@
 #include <QtAlgorithms>
 
 #include <cstring>
-#include <memory>
 
-// What the FTDI backends share about their devices: the open handles, each
-// the address of an `Open` record the backend made, and the checks and text
-// copies of the listing calls. Not locked: the backend holds its own lock
-// around every call.
+// The open handles of an FTDI backend, each the address of an `Open` record
+// the backend made (deleting a record closes its device), and the checks and
+// text copies of the listing calls. Not locked: the backend holds its own
+// lock around every call.
 template <typename Open>
 class FTDIHandleTable
 {
@@ -50,15 +49,13 @@ public:
         return nullptr;
     }
 
-    // Closes `handle` with `close(Open &)` and forgets it; false when the
-    // handle is none of ours.
-    template <typename Close>
-    bool close(FTDIBackend::Handle handle, Close close)
+    // Deletes the record of `handle`, which closes it; false when the handle
+    // is none of ours.
+    bool close(FTDIBackend::Handle handle)
     {
         for (int i = 0; i < m_open.size(); ++i) {
             if (m_open.at(i) == handle) {
-                const std::unique_ptr<Open> open(m_open.takeAt(i));
-                close(*open);
+                delete m_open.takeAt(i);
                 return true;
             }
         }
@@ -66,13 +63,9 @@ public:
     }
 
     // Closes every handle, as a backend does at its end.
-    template <typename Close>
-    void closeAll(Close close)
+    void closeAll()
     {
-        for (Open *open : std::as_const(m_open)) {
-            close(*open);
-            delete open;
-        }
+        qDeleteAll(m_open);
         m_open.clear();
     }
 

@@ -25,16 +25,20 @@ struct LibFtdiBackend::Listed
     quint16 productId = 0;
 };
 
-struct LibFtdiBackend::Open
+struct LibFtdiBackend::Open : Record
 {
+    ~Open() override
+    {
+        ftdi_usb_close(context);
+        ftdi_free(context);
+    }
     ftdi_context *context = nullptr;
     const Listed *listed = nullptr;
-    std::atomic<int> readTimeoutMs{1000};
-    std::atomic<int> writeTimeoutMs{1000};
 };
 
 LibFtdiBackend::LibFtdiBackend()
-    : m_ids{{0x0403, 0x6001}, {0x0403, 0x6010}, {0x0403, 0x6014}}
+    : FTDIHandleBackend(0) // the kernel side is libusb, which has no driver version of its own
+    , m_ids{{0x0403, 0x6001}, {0x0403, 0x6010}, {0x0403, 0x6014}}
     , m_accepted{QStringLiteral("Showbox 3"), QStringLiteral("DMX USB PRO"), QStringLiteral("USB Serial Converter")}
     , m_userAreaOffset(DEFAULT_USER_AREA_OFFSET)
 {
@@ -43,7 +47,7 @@ LibFtdiBackend::LibFtdiBackend()
 LibFtdiBackend::~LibFtdiBackend()
 {
     QMutexLocker lock(&m_mutex);
-    m_open.closeAll(closeContext);
+    m_open.closeAll();
     clearListing();
 }
 
@@ -65,18 +69,12 @@ void LibFtdiBackend::setUserAreaOffset(int offset)
     m_userAreaOffset = offset;
 }
 
-void LibFtdiBackend::closeContext(Open &open)
-{
-    ftdi_usb_close(open.context);
-    ftdi_free(open.context);
-}
-
 void LibFtdiBackend::clearListing()
 {
     for (Listed *listed : std::as_const(m_listed)) {
         bool inUse = false;
-        for (const Open *open : m_open.all())
-            inUse = inUse || open->listed == listed;
+        for (const Record *record : m_open.all())
+            inUse = inUse || static_cast<const Open *>(record)->listed == listed;
         if (inUse)
             continue; // kept for the open handle; freed with the backend
         libusb_unref_device(listed->device);
@@ -87,15 +85,11 @@ void LibFtdiBackend::clearListing()
 
 LibFtdiBackend::Open *LibFtdiBackend::find(Handle handle)
 {
-    QMutexLocker lock(&m_mutex);
-    return m_open.find(handle);
+    return static_cast<Open *>(FTDIHandleBackend::find(handle));
 }
 
-FTDIBackend::Status LibFtdiBackend::FT_ListDevices(int *count, quint32 flags)
+FTDIBackend::Status LibFtdiBackend::listDevices(int *count)
 {
-    if (!Handles::isCountRequest(count, flags))
-        return OTHER_ERROR;
-    QMutexLocker lock(&m_mutex);
     clearListing();
     ftdi_context *context = ftdi_new();
     if (!context)
@@ -155,26 +149,16 @@ FTDIBackend::Status LibFtdiBackend::FT_Open(int index, Handle *handle)
     auto *open = new Open;
     open->context = context;
     open->listed = listed;
-    m_open.add(open);
-    *handle = open;
+    adopt(open, handle);
     return OK;
-}
-
-FTDIBackend::Status LibFtdiBackend::FT_Close(Handle handle)
-{
-    QMutexLocker lock(&m_mutex);
-    return m_open.close(handle, closeContext) ? OK : INVALID_HANDLE;
 }
 
 FTDIBackend::Status LibFtdiBackend::FT_SetTimeouts(Handle handle, quint32 readMs, quint32 writeMs)
 {
-    Open *open = find(handle);
-    if (!open)
-        return INVALID_HANDLE;
-    open->readTimeoutMs = int(readMs);
-    open->writeTimeoutMs = int(writeMs);
-    open->context->usb_write_timeout = int(writeMs);
-    return OK;
+    const Status status = FTDIHandleBackend::FT_SetTimeouts(handle, readMs, writeMs);
+    if (Open *open = find(handle))
+        open->context->usb_write_timeout = int(writeMs);
+    return status;
 }
 
 FTDIBackend::Status LibFtdiBackend::FT_SetLatencyTimer(Handle handle, quint8 ms)
@@ -211,17 +195,15 @@ FTDIBackend::Status LibFtdiBackend::FT_SetUSBParameters(Handle handle, quint32 i
     return OK;
 }
 
-FTDIBackend::Status LibFtdiBackend::FT_EE_Read(Handle handle, ProgramData *data)
+FTDIBackend::Status LibFtdiBackend::identify(const Record &record, Identity *identity)
 {
-    Open *open = find(handle);
-    if (!open || !data)
-        return INVALID_HANDLE;
-    data->vendorId = open->listed->vendorId;
-    data->productId = open->listed->productId;
-    Handles::copyText(data->manufacturer, MANUFACTURER_SIZE, open->listed->manufacturer);
-    Handles::copyText(data->manufacturerId, MANUFACTURER_ID_SIZE, open->listed->manufacturer.left(2));
-    Handles::copyText(data->description, DESCRIPTION_SIZE, open->listed->description);
-    Handles::copyText(data->serialNumber, SERIAL_NUMBER_SIZE, open->listed->serial);
+    const Listed *listed = static_cast<const Open &>(record).listed;
+    identity->vendorId = listed->vendorId;
+    identity->productId = listed->productId;
+    identity->manufacturer = listed->manufacturer;
+    identity->manufacturerId = listed->manufacturer.left(2);
+    identity->description = listed->description;
+    identity->serialNumber = listed->serial;
     return OK;
 }
 
@@ -273,15 +255,13 @@ FTDIBackend::Status LibFtdiBackend::FT_CyclePort(Handle handle)
 
 FTDIBackend::Status LibFtdiBackend::FT_Read(Handle handle, void *buffer, quint32 length, quint32 *read)
 {
-    if (read)
-        *read = 0;
-    Open *open = find(handle);
-    if (!open || !read)
+    const auto *open = static_cast<const Open *>(findForTransfer(handle, read));
+    if (!open)
         return INVALID_HANDLE;
     auto *out = static_cast<unsigned char *>(buffer);
     QElapsedTimer timer;
     timer.start();
-    const int timeout = open->readTimeoutMs.load();
+    const qint64 timeout = open->readTimeoutMs.load();
     while (*read < length) {
         const int n = ftdi_read_data(open->context, out + *read, int(length - *read));
         if (n < 0)
@@ -297,23 +277,13 @@ FTDIBackend::Status LibFtdiBackend::FT_Read(Handle handle, void *buffer, quint32
 
 FTDIBackend::Status LibFtdiBackend::FT_Write(Handle handle, const void *buffer, quint32 length, quint32 *written)
 {
-    if (written)
-        *written = 0;
-    Open *open = find(handle);
-    if (!open || !written)
+    const auto *open = static_cast<const Open *>(findForTransfer(handle, written));
+    if (!open)
         return INVALID_HANDLE;
     const int n = ftdi_write_data(open->context, static_cast<const unsigned char *>(buffer), int(length));
     if (n < 0)
         return IO_ERROR;
     *written = quint32(n);
-    return OK;
-}
-
-FTDIBackend::Status LibFtdiBackend::FT_GetDriverVersion(Handle handle, quint32 *version)
-{
-    if (!find(handle) || !version)
-        return INVALID_HANDLE;
-    *version = 0; // the kernel side is libusb, which has no driver version of its own
     return OK;
 }
 

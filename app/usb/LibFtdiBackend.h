@@ -1,10 +1,8 @@
 #pragma once
 
-#include "FTDIBackend.h"
-#include "FTDIHandleTable.h"
+#include "FTDIHandleBackend.h"
 
 #include <QList>
-#include <QMutex>
 #include <QPair>
 #include <QStringList>
 
@@ -15,7 +13,7 @@
 // none of `acceptedDescriptions`; only accepted ones are opened (libftdi then
 // detaches ftdi_sio from them). Reads wait out the read time-out, as the
 // callers' byte-wise reads expect (libftdi itself returns at once).
-class LibFtdiBackend : public FTDIBackend
+class LibFtdiBackend : public FTDIHandleBackend
 {
 public:
     LibFtdiBackend();
@@ -29,35 +27,30 @@ public:
     // Byte offset of the user area inside the EEPROM image.
     void setUserAreaOffset(int offset);
 
-    Status FT_ListDevices(int *count, quint32 flags) override;
     Status FT_Open(int index, Handle *handle) override;
-    Status FT_Close(Handle handle) override;
     Status FT_SetTimeouts(Handle handle, quint32 readMs, quint32 writeMs) override;
     Status FT_SetLatencyTimer(Handle handle, quint8 ms) override;
     Status FT_Purge(Handle handle, quint32 mask) override;
     Status FT_SetUSBParameters(Handle handle, quint32 inSize, quint32 outSize) override;
-    Status FT_EE_Read(Handle handle, ProgramData *data) override;
     Status FT_EE_UARead(Handle handle, quint8 *buffer, quint32 length, quint32 *read) override;
     Status FT_ResetDevice(Handle handle) override;
     Status FT_ResetPort(Handle handle) override;
     Status FT_CyclePort(Handle handle) override;
     Status FT_Read(Handle handle, void *buffer, quint32 length, quint32 *read) override;
     Status FT_Write(Handle handle, const void *buffer, quint32 length, quint32 *written) override;
-    Status FT_GetDriverVersion(Handle handle, quint32 *version) override;
     Status FT_GetLibraryVersion(quint32 *version) override;
 
 private:
     struct Listed;
     struct Open;
-    using Handles = FTDIHandleTable<Open>;
+
+    Status listDevices(int *count) override;
+    Status identify(const Record &record, Identity *identity) override;
     Open *find(Handle handle);
-    static void closeContext(Open &open);
     void clearListing();
 
-    QMutex m_mutex;
     QList<QPair<quint16, quint16>> m_ids;
     QStringList m_accepted;
     int m_userAreaOffset;
     QList<Listed *> m_listed;
-    Handles m_open;
 };
