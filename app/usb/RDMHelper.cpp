@@ -110,27 +110,12 @@ bool RDMHelper::validatePacket(const quint8 *frame, quint64 uid, quint8 commandC
 
 bool RDMHelper::validateDiscoverPacket(const quint8 *bytes, int count, quint64 &uid)
 {
-    int separator = -1;
-    for (int i = 0; i < count; ++i) {
-        if (bytes[i] == 0xAA) {
-            separator = i;
-            break;
-        }
-    }
-    if (separator < 0 || count - separator - 1 < 16)
-        return false;
-    const quint8 *encoded = bytes + separator + 1;
-    quint8 decoded[6];
-    quint16 sum = 0;
-    for (int i = 0; i < 6; ++i) {
-        decoded[i] = encoded[2 * i] & encoded[2 * i + 1];
-        sum = quint16(sum + encoded[2 * i] + encoded[2 * i + 1]);
-    }
-    const quint16 checksum = quint16(((encoded[12] & encoded[13]) << 8) | (encoded[14] & encoded[15]));
-    if (checksum != sum)
-        return false;
-    uid = uint64_from_uid(decoded);
-    return true;
+    return RDMFrame::discoveryUid(bytes, count, &uid);
+}
+
+bool RDMHelper::validReply(const quint8 *frame, quint16 length, quint64 uid, quint8 commandClass, quint16 pid) const
+{
+    return wellSized(frame, qMin<quint16>(length, REPLY_CAPACITY)) && validatePacket(frame, uid, commandClass, pid);
 }
 
 bool RDMHelper::sendAndReceive(const quint8 *frame, bool discover, int waitMs, quint8 *reply, quint16 &length,
@@ -166,11 +151,7 @@ bool RDMHelper::commandTransaction(int port, quint64 uid, quint8 commandClass, q
     }
     QMutexLocker lock(&m_device->ioMutex());
     buildHeader(frame, port, uid, commandClass, pid);
-    if (length > 0)
-        std::memcpy(frame + RDMFrame::PARAMETER_DATA_AT, data, length);
-    frame[RDMFrame::PARAMETER_DATA_LENGTH_AT] = length;
-    frame[RDMFrame::MESSAGE_LENGTH_AT] = quint8(RDMFrame::HEADER_LENGTH + length);
-    addChecksum(frame);
+    RDMFrame::putParameterData(frame, data, length);
     if (!m_device->sendRDMCommand(frame, quint16(getPacketLength(frame)))) {
         qDebug("RDMHelper::%s(%s, %x) sendRDMCommand FAILED", name, sn.constData(), pid);
         return false;
@@ -185,8 +166,7 @@ bool RDMHelper::commandTransaction(int port, quint64 uid, quint8 commandClass, q
         qDebug("RDMHelper::%s(%s, %x) readReply FAILED -> %x", name, sn.constData(), pid, result);
         return false;
     }
-    if (!wellSized(frame, qMin<quint16>(replyLength, REPLY_CAPACITY))
-        || !validatePacket(frame, uid, set ? CC_SET_RESPONSE : CC_GET_RESPONSE, pid)) {
+    if (!validReply(frame, replyLength, uid, set ? CC_SET_RESPONSE : CC_GET_RESPONSE, pid)) {
         qDebug("RDMHelper::%s(%s, %x) validatePacket FAILED", name, sn.constData(), pid);
         return false;
     }
@@ -224,11 +204,10 @@ int RDMHelper::discoverUniqueBranch(int port, quint64 lower, quint64 upper, quin
     QMutexLocker lock(&m_device->ioMutex());
     quint8 frame[FRAME_SIZE];
     buildHeader(frame, port, BROADCAST_UID, CC_DISCOVERY, PID_DISC_UNIQUE_BRANCH);
-    RDMFrame::putUid(frame + RDMFrame::PARAMETER_DATA_AT, lower);
-    RDMFrame::putUid(frame + RDMFrame::PARAMETER_DATA_AT + RDMFrame::UID_LENGTH, upper);
-    frame[RDMFrame::PARAMETER_DATA_LENGTH_AT] = 2 * RDMFrame::UID_LENGTH;
-    frame[RDMFrame::MESSAGE_LENGTH_AT] = RDMFrame::HEADER_LENGTH + 2 * RDMFrame::UID_LENGTH;
-    addChecksum(frame);
+    quint8 range[2 * RDMFrame::UID_LENGTH];
+    RDMFrame::putUid(range, lower);
+    RDMFrame::putUid(range + RDMFrame::UID_LENGTH, upper);
+    RDMFrame::putParameterData(frame, range, int(sizeof range));
     quint16 length = 0;
     int result = 2;
     if (!sendAndReceive(frame, true, 0, frame, length, result))
@@ -238,33 +217,13 @@ int RDMHelper::discoverUniqueBranch(int port, quint64 lower, quint64 upper, quin
     return validateDiscoverPacket(frame, qMin<int>(length, REPLY_CAPACITY), uid) ? 0 : 1;
 }
 
-int RDMHelper::sendDiscoveryMute(int port, quint64 uid)
+int RDMHelper::discoveryCommand(int port, quint64 uid, quint16 pid, bool noReply)
 {
     if (!m_device)
         return 2;
     QMutexLocker lock(&m_device->ioMutex());
     quint8 frame[FRAME_SIZE];
-    buildHeader(frame, port, uid, CC_DISCOVERY, PID_DISC_MUTE);
-    addChecksum(frame);
-    quint16 length = 0;
-    int result = 2;
-    if (!sendAndReceive(frame, false, 0, frame, length, result))
-        return 2;
-    if (result != 0)
-        return result;
-    if (!wellSized(frame, qMin<quint16>(length, REPLY_CAPACITY))
-        || !validatePacket(frame, uid, CC_DISCOVERY_RESPONSE, PID_DISC_MUTE))
-        return 1;
-    return frame[RDMFrame::PORT_ID_AT] == 0 ? 0 : 1;
-}
-
-int RDMHelper::sendDiscoveryUnMute(int port, quint64 uid, bool noReply)
-{
-    if (!m_device)
-        return 2;
-    QMutexLocker lock(&m_device->ioMutex());
-    quint8 frame[FRAME_SIZE];
-    buildHeader(frame, port, uid, CC_DISCOVERY, PID_DISC_UN_MUTE);
+    buildHeader(frame, port, uid, CC_DISCOVERY, pid);
     addChecksum(frame);
     if (noReply) {
         const bool sent = m_device->sendRDMCommand(frame, quint16(getPacketLength(frame)));
@@ -278,10 +237,19 @@ int RDMHelper::sendDiscoveryUnMute(int port, quint64 uid, bool noReply)
         return 2;
     if (result != 0)
         return result;
-    if (!wellSized(frame, qMin<quint16>(length, REPLY_CAPACITY))
-        || !validatePacket(frame, uid, CC_DISCOVERY_RESPONSE, PID_DISC_UN_MUTE))
+    if (!validReply(frame, length, uid, CC_DISCOVERY_RESPONSE, pid))
         return 1;
     return frame[RDMFrame::PORT_ID_AT] == 0 ? 0 : 1;
+}
+
+int RDMHelper::sendDiscoveryMute(int port, quint64 uid)
+{
+    return discoveryCommand(port, uid, PID_DISC_MUTE, false);
+}
+
+int RDMHelper::sendDiscoveryUnMute(int port, quint64 uid, bool noReply)
+{
+    return discoveryCommand(port, uid, PID_DISC_UN_MUTE, noReply);
 }
 
 void RDMHelper::sendDiscoveryUnMuteAll(int port)
@@ -353,56 +321,105 @@ struct Reply
     quint8 data[255] = {};
     quint8 length = 0;
 };
+
+// Parameter data of a DEVICE_INFO reply.
+constexpr int DEVICE_INFO_LENGTH = 19;
+constexpr int DEVICE_MODEL_AT = 2;
+constexpr int FOOTPRINT_AT = 10;
+// Parameter data of a DMX_PERSONALITY_DESCRIPTION reply: the personality,
+// its footprint, then its text.
+constexpr int DESCRIPTION_FOOTPRINT_AT = 1;
+constexpr int DESCRIPTION_TEXT_AT = 3;
+
+bool get(RDMHelper &rdm, quint64 uid, quint16 pid, Reply &reply)
+{
+    return rdm.doGetCommandTransaction(1, uid, pid, reply.data, reply.length);
+}
+
+bool setByte(RDMHelper &rdm, quint64 uid, quint16 pid, quint8 value)
+{
+    const quint8 data[1] = {value};
+    return rdm.doSetCommandTransaction(1, uid, pid, data, 1);
+}
+
+// The first byte of a two-byte reply (the current choice of personality,
+// dimming curve or LED chemistry, then how many there are), or -1.
+int firstOfTwo(RDMHelper &rdm, quint64 uid, quint16 pid)
+{
+    Reply r;
+    if (!get(rdm, uid, pid, r) || r.length != 2)
+        return -1;
+    return r.data[0];
+}
+
+// A 16-bit DEVICE_INFO field, or `fallback` without a whole reply.
+int deviceInfoWord(RDMHelper &rdm, quint64 uid, int at, int fallback)
+{
+    Reply r;
+    if (!get(rdm, uid, RDMHelper::PID_DEVICE_INFO, r) || r.length < DEVICE_INFO_LENGTH)
+        return fallback;
+    return RDMFrame::wordAt(r.data + at);
+}
+
+// The description of personality `personality`, at least its footprint.
+bool personalityDescription(RDMHelper &rdm, quint64 uid, quint8 personality, Reply &r)
+{
+    r.data[0] = personality;
+    r.length = 1;
+    return get(rdm, uid, RDMHelper::PID_DMX_PERSONALITY_DESCRIPTION, r) && r.length >= DESCRIPTION_TEXT_AT;
+}
+
+QString label(RDMHelper &rdm, quint64 uid, quint16 pid)
+{
+    Reply r;
+    if (!get(rdm, uid, pid, r))
+        return {};
+    return QString::fromLatin1(reinterpret_cast<const char *>(r.data), r.length);
+}
 } // namespace
 
 int RDMHelper::readDMXAddress(quint64 uid)
 {
     Reply r;
-    if (!doGetCommandTransaction(1, uid, PID_DMX_START_ADDRESS, r.data, r.length) || r.length != 2)
+    if (!get(*this, uid, PID_DMX_START_ADDRESS, r) || r.length != 2)
         return -1;
-    return (r.data[0] << 8) | r.data[1];
+    return RDMFrame::wordAt(r.data);
 }
 
 bool RDMHelper::programDMXAddress(quint64 uid, quint16 address)
 {
-    const quint8 data[2] = {quint8(address >> 8), quint8(address)};
+    quint8 data[2];
+    RDMFrame::putWord(data, address);
     return doSetCommandTransaction(1, uid, PID_DMX_START_ADDRESS, data, 2);
 }
 
 bool RDMHelper::identifyFixture(quint64 uid, bool on)
 {
-    const quint8 data[1] = {quint8(on ? 1 : 0)};
-    return doSetCommandTransaction(1, uid, PID_IDENTIFY_DEVICE, data, 1);
+    return setByte(*this, uid, PID_IDENTIFY_DEVICE, on ? 1 : 0);
 }
 
 int RDMHelper::getIdentifyFixture(quint64 uid)
 {
     Reply r;
-    if (!doGetCommandTransaction(1, uid, PID_IDENTIFY_DEVICE, r.data, r.length) || r.length != 1)
+    if (!get(*this, uid, PID_IDENTIFY_DEVICE, r) || r.length != 1)
         return -1;
     return r.data[0];
 }
 
 int RDMHelper::getFixtureModelID(quint64 uid)
 {
-    Reply r;
-    if (!doGetCommandTransaction(1, uid, PID_DEVICE_INFO, r.data, r.length) || r.length < 19)
-        return 0;
-    return (r.data[2] << 8) | r.data[3];
+    return deviceInfoWord(*this, uid, DEVICE_MODEL_AT, 0);
 }
 
 int RDMHelper::getFixtureFootprint(quint64 uid)
 {
-    Reply r;
-    if (!doGetCommandTransaction(1, uid, PID_DEVICE_INFO, r.data, r.length) || r.length < 19)
-        return 0;
-    return (r.data[10] << 8) | r.data[11];
+    return deviceInfoWord(*this, uid, FOOTPRINT_AT, 0);
 }
 
 QString RDMHelper::getFixtureModelDescription(quint64 uid)
 {
     Reply r;
-    if (!doGetCommandTransaction(1, uid, PID_DEVICE_MODEL_DESCRIPTION, r.data, r.length))
+    if (!get(*this, uid, PID_DEVICE_MODEL_DESCRIPTION, r))
         return {};
     QString text;
     for (int i = 0; i < r.length; ++i) {
@@ -414,32 +431,22 @@ QString RDMHelper::getFixtureModelDescription(quint64 uid)
 
 QString RDMHelper::getFixtureManufacturerDescription(quint64 uid)
 {
-    Reply r;
-    if (!doGetCommandTransaction(1, uid, PID_MANUFACTURER_LABEL, r.data, r.length))
-        return {};
-    return QString::fromLatin1(reinterpret_cast<const char *>(r.data), r.length);
+    return label(*this, uid, PID_MANUFACTURER_LABEL);
 }
 
 QString RDMHelper::getFixtureVersion(quint64 uid)
 {
-    Reply r;
-    if (!doGetCommandTransaction(1, uid, PID_SOFTWARE_VERSION_LABEL, r.data, r.length))
-        return {};
-    return QString::fromLatin1(reinterpret_cast<const char *>(r.data), r.length);
+    return label(*this, uid, PID_SOFTWARE_VERSION_LABEL);
 }
 
 int RDMHelper::getFixturePersonality(quint64 uid)
 {
-    Reply r;
-    if (!doGetCommandTransaction(1, uid, PID_DMX_PERSONALITY, r.data, r.length) || r.length != 2)
-        return -1;
-    return r.data[0];
+    return firstOfTwo(*this, uid, PID_DMX_PERSONALITY);
 }
 
 bool RDMHelper::setFixturePersonality(quint64 uid, int personality)
 {
-    const quint8 data[1] = {quint8(personality)};
-    return doSetCommandTransaction(1, uid, PID_DMX_PERSONALITY, data, 1);
+    return setByte(*this, uid, PID_DMX_PERSONALITY, quint8(personality));
 }
 
 bool RDMHelper::isMakersOwn(const QString &description)
@@ -452,21 +459,19 @@ QStringList RDMHelper::getFixturePersonalityList(quint64 uid)
 {
     QStringList list;
     Reply personality;
-    if (!doGetCommandTransaction(1, uid, PID_DMX_PERSONALITY, personality.data, personality.length)
-        || personality.length != 2)
+    if (!get(*this, uid, PID_DMX_PERSONALITY, personality) || personality.length != 2)
         return list;
     const int count = personality.data[1];
     for (int n = 1; n <= count; ++n) {
         Reply r;
-        r.data[0] = quint8(n);
-        r.length = 1;
-        if (!doGetCommandTransaction(1, uid, PID_DMX_PERSONALITY_DESCRIPTION, r.data, r.length) || r.length < 3)
+        if (!personalityDescription(*this, uid, quint8(n), r))
             break;
         const bool own = isMakersOwn(getFixtureModelDescription(uid));
         QString entry = QStringLiteral("%1: ").arg(r.data[0]);
-        entry += QString::fromLatin1(reinterpret_cast<const char *>(r.data + 3), r.length - 3);
+        entry += QString::fromLatin1(reinterpret_cast<const char *>(r.data + DESCRIPTION_TEXT_AT),
+                                     r.length - DESCRIPTION_TEXT_AT);
         if (!own) {
-            const int slotCount = (r.data[1] << 8) | r.data[2];
+            const int slotCount = RDMFrame::wordAt(r.data + DESCRIPTION_FOOTPRINT_AT);
             entry += QStringLiteral(" (") + QString::number(slotCount) + QStringLiteral(" channel")
                 + (slotCount == 1 ? QStringLiteral(")") : QStringLiteral("s)"));
         }
@@ -478,40 +483,28 @@ QStringList RDMHelper::getFixturePersonalityList(quint64 uid)
 int RDMHelper::getFixtureChannelCount(quint64 uid)
 {
     if (!isMakersOwn(getFixtureModelDescription(uid))) {
-        Reply personality;
-        if (doGetCommandTransaction(1, uid, PID_DMX_PERSONALITY, personality.data, personality.length)
-            && personality.length == 2) {
-            Reply r;
-            r.data[0] = personality.data[0];
-            r.length = 1;
-            if (doGetCommandTransaction(1, uid, PID_DMX_PERSONALITY_DESCRIPTION, r.data, r.length) && r.length >= 3)
-                return (r.data[1] << 8) | r.data[2];
-        }
+        const int current = getFixturePersonality(uid);
+        Reply r;
+        if (current >= 0 && personalityDescription(*this, uid, quint8(current), r))
+            return RDMFrame::wordAt(r.data + DESCRIPTION_FOOTPRINT_AT);
     }
-    Reply info;
-    if (doGetCommandTransaction(1, uid, PID_DEVICE_INFO, info.data, info.length) && info.length >= 19)
-        return (info.data[10] << 8) | info.data[11];
-    return 3;
+    return deviceInfoWord(*this, uid, FOOTPRINT_AT, 3);
 }
 
 int RDMHelper::getFixtureDimmingCurve(quint64 uid)
 {
-    Reply r;
-    if (!doGetCommandTransaction(1, uid, PID_CURVE, r.data, r.length) || r.length != 2)
-        return -1;
-    return r.data[0];
+    return firstOfTwo(*this, uid, PID_CURVE);
 }
 
 bool RDMHelper::setFixtureDimmingCurve(quint64 uid, int curve)
 {
-    const quint8 data[1] = {quint8(curve)};
-    return doSetCommandTransaction(1, uid, PID_CURVE, data, 1);
+    return setByte(*this, uid, PID_CURVE, quint8(curve));
 }
 
 QList<quint8> RDMHelper::getFixtureStartupColors(quint64 uid)
 {
     Reply r;
-    if (!doGetCommandTransaction(1, uid, PID_STARTUP_COLORS, r.data, r.length))
+    if (!get(*this, uid, PID_STARTUP_COLORS, r))
         return {};
     QList<quint8> colors;
     for (int i = 0; i < r.length; ++i)
@@ -531,9 +524,9 @@ bool RDMHelper::setFixtureStartupColors(quint64 uid, const QList<quint8> &colors
 
 int RDMHelper::getFixtureLEDChemistry(quint64 uid)
 {
-    Reply r;
-    if (doGetCommandTransaction(1, uid, PID_LED_CHEMISTRY, r.data, r.length) && r.length == 2)
-        return r.data[0];
+    const int chemistry = firstOfTwo(*this, uid, PID_LED_CHEMISTRY);
+    if (chemistry >= 0)
+        return chemistry;
     const QString description = getFixtureModelDescription(uid);
     if (description.isEmpty())
         return -1;

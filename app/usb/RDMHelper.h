@@ -105,6 +105,10 @@ private:
     // bytes), checked against the request; a SET to every fixture reads none.
     bool commandTransaction(int port, quint64 uid, quint8 commandClass, quint16 pid, const quint8 *data, quint8 length,
                             quint8 *frame);
+    // A discovery mute or un-mute; without a reply when `noReply`.
+    int discoveryCommand(int port, quint64 uid, quint16 pid, bool noReply);
+    // A whole reply of `length` bytes that answers the last request.
+    bool validReply(const quint8 *frame, quint16 length, quint64 uid, quint8 commandClass, quint16 pid) const;
     bool sendAndReceive(const quint8 *frame, bool discover, int waitMs, quint8 *reply, quint16 &length, int &result);
 
     USBDevice *m_device;

@@ -46,6 +46,14 @@ public:
     static quint16 messageChecksum(const quint8 *frame) { return checksum(frame, frame[MESSAGE_LENGTH_AT]); }
     static quint16 storedChecksum(const quint8 *frame);
     static void putChecksum(quint8 *frame);
+    // Writes `length` bytes of parameter data (at most
+    // MAX_PARAMETER_DATA_LENGTH), both lengths and the checksum after a header.
+    static void putParameterData(quint8 *frame, const quint8 *data, int length);
+
+    // The UID a discovery response carries: up to seven 0xFE bytes, 0xAA,
+    // then the UID and its checksum, each byte sent twice (OR 0xAA, OR 0x55).
+    // False where no separator, too few bytes or a wrong checksum.
+    static bool discoveryUid(const quint8 *bytes, int count, quint64 *uid);
 
     static void putUid(quint8 *at, quint64 uid);
     static quint64 uidAt(const quint8 *at);
