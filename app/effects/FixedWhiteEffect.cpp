@@ -45,43 +45,27 @@ void FixedWhiteEffect::internalUpdateLights()
     contributeToAll(m_lightArray, color, screen);
 }
 
+WhiteKeys::Values FixedWhiteEffect::values()
+{
+    return {&m_temperature, &m_intensity, &m_inputType, &m_warm, &m_cool};
+}
+
 QDomElement FixedWhiteEffect::getDomElement(QDomDocument doc)
 {
-    QDomElement element = doc.createElement(QStringLiteral("effect"));
-    baseClassGetDomElement(element);
-    appendKey(doc, element, QStringLiteral("temperature"), QString::number(m_temperature));
-    appendKey(doc, element, QStringLiteral("intensity"), QString::number(m_intensity));
-    appendKey(doc, element, QStringLiteral("inputType"), QString::number(m_inputType));
-    appendKey(doc, element, QStringLiteral("warm"), QString::number(m_warm));
-    appendKey(doc, element, QStringLiteral("cool"), QString::number(m_cool));
+    QDomElement element = effectElement(doc);
+    WhiteKeys::append(doc, element, QString(), values());
     return element;
 }
 
 void FixedWhiteEffect::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 34:
-            m_temperature = readSignedBits(v, 255);
-            break;
-        case 35:
-            m_intensity = readUInt(v, 50);
-            break;
-        case 36:
-            m_inputType = readUInt(v, 0);
-            break;
-        case 37:
-            m_warm = readUInt(v, 127);
-            break;
-        case 38:
-            m_cool = readSignedBits(v, 127);
-            break;
-        default:
-            break;
-        }
-    }
+    loadKeys(element);
+}
+
+void FixedWhiteEffect::readKey(int key, const QString &value)
+{
+    constexpr int FIRST_KEY = 34; // temperature
+    const int index = key - FIRST_KEY;
+    if (index >= 0 && index < WhiteKeys::COUNT)
+        WhiteKeys::read(index, value, values());
 }

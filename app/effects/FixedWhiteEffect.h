@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "WhiteKeys.h"
 
 class Group;
 struct CollapsedLightArray;
@@ -35,7 +36,12 @@ public:
     void setCool(unsigned v) { m_cool = v; }
     unsigned getCool() const { return m_cool; }
 
+protected:
+    void readKey(int key, const QString &value) override;
+
 private:
+    WhiteKeys::Values values();
+
     quint32 m_temperature = 255;
     quint32 m_intensity = 50;
     quint32 m_warm = 127;

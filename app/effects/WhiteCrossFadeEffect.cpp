@@ -33,58 +33,32 @@ void WhiteCrossFadeEffect::internalUpdateLights()
     contributeToAll(m_lightArray, color, screen);
 }
 
+WhiteKeys::Values WhiteCrossFadeEffect::startValues()
+{
+    return {&m_temperatureStart, &m_intensityStart, &m_inputTypeStart, &m_warmStart, &m_coolStart};
+}
+
+WhiteKeys::Values WhiteCrossFadeEffect::endValues()
+{
+    return {&m_temperatureEnd, &m_intensityEnd, &m_inputTypeEnd, &m_warmEnd, &m_coolEnd};
+}
+
 QDomElement WhiteCrossFadeEffect::getDomElement(QDomDocument doc)
 {
     QDomElement element = effectElement(doc);
-    appendKey(doc, element, QStringLiteral("temperatureStart"), QString::number(m_temperatureStart));
-    appendKey(doc, element, QStringLiteral("intensityStart"), QString::number(m_intensityStart));
-    appendKey(doc, element, QStringLiteral("inputTypeStart"), QString::number(m_inputTypeStart));
-    appendKey(doc, element, QStringLiteral("warmStart"), QString::number(m_warmStart));
-    appendKey(doc, element, QStringLiteral("coolStart"), QString::number(m_coolStart));
-    appendKey(doc, element, QStringLiteral("temperatureEnd"), QString::number(m_temperatureEnd));
-    appendKey(doc, element, QStringLiteral("intensityEnd"), QString::number(m_intensityEnd));
-    appendKey(doc, element, QStringLiteral("inputTypeEnd"), QString::number(m_inputTypeEnd));
-    appendKey(doc, element, QStringLiteral("warmEnd"), QString::number(m_warmEnd));
-    appendKey(doc, element, QStringLiteral("coolEnd"), QString::number(m_coolEnd));
+    WhiteKeys::append(doc, element, QStringLiteral("Start"), startValues());
+    WhiteKeys::append(doc, element, QStringLiteral("End"), endValues());
     appendFadeKeys(doc, element);
     return element;
 }
 
 void WhiteCrossFadeEffect::readKey(int key, const QString &value)
 {
-    switch (key) {
-    case 72:
-        m_temperatureStart = readSignedBits(value, 255);
-        break;
-    case 73:
-        m_intensityStart = readUInt(value, 50);
-        break;
-    case 74:
-        m_inputTypeStart = readUInt(value, 0);
-        break;
-    case 75:
-        m_warmStart = readUInt(value, 127);
-        break;
-    case 76:
-        m_coolStart = readSignedBits(value, 127);
-        break;
-    case 77:
-        m_temperatureEnd = readSignedBits(value, 255);
-        break;
-    case 78:
-        m_intensityEnd = readUInt(value, 50);
-        break;
-    case 79:
-        m_inputTypeEnd = readUInt(value, 0);
-        break;
-    case 80:
-        m_warmEnd = readUInt(value, 127);
-        break;
-    case 81:
-        m_coolEnd = readSignedBits(value, 127);
-        break;
-    default:
+    // temperatureStart; the five end keys follow the five start keys.
+    constexpr int FIRST_KEY = 72;
+    const int index = key - FIRST_KEY;
+    if (index >= 0 && index < 2 * WhiteKeys::COUNT)
+        WhiteKeys::read(index % WhiteKeys::COUNT, value, index < WhiteKeys::COUNT ? startValues() : endValues());
+    else
         TimedFadeEffect::readKey(key, value);
-        break;
-    }
 }

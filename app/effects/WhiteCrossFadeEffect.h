@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TimedFadeEffect.h"
+#include "WhiteKeys.h"
 
 // Fades every light of its group from a start white to an end white over a
 // cycle time, then starts again; each white follows the white rule.
@@ -57,6 +58,9 @@ protected:
     void readKey(int key, const QString &value) override;
 
 private:
+    WhiteKeys::Values startValues();
+    WhiteKeys::Values endValues();
+
     quint32 m_temperatureStart = 255;
     quint32 m_temperatureEnd = 255;
     quint32 m_intensityStart = 50;
