@@ -150,6 +150,8 @@ FTDIBackend::Status EmulatedFTDIBackend::FT_EE_UARead(Handle handle, quint8 *buf
     if (!open || !buffer || !read)
         return INVALID_HANDLE;
     QMutexLocker lock(&m_mutex);
+    if (open->index >= m_devices.size())
+        return DEVICE_NOT_FOUND; // listed again without it while open
     const QByteArray &area = m_devices.at(open->index).userArea;
     const quint32 n = qMin(length, quint32(area.size()));
     std::memcpy(buffer, area.constData(), n);

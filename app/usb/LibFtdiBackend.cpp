@@ -17,6 +17,7 @@ constexpr int DEFAULT_USER_AREA_OFFSET = 0x9A;
 
 struct LibFtdiBackend::Listed
 {
+    ~Listed() { libusb_unref_device(device); }
     libusb_device *device = nullptr;
     QByteArray manufacturer;
     QByteArray description;
@@ -33,7 +34,7 @@ struct LibFtdiBackend::Open : Record
         ftdi_free(context);
     }
     ftdi_context *context = nullptr;
-    const Listed *listed = nullptr;
+    std::shared_ptr<const Listed> listed; // outlives a new listing while open
 };
 
 LibFtdiBackend::LibFtdiBackend()
@@ -71,15 +72,6 @@ void LibFtdiBackend::setUserAreaOffset(int offset)
 
 void LibFtdiBackend::clearListing()
 {
-    for (Listed *listed : std::as_const(m_listed)) {
-        bool inUse = false;
-        for (const Record *record : m_open.all())
-            inUse = inUse || static_cast<const Open *>(record)->listed == listed;
-        if (inUse)
-            continue; // kept for the open handle; freed with the backend
-        libusb_unref_device(listed->device);
-        delete listed;
-    }
     m_listed.clear();
 }
 
@@ -107,7 +99,7 @@ FTDIBackend::Status LibFtdiBackend::listDevices(int *count)
                                      sizeof description, serial, sizeof serial)
                 < 0)
                 continue;
-            auto *listed = new Listed;
+            auto listed = std::make_shared<Listed>();
             listed->device = libusb_ref_device(entry->dev);
             listed->manufacturer = manufacturer;
             listed->description = description;
@@ -131,7 +123,7 @@ FTDIBackend::Status LibFtdiBackend::FT_Open(int index, Handle *handle)
     QMutexLocker lock(&m_mutex);
     if (index < 0 || index >= m_listed.size())
         return DEVICE_NOT_FOUND;
-    const Listed *listed = m_listed.at(index);
+    const std::shared_ptr<const Listed> listed = m_listed.at(index);
     const QString description = QString::fromUtf8(listed->description);
     bool accepted = false;
     for (const QString &part : std::as_const(m_accepted))
@@ -197,7 +189,7 @@ FTDIBackend::Status LibFtdiBackend::FT_SetUSBParameters(Handle handle, quint32 i
 
 FTDIBackend::Status LibFtdiBackend::identify(const Record &record, Identity *identity)
 {
-    const Listed *listed = static_cast<const Open &>(record).listed;
+    const Listed *listed = static_cast<const Open &>(record).listed.get();
     identity->vendorId = listed->vendorId;
     identity->productId = listed->productId;
     identity->manufacturer = listed->manufacturer;

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QStringList>
 
+#include <memory>
+
 // Real FTDI devices through libftdi1.
 //
 // Listing reads each matching device's USB strings without claiming it, so
@@ -52,5 +54,5 @@ private:
     QList<QPair<quint16, quint16>> m_ids;
     QStringList m_accepted;
     int m_userAreaOffset;
-    QList<Listed *> m_listed;
+    QList<std::shared_ptr<Listed>> m_listed;
 };

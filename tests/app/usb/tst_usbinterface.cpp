@@ -88,6 +88,7 @@ private slots:
     void framesAndAddresses();
     void fixtureDiscovery();
     void twoThreadsOnOneWidget();
+    void userAreaOfADeviceListedAway();
 };
 
 void tst_USBInterface::requestDeleteClearsTheInstance()
@@ -298,6 +299,22 @@ void tst_USBInterface::twoThreadsOnOneWidget()
     delete output;
     QCOMPARE(replies.count(), 3 * 9); // every read answered in full beside the frames
     QTRY_COMPARE(attached.frames(512), sent.load());
+}
+
+void tst_USBInterface::userAreaOfADeviceListedAway()
+{
+    EmulatedFTDIBackend backend(
+        {{QStringLiteral("/dev/null"), QStringLiteral("Showbox 3"), QByteArray::fromHex("78563412")}});
+    FTDIBackend::Handle handle = nullptr;
+    QCOMPARE(backend.FT_Open(0, &handle), FTDIBackend::OK);
+    quint8 area[4] = {};
+    quint32 read = 0;
+    QCOMPARE(backend.FT_EE_UARead(handle, area, sizeof area, &read), FTDIBackend::OK);
+    QCOMPARE(area[0], quint8(0x78));
+
+    backend.setDevices({});
+    QCOMPARE(backend.FT_EE_UARead(handle, area, sizeof area, &read), FTDIBackend::DEVICE_NOT_FOUND);
+    QCOMPARE(backend.FT_Close(handle), FTDIBackend::OK);
 }
 
 QTEST_GUILESS_MAIN(tst_USBInterface)
