@@ -69,12 +69,20 @@ QString busyOrDeviceIcon(const QString &name, const RowFacts &row)
     return deviceIcon(name, row);
 }
 
+// " (shown/total)" of the row's children, or of their children.
+QString childCount(const RowFacts &row, bool grandChildren = false)
+{
+    if (grandChildren)
+        return DeviceTreeViewDelegate::getCountString(row.proxy->getGrandChildCount(row.index),
+                                                      row.source->getGrandChildCount(row.sourceIndex));
+    return DeviceTreeViewDelegate::getCountString(row.proxy->rowCount(row.index),
+                                                  row.source->rowCount(row.sourceIndex));
+}
+
 // Each kind fills its texts and indent and returns its picture's name.
 QString networkTexts(RowLook &look, const RowFacts &row)
 {
-    const int shown = row.showsChildren ? row.proxy->rowCount(row.index) : 0;
-    const int total = row.showsChildren ? row.source->rowCount(row.sourceIndex) : 0;
-    look.firstLine += DeviceTreeViewDelegate::getCountString(shown, total);
+    look.firstLine += row.showsChildren ? childCount(row) : DeviceTreeViewDelegate::getCountString(0, 0);
     const QString ip = row.item->getIPAddress();
     look.secondLine = ip.isEmpty() ? row.item->data(DeviceItem::NetworkMapNameRole, 0).toString()
                                    : ip + QStringLiteral("  ") + row.item->data(DeviceItem::SubnetRole, 0).toString();
@@ -88,8 +96,7 @@ QString supplyTexts(RowLook &look, const RowFacts &row)
 {
     look.secondLine = row.item->getIPAddress();
     if (row.showsChildren)
-        look.secondLine += DeviceTreeViewDelegate::getCountString(row.proxy->getGrandChildCount(row.index),
-                                                                  row.source->getGrandChildCount(row.sourceIndex));
+        look.secondLine += childCount(row, true);
     look.indent = 24;
     return busyOrDeviceIcon(QStringLiteral("device-hxu"), row);
 }
@@ -97,8 +104,7 @@ QString supplyTexts(RowLook &look, const RowFacts &row)
 QString portTexts(RowLook &look, const RowFacts &row)
 {
     if (row.showsChildren)
-        look.firstLine += DeviceTreeViewDelegate::getCountString(row.proxy->rowCount(row.index),
-                                                                 row.source->rowCount(row.sourceIndex));
+        look.firstLine += childCount(row);
     look.indent = 36;
     return deviceIcon(QStringLiteral("device-port"), row);
 }

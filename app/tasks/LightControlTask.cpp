@@ -199,28 +199,30 @@ void LightControlTask::connectPageTimers(int page, int previous)
         m_identifyOffTimer->start();
         break;
     case TEST_PAGE:
-        m_lightControlType = SEND_LIGHT_DATA;
-        connect(m_blackoutTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
-        connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
-        connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendFrameDataLightOutput, unique);
-        connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::debounceSelectedDevicesForLightOutput,
-                unique);
-        connect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput, unique);
-        m_blackoutTimer->start();
+        connectFrameTimers(true);
         break;
     case EFFECTS_PAGE:
-        m_lightControlType = SEND_LIGHT_DATA;
-        connect(m_blackoutTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
-        connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
-        connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::debounceSelectedDevicesForLightOutput,
-                unique);
-        connect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput, unique);
-        m_blackoutTimer->start();
+        connectFrameTimers(false);
         m_identifyOffTimer->start();
         break;
     default:
         break;
     }
+}
+
+// The pages that send data frames: black first, the page's frames on the
+// Test page only, then the selection and any identify-off still due.
+void LightControlTask::connectFrameTimers(bool sendsFrames)
+{
+    const auto unique = Qt::UniqueConnection;
+    m_lightControlType = SEND_LIGHT_DATA;
+    connect(m_blackoutTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
+    connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
+    if (sendsFrames)
+        connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendFrameDataLightOutput, unique);
+    connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::debounceSelectedDevicesForLightOutput, unique);
+    connect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput, unique);
+    m_blackoutTimer->start();
 }
 
 // A running timer is left alone: restarting it from its own tick would add

@@ -138,6 +138,7 @@ private:
     void stopPageOutput();
     void queueIdentifyOffForShownFixtures();
     void connectPageTimers(int page, int previous);
+    void connectFrameTimers(bool sendsFrames);
 
     LightControlType m_lightControlType = SEND_LIGHT_DATA;
     LightOutputBackend *m_backend = nullptr;
