@@ -75,6 +75,9 @@ struct AddDevicesWindow::Form
     QLabel *secondaryText = nullptr;
 
     void setupUi(QWidget *window);
+    void setupChoiceRows(QWidget *window, QVBoxLayout *layout);
+    void setupDeviceRows(QWidget *window, QVBoxLayout *layout);
+    void setupCountRow(QWidget *window, QVBoxLayout *layout);
 };
 
 namespace {
@@ -122,6 +125,17 @@ void AddDevicesWindow::Form::setupUi(QWidget *window)
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
 
+    setupChoiceRows(window, layout);
+    line = addLine(window, layout, "line");
+    setupDeviceRows(window, layout);
+    line_2 = addLine(window, layout, "line_2");
+    setupCountRow(window, layout);
+    layout->addStretch(1);
+}
+
+// A device by type or by serial number.
+void AddDevicesWindow::Form::setupChoiceRows(QWidget *window, QVBoxLayout *layout)
+{
     typeRow = addRow(window, layout, "widget", QCoreApplication::translate("AddDevicesWindow", "Type"));
     typeRadioButton = new QRadioButton(typeRow);
     typeRadioButton->setObjectName(QStringLiteral("typeRadioButton"));
@@ -149,9 +163,11 @@ void AddDevicesWindow::Form::setupUi(QWidget *window)
     choice->addButton(typeRadioButton);
     choice->addButton(serialRadioButton);
     choice->setExclusive(true);
+}
 
-    line = addLine(window, layout, "line");
-
+// Name, address, ports, DMX address and channels of the new devices.
+void AddDevicesWindow::Form::setupDeviceRows(QWidget *window, QVBoxLayout *layout)
+{
     deviceNameWidget = addRow(window, layout, "deviceNameWidget", QCoreApplication::translate("AddDevicesWindow", "Name"));
     inputName = new QLineEdit(deviceNameWidget);
     inputName->setObjectName(QStringLiteral("inputName"));
@@ -177,10 +193,11 @@ void AddDevicesWindow::Form::setupUi(QWidget *window)
     channelNumberWidget = addRow(window, layout, "channelNumberWidget",
                                  QCoreApplication::translate("AddDevicesWindow", "Number of Channels"));
     numberOfChannelsSpinBox = addSpinBox(channelNumberWidget, "numberOfChannelsSpinBox", 3, 5);
+}
 
-    line_2 = addLine(window, layout, "line_2");
-
-    // The count row holds the note under its spin box.
+// The count row holds the note under its spin box.
+void AddDevicesWindow::Form::setupCountRow(QWidget *window, QVBoxLayout *layout)
+{
     numberOfDevicesWidget = new QWidget(window);
     numberOfDevicesWidget->setObjectName(QStringLiteral("numberOfDevicesWidget"));
     auto *grid = new QGridLayout(numberOfDevicesWidget);
@@ -203,7 +220,6 @@ void AddDevicesWindow::Form::setupUi(QWidget *window)
     grid->addWidget(secondaryText, 1, 1);
     grid->setColumnStretch(1, 1);
     layout->addWidget(numberOfDevicesWidget);
-    layout->addStretch(1);
 }
 
 AddDevicesWindow::AddDevicesWindow(MapModel *mapModel, QWidget *parent)

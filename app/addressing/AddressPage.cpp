@@ -123,6 +123,21 @@ void AddressPage::buildForm()
     mapLayout->setContentsMargins(12, 8, 12, 0);
     mapLayout->setSpacing(6);
 
+    mapLayout->addLayout(buildMapHeader(mapAndMenu));
+
+    m_mapView = new DmxMapView(mapAndMenu);
+    m_mapView->setObjectName(QStringLiteral("mapView"));
+    m_mapView->setFrameShape(QFrame::NoFrame);
+    m_mapView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mapLayout->addWidget(m_mapView, 1);
+    splitter->addWidget(mapAndMenu);
+
+    addProgramRow(outer);
+}
+
+// Port and fixture count, zoom and the action button above the map.
+QHBoxLayout *AddressPage::buildMapHeader(QWidget *mapAndMenu)
+{
     auto *header = new QHBoxLayout();
     header->setObjectName(QStringLiteral("horizontalLayoutHeader"));
     m_portLabel = new QLabel(QStringLiteral("Port"), mapAndMenu);
@@ -156,15 +171,11 @@ void AddressPage::buildForm()
     m_actionButton->setAutoDefault(true);
     m_actionButton->setDefault(false);
     header->addWidget(m_actionButton);
-    mapLayout->addLayout(header);
+    return header;
+}
 
-    m_mapView = new DmxMapView(mapAndMenu);
-    m_mapView->setObjectName(QStringLiteral("mapView"));
-    m_mapView->setFrameShape(QFrame::NoFrame);
-    m_mapView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mapLayout->addWidget(m_mapView, 1);
-    splitter->addWidget(mapAndMenu);
-
+void AddressPage::addProgramRow(QVBoxLayout *outer)
+{
     auto *programRow = new QHBoxLayout();
     programRow->setObjectName(QStringLiteral("layoutProgram"));
     programRow->setContentsMargins(12, 8, 12, 12);

@@ -23,6 +23,7 @@ class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QVBoxLayout;
 
 // The Address page: lays the fixtures of one supply port on a 512-channel
 // DMX map, rearranges them, and programs the changed start addresses.
@@ -111,6 +112,8 @@ private slots:
 
 private:
     void buildForm();
+    QHBoxLayout *buildMapHeader(QWidget *mapAndMenu);
+    void addProgramRow(QVBoxLayout *outer);
     void buildActionMenu();
     void placeLight(Light *light);
     void placeLights(const QList<Light *> &lights);

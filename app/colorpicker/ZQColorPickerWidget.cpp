@@ -84,7 +84,15 @@ void ZQColorPickerWidget::buildForm()
 
     auto *mainLayout = namedLayout<QVBoxLayout>("mainLayout", this);
     mainLayout->setSpacing(3);
+    addPickerPages(mainLayout);
+    addCommonSliders(mainLayout);
+    addNChannelPages(mainLayout);
+    addSwatches(mainLayout);
+}
 
+// The RGB and the white picker, one page each.
+void ZQColorPickerWidget::addPickerPages(QVBoxLayout *mainLayout)
+{
     ui->stackedWidget = new QStackedWidget(this);
     ui->stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
     ui->rgbPickerPage = new QWidget;
@@ -103,7 +111,11 @@ void ZQColorPickerWidget::buildForm()
     whiteLayout->addWidget(ui->whitePickerWidget);
     ui->stackedWidget->addWidget(ui->whitePickerPage);
     mainLayout->addWidget(ui->stackedWidget, 6);
+}
 
+// Opacity and intensity, shared by both pages.
+void ZQColorPickerWidget::addCommonSliders(QVBoxLayout *mainLayout)
+{
     ui->commonSlidersFrame = flatFrame("commonSlidersFrame", this);
     ui->commonSlidersFrame->setMaximumHeight(34);
     auto *slidersColumn = namedLayout<QVBoxLayout>("verticalLayout_4", ui->commonSlidersFrame);
@@ -118,7 +130,10 @@ void ZQColorPickerWidget::buildForm()
     slidersRow->addWidget(ui->opacitySliderWidget);
     slidersRow->addWidget(ui->intensitySliderWidget);
     mainLayout->addWidget(ui->commonSlidersFrame);
+}
 
+void ZQColorPickerWidget::addNChannelPages(QVBoxLayout *mainLayout)
+{
     ui->nChannelPickerStackedWidget = new QStackedWidget(this);
     ui->nChannelPickerStackedWidget->setObjectName(QStringLiteral("nChannelPickerStackedWidget"));
     const auto addNChannelPage = [this](const char *pageName, const char *layoutName, const char *pickerName) {
@@ -139,7 +154,11 @@ void ZQColorPickerWidget::buildForm()
     std::tie(ui->whiteNChannelPickerPage, ui->whiteNChannelPickerWidget) =
         addNChannelPage("whiteNChannelPickerPage", "verticalLayout_3", "whiteNChannelPickerWidget");
     mainLayout->addWidget(ui->nChannelPickerStackedWidget);
+}
 
+// The main swatch above the row of three comparisons.
+void ZQColorPickerWidget::addSwatches(QVBoxLayout *mainLayout)
+{
     ui->mainColorView = new ColorViewWidget(this);
     ui->mainColorView->setObjectName(QStringLiteral("mainColorView"));
     ui->mainColorView->setMinimumSize(30, 30);

@@ -13,6 +13,7 @@
 class QFrame;
 class QShortcut;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace ZQColorPickerLib {
 
@@ -145,6 +146,10 @@ private:
     };
 
     void buildForm();
+    void addPickerPages(QVBoxLayout *mainLayout);
+    void addCommonSliders(QVBoxLayout *mainLayout);
+    void addNChannelPages(QVBoxLayout *mainLayout);
+    void addSwatches(QVBoxLayout *mainLayout);
     void connectWidgets();
     void createShortcuts();
     std::array<ColorViewWidget *, ColorSwatches::Count> swatches() const;

@@ -38,6 +38,112 @@ bool matches(const QRegularExpression &expression, const QString &text)
     return !expression.pattern().isEmpty() && expression.isValid() && text.contains(expression);
 }
 
+// What the row's look is worked out from.
+struct RowFacts
+{
+    const DeviceSortFilterProxyModel *proxy;
+    const DeviceModel *source;
+    QModelIndex index;
+    QModelIndex sourceIndex;
+    const DeviceItem *item;
+    bool selected = false;
+    bool showsChildren = false;
+    int state = 0; // a port shows its supply's
+};
+
+using RowLook = DeviceTreeViewDelegate::RowLook;
+
+// The device picture: inverted when selected, grey until the device is read.
+QString deviceIcon(const QString &name, const RowFacts &row)
+{
+    if (row.selected)
+        return name + QStringLiteral("-invert");
+    return row.state == 2 ? name : name + QStringLiteral("-gray");
+}
+
+// A spinner while the device is being read.
+QString busyOrDeviceIcon(const QString &name, const RowFacts &row)
+{
+    if (row.state == 1)
+        return row.selected ? QStringLiteral("spinner-invert") : QStringLiteral("spinner");
+    return deviceIcon(name, row);
+}
+
+// " (shown/total)" of the row's children, or of their children.
+QString childCount(const RowFacts &row, bool grandChildren = false)
+{
+    if (grandChildren)
+        return DeviceTreeViewDelegate::getCountString(row.proxy->getGrandChildCount(row.index),
+                                                      row.source->getGrandChildCount(row.sourceIndex));
+    return DeviceTreeViewDelegate::getCountString(row.proxy->rowCount(row.index),
+                                                  row.source->rowCount(row.sourceIndex));
+}
+
+// Each kind fills its texts and indent and returns its picture's name.
+QString networkTexts(RowLook &look, const RowFacts &row)
+{
+    look.firstLine += row.showsChildren ? childCount(row) : DeviceTreeViewDelegate::getCountString(0, 0);
+    const QString ip = row.item->getIPAddress();
+    look.secondLine = ip.isEmpty() ? row.item->data(DeviceItem::NetworkMapNameRole, 0).toString()
+                                   : ip + QStringLiteral("  ") + row.item->data(DeviceItem::SubnetRole, 0).toString();
+    look.indent = 12;
+    if (row.selected)
+        return QStringLiteral("device-network-invert");
+    return row.showsChildren ? QStringLiteral("device-network") : QStringLiteral("device-network-gray");
+}
+
+QString supplyTexts(RowLook &look, const RowFacts &row)
+{
+    look.secondLine = row.item->getIPAddress();
+    if (row.showsChildren)
+        look.secondLine += childCount(row, true);
+    look.indent = 24;
+    return busyOrDeviceIcon(QStringLiteral("device-hxu"), row);
+}
+
+QString portTexts(RowLook &look, const RowFacts &row)
+{
+    if (row.showsChildren)
+        look.firstLine += childCount(row);
+    look.indent = 36;
+    return deviceIcon(QStringLiteral("device-port"), row);
+}
+
+QString fixtureTexts(RowLook &look, const RowFacts &row)
+{
+    look.secondLine = row.item->serialNumber();
+    look.thirdText = QString::number(row.item->dmxAddress());
+    look.indent = 48;
+    return busyOrDeviceIcon(QStringLiteral("device-quarn"), row);
+}
+
+// Background by addressing state, then selection and hover over it.
+void applyColours(RowLook &look, const RowFacts &row, int addressable, bool hovered)
+{
+    switch (addressable) {
+    case 0:
+        if (row.item->data(DeviceItem::StatusRole, 0).toInt() == 2)
+            look.background = kEnabledNetwork;
+        break;
+    case 1:
+        look.background = kAddressable;
+        break;
+    case 2:
+        look.textColor = kGrayText;
+        look.background = kNotAddressable;
+        break;
+    default:
+        break;
+    }
+    if (row.selected) {
+        look.font.setFamily(QStringLiteral("Open Sans SemiBold"));
+        look.textColor = row.state == 1 ? kBlack : kWhite;
+        look.background = hovered ? kSelectedHover : kSelected;
+    } else if (hovered) {
+        look.background = kHover;
+    }
+}
+
 } // namespace
 
 DeviceTreeViewDelegate::DeviceTreeViewDelegate(QTreeView *view, QWidget *parent)
@@ -98,90 +204,40 @@ DeviceTreeViewDelegate::RowLook DeviceTreeViewDelegate::rowLook(const QStyleOpti
         return look;
     look.valid = true;
 
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    RowFacts row{proxy, source, index, sourceIndex, item};
+    row.selected = option.state.testFlag(QStyle::State_Selected);
+    row.showsChildren = option.state.testFlag(QStyle::State_Children);
+    row.state = type == DeviceItem::PORT && item->parent() ? item->parent()->state() : item->state();
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-    const bool showsChildren = option.state.testFlag(QStyle::State_Children);
-    const bool expanded = option.state.testFlag(QStyle::State_Open);
-    const int state = type == DeviceItem::PORT && item->parent() ? item->parent()->state() : item->state();
     const int addressable = item->data(DeviceItem::AddressableRole, 0).toInt();
-    look.selected = selected;
+    look.selected = row.selected;
 
-    QString iconName;
     look.firstLine = item->displayName();
+    QString iconName;
     switch (type) {
-    case DeviceItem::NETWORK: {
-        const int shown = showsChildren ? proxy->rowCount(index) : 0;
-        const int total = showsChildren ? source->rowCount(sourceIndex) : 0;
-        look.firstLine += getCountString(shown, total);
-        const QString ip = item->getIPAddress();
-        look.secondLine = ip.isEmpty() ? item->data(DeviceItem::NetworkMapNameRole, 0).toString()
-                                       : ip + QStringLiteral("  ") + item->data(DeviceItem::SubnetRole, 0).toString();
-        iconName = selected
-            ? QStringLiteral("device-network-invert")
-            : (showsChildren ? QStringLiteral("device-network") : QStringLiteral("device-network-gray"));
-        look.indent = 12;
+    case DeviceItem::NETWORK:
+        iconName = networkTexts(look, row);
         break;
-    }
     case DeviceItem::DATA_SUPPLY:
-        look.secondLine = item->getIPAddress();
-        if (showsChildren)
-            look.secondLine +=
-                getCountString(proxy->getGrandChildCount(index), source->getGrandChildCount(sourceIndex));
-        if (state == 1)
-            iconName = selected ? QStringLiteral("spinner-invert") : QStringLiteral("spinner");
-        else
-            iconName = selected ? QStringLiteral("device-hxu-invert")
-                                : (state == 2 ? QStringLiteral("device-hxu") : QStringLiteral("device-hxu-gray"));
-        look.indent = 24;
+        iconName = supplyTexts(look, row);
         break;
     case DeviceItem::PORT:
-        if (showsChildren)
-            look.firstLine += getCountString(proxy->rowCount(index), source->rowCount(sourceIndex));
-        iconName = selected ? QStringLiteral("device-port-invert")
-                            : (state == 2 ? QStringLiteral("device-port") : QStringLiteral("device-port-gray"));
-        look.indent = 36;
+        iconName = portTexts(look, row);
         break;
-    default: // fixture
-        look.secondLine = item->serialNumber();
-        look.thirdText = QString::number(item->dmxAddress());
-        if (state == 1)
-            iconName = selected ? QStringLiteral("spinner-invert") : QStringLiteral("spinner");
-        else
-            iconName = selected ? QStringLiteral("device-quarn-invert")
-                                : (state == 2 ? QStringLiteral("device-quarn") : QStringLiteral("device-quarn-gray"));
-        look.indent = 48;
+    default:
+        iconName = fixtureTexts(look, row);
         break;
     }
     if (item->data(DeviceItem::ModifiedRole, 0).toBool()
         || (item->data(DeviceItem::DragDropRole, 0).toInt() != 0 && addressable == 1))
-        iconName = selected ? QStringLiteral("device-unsaved-invert") : QStringLiteral("device-unsaved");
+        iconName = row.selected ? QStringLiteral("device-unsaved-invert") : QStringLiteral("device-unsaved");
     look.iconFile = iconName.startsWith(QLatin1String("spinner")) ? iconPath(iconName, ".svg") : iconPath(iconName);
 
-    switch (addressable) {
-    case 0:
-        if (item->data(DeviceItem::StatusRole, 0).toInt() == 2)
-            look.background = kEnabledNetwork;
-        break;
-    case 1:
-        look.background = kAddressable;
-        break;
-    case 2:
-        look.textColor = kGrayText;
-        look.background = kNotAddressable;
-        break;
-    default:
-        break;
-    }
-    if (selected) {
-        look.font.setFamily(QStringLiteral("Open Sans SemiBold"));
-        look.textColor = state == 1 ? kBlack : kWhite;
-        look.background = hovered ? kSelectedHover : kSelected;
-    } else if (hovered) {
-        look.background = kHover;
-    }
-    if (showsChildren) {
-        const QString name = expanded ? QStringLiteral("collapse") : QStringLiteral("expand");
-        look.arrowFile = iconPath(selected ? name + QStringLiteral("-invert") : name, ".svg");
+    applyColours(look, row, addressable, hovered);
+    if (row.showsChildren) {
+        const QString name =
+            option.state.testFlag(QStyle::State_Open) ? QStringLiteral("collapse") : QStringLiteral("expand");
+        look.arrowFile = iconPath(row.selected ? name + QStringLiteral("-invert") : name, ".svg");
     }
     return look;
 }

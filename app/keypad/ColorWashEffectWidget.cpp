@@ -38,7 +38,23 @@ ColorWashEffectWidget::ColorWashEffectWidget(QWidget *parent, KeystraEffectType 
     m_colorList->setMinimumSize(200, 40);
     m_colorList->setMaximumWidth(300);
     m_layout->addWidget(m_colorList);
+    addDurationRow();
+    addLevelRows();
+    addDirectionRow();
+    addPicker();
 
+    connectColorEditing();
+    initValueControls();
+    setToolTips();
+
+    disableColorPicker();
+    disableWidthSetting();
+    enableSaturation();
+    enableIntensity();
+}
+
+void ColorWashEffectWidget::addDurationRow()
+{
     QLabel *label = nullptr;
     QHBoxLayout *row = KeystraEffectForm::row(m_layout, QStringLiteral("durationLayout"), &label,
                                               QStringLiteral("label"), tr("Duration:"), this);
@@ -47,7 +63,11 @@ ColorWashEffectWidget::ColorWashEffectWidget(QWidget *parent, KeystraEffectType 
     m_timeEditBox->setFixedSize(80, 36);
     row->addWidget(m_timeEditBox);
     row->addStretch();
+}
 
+// Width, saturation and intensity: a slider and a number box each.
+void ColorWashEffectWidget::addLevelRows()
+{
     m_widthLayout = KeystraEffectForm::row(m_layout, QStringLiteral("widthLayout"), &m_widthLabel,
                                            QStringLiteral("widthLabel"), tr("Width:"), this);
     KeystraEffectForm::addSliderAndBox(m_widthLayout, &m_widthSlider, QStringLiteral("widthSlider"), &m_widthEdit,
@@ -61,9 +81,13 @@ ColorWashEffectWidget::ColorWashEffectWidget(QWidget *parent, KeystraEffectType 
                                                QStringLiteral("intensityLabel"), tr("Intensity:"), this);
     KeystraEffectForm::addSliderAndBox(m_intensityLayout, &m_intensitySlider, QStringLiteral("intensitySlider"),
                                        &m_intensitySpinBox, QStringLiteral("intensitySpinBox"), 0, 255, this);
+}
 
-    row = KeystraEffectForm::row(m_layout, QStringLiteral("directionLayout"), &label, QStringLiteral("label_2"),
-                                 tr("Direction:"), this);
+void ColorWashEffectWidget::addDirectionRow()
+{
+    QLabel *label = nullptr;
+    QHBoxLayout *row = KeystraEffectForm::row(m_layout, QStringLiteral("directionLayout"), &label,
+                                              QStringLiteral("label_2"), tr("Direction:"), this);
     m_upButton = new QRadioButton(tr("Forward"), this);
     m_upButton->setObjectName(QStringLiteral("upButton"));
     m_downButton = new QRadioButton(tr("Reverse"), this);
@@ -71,7 +95,11 @@ ColorWashEffectWidget::ColorWashEffectWidget(QWidget *parent, KeystraEffectType 
     row->addWidget(m_upButton);
     row->addWidget(m_downButton);
     row->addStretch();
+}
 
+// The picker's buttons row, the picker and the spacer under them.
+void ColorWashEffectWidget::addPicker()
+{
     m_pickerButtons = new ZQColorPickerButtonsWidget(this);
     m_pickerButtons->setObjectName(QStringLiteral("colorPickerButtons"));
     m_pickerButtons->setFixedSize(149, 40);
@@ -83,8 +111,11 @@ ColorWashEffectWidget::ColorWashEffectWidget(QWidget *parent, KeystraEffectType 
     m_layout->addWidget(m_picker);
     m_bottomSpacer = new QSpacerItem(1, 10, QSizePolicy::Minimum, QSizePolicy::Expanding);
     m_layout->addItem(m_bottomSpacer);
+}
 
-    // Colour list and picker.
+// The colour list and the picker edit the same swatch.
+void ColorWashEffectWidget::connectColorEditing()
+{
     m_colorList->m_minColorCount = 2;
     m_colorList->m_maxColorCount = 6;
     m_colorList->setEditSwatchIndex(0);
@@ -97,7 +128,12 @@ ColorWashEffectWidget::ColorWashEffectWidget(QWidget *parent, KeystraEffectType 
             &ColorWashEffectWidget::handleComparisonColorChanged);
     m_pickerButtons->setColorPicker(m_picker);
     m_pickerButtons->setButtonEnabled(ZQColorPickerLib::NCHANNEL_PICKER_BUTTON, false);
+}
 
+// Ranges and first values of the number controls; the duration and
+// direction handlers.
+void ColorWashEffectWidget::initValueControls()
+{
     m_widthSlider->setRange(1, 512);
     m_widthEdit->setRange(1, 512);
     m_saturationSpinBox->setRange(0, 255);
@@ -108,7 +144,10 @@ ColorWashEffectWidget::ColorWashEffectWidget(QWidget *parent, KeystraEffectType 
     m_upButton->setChecked(true);
     connect(m_upButton, &QRadioButton::clicked, this, &ColorWashEffectWidget::handleUpClicked);
     connect(m_downButton, &QRadioButton::clicked, this, &ColorWashEffectWidget::handleDownClicked);
+}
 
+void ColorWashEffectWidget::setToolTips()
+{
     m_timeEditBox->setToolTip(KeystraEffectForm::rangeText("ColorWashEffectWidget",
                                                            EffectTimeEditWidget::secondsToString(MinSeconds),
                                                            EffectTimeEditWidget::secondsToString(MaxSeconds)));
@@ -121,11 +160,6 @@ ColorWashEffectWidget::ColorWashEffectWidget(QWidget *parent, KeystraEffectType 
         w->setToolTip(range);
     m_upButton->setToolTip(tr("Left to Right"));
     m_downButton->setToolTip(tr("Right to Left"));
-
-    disableColorPicker();
-    disableWidthSetting();
-    enableSaturation();
-    enableIntensity();
 }
 
 void ColorWashEffectWidget::showRow(QHBoxLayout *layout, QLabel *label, QWidget *a, QWidget *b, bool on)

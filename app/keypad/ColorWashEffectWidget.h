@@ -90,6 +90,13 @@ protected:
     virtual void relayClearSelection() {}
 
 private:
+    void addDurationRow();
+    void addLevelRows();
+    void addDirectionRow();
+    void addPicker();
+    void connectColorEditing();
+    void initValueControls();
+    void setToolTips();
     void writeSpeed(int seconds);
     static void showRow(QHBoxLayout *layout, QLabel *label, QWidget *a, QWidget *b, bool on);
 

@@ -45,6 +45,22 @@ KeystraEffectsPage::KeystraEffectsPage(QWidget *parent)
     splitter->setMinimumSize(360, 800);
     outer->addWidget(splitter);
 
+    QLabel *title = buildEditorColumn(splitter);
+    addEditors();
+    buildKeypadColumn(splitter);
+    title->setText(tr("Effect Settings"));
+    fillKindList();
+    connectSignals();
+
+    m_stack->setCurrentIndex(0);
+    m_spacer->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_colorTree->show();
+    enableSaveAndReset(false);
+}
+
+// The title, the kind list and the editors' stack; returns the title.
+QLabel *KeystraEffectsPage::buildEditorColumn(QSplitter *splitter)
+{
     auto *left = new QWidget(splitter);
     left->setObjectName(QStringLiteral("layoutWidget"));
     auto *leftLayout = new QVBoxLayout(left);
@@ -74,7 +90,12 @@ KeystraEffectsPage::KeystraEffectsPage(QWidget *parent)
     m_stack = new QStackedWidget(left);
     m_stack->setObjectName(QStringLiteral("m_keystraEffectsStackedWidget"));
     leftLayout->addWidget(m_stack);
+    return title;
+}
 
+// One editor per kind, at the kind's index in the stack.
+void KeystraEffectsPage::addEditors()
+{
     auto *fixed = new KeystraFixedColorEffectWidget(nullptr, FixedColor);
     fixed->setObjectName(QStringLiteral("m_keystraFixedColorWidget"));
     auto *variable = new VariableColorEffectWidget(nullptr, VariableColor);
@@ -89,7 +110,11 @@ KeystraEffectsPage::KeystraEffectsPage(QWidget *parent)
     random->setObjectName(QStringLiteral("m_randomColorEffectWidget"));
     for (QWidget *editor : std::initializer_list<QWidget *>{fixed, variable, wash, rainbow, custom, random})
         m_stack->addWidget(editor);
+}
 
+// The on-screen keypad above the colour library tree.
+void KeystraEffectsPage::buildKeypadColumn(QSplitter *splitter)
+{
     auto *right = new QWidget(splitter);
     right->setObjectName(QStringLiteral("layoutWidget_2"));
     m_rightLayout = new QVBoxLayout(right);
@@ -105,8 +130,10 @@ KeystraEffectsPage::KeystraEffectsPage(QWidget *parent)
     m_rightLayout->addWidget(m_colorTree);
     m_spacer = new QSpacerItem(5, 10, QSizePolicy::Minimum, QSizePolicy::Expanding);
     m_rightLayout->addItem(m_spacer);
+}
 
-    title->setText(tr("Effect Settings"));
+void KeystraEffectsPage::fillKindList()
+{
     {
         const QSignalBlocker blocker(m_kindList);
         m_kindList->clear();
@@ -116,7 +143,10 @@ KeystraEffectsPage::KeystraEffectsPage(QWidget *parent)
     auto *view = new QListView(m_kindList);
     m_kindList->setView(view);
     view->window()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+}
 
+void KeystraEffectsPage::connectSignals()
+{
     Comm *comm = Comm::Instance();
     SceneModel *scenes = SceneModel::Instance();
     connect(m_keypad, &ControlPanelWidget::signalResetScene, this, &KeystraEffectsPage::handleResetScene);
@@ -137,16 +167,12 @@ KeystraEffectsPage::KeystraEffectsPage(QWidget *parent)
     if (auto *tree = m_colorTree->getTreeView()) {
         connect(tree, &ZQColorPickerLib::ZQColorLibraryTreeView::colorItemClicked, this,
                 &KeystraEffectsPage::handleColorItemClicked);
-        connect(fixed, &KeystraFixedColorEffectWidget::clearPreviousColorSelection, tree,
-                &QAbstractItemView::clearSelection);
-        connect(variable, &KeystraFixedColorEffectWidget::clearPreviousColorSelection, tree,
-                &QAbstractItemView::clearSelection);
+        // The fixed and the variable colour editors clear the tree's selection.
+        for (int kind : {FixedColor, VariableColor})
+            connect(static_cast<KeystraFixedColorEffectWidget *>(m_stack->widget(kind)),
+                    &KeystraFixedColorEffectWidget::clearPreviousColorSelection, tree,
+                    &QAbstractItemView::clearSelection);
     }
-
-    m_stack->setCurrentIndex(0);
-    m_spacer->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_colorTree->show();
-    enableSaveAndReset(false);
 }
 
 KeystraEffectWidget *KeystraEffectsPage::editor(int kind) const

@@ -8,7 +8,9 @@ class ControlPanelWidget;
 class KeystraEffect;
 class KeystraEffectWidget;
 class QComboBox;
+class QLabel;
 class QSpacerItem;
+class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
 class Scene;
@@ -43,6 +45,11 @@ public slots:
     void handleSaveScene();
 
 private:
+    QLabel *buildEditorColumn(QSplitter *splitter);
+    void addEditors();
+    void buildKeypadColumn(QSplitter *splitter);
+    void fillKindList();
+    void connectSignals();
     void enableSaveAndReset(bool enabled);
     KeystraEffectWidget *currentEditor() const;
     void loadIntoEditor(KeystraEffect *effect);

@@ -67,7 +67,18 @@ PropertyKeystraButtons::PropertyKeystraButtons(QWidget *parent)
     outer->setObjectName(QStringLiteral("verticalLayout"));
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    buildCaptionRow(outer);
+    buildButtonArea(outer);
 
+    for (int key = 1; key <= 6; ++key)
+        m_form->labelButton[key - 1]->setPixmap(keyImage(key, true));
+    m_form->labelProperty->setText(QStringLiteral("Enabled Buttons"));
+    connectControls();
+}
+
+// The caption and the undo button.
+void PropertyKeystraButtons::buildCaptionRow(QVBoxLayout *outer)
+{
     auto *captionRow = new QHBoxLayout();
     captionRow->setObjectName(QStringLiteral("horizontalLayout"));
     captionRow->setSpacing(0);
@@ -82,7 +93,12 @@ PropertyKeystraButtons::PropertyKeystraButtons(QWidget *parent)
     m_form->toolButtonUndo->setFixedSize(34, 34);
     captionRow->addWidget(m_form->toolButtonUndo);
     outer->addLayout(captionRow);
+}
 
+// The keypad face: the odd and the even keys in two columns, each with its
+// check boxes on the outer side.
+void PropertyKeystraButtons::buildButtonArea(QVBoxLayout *outer)
+{
     auto *buttonArea = new QHBoxLayout();
     buttonArea->setObjectName(QStringLiteral("horizontalLayout_buttonArea"));
     buttonArea->setSpacing(4);
@@ -120,11 +136,10 @@ PropertyKeystraButtons::PropertyKeystraButtons(QWidget *parent)
     column("verticalLayout_6", 7, true, 2, QMargins());
     buttonArea->addItem(new QSpacerItem(80, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     outer->addLayout(buttonArea);
+}
 
-    for (int key = 1; key <= 6; ++key)
-        m_form->labelButton[key - 1]->setPixmap(keyImage(key, true));
-    m_form->labelProperty->setText(QStringLiteral("Enabled Buttons"));
-
+void PropertyKeystraButtons::connectControls()
+{
     using Handler = void (PropertyKeystraButtons::*)(Qt::CheckState);
     const Handler handlers[6] = {
         &PropertyKeystraButtons::handleButtonCheckBox1Changed, &PropertyKeystraButtons::handleButtonCheckBox2Changed,

@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+class QVBoxLayout;
+
 // Which of the wall keypad's six show buttons are enabled, drawn as the
 // keypad face with one check box per key. It loads the states and the
 // button mode from the keypad configuration and writes the states back on
@@ -52,6 +54,9 @@ private slots:
     void onUndo();
 
 private:
+    void buildCaptionRow(QVBoxLayout *outer);
+    void buildButtonArea(QVBoxLayout *outer);
+    void connectControls();
     // Box `key` (1 to 6) changed to `state` by the user.
     void handleBoxChanged(int key, Qt::CheckState state);
     void showKey(int key, bool checked, bool enabled);

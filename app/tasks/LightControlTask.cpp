@@ -134,81 +134,95 @@ void LightControlTask::handleActivePageIndex(int page)
     if (!m_outputTimer)
         return;
     if (page != m_activePageIndex) {
-        disconnect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendFrameDataLightOutput);
-        disconnect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput);
-        disconnect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendEnableIdentifyLightOutput);
-        disconnect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput);
-        m_outputTimer->stop();
-        emit signalLog(m_taskId, LOG_ENDED);
-        emit signalTaskStatus(m_taskId, STATUS_ENDED);
-
-        if (m_activePageIndex == ADDRESS_PAGE && !m_outputAddresses.isEmpty()) {
-            const QList<quint64> fixtures = m_identifyStates.keys();
-            QHash<QString, QList<quint64>> byPort;
-            for (const quint64 fixture : fixtures) {
-                const QString address = m_identifyPorts.contains(fixture) ? m_identifyPorts.value(fixture).address
-                                                                          : m_outputAddresses.first();
-                byPort[address].append(fixture);
-            }
-            for (auto it = byPort.cbegin(); it != byPort.cend(); ++it)
-                m_deselectedFixtures.insert(it.key(), it.value());
-        }
-
-        const auto unique = Qt::UniqueConnection;
-        const int previous = m_activePageIndex;
+        stopPageOutput();
+        if (m_activePageIndex == ADDRESS_PAGE && !m_outputAddresses.isEmpty())
+            queueIdentifyOffForShownFixtures();
         if (page >= SETTINGS_PAGE && page <= EFFECTS_PAGE)
             m_releasedInterfaces.append(m_outputInterfaces);
-        switch (page) {
-        case SETTINGS_PAGE:
-            if (previous == ADDRESS_PAGE) {
-                connect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput,
-                        unique);
-            } else if (previous == TEST_PAGE || previous == EFFECTS_PAGE) {
-                connect(m_blackoutTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
-                m_blackoutTimer->start();
-            }
-            break;
-        case ADDRESS_PAGE:
-            m_lightControlType = IDENTIFY_LIGHT;
-            connect(m_blackoutTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
-            connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::debounceSelectedDevicesForLightOutput,
-                    unique);
-            connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendEnableIdentifyLightOutput, unique);
-            connect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput,
-                    unique);
-            m_blackoutTimer->start();
-            m_identifyOffTimer->start();
-            break;
-        case TEST_PAGE:
-            m_lightControlType = SEND_LIGHT_DATA;
-            connect(m_blackoutTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
-            connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
-            connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendFrameDataLightOutput, unique);
-            connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::debounceSelectedDevicesForLightOutput,
-                    unique);
-            connect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput,
-                    unique);
-            m_blackoutTimer->start();
-            break;
-        case EFFECTS_PAGE:
-            m_lightControlType = SEND_LIGHT_DATA;
-            connect(m_blackoutTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
-            connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
-            connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::debounceSelectedDevicesForLightOutput,
-                    unique);
-            connect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput,
-                    unique);
-            m_blackoutTimer->start();
-            m_identifyOffTimer->start();
-            break;
-        default:
-            break;
-        }
+        connectPageTimers(page, m_activePageIndex);
     }
     m_outputTimer->setInterval(m_lightControlType == IDENTIFY_LIGHT ? IDENTIFY_INTERVAL_MS : FRAME_INTERVAL_MS);
     m_outputTimer->setTimerType(Qt::PreciseTimer);
     m_blackFrameCount = 0;
     m_activePageIndex = page;
+}
+
+// The page being left stops sending.
+void LightControlTask::stopPageOutput()
+{
+    disconnect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendFrameDataLightOutput);
+    disconnect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput);
+    disconnect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendEnableIdentifyLightOutput);
+    disconnect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput);
+    m_outputTimer->stop();
+    emit signalLog(m_taskId, LOG_ENDED);
+    emit signalTaskStatus(m_taskId, STATUS_ENDED);
+}
+
+// Leaving the Address page: every fixture with an identify state gets its
+// identify-off, queued under its port's address or the first output address.
+void LightControlTask::queueIdentifyOffForShownFixtures()
+{
+    const QList<quint64> fixtures = m_identifyStates.keys();
+    QHash<QString, QList<quint64>> byPort;
+    for (const quint64 fixture : fixtures) {
+        const QString address =
+            m_identifyPorts.contains(fixture) ? m_identifyPorts.value(fixture).address : m_outputAddresses.first();
+        byPort[address].append(fixture);
+    }
+    for (auto it = byPort.cbegin(); it != byPort.cend(); ++it)
+        m_deselectedFixtures.insert(it.key(), it.value());
+}
+
+// What the timers send on the page being entered, coming from `previous`.
+void LightControlTask::connectPageTimers(int page, int previous)
+{
+    const auto unique = Qt::UniqueConnection;
+    switch (page) {
+    case SETTINGS_PAGE:
+        if (previous == ADDRESS_PAGE) {
+            connect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput,
+                    unique);
+        } else if (previous == TEST_PAGE || previous == EFFECTS_PAGE) {
+            connect(m_blackoutTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
+            m_blackoutTimer->start();
+        }
+        break;
+    case ADDRESS_PAGE:
+        m_lightControlType = IDENTIFY_LIGHT;
+        connect(m_blackoutTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
+        connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::debounceSelectedDevicesForLightOutput,
+                unique);
+        connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendEnableIdentifyLightOutput, unique);
+        connect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput, unique);
+        m_blackoutTimer->start();
+        m_identifyOffTimer->start();
+        break;
+    case TEST_PAGE:
+        connectFrameTimers(true);
+        break;
+    case EFFECTS_PAGE:
+        connectFrameTimers(false);
+        m_identifyOffTimer->start();
+        break;
+    default:
+        break;
+    }
+}
+
+// The pages that send data frames: black first, the page's frames on the
+// Test page only, then the selection and any identify-off still due.
+void LightControlTask::connectFrameTimers(bool sendsFrames)
+{
+    const auto unique = Qt::UniqueConnection;
+    m_lightControlType = SEND_LIGHT_DATA;
+    connect(m_blackoutTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
+    connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendBlackDataLightOutput, unique);
+    if (sendsFrames)
+        connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::sendFrameDataLightOutput, unique);
+    connect(m_outputTimer, &QTimer::timeout, this, &LightControlTask::debounceSelectedDevicesForLightOutput, unique);
+    connect(m_identifyOffTimer, &QTimer::timeout, this, &LightControlTask::sendDisableIdentifyLightOutput, unique);
+    m_blackoutTimer->start();
 }
 
 // A running timer is left alone: restarting it from its own tick would add

@@ -135,6 +135,10 @@ private:
     bool isPaused(const QString &address) const;
     bool mayForward(const QString &address) const;
     void startOutputTimerUnlessSettings();
+    void stopPageOutput();
+    void queueIdentifyOffForShownFixtures();
+    void connectPageTimers(int page, int previous);
+    void connectFrameTimers(bool sendsFrames);
 
     LightControlType m_lightControlType = SEND_LIGHT_DATA;
     LightOutputBackend *m_backend = nullptr;
