@@ -24,6 +24,7 @@
 #include "protocol/VexaRdmGetReply.h"
 
 #include <QMetaMethod>
+#include <QMutexLocker>
 #include <QThread>
 
 #include <algorithm>
@@ -633,9 +634,49 @@ void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg, const 
     VexaTimer *nextTimer = m_requests->newTimer(
         {ipAddress, next, request, replySerial, firstAddress, READ_INTERVAL_MS, READ_RETRIES, false}, false);
     m_requests->storeRequest(next, nextTimer, std::move(entry));
-    // A refused send is left to the timer's retries.
-    sendPacketToDevice(ipAddress, request);
-    m_requests->arm(next, nextTimer);
+    queueFurtherByte(ipAddress, request, next, nextTimer);
+}
+
+void VexaReadInterface::queueFurtherByte(const QString &ipAddress, const QByteArray &request, quint32 sequenceNumber,
+                                         VexaTimer *timer)
+{
+    bool post = false;
+    {
+        QMutexLocker locker(&m_furtherBytesMutex);
+        m_furtherBytes.append({ipAddress, request, sequenceNumber, timer});
+        post = !m_furtherBytesPosted;
+        m_furtherBytesPosted = true;
+    }
+    // Replies already queued behind this one are handled first; their
+    // further bytes then go out with these in one hand-over to the socket.
+    if (post)
+        QMetaObject::invokeMethod(this, &VexaReadInterface::sendFurtherBytes, Qt::QueuedConnection);
+}
+
+void VexaReadInterface::sendFurtherBytes()
+{
+    QList<FurtherByte> batch;
+    {
+        QMutexLocker locker(&m_furtherBytesMutex);
+        batch.swap(m_furtherBytes);
+        m_furtherBytesPosted = false;
+    }
+    if (batch.isEmpty())
+        return;
+    QList<NetworkManager::Datagram> datagrams;
+    datagrams.reserve(batch.size());
+    for (const FurtherByte &byte : std::as_const(batch))
+        datagrams.append({byte.ipAddress, byte.request});
+    if (ReadRequestTable::heldByThisThread())
+        ++m_sendsUnderLock;
+    const QList<bool> sent = m_networkManager->sendpackets(datagrams, Protocol::VEXA);
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const FurtherByte &byte = batch.at(i);
+        // A refused send is left to the timer's retries.
+        if (!sent.value(i, false))
+            emit signalErrorNetwork(byte.ipAddress);
+        m_requests->arm(byte.sequenceNumber, byte.timer);
+    }
 }
 
 void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, quint16)

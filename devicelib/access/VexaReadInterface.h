@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -151,6 +152,9 @@ private slots:
     void triggerDiscoverLights(quint32 seqNum, QString ipAddress, QString serialNumber, QString macAddress,
                                QString vexaVersion, QString universe, QString versionString, QString idString);
     void handlePendingReadPropertyTimeout(quint32 seqNum);
+    // Sends the further-byte requests queued since the last call in one
+    // hand-over, then starts their timers.
+    void sendFurtherBytes();
 
 private:
     VexaReadInterface();
@@ -181,6 +185,10 @@ private:
     // The next byte of a multi-address read, or its result.
     void continueMultiByteRead(const VexaEEReadReply &msg, const QString &ipAddress, const QString &serialNumber,
                                MultiByteReadEntry entry);
+    // A further-byte request whose record is stored, to be sent by
+    // sendFurtherBytes.
+    void queueFurtherByte(const QString &ipAddress, const QByteArray &request, quint32 sequenceNumber,
+                          VexaTimer *timer);
 
     static VexaReadInterface *s_instance;
 
@@ -193,6 +201,16 @@ private:
     // lock for its own step), then send and emit without the lock.
     ReadRequestTable *m_requests = nullptr;
     ReadRequestBuilder *m_requestBuilder = nullptr;
+    struct FurtherByte
+    {
+        QString ipAddress;
+        QByteArray request;
+        quint32 sequenceNumber = 0;
+        VexaTimer *timer = nullptr;
+    };
+    QMutex m_furtherBytesMutex;
+    QList<FurtherByte> m_furtherBytes;
+    bool m_furtherBytesPosted = false;
     std::atomic<bool> m_portOutPriorityFlag{false};
     std::atomic<quint32> m_sendsUnderLock{0};
 };

@@ -7,6 +7,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 using namespace accesstest;
 
 namespace {
@@ -45,6 +47,7 @@ private slots:
     void requestByDeviceType_data();
     void requestByDeviceType();
     void multiByteFixtureRead();
+    void multiByteReadsAtOnce();
     void userForms_data();
     void userForms();
     void rdmPropertyOfFixtureBehindSupply();
@@ -198,6 +201,52 @@ void tst_ReadProperties::multiByteFixtureRead()
     QCOMPARE(row.value(4).toString(), QStringLiteral("64"));
     QCOMPARE(row.value(5).toString(), QStringLiteral("4660"));
     QVERIFY(failed.isEmpty());
+}
+
+// Several two-byte reads in flight at once: their further bytes may leave
+// together, and each read must still ask both bytes under numbers of its
+// own and report its own value under the number of its last request.
+void tst_ReadProperties::multiByteReadsAtOnce()
+{
+    const QString name = QStringLiteral("Test DMX Offset");
+    QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
+    QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
+    QList<quint32> firsts;
+    for (int i = 0; i < 4; ++i) {
+        const quint32 sequence = m_read->read(supplyAIp(), FIXTURE_1, name);
+        QVERIFY(sequence != 0);
+        firsts.append(sequence);
+    }
+    const auto reported = [&] {
+        QList<QList<QVariant>> rows;
+        for (const auto &row : replies)
+            if (row.at(3).toString() == name)
+                rows.append(row);
+        return rows;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return reported().size() >= 4; }, 5000));
+    QCOMPARE(reported().size(), 4);
+    QVERIFY(failed.isEmpty());
+
+    QList<quint32> highBytes;
+    QList<quint32> lowBytes;
+    for (const auto &request : received(m_sim, m_since, MSG_EE_READ)) {
+        QCOMPARE(request.dst, supplyAIp());
+        const quint16 address = eeReadAddress(request);
+        QVERIFY2(address == 64 || address == 65, qPrintable(QString::number(address)));
+        (address == 64 ? highBytes : lowBytes).append(request.seq);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    std::sort(highBytes.begin(), highBytes.end());
+    QCOMPARE(highBytes, firsts);
+    QCOMPARE(lowBytes.size(), 4);
+    for (const auto &row : reported()) {
+        const quint32 last = row.at(0).toUInt();
+        QVERIFY(lowBytes.contains(last));
+        QVERIFY(!firsts.contains(last));
+        QCOMPARE(row.at(4).toString(), QStringLiteral("64"));
+        QCOMPARE(row.at(5).toString(), QStringLiteral("4660"));
+    }
 }
 
 void tst_ReadProperties::userForms_data()
