@@ -236,8 +236,9 @@ void DataSupply::parsePortList(QDomNodeList nodes)
 void DataSupply::parsePorts(const MapFileNode::Range &nodes)
 {
     const int count = std::min<int>(nodes.size(), int(m_ports.size()));
-    for (int i = 0; i < count; ++i) {
-        const MapFileNode &node = nodes.at(i);
+    auto it = nodes.begin();
+    for (int i = 0; i < count; ++i, ++it) {
+        const MapFileNode &node = *it;
         if (node.tag(s_parseMap) != TagPort)
             continue;
         Port &port = *m_ports[size_t(i)];

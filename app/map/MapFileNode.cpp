@@ -19,28 +19,26 @@ bool onlyWhiteSpace(QStringView text)
     return true;
 }
 
-// Blocks start small, for the many small trees taken from a DOM, and grow
-// to these sizes for a whole file.
-constexpr size_t kFirstNodeBlock = 64;
-constexpr size_t kLastNodeBlock = 16384;
+// Text blocks start small, for the many small trees taken from a DOM, and
+// grow to this size for a whole file.
 constexpr size_t kFirstTextBlock = 256;
 constexpr size_t kLastTextBlock = 65536;
+
+// The most nodes a tree holds (what a node's span can count).
+constexpr size_t kMaxNodes = (size_t(1) << 30) - 1;
 
 // Where an empty value points, so that it stays apart from a missing one.
 constexpr char16_t kEmptyText[1] = {0};
 
 } // namespace
 
-// What the nodes of a tree point to. Nodes and characters sit in blocks
-// that never move: the children of one element side by side in one block,
-// each value's characters in one piece. Names are kept once each, found
-// again through a small table of recent ones in front of an index.
+// The nodes of a tree in document order, each element followed by the
+// nodes inside it, and what they point to: each value's characters in one
+// piece of a block that never moves, and the names, kept once each and
+// found again through a small table of recent ones in front of an index.
 struct MapFileTree::Store
 {
-    std::vector<std::unique_ptr<MapFileNode[]>> nodeBlocks;
-    MapFileNode *nodeNext = nullptr;
-    size_t nodesLeft = 0;
-    size_t nodeBlock = kFirstNodeBlock;
+    std::vector<MapFileNode> nodes;
 
     std::vector<std::unique_ptr<char16_t[]>> textBlocks;
     char16_t *textNext = nullptr;
@@ -55,21 +53,6 @@ struct MapFileTree::Store
     const MapFileNode::Name *cdataName = nullptr;
     const MapFileNode::Name *commentName = nullptr;
     const MapFileNode::Name *declarationName = nullptr;
-
-    MapFileNode *placeNodes(size_t count)
-    {
-        if (count > nodesLeft) {
-            const size_t size = std::max(count, nodeBlock);
-            nodeBlock = std::min(nodeBlock * 2, kLastNodeBlock);
-            nodeBlocks.emplace_back(new MapFileNode[size]);
-            nodeNext = nodeBlocks.back().get();
-            nodesLeft = size;
-        }
-        MapFileNode *at = nodeNext;
-        nodeNext += count;
-        nodesLeft -= count;
-        return at;
-    }
 
     const char16_t *keepText(QStringView text)
     {
@@ -159,100 +142,107 @@ const MapFileNode::Name *MapFileTree::name(QStringView text)
     return recent;
 }
 
-void MapFileTree::setValue(MapFileNode *node, MapFileNode::Kind kind, const MapFileNode::Name *name, QStringView value)
+MapFileNode &MapFileTree::append(MapFileNode::Kind kind, const MapFileNode::Name *name, QStringView value)
 {
-    node->m_kind = kind;
-    node->m_name = name;
-    node->m_data = m_store->keepText(value);
-    node->m_size = quint32(value.size());
-}
-
-MapFileNode::Range MapFileTree::keep(std::vector<MapFileNode> &gathered)
-{
-    const size_t count = gathered.size();
-    if (count == 0)
-        return MapFileNode::Range();
-    MapFileNode *first = m_store->placeNodes(count);
-    std::copy(gathered.begin(), gathered.end(), first);
-    gathered.clear();
-    return MapFileNode::Range(first, quint32(count));
-}
-
-MapFileNode MapFileTree::convert(const QDomNode &node)
-{
-    MapFileNode out;
-    const MapFileNode::Name *nodeName = name(node.nodeName());
-    if (node.isElement()) {
-        std::vector<MapFileNode> children;
-        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
-            children.push_back(convert(child));
-        const MapFileNode::Range kept = keep(children);
-        out.m_kind = MapFileNode::Element;
-        out.m_name = nodeName;
-        out.m_data = kept.begin();
-        out.m_size = quint32(kept.size());
-    } else {
-        // CDATA sections are text too.
-        setValue(&out, node.isText() ? MapFileNode::Text : MapFileNode::Other, nodeName, node.nodeValue());
+    MapFileNode &node = m_store->nodes.emplace_back();
+    node.m_kind = kind;
+    node.m_name = name;
+    if (kind != MapFileNode::Element) {
+        node.m_text = m_store->keepText(value);
+        node.m_size = quint32(value.size());
     }
-    return out;
+    return node;
+}
+
+// Ends the element at index `element`, the nodes after it being its own.
+void MapFileTree::close(size_t element, quint32 children)
+{
+    MapFileNode &node = m_store->nodes[element];
+    node.m_size = children;
+    node.m_span = quint32(m_store->nodes.size() - element);
+}
+
+MapFileNode::Range MapFileTree::topLevel(quint32 count) const
+{
+    const std::vector<MapFileNode> &nodes = m_store->nodes;
+    return MapFileNode::Range(nodes.data(), nodes.data() + nodes.size(), count);
+}
+
+void MapFileTree::convert(const QDomNode &node)
+{
+    const MapFileNode::Name *nodeName = name(node.nodeName());
+    if (!node.isElement()) {
+        // CDATA sections are text too.
+        append(node.isText() ? MapFileNode::Text : MapFileNode::Other, nodeName, node.nodeValue());
+        return;
+    }
+    const size_t at = m_store->nodes.size();
+    append(MapFileNode::Element, nodeName);
+    quint32 children = 0;
+    for (QDomNode child = node.firstChild(); !child.isNull() && m_store->nodes.size() < kMaxNodes;
+         child = child.nextSibling()) {
+        convert(child);
+        ++children;
+    }
+    close(at, children);
 }
 
 MapFileTree MapFileTree::fromDom(const QDomNode &node)
 {
     MapFileTree tree;
-    std::vector<MapFileNode> top{tree.convert(node)};
-    tree.m_top = tree.keep(top);
+    tree.convert(node);
+    tree.m_top = tree.topLevel(1);
     return tree;
 }
 
 MapFileTree MapFileTree::fromDomChildren(const QDomNode &parent)
 {
     MapFileTree tree;
-    std::vector<MapFileNode> top;
-    for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling())
-        top.push_back(tree.convert(child));
-    tree.m_top = tree.keep(top);
+    quint32 count = 0;
+    for (QDomNode child = parent.firstChild(); !child.isNull() && tree.m_store->nodes.size() < kMaxNodes;
+         child = child.nextSibling()) {
+        tree.convert(child);
+        ++count;
+    }
+    tree.m_top = tree.topLevel(count);
     return tree;
 }
 
 bool MapFileTree::read(QXmlStreamReader &reader, qsizetype sizeHint)
 {
-    // A written map holds about one node per 6 bytes, a third of it text.
+    // A written map holds about one node per 10 bytes, a third of it text.
     if (sizeHint > 0) {
-        Store &store = *m_store;
-        store.nodeBlock = std::clamp(size_t(sizeHint / 6), kFirstNodeBlock, kLastNodeBlock);
-        store.textBlock = std::clamp(size_t(sizeHint / 3), kFirstTextBlock, kLastTextBlock);
+        m_store->nodes.reserve(size_t(sizeHint / 8));
+        m_store->textBlock = std::clamp(size_t(sizeHint / 3), kFirstTextBlock, kLastTextBlock);
     }
-    std::vector<MapFileNode> top;
-    MapFileNode node;
-    while (readNode(reader, &node, 0))
-        top.push_back(node);
-    m_gathered.clear();
+    quint32 count = 0;
+    while (readNode(reader))
+        ++count;
     if (reader.hasError())
         return false;
-    m_top = keep(top);
+    m_top = topLevel(count);
     return true;
 }
 
-// Reads the reader's next node into `node`; false at the end of the
-// enclosing element or document, or on an error.
-bool MapFileTree::readNode(QXmlStreamReader &reader, MapFileNode *node, int depth)
+// Appends the reader's next node, with all inside it; false at the end of
+// the enclosing element or document, or on an error.
+bool MapFileTree::readNode(QXmlStreamReader &reader)
 {
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token != QXmlStreamReader::EndElement && token != QXmlStreamReader::EndDocument
+            && token != QXmlStreamReader::Invalid && m_store->nodes.size() >= kMaxNodes) {
+            reader.raiseError(QStringLiteral("The document holds too many nodes."));
+            return false;
+        }
+        switch (token) {
         case QXmlStreamReader::StartElement: {
-            const MapFileNode::Name *elementName = name(reader.qualifiedName());
-            if (int(m_gathered.size()) <= depth)
-                m_gathered.resize(size_t(depth) + 1);
-            MapFileNode child;
-            while (readNode(reader, &child, depth + 1))
-                m_gathered[size_t(depth)].push_back(child);
-            const MapFileNode::Range kept = keep(m_gathered[size_t(depth)]);
-            node->m_kind = MapFileNode::Element;
-            node->m_name = elementName;
-            node->m_data = kept.begin();
-            node->m_size = quint32(kept.size());
+            const size_t at = m_store->nodes.size();
+            append(MapFileNode::Element, name(reader.qualifiedName()));
+            quint32 children = 0;
+            while (readNode(reader))
+                ++children;
+            close(at, children);
             return !reader.hasError();
         }
         case QXmlStreamReader::EndElement:
@@ -262,17 +252,16 @@ bool MapFileTree::readNode(QXmlStreamReader &reader, MapFileNode *node, int dept
         case QXmlStreamReader::Characters:
             if (!reader.isCDATA() && (reader.isWhitespace() || onlyWhiteSpace(reader.text())))
                 continue;
-            setValue(node, MapFileNode::Text, reader.isCDATA() ? m_store->cdataName : m_store->textName, reader.text());
+            append(MapFileNode::Text, reader.isCDATA() ? m_store->cdataName : m_store->textName, reader.text());
             return true;
         case QXmlStreamReader::Comment:
-            setValue(node, MapFileNode::Other, m_store->commentName, reader.text());
+            append(MapFileNode::Other, m_store->commentName, reader.text());
             return true;
         case QXmlStreamReader::ProcessingInstruction:
-            setValue(node, MapFileNode::Other, name(reader.processingInstructionTarget()),
-                     reader.processingInstructionData());
+            append(MapFileNode::Other, name(reader.processingInstructionTarget()), reader.processingInstructionData());
             return true;
         case QXmlStreamReader::EntityReference:
-            setValue(node, MapFileNode::Other, name(reader.name()), QStringView());
+            append(MapFileNode::Other, name(reader.name()));
             return true;
         case QXmlStreamReader::StartDocument: {
             // QDom keeps an XML declaration as a processing instruction.
@@ -281,7 +270,7 @@ bool MapFileTree::readNode(QXmlStreamReader &reader, MapFileNode *node, int dept
             QString declaration = QStringLiteral("version='%1'").arg(reader.documentVersion());
             if (!reader.documentEncoding().isEmpty())
                 declaration += QStringLiteral(" encoding='%1'").arg(reader.documentEncoding());
-            setValue(node, MapFileNode::Other, m_store->declarationName, declaration);
+            append(MapFileNode::Other, m_store->declarationName, declaration);
             return true;
         }
         default: // the document type declaration

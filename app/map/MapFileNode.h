@@ -29,25 +29,48 @@ public:
         Other
     };
 
-    // The child nodes of an element, side by side in their tree.
+    // The child nodes of an element, in document order; each child is
+    // followed in its tree by the nodes inside it.
     class Range
     {
     public:
+        class Iterator
+        {
+        public:
+            explicit Iterator(const MapFileNode *node)
+                : m_node(node)
+            {
+            }
+            const MapFileNode &operator*() const { return *m_node; }
+            const MapFileNode *operator->() const { return m_node; }
+            Iterator &operator++()
+            {
+                m_node += m_node->m_span;
+                return *this;
+            }
+            bool operator==(const Iterator &other) const { return m_node == other.m_node; }
+            bool operator!=(const Iterator &other) const { return m_node != other.m_node; }
+
+        private:
+            const MapFileNode *m_node;
+        };
+
         Range() = default;
-        Range(const MapFileNode *first, quint32 count)
-            : m_first(count ? first : nullptr)
+        Range(const MapFileNode *first, const MapFileNode *end, quint32 count)
+            : m_first(first)
+            , m_end(end)
             , m_count(count)
         {
         }
-        const MapFileNode *begin() const { return m_first; }
-        const MapFileNode *end() const { return m_first + m_count; }
+        Iterator begin() const { return Iterator(m_first); }
+        Iterator end() const { return Iterator(m_end); }
         int size() const { return int(m_count); }
         bool isEmpty() const { return m_count == 0; }
-        const MapFileNode &at(int i) const { return m_first[i]; }
-        const MapFileNode &first() const { return at(0); }
+        const MapFileNode &first() const { return *m_first; }
 
     private:
         const MapFileNode *m_first = nullptr;
+        const MapFileNode *m_end = nullptr;
         quint32 m_count = 0;
     };
 
@@ -70,26 +93,28 @@ public:
         mutable int m_tags[2] = {};
     };
 
-    Kind kind() const { return m_kind; }
+    MapFileNode()
+        : m_span(1)
+        , m_kind(Other)
+    {
+    }
+
+    Kind kind() const { return Kind(m_kind); }
     bool isElement() const { return m_kind == Element; }
     const QString &name() const { return m_name->text(); }
     // The number `tags` gives the name, 0 when it has none.
     int tag(const QHash<QString, int> &tags) const { return m_name->tag(tags); }
     // The value of a node that is not an element; null for an element.
-    QStringView value() const
-    {
-        return m_kind == Element ? QStringView() : QStringView(static_cast<const char16_t *>(m_data), qsizetype(m_size));
-    }
+    QStringView value() const { return QStringView(m_text, m_kind == Element ? 0 : qsizetype(m_size)); }
     // The child nodes of an element; none for any other node.
     Range children() const
     {
-        return m_kind == Element ? Range(static_cast<const MapFileNode *>(m_data), m_size) : Range();
+        return m_kind == Element ? Range(this + 1, this + m_span, m_size) : Range();
     }
     // The value of the first child node; null when there is none.
     QStringView firstChildValue() const
     {
-        const Range list = children();
-        return list.isEmpty() ? QStringView() : list.first().value();
+        return m_kind == Element && m_size ? this[1].value() : QStringView();
     }
     // The text of every text node inside, in order (as QDomElement::text()).
     QString text() const;
@@ -99,9 +124,10 @@ private:
     void appendText(QString *out) const;
 
     const Name *m_name = nullptr;
-    const void *m_data = nullptr; // the first child of an element, else the value's characters
-    quint32 m_size = 0;           // how many children or characters
-    Kind m_kind = Other;
+    const char16_t *m_text = nullptr; // the value's characters; none for an element
+    quint32 m_size = 0;               // how many children or characters
+    quint32 m_span : 30;              // this node and every node inside it
+    quint32 m_kind : 2;
 };
 
 // The nodes of one document, or of a part of one taken from a DOM.
@@ -128,14 +154,14 @@ public:
 private:
     struct Store;
 
-    bool readNode(QXmlStreamReader &reader, MapFileNode *node, int depth);
-    MapFileNode::Range keep(std::vector<MapFileNode> &gathered);
-    MapFileNode convert(const QDomNode &node);
-    void setValue(MapFileNode *node, MapFileNode::Kind kind, const MapFileNode::Name *name, QStringView value);
+    bool readNode(QXmlStreamReader &reader);
+    void convert(const QDomNode &node);
+    MapFileNode &append(MapFileNode::Kind kind, const MapFileNode::Name *name, QStringView value = QStringView());
+    void close(size_t element, quint32 children);
+    MapFileNode::Range topLevel(quint32 count) const;
     const MapFileNode::Name *name(QStringView text);
 
     // Boxed, so that what the nodes point to stays where it is when the tree moves.
     std::unique_ptr<Store> m_store;
-    std::vector<std::vector<MapFileNode>> m_gathered; // per depth, while reading
     MapFileNode::Range m_top;
 };

@@ -224,8 +224,8 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
     QList<quint64> newSupplies;
     QList<quint64> newLights;
     QList<quint64> newGroups;
-    for (int i = 0; i < n; ++i) {
-        const MapFileNode &element = children.at(i);
+    int i = 0;
+    for (const MapFileNode &element : children) {
         if (element.isElement()) {
             const QString &tag = element.name();
             if (tag == QLatin1String("version"))
@@ -246,6 +246,7 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
         }
         if (i % step == 0)
             emit progressUpdated(i);
+        ++i;
     }
     emit progressUpdated(n);
     dropGroupCycles();
