@@ -277,6 +277,7 @@ void Light::load(const MapFileNode &element)
 // channel's and a name already read keeps its value.
 void Light::readPropertiesElement(const MapFileNode &node)
 {
+    m_properties.reserve(m_properties.size() + node.children().size());
     for (const MapFileNode &child : node.children()) {
         const QString &token = child.name();
         const QString name = m_propertyMapper->getPropertyName(token);
