@@ -102,7 +102,9 @@ public:
     Kind kind() const { return Kind(m_kind); }
     bool isElement() const { return m_kind == Element; }
     const QString &name() const { return m_name->text(); }
-    // The number `tags` gives the name, 0 when it has none.
+    // The number `tags` gives the name, 0 when it has none. The answer is
+    // kept with the name, so `tags` must stay as it is while the tree lives
+    // (the readers' fixed tables).
     int tag(const QHash<QString, int> &tags) const { return m_name->tag(tags); }
     // The value of a node that is not an element; null for an element.
     QStringView value() const { return QStringView(m_text, m_kind == Element ? 0 : qsizetype(m_size)); }
