@@ -19,7 +19,7 @@ constexpr quint32 kSavedFlagMask = 0xFFFB; // low 16 bits without the post-sync 
 
 // Port flags: decimal as written; a text that is hexadecimal but not
 // decimal (older files wrote hexadecimal) is read in base 16.
-quint32 readPortFlags(const QString &text)
+quint32 readPortFlags(QStringView text)
 {
     bool ok = false;
     qulonglong value = text.toULongLong(&ok, 10);
@@ -145,15 +145,15 @@ void DataSupply::load(QDomElement *element)
 
 void DataSupply::load(const MapFileNode &element)
 {
-    for (const MapFileNode &node : element.children) {
-        const int id = s_parseMap.value(node.name, 0);
-        const QString value = node.firstChildValue();
+    for (const MapFileNode &node : element.children()) {
+        const int id = node.tag(s_parseMap);
+        const QStringView value = node.firstChildValue();
         switch (id) {
         case TagType:
             m_type = DataSupplyTypeEnum(MapElementForm::readInt(value, 0));
             break;
         case TagName:
-            m_name = value;
+            m_name = value.toString();
             break;
         case TagSelf:
             m_uid = MapElementForm::readHex64(value, 0xFFFFFFFFu);
@@ -184,7 +184,7 @@ void DataSupply::load(const MapFileNode &element)
         }
         case TagIp: {
             QHostAddress address;
-            if (!address.setAddress(value))
+            if (!address.setAddress(value.toString()))
                 address = QHostAddress(QStringLiteral("10.0.0.0"));
             setIPAddress(address);
             break;
@@ -192,7 +192,7 @@ void DataSupply::load(const MapFileNode &element)
         case TagMac:
             m_mac = QStringLiteral("00:00:00:00:00:00");
             if (value.split(QLatin1Char(':')).size() == 6)
-                m_mac = value;
+                m_mac = value.toString();
             break;
         case TagDmxBufferSize:
             // The size setDMXBufSize grew, read back as it was written (the
@@ -204,10 +204,10 @@ void DataSupply::load(const MapFileNode &element)
             m_version = quint16(MapElementForm::readInt(value, 1));
             break;
         case TagVersionString:
-            m_versionString = value;
+            m_versionString = value.toString();
             break;
         case TagFamily:
-            m_deviceFamily = value;
+            m_deviceFamily = value.toString();
             break;
         case TagPortList:
             readPortListElement(node);
@@ -236,15 +236,16 @@ void DataSupply::parsePortList(QDomNodeList nodes)
 void DataSupply::parsePorts(const MapFileNode::Range &nodes)
 {
     const int count = std::min<int>(nodes.size(), int(m_ports.size()));
-    for (int i = 0; i < count; ++i) {
-        const MapFileNode &node = nodes.at(i);
-        if (s_parseMap.value(node.name, 0) != TagPort)
+    auto it = nodes.begin();
+    for (int i = 0; i < count; ++i, ++it) {
+        const MapFileNode &node = *it;
+        if (node.tag(s_parseMap) != TagPort)
             continue;
         Port &port = *m_ports[size_t(i)];
-        for (const MapFileNode &child : node.children) {
-            const QString value = child.firstChildValue();
+        for (const MapFileNode &child : node.children()) {
+            const QStringView value = child.firstChildValue();
             bool ok = false;
-            switch (s_parseMap.value(child.name, 0)) {
+            switch (child.tag(s_parseMap)) {
             case TagPortNumber: {
                 const int number = value.toInt(&ok, 10);
                 port.number = ok && (number & 0xFF) != 0 ? quint8(number & 0xFF) : 1;
@@ -273,7 +274,7 @@ void DataSupply::parsePorts(const MapFileNode::Range &nodes)
 // The ports as listed, at most MaxPorts of them.
 void DataSupply::readPortListElement(const MapFileNode &node)
 {
-    const MapFileNode::Range nodes = node.children;
+    const MapFileNode::Range nodes = node.children();
     int count = nodes.size();
     if (count > MaxPorts) {
         const QString text = tr("Port list of %1 entries cut to %2 ports").arg(count).arg(MaxPorts);
@@ -294,13 +295,13 @@ void DataSupply::readPortListElement(const MapFileNode &node)
 // its value.
 void DataSupply::readPropertiesElement(const MapFileNode &node)
 {
-    for (const MapFileNode &child : node.children) {
-        const QString token = child.name;
+    for (const MapFileNode &child : node.children()) {
+        const QString &token = child.name();
         if (m_properties.contains(token))
             continue;
         const QString name = m_propertyMapper->getPropertyName(token);
         if (m_properties.contains(name))
             continue;
-        m_properties.insert(name, m_propertyMapper->toPropertyUserFormat(name, child.firstChildValue()));
+        m_properties.insert(name, m_propertyMapper->toPropertyUserFormat(name, child.firstChildValue().toString()));
     }
 }

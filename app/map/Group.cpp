@@ -549,9 +549,9 @@ void Group::load(QDomElement *element)
 void Group::load(const MapFileNode &element)
 {
     bool ok = false;
-    for (const MapFileNode &node : element.children) {
-        const QString text = node.firstChildValue();
-        switch (s_parseMap.value(node.name)) {
+    for (const MapFileNode &node : element.children()) {
+        const QStringView text = node.firstChildValue();
+        switch (node.tag(s_parseMap)) {
         case FieldType: {
             const int type = text.toInt(&ok, 10);
             m_groupType = static_cast<GroupTypeEnum>(ok ? type : 0);
@@ -563,7 +563,7 @@ void Group::load(const MapFileNode &element)
             break;
         }
         case FieldName:
-            m_name = text;
+            m_name = text.toString();
             break;
         case FieldChild: {
             const quint64 child = text.toULongLong(&ok, 16);

@@ -36,7 +36,7 @@ QString fixedText(double value)
 
 // The fixed form the writer gives ("-12.500000") is read directly; any
 // other text as QString reads it.
-double readDouble(const QString &text)
+double readDouble(QStringView text)
 {
     char digits[48];
     const qsizetype n = text.size();
@@ -198,14 +198,14 @@ void Light::load(QDomElement *element)
 
 void Light::load(const MapFileNode &element)
 {
-    for (const MapFileNode &node : element.children) {
-        const int id = s_parseMap.value(node.name, 0);
+    for (const MapFileNode &node : element.children()) {
+        const int id = node.tag(s_parseMap);
         if (id == 0)
             continue;
-        const QString value = node.firstChildValue();
+        const QStringView value = node.firstChildValue();
         switch (id) {
         case TagName:
-            m_name = value;
+            m_name = value.toString();
             break;
         case TagSupply:
         case TagFixture:
@@ -277,12 +277,13 @@ void Light::load(const MapFileNode &element)
 // channel's and a name already read keeps its value.
 void Light::readPropertiesElement(const MapFileNode &node)
 {
-    for (const MapFileNode &child : node.children) {
-        const QString token = child.name;
+    m_properties.reserve(m_properties.size() + node.children().size());
+    for (const MapFileNode &child : node.children()) {
+        const QString &token = child.name();
         const QString name = m_propertyMapper->getPropertyName(token);
         if (m_properties.contains(name) || token.contains(QStringLiteral("DMX_OFFSET")))
             continue;
-        const QString raw = child.firstChildValue();
+        const QString raw = child.firstChildValue().toString();
         m_properties.insert(name, name == kFirmwareVersion ? raw : m_propertyMapper->toPropertyUserFormat(name, raw));
         processProperties(name);
     }
@@ -290,9 +291,9 @@ void Light::readPropertiesElement(const MapFileNode &node)
 
 void Light::readAdditionalDataElement(const MapFileNode &node)
 {
-    for (const MapFileNode &child : node.children) {
-        const QString key = child.name;
-        const QString data = child.firstChildValue();
+    for (const MapFileNode &child : node.children()) {
+        const QString &key = child.name();
+        const QString data = child.firstChildValue().toString();
         qDebug() << "Reading" << key << data;
         m_additionalData.insert(key, data);
     }

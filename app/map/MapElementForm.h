@@ -16,7 +16,7 @@ class MapElementForm
 {
 public:
     // Decimal int; the fallback when the text is not one.
-    static int readInt(const QString &text, int fallback)
+    static int readInt(QStringView text, int fallback)
     {
         bool ok = false;
         const int value = text.toInt(&ok, 10);
@@ -24,7 +24,7 @@ public:
     }
 
     // Hexadecimal uid or serial; the fallback when the text is not one.
-    static quint64 readHex64(const QString &text, quint64 fallback)
+    static quint64 readHex64(QStringView text, quint64 fallback)
     {
         bool ok = false;
         const quint64 value = text.toULongLong(&ok, 16);
@@ -32,7 +32,7 @@ public:
     }
 
     // Unsigned decimal in 32 bits, 0 otherwise.
-    static quint32 toUnsigned32(const QString &text)
+    static quint32 toUnsigned32(QStringView text)
     {
         bool ok = false;
         const qulonglong value = text.toULongLong(&ok, 10);

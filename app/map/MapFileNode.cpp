@@ -3,23 +3,12 @@
 #include <QDomNode>
 #include <QXmlStreamReader>
 
-#include <iterator>
+#include <algorithm>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
-
-// Element names repeat a few dozen times over: one shared copy of each,
-// found in a small table indexed by length and first and last character.
-QString sharedName(QStringView name)
-{
-    static thread_local QString names[256];
-    if (name.isEmpty())
-        return QString();
-    const uint slot = (uint(name.size()) * 31u + name.front().unicode() * 7u + name.back().unicode()) & 255u;
-    QString &known = names[slot];
-    if (QStringView(known) != name)
-        known = name.toString();
-    return known;
-}
 
 bool onlyWhiteSpace(QStringView text)
 {
@@ -30,7 +19,76 @@ bool onlyWhiteSpace(QStringView text)
     return true;
 }
 
+// Text blocks start small, for the many small trees taken from a DOM, and
+// grow to this size for a whole file.
+constexpr size_t kFirstTextBlock = 256;
+constexpr size_t kLastTextBlock = 65536;
+
+// The most nodes a tree holds (what a node's span can count).
+constexpr size_t kMaxNodes = (size_t(1) << 30) - 1;
+
+// Where an empty value points, so that it stays apart from a missing one.
+constexpr char16_t kEmptyText[1] = {0};
+
 } // namespace
+
+// The nodes of a tree in document order, each element followed by the
+// nodes inside it, and what they point to: each value's characters in one
+// piece of a block that never moves, and the names, kept once each and
+// found again through a small table of recent ones in front of an index.
+struct MapFileTree::Store
+{
+    std::vector<MapFileNode> nodes;
+
+    std::vector<std::unique_ptr<char16_t[]>> textBlocks;
+    char16_t *textNext = nullptr;
+    size_t textLeft = 0;
+    size_t textBlock = kFirstTextBlock;
+
+    std::deque<MapFileNode::Name> names;
+    std::unordered_map<std::u16string_view, const MapFileNode::Name *> nameIndex;
+    const MapFileNode::Name *recentNames[256] = {};
+
+    const MapFileNode::Name *textName = nullptr;
+    const MapFileNode::Name *cdataName = nullptr;
+    const MapFileNode::Name *commentName = nullptr;
+    const MapFileNode::Name *declarationName = nullptr;
+
+    const char16_t *keepText(QStringView text)
+    {
+        if (text.isNull())
+            return nullptr;
+        if (text.isEmpty())
+            return kEmptyText;
+        const size_t count = size_t(text.size());
+        if (count > textLeft) {
+            const size_t size = std::max(count, textBlock);
+            textBlock = std::min(textBlock * 2, kLastTextBlock);
+            textBlocks.emplace_back(new char16_t[size]);
+            textNext = textBlocks.back().get();
+            textLeft = size;
+        }
+        char16_t *at = textNext;
+        std::copy(text.utf16(), text.utf16() + count, at);
+        textNext += count;
+        textLeft -= count;
+        return at;
+    }
+};
+
+int MapFileNode::Name::tag(const QHash<QString, int> &tags) const
+{
+    // Readers ask fixed tables, one or two per name.
+    if (m_tables[0] == &tags)
+        return m_tags[0];
+    if (m_tables[1] == &tags)
+        return m_tags[1];
+    m_tables[1] = m_tables[0];
+    m_tags[1] = m_tags[0];
+    m_tables[0] = &tags;
+    m_tags[0] = tags.value(m_text, 0);
+    return m_tags[0];
+}
 
 QString MapFileNode::text() const
 {
@@ -41,89 +99,150 @@ QString MapFileNode::text() const
 
 void MapFileNode::appendText(QString *out) const
 {
-    for (const MapFileNode &child : children) {
-        if (child.kind == Text)
-            out->append(child.value);
-        else if (child.kind == Element)
+    for (const MapFileNode &child : children()) {
+        if (child.m_kind == Text) {
+            const QStringView value = child.value();
+            if (out->isNull() && !value.isNull())
+                *out = QStringLiteral(""); // an empty text still makes the result empty, not null
+            out->append(value);
+        } else if (child.m_kind == Element) {
             child.appendText(out);
+        }
     }
 }
 
-MapFileNode::Range MapFileTree::keep(std::vector<MapFileNode> &gathered)
+MapFileTree::MapFileTree()
+    : m_store(std::make_unique<Store>())
 {
-    const quint32 first = quint32(m_nodes->size());
-    m_nodes->insert(m_nodes->end(), std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
-    const quint32 count = quint32(gathered.size());
-    gathered.clear();
-    return MapFileNode::Range(m_nodes.get(), first, count);
+    m_store->textName = name(u"#text");
+    m_store->cdataName = name(u"#cdata-section");
+    m_store->commentName = name(u"#comment");
+    m_store->declarationName = name(u"xml");
 }
 
-MapFileNode MapFileTree::convert(const QDomNode &node)
+MapFileTree::~MapFileTree() = default;
+MapFileTree::MapFileTree(MapFileTree &&) noexcept = default;
+MapFileTree &MapFileTree::operator=(MapFileTree &&) noexcept = default;
+
+const MapFileNode::Name *MapFileTree::name(QStringView text)
 {
-    MapFileNode out;
-    out.name = node.nodeName();
-    if (node.isElement()) {
-        out.kind = MapFileNode::Element;
-        std::vector<MapFileNode> children;
-        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
-            children.push_back(convert(child));
-        out.children = keep(children);
-    } else {
-        out.kind = node.isText() ? MapFileNode::Text : MapFileNode::Other; // CDATA sections are text too
-        out.value = node.nodeValue();
+    Store &store = *m_store;
+    const uint slot = text.isEmpty() ? 0u
+                                     : (uint(text.size()) * 31u + text.front().unicode() * 7u + text.back().unicode()) & 255u;
+    const MapFileNode::Name *&recent = store.recentNames[slot];
+    if (recent && QStringView(recent->text()) == text)
+        return recent;
+    auto it = store.nameIndex.find(std::u16string_view(text.utf16(), size_t(text.size())));
+    if (it == store.nameIndex.end()) {
+        const MapFileNode::Name &kept = store.names.emplace_back(text);
+        const QStringView key(kept.text());
+        it = store.nameIndex.emplace(std::u16string_view(key.utf16(), size_t(key.size())), &kept).first;
     }
-    return out;
+    recent = it->second;
+    return recent;
+}
+
+MapFileNode &MapFileTree::append(MapFileNode::Kind kind, const MapFileNode::Name *name, QStringView value)
+{
+    MapFileNode &node = m_store->nodes.emplace_back();
+    node.m_kind = kind;
+    node.m_name = name;
+    if (kind != MapFileNode::Element) {
+        node.m_text = m_store->keepText(value);
+        node.m_size = quint32(value.size());
+    }
+    return node;
+}
+
+// Ends the element at index `element`, the nodes after it being its own.
+void MapFileTree::close(size_t element, quint32 children)
+{
+    MapFileNode &node = m_store->nodes[element];
+    node.m_size = children;
+    node.m_span = quint32(m_store->nodes.size() - element);
+}
+
+MapFileNode::Range MapFileTree::topLevel(quint32 count) const
+{
+    const std::vector<MapFileNode> &nodes = m_store->nodes;
+    return MapFileNode::Range(nodes.data(), nodes.data() + nodes.size(), count);
+}
+
+void MapFileTree::convert(const QDomNode &node)
+{
+    const MapFileNode::Name *nodeName = name(node.nodeName());
+    if (!node.isElement()) {
+        // CDATA sections are text too.
+        append(node.isText() ? MapFileNode::Text : MapFileNode::Other, nodeName, node.nodeValue());
+        return;
+    }
+    const size_t at = m_store->nodes.size();
+    append(MapFileNode::Element, nodeName);
+    quint32 children = 0;
+    for (QDomNode child = node.firstChild(); !child.isNull() && m_store->nodes.size() < kMaxNodes;
+         child = child.nextSibling()) {
+        convert(child);
+        ++children;
+    }
+    close(at, children);
 }
 
 MapFileTree MapFileTree::fromDom(const QDomNode &node)
 {
     MapFileTree tree;
-    std::vector<MapFileNode> top{tree.convert(node)};
-    tree.m_top = tree.keep(top);
+    tree.convert(node);
+    tree.m_top = tree.topLevel(1);
     return tree;
 }
 
 MapFileTree MapFileTree::fromDomChildren(const QDomNode &parent)
 {
     MapFileTree tree;
-    std::vector<MapFileNode> top;
-    for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling())
-        top.push_back(tree.convert(child));
-    tree.m_top = tree.keep(top);
+    quint32 count = 0;
+    for (QDomNode child = parent.firstChild(); !child.isNull() && tree.m_store->nodes.size() < kMaxNodes;
+         child = child.nextSibling()) {
+        tree.convert(child);
+        ++count;
+    }
+    tree.m_top = tree.topLevel(count);
     return tree;
 }
 
 bool MapFileTree::read(QXmlStreamReader &reader, qsizetype sizeHint)
 {
-    // A written map holds about one node per 8 bytes.
-    m_nodes->reserve(size_t(sizeHint / 8));
-    std::vector<MapFileNode> top;
-    MapFileNode node;
-    while (readNode(reader, &node, 0))
-        top.push_back(std::move(node));
-    m_gathered.clear();
+    // A written map holds about one node per 10 bytes, a third of it text.
+    if (sizeHint > 0) {
+        m_store->nodes.reserve(size_t(sizeHint / 8));
+        m_store->textBlock = std::clamp(size_t(sizeHint / 3), kFirstTextBlock, kLastTextBlock);
+    }
+    quint32 count = 0;
+    while (readNode(reader))
+        ++count;
     if (reader.hasError())
         return false;
-    m_top = keep(top);
+    m_top = topLevel(count);
     return true;
 }
 
-// Reads the reader's next node into `node`; false at the end of the
-// enclosing element or document, or on an error.
-bool MapFileTree::readNode(QXmlStreamReader &reader, MapFileNode *node, int depth)
+// Appends the reader's next node, with all inside it; false at the end of
+// the enclosing element or document, or on an error.
+bool MapFileTree::readNode(QXmlStreamReader &reader)
 {
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token != QXmlStreamReader::EndElement && token != QXmlStreamReader::EndDocument
+            && token != QXmlStreamReader::Invalid && m_store->nodes.size() >= kMaxNodes) {
+            reader.raiseError(QStringLiteral("The document holds too many nodes."));
+            return false;
+        }
+        switch (token) {
         case QXmlStreamReader::StartElement: {
-            node->kind = MapFileNode::Element;
-            node->name = sharedName(reader.qualifiedName());
-            node->value.clear();
-            if (int(m_gathered.size()) <= depth)
-                m_gathered.resize(size_t(depth) + 1);
-            MapFileNode child;
-            while (readNode(reader, &child, depth + 1))
-                m_gathered[size_t(depth)].push_back(std::move(child));
-            node->children = keep(m_gathered[size_t(depth)]);
+            const size_t at = m_store->nodes.size();
+            append(MapFileNode::Element, name(reader.qualifiedName()));
+            quint32 children = 0;
+            while (readNode(reader))
+                ++children;
+            close(at, children);
             return !reader.hasError();
         }
         case QXmlStreamReader::EndElement:
@@ -133,40 +252,27 @@ bool MapFileTree::readNode(QXmlStreamReader &reader, MapFileNode *node, int dept
         case QXmlStreamReader::Characters:
             if (!reader.isCDATA() && (reader.isWhitespace() || onlyWhiteSpace(reader.text())))
                 continue;
-            node->kind = MapFileNode::Text;
-            node->name = reader.isCDATA() ? QStringLiteral("#cdata-section") : QStringLiteral("#text");
-            node->value = reader.text().toString();
-            node->children = MapFileNode::Range();
+            append(MapFileNode::Text, reader.isCDATA() ? m_store->cdataName : m_store->textName, reader.text());
             return true;
         case QXmlStreamReader::Comment:
-            node->kind = MapFileNode::Other;
-            node->name = QStringLiteral("#comment");
-            node->value = reader.text().toString();
-            node->children = MapFileNode::Range();
+            append(MapFileNode::Other, m_store->commentName, reader.text());
             return true;
         case QXmlStreamReader::ProcessingInstruction:
-            node->kind = MapFileNode::Other;
-            node->name = reader.processingInstructionTarget().toString();
-            node->value = reader.processingInstructionData().toString();
-            node->children = MapFileNode::Range();
+            append(MapFileNode::Other, name(reader.processingInstructionTarget()), reader.processingInstructionData());
             return true;
         case QXmlStreamReader::EntityReference:
-            node->kind = MapFileNode::Other;
-            node->name = reader.name().toString();
-            node->value.clear();
-            node->children = MapFileNode::Range();
+            append(MapFileNode::Other, name(reader.name()));
             return true;
-        case QXmlStreamReader::StartDocument:
+        case QXmlStreamReader::StartDocument: {
             // QDom keeps an XML declaration as a processing instruction.
             if (reader.documentVersion().isEmpty())
                 continue;
-            node->kind = MapFileNode::Other;
-            node->name = QStringLiteral("xml");
-            node->value = QStringLiteral("version='%1'").arg(reader.documentVersion());
+            QString declaration = QStringLiteral("version='%1'").arg(reader.documentVersion());
             if (!reader.documentEncoding().isEmpty())
-                node->value += QStringLiteral(" encoding='%1'").arg(reader.documentEncoding());
-            node->children = MapFileNode::Range();
+                declaration += QStringLiteral(" encoding='%1'").arg(reader.documentEncoding());
+            append(MapFileNode::Other, m_store->declarationName, declaration);
             return true;
+        }
         default: // the document type declaration
             continue;
         }

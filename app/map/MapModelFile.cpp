@@ -213,9 +213,9 @@ bool MapModel::createFromDomNode(QDomNode node, NetworkInfo network)
 
 bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &network)
 {
-    if (!node.isElement() || node.name != QLatin1String("map"))
+    if (!node.isElement() || node.name() != QLatin1String("map"))
         return false;
-    const MapFileNode::Range children = node.children;
+    const MapFileNode::Range children = node.children();
     const int n = children.size();
     emit msg(QStringLiteral("Map has %1 children.").arg(n));
     const int step = std::max(1, n / 100);
@@ -224,10 +224,10 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
     QList<quint64> newSupplies;
     QList<quint64> newLights;
     QList<quint64> newGroups;
-    for (int i = 0; i < n; ++i) {
-        const MapFileNode &element = children.at(i);
+    int i = 0;
+    for (const MapFileNode &element : children) {
         if (element.isElement()) {
-            const QString &tag = element.name;
+            const QString &tag = element.name();
             if (tag == QLatin1String("version"))
                 m_mapVersion = element.text();
             if (tag == QLatin1String("imagefile"))
@@ -246,6 +246,7 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
         }
         if (i % step == 0)
             emit progressUpdated(i);
+        ++i;
     }
     emit progressUpdated(n);
     dropGroupCycles();
@@ -266,8 +267,8 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
 // already has only hands its properties to the one held.
 void MapModel::readSupplyElement(const MapFileNode &element, const NetworkInfo &network, QList<quint64> *added)
 {
-    for (const MapFileNode &kind : element.children) {
-        if (!kind.isElement() || (kind.name != QLatin1String("type") && kind.name != QLatin1String("t")))
+    for (const MapFileNode &kind : element.children()) {
+        if (!kind.isElement() || (kind.name() != QLatin1String("type") && kind.name() != QLatin1String("t")))
             continue;
         bool ok = false;
         int type = kind.text().toInt(&ok, 10);

@@ -63,6 +63,8 @@ public:
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
     void clear() { m_entries.clear(); }
+    // Room for `count` entries in all, for a reader that knows how many come.
+    void reserve(qsizetype count) { m_entries.reserve(count); }
 
     bool contains(const QString &name) const { return constFind(name) != constEnd(); }
 

@@ -104,6 +104,7 @@ private slots:
     void supplyKinds();
     void loadingTwiceMerges();
     void elementsWithoutUidMerge();
+    void namesSharedByTheElementKinds();
     void loadedDimensions_data();
     void loadedDimensions();
     void saveProgress_data();
@@ -412,6 +413,40 @@ void tst_MapFile::elementsWithoutUidMerge()
     QCOMPARE(model.getDataSupplys().begin().value()->uid(), quint64(0xFFFFFFFF));
     QCOMPARE(model.getLights().begin().value()->name(), QString("two"));
     QCOMPARE(model.getGroups().begin().value()->name(), QString("x"));
+}
+
+// "t", "s", "n" and "c" mean something else in a supply, a light and a
+// group: read in turns, each kind reads its own meaning.
+void tst_MapFile::namesSharedByTheElementKinds()
+{
+    MapModel model;
+    QVERIFY(model.loadFromString(wrap("<g><t>1</t><s>50</s><n>G1</n><c>B1</c><c>B2</c></g>"
+                                      "<l><s>B1</s><n>L1</n><c>A1</c></l>"
+                                      "<c><t>2</t><s>A1</s><n>S1</n><l>B1</l></c>"
+                                      "<g><t>2</t><s>51</s><n>G2</n><c>B2</c></g>"
+                                      "<l><s>B2</s><n>L2</n><c>A2</c></l>"
+                                      "<c><t>6</t><s>A2</s><n>S2</n><l>B2</l></c>"),
+                                 false));
+    const Group *first = model.getGroup(0x50);
+    const Group *second = model.getGroup(0x51);
+    QVERIFY(first && second);
+    QCOMPARE(first->name(), QString("G1"));
+    QCOMPARE(first->groupType(), MULTI_NODE_GROUP);
+    QCOMPARE(first->getChildList(), (QList<quint64>{0xB1, 0xB2}));
+    QCOMPARE(second->name(), QString("G2"));
+    QCOMPARE(second->groupType(), SINGLE_NODE_GROUP);
+    QCOMPARE(second->getChildList(), (QList<quint64>{0xB2}));
+    for (const auto &[light, name, supply] : {std::tuple(0xB1, "L1", 0xA1), std::tuple(0xB2, "L2", 0xA2)}) {
+        QVERIFY(model.getLight(light));
+        QCOMPARE(model.getLight(light)->name(), QString(name));
+        QCOMPARE(model.getLight(light)->DataSupplyUID(), quint64(supply));
+    }
+    QVERIFY(model.getDataSupply(0xA1) && model.getDataSupply(0xA2));
+    QCOMPARE(model.getDataSupply(0xA1)->name(), QString("S1"));
+    QCOMPARE(model.getDataSupply(0xA1)->type(), DATASUPPLY_VEXA_IP);
+    QCOMPARE(model.getDataSupply(0xA1)->getLights(), (QList<quint64>{0xB1}));
+    QCOMPARE(model.getDataSupply(0xA2)->name(), QString("S2"));
+    QCOMPARE(model.getDataSupply(0xA2)->type(), DATASUPPLY_SACN);
 }
 
 void tst_MapFile::loadedDimensions_data()
