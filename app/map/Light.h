@@ -15,6 +15,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstddef>
+
 class DeviceDictionary;
 class MapFileNode;
 class MapFileWriter;
@@ -36,6 +38,12 @@ public:
 
     explicit Light(QDomElement *element = nullptr);
     ~Light() override;
+
+    // Lights come from their own arena, side by side in the order made.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *pointer, std::size_t size) noexcept;
+    static void *operator new(std::size_t, void *where) noexcept { return where; }
+    static void operator delete(void *, void *) noexcept {}
 
     virtual bool operator<(Light &other);
     static bool compareX(const Light *a, const Light *b);
@@ -195,7 +203,9 @@ private:
     void packStartupChannel(const QString &name);
     int outputByteCount() const;
 
-    // Per frame; what the frame walks read sits together, ahead of the rest.
+    // Per frame; what the frame walks read sits together, ahead of the rest,
+    // in five cache lines: the settings, the colour, the frame's flags and
+    // bytes, the last output colour, the reset's black.
     quint8 m_portNumber = 0;
     int m_channel = 0;
     MapModel *m_map = nullptr;
@@ -210,16 +220,16 @@ private:
     ZQColor m_color;
     bool m_isFirstColorOfFrame = true;
     bool m_isFirstScreenColorOfFrame = true;
+    bool m_blackTintlock = false;
     quint32 m_colorCount = 0;
     int m_priority = 0;
     int m_screenPriority = 0;
     unsigned char m_outputBytes[MaxOutputBytes] = {};
-    ZQColor m_lastOutputColor;
-    ZQColor m_blackOfKind; // what resetProperties starts a frame from
     int m_blackRawCount = 0;
     int m_blackProfile = 0;
-    bool m_blackTintlock = false;
     QColor m_screenColor;
+    ZQColor m_lastOutputColor;
+    ZQColor m_blackOfKind; // what resetProperties starts a frame from
     ColorCacheKey m_cacheKey;
     ZQColor m_savedColor;
 
