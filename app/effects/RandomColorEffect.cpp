@@ -86,16 +86,9 @@ void RandomColorEffect::internalUpdateLights()
     bool steadyMade = false;
     ZQColor steadyColor;
     QColor steadyScreen;
-    struct Fading
-    {
-        bool used = false;
-        quint32 step = 0;
-        quint32 into = 0;
-        ZQColor color;
-        QColor screen;
-    };
-    constexpr quint32 kFadingSlots = 64;
-    Fading fading[kFadingSlots];
+    if (m_fading.empty())
+        m_fading.resize(FadingSlots);
+    ++m_fadingFrame;
     for (int p = 0; p < m_lightArray->nodeCount; ++p) {
         e += d;
         const quint32 g = e % quint32(step);
@@ -117,8 +110,8 @@ void RandomColorEffect::internalUpdateLights()
             contributeNode(p, steadyColor, steadyScreen);
             continue;
         }
-        Fading &slot = fading[(k * 31u + g) % kFadingSlots];
-        if (!steady && slot.used && slot.step == k && slot.into == g) {
+        Fading &slot = m_fading[((k * 0x9e3779b1u) ^ (g * 0x85ebca77u)) >> (32 - FadingBits)];
+        if (!steady && slot.frame == m_fadingFrame && slot.step == k && slot.into == g) {
             contributeNode(p, slot.color, slot.screen);
             continue;
         }
@@ -138,7 +131,7 @@ void RandomColorEffect::internalUpdateLights()
             steadyColor = color;
             steadyScreen = screen;
         } else {
-            slot.used = true;
+            slot.frame = m_fadingFrame;
             slot.step = k;
             slot.into = g;
             slot.color = color;

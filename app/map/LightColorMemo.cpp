@@ -2,6 +2,7 @@
 
 #include "ZQColorPickerUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -12,6 +13,7 @@ constexpr int kMixMode = 24;
 struct MixSlot
 {
     bool used = false;
+    size_t hash = 0;
     double weight = 0;
     ZQColor top;
     ZQColor bottom;
@@ -49,9 +51,25 @@ Tables &tables()
 }
 
 // The colour's own hash with its spec and profile; slotOf spreads the bits.
+// That hash keeps the low byte of each component only, which 16-bit values
+// (multiples of 65537) and HSV hues (hundredths of a degree) share widely:
+// the 16-bit components of RGB and HSV colours are added.
 size_t colourHash(const ZQColor &color)
 {
-    return qHash(color, 0) ^ (size_t(color.spec()) << 40) ^ (size_t(quint32(color.getTintlockProfileId())) << 44);
+    size_t h = qHash(color, 0) ^ (size_t(color.spec()) << 40) ^ (size_t(quint32(color.getTintlockProfileId())) << 44);
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    if (color.spec() == ZQColor::Rgb) {
+        color.getRgb16(&a, &b, &c);
+    } else if (color.spec() == ZQColor::Hsv) {
+        int hue = 0;
+        color.getHsv16(&hue, &b, &c);
+        a = unsigned(hue);
+    } else {
+        return h;
+    }
+    return h ^ (size_t(a) << 48 ^ size_t(b) << 32 ^ size_t(c) << 16) * 0x9e3779b97f4a7c15ull;
 }
 
 size_t slotOf(size_t hash)
@@ -81,12 +99,21 @@ ZQColor LightColorMemo::mix(const ZQColor &top, const ZQColor &bottom, double we
         return ZQColor::mix(top, bottom, kMixMode, weight);
     Tables &t = tables();
     const size_t hash = colourHash(top) * 31u + colourHash(bottom) * 0x5bd1e995u + weightHash(weight);
-    MixSlot &slot = t.mix[slotOf(hash)];
-    if (slot.used && slot.weight == weight && slot.top == top && slot.bottom == bottom) {
-        ++t.counters.mixHits;
-        return slot.result;
+    // Four ways a set, the newest first: colours whose hashes meet do
+    // not push each other out.
+    constexpr size_t kWays = 4;
+    MixSlot *set = &t.mix[slotOf(hash) & ~(kWays - 1)];
+    for (size_t way = 0; way < kWays; ++way) {
+        const MixSlot &slot = set[way];
+        if (slot.used && slot.hash == hash && slot.weight == weight && slot.top == top && slot.bottom == bottom) {
+            ++t.counters.mixHits;
+            return slot.result;
+        }
     }
     ++t.counters.mixMisses;
+    std::copy_backward(set, set + kWays - 1, set + kWays);
+    MixSlot &slot = set[0];
+    slot.hash = hash;
     slot.result = ZQColor::mix(top, bottom, kMixMode, weight);
     slot.top = top;
     slot.bottom = bottom;
