@@ -159,21 +159,23 @@ public:
 #endif
     }
     // The same for the fields a frame's composition and output read and
-    // write, for callers walking many lights.
+    // write (five cache lines: lights start on a line, see LightArena), and
+    // for the two an effect's colour reads and writes.
     void prefetchFrameFields() const
     {
 #if defined(__GNUC__) || defined(__clang__)
-        const char *colour = reinterpret_cast<const char *>(&m_color);
-        const char *last = reinterpret_cast<const char *>(&m_lastOutputColor);
-        const char *black = reinterpret_cast<const char *>(&m_blackOfKind);
         __builtin_prefetch(&m_portNumber, 1);
-        __builtin_prefetch(colour, 1);
-        __builtin_prefetch(colour + sizeof(ZQColor) - 1, 1);
-        __builtin_prefetch(&m_outputBytes, 1);
-        __builtin_prefetch(last, 1);
-        __builtin_prefetch(last + sizeof(ZQColor) - 1, 1);
-        __builtin_prefetch(black);
-        __builtin_prefetch(black + sizeof(ZQColor) - 1);
+        __builtin_prefetch(&m_color, 1);
+        __builtin_prefetch(&m_isFirstColorOfFrame, 1);
+        __builtin_prefetch(&m_lastOutputColor, 1);
+        __builtin_prefetch(&m_blackOfKind);
+#endif
+    }
+    void prefetchColorFields() const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(&m_color, 1);
+        __builtin_prefetch(&m_isFirstColorOfFrame, 1);
 #endif
     }
     void setPriority(int priority) { m_priority = priority; }

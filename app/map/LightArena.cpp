@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20; // aligned to its size
-constexpr std::size_t kBlockAlign = 64;
+constexpr std::size_t kBlockAlign = LightArena::BlockAlign;
 
 struct FreeBlock
 {
@@ -28,7 +28,7 @@ constexpr std::size_t kHeaderBytes = (sizeof(Chunk) + kBlockAlign - 1) / kBlockA
 
 std::size_t roundedBlock(std::size_t blockSize)
 {
-    return (blockSize + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
+    return LightArena::blockBytes(blockSize);
 }
 
 char *blockAt(Chunk *chunk, std::size_t index, std::size_t block)

@@ -2,6 +2,7 @@
 
 #include "ColorConversion.h"
 #include "ColorUtils.h"
+#include "LightArena.h"
 #include "LightColorMemo.h"
 #include "MapModel.h"
 
@@ -57,12 +58,11 @@ void Light::addZQColorProperty(const ZQColor &color, int priority, double transp
     // Effects mostly walk the lights in the order they were made, which the
     // arena keeps in memory: the light a few blocks on is asked for now (a
     // prefetch never faults, wherever it points).
-    constexpr std::uintptr_t kAhead = 4 * sizeof(Light);
+    constexpr std::uintptr_t kAhead = 4 * LightArena::blockBytes(sizeof(Light));
     const std::uintptr_t self = reinterpret_cast<std::uintptr_t>(this);
     const std::uintptr_t colour = reinterpret_cast<std::uintptr_t>(&m_color) - self;
     const std::uintptr_t flags = reinterpret_cast<std::uintptr_t>(&m_isFirstColorOfFrame) - self;
     __builtin_prefetch(reinterpret_cast<const void *>(self + kAhead + colour), 1);
-    __builtin_prefetch(reinterpret_cast<const void *>(self + kAhead + colour + sizeof(ZQColor) - 1), 1);
     __builtin_prefetch(reinterpret_cast<const void *>(self + kAhead + flags), 1);
 #endif
     if (m_isFirstColorOfFrame) {
