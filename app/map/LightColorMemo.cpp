@@ -41,6 +41,7 @@ struct Tables
     MixSlot mix[LightColorMemo::Slots];
     ScreenSlot screen[LightColorMemo::Slots];
     ScreenMixSlot screenMix[LightColorMemo::Slots];
+    const MixSlot *lastMix = nullptr; // the slot the last mix came from
     LightColorMemo::Counters counters;
 };
 
@@ -98,6 +99,14 @@ ZQColor LightColorMemo::mix(const ZQColor &top, const ZQColor &bottom, double we
     if (!top.isValid() || !bottom.isValid())
         return ZQColor::mix(top, bottom, kMixMode, weight);
     Tables &t = tables();
+    // Lights side by side mostly get the same colour over the same black:
+    // the last slot is tried before any hashing.
+    if (const MixSlot *last = t.lastMix) {
+        if (last->used && last->weight == weight && last->top == top && last->bottom == bottom) {
+            ++t.counters.mixHits;
+            return last->result;
+        }
+    }
     const size_t hash = colourHash(top) * 31u + colourHash(bottom) * 0x5bd1e995u + weightHash(weight);
     // Four ways a set, the newest first: colours whose hashes meet do
     // not push each other out.
@@ -107,6 +116,7 @@ ZQColor LightColorMemo::mix(const ZQColor &top, const ZQColor &bottom, double we
         const MixSlot &slot = set[way];
         if (slot.used && slot.hash == hash && slot.weight == weight && slot.top == top && slot.bottom == bottom) {
             ++t.counters.mixHits;
+            t.lastMix = &slot;
             return slot.result;
         }
     }
@@ -119,6 +129,7 @@ ZQColor LightColorMemo::mix(const ZQColor &top, const ZQColor &bottom, double we
     slot.bottom = bottom;
     slot.weight = weight;
     slot.used = true;
+    t.lastMix = &slot;
     return slot.result;
 }
 
@@ -183,5 +194,6 @@ void LightColorMemo::clear()
         slot.used = false;
     for (ScreenMixSlot &slot : t.screenMix)
         slot.used = false;
+    t.lastMix = nullptr;
     t.counters = Counters();
 }
