@@ -241,6 +241,7 @@ private:
     bool m_isFirstColorOfFrame = true;
     bool m_isFirstScreenColorOfFrame = true;
     bool m_blackTintlock = false;
+    bool m_lastOutputTintlock3 = false; // m_cacheKey.tintlock3, beside the colour
     quint32 m_colorCount = 0;
     int m_priority = 0;
     int m_screenPriority = 0;

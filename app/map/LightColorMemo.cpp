@@ -1,5 +1,6 @@
 #include "LightColorMemo.h"
 
+#include "ColorCacheKey.h"
 #include "ZQColorPickerUtils.h"
 
 #include <algorithm>
@@ -51,26 +52,12 @@ Tables &tables()
     return *t;
 }
 
-// The colour's own hash with its spec and profile; slotOf spreads the bits.
-// That hash keeps the low byte of each component only, which 16-bit values
-// (multiples of 65537) and HSV hues (hundredths of a degree) share widely:
-// the 16-bit components of RGB and HSV colours are added.
+// The colour's own hash with its spec and profile and the whole components
+// (see ColorCacheKey); slotOf spreads the bits.
 size_t colourHash(const ZQColor &color)
 {
-    size_t h = qHash(color, 0) ^ (size_t(color.spec()) << 40) ^ (size_t(quint32(color.getTintlockProfileId())) << 44);
-    unsigned a = 0;
-    unsigned b = 0;
-    unsigned c = 0;
-    if (color.spec() == ZQColor::Rgb) {
-        color.getRgb16(&a, &b, &c);
-    } else if (color.spec() == ZQColor::Hsv) {
-        int hue = 0;
-        color.getHsv16(&hue, &b, &c);
-        a = unsigned(hue);
-    } else {
-        return h;
-    }
-    return h ^ (size_t(a) << 48 ^ size_t(b) << 32 ^ size_t(c) << 16) * 0x9e3779b97f4a7c15ull;
+    return (qHash(color, 0) ^ (size_t(color.spec()) << 40) ^ (size_t(quint32(color.getTintlockProfileId())) << 44))
+        ^ size_t(colorComponentHash(color));
 }
 
 size_t slotOf(size_t hash)

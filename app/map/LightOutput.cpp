@@ -156,13 +156,14 @@ void Light::outputProperties(unsigned char *buffer, int length)
         return;
 
     // The run depends on the converter too: a switch of it converts again.
-    if (m_color == m_lastOutputColor && m_cacheKey.tintlock3 == tintlock3) {
+    if (m_color == m_lastOutputColor && m_lastOutputTintlock3 == tintlock3) {
         std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
         return;
     }
     m_lastOutputColor = m_color;
     m_cacheKey.color = m_color;
     m_cacheKey.tintlock3 = tintlock3;
+    m_lastOutputTintlock3 = tintlock3;
 
     // Runs on the GUI thread, where the cache is made.
     ensureColorCache();
