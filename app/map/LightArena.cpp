@@ -69,7 +69,7 @@ Chunk *newChunk(Arena &a, std::size_t block)
 void *LightArena::allocate(std::size_t size, std::size_t blockSize)
 {
     const std::size_t block = blockBytes(blockSize);
-    if (size != blockSize || block > kChunkBytes / 4)
+    if (!enabled() || size != blockSize || block > kChunkBytes / 4)
         return ::operator new(size);
     Arena &a = arena();
     std::lock_guard<std::mutex> guard(a.lock);
@@ -93,7 +93,7 @@ void LightArena::release(void *pointer, std::size_t size, std::size_t blockSize)
     if (!pointer)
         return;
     const std::size_t block = blockBytes(blockSize);
-    if (size != blockSize || block > kChunkBytes / 4) {
+    if (!enabled() || size != blockSize || block > kChunkBytes / 4) {
         ::operator delete(pointer);
         return;
     }

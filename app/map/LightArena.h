@@ -16,6 +16,23 @@ public:
     {
         return (blockSize + BlockAlign - 1) / BlockAlign * BlockAlign;
     }
+    // Under AddressSanitizer every light comes from the global heap, so a
+    // use after delete is still found.
+    static constexpr bool enabled()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        return false;
+#else
+        return true;
+#endif
+#else
+        return true;
+#endif
+    }
+
     // A block of blockSize bytes; other sizes come from the global heap.
     static void *allocate(std::size_t size, std::size_t blockSize);
     static void release(void *block, std::size_t size, std::size_t blockSize) noexcept;

@@ -41,6 +41,8 @@ private slots:
 
 void tst_LightArena::madeInARowSideBySide()
 {
+    if (!LightArena::enabled())
+        QSKIP("lights come from the global heap under AddressSanitizer");
     std::vector<std::unique_ptr<Light>> lights;
     for (int i = 0; i < 64; ++i)
         lights.emplace_back(new Light());
@@ -98,6 +100,8 @@ void tst_LightArena::freedBlocksNeverOverlapLiveLights()
 
 void tst_LightArena::emptiedChunksRefilledInOrder()
 {
+    if (!LightArena::enabled())
+        QSKIP("lights come from the global heap under AddressSanitizer");
     // Emptied in an order unlike the one they were made in, the chunks are
     // given back or started over: the next lights lie side by side again.
     for (int round = 0; round < 3; ++round) {
