@@ -172,6 +172,9 @@ protected:
     void contributeColor(Light *light, const ZQColor &color, double transparency);
     // One colour for every light of every node of the array.
     void contributeToAll(const CollapsedLightArray *array, const ZQColor &color, const QColor &screen);
+    // Whether contribute reads its on-screen colour: a kind may skip making
+    // it otherwise.
+    bool screenColorsWanted() const { return s_screenColorsShown || bool(m_probe); }
     // Cycle-time change of a setter: end by cycle count first, then the signal.
     void reportCycleTime();
     // Looks the kind's group and lights up again when the model deleted a

@@ -75,7 +75,9 @@ void RandomColorEffect::internalUpdateLights()
     const qint64 fadeStart = truncate((m_timePerColor - m_fadetime) * 1000);
     const ColorUtils::TintlockProfileID profile = m_startcolor.getTintlockProfileId();
     // Successive nodes mostly share a step: its two colours and their screen
-    // colours are made once per run of nodes.
+    // colours are made once per run of nodes. A fading colour depends on the
+    // step and the time into it only, so one frame makes each pair once.
+    const bool screens = screenColorsWanted();
     quint32 cachedStep = m_cycleCount;
     ZQColor current;
     ZQColor next;
@@ -84,6 +86,9 @@ void RandomColorEffect::internalUpdateLights()
     bool steadyMade = false;
     ZQColor steadyColor;
     QColor steadyScreen;
+    if (m_fading.empty())
+        m_fading.resize(FadingSlots);
+    ++m_fadingFrame;
     for (int p = 0; p < m_lightArray->nodeCount; ++p) {
         e += d;
         const quint32 g = e % quint32(step);
@@ -94,8 +99,10 @@ void RandomColorEffect::internalUpdateLights()
             current.setHsv16(m_hues[k], m_startSaturation, m_startValue, m_startAlpha, profile);
             next.setHsv16(m_hues[k + 1 < m_cycleCount ? k + 1 : 0], m_startSaturation, m_startValue, m_startAlpha,
                           profile);
-            currentScreen = ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(current));
-            nextScreen = ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(next));
+            if (screens) {
+                currentScreen = ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(current));
+                nextScreen = ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(next));
+            }
             steadyMade = false;
         }
         const bool steady = h == 1.0;
@@ -103,17 +110,32 @@ void RandomColorEffect::internalUpdateLights()
             contributeNode(p, steadyColor, steadyScreen);
             continue;
         }
+        Fading &slot = m_fading[((k * 0x9e3779b1u) ^ (g * 0x85ebca77u)) >> (32 - FadingBits)];
+        if (!steady && slot.frame == m_fadingFrame && slot.step == k && slot.into == g) {
+            contributeNode(p, slot.color, slot.screen);
+            continue;
+        }
         ZQColor color = ZQColor::blend(current, next, 1 - h);
-        ZQColor mixed = ZQColor::blend(currentScreen, nextScreen, 1 - h);
-        QColor screen = ZQColorPickerUtils::getScreenRepresentationColor(mixed);
+        QColor screen;
+        if (screens) {
+            const ZQColor mixed = ZQColor::blend(currentScreen, nextScreen, 1 - h);
+            screen = ZQColorPickerUtils::getScreenRepresentationColor(mixed);
+        }
         if (m_transparency > 0) {
             color.setAlphaF(a);
-            screen.setAlphaF(a);
+            if (screens)
+                screen.setAlphaF(a);
         }
         if (steady) {
             steadyMade = true;
             steadyColor = color;
             steadyScreen = screen;
+        } else {
+            slot.frame = m_fadingFrame;
+            slot.step = k;
+            slot.into = g;
+            slot.color = color;
+            slot.screen = screen;
         }
         contributeNode(p, color, screen);
     }

@@ -59,4 +59,18 @@ private:
     unsigned m_startValue = 0;
     unsigned m_startAlpha = 0;
     std::vector<int> m_hues;
+
+    // The fading colours made this frame, by step and time into it.
+    struct Fading
+    {
+        quint64 frame = 0; // valid in this frame only
+        quint32 step = 0;
+        quint32 into = 0;
+        ZQColor color;
+        QColor screen;
+    };
+    static constexpr int FadingBits = 9;
+    static constexpr quint32 FadingSlots = 1u << FadingBits;
+    std::vector<Fading> m_fading;
+    quint64 m_fadingFrame = 0;
 };

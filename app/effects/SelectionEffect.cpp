@@ -147,7 +147,20 @@ void SelectionEffect::internalUpdateLights()
     if (!m_model)
         return;
     const QHash<quint64, Light *> lights = m_model->getLights();
+    // The table's order is not the lights' order in memory: the lights a few
+    // entries ahead are asked for while one is handed its colour.
+    constexpr int kAhead = 6;
+    auto ahead = lights.constBegin();
+    for (int i = 0; i < kAhead && ahead != lights.constEnd(); ++i, ++ahead) {
+        if (ahead.value())
+            ahead.value()->prefetchColorFields();
+    }
     for (auto it = lights.constBegin(); it != lights.constEnd(); ++it) {
+        if (ahead != lights.constEnd()) {
+            if (ahead.value())
+                ahead.value()->prefetchColorFields();
+            ++ahead;
+        }
         if (!it.value())
             continue;
         contributeColor(it.value(), m_selection.value(it.key(), false) ? m_fgColor : m_bgColor, m_transparency);

@@ -592,7 +592,17 @@ bool DataSupply::updateLights()
     // the lights; a recording reads the colours after the writes, and a light
     // listed twice writes its colour twice, so those keep two walks.
     const bool oneWalk = m_mode == DATASUPPLY_MODE_LIVE && m_lightPtrsUnique;
-    for (Light *light : m_lightPtrs) {
+    // The lights a few steps ahead are asked for while one is written.
+    constexpr size_t kAhead = 4;
+    const size_t count = m_lightPtrs.size();
+    for (size_t i = 0; i < std::min(kAhead, count); ++i) {
+        if (m_lightPtrs[i])
+            m_lightPtrs[i]->prefetchFrameFields();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count && m_lightPtrs[i + kAhead])
+            m_lightPtrs[i + kAhead]->prefetchFrameFields();
+        Light *light = m_lightPtrs[i];
         if (!light)
             continue;
         const int index = redirectedPortIndex(light->portNumber());

@@ -2,6 +2,7 @@
 
 #include "ColorUtils.h"
 #include "DataSupply.h"
+#include "LightArena.h"
 #include "MapElementForm.h"
 #include "MapModel.h"
 #include "dictionary/DeviceDictionary.h"
@@ -137,6 +138,16 @@ Light::~Light()
 {
     if (s_colorCache && onApplicationThread())
         s_colorCache->remove(m_cacheKey);
+}
+
+void *Light::operator new(std::size_t size)
+{
+    return LightArena::allocate(size, sizeof(Light));
+}
+
+void Light::operator delete(void *pointer, std::size_t size) noexcept
+{
+    LightArena::release(pointer, size, sizeof(Light));
 }
 
 // --- Identity and addressing -------------------------------------------------

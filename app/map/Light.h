@@ -15,6 +15,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstddef>
+
 class DeviceDictionary;
 class MapFileNode;
 class MapFileWriter;
@@ -36,6 +38,12 @@ public:
 
     explicit Light(QDomElement *element = nullptr);
     ~Light() override;
+
+    // Lights come from their own arena, side by side in the order made.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *pointer, std::size_t size) noexcept;
+    static void *operator new(std::size_t, void *where) noexcept { return where; }
+    static void operator delete(void *, void *) noexcept {}
 
     virtual bool operator<(Light &other);
     static bool compareX(const Light *a, const Light *b);
@@ -150,6 +158,26 @@ public:
         __builtin_prefetch(&m_rawChannelCount);
 #endif
     }
+    // The same for the fields a frame's composition and output read and
+    // write (five cache lines: lights start on a line, see LightArena), and
+    // for the two an effect's colour reads and writes.
+    void prefetchFrameFields() const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(&m_portNumber, 1);
+        __builtin_prefetch(&m_color, 1);
+        __builtin_prefetch(&m_isFirstColorOfFrame, 1);
+        __builtin_prefetch(&m_lastOutputColor, 1);
+        __builtin_prefetch(&m_blackOfKind);
+#endif
+    }
+    void prefetchColorFields() const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(&m_color, 1);
+        __builtin_prefetch(&m_isFirstColorOfFrame, 1);
+#endif
+    }
     void setPriority(int priority) { m_priority = priority; }
     int getPriority() const { return m_priority; }
 
@@ -195,7 +223,9 @@ private:
     void packStartupChannel(const QString &name);
     int outputByteCount() const;
 
-    // Per frame; what the frame walks read sits together, ahead of the rest.
+    // Per frame; what the frame walks read sits together, ahead of the rest,
+    // in five cache lines: the settings, the colour, the frame's flags and
+    // bytes, the last output colour, the reset's black.
     quint8 m_portNumber = 0;
     int m_channel = 0;
     MapModel *m_map = nullptr;
@@ -210,16 +240,17 @@ private:
     ZQColor m_color;
     bool m_isFirstColorOfFrame = true;
     bool m_isFirstScreenColorOfFrame = true;
+    bool m_blackTintlock = false;
+    bool m_lastOutputTintlock3 = false; // m_cacheKey.tintlock3, beside the colour
     quint32 m_colorCount = 0;
     int m_priority = 0;
     int m_screenPriority = 0;
     unsigned char m_outputBytes[MaxOutputBytes] = {};
-    ZQColor m_lastOutputColor;
-    ZQColor m_blackOfKind; // what resetProperties starts a frame from
     int m_blackRawCount = 0;
     int m_blackProfile = 0;
-    bool m_blackTintlock = false;
     QColor m_screenColor;
+    ZQColor m_lastOutputColor;
+    ZQColor m_blackOfKind; // what resetProperties starts a frame from
     ColorCacheKey m_cacheKey;
     ZQColor m_savedColor;
 

@@ -1,7 +1,9 @@
 #include "LightColorMemo.h"
 
+#include "ColorCacheKey.h"
 #include "ZQColorPickerUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -12,6 +14,7 @@ constexpr int kMixMode = 24;
 struct MixSlot
 {
     bool used = false;
+    size_t hash = 0;
     double weight = 0;
     ZQColor top;
     ZQColor bottom;
@@ -39,6 +42,7 @@ struct Tables
     MixSlot mix[LightColorMemo::Slots];
     ScreenSlot screen[LightColorMemo::Slots];
     ScreenMixSlot screenMix[LightColorMemo::Slots];
+    const MixSlot *lastMix = nullptr; // the slot the last mix came from
     LightColorMemo::Counters counters;
 };
 
@@ -48,10 +52,12 @@ Tables &tables()
     return *t;
 }
 
-// The colour's own hash with its spec and profile; slotOf spreads the bits.
+// The colour's own hash with its spec and profile and the whole components
+// (see ColorCacheKey); slotOf spreads the bits.
 size_t colourHash(const ZQColor &color)
 {
-    return qHash(color, 0) ^ (size_t(color.spec()) << 40) ^ (size_t(quint32(color.getTintlockProfileId())) << 44);
+    return (qHash(color, 0) ^ (size_t(color.spec()) << 40) ^ (size_t(quint32(color.getTintlockProfileId())) << 44))
+        ^ size_t(colorComponentHash(color));
 }
 
 size_t slotOf(size_t hash)
@@ -80,18 +86,37 @@ ZQColor LightColorMemo::mix(const ZQColor &top, const ZQColor &bottom, double we
     if (!top.isValid() || !bottom.isValid())
         return ZQColor::mix(top, bottom, kMixMode, weight);
     Tables &t = tables();
+    // Lights side by side mostly get the same colour over the same black:
+    // the last slot is tried before any hashing.
+    if (const MixSlot *last = t.lastMix) {
+        if (last->used && last->weight == weight && last->top == top && last->bottom == bottom) {
+            ++t.counters.mixHits;
+            return last->result;
+        }
+    }
     const size_t hash = colourHash(top) * 31u + colourHash(bottom) * 0x5bd1e995u + weightHash(weight);
-    MixSlot &slot = t.mix[slotOf(hash)];
-    if (slot.used && slot.weight == weight && slot.top == top && slot.bottom == bottom) {
-        ++t.counters.mixHits;
-        return slot.result;
+    // Four ways a set, the newest first: colours whose hashes meet do
+    // not push each other out.
+    constexpr size_t kWays = 4;
+    MixSlot *set = &t.mix[slotOf(hash) & ~(kWays - 1)];
+    for (size_t way = 0; way < kWays; ++way) {
+        const MixSlot &slot = set[way];
+        if (slot.used && slot.hash == hash && slot.weight == weight && slot.top == top && slot.bottom == bottom) {
+            ++t.counters.mixHits;
+            t.lastMix = &slot;
+            return slot.result;
+        }
     }
     ++t.counters.mixMisses;
+    std::copy_backward(set, set + kWays - 1, set + kWays);
+    MixSlot &slot = set[0];
+    slot.hash = hash;
     slot.result = ZQColor::mix(top, bottom, kMixMode, weight);
     slot.top = top;
     slot.bottom = bottom;
     slot.weight = weight;
     slot.used = true;
+    t.lastMix = &slot;
     return slot.result;
 }
 
@@ -156,5 +181,6 @@ void LightColorMemo::clear()
         slot.used = false;
     for (ScreenMixSlot &slot : t.screenMix)
         slot.used = false;
+    t.lastMix = nullptr;
     t.counters = Counters();
 }

@@ -8,7 +8,8 @@
 // converts the top colour into the light's colour model) and of the on-screen
 // colour. Both are pure functions of their arguments, so a remembered result
 // is the result. Each thread has its own table; an entry is replaced by the
-// next colour whose hash picks the same slot.
+// next colour whose hash picks the same slot (mixes: the same set of four
+// slots, the least recently made).
 class LightColorMemo
 {
 public:

@@ -2,10 +2,12 @@
 
 #include "ColorConversion.h"
 #include "ColorUtils.h"
+#include "LightArena.h"
 #include "LightColorMemo.h"
 #include "MapModel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -24,7 +26,7 @@ struct RecentRun
     unsigned char bytes[Light::MaxOutputBytes];
 };
 
-constexpr int kRecentRuns = 256;
+constexpr int kRecentRuns = 1024;
 
 RecentRun &recentRun(const ColorCacheKey &key)
 {
@@ -52,6 +54,17 @@ void Light::addZQColorProperty(const ZQColor &color, int priority, double transp
 {
     Q_UNUSED(transparency);
     Q_UNUSED(weight);
+#if defined(__GNUC__) || defined(__clang__)
+    // Effects mostly walk the lights in the order they were made, which the
+    // arena keeps in memory: the light a few blocks on is asked for now (a
+    // prefetch never faults, wherever it points).
+    constexpr std::uintptr_t kAhead = 4 * LightArena::blockBytes(sizeof(Light));
+    const std::uintptr_t self = reinterpret_cast<std::uintptr_t>(this);
+    const std::uintptr_t colour = reinterpret_cast<std::uintptr_t>(&m_color) - self;
+    const std::uintptr_t flags = reinterpret_cast<std::uintptr_t>(&m_isFirstColorOfFrame) - self;
+    __builtin_prefetch(reinterpret_cast<const void *>(self + kAhead + colour), 1);
+    __builtin_prefetch(reinterpret_cast<const void *>(self + kAhead + flags), 1);
+#endif
     if (m_isFirstColorOfFrame) {
         m_isFirstColorOfFrame = false;
         m_color = layOver(color, m_color, 1.0);
@@ -143,13 +156,14 @@ void Light::outputProperties(unsigned char *buffer, int length)
         return;
 
     // The run depends on the converter too: a switch of it converts again.
-    if (m_color == m_lastOutputColor && m_cacheKey.tintlock3 == tintlock3) {
+    if (m_color == m_lastOutputColor && m_lastOutputTintlock3 == tintlock3) {
         std::memcpy(buffer + m_channel, m_outputBytes, size_t(n));
         return;
     }
     m_lastOutputColor = m_color;
     m_cacheKey.color = m_color;
     m_cacheKey.tintlock3 = tintlock3;
+    m_lastOutputTintlock3 = tintlock3;
 
     // Runs on the GUI thread, where the cache is made.
     ensureColorCache();

@@ -54,6 +54,8 @@ private slots:
     void workerLightsLeaveCacheAlone();
     void memoGivesMixResults_data();
     void memoGivesMixResults();
+    void memoHoldsARainbow_data();
+    void memoHoldsARainbow();
     void inputPropertiesRoundTrip();
 
 private:
@@ -375,6 +377,36 @@ void tst_LightOutput::memoGivesMixResults()
         QCOMPARE(LightColorMemo::screenColor(memo),
                  ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(direct));
     }
+}
+
+// A frame of a rainbow kind lays each of 360 hues over the lights' black
+// many times: after the first pass every mix is remembered. (The colours' own
+// hash keeps the low byte of each component only, which whole-degree hues
+// and 16-bit values share widely.)
+void tst_LightOutput::memoHoldsARainbow_data()
+{
+    QTest::addColumn<bool>("rgb");
+    QTest::newRow("hsv, whole degrees") << false;
+    QTest::newRow("16-bit rgb of the same hues") << true;
+}
+
+void tst_LightOutput::memoHoldsARainbow()
+{
+    QFETCH(bool, rgb);
+    QList<ZQColor> hues;
+    for (int hue = 0; hue < 360; ++hue) {
+        ZQColor color;
+        color.setHsv16(hue, 0xFFFF, 0xFFFF, 0xFFFF, ColorUtils::TintlockProfileID(0));
+        hues.append(rgb ? color.toRgb16() : color);
+    }
+    const ZQColor black = ZQColor::fromRgbF(0, 0, 0, 0);
+    LightColorMemo::clear();
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const ZQColor &color : hues)
+            LightColorMemo::mix(color, black, 1.0);
+    }
+    QCOMPARE(LightColorMemo::counters().mixMisses, quint64(360));
+    QCOMPARE(LightColorMemo::counters().mixHits, quint64(720));
 }
 
 void tst_LightOutput::inputPropertiesRoundTrip()
