@@ -124,7 +124,6 @@ void DmxMapChannel::createNameSegmentPixmap()
 void DmxMapChannel::fixtureChangedSize()
 {
     m_segmentValid = false;
-    createNameSegmentPixmap();
 }
 
 void DmxMapChannel::setBorderColor(const QColor &color)
