@@ -74,8 +74,10 @@ void DmxMapChannel::setScale(double s)
         placeTextItem();
     m_overlapMarker = QPolygonF(
         {QPointF(98 * s - 0.8 * L, 4 * s), QPointF(98 * s, 4 * s), QPointF(98 * s - 0.4 * L, 2 * s + 0.8 * L)});
-    // The name slice is cut when the cell is next painted.
+    // A cell not yet on a map cuts its name slice when first painted.
     m_segmentValid = false;
+    if (scene())
+        createNameSegmentPixmap();
     update();
 }
 
@@ -89,7 +91,9 @@ void DmxMapChannel::createNameSegmentPixmap()
 {
     if (!m_fixture)
         return;
-    if (m_isFirstChannel && m_isLastChannel && m_fixture->m_numChannels != 1) {
+    // A one-cell base channel or a cell standing alone for a wider fixture
+    // draws no slice.
+    if (m_isFirstChannel && m_isLastChannel && (m_isBaseChannel || m_fixture->m_numChannels != 1)) {
         m_nameSegmentPixmap = QPixmap();
         m_segmentValid = false;
         return;
@@ -124,6 +128,8 @@ void DmxMapChannel::createNameSegmentPixmap()
 void DmxMapChannel::fixtureChangedSize()
 {
     m_segmentValid = false;
+    if (scene())
+        createNameSegmentPixmap();
 }
 
 void DmxMapChannel::setBorderColor(const QColor &color)
