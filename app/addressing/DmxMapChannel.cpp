@@ -39,7 +39,6 @@ DmxMapChannel::DmxMapChannel(QObject *parent, int channel, int fixtureChannelInd
     setScale(1.0);
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
-    createNameSegmentPixmap();
 }
 
 DmxMapChannel::~DmxMapChannel() = default;
@@ -75,8 +74,10 @@ void DmxMapChannel::setScale(double s)
         placeTextItem();
     m_overlapMarker = QPolygonF(
         {QPointF(98 * s - 0.8 * L, 4 * s), QPointF(98 * s, 4 * s), QPointF(98 * s - 0.4 * L, 2 * s + 0.8 * L)});
+    // A cell not yet on a map cuts its name slice when first painted.
     m_segmentValid = false;
-    createNameSegmentPixmap();
+    if (scene())
+        createNameSegmentPixmap();
     update();
 }
 
@@ -90,7 +91,9 @@ void DmxMapChannel::createNameSegmentPixmap()
 {
     if (!m_fixture)
         return;
-    if (m_isFirstChannel && m_isLastChannel && m_fixture->m_numChannels != 1) {
+    // A one-cell base channel or a cell standing alone for a wider fixture
+    // draws no slice.
+    if (m_isFirstChannel && m_isLastChannel && (m_isBaseChannel || m_fixture->m_numChannels != 1)) {
         m_nameSegmentPixmap = QPixmap();
         m_segmentValid = false;
         return;
@@ -125,7 +128,8 @@ void DmxMapChannel::createNameSegmentPixmap()
 void DmxMapChannel::fixtureChangedSize()
 {
     m_segmentValid = false;
-    createNameSegmentPixmap();
+    if (scene())
+        createNameSegmentPixmap();
 }
 
 void DmxMapChannel::setBorderColor(const QColor &color)
@@ -147,7 +151,6 @@ void DmxMapChannel::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
     const bool selected = option->state & QStyle::State_Selected;
     const QColor brush = selected ? SelectedColor : m_fillColor;
     const QColor inner = selected ? SelectedColor : InnerEdgeColor;
-    createNameSegmentPixmap();
 
     const QRectF r = boundingRect();
     painter->fillRect(r, brush);
@@ -182,6 +185,7 @@ void DmxMapChannel::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
     const bool single = m_isFirstChannel && m_isLastChannel;
     if (single && (m_isBaseChannel || m_fixture->m_numChannels != 1))
         return;
+    createNameSegmentPixmap();
     if (!m_nameSegmentPixmap.isNull())
         painter->drawPixmap(m_nameSegmentTargetRect, m_nameSegmentPixmap, m_nameSegmentRect);
 }

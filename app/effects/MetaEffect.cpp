@@ -324,6 +324,10 @@ void MetaEffect::internalUpdateLights()
     bool restarted = false;
     if (m_restart || (m_loop && total >= qint64(m_end))) {
         setStartDateTime();
+        // After a pause longer than a cycle the previous frame lies past
+        // the end: the new cycle starts at this frame, not in a gap.
+        if (m_end > 0 && getTotalElapsedTime() >= qint64(m_end))
+            setStartDateTime(m_now);
         m_restart = false;
         restarted = true;
     }

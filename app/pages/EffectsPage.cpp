@@ -55,9 +55,6 @@ EffectsPage::EffectsPage(QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("EffectsPage"));
     setupForm();
-    // The editors come before the engine: they hand the effects their
-    // settings as the engine starts.
-    standardEffectsPage();
 
     m_notificationBanner = new NotificationBanner(this);
     connect(m_notificationBanner, &NotificationBanner::clicked, this, &EffectsPage::onStatusClicked);
@@ -102,6 +99,9 @@ void EffectsPage::setupForm()
     m_effectsPageStack->setObjectName(QStringLiteral("m_effectsPageStack"));
     m_verticalLayout4->addWidget(m_effectsPageStack);
 
+    // The effect editors are built when the page is first shown, made
+    // active, set running or asked for; until then an empty page holds
+    // their place.
     m_standardPlaceholder = new QWidget;
     m_standardPlaceholder->setObjectName(QStringLiteral("StandardEffects"));
     // The keypad page is built when a keypad is first selected; until then
@@ -134,9 +134,16 @@ StandardEffectsPage *EffectsPage::standardEffectsPage()
     m_standardPlaceholder = nullptr;
     if (current)
         m_effectsPageStack->setCurrentIndex(index);
+    // The editors hand their settings to the effects made before them.
     if (m_effectEngine)
         m_standardEffects->initializeEffects();
     return m_standardEffects;
+}
+
+void EffectsPage::showEvent(QShowEvent *event)
+{
+    standardEffectsPage();
+    QWidget::showEvent(event);
 }
 
 void EffectsPage::connectNotify(const QMetaMethod &signal)
@@ -202,8 +209,12 @@ quint8 EffectsPage::frameRate() const
 
 void EffectsPage::setPaused(bool paused)
 {
-    if (m_effectEngine)
-        m_effectEngine->setPaused(paused);
+    if (!m_effectEngine)
+        return;
+    // No tick runs before the editors have handed the effects their settings.
+    if (!paused)
+        standardEffectsPage();
+    m_effectEngine->setPaused(paused);
 }
 
 Effect *EffectsPage::getSelectedEffect() const
@@ -713,6 +724,8 @@ void EffectsPage::handleSelectedDevicesChanged(const QList<quint64> &fixtures,
 void EffectsPage::setActive(bool active)
 {
     m_active = active;
+    if (m_active)
+        standardEffectsPage();
     QStringList addresses;
     for (const Port &port : m_selectedPorts) {
         if (DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(port.first) : nullptr)

@@ -125,6 +125,7 @@ private slots:
     void reinitializeAfterDeletion();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void connectNotify(const QMetaMethod &signal) override;
 
 private:

@@ -252,6 +252,26 @@ private slots:
         QCOMPARE(t.meta.startDateTime(), testTime(1040));
     }
 
+    void loopAfterPauseLongerThanCycleStartsAtTheFrame()
+    {
+        Timeline t;
+        Effect *e = t.child(0, 1000);
+        t.meta.updateEffectTimes();
+        Recorder rec;
+        rec.attach(e);
+        t.meta.setStartDateTime(testTime(0));
+        frameAt(&t.meta, 500);
+        rec.clear();
+        // The engine was paused for 2.1 s: the child still draws this frame.
+        frameAt(&t.meta, 2600);
+        QCOMPARE(t.meta.startDateTime(), testTime(2600));
+        QVERIFY(e->getRunning());
+        QCOMPARE(rec.seen.size(), 2);
+        frameAt(&t.meta, 2625);
+        QCOMPARE(t.meta.startDateTime(), testTime(2600));
+        QVERIFY(e->getRunning());
+    }
+
     void emptyContainerRestartsEveryFrame()
     {
         MapModel model;

@@ -91,6 +91,8 @@ class tst_EffectsPage : public QObject
 
 private slots:
     void construction();
+    void editorsBuiltOnFirstUse_data();
+    void editorsBuiltOnFirstUse();
     void framePeriod_data();
     void framePeriod();
     void frameGate_data();
@@ -169,6 +171,48 @@ void tst_EffectsPage::construction()
     QVERIFY(!page.effectEngine()->getPaused());
     page.setPaused(true);
     QVERIFY(page.effectEngine()->getPaused());
+}
+
+void tst_EffectsPage::editorsBuiltOnFirstUse_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::newRow("shown") << QStringLiteral("show");
+    QTest::newRow("made active") << QStringLiteral("active");
+    QTest::newRow("set running") << QStringLiteral("run");
+}
+
+// The editors are built in the place kept for them when the page is first
+// shown, made active or set running, and hand the effects their settings
+// before any tick.
+void tst_EffectsPage::editorsBuiltOnFirstUse()
+{
+    QFETCH(QString, use);
+    FakeKeypad keypad;
+    EffectsPage page;
+    PagesRig rig;
+    page.setMapModel(&rig.model);
+    QVERIFY(!page.findChild<StandardEffectsPage *>());
+    QCOMPARE(page.effectsPageStack()->widget(0)->objectName(), QStringLiteral("StandardEffects"));
+    page.fixedColorEffect()->setColor(ZQColor(QColor(Qt::blue)));
+    page.setPaused(true);
+    QVERIFY(!page.findChild<StandardEffectsPage *>());
+
+    if (use == QLatin1String("show"))
+        page.show();
+    else if (use == QLatin1String("active"))
+        page.setActive(true);
+    else
+        page.setPaused(false);
+    StandardEffectsPage *editors = page.findChild<StandardEffectsPage *>();
+    QVERIFY(editors);
+    QCOMPARE(page.standardEffectsPage(), editors);
+    QCOMPARE(editors->objectName(), QStringLiteral("StandardEffects"));
+    QCOMPARE(page.effectsPageStack()->widget(0), static_cast<QWidget *>(editors));
+    QCOMPARE(page.effectsPageStack()->currentIndex(), 0);
+    QCOMPARE(page.effectsPageStack()->count(), 2);
+    QCOMPARE(page.fixedColorEffect()->getColor().red8(), 255);
+    QCOMPARE(page.fixedColorEffect()->getColor().blue8(), 0);
+    page.setPaused(true);
 }
 
 void tst_EffectsPage::framePeriod_data()
