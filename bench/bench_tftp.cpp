@@ -37,7 +37,6 @@ const QString kTftpd = QStringLiteral("/usr/sbin/in.tftpd");
 const QString kClient = QStringLiteral("/usr/bin/tftp");
 constexpr quint32 kMagic = 0xA5C35A3C; // at byte 0x10 of the image
 constexpr quint32 kVersion = 0x00020305; // at byte 0x14; the simulated device reports it
-constexpr int kRuns = 5;
 
 QTextStream &out()
 {
@@ -215,6 +214,14 @@ int main(int argc, char *argv[])
     }
     QThread::msleep(500);
 
+    // VEXA_BENCH_RUNS and VEXA_BENCH_KIB (sizes, comma separated) narrow a run down.
+    const int kRuns = qEnvironmentVariableIsSet("VEXA_BENCH_RUNS") ? qMax(1, qEnvironmentVariableIntValue("VEXA_BENCH_RUNS")) : 5;
+    QList<qsizetype> sizes{256, 4096};
+    if (qEnvironmentVariableIsSet("VEXA_BENCH_KIB")) {
+        sizes.clear();
+        for (const QString &kib : qEnvironmentVariable("VEXA_BENCH_KIB").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            sizes << qMax(1, kib.toInt());
+    }
     out() << "TFTP benchmark: octet write of an Intel HEX file to in.tftpd at " << server << ", " << kRuns
           << " runs each in turns; medians, and the best run of each\n";
     out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
@@ -235,9 +242,12 @@ int main(int argc, char *argv[])
     int status = 0;
     const int loadCount = qEnvironmentVariableIsSet("VEXA_BENCH_LOAD") ? qEnvironmentVariableIntValue("VEXA_BENCH_LOAD")
                                                                        : QThread::idealThreadCount();
+    const QString machine = qEnvironmentVariable("VEXA_BENCH_MACHINE"); // quiet, loaded or both (empty)
     for (const bool loaded : {false, true}) {
+        if (!machine.isEmpty() && machine != (loaded ? QLatin1String("loaded") : QLatin1String("quiet")))
+            continue;
         std::unique_ptr<BenchLoad> load(loaded ? new BenchLoad(loadCount) : nullptr);
-        for (const qsizetype kib : {qsizetype(256), qsizetype(4096)}) {
+        for (const qsizetype kib : std::as_const(sizes)) {
             const QByteArray file = hexFile(kib * 1024);
             const QString path = scratch + QStringLiteral("/bench-%1.hex").arg(kib);
             QFile write(path);
