@@ -304,12 +304,12 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
 QList<QByteArray> TFTPFirmwareUpdateInterface::buildDataPackets(const QByteArray &file)
 {
     QList<QByteArray> packets;
+    packets.reserve(file.size() / BLOCK_SIZE + 1);
     quint16 block = 1;
     qsizetype offset = 0;
     do {
-        const QByteArray piece = file.mid(offset, BLOCK_SIZE);
-        TFTPDataPacket packet(block, piece);
-        packets.append(packet.serialize());
+        const QByteArrayView piece = QByteArrayView(file).sliced(offset, qMin<qsizetype>(BLOCK_SIZE, file.size() - offset));
+        packets.append(TFTPDataPacket::datagram(block, piece));
         offset += BLOCK_SIZE;
         ++block;
         // Ends with a block shorter than 512 bytes, empty when the length is a multiple of 512.
@@ -341,6 +341,8 @@ void TFTPFirmwareUpdateInterface::startSendDataState()
     }
     m_dataPackets = buildDataPackets(bytes);
     m_packetCount = static_cast<qint32>(m_dataPackets.size());
+    m_packetLineHead = statusLine(QStringLiteral("Success"), QStringLiteral("Send Data"), QStringLiteral("Packet "));
+    m_packetLineTail = QStringLiteral(" of %1 sent to ").arg(m_packetCount) + m_currentDevice.serialNumber;
     m_ackedPackets = 0;
     // Step i: the acknowledgement of block i + 1 is answered with packet i + 1.
     QList<AnswerChain::Step> steps;
@@ -394,11 +396,8 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
 
 void TFTPFirmwareUpdateInterface::reportPacketSent(qint32 index)
 {
-    reportStatus(QStringLiteral("Success"), QStringLiteral("Send Data"),
-                 QStringLiteral("Packet %1 of %2 sent to %3")
-                     .arg(index + 1)
-                     .arg(m_packetCount)
-                     .arg(m_currentDevice.serialNumber));
+    // One line per block: only the number is made anew.
+    reportStatus(m_packetLineHead + QString::number(index + 1) + m_packetLineTail);
 }
 
 bool TFTPFirmwareUpdateInterface::catchUpWithAnswers(qsizetype acked)

@@ -106,6 +106,9 @@ private:
     QList<TFTPFirmwareUpdateRecord> m_updatedDevices;
     std::unique_ptr<IntelHex> m_hexFile;
     qint32 m_packetCount = 0;
+    // The packet status line around the packet number, set for each transfer.
+    QString m_packetLineHead;
+    QString m_packetLineTail;
     qint32 m_ackedPackets = 0;
     QList<QByteArray> m_dataPackets;
     qint32 m_retryCount = 0;
