@@ -5,6 +5,12 @@
 // machine and again beside busy processes (VEXA_BENCH_LOAD of them, default
 // one per CPU), with the load average of each row.
 //
+// Fairness: the runs go in pairs, each side first in every other pair; the
+// ratio is the median of the pairs' ratios; the client's process start and
+// end (its run with a command that sends nothing) are taken off its times.
+// VEXA_BENCH_RUNS (pairs, default 15), VEXA_BENCH_KIB (sizes, "256,4096") and
+// VEXA_BENCH_MACHINE (quiet or loaded) narrow a run down.
+//
 // Run inside the test network: bench/run-bench-tftp.sh
 
 #include "dictionary/DeviceDictionary.h"
@@ -212,7 +218,8 @@ int main(int argc, char *argv[])
 
     // The image checks warn for every byte past the small test model's image.
     QLoggingCategory::setFilterRules(QStringLiteral("devicelib.firmware.image.warning=false"));
-    TimeScale::setFactor(0.05);
+    // The wait for the restart after each transfer: 100 ms.
+    TimeScale::setFactor(0.01);
     DeviceDictionary::getInstance()->loadJsonData(QStringLiteral(VEXA_BENCH_FIRMWARE_DATA)
                                                   + QStringLiteral("/DeviceConfigFiles"));
     NetworkManager *manager = NetworkManager::getInstance();
@@ -237,9 +244,8 @@ int main(int argc, char *argv[])
     }
     QThread::msleep(500);
 
-    // VEXA_BENCH_RUNS and VEXA_BENCH_KIB (sizes, comma separated) narrow a run down.
     const int kRuns =
-        qEnvironmentVariableIsSet("VEXA_BENCH_RUNS") ? qMax(1, qEnvironmentVariableIntValue("VEXA_BENCH_RUNS")) : 7;
+        qEnvironmentVariableIsSet("VEXA_BENCH_RUNS") ? qMax(1, qEnvironmentVariableIntValue("VEXA_BENCH_RUNS")) : 15;
     QList<qsizetype> sizes{256, 4096};
     if (qEnvironmentVariableIsSet("VEXA_BENCH_KIB")) {
         sizes.clear();
