@@ -125,7 +125,8 @@ Figure runClient(const QString &server, const QStringList &command)
     const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    client.start(kClient, QStringList{QStringLiteral("-m"), QStringLiteral("octet"), server, QStringLiteral("-c")} + command);
+    client.start(kClient,
+                 QStringList{QStringLiteral("-m"), QStringLiteral("octet"), server, QStringLiteral("-c")} + command);
     if (!client.waitForFinished(120000))
         client.kill();
     f.seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -145,23 +146,23 @@ Figure runLibrary(const QString &server, const QString &path)
     TFTPFirmwareUpdateInterface method;
     QElapsedTimer clock;
     double cpuStart = 0;
-    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
-                     [&](const QString &status) {
-                         // The line of every block first, by its fixed start: the
-                         // observer should cost the transfer little.
-                         if (status.startsWith(kPacketLine)) {
-                             ++f.packetLines;
-                         } else if (!clock.isValid() && status.contains(QLatin1String("Sending Write Request Packet"))) {
-                             cpuStart = processCpuSeconds();
-                             clock.start();
-                         } else if (status.contains(QLatin1String("Firmware update completed - 100%"))) {
-                             f.seconds = double(clock.nsecsElapsed()) / 1e9;
-                             f.cpuSeconds = processCpuSeconds() - cpuStart;
-                             f.ok = true;
-                         } else if (status.startsWith(QLatin1String("Status: Failed"))) {
-                             QTextStream(stderr) << status << "\n";
-                         }
-                     });
+    QObject::connect(
+        &method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method, [&](const QString &status) {
+            // The line of every block first, by its fixed start: the
+            // observer should cost the transfer little.
+            if (status.startsWith(kPacketLine)) {
+                ++f.packetLines;
+            } else if (!clock.isValid() && status.contains(QLatin1String("Sending Write Request Packet"))) {
+                cpuStart = processCpuSeconds();
+                clock.start();
+            } else if (status.contains(QLatin1String("Firmware update completed - 100%"))) {
+                f.seconds = double(clock.nsecsElapsed()) / 1e9;
+                f.cpuSeconds = processCpuSeconds() - cpuStart;
+                f.ok = true;
+            } else if (status.startsWith(QLatin1String("Status: Failed"))) {
+                QTextStream(stderr) << status << "\n";
+            }
+        });
     // The thread sleeps between events, as a program's thread would.
     QEventLoop loop;
     QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &loop, &QEventLoop::quit);

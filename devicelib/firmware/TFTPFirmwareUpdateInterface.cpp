@@ -312,7 +312,8 @@ QList<QByteArray> TFTPFirmwareUpdateInterface::buildDataPackets(const QByteArray
     quint16 block = 1;
     qsizetype offset = 0;
     do {
-        const QByteArrayView piece = QByteArrayView(file).sliced(offset, qMin<qsizetype>(BLOCK_SIZE, file.size() - offset));
+        const QByteArrayView piece =
+            QByteArrayView(file).sliced(offset, qMin<qsizetype>(BLOCK_SIZE, file.size() - offset));
         packets.append(TFTPDataPacket::datagram(block, piece));
         offset += BLOCK_SIZE;
         ++block;

@@ -42,7 +42,8 @@ void tst_AnswerChain::numericSenderMatchesText()
     QFETCH(QByteArray, datagram);
     QFETCH(bool, answered);
 
-    AnswerChain chain(peer, 4000, {{QByteArray::fromHex("00040001"), "second"}, {QByteArray::fromHex("00040002"), "third"}});
+    AnswerChain chain(peer, 4000,
+                      {{QByteArray::fromHex("00040001"), "second"}, {QByteArray::fromHex("00040002"), "third"}});
     const QString senderText = QHostAddress(sender).toString();
     const QByteArray *byText = chain.answerTo(senderText, datagram);
     const QByteArray *byNumber = chain.answerTo(sender, QByteArrayView(datagram));
