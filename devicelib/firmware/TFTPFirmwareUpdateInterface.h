@@ -72,10 +72,10 @@ private:
     void startUpdateProcess();
     // True when the device passed; false when it failed (already recorded).
     bool sanitizeCurrentDevice();
-    // `afterAck`: the acknowledgement of the previous packet has just come,
-    // which the socket's answer chain may already have answered with this one.
     // Reads the file and makes its data packets and the chain's steps.
     void prepareDataPackets();
+    // `afterAck`: the acknowledgement of the previous packet has just come,
+    // which the socket's answer chain may already have answered with this one.
     void sendFirmwareFileChunk(bool afterAck = false);
     void stopAnswers();
     void reportPacketSent(qint32 index);
