@@ -5,6 +5,12 @@
 // machine and again beside busy processes (VEXA_BENCH_LOAD of them, default
 // one per CPU), with the load average of each row.
 //
+// Fairness: the runs go in pairs, each side first in every other pair; the
+// ratio is the median of the pairs' ratios; the client's process start and
+// end (its run with a command that sends nothing) are taken off its times.
+// VEXA_BENCH_RUNS (pairs, default 15), VEXA_BENCH_KIB (sizes, "256,4096") and
+// VEXA_BENCH_MACHINE (quiet or loaded) narrow a run down.
+//
 // Run inside the test network: bench/run-bench-tftp.sh
 
 #include "dictionary/DeviceDictionary.h"
@@ -35,9 +41,9 @@ namespace {
 const QString kSerial = QStringLiteral("7F100001");
 const QString kTftpd = QStringLiteral("/usr/sbin/in.tftpd");
 const QString kClient = QStringLiteral("/usr/bin/tftp");
+const QLatin1String kPacketLine("Status: Success, State: Send Data, Details - Packet ");
 constexpr quint32 kMagic = 0xA5C35A3C; // at byte 0x10 of the image
 constexpr quint32 kVersion = 0x00020305; // at byte 0x14; the simulated device reports it
-constexpr int kRuns = 5;
 
 QTextStream &out()
 {
@@ -111,7 +117,7 @@ struct Figure
     int packetLines = 0; // more than the packet count when blocks were sent again
 };
 
-Figure runClient(const QString &server, const QString &path)
+Figure runClient(const QString &server, const QStringList &command)
 {
     Figure f;
     QProcess client;
@@ -120,8 +126,7 @@ Figure runClient(const QString &server, const QString &path)
     QElapsedTimer clock;
     clock.start();
     client.start(kClient,
-                 {QStringLiteral("-m"), QStringLiteral("octet"), server, QStringLiteral("-c"), QStringLiteral("put"),
-                  path, QStringLiteral("firmware")});
+                 QStringList{QStringLiteral("-m"), QStringLiteral("octet"), server, QStringLiteral("-c")} + command);
     if (!client.waitForFinished(120000))
         client.kill();
     f.seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -141,21 +146,23 @@ Figure runLibrary(const QString &server, const QString &path)
     TFTPFirmwareUpdateInterface method;
     QElapsedTimer clock;
     double cpuStart = 0;
-    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
-                     [&](const QString &status) {
-                         if (status.contains(QLatin1String("Sending Write Request Packet")) && !clock.isValid()) {
-                             cpuStart = processCpuSeconds();
-                             clock.start();
-                         } else if (status.contains(QLatin1String("Firmware update completed - 100%"))) {
-                             f.seconds = double(clock.nsecsElapsed()) / 1e9;
-                             f.cpuSeconds = processCpuSeconds() - cpuStart;
-                             f.ok = true;
-                         } else if (status.contains(QLatin1String("Details - Packet"))) {
-                             ++f.packetLines;
-                         } else if (status.startsWith(QLatin1String("Status: Failed"))) {
-                             QTextStream(stderr) << status << "\n";
-                         }
-                     });
+    QObject::connect(
+        &method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method, [&](const QString &status) {
+            // The line of every block first, by its fixed start: the
+            // observer should cost the transfer little.
+            if (status.startsWith(kPacketLine)) {
+                ++f.packetLines;
+            } else if (!clock.isValid() && status.contains(QLatin1String("Sending Write Request Packet"))) {
+                cpuStart = processCpuSeconds();
+                clock.start();
+            } else if (status.contains(QLatin1String("Firmware update completed - 100%"))) {
+                f.seconds = double(clock.nsecsElapsed()) / 1e9;
+                f.cpuSeconds = processCpuSeconds() - cpuStart;
+                f.ok = true;
+            } else if (status.startsWith(QLatin1String("Status: Failed"))) {
+                QTextStream(stderr) << status << "\n";
+            }
+        });
     // The thread sleeps between events, as a program's thread would.
     QEventLoop loop;
     QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateComplete, &loop, &QEventLoop::quit);
@@ -165,10 +172,32 @@ Figure runLibrary(const QString &server, const QString &path)
     return f;
 }
 
+Figure runClientPut(const QString &server, const QString &path)
+{
+    return runClient(server, {QStringLiteral("put"), path, QStringLiteral("firmware")});
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// What starting and ending the client process costs: the client run with a
+// command that sends nothing, its median time and CPU.
+Figure clientStart(const QString &server)
+{
+    QList<double> seconds, cpu;
+    for (int i = 0; i < 7; ++i) {
+        const Figure f = runClient(server, {QStringLiteral("status")});
+        seconds << f.seconds;
+        cpu << f.cpuSeconds;
+    }
+    Figure start;
+    start.seconds = median(seconds);
+    start.cpuSeconds = median(cpu);
+    start.ok = true;
+    return start;
 }
 
 } // namespace
@@ -190,7 +219,8 @@ int main(int argc, char *argv[])
 
     // The image checks warn for every byte past the small test model's image.
     QLoggingCategory::setFilterRules(QStringLiteral("devicelib.firmware.image.warning=false"));
-    TimeScale::setFactor(0.05);
+    // The wait for the restart after each transfer: 100 ms.
+    TimeScale::setFactor(0.01);
     DeviceDictionary::getInstance()->loadJsonData(QStringLiteral(VEXA_BENCH_FIRMWARE_DATA)
                                                   + QStringLiteral("/DeviceConfigFiles"));
     NetworkManager *manager = NetworkManager::getInstance();
@@ -215,19 +245,29 @@ int main(int argc, char *argv[])
     }
     QThread::msleep(500);
 
+    const int kRuns =
+        qEnvironmentVariableIsSet("VEXA_BENCH_RUNS") ? qMax(1, qEnvironmentVariableIntValue("VEXA_BENCH_RUNS")) : 15;
+    QList<qsizetype> sizes{256, 4096};
+    if (qEnvironmentVariableIsSet("VEXA_BENCH_KIB")) {
+        sizes.clear();
+        for (const QString &kib : qEnvironmentVariable("VEXA_BENCH_KIB").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            sizes << qMax(1, kib.toInt());
+    }
     out() << "TFTP benchmark: octet write of an Intel HEX file to in.tftpd at " << server << ", " << kRuns
-          << " runs each in turns; medians, and the best run of each\n";
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+          << " runs each in turns; medians (ratio: of the runs' pairs), and the best run of each\n";
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14\n")
                  .arg("machine", 7)
                  .arg("file KiB", 8)
                  .arg("client MB/s", 12)
                  .arg("library MB/s", 13)
                  .arg("ratio", 6)
+                 .arg("pair ratios", 12)
                  .arg("best client", 12)
                  .arg("best library", 13)
                  .arg("ratio", 6)
                  .arg("client cpu us/blk", 18)
                  .arg("library cpu us/blk", 19)
+                 .arg("client start ms", 16)
                  .arg("runs ok", 8)
                  .arg("load average", 16);
     out().flush();
@@ -235,9 +275,12 @@ int main(int argc, char *argv[])
     int status = 0;
     const int loadCount = qEnvironmentVariableIsSet("VEXA_BENCH_LOAD") ? qEnvironmentVariableIntValue("VEXA_BENCH_LOAD")
                                                                        : QThread::idealThreadCount();
+    const QString machine = qEnvironmentVariable("VEXA_BENCH_MACHINE"); // quiet, loaded or both (empty)
     for (const bool loaded : {false, true}) {
+        if (!machine.isEmpty() && machine != (loaded ? QLatin1String("loaded") : QLatin1String("quiet")))
+            continue;
         std::unique_ptr<BenchLoad> load(loaded ? new BenchLoad(loadCount) : nullptr);
-        for (const qsizetype kib : {qsizetype(256), qsizetype(4096)}) {
+        for (const qsizetype kib : std::as_const(sizes)) {
             const QByteArray file = hexFile(kib * 1024);
             const QString path = scratch + QStringLiteral("/bench-%1.hex").arg(kib);
             QFile write(path);
@@ -245,13 +288,23 @@ int main(int argc, char *argv[])
                 return 2;
             write.close();
             const double blocks = double(file.size() / 512 + 1);
-            QList<double> clientRate, libraryRate, clientCpu, libraryCpu;
+            // The client's own start and end are taken off its times, so that
+            // both sides count the transfer alone.
+            const Figure start = clientStart(server);
+            QList<double> clientRate, libraryRate, clientCpu, libraryCpu, pairRatio;
             for (int run = 0; run < kRuns; ++run) {
-                // In turns, so that a change of the machine's load touches both.
-                QFile::remove(root + QStringLiteral("/firmware"));
-                const Figure c = runClient(server, path);
-                QFile::remove(root + QStringLiteral("/firmware"));
-                const Figure l = runLibrary(server, path);
+                // In turns, each side first in every other pair, so that a
+                // change of the machine's state touches both alike.
+                Figure c, l;
+                for (const bool clientTurn : {run % 2 == 0, run % 2 != 0}) {
+                    QFile::remove(root + QStringLiteral("/firmware"));
+                    if (clientTurn)
+                        c = runClientPut(server, path);
+                    else
+                        l = runLibrary(server, path);
+                }
+                c.seconds = qMax(c.seconds - start.seconds, 1e-6);
+                c.cpuSeconds = qMax(c.cpuSeconds - start.cpuSeconds, 0.0);
                 if (qEnvironmentVariableIsSet("VEXA_BENCH_VERBOSE"))
                     QTextStream(stderr) << kib << " KiB run " << run << ": client " << c.seconds << " s, library "
                                         << l.seconds << " s, " << l.packetLines << " packet lines\n";
@@ -265,23 +318,31 @@ int main(int argc, char *argv[])
                     libraryRate << double(file.size()) / l.seconds / 1e6;
                     libraryCpu << 1e6 * l.cpuSeconds / blocks;
                 }
+                if (c.ok && l.ok)
+                    pairRatio << c.seconds / l.seconds;
             }
             const double c = median(clientRate);
             const double l = median(libraryRate);
             const double bestC = clientRate.isEmpty() ? 0 : *std::max_element(clientRate.cbegin(), clientRate.cend());
             const double bestL =
                 libraryRate.isEmpty() ? 0 : *std::max_element(libraryRate.cbegin(), libraryRate.cend());
-            out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+            std::sort(pairRatio.begin(), pairRatio.end());
+            const QString pairs = pairRatio.isEmpty()
+                ? QStringLiteral("-")
+                : QStringLiteral("%1-%2").arg(pairRatio.first(), 0, 'f', 2).arg(pairRatio.last(), 0, 'f', 2);
+            out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14\n")
                          .arg(loaded ? QStringLiteral("loaded") : QStringLiteral("quiet"), 7)
                          .arg(kib, 8)
                          .arg(c, 12, 'f', 2)
                          .arg(l, 13, 'f', 2)
-                         .arg(c > 0 ? l / c : 0, 6, 'f', 2)
+                         .arg(median(pairRatio), 6, 'f', 2)
+                         .arg(pairs, 12)
                          .arg(bestC, 12, 'f', 2)
                          .arg(bestL, 13, 'f', 2)
                          .arg(bestC > 0 ? bestL / bestC : 0, 6, 'f', 2)
                          .arg(median(clientCpu), 18, 'f', 1)
                          .arg(median(libraryCpu), 19, 'f', 1)
+                         .arg(1e3 * start.seconds, 16, 'f', 2)
                          .arg(QStringLiteral("%1/%2").arg(qMin(clientRate.size(), libraryRate.size())).arg(kRuns), 8)
                          .arg(BenchLoad::average(), 16);
             out().flush();

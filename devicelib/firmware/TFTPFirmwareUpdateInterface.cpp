@@ -143,6 +143,7 @@ void TFTPFirmwareUpdateInterface::startInputSanitization()
     while (!m_deviceQueue.isEmpty()) {
         const AddressSerialPair target = m_deviceQueue.takeFirst();
         m_currentDevice = TFTPFirmwareUpdateRecord();
+        m_fileRead = FileRead::Pending;
         m_currentDevice.ipAddress = target.first;
         m_currentDevice.serialNumber = target.second;
         ++m_targetCount;
@@ -235,6 +236,9 @@ void TFTPFirmwareUpdateInterface::startWriteReqState()
                                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber, bindError)));
         return;
     }
+    // The blocks are ready before the device is asked to take them.
+    if (m_fileRead == FileRead::Pending)
+        prepareDataPackets();
     reportStatus(QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet "
                                 "to IP:%1 Serial:%2")
                      .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
@@ -304,12 +308,13 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
 QList<QByteArray> TFTPFirmwareUpdateInterface::buildDataPackets(const QByteArray &file)
 {
     QList<QByteArray> packets;
+    packets.reserve(file.size() / BLOCK_SIZE + 1);
     quint16 block = 1;
     qsizetype offset = 0;
     do {
-        const QByteArray piece = file.mid(offset, BLOCK_SIZE);
-        TFTPDataPacket packet(block, piece);
-        packets.append(packet.serialize());
+        const QByteArrayView piece =
+            QByteArrayView(file).sliced(offset, qMin<qsizetype>(BLOCK_SIZE, file.size() - offset));
+        packets.append(TFTPDataPacket::datagram(block, piece));
         offset += BLOCK_SIZE;
         ++block;
         // Ends with a block shorter than 512 bytes, empty when the length is a multiple of 512.
@@ -319,39 +324,59 @@ QList<QByteArray> TFTPFirmwareUpdateInterface::buildDataPackets(const QByteArray
     return packets;
 }
 
+void TFTPFirmwareUpdateInterface::prepareDataPackets()
+{
+    m_dataPackets.clear();
+    m_steps.clear();
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_fileRead = FileRead::OpenFailed;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty() || bytes.size() != file.size()) {
+        m_fileRead = FileRead::Empty;
+        return;
+    }
+    m_dataPackets = buildDataPackets(bytes);
+    // Step i: the acknowledgement of block i + 1 is answered with packet i + 1.
+    m_steps.reserve(m_dataPackets.size());
+    for (qsizetype i = 0; i + 1 < m_dataPackets.size(); ++i) {
+        const quint16 block = static_cast<quint16>(i + 1);
+        const char ack[4] = {0, static_cast<char>(TFTPHeader::OPCODE_ACK), static_cast<char>(block >> 8),
+                             static_cast<char>(block & 0xFF)};
+        m_steps.append({QByteArray(ack, 4), m_dataPackets.at(i + 1)});
+    }
+    m_fileRead = FileRead::Ready;
+}
+
 void TFTPFirmwareUpdateInterface::startSendDataState()
 {
     reportStatus(QStringLiteral("Status: Success, State: Send Data, Details: Entering state for IP:%1 Serial:%2")
                      .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
-    m_dataPackets.clear();
-
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (m_fileRead == FileRead::Pending)
+        prepareDataPackets();
+    const FileRead read = m_fileRead;
+    // The next device reads the file again.
+    m_fileRead = FileRead::Pending;
+    if (read == FileRead::OpenFailed) {
         failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
                               QStringLiteral("Failed to open Hex file for IP:%1  Serial:%2")
                                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber)));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty() || bytes.size() != file.size()) {
+    if (read == FileRead::Empty) {
         failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
                               QStringLiteral("Intel Hex file is empty IP:%1  Serial:%2")
                                   .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber)));
         return;
     }
-    m_dataPackets = buildDataPackets(bytes);
     m_packetCount = static_cast<qint32>(m_dataPackets.size());
+    m_packetLineHead = statusLine(QStringLiteral("Success"), QStringLiteral("Send Data"), QStringLiteral("Packet "));
+    m_packetLineTail = QStringLiteral(" of %1 sent to ").arg(m_packetCount) + m_currentDevice.serialNumber;
     m_ackedPackets = 0;
-    // Step i: the acknowledgement of block i + 1 is answered with packet i + 1.
-    QList<AnswerChain::Step> steps;
-    steps.reserve(m_packetCount);
-    for (qint32 i = 0; i + 1 < m_packetCount; ++i) {
-        const quint16 block = static_cast<quint16>(i + 1);
-        const char ack[4] = {0, static_cast<char>(TFTPHeader::OPCODE_ACK), static_cast<char>(block >> 8),
-                             static_cast<char>(block & 0xFF)};
-        steps.append({QByteArray(ack, 4), m_dataPackets.at(i + 1)});
-    }
-    m_answers = std::make_shared<AnswerChain>(m_currentDevice.ipAddress, m_transferPort, std::move(steps));
+    m_answers = std::make_shared<AnswerChain>(m_currentDevice.ipAddress, m_transferPort, std::move(m_steps));
+    m_steps.clear();
     sendFirmwareFileChunk();
 }
 
@@ -394,11 +419,8 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
 
 void TFTPFirmwareUpdateInterface::reportPacketSent(qint32 index)
 {
-    reportStatus(QStringLiteral("Success"), QStringLiteral("Send Data"),
-                 QStringLiteral("Packet %1 of %2 sent to %3")
-                     .arg(index + 1)
-                     .arg(m_packetCount)
-                     .arg(m_currentDevice.serialNumber));
+    // One line per block: only the number is made anew.
+    reportStatus(m_packetLineHead + QString::number(index + 1) + m_packetLineTail);
 }
 
 bool TFTPFirmwareUpdateInterface::catchUpWithAnswers(qsizetype acked)

@@ -2,6 +2,7 @@
 
 #include "firmware/TFTPFirmwareUpdateRecord.h"
 #include "firmware/VexaFirmwareUpdateInterface.h"
+#include "network/AnswerChain.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,7 +11,6 @@
 
 #include <memory>
 
-class AnswerChain;
 class DeviceDictionary;
 class IntelHex;
 class NetworkManager;
@@ -72,6 +72,8 @@ private:
     void startUpdateProcess();
     // True when the device passed; false when it failed (already recorded).
     bool sanitizeCurrentDevice();
+    // Reads the file and makes its data packets and the chain's steps.
+    void prepareDataPackets();
     // `afterAck`: the acknowledgement of the previous packet has just come,
     // which the socket's answer chain may already have answered with this one.
     void sendFirmwareFileChunk(bool afterAck = false);
@@ -106,8 +108,22 @@ private:
     QList<TFTPFirmwareUpdateRecord> m_updatedDevices;
     std::unique_ptr<IntelHex> m_hexFile;
     qint32 m_packetCount = 0;
+    // The packet status line around the packet number, set for each transfer.
+    QString m_packetLineHead;
+    QString m_packetLineTail;
     qint32 m_ackedPackets = 0;
     QList<QByteArray> m_dataPackets;
+    // How the file read went for the current device; the packets are made
+    // before the write request, so that the first block follows its
+    // acknowledgement at once.
+    enum class FileRead {
+        Pending,
+        Ready,
+        OpenFailed,
+        Empty
+    };
+    FileRead m_fileRead = FileRead::Pending;
+    QList<AnswerChain::Step> m_steps;
     qint32 m_retryCount = 0;
     // Port the device answered the write request from (its transfer id):
     // data blocks go there.

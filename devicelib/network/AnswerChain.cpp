@@ -8,11 +8,23 @@ AnswerChain::AnswerChain(const QString &peer, quint16 port, QList<Step> steps)
     , m_port(port)
     , m_steps(std::move(steps))
 {
+    if (m_peerAddress.protocol() == QAbstractSocket::IPv4Protocol && m_peerAddress.toString() == m_peer)
+        m_peerIPv4 = m_peerAddress.toIPv4Address();
 }
 
 const QByteArray *AnswerChain::answerTo(const QString &sender, const QByteArray &datagram) const
 {
-    if (finished() || sender != m_peer)
+    return sender == m_peer ? owed(datagram) : nullptr;
+}
+
+const QByteArray *AnswerChain::answerTo(quint32 senderIPv4, QByteArrayView datagram) const
+{
+    return m_peerIPv4 != 0 && senderIPv4 == m_peerIPv4 ? owed(datagram) : nullptr;
+}
+
+const QByteArray *AnswerChain::owed(QByteArrayView datagram) const
+{
+    if (finished())
         return nullptr;
     const Step &step = m_steps.at(m_next.load(std::memory_order_relaxed));
     return datagram.startsWith(step.trigger) ? &step.answer : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -31,6 +32,8 @@ public:
 
     // Socket thread: the answer owed for `datagram` from `sender`, or null.
     const QByteArray *answerTo(const QString &sender, const QByteArray &datagram) const;
+    // The same for an IPv4 sender given as a number, without its text.
+    const QByteArray *answerTo(quint32 senderIPv4, QByteArrayView datagram) const;
     // Socket thread: the answer last returned went out (or not); a chain
     // whose answer could not be written stops there.
     void recordAnswer(bool written);
@@ -46,8 +49,13 @@ public:
     bool finished() const;
 
 private:
+    const QByteArray *owed(QByteArrayView datagram) const;
+
     QString m_peer;
     QHostAddress m_peerAddress;
+    // The peer as an IPv4 number when `m_peer` is that address's own text
+    // (as a received datagram's sender would read), else 0.
+    quint32 m_peerIPv4 = 0;
     quint16 m_port;
     QList<Step> m_steps;
     std::atomic<qsizetype> m_next{0};

@@ -53,6 +53,18 @@ private:
     bool m_blocking = false;
 };
 
+// The first chain that owes an answer (`owed` gives it, or null), with that answer.
+template <typename Owed>
+std::pair<AnswerChain *, const QByteArray *> firstOwed(const std::vector<std::shared_ptr<AnswerChain>> &chains,
+                                                       Owed owed)
+{
+    for (const std::shared_ptr<AnswerChain> &chain : chains) {
+        if (const QByteArray *reply = owed(*chain))
+            return {chain.get(), reply};
+    }
+    return {nullptr, nullptr};
+}
+
 } // namespace
 
 TFTPSocket::TFTPSocket(QNetworkAddressEntry *entry, QObject *parent)
@@ -72,32 +84,50 @@ bool TFTPSocket::sendPacket(const QByteArray &address, const QByteArray &datagra
     return true;
 }
 
-bool TFTPSocket::answer(const QByteArray &datagram, const QString &sender, bool *answered)
+void TFTPSocket::dropFinishedChains()
 {
     m_chains.erase(std::remove_if(m_chains.begin(), m_chains.end(),
                                   [](const std::shared_ptr<AnswerChain> &chain) { return chain->finished(); }),
                    m_chains.end());
-    for (const std::shared_ptr<AnswerChain> &chain : m_chains) {
-        const QByteArray *reply = chain->answerTo(sender, datagram);
-        if (!reply)
-            continue;
-        const qint64 written = m_socket->writeDatagram(*reply, chain->peerAddress(), chain->port());
-        if (written < 0)
-            logWriteError(*m_socket);
-        chain->recordAnswer(written >= 0);
-        *answered = written >= 0;
-        return written >= 0 && !chain->finished() && chain->answeredCount() % HAND_ON_EVERY != 0;
-    }
-    *answered = false;
-    return false;
+}
+
+bool TFTPSocket::writeAnswer(AnswerChain &chain, const QByteArray &reply, bool *answered)
+{
+    const bool written = writeTo(m_socket.get(), chain.peerAddress(), reply, chain.port());
+    chain.recordAnswer(written);
+    *answered = written;
+    return written && !chain.finished() && chain.answeredCount() % HAND_ON_EVERY != 0;
 }
 
 bool TFTPSocket::take(const QByteArray &datagram, const QString &sender, quint16 port)
 {
     bool answered = false;
-    if (!m_chains.empty() && answer(datagram, sender, &answered))
+    dropFinishedChains();
+    const auto [chain, reply] = firstOwed(m_chains, [&](const AnswerChain &c) { return c.answerTo(sender, datagram); });
+    if (reply && writeAnswer(*chain, *reply, &answered))
         return true;
     BoundUdpSocket::received(datagram, sender, port);
+    return answered;
+}
+
+bool TFTPSocket::takeRead(const char *data, qsizetype size, const sockaddr_storage &from)
+{
+    const auto *from4 = reinterpret_cast<const sockaddr_in *>(&from);
+    if (from.ss_family != AF_INET) {
+        const QHostAddress sender(reinterpret_cast<const sockaddr *>(&from));
+        const quint16 port = from.ss_family == AF_INET6
+            ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&from)->sin6_port)
+            : ntohs(from4->sin_port);
+        return take(QByteArray(data, size), sender.toString(), port);
+    }
+    const quint32 senderIPv4 = ntohl(from4->sin_addr.s_addr);
+    bool answered = false;
+    dropFinishedChains();
+    const auto [chain, reply] =
+        firstOwed(m_chains, [&](const AnswerChain &c) { return c.answerTo(senderIPv4, QByteArrayView(data, size)); });
+    if (reply && writeAnswer(*chain, *reply, &answered))
+        return true;
+    BoundUdpSocket::received(QByteArray(data, size), QHostAddress(senderIPv4).toString(), ntohs(from4->sin_port));
     return answered;
 }
 
@@ -127,11 +157,7 @@ void TFTPSocket::lockStep()
             ::recvfrom(fd, buffer.data(), size_t(buffer.size()), 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
         if (size < 0)
             break; // the wait ran out, or an error
-        QHostAddress sender(reinterpret_cast<const sockaddr *>(&from));
-        const quint16 port = from.ss_family == AF_INET6
-            ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&from)->sin6_port)
-            : ntohs(reinterpret_cast<const sockaddr_in *>(&from)->sin_port);
-        if (!take(buffer.left(size), sender.toString(), port))
+        if (!takeRead(buffer.constData(), qsizetype(size), from))
             break;
     }
     m_inLockStep = false;

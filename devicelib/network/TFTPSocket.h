@@ -6,6 +6,7 @@
 #include <vector>
 
 class AnswerChain;
+struct sockaddr_storage;
 
 // TFTP (UDP 69) socket of one interface; lives on a thread of its own.
 class TFTPSocket : public BoundUdpSocket
@@ -37,12 +38,17 @@ protected:
     void received(const QByteArray &datagram, const QString &sender, quint16 port) override;
 
 private:
-    // Writes the answer a chain owes for a received datagram; true when the
-    // datagram need not be handed on.
-    bool answer(const QByteArray &datagram, const QString &sender, bool *answered);
+    void dropFinishedChains();
+    // Writes `reply`, the answer `chain` owes; true when the datagram it
+    // answers need not be handed on.
+    bool writeAnswer(AnswerChain &chain, const QByteArray &reply, bool *answered);
     // Handles one datagram: the answer it is owed, then the receiver; true
     // when a chain answered it.
     bool take(const QByteArray &datagram, const QString &sender, quint16 port);
+    // take() for a datagram read in the lock-step loop: an IPv4 sender is
+    // matched by number, and the bytes are copied and the sender made into
+    // text only when the datagram is handed on.
+    bool takeRead(const char *data, qsizetype size, const sockaddr_storage &from);
     // Reads the peer's next datagrams straight from the socket while a
     // chain answers them.
     void lockStep();

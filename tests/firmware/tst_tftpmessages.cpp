@@ -69,6 +69,8 @@ void TestTFTPMessages::dataPacket()
 
     TFTPDataPacket packet(block, data);
     FW_COMPARE_BYTES(packet.serialize(), expected);
+    // The stream-less form writes the same bytes.
+    FW_COMPARE_BYTES(TFTPDataPacket::datagram(block, data), expected);
     QCOMPARE(packet.getOpCode(), quint16(3));
     QCOMPARE(packet.getBlockNumber(), block);
 }

@@ -1,0 +1,67 @@
+#include "network/AnswerChain.h"
+
+#include <QtTest>
+
+// A datagram read by the lock-step loop is matched by its sender's number;
+// the answer must be the one the sender's text would get.
+class tst_AnswerChain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numericSenderMatchesText_data();
+    void numericSenderMatchesText();
+};
+
+void tst_AnswerChain::numericSenderMatchesText_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<quint32>("sender");
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("answered");
+
+    const QByteArray ack1 = QByteArray::fromHex("00040001");
+    constexpr quint32 device = 0xC6336402; // 198.51.100.2
+    QTest::newRow("peer") << QStringLiteral("198.51.100.2") << device << ack1 << true;
+    QTest::newRow("peer, trigger and more") << QStringLiteral("198.51.100.2") << device << ack1 + "xy" << true;
+    QTest::newRow("peer, other block") << QStringLiteral("198.51.100.2") << device << QByteArray::fromHex("00040002")
+                                       << false;
+    QTest::newRow("peer, trigger cut") << QStringLiteral("198.51.100.2") << device << ack1.left(3) << false;
+    QTest::newRow("other sender") << QStringLiteral("198.51.100.2") << quint32(0xC6336403) << ack1 << false;
+    // Texts that name the address in another form never equal a sender's text.
+    QTest::newRow("trailing space") << QStringLiteral("198.51.100.2 ") << device << ack1 << false;
+    QTest::newRow("hex form") << QStringLiteral("0xC6336402") << device << ack1 << false;
+    QTest::newRow("mapped IPv6") << QStringLiteral("::ffff:198.51.100.2") << device << ack1 << false;
+    QTest::newRow("no address") << QStringLiteral("device") << quint32(0) << ack1 << false;
+}
+
+void tst_AnswerChain::numericSenderMatchesText()
+{
+    QFETCH(QString, peer);
+    QFETCH(quint32, sender);
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, answered);
+
+    AnswerChain chain(peer, 4000,
+                      {{QByteArray::fromHex("00040001"), "second"}, {QByteArray::fromHex("00040002"), "third"}});
+    const QString senderText = QHostAddress(sender).toString();
+    const QByteArray *byText = chain.answerTo(senderText, datagram);
+    const QByteArray *byNumber = chain.answerTo(sender, QByteArrayView(datagram));
+    QCOMPARE(byNumber, byText);
+    QCOMPARE(byNumber != nullptr, answered);
+    if (!answered)
+        return;
+    QCOMPARE(*byNumber, QByteArray("second"));
+
+    // Answered, the chain awaits the next block, and after it nothing.
+    chain.recordAnswer(true);
+    QVERIFY(!chain.answerTo(sender, QByteArrayView(datagram)));
+    const QByteArray ack2 = QByteArray::fromHex("00040002");
+    QCOMPARE(*chain.answerTo(sender, QByteArrayView(ack2)), QByteArray("third"));
+    chain.recordAnswer(true);
+    QVERIFY(chain.finished());
+    QVERIFY(!chain.answerTo(sender, QByteArrayView(ack2)));
+}
+
+QTEST_GUILESS_MAIN(tst_AnswerChain)
+#include "tst_AnswerChain.moc"
