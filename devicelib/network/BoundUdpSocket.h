@@ -2,6 +2,9 @@
 
 #include "network/UdpSocketBase.h"
 
+#include <QMutex>
+
+#include <cstddef>
 #include <memory>
 
 // One UDP socket on the interface address and a fixed port (0: a port the
@@ -19,6 +22,18 @@ public:
     // As above, to an address already parsed.
     bool sendPacket(const QHostAddress &destination, const QByteArray &datagram, quint16 port);
     bool sendBroadcastPacket(const QByteArray &datagram);
+
+    // One datagram of a unicast batch: IPv4 address in host order and bytes.
+    struct Unicast
+    {
+        quint32 address = 0;
+        const QByteArray *bytes = nullptr;
+    };
+    // Writes the datagrams to `port` in their order with as few system calls
+    // as the system allows, from the calling thread; written[i] tells whether
+    // datagram i went out. False (nothing written) while the socket has no
+    // bound IPv4 descriptor: the caller then writes on the socket's thread.
+    bool sendPacketsFromAnyThread(const Unicast *datagrams, std::size_t count, quint16 port, bool *written);
 
     void cleanup();
     // Port the UDP socket is bound to (0 when unbound).
@@ -49,4 +64,8 @@ private:
     const quint16 m_broadcastPort;
     QString m_bindError = QStringLiteral("not started");
     int m_wantedReceiveBuffer = 0;
+    // The bound IPv4 descriptor other threads may write on (-1: none); the
+    // socket's thread takes it back under the lock before closing it.
+    QMutex m_descriptorMutex;
+    int m_descriptor = -1;
 };
