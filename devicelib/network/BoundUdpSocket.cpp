@@ -91,8 +91,7 @@ bool BoundUdpSocket::sendPacket(const QHostAddress &destination, const QByteArra
     return writeTo(m_socket.get(), destination, datagram, port);
 }
 
-bool BoundUdpSocket::sendPacketsFromAnyThread(const Unicast *datagrams, std::size_t count, quint16 port,
-                                              bool *written)
+bool BoundUdpSocket::sendPacketsFromAnyThread(const Unicast *datagrams, std::size_t count, quint16 port, bool *written)
 {
     QMutexLocker lock(&m_descriptorMutex);
     if (m_descriptor < 0)

@@ -72,8 +72,10 @@ bool UdpSocketBase::writeNative(QUdpSocket &socket, const QHostAddress &destinat
 
 void UdpSocketBase::logNativeWriteError(int error) const
 {
-    qCDebug(lcNetwork).noquote() << m_logName + QStringLiteral(" write error: %1 %2").arg(error).arg(
-        error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("short write"));
+    qCDebug(lcNetwork).noquote() << m_logName
+            + QStringLiteral(" write error: %1 %2")
+                  .arg(error)
+                  .arg(error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("short write"));
 }
 
 void UdpSocketBase::logWriteError(const QAbstractSocket &socket) const
