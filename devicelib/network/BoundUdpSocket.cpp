@@ -3,7 +3,6 @@
 #include "network/NetworkLogging.h"
 #include "network/SocketSupport.h"
 
-#include <QMutexLocker>
 #include <QVariant>
 
 #include <algorithm>
@@ -39,10 +38,6 @@ void BoundUdpSocket::initialize()
             m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, m_wantedReceiveBuffer);
         connect(m_socket.get(), &QUdpSocket::readyRead, this, &BoundUdpSocket::handleReadReady, Qt::DirectConnection);
         connect(m_socket.get(), &QUdpSocket::disconnected, this, &BoundUdpSocket::handleDisconnected);
-        if (m_socket->localAddress().protocol() == QAbstractSocket::IPv4Protocol) {
-            QMutexLocker lock(&m_descriptorMutex);
-            m_descriptor = int(m_socket->socketDescriptor());
-        }
     } else {
         m_bindError = m_socket->errorString();
         qCDebug(lcNetwork).noquote() << m_logName + QStringLiteral(" failed to bind to port:") << m_bindError;
@@ -51,10 +46,6 @@ void BoundUdpSocket::initialize()
 
 void BoundUdpSocket::cleanup()
 {
-    {
-        QMutexLocker lock(&m_descriptorMutex);
-        m_descriptor = -1;
-    }
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->close();
@@ -91,11 +82,12 @@ bool BoundUdpSocket::sendPacket(const QHostAddress &destination, const QByteArra
     return writeTo(m_socket.get(), destination, datagram, port);
 }
 
-bool BoundUdpSocket::sendPacketsFromAnyThread(const Unicast *datagrams, std::size_t count, quint16 port, bool *written)
+bool BoundUdpSocket::sendUnicastBatch(const Unicast *datagrams, std::size_t count, quint16 port, bool *written)
 {
-    QMutexLocker lock(&m_descriptorMutex);
-    if (m_descriptor < 0)
+    if (!m_socket || m_socket->state() != QAbstractSocket::BoundState
+        || m_socket->localAddress().protocol() != QAbstractSocket::IPv4Protocol)
         return false;
+    const int descriptor = int(m_socket->socketDescriptor());
     // A frame of many ports goes out in a few system calls instead of one a
     // datagram; a refused datagram is logged and the rest still go.
     constexpr std::size_t kChunk = 64;
@@ -123,14 +115,14 @@ bool BoundUdpSocket::sendPacketsFromAnyThread(const Unicast *datagrams, std::siz
             messages[i].msg_hdr.msg_iovlen = 1;
         }
         do {
-            sent = ::sendmmsg(m_descriptor, messages.data(), unsigned(n), 0);
+            sent = ::sendmmsg(descriptor, messages.data(), unsigned(n), 0);
         } while (sent < 0 && errno == EINTR);
 #else
         sent = 0;
         while (std::size_t(sent) < n) {
             ssize_t one;
             do {
-                one = ::sendto(m_descriptor, parts[sent].iov_base, parts[sent].iov_len, 0,
+                one = ::sendto(descriptor, parts[sent].iov_base, parts[sent].iov_len, 0,
                                reinterpret_cast<sockaddr *>(&to[sent]), sizeof(sockaddr_in));
             } while (one < 0 && errno == EINTR);
             if (one < 0) {

@@ -2,8 +2,6 @@
 
 #include "network/UdpSocketBase.h"
 
-#include <QMutex>
-
 #include <cstddef>
 #include <memory>
 
@@ -30,10 +28,9 @@ public:
         const QByteArray *bytes = nullptr;
     };
     // Writes the datagrams to `port` in their order with as few system calls
-    // as the system allows, from the calling thread; written[i] tells whether
-    // datagram i went out. False (nothing written) while the socket has no
-    // bound IPv4 descriptor: the caller then writes on the socket's thread.
-    bool sendPacketsFromAnyThread(const Unicast *datagrams, std::size_t count, quint16 port, bool *written);
+    // as the system allows; written[i] tells whether datagram i went out.
+    // False (nothing written) while the socket is not bound to IPv4.
+    bool sendUnicastBatch(const Unicast *datagrams, std::size_t count, quint16 port, bool *written);
 
     void cleanup();
     // Port the UDP socket is bound to (0 when unbound).
@@ -64,8 +61,4 @@ private:
     const quint16 m_broadcastPort;
     QString m_bindError = QStringLiteral("not started");
     int m_wantedReceiveBuffer = 0;
-    // The bound IPv4 descriptor other threads may write on (-1: none); the
-    // socket's thread takes it back under the lock before closing it.
-    QMutex m_descriptorMutex;
-    int m_descriptor = -1;
 };

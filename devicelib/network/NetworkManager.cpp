@@ -402,26 +402,29 @@ QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, cons
         return results;
 
     bool *written = results.data();
+    std::vector<BoundUdpSocket::Unicast> batch;
     if constexpr (std::is_base_of_v<BoundUdpSocket, Socket>) {
-        // Unicasts only: written from this thread, without waking the
-        // socket's thread.
+        // Unicasts only: the whole batch in a few system calls.
         if (directPort != 0 && !anyBroadcast && allIPv4) {
-            std::vector<BoundUdpSocket::Unicast> batch;
             batch.reserve(writes.size());
             for (const Write &write : writes)
                 batch.push_back({routes[size_t(write.route)].host.toIPv4Address(), &datagrams.at(write.index).bytes});
-            const auto done = std::make_unique<bool[]>(writes.size());
-            if (socket->sendPacketsFromAnyThread(batch.data(), batch.size(), directPort, done.get())) {
-                for (size_t k = 0; k < writes.size(); ++k)
-                    written[writes[k].index] = done[k];
-                return results;
-            }
         }
     }
 
     // The caller waits for the socket's thread, so the lambda may refer to
     // the caller's data.
-    onSocketThread(socket, [&writes, &routes, &datagrams, written, socket, &unicast, &broadcast] {
+    onSocketThread(socket, [&writes, &routes, &datagrams, &batch, written, socket, directPort, &unicast, &broadcast] {
+        if constexpr (std::is_base_of_v<BoundUdpSocket, Socket>) {
+            if (!batch.empty()) {
+                const auto done = std::make_unique<bool[]>(batch.size());
+                if (socket->sendUnicastBatch(batch.data(), batch.size(), directPort, done.get())) {
+                    for (size_t k = 0; k < writes.size(); ++k)
+                        written[writes[k].index] = done[k];
+                    return true;
+                }
+            }
+        }
         for (const Write &write : writes) {
             const QByteArray &bytes = datagrams.at(write.index).bytes;
             const Route &route = routes[size_t(write.route)];
