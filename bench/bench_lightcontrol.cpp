@@ -3,7 +3,8 @@
 // DMX refresh rate, by the Effects page's hand-over (one batch per tick) and
 // by the earlier one (one queued call per port), and the Test page's own
 // 25 ms cadence, beside the floor: the same datagrams, built once, written
-// by a plain sendto() loop from one thread. Quiet, and again beside busy
+// by a plain sendto() loop from one thread, the three taking turns in slices
+// of one second. Quiet, and again beside busy
 // processes (VEXA_BENCH_LOAD of them, default one per CPU), with the load
 // average. Prints frames per second per port at the simulator, send
 // intervals, forward-to-send latency, CPU and the ratio to the floor.
@@ -260,57 +261,85 @@ int main(int argc, char **argv)
             out << "  pacing alone: CPU " << idleShare << " % of a core (included in every figure below)\n";
 
             Floor floor(targets, testnet::localIp());
-            quint64 before = simPortOuts(sim);
-            cpu0 = cpuSeconds();
-            wall0 = s_clock.nsecsElapsed();
-            paced(seconds, [&](int) { floor.send(); });
-            const double floorShare = 100.0 * (cpuSeconds() - cpu0) / (double(s_clock.nsecsElapsed() - wall0) / 1e9);
-            waitMs(300);
-            out << "  sendto floor: CPU " << floorShare << " % of a core, at simulator " << simPortOuts(sim) - before
-                << "\n";
-
             emit activity->forwardOutputInterfaceForLightOutput(targets);
             emit activity->forwardActivePageIndex(2);
             waitMs(200);
             emit activity->forwardActivePageIndex(3);
             waitMs(700);
-            for (const bool batch : {true, false}) {
-                QByteArray frame(512, '\0');
-                backend.reset(ports);
-                backend.forwardedAt.assign(size_t(seconds * kRate) + 2, 0);
-                before = simPortOuts(sim);
-                cpu0 = cpuSeconds();
-                wall0 = s_clock.nsecsElapsed();
-                paced(seconds, [&](int k) {
-                    const int index = k + 1;
-                    frame[0] = char(index & 0xFF);
-                    frame[1] = char((index >> 8) & 0xFF);
-                    frame[2] = char((index >> 16) & 0xFF);
-                    backend.forwardedAt[size_t(index)] = s_clock.nsecsElapsed();
-                    if (batch) {
-                        QList<VexaLightDataInterface::PortOutFrame> frames;
-                        frames.reserve(targets.size());
-                        for (const auto &target : targets)
-                            frames.append({target.address, 0xFFFFFFFFu, target.port, 0, 0, frame});
-                        emit activity->forwardSendPortOutFrames(frames);
-                    } else {
-                        for (const auto &target : targets)
-                            emit activity->forwardSendPortOut(target.address, 0xFFFFFFFFu, target.port, 0, 0, frame);
-                    }
-                });
-                const double taskCpu = cpuSeconds() - cpu0;
-                const double taskWall = double(s_clock.nsecsElapsed() - wall0) / 1e9;
-                waitMs(300);
-                const quint64 received = simPortOuts(sim) - before;
-                const int forwarded = int(seconds * kRate) * ports;
-                const double taskShare = 100.0 * taskCpu / taskWall;
-                out << (batch ? "  batch per tick: " : "  call per port:  ") << "forwarded " << forwarded << ", sent "
-                    << backend.sent << ", at simulator " << received << " (" << double(received) / ports / seconds
-                    << " frames/s per port, lost " << qMax(0, forwarded - int(received)) << ")\n";
-                out << "    interval p50 " << percentile(backend.intervals, 0.5) << " ms, p99 "
-                    << percentile(backend.intervals, 0.99) << " ms (period " << 1000.0 / kRate << " ms); latency p50 "
-                    << percentile(backend.latencies, 0.5) << " ms, p99 " << percentile(backend.latencies, 0.99)
-                    << " ms\n";
+
+            // The three paths take turns in slices of one second, so that a
+            // change of the machine's load touches each of them alike.
+            enum Path {
+                FLOOR,
+                BATCH,
+                PER_PORT
+            };
+            struct Figures
+            {
+                double cpu = 0;
+                double wall = 0;
+                quint64 received = 0;
+                int forwarded = 0;
+                int sent = 0;
+                std::vector<double> intervals;
+                std::vector<double> latencies;
+            };
+            Figures figures[3];
+            const int ticks = int(kRate);
+            for (int slice = 0; slice < int(seconds); ++slice) {
+                for (const Path path : {FLOOR, BATCH, PER_PORT}) {
+                    Figures &f = figures[path];
+                    QByteArray frame(512, '\0');
+                    backend.reset(ports);
+                    backend.forwardedAt.assign(size_t(ticks) + 2, 0);
+                    const quint64 before = simPortOuts(sim);
+                    const double sliceCpu = cpuSeconds();
+                    const qint64 sliceWall = s_clock.nsecsElapsed();
+                    paced(1, [&](int k) {
+                        if (path == FLOOR) {
+                            floor.send();
+                            return;
+                        }
+                        const int index = k + 1;
+                        frame[0] = char(index & 0xFF);
+                        frame[1] = char((index >> 8) & 0xFF);
+                        frame[2] = char((index >> 16) & 0xFF);
+                        backend.forwardedAt[size_t(index)] = s_clock.nsecsElapsed();
+                        if (path == BATCH) {
+                            QList<VexaLightDataInterface::PortOutFrame> frames;
+                            frames.reserve(targets.size());
+                            for (const auto &target : targets)
+                                frames.append({target.address, 0xFFFFFFFFu, target.port, 0, 0, frame});
+                            emit activity->forwardSendPortOutFrames(frames);
+                        } else {
+                            for (const auto &target : targets)
+                                emit activity->forwardSendPortOut(target.address, 0xFFFFFFFFu, target.port, 0, 0,
+                                                                  frame);
+                        }
+                    });
+                    f.cpu += cpuSeconds() - sliceCpu;
+                    f.wall += double(s_clock.nsecsElapsed() - sliceWall) / 1e9;
+                    waitMs(300);
+                    f.received += simPortOuts(sim) - before;
+                    f.forwarded += ticks * ports;
+                    f.sent += backend.sent;
+                    f.intervals.insert(f.intervals.end(), backend.intervals.begin(), backend.intervals.end());
+                    f.latencies.insert(f.latencies.end(), backend.latencies.begin(), backend.latencies.end());
+                }
+            }
+            const double floorShare = 100.0 * figures[FLOOR].cpu / figures[FLOOR].wall;
+            out << "  sendto floor: CPU " << floorShare << " % of a core, at simulator " << figures[FLOOR].received
+                << "\n";
+            for (const Path path : {BATCH, PER_PORT}) {
+                const Figures &f = figures[path];
+                const double taskShare = 100.0 * f.cpu / f.wall;
+                out << (path == BATCH ? "  batch per tick: " : "  call per port:  ") << "forwarded " << f.forwarded
+                    << ", sent " << f.sent << ", at simulator " << f.received << " ("
+                    << double(f.received) / ports / f.wall << " frames/s per port, lost "
+                    << qMax(0, f.forwarded - int(f.received)) << ")\n";
+                out << "    interval p50 " << percentile(f.intervals, 0.5) << " ms, p99 "
+                    << percentile(f.intervals, 0.99) << " ms (period " << 1000.0 / kRate << " ms); latency p50 "
+                    << percentile(f.latencies, 0.5) << " ms, p99 " << percentile(f.latencies, 0.99) << " ms\n";
                 out << "    CPU " << taskShare << " % of a core; floor " << floorShare << " %; ratio "
                     << (floorShare > 0 ? taskShare / floorShare : 0) << " (goal 1.5); load average "
                     << BenchLoad::average() << "\n";

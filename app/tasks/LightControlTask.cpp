@@ -335,7 +335,7 @@ void LightControlTask::sendFrameDataLightOutput()
 bool LightControlTask::mayForward(const QString &address) const
 {
     return m_lightOutputEnabled && m_identifyOffTimer && !m_identifyOffTimer->isActive() && m_blackFrameCount == 0
-        && m_outputAddresses.contains(address) && !isPaused(address);
+        && m_outputAddressSet.contains(address) && !isPaused(address);
 }
 
 void LightControlTask::handleSendDmxFrame(QString ip, quint16 startCode, quint16 timerVal, QByteArray dmxData)
@@ -410,6 +410,7 @@ void LightControlTask::debounceSelectedInterfacesForLightOutput()
     m_outputAddresses.clear();
     for (const OutputInterface &port : std::as_const(m_pendingOutputInterfaces))
         m_outputAddresses.append(port.address);
+    m_outputAddressSet = QSet<QString>(m_outputAddresses.cbegin(), m_outputAddresses.cend());
 }
 
 void LightControlTask::queueIdentifyOff(quint64 fixture, const QString &fallbackAddress)

@@ -9,6 +9,7 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -150,6 +151,8 @@ private:
     QList<OutputInterface> m_outputInterfaces;
     QList<OutputInterface> m_pendingOutputInterfaces;
     QList<QString> m_outputAddresses;
+    // The same addresses, for the check of every forwarded frame.
+    QSet<QString> m_outputAddressSet;
     mutable QMutex m_pausedMutex;
     QList<QString> m_pausedAddresses;
     QList<OutputInterface> m_releasedInterfaces;

@@ -2,6 +2,7 @@
 
 #include "network/UdpSocketBase.h"
 
+#include <cstddef>
 #include <memory>
 
 // One UDP socket on the interface address and a fixed port (0: a port the
@@ -19,6 +20,17 @@ public:
     // As above, to an address already parsed.
     bool sendPacket(const QHostAddress &destination, const QByteArray &datagram, quint16 port);
     bool sendBroadcastPacket(const QByteArray &datagram);
+
+    // One datagram of a unicast batch: IPv4 address in host order and bytes.
+    struct Unicast
+    {
+        quint32 address = 0;
+        const QByteArray *bytes = nullptr;
+    };
+    // Writes the datagrams to `port` in their order with as few system calls
+    // as the system allows; written[i] tells whether datagram i went out.
+    // False (nothing written) while the socket is not bound to IPv4.
+    bool sendUnicastBatch(const Unicast *datagrams, std::size_t count, quint16 port, bool *written);
 
     void cleanup();
     // Port the UDP socket is bound to (0 when unbound).

@@ -2,6 +2,7 @@
 
 #include "network/AnswerChain.h"
 #include "network/ArtNetSocket.h"
+#include "network/BoundUdpSocket.h"
 #include "network/MBWSocket.h"
 #include "network/NetworkLogging.h"
 #include "network/NetworkPorts.h"
@@ -21,6 +22,8 @@
 #include <QThread>
 
 #include <array>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -314,7 +317,7 @@ QList<bool> NetworkManager::sendpackets(const QList<Datagram> &datagrams, Protoc
             [](VexaSocket *socket, const QByteArray &, const QHostAddress &host, const QByteArray &bytes) {
                 return socket->sendPacket(host, bytes, NetworkPorts::VEXA);
             },
-            broadcast);
+            broadcast, NetworkPorts::VEXA);
     case Protocol::SACN:
         return sendBatch(m_sacnSockets, datagrams, false, unicastTo(NetworkPorts::SACN), noBroadcast);
     case Protocol::ARTNET:
@@ -337,7 +340,7 @@ QList<bool> NetworkManager::sendpackets(const QList<Datagram> &datagrams, Protoc
 
 template <typename Socket, typename Unicast, typename Broadcast>
 QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, const QList<Datagram> &datagrams,
-                                      bool broadcasts, Unicast unicast, Broadcast broadcast)
+                                      bool broadcasts, Unicast unicast, Broadcast broadcast, quint16 directPort)
 {
     QList<bool> results(datagrams.size(), false);
     QString selected;
@@ -350,52 +353,83 @@ QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, cons
     if (!socket)
         return results;
 
-    // Routed here, written on the socket's thread in the given order.
+    // Routed here, written in the given order.
     struct Route
     {
+        bool broadcast = false;
         QByteArray address; // null: refused
         QHostAddress host;
     };
     struct Write
     {
         qsizetype index;
-        bool broadcast;
-        Route route;
+        qsizetype route;
     };
     std::vector<Write> writes;
     writes.reserve(size_t(datagrams.size()));
     // A frame goes to a few destinations many times: route each once.
-    QHash<QString, Route> routes;
+    std::vector<Route> routes;
+    QHash<QString, qsizetype> routeOf;
+    bool anyBroadcast = false;
+    bool allIPv4 = true;
     for (qsizetype i = 0; i < datagrams.size(); ++i) {
         const QString &destination = datagrams.at(i).destination;
-        if (isBroadcastDestination(destination, selected)) {
-            if (broadcasts)
-                writes.push_back({i, true, Route()});
-            continue;
-        }
-        auto route = routes.constFind(destination);
-        if (route == routes.constEnd()) {
+        auto known = routeOf.constFind(destination);
+        if (known == routeOf.constEnd()) {
             Route made;
-            if (addressInSubnet(destination)) {
+            if (isBroadcastDestination(destination, selected)) {
+                made.broadcast = true;
+            } else if (addressInSubnet(destination)) {
                 made.address = destination.toLatin1();
                 made.host = SocketSupport::addressFromBytes(made.address);
             }
-            route = routes.insert(destination, made);
+            routes.push_back(std::move(made));
+            known = routeOf.insert(destination, qsizetype(routes.size() - 1));
         }
-        if (!route->address.isNull())
-            writes.push_back({i, false, *route});
+        const Route &route = routes[size_t(*known)];
+        if (route.broadcast) {
+            if (!broadcasts)
+                continue;
+            anyBroadcast = true;
+        } else if (route.address.isNull()) {
+            continue;
+        } else if (route.host.protocol() != QAbstractSocket::IPv4Protocol) {
+            allIPv4 = false;
+        }
+        writes.push_back({i, *known});
     }
     if (writes.empty())
         return results;
 
+    bool *written = results.data();
+    std::vector<BoundUdpSocket::Unicast> batch;
+    if constexpr (std::is_base_of_v<BoundUdpSocket, Socket>) {
+        // Unicasts only: the whole batch in a few system calls.
+        if (directPort != 0 && !anyBroadcast && allIPv4) {
+            batch.reserve(writes.size());
+            for (const Write &write : writes)
+                batch.push_back({routes[size_t(write.route)].host.toIPv4Address(), &datagrams.at(write.index).bytes});
+        }
+    }
+
     // The caller waits for the socket's thread, so the lambda may refer to
     // the caller's data.
-    bool *written = results.data();
-    onSocketThread(socket, [&writes, &datagrams, written, socket, &unicast, &broadcast] {
+    onSocketThread(socket, [&writes, &routes, &datagrams, &batch, written, socket, directPort, &unicast, &broadcast] {
+        if constexpr (std::is_base_of_v<BoundUdpSocket, Socket>) {
+            if (!batch.empty()) {
+                const auto done = std::make_unique<bool[]>(batch.size());
+                if (socket->sendUnicastBatch(batch.data(), batch.size(), directPort, done.get())) {
+                    for (size_t k = 0; k < writes.size(); ++k)
+                        written[writes[k].index] = done[k];
+                    return true;
+                }
+            }
+        }
         for (const Write &write : writes) {
             const QByteArray &bytes = datagrams.at(write.index).bytes;
-            written[write.index] = write.broadcast ? broadcast(socket, bytes)
-                                                   : unicast(socket, write.route.address, write.route.host, bytes);
+            const Route &route = routes[size_t(write.route)];
+            written[write.index] =
+                route.broadcast ? broadcast(socket, bytes) : unicast(socket, route.address, route.host, bytes);
         }
         return true;
     });

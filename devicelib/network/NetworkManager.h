@@ -108,9 +108,11 @@ private:
 
     template <typename Socket>
     Socket *selectedSocket(const QMap<QString, Socket *> &table) const;
+    // `directPort` other than 0: a batch of IPv4 unicasts to that port goes
+    // out on the socket's thread in as few system calls as it allows.
     template <typename Socket, typename Unicast, typename Broadcast>
     QList<bool> sendBatch(const QMap<QString, Socket *> &table, const QList<Datagram> &datagrams, bool broadcasts,
-                          Unicast unicast, Broadcast broadcast);
+                          Unicast unicast, Broadcast broadcast, quint16 directPort = 0);
     bool isBroadcastDestination(const QString &destination, const QString &selected) const;
 
     static NetworkManager *s_instance;

@@ -64,12 +64,18 @@ bool UdpSocketBase::writeNative(QUdpSocket &socket, const QHostAddress &destinat
                            sizeof to);
     } while (written < 0 && errno == EINTR);
     if (check == WriteCheck::Whole ? written != datagram.size() : written < 0) {
-        const int error = written < 0 ? errno : 0;
-        qCDebug(lcNetwork).noquote() << m_logName + QStringLiteral(" write error: %1 %2").arg(error).arg(
-            error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("short write"));
+        logNativeWriteError(written < 0 ? errno : 0);
         return false;
     }
     return true;
+}
+
+void UdpSocketBase::logNativeWriteError(int error) const
+{
+    qCDebug(lcNetwork).noquote() << m_logName
+            + QStringLiteral(" write error: %1 %2")
+                  .arg(error)
+                  .arg(error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("short write"));
 }
 
 void UdpSocketBase::logWriteError(const QAbstractSocket &socket) const

@@ -40,6 +40,8 @@ protected:
     bool writeTo(QUdpSocket *socket, const QHostAddress &destination, const QByteArray &datagram, quint16 port,
                  WriteCheck check = WriteCheck::Accepted);
     void logWriteError(const QAbstractSocket &socket) const;
+    // A refused system write: the error number, 0 for a short write.
+    void logNativeWriteError(int error) const;
     // writeTo() for an IPv4 destination on a bound IPv4 socket.
     bool writeNative(QUdpSocket &socket, const QHostAddress &destination, const QByteArray &datagram, quint16 port,
                      WriteCheck check);

@@ -7,6 +7,7 @@
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
 #include "protocol/VexaMessageProcessor.h"
+#include "protocol/VexaPortOut.h"
 
 #include <QMutex>
 
@@ -17,6 +18,8 @@ namespace {
 constexpr quint32 kAllUniverses = 0xFFFFFFFFu;
 constexpr quint16 kStartCodeAlternate = 0xFFF0;
 constexpr quint16 kRvrIdentifyParameter = 0x9010;
+// Longest port-out data the factory builds a frame for.
+constexpr qsizetype kMaxPortOutData = 0xFFFF;
 QMutex s_instanceMutex;
 
 quint32 nextSequence()
@@ -105,19 +108,35 @@ bool VexaLightDataInterface::sendPortOutLightData(const QString &destination, qu
 
 QList<bool> VexaLightDataInterface::sendPortOutLightData(const QList<PortOutFrame> &frames)
 {
-    // A frame the factory cannot build goes out as nothing and reports false.
+    // The frames are written into one block and handed over as views of it:
+    // the send is done before this returns. A frame the factory refuses goes
+    // out as nothing and reports false.
+    qsizetype total = 0;
+    for (const PortOutFrame &frame : frames) {
+        if (frame.data.size() <= kMaxPortOutData)
+            total += VexaPortOut::frameSize(frame.data.size());
+    }
+    QByteArray block(total, Qt::Uninitialized);
     QList<NetworkManager::Datagram> datagrams;
     QList<qsizetype> frameOf;
     datagrams.reserve(frames.size());
     frameOf.reserve(frames.size());
+    qsizetype at = 0;
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const PortOutFrame &frame = frames.at(i);
-        QByteArray bytes = VexaMessageProcessor::createPortOutPacket(
-            nextSequence(), frame.port, quint8(frame.flags & 0xFF), frame.universe, frame.startCode, frame.data);
-        if (bytes.isEmpty())
+        const quint32 sequence = nextSequence();
+        if (frame.data.size() > kMaxPortOutData) {
+            // Refused; the factory logs why.
+            VexaMessageProcessor::createPortOutPacket(sequence, frame.port, quint8(frame.flags & 0xFF), frame.universe,
+                                                      frame.startCode, frame.data);
             continue;
-        datagrams.append({frame.destination, std::move(bytes)});
+        }
+        const qsizetype size = VexaPortOut::frameSize(frame.data.size());
+        VexaPortOut::writeFrame(reinterpret_cast<uchar *>(block.data() + at), sequence, frame.universe, frame.port,
+                                quint16(frame.flags & 0xFF), frame.startCode, frame.data);
+        datagrams.append({frame.destination, QByteArray::fromRawData(block.constData() + at, size)});
         frameOf.append(i);
+        at += size;
     }
     const QList<bool> sent = m_networkManager->sendpackets(datagrams, Protocol::VEXA);
     QList<bool> results(frames.size(), false);

@@ -24,14 +24,28 @@ VexaPortOut::VexaPortOut(const QByteArray &bytes)
     deserialize(bytes);
 }
 
-QByteArray VexaPortOut::frame(quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags,
-                              quint16 startCode, const QByteArray &buffer)
+namespace {
+// Header and body as serializeHeader() and serializeBody() write them.
+constexpr int kFixed = VexaWire::VEXA_HEADER_LENGTH + 12;
+} // namespace
+
+QByteArray VexaPortOut::frame(quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
+                              const QByteArray &buffer)
 {
-    // Header and body as serializeHeader() and serializeBody() write them.
-    constexpr int kFixed = VexaWire::VEXA_HEADER_LENGTH + 12;
+    QByteArray bytes(frameSize(buffer.size()), Qt::Uninitialized);
+    writeFrame(reinterpret_cast<uchar *>(bytes.data()), sequenceNumber, universe, port, flags, startCode, buffer);
+    return bytes;
+}
+
+qsizetype VexaPortOut::frameSize(qsizetype dataSize)
+{
+    return kFixed + qsizetype(quint16(dataSize));
+}
+
+void VexaPortOut::writeFrame(uchar *out, quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags,
+                             quint16 startCode, const QByteArray &buffer)
+{
     const quint16 length = quint16(buffer.size());
-    QByteArray bytes(kFixed + length, Qt::Uninitialized);
-    uchar *out = reinterpret_cast<uchar *>(bytes.data());
     qToLittleEndian<quint32>(VexaWire::VEXA_MAGIC, out);
     qToLittleEndian<quint16>(1, out + 4);
     qToLittleEndian<quint16>(VexaMessageType::PORT_OUT, out + 6);
@@ -44,7 +58,6 @@ QByteArray VexaPortOut::frame(quint32 sequenceNumber, quint32 universe, quint8 p
     qToLittleEndian<quint16>(startCode, out + 22);
     if (length > 0)
         std::memcpy(out + kFixed, buffer.constData(), length);
-    return bytes;
 }
 
 QJsonObject VexaPortOut::toJsonData() const

@@ -15,6 +15,11 @@ public:
     // one buffer (the light output sends thousands a second).
     static QByteArray frame(quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
                             const QByteArray &buffer);
+    // Bytes of frame() for `dataSize` bytes of data (at most 65535).
+    static qsizetype frameSize(qsizetype dataSize);
+    // frame() written to `out`, which holds frameSize(buffer.size()) bytes.
+    static void writeFrame(uchar *out, quint32 sequenceNumber, quint32 universe, quint8 port, quint16 flags,
+                           quint16 startCode, const QByteArray &buffer);
 
     QJsonObject toJsonData() const override;
     void serializeBody(QDataStream &stream) const override;

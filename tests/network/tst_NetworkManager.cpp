@@ -423,6 +423,12 @@ void tst_NetworkManager::batch_data()
     QTest::newRow("not an address first")
         << QStringList{QStringLiteral("device-2"), a, a} << int(Protocol::VEXA) << -1 << "011";
     QTest::newRow("write refused by the system") << QStringList{a, a, b} << int(Protocol::VEXA) << 1 << "101";
+    QStringList many;
+    for (int i = 0; i < 150; ++i)
+        many.append(i % 3 == 0 ? b : a);
+    QTest::newRow("refused at a system call's boundary, long batch")
+        << many << int(Protocol::VEXA) << 64
+        << (QString(64, QLatin1Char('1')) + QLatin1Char('0') + QString(85, QLatin1Char('1')));
     QTest::newRow("tftp has no broadcast") << QStringList{QString(), a} << int(Protocol::TFTP) << -1 << "01";
     QTest::newRow("artnet to a device") << QStringList{a, b} << int(Protocol::ARTNET) << -1 << "11";
     QTest::newRow("ip4 sends nothing") << QStringList{a, b} << int(Protocol::IP4) << -1 << "00";
