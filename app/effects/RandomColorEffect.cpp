@@ -79,10 +79,7 @@ void RandomColorEffect::internalUpdateLights()
     // step and the time into it only, so one frame makes each pair once.
     const bool screens = screenColorsWanted();
     quint32 cachedStep = m_cycleCount;
-    ZQColor current;
-    ZQColor next;
-    ZQColor currentScreen;
-    ZQColor nextScreen;
+    StepColors colors;
     bool steadyMade = false;
     ZQColor steadyColor;
     QColor steadyScreen;
@@ -96,13 +93,7 @@ void RandomColorEffect::internalUpdateLights()
         const double h = g > quint32(fadeStart) ? (T - double(g)) / (m_fadetime * 1000) : 1.0;
         if (k != cachedStep) {
             cachedStep = k;
-            current.setHsv16(m_hues[k], m_startSaturation, m_startValue, m_startAlpha, profile);
-            next.setHsv16(m_hues[k + 1 < m_cycleCount ? k + 1 : 0], m_startSaturation, m_startValue, m_startAlpha,
-                          profile);
-            if (screens) {
-                currentScreen = ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(current));
-                nextScreen = ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(next));
-            }
+            makeStepColors(k, profile, screens, colors);
             steadyMade = false;
         }
         const bool steady = h == 1.0;
@@ -115,17 +106,9 @@ void RandomColorEffect::internalUpdateLights()
             contributeNode(p, slot.color, slot.screen);
             continue;
         }
-        ZQColor color = ZQColor::blend(current, next, 1 - h);
+        ZQColor color;
         QColor screen;
-        if (screens) {
-            const ZQColor mixed = ZQColor::blend(currentScreen, nextScreen, 1 - h);
-            screen = ZQColorPickerUtils::getScreenRepresentationColor(mixed);
-        }
-        if (m_transparency > 0) {
-            color.setAlphaF(a);
-            if (screens)
-                screen.setAlphaF(a);
-        }
+        mixStepColors(colors, h, screens, a, color, screen);
         if (steady) {
             steadyMade = true;
             steadyColor = color;
@@ -138,6 +121,33 @@ void RandomColorEffect::internalUpdateLights()
             slot.screen = screen;
         }
         contributeNode(p, color, screen);
+    }
+}
+
+void RandomColorEffect::makeStepColors(quint32 step, ColorUtils::TintlockProfileID profile, bool screens,
+                                       StepColors &colors) const
+{
+    colors.current.setHsv16(m_hues[step], m_startSaturation, m_startValue, m_startAlpha, profile);
+    colors.next.setHsv16(m_hues[step + 1 < m_cycleCount ? step + 1 : 0], m_startSaturation, m_startValue,
+                         m_startAlpha, profile);
+    if (screens) {
+        colors.currentScreen = ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(colors.current));
+        colors.nextScreen = ZQColor(ZQColorPickerUtils::getScreenRepresentationColor(colors.next));
+    }
+}
+
+void RandomColorEffect::mixStepColors(const StepColors &colors, double fade, bool screens, double alpha,
+                                      ZQColor &color, QColor &screen) const
+{
+    color = ZQColor::blend(colors.current, colors.next, 1 - fade);
+    if (screens) {
+        const ZQColor mixed = ZQColor::blend(colors.currentScreen, colors.nextScreen, 1 - fade);
+        screen = ZQColorPickerUtils::getScreenRepresentationColor(mixed);
+    }
+    if (m_transparency > 0) {
+        color.setAlphaF(alpha);
+        if (screens)
+            screen.setAlphaF(alpha);
     }
 }
 

@@ -73,4 +73,17 @@ private:
     static constexpr quint32 FadingSlots = 1u << FadingBits;
     std::vector<Fading> m_fading;
     quint64 m_fadingFrame = 0;
+
+    // One step's colour and the next one's, with their screen colours.
+    struct StepColors
+    {
+        ZQColor current;
+        ZQColor next;
+        ZQColor currentScreen;
+        ZQColor nextScreen;
+    };
+    void makeStepColors(quint32 step, ColorUtils::TintlockProfileID profile, bool screens, StepColors &colors) const;
+    // The colour `fade` of the way back from the next step's to this one's.
+    void mixStepColors(const StepColors &colors, double fade, bool screens, double alpha, ZQColor &color,
+                       QColor &screen) const;
 };

@@ -338,6 +338,42 @@ QList<bool> NetworkManager::sendpackets(const QList<Datagram> &datagrams, Protoc
     }
 }
 
+NetworkManager::BatchPlan NetworkManager::planBatch(const QList<Datagram> &datagrams, const QString &selected,
+                                                   bool broadcasts)
+{
+    BatchPlan plan;
+    plan.writes.reserve(size_t(datagrams.size()));
+    // A frame goes to a few destinations many times: route each once.
+    QHash<QString, qsizetype> routeOf;
+    for (qsizetype i = 0; i < datagrams.size(); ++i) {
+        const QString &destination = datagrams.at(i).destination;
+        auto known = routeOf.constFind(destination);
+        if (known == routeOf.constEnd()) {
+            BatchPlan::Route made;
+            if (isBroadcastDestination(destination, selected)) {
+                made.broadcast = true;
+            } else if (addressInSubnet(destination)) {
+                made.address = destination.toLatin1();
+                made.host = SocketSupport::addressFromBytes(made.address);
+            }
+            plan.routes.push_back(std::move(made));
+            known = routeOf.insert(destination, qsizetype(plan.routes.size() - 1));
+        }
+        const BatchPlan::Route &route = plan.routes[size_t(*known)];
+        if (route.broadcast) {
+            if (!broadcasts)
+                continue;
+            plan.anyBroadcast = true;
+        } else if (route.address.isNull()) {
+            continue;
+        } else if (route.host.protocol() != QAbstractSocket::IPv4Protocol) {
+            plan.allIPv4 = false;
+        }
+        plan.writes.push_back({i, *known});
+    }
+    return plan;
+}
+
 template <typename Socket, typename Unicast, typename Broadcast>
 QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, const QList<Datagram> &datagrams,
                                       bool broadcasts, Unicast unicast, Broadcast broadcast, quint16 directPort)
@@ -354,50 +390,9 @@ QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, cons
         return results;
 
     // Routed here, written in the given order.
-    struct Route
-    {
-        bool broadcast = false;
-        QByteArray address; // null: refused
-        QHostAddress host;
-    };
-    struct Write
-    {
-        qsizetype index;
-        qsizetype route;
-    };
-    std::vector<Write> writes;
-    writes.reserve(size_t(datagrams.size()));
-    // A frame goes to a few destinations many times: route each once.
-    std::vector<Route> routes;
-    QHash<QString, qsizetype> routeOf;
-    bool anyBroadcast = false;
-    bool allIPv4 = true;
-    for (qsizetype i = 0; i < datagrams.size(); ++i) {
-        const QString &destination = datagrams.at(i).destination;
-        auto known = routeOf.constFind(destination);
-        if (known == routeOf.constEnd()) {
-            Route made;
-            if (isBroadcastDestination(destination, selected)) {
-                made.broadcast = true;
-            } else if (addressInSubnet(destination)) {
-                made.address = destination.toLatin1();
-                made.host = SocketSupport::addressFromBytes(made.address);
-            }
-            routes.push_back(std::move(made));
-            known = routeOf.insert(destination, qsizetype(routes.size() - 1));
-        }
-        const Route &route = routes[size_t(*known)];
-        if (route.broadcast) {
-            if (!broadcasts)
-                continue;
-            anyBroadcast = true;
-        } else if (route.address.isNull()) {
-            continue;
-        } else if (route.host.protocol() != QAbstractSocket::IPv4Protocol) {
-            allIPv4 = false;
-        }
-        writes.push_back({i, *known});
-    }
+    const BatchPlan plan = planBatch(datagrams, selected, broadcasts);
+    const auto &writes = plan.writes;
+    const auto &routes = plan.routes;
     if (writes.empty())
         return results;
 
@@ -405,9 +400,9 @@ QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, cons
     std::vector<BoundUdpSocket::Unicast> batch;
     if constexpr (std::is_base_of_v<BoundUdpSocket, Socket>) {
         // Unicasts only: the whole batch in a few system calls.
-        if (directPort != 0 && !anyBroadcast && allIPv4) {
+        if (directPort != 0 && !plan.anyBroadcast && plan.allIPv4) {
             batch.reserve(writes.size());
-            for (const Write &write : writes)
+            for (const BatchPlan::Write &write : writes)
                 batch.push_back({routes[size_t(write.route)].host.toIPv4Address(), &datagrams.at(write.index).bytes});
         }
     }
@@ -425,9 +420,9 @@ QList<bool> NetworkManager::sendBatch(const QMap<QString, Socket *> &table, cons
                 }
             }
         }
-        for (const Write &write : writes) {
+        for (const BatchPlan::Write &write : writes) {
             const QByteArray &bytes = datagrams.at(write.index).bytes;
-            const Route &route = routes[size_t(write.route)];
+            const BatchPlan::Route &route = routes[size_t(write.route)];
             written[write.index] =
                 route.broadcast ? broadcast(socket, bytes) : unicast(socket, route.address, route.host, bytes);
         }

@@ -4,6 +4,7 @@
 #include "network/Protocol.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -15,6 +16,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <vector>
 
 class AnswerChain;
 class QThread;
@@ -108,6 +110,27 @@ private:
 
     template <typename Socket>
     Socket *selectedSocket(const QMap<QString, Socket *> &table) const;
+    // A batch routed: each destination once, then the datagrams to write in
+    // their order, each with its destination's route.
+    struct BatchPlan
+    {
+        struct Route
+        {
+            bool broadcast = false;
+            QByteArray address; // null: refused
+            QHostAddress host;
+        };
+        struct Write
+        {
+            qsizetype index;
+            qsizetype route;
+        };
+        std::vector<Route> routes;
+        std::vector<Write> writes;
+        bool anyBroadcast = false;
+        bool allIPv4 = true;
+    };
+    BatchPlan planBatch(const QList<Datagram> &datagrams, const QString &selected, bool broadcasts);
     // `directPort` other than 0: a batch of IPv4 unicasts to that port goes
     // out on the socket's thread in as few system calls as it allows.
     template <typename Socket, typename Unicast, typename Broadcast>
