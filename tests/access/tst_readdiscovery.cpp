@@ -409,14 +409,23 @@ void tst_ReadDiscovery::lightsOnlyFromTheAskedSupply()
     QVERIFY(answered != 0);
     QVERIFY(QTest::qWaitFor([&] { return lightRows(lights, answered).size() >= 2; }, 5000));
 
-    // Every row answers the second request, from the supply asked.
+    // Every row of this case's requests answers the second one, from the
+    // supply asked; a late row of an earlier case's request is passed over.
+    const auto ours = [&](const QList<QVariant> &row) {
+        const quint32 number = row.at(0).toUInt();
+        return number == misled || number == answered;
+    };
     for (const QList<QVariant> &row : std::as_const(lights)) {
+        if (!ours(row))
+            continue;
         QCOMPARE(row.at(0).toUInt(), answered);
         QCOMPARE(row.at(1).toString(), supply);
     }
     QVERIFY(rowsFor(complete, misled).isEmpty());
-    for (const QList<QVariant> &row : std::as_const(complete))
-        QCOMPARE(row.at(0).toUInt(), answered);
+    for (const QList<QVariant> &row : std::as_const(complete)) {
+        if (ours(row))
+            QCOMPARE(row.at(0).toUInt(), answered);
+    }
 }
 
 void tst_ReadDiscovery::priorityFrameOnlyBeforeItsRequests()
