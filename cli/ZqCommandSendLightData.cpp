@@ -4,14 +4,25 @@
 
 #include "network/VexaLightDataInterface.h"
 
-QByteArray ZqCommandSendLightData::buildFrame(const QString &frame)
+QByteArray ZqCommandSendLightData::buildFrame(const QString &frame, QString *badPiece)
 {
     QString text = frame;
     text.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     QByteArray data;
-    const QStringList pieces = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
-    for (const QString &piece : pieces)
-        data.append(static_cast<char>(ZqDataParser::parseUnsigned(piece) & 0xFFu));
+    // No pieces at all is the all-zero frame; any piece given must be a byte.
+    if (!text.trimmed().isEmpty()) {
+        const QStringList pieces = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        for (const QString &piece : pieces) {
+            bool ok = false;
+            const quint32 value = ZqDataParser::parseUnsigned(piece, &ok);
+            if (!ok || piece.trimmed().isEmpty() || value > 0xFFu) {
+                if (badPiece)
+                    *badPiece = piece.trimmed();
+                return QByteArray();
+            }
+            data.append(static_cast<char>(value));
+        }
+    }
     if (data.size() < DMX_FRAME_SIZE)
         data.append(QByteArray(DMX_FRAME_SIZE - data.size(), '\0'));
     return data;
@@ -19,10 +30,18 @@ QByteArray ZqCommandSendLightData::buildFrame(const QString &frame)
 
 bool ZqCommandSendLightData::validate()
 {
-    if (!m_command.target.ipAddress.isEmpty() && !buildFrame(m_command.options.frame).isEmpty())
-        return true;
-    logRefusal(QStringLiteral("accepts following options: --ipAddress, --frame."));
-    return false;
+    if (m_command.target.ipAddress.isEmpty()) {
+        logRefusal(QStringLiteral("accepts following options: --ipAddress, --frame."));
+        return false;
+    }
+    QString badPiece;
+    if (buildFrame(m_command.options.frame, &badPiece).isEmpty()) {
+        logRefusal(tr("cannot send the channel value \"%1\": a channel value is a number of 0 to 255 (decimal, "
+                      "0x hexadecimal or 0 octal); nothing was sent.")
+                       .arg(badPiece));
+        return false;
+    }
+    return true;
 }
 
 bool ZqCommandSendLightData::run()

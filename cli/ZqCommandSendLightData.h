@@ -20,6 +20,8 @@ public:
     void onExecuteTimerNotify() override {}
 
     // The frame of --frame: one byte per comma-separated piece (brackets
-    // removed, low 8 bits), padded with zeros to at least 512 bytes.
-    static QByteArray buildFrame(const QString &frame);
+    // removed), padded with zeros to at least 512 bytes; no pieces give the
+    // all-zero frame. A piece that is not a number of 0 to 255 gives an empty
+    // array and, when asked, that piece in `badPiece`.
+    static QByteArray buildFrame(const QString &frame, QString *badPiece = nullptr);
 };

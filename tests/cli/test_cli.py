@@ -798,7 +798,7 @@ class ScanTests(CliTestCase):
 class LightDataAndMapTests(CliTestCase):
     def test_send_lightdata(self):
         since = self.sim.mark()
-        rc, _, err = self.run_cli("send-lightdata", "-i", SUPPLY_IP, "--frame", "[255, 0, 0x1FF, 010, 300]")
+        rc, _, err = self.run_cli("send-lightdata", "-i", SUPPLY_IP, "--frame", "[255, 0, 0xFF, 010, 0x2C]")
         self.assertEqual(rc, 0, err)
         self.assertIn('Command "send-lightdata" finished successfully.', err)
         sent = self.sim.received(since, type=MSG_PORT_OUT, dst=SUPPLY_IP)
@@ -815,6 +815,22 @@ class LightDataAndMapTests(CliTestCase):
             0x10, 0x00,               # flags 0x0010
             0x00, 0x02,               # length 512
             0x00, 0x00]))             # start code 0
+
+    def test_send_lightdata_refuses_pieces_that_are_no_channel_value(self):
+        for frame in ("[1,2,300]", "hello", "[1, 0x100]", "[1,,3]", "[-1]"):
+            with self.subTest(frame=frame):
+                since = self.sim.mark()
+                result = self.run_cli("send-lightdata", "-i", SUPPLY_IP, "--frame", frame)
+                self.assertRefused(result, 'Command "send-lightdata" cannot send the channel value')
+                self.assertEqual(result[0], 2)
+                self.assertNotIn("finished successfully.", result[2])
+                self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
+        # No pieces at all is the all-zero frame.
+        since = self.sim.mark()
+        rc, _, err = self.run_cli("send-lightdata", "-i", SUPPLY_IP, "--frame", "[]")
+        self.assertEqual(rc, 0, err)
+        sent = self.sim.received(since, type=MSG_PORT_OUT, dst=SUPPLY_IP)
+        self.assertEqual([bytes.fromhex(p["data"])[-512:] for p in sent], [bytes(512)])
 
     def test_load_map(self):
         map_text = ("<map><version>2</version>"

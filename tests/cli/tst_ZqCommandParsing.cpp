@@ -74,7 +74,15 @@ void tst_ZqCommandParsing::lightDataFrame_data()
     QTest::newRow("brackets") << "[255, 0, 128]" << QByteArray::fromHex("ff0080") << 512;
     QTest::newRow("no brackets") << "255,0,128" << QByteArray::fromHex("ff0080") << 512;
     QTest::newRow("empty") << "" << QByteArray(1, '\0') << 512;
-    QTest::newRow("bases and wrap") << "0x1FF,010,300" << QByteArray::fromHex("ff082c") << 512;
+    QTest::newRow("empty brackets") << "[ ]" << QByteArray(1, '\0') << 512;
+    QTest::newRow("bases") << "0xFF,010,0x2c" << QByteArray::fromHex("ff082c") << 512;
+    // A piece that is no byte refuses the whole frame.
+    QTest::newRow("over 255") << "[1,2,300]" << QByteArray() << 0;
+    QTest::newRow("over 255 in hexadecimal") << "0x1FF" << QByteArray() << 0;
+    QTest::newRow("a word") << "hello" << QByteArray() << 0;
+    QTest::newRow("negative") << "[1,-1]" << QByteArray() << 0;
+    QTest::newRow("empty piece") << "[1,,3]" << QByteArray() << 0;
+    QTest::newRow("bad octal") << "09" << QByteArray() << 0;
     QString long513 = QStringLiteral("1");
     for (int i = 1; i < 513; ++i)
         long513 += QStringLiteral(",1");
