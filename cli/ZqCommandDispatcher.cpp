@@ -229,7 +229,7 @@ void ZqCommandDispatcher::commandFinished(QString id, int exitStatus)
         m_commandExitStatus = exitStatus;
         if (!m_restClient || !m_restClient->isBusy()) {
             m_pendingPublishes.clear();
-            endProcess(m_publishFailed ? EXIT_PUBLISH_FAILED : exitStatus);
+            endProcess(runStatus());
         }
         return;
     }
@@ -242,13 +242,21 @@ void ZqCommandDispatcher::onRestPublishEnd(QString ts)
 {
     m_pendingPublishes.remove(ts);
     if (!m_args.interactive && m_pendingPublishes.isEmpty() && m_runningWorkers.isEmpty())
-        endProcess(m_publishFailed ? EXIT_PUBLISH_FAILED : m_commandExitStatus);
+        endProcess(runStatus());
 }
 
 void ZqCommandDispatcher::onRestPublishFailed(QString ts)
 {
     m_publishFailed = true;
     onRestPublishEnd(ts);
+}
+
+int ZqCommandDispatcher::runStatus() const
+{
+    // A failed command outranks a failed publish of what it printed.
+    if (m_commandExitStatus != ZqCommandAbstract::EXIT_OK)
+        return m_commandExitStatus;
+    return m_publishFailed ? EXIT_PUBLISH_FAILED : ZqCommandAbstract::EXIT_OK;
 }
 
 void ZqCommandDispatcher::endProcess(int status)

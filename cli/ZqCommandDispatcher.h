@@ -68,6 +68,7 @@ public slots:
 private:
     static QString labelOf(const zq_command_t &command);
     static QString targetText(const zq_command_t &command);
+    int runStatus() const;
     void endProcess(int status);
 
     const QString m_prefix = QStringLiteral("ZqCommandDispatcher:: ");

@@ -40,6 +40,7 @@ void ZqCommandExecutor::run()
         return; // the command has already ended inside run()
     m_active = false;
     disconnect(m_commandObject.get(), nullptr, this, nullptr);
+    m_commandObject->markOperationFailed();
     m_commandObject->cleanup();
     emit finished(m_id, m_commandObject->exitStatus());
 }

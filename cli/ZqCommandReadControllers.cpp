@@ -54,22 +54,19 @@ void ZqCommandReadControllers::onBearerToken()
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply) {
-        emit finished();
+        failAndFinish();
         return;
     }
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
         qWarning().noquote() << "[ERROR] Read controller failed to get access bearer token";
-        emit finished();
+        failAndFinish();
         return;
     }
-    if (reply->bytesAvailable() <= 0) {
-        emit finished();
-        return;
-    }
-    const QString token = ZqAssetService::tokenFromBody(reply->readAll());
+    const QString token = reply->bytesAvailable() > 0 ? ZqAssetService::tokenFromBody(reply->readAll()) : QString();
     if (token.isEmpty()) {
-        emit finished();
+        qWarning().noquote() << "[ERROR] Read controller got no access bearer token";
+        failAndFinish();
         return;
     }
     m_token = token;
@@ -79,11 +76,18 @@ void ZqCommandReadControllers::onBearerToken()
     connect(device, &QNetworkReply::finished, this, &ZqCommandReadControllers::onDeviceResponse);
 }
 
+void ZqCommandReadControllers::failAndFinish()
+{
+    markOperationFailed();
+    emit finished();
+}
+
 void ZqCommandReadControllers::onDeviceResponse()
 {
     if (auto *reply = qobject_cast<QNetworkReply *>(sender())) {
         if (reply->error() != QNetworkReply::NoError) {
             qWarning().noquote() << "[ERROR] Read controller failed to get device";
+            markOperationFailed();
         } else if (reply->bytesAvailable() > 0) {
             emit publish(QString::fromUtf8(reply->readAll()));
         }

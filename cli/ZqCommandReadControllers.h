@@ -33,6 +33,8 @@ public slots:
     void onBearerToken();
 
 private:
+    void failAndFinish();
+
     QString m_token;
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };

@@ -103,10 +103,10 @@ class ControllerTestCase(unittest.TestCase):
         cls.peers.append(peer)
         return peer
 
-    def run_cli(self, *args, timeout=90):
+    def run_cli(self, *args, timeout=90, config=None):
         environment = dict(os.environ)
         environment["VEXA_TIME_SCALE"] = "0.2"
-        environment["XDG_CONFIG_HOME"] = self.config.name
+        environment["XDG_CONFIG_HOME"] = config or self.config.name
         done = subprocess.run([CLI, "--nic", LOCAL_IP] + list(args), capture_output=True, text=True,
                               env=environment, timeout=timeout)
         return done.returncode, done.stdout, done.stderr
@@ -242,19 +242,25 @@ class ReadControllerTests(ControllerTestCase):
                     self.assertNotIn(secret, err)
 
     def test_failures_print_no_result(self):
-        cases = [
-            ("unknown controller", {}, "[ERROR] Read controller failed to get device"),
-            ("token refused", {("/auth/oauth/token", 1): 500},
-             "[ERROR] Read controller failed to get access bearer token"),
-        ]
-        for name, faults, message in cases:
-            with self.subTest(name):
-                self.service.reset()
-                self.service.faults = faults
-                rc, out, err = self.run_cli("read-controller", "-i", NAMED_IP, "-s", "PH-9999")
-                self.assertEqual(rc, 0, err)
-                self.assertEqual(out, "")
-                self.assertIn(message, err)
+        with tempfile.TemporaryDirectory() as empty:
+            cases = [
+                ("unknown controller", "read-controller", (), {}, None,
+                 "[ERROR] Read controller failed to get device"),
+                ("token refused", "ping-controller", (), {("/auth/oauth/token", 1): 500}, None,
+                 "[ERROR] Read controller failed to get access bearer token"),
+                ("no credentials", "read-controller", (), {}, empty,
+                 "[ERROR] The asset service client id or secret is not set."),
+                ("no credentials, publishing", "ping-controller", ("--enableRestPublish",), {}, empty,
+                 'Command "ping-controller" failed.'),
+            ]
+            for name, word, extra, faults, config, message in cases:
+                with self.subTest(name):
+                    self.service.reset()
+                    self.service.faults = faults
+                    rc, out, err = self.run_cli(*extra, word, "-i", NAMED_IP, "-s", "PH-9999", config=config)
+                    self.assertEqual(rc, 4, err)     # the command's own operation failed
+                    self.assertEqual(out, "")
+                    self.assertIn(message, err)
 
     def test_address_and_serial_are_required(self):
         for args in (("-i", NAMED_IP), ("-s", "PH-0002")):
