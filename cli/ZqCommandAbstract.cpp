@@ -197,6 +197,11 @@ bool ZqCommandAbstract::checkArgumentForms() const
         logRefusal(tr("cannot print the format \"%1\": the formats are json and csv; nothing was sent.").arg(format));
         return false;
     }
+    const QString &translate = m_command.options.translate;
+    if ((use & USES_TRANSLATE) && !translate.isEmpty() && !ZqDataParser::isTranslateWord(translate)) {
+        logRefusal(tr("cannot use --translate \"%1\": it is on or off; nothing was sent.").arg(translate));
+        return false;
+    }
     return true;
 }
 

@@ -14,7 +14,7 @@ public:
 
     Q_INVOKABLE ZqCommandDiscoverSupplies() = default;
 
-    int argumentUse() const override { return USES_ADDRESS | USES_FORMAT; }
+    int argumentUse() const override { return USES_ADDRESS | USES_FORMAT | USES_TRANSLATE; }
 
     bool validate() override;
     bool run() override;

@@ -11,6 +11,8 @@ class ZqCommandGetOpcode : public ZqCommandAbstract
 public:
     Q_INVOKABLE ZqCommandGetOpcode() = default;
 
+    int argumentUse() const override { return USES_ADDRESS | USES_DEVICE_SERIAL | USES_FORMAT | USES_TRANSLATE; }
+
     bool validate() override;
     bool run() override;
     void onCleanup() override;

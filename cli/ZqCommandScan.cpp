@@ -7,12 +7,14 @@
 #include "access/ScanEngineV2.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyCatalogueConstants.h"
+#include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
 #include "access/VexaReadInterface.h"
 #include "network/TavixInterface.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QSet>
 
 // The scan engine's line per packet and device (tens of thousands in a large
 // scan): shown with QT_LOGGING_RULES="vexacli.scan.debug=true".
@@ -45,6 +47,26 @@ zq_device_property_t gatewayKey(const QString &name, const QString &value)
 
 ZqCommandScan::ZqCommandScan() = default;
 ZqCommandScan::~ZqCommandScan() = default;
+
+bool ZqCommandScan::validate()
+{
+    QSet<QString> known;
+    for (const QString &token : m_propertyMapper->getPropertyEntries()) {
+        const QList<QString> categories =
+            m_propertyMapper->getPropertyValueCategory(m_propertyMapper->getPropertyName(token));
+        known.unite(QSet<QString>(categories.cbegin(), categories.cend()));
+    }
+    for (const QString &category : m_command.options.categories) {
+        if (category.isEmpty() || known.contains(category))
+            continue;
+        QStringList names = known.values();
+        names.sort();
+        logRefusal(tr("has no category \"%1\": the categories are %2; nothing was sent.")
+                       .arg(category, names.join(QStringLiteral(", "))));
+        return false;
+    }
+    return true;
+}
 
 bool ZqCommandScan::run()
 {

@@ -25,7 +25,9 @@ public:
     Q_INVOKABLE ZqCommandScan();
     ~ZqCommandScan() override;
 
-    bool validate() override { return true; }
+    // Refuses a --category name that no property of the catalogue carries
+    // (an empty name selects every property).
+    bool validate() override;
     bool run() override;
     void onCleanup() override;
     void onExecuteTimerNotify() override;

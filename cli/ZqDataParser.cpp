@@ -226,6 +226,12 @@ bool ZqDataParser::isFormatWord(const QString &text)
     return text == QLatin1String("json") || text == STR_OUTPUT_OPTION_CSV;
 }
 
+bool ZqDataParser::isTranslateWord(const QString &text)
+{
+    return text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
+}
+
 bool ZqDataParser::constantTimeEquals(const QString &a, const QString &b)
 {
     const QByteArray left = a.toUtf8();
@@ -266,14 +272,16 @@ const char *const EXIT_STATUS_HELP =
     "  0  the command ran and printed its records (an OFFLINE record is data)\n"
     "  1  not exactly one command word, a word that is no command word, an unknown\n"
     "     option, or no network interface\n"
-    "  2  the command refused its arguments (an \"[ERROR] \" line names the reason),\n"
-    "     among them a malformed device address or serial number and a --format\n"
-    "     other than json or csv\n"
+    "  2  the command refused its arguments before sending anything (an \"[ERROR] \"\n"
+    "     line names the reason), among them a malformed device address or serial\n"
+    "     number, a --format other than json or csv, a value that cannot be converted\n"
+    "     or names nothing (--frame, --category, --translate, a set value)\n"
     "  3  the records could not be published to the asset service\n"
-    "  4  the command's own operation failed: a write not confirmed, a firmware update\n"
-    "     that failed, a set-opcode write that could not be sent, a supply that does\n"
-    "     not answer discover-lights, a scanned device whose reads failed, a map file\n"
-    "     not readable\n";
+    "  4  the command's own operation failed: a request that could not be sent, a\n"
+    "     write not confirmed, a firmware update that failed, a set-opcode write that\n"
+    "     could not be sent, a supply that does not answer discover-lights, a scanned\n"
+    "     device whose reads failed, a controller read that failed, a map file not\n"
+    "     readable\n";
 
 [[noreturn]] void showHelp(const QCommandLineParser &parser, int status)
 {

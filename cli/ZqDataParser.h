@@ -73,6 +73,8 @@ public:
     static bool isSerialText(const QString &text);
     static bool isSerialListText(const QString &text);
     static bool isFormatWord(const QString &text);
+    // The --translate words "on" and "off", in any letter case.
+    static bool isTranslateWord(const QString &text);
 
     // Compares two texts in time that depends only on their lengths.
     static bool constantTimeEquals(const QString &a, const QString &b);

@@ -189,6 +189,13 @@ class CommandLineTests(CliTestCase):
             ("format", ("discover-supplies", "--format", "xml"), 'Command "discover-supplies" cannot print the format "xml"'),
             ("format in capitals", ("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "--format", "CSV"),
              'Command "ping" cannot print the format "CSV"'),
+            ("category", ("scan", "--all", "--category", "bogus"), 'Command "scan" has no category "bogus"'),
+            ("category in a list", ("read-supplies", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "--category",
+                                    "address,Settings"), 'Command "read-supplies" has no category "Settings"'),
+            ("translate", ("discover-supplies", "--translate", "maybe"),
+             'Command "discover-supplies" cannot use --translate "maybe"'),
+            ("translate of get-opcode", ("get-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-o", "45",
+                                         "--translate", "yes"), 'Command "get-opcode" cannot use --translate "yes"'),
         ]
         for name, args, message in cases:
             with self.subTest(name):
