@@ -32,7 +32,14 @@ bool ZqCommandSet::isValueConvertible(const QString &token) const
         return ZQUtilities::isValidUnicastIPv4(value);
     bool ok = false;
     m_propertyMapper->toTokenDeviceFormat(token, value, &ok);
-    return ok;
+    if (!ok)
+        return false;
+    // A model that lists its own choices takes only those.
+    const quint64 serialNumber = ZQUtilities::serialNumberToInt(m_command.target.serialNumber);
+    if (m_deviceDictionary->getType(serialNumber, token) != QLatin1String("List"))
+        return true;
+    const QList<QString> labels = m_deviceDictionary->getValidValues(serialNumber, token).keys();
+    return labels.contains(value.trimmed(), Qt::CaseInsensitive);
 }
 
 bool ZqCommandSet::validate()

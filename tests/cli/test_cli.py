@@ -579,6 +579,31 @@ class SetConfirmationTests(CliTestCase):
                 self.assertEqual(result[0], 2)
                 self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
 
+    def test_listed_values_are_what_set_takes(self):
+        # The fixture lists its own choices of the catalogue's lists.
+        for name, value in (("Dimming Curve", "Square Law"), ("DMX Mode", "Vexa")):
+            with self.subTest(name=name):
+                rc, out, err = self.run_cli("get", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", name)
+                self.assertEqual(rc, 0, err)
+                prop = json_records(out)[0]["properties"][0]
+                self.assertEqual((prop["value"], prop["type"]), (value, "List"))
+                self.assertIn(value, [key for entry in prop["validValues"] for key in entry])
+        self.addCleanup(self.run_cli, "set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "Dimming Curve",
+                        "-v", "Square Law")
+        for asked in ("Inverse Square Law", "linear"):
+            with self.subTest(asked=asked):
+                rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "Dimming Curve",
+                                            "-v", asked, timeout=30)
+                self.assertEqual(rc, 0, err)
+                record = json_records(out)[0]
+                self.assertEqual(props(record)["Dimming Curve"].lower(), asked.lower())
+                self.assertEqual(record["statusDescription"], "ONLINE")
+        # A choice of the catalogue that this model does not list is refused.
+        since = self.sim.mark()
+        self.assertRefused(self.run_cli("set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "Dimming Curve",
+                                        "-v", "S-Curve"), 'Command "set" cannot convert the value "S-Curve"')
+        self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
+
     def test_node_address_range_is_shown_and_checked_as_typed(self):
         self.restore_fixture_address()
         rc, out, err = self.run_cli("get", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address")

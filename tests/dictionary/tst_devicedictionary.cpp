@@ -86,6 +86,7 @@ private slots:
 
     void shippedModels();
     void shippedTokensAreCatalogued();
+    void shippedValueListsAreCatalogueChoices();
 
 private:
     QTemporaryDir m_dir;
@@ -627,6 +628,38 @@ void tst_DeviceDictionary::shippedTokensAreCatalogued()
             QVERIFY2(catalogue->isTokenSupported(token), qPrintable(model.getDeviceName() + ": " + token));
     }
     QVERIFY(files >= 13);
+}
+
+// A model's own value list names choices of the catalogue's list for that
+// token, label and stored number alike: a value read, listed and written goes
+// through the one table.
+void tst_DeviceDictionary::shippedValueListsAreCatalogueChoices()
+{
+    const PropertyMapper *catalogue = PropertyMapper::getInstance();
+    QDirIterator it(DEVICE_CONFIG_FOLDER, {DEVICE_CONFIG_FILTER}, QDir::Files);
+    int lists = 0;
+    while (it.hasNext()) {
+        const DeviceEntry model(it.next());
+        for (const QString &token : model.getDeviceTokenNames()) {
+            const QHash<QString, QString> own = model.getValuesForToken(token);
+            const QString where = model.getDeviceName() + ": " + token;
+            if (own.isEmpty())
+                continue;
+            if (model.getTypeForToken(token) == QLatin1String("Range")) {
+                QVERIFY2(catalogue->getTokenValueType(token) == QLatin1String("Range"), qPrintable(where));
+                continue;
+            }
+            ++lists;
+            QCOMPARE(catalogue->getTokenValueType(token), QStringLiteral("List"));
+            const QHash<QString, QString> choices = catalogue->getTokenValues(token);
+            for (auto pair = own.cbegin(); pair != own.cend(); ++pair) {
+                QVERIFY2(choices.value(pair.key()) == pair.value(),
+                         qPrintable(where + " " + pair.key() + "=" + pair.value()));
+                QCOMPARE(catalogue->toTokenUserFormat(token, pair.value()), pair.key());
+            }
+        }
+    }
+    QVERIFY(lists >= 20);
 }
 
 QTEST_GUILESS_MAIN(tst_DeviceDictionary)
