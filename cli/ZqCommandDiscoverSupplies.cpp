@@ -4,6 +4,8 @@
 #include "ZqDataParser.h"
 
 #include "access/VexaReadInterface.h"
+#include "dictionary/FirmwareVersionText.h"
+#include "dictionary/ZQUtilities.h"
 
 #include <QRegularExpression>
 
@@ -51,7 +53,8 @@ void ZqCommandDiscoverSupplies::onExecuteTimerNotify()
 }
 
 QList<zq_device_property_t> ZqCommandDiscoverSupplies::versionProperties(const QString &versionString,
-                                                                         const QString &translate)
+                                                                         const QString &translate,
+                                                                         bool versionWords)
 {
     QList<zq_device_property_t> properties;
     if (translate.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
@@ -60,7 +63,7 @@ QList<zq_device_property_t> ZqCommandDiscoverSupplies::versionProperties(const Q
     }
     static const QRegularExpression lineBreaks(QStringLiteral("[\t\r\n]+"));
     static const QRegularExpression separator(QStringLiteral(" *.: *"));
-    QString text = versionString;
+    QString text = versionWords ? FirmwareVersionText::withDottedVersionLines(versionString) : versionString;
     text.replace(lineBreaks, QStringLiteral(" "));
     const QStringList parts = text.simplified().split(separator, Qt::SkipEmptyParts);
     if (parts.size() > 0)
@@ -95,7 +98,9 @@ void ZqCommandDiscoverSupplies::handleDiscoverReply(quint32 sequenceNumber, QStr
     device.properties.append(label(QStringLiteral("mac"), macAddress));
     device.properties.append(label(QStringLiteral("vexa-version"), vexaVersion));
     device.properties.append(label(QStringLiteral("universe"), universe));
-    device.properties += versionProperties(versionString, m_command.options.translate);
+    const bool versionWords = FirmwareVersionText::usesVersionWords(*m_deviceDictionary,
+                                                                    ZQUtilities::serialNumberToInt(serialNumber));
+    device.properties += versionProperties(versionString, m_command.options.translate, versionWords);
     ZqAlertEngine::setOnline(&device);
     ZqAlertEngine::validate(&device);
     emit publish(format(device));

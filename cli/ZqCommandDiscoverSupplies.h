@@ -21,8 +21,11 @@ public:
     void onCleanup() override;
     void onExecuteTimerNotify() override;
 
-    // The properties made from a discovery reply's version text.
-    static QList<zq_device_property_t> versionProperties(const QString &versionString, const QString &translate);
+    // The properties made from a discovery reply's version text; with
+    // `versionWords` (a device that reports version words) its firmware
+    // line's number is shown dotted.
+    static QList<zq_device_property_t> versionProperties(const QString &versionString, const QString &translate,
+                                                         bool versionWords = false);
 
 public slots:
     void handleDiscoverReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,

@@ -4,6 +4,7 @@
 #include "MapModel.h"
 #include "dictionary/CheckedSave.h"
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/FirmwareVersionText.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
 
@@ -156,7 +157,10 @@ QString DataSupply::getFirmwareVersion() const
     if (m_properties.contains(kSftVersion))
         return m_properties.value(kSftVersion);
     static const QRegularExpression separator(QStringLiteral(".[:]"));
-    const QStringList pieces = m_versionString.simplified().split(separator, Qt::SkipEmptyParts);
+    QString versionText = m_versionString;
+    if (m_dictionary && FirmwareVersionText::usesVersionWords(*m_dictionary, m_serialNumber))
+        versionText = FirmwareVersionText::withDottedVersionLines(versionText);
+    const QStringList pieces = versionText.simplified().split(separator, Qt::SkipEmptyParts);
     if (pieces.size() < 3)
         return QString();
     QString text = pieces.at(2);

@@ -1,6 +1,7 @@
 #include "access/ReadReplyFormat.h"
 
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/FirmwareVersionText.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
 
@@ -66,6 +67,9 @@ QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNu
             fileNumber == 0 ? QStringLiteral("XXXXXX") : QStringLiteral("%1").arg(fileNumber, 6, 10, QLatin1Char('0'));
         value = QStringLiteral("SFT-%1-00 V%2").arg(number, value);
     }
+    const bool versionProperty = name == QLatin1String("Firmware Version") || name == QLatin1String("Bootloader Version");
+    if (versionProperty && FirmwareVersionText::usesVersionWords(*m_deviceDictionary, serial))
+        value = FirmwareVersionText::dotted(value);
     reply->name = name;
     reply->value = value;
     return further;

@@ -407,6 +407,14 @@ class PropertyTests(CliTestCase):
         self.assertEqual((prop["name"], prop["value"], prop["type"]), ("DMX Address", "12", "Range"))
         self.assertEqual(prop["validValues"], [{"max": "512"}, {"min": "1"}])
 
+    def test_supply_versions_are_dotted(self):
+        # The supply holds the version words 0x020107 and 0x010002.
+        for name, value in (("Firmware Version", "2.1.7"), ("Bootloader Version", "1.0.2")):
+            with self.subTest(name=name):
+                rc, out, err = self.run_cli("get", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", name)
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(props(json_records(out)[0]), {name: value})
+
     def test_get_fixture_property_csv(self):
         rc, out, _ = self.run_cli("get", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address",
                                   "--format", "csv")

@@ -21,7 +21,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simclient import Simulator  # noqa: E402
+from simclient import Simulator, json_records  # noqa: E402
 
 CLI = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 
@@ -266,6 +266,14 @@ class FirmwareUpdateTests(unittest.TestCase):
         self.assertTrue(state["complete"])
         self.assertEqual(bytes.fromhex(state["file"]).decode("latin-1"), text)   # sent as stored
         self.assertTrue(state["version_text"].endswith("V%d\r\n" % NODE_VERSION), state["version_text"])
+        # The restarted node's version word is shown as major.minor.patch.
+        command, environment = self.command()
+        done = subprocess.run([CLI, "discover-supplies", "-i", NODE_IP, "--nic", LOCAL_IP], capture_output=True,
+                              text=True, env=environment, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        values = [p["value"] for r in json_records(done.stdout) for p in r.get("properties", [])]
+        self.assertTrue(any(v.endswith(" V2.1.7") for v in values), values)
+        self.assertFalse(any(str(NODE_VERSION) in v for v in values), values)
 
     def test_pathway2_fixture(self):
         path = self.write("p2.bin", bytes((i * 7 + 3) & 0xFF for i in range(200)))

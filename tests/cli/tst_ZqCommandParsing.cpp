@@ -104,33 +104,48 @@ void tst_ZqCommandParsing::versionProperties_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("translate");
+    QTest::addColumn<bool>("versionWords");
     QTest::addColumn<QStringList>("expected"); // name, value, ...
-    QTest::newRow("four parts") << "Orvane :PDS-150e :2.1 :7"
-                                << "" << QStringList{"manufacturer", "Orvane",           "type",
-                                                     "PDS-150e",     "firmware-version", "2.1 V7"};
+    QTest::newRow("four parts") << "Orvane :PDS-150e :2.1 :7" << "" << true
+                                << QStringList{"manufacturer", "Orvane", "type", "PDS-150e", "firmware-version",
+                                               "2.1 V7"};
     QTest::newRow("blanks around colons")
         << "Orvane  :  PDS  :  2.1"
-        << "on" << QStringList{"manufacturer", "Orvane", "type", "PDS", "firmware-version", "2.1"};
+        << "on" << false << QStringList{"manufacturer", "Orvane", "type", "PDS", "firmware-version", "2.1"};
     QTest::newRow("line breaks") << "Orvane\r\n:PDS\t:2.1"
-                                 << ""
+                                 << "" << false
                                  << QStringList{"manufacturer", "Orvane", "type", "PDS", "firmware-version", "2.1"};
     QTest::newRow("one part") << "Orvane"
-                              << "" << QStringList{"manufacturer", "Orvane"};
+                              << "" << false << QStringList{"manufacturer", "Orvane"};
     QTest::newRow("five parts") << "A :B :C :D :E"
-                                << "" << QStringList{"manufacturer", "A", "type", "B", "firmware-version", "C VD"};
+                                << "" << false
+                                << QStringList{"manufacturer", "A", "type", "B", "firmware-version", "C VD"};
     QTest::newRow("translate off") << "  Orvane :PDS\n :2.1 "
-                                   << "OFF" << QStringList{"device-string", "Orvane :PDS :2.1"};
+                                   << "OFF" << false << QStringList{"device-string", "Orvane :PDS :2.1"};
     QTest::newRow("translate Off") << "A :B"
-                                   << "Off" << QStringList{"device-string", "A :B"};
+                                   << "Off" << false << QStringList{"device-string", "A :B"};
+    // 131335 is the version word 0x020107, shown dotted only for a device
+    // that reports version words.
+    const QString node = QStringLiteral("M:Orvane\r\nD:Vexa Node 4\r\n#:SFT-000400\r\nV131335\r\n");
+    QTest::newRow("version word") << node << "" << true
+                                  << QStringList{"manufacturer", "Orvane", "type", "Vexa Node 4", "firmware-version",
+                                                 "SFT-000400 V2.1.7"};
+    QTest::newRow("no version words") << node << "" << false
+                                      << QStringList{"manufacturer", "Orvane", "type", "Vexa Node 4",
+                                                     "firmware-version", "SFT-000400 V131335"};
+    QTest::newRow("version word untranslated")
+        << node << "off" << true << QStringList{"device-string", "M:Orvane D:Vexa Node 4 #:SFT-000400 V131335"};
 }
 
 void tst_ZqCommandParsing::versionProperties()
 {
     QFETCH(QString, text);
     QFETCH(QString, translate);
+    QFETCH(bool, versionWords);
     QFETCH(QStringList, expected);
     QStringList actual;
-    for (const zq_device_property_t &property : ZqCommandDiscoverSupplies::versionProperties(text, translate)) {
+    for (const zq_device_property_t &property :
+         ZqCommandDiscoverSupplies::versionProperties(text, translate, versionWords)) {
         actual << property.name << property.value;
         QCOMPARE(property.access, 0);
         QVERIFY(property.type.isEmpty());

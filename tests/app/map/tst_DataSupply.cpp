@@ -304,21 +304,33 @@ void tst_DataSupply::macFromBytes()
 void tst_DataSupply::versionTexts_data()
 {
     QTest::addColumn<QString>("raw");
+    QTest::addColumn<quint64>("serial");
     QTest::addColumn<QString>("version");
-    QTest::newRow("four pieces") << "Orvane: PDS: 2.3.1: 77"
-                                 << " 2.3. V 77";
-    QTest::newRow("three pieces") << "Maker: Type: 1.0"
-                                  << " 1.0";
-    QTest::newRow("two pieces") << "Maker: Type"
-                                << "";
-    QTest::newRow("white space collapsed") << "  A:\n B:   C  D: E "
-                                           << " E";
+    const quint64 none = 0xFFFFFFFFu;
+    const quint64 node = 0x5A5103000001u; // Vexa Node 4: version words
+    const quint64 pds = 0x5A5101000001u;  // PDS-150e: version words
+    const QString nodeText = QStringLiteral("M:Orvane\r\nD:Vexa Node 4\r\n#:SFT-000400\r\nV131335\r\n");
+    QTest::newRow("four pieces") << "Orvane: PDS: 2.3.1: 77" << none << " 2.3. V 77";
+    QTest::newRow("three pieces") << "Maker: Type: 1.0" << none << " 1.0";
+    QTest::newRow("two pieces") << "Maker: Type" << none << "";
+    QTest::newRow("white space collapsed") << "  A:\n B:   C  D: E " << none << " E";
+    // 131335 is 0x020107: major 2, minor 1, patch 7.
+    QTest::newRow("version word of a node") << nodeText << node << "SFT-000400 V2.1.7";
+    QTest::newRow("version word of a supply") << "M:Orvane\r\nD:PDS-150e\r\n#:SFT-000150\r\nV:196871" << pds
+                                              << "SFT-000150  V3.1.7";
+    QTest::newRow("dotted version of a supply") << "M:Orvane\r\nD:PDS-150e\r\n#:SFT-000150\r\nV:3.1.7" << pds
+                                                << "SFT-000150  V3.1.7";
+    QTest::newRow("number below a version word") << "M:Orvane\r\nD:Vexa Node 4\r\n#:SFT-000400\r\nV0" << node
+                                                 << "SFT-000400 V0";
+    QTest::newRow("model without version words") << nodeText << none << "SFT-000400 V131335";
 }
 
 void tst_DataSupply::versionTexts()
 {
     QFETCH(QString, raw);
+    QFETCH(quint64, serial);
     DataSupply supply(DATASUPPLY_VEXA_IP, nullptr);
+    supply.setSerialNumber(serial);
     supply.setVersionString(raw);
     // Each colon goes together with the character before it.
     QTEST(supply.getFirmwareVersion(), "version");
