@@ -519,6 +519,15 @@ class SetConfirmationTests(CliTestCase):
     def restore_fixture_address(self):
         self.addCleanup(self.run_cli, "set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address", "-v", "10")
 
+    def set_fixture(self, name, value):
+        """Sets a property of the fixture; the value read back, confirmed."""
+        rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", name, "-v", value,
+                                    timeout=30)
+        self.assertEqual(rc, 0, err)
+        record = json_records(out)[0]
+        self.assertEqual(record["statusDescription"], "ONLINE")
+        return props(record)[name]
+
     def value_of(self, serial, name):
         rc, out, err = self.run_cli("get", "-i", SUPPLY_IP, "-s", serial, "-p", name)
         self.assertEqual(rc, 0, err)
@@ -600,12 +609,7 @@ class SetConfirmationTests(CliTestCase):
                         "-v", "Square Law")
         for asked in ("Inverse Square Law", "linear"):
             with self.subTest(asked=asked):
-                rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "Dimming Curve",
-                                            "-v", asked, timeout=30)
-                self.assertEqual(rc, 0, err)
-                record = json_records(out)[0]
-                self.assertEqual(props(record)["Dimming Curve"].lower(), asked.lower())
-                self.assertEqual(record["statusDescription"], "ONLINE")
+                self.assertEqual(self.set_fixture("Dimming Curve", asked).lower(), asked.lower())
         # A choice of the catalogue that this model does not list is refused.
         since = self.sim.mark()
         self.assertRefused(self.run_cli("set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "Dimming Curve",
@@ -621,12 +625,7 @@ class SetConfirmationTests(CliTestCase):
         self.assertEqual(sorted(prop["validValues"], key=str), [{"max": "512"}, {"min": "1"}])
         for value in ("512", "1"):
             with self.subTest(value=value):
-                rc, out, err = self.run_cli("set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address",
-                                            "-v", value, timeout=30)
-                self.assertEqual(rc, 0, err)
-                record = json_records(out)[0]
-                self.assertEqual(props(record)["DMX Address"], value)
-                self.assertEqual(record["statusDescription"], "ONLINE")
+                self.assertEqual(self.set_fixture("DMX Address", value), value)
         self.assertRefused(self.run_cli("set", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL, "-p", "DMX Address",
                                         "-v", "513"), 'Command "set" cannot convert the value "513"')
 

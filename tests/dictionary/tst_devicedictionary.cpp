@@ -86,7 +86,6 @@ private slots:
 
     void shippedModels();
     void shippedTokensAreCatalogued();
-    void shippedValueListsAreCatalogueChoices();
 
 private:
     QTemporaryDir m_dir;
@@ -615,42 +614,30 @@ void tst_DeviceDictionary::shippedModels()
     QVERIFY(!dictionary->getJsonFileName(sn("00120001")).isEmpty());
 }
 
-// Every property of the shipped models names a token of the property catalogue.
+// Every property of the shipped models names a token of the property
+// catalogue, and a model's own value list names choices of the catalogue's
+// list for that token, label and stored number alike: a value read, listed
+// and written goes through the one table.
 void tst_DeviceDictionary::shippedTokensAreCatalogued()
 {
     const PropertyMapper *catalogue = PropertyMapper::getInstance();
     QDirIterator it(DEVICE_CONFIG_FOLDER, {DEVICE_CONFIG_FILTER}, QDir::Files);
     int files = 0;
-    while (it.hasNext()) {
-        const DeviceEntry model(it.next());
-        ++files;
-        for (const QString &token : model.getDeviceTokenNames())
-            QVERIFY2(catalogue->isTokenSupported(token), qPrintable(model.getDeviceName() + ": " + token));
-    }
-    QVERIFY(files >= 13);
-}
-
-// A model's own value list names choices of the catalogue's list for that
-// token, label and stored number alike: a value read, listed and written goes
-// through the one table.
-void tst_DeviceDictionary::shippedValueListsAreCatalogueChoices()
-{
-    const PropertyMapper *catalogue = PropertyMapper::getInstance();
-    QDirIterator it(DEVICE_CONFIG_FOLDER, {DEVICE_CONFIG_FILTER}, QDir::Files);
     int lists = 0;
     while (it.hasNext()) {
         const DeviceEntry model(it.next());
+        ++files;
         for (const QString &token : model.getDeviceTokenNames()) {
-            const QHash<QString, QString> own = model.getValuesForToken(token);
             const QString where = model.getDeviceName() + ": " + token;
-            if (own.isEmpty())
-                continue;
-            if (model.getTypeForToken(token) == QLatin1String("Range")) {
-                QVERIFY2(catalogue->getTokenValueType(token) == QLatin1String("Range"), qPrintable(where));
+            QVERIFY2(catalogue->isTokenSupported(token), qPrintable(where));
+            const QHash<QString, QString> own = model.getValuesForToken(token);
+            if (own.isEmpty() || model.getTypeForToken(token) == QLatin1String("Range")) {
+                QVERIFY2(own.isEmpty() || catalogue->getTokenValueType(token) == QLatin1String("Range"),
+                         qPrintable(where));
                 continue;
             }
             ++lists;
-            QCOMPARE(catalogue->getTokenValueType(token), QStringLiteral("List"));
+            QVERIFY2(catalogue->getTokenValueType(token) == QLatin1String("List"), qPrintable(where));
             const QHash<QString, QString> choices = catalogue->getTokenValues(token);
             for (auto pair = own.cbegin(); pair != own.cend(); ++pair) {
                 QVERIFY2(choices.value(pair.key()) == pair.value(),
@@ -659,6 +646,7 @@ void tst_DeviceDictionary::shippedValueListsAreCatalogueChoices()
             }
         }
     }
+    QVERIFY(files >= 13);
     QVERIFY(lists >= 20);
 }
 
