@@ -65,7 +65,6 @@ void ZqCommandReadControllers::onBearerToken()
     }
     const QString token = reply->bytesAvailable() > 0 ? ZqAssetService::tokenFromBody(reply->readAll()) : QString();
     if (token.isEmpty()) {
-        qWarning().noquote() << "[ERROR] Read controller got no access bearer token";
         failAndFinish();
         return;
     }
