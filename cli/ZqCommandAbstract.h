@@ -42,7 +42,12 @@ public:
 
     // The target and format options a command reads; their forms are checked
     // before validate(). Options a command does not read are not checked.
-    enum ArgumentUse { USES_ADDRESS = 1, USES_DEVICE_SERIAL = 2, USES_FORMAT = 4, USES_TRANSLATE = 8 };
+    enum ArgumentUse {
+        USES_ADDRESS = 1,
+        USES_DEVICE_SERIAL = 2,
+        USES_FORMAT = 4,
+        USES_TRANSLATE = 8
+    };
     virtual int argumentUse() const { return USES_ADDRESS | USES_DEVICE_SERIAL | USES_FORMAT; }
     // Refuses (logs and returns false) an address, serial, format or
     // translate word that cannot be meant.

@@ -53,8 +53,7 @@ void ZqCommandDiscoverSupplies::onExecuteTimerNotify()
 }
 
 QList<zq_device_property_t> ZqCommandDiscoverSupplies::versionProperties(const QString &versionString,
-                                                                         const QString &translate,
-                                                                         bool versionWords)
+                                                                         const QString &translate, bool versionWords)
 {
     QList<zq_device_property_t> properties;
     if (translate.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
@@ -98,8 +97,8 @@ void ZqCommandDiscoverSupplies::handleDiscoverReply(quint32 sequenceNumber, QStr
     device.properties.append(label(QStringLiteral("mac"), macAddress));
     device.properties.append(label(QStringLiteral("vexa-version"), vexaVersion));
     device.properties.append(label(QStringLiteral("universe"), universe));
-    const bool versionWords = FirmwareVersionText::usesVersionWords(*m_deviceDictionary,
-                                                                    ZQUtilities::serialNumberToInt(serialNumber));
+    const bool versionWords =
+        FirmwareVersionText::usesVersionWords(*m_deviceDictionary, ZQUtilities::serialNumberToInt(serialNumber));
     device.properties += versionProperties(versionString, m_command.options.translate, versionWords);
     ZqAlertEngine::setOnline(&device);
     ZqAlertEngine::validate(&device);

@@ -67,7 +67,8 @@ QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNu
             fileNumber == 0 ? QStringLiteral("XXXXXX") : QStringLiteral("%1").arg(fileNumber, 6, 10, QLatin1Char('0'));
         value = QStringLiteral("SFT-%1-00 V%2").arg(number, value);
     }
-    const bool versionProperty = name == QLatin1String("Firmware Version") || name == QLatin1String("Bootloader Version");
+    const bool versionProperty =
+        name == QLatin1String("Firmware Version") || name == QLatin1String("Bootloader Version");
     if (versionProperty && FirmwareVersionText::usesVersionWords(*m_deviceDictionary, serial))
         value = FirmwareVersionText::dotted(value);
     reply->name = name;
