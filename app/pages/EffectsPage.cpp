@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 const QString EffectsPage::SelectionGroupName = QStringLiteral("LMS Selection Group");
 const QString EffectsPage::IncompleteScanMessage =
@@ -539,6 +540,7 @@ void EffectsPage::onStatusClicked()
 void EffectsPage::handleDiscoveryOnSelectedEnd(bool active)
 {
     m_discoveryOnSelectedActive = active;
+    releaseHeldLightOutput();
 }
 
 EffectsPage::Collected EffectsPage::collect(const QList<quint64> &lights,
@@ -652,6 +654,7 @@ void EffectsPage::refreshCurrentPage(const QString &ipAddress)
         checkForPropertiesOfDesiredCategories();
     if (m_notificationBanner)
         m_notificationBanner->setVisible(!((m_propertiesReady && m_hasOutputChannels) || m_keypadSelected));
+    releaseHeldLightOutput();
     if (m_active && m_keypadSelected) {
         keypadEffectsPage();
         if (m_effectsPageStack->currentIndex() != 1)
@@ -679,6 +682,8 @@ void EffectsPage::handleSelectedDevicesChanged(const QList<quint64> &fixtures,
                                                const QList<QPair<quint64, int>> &supplies,
                                                const QList<QString> &networks)
 {
+    // Decided anew for this selection below.
+    m_heldLightAddresses.clear();
     m_selectedLights = fixtures;
     m_selectedControllers.clear();
     for (const auto &pair : supplies)
@@ -715,10 +720,23 @@ void EffectsPage::handleSelectedDevicesChanged(const QList<quint64> &fixtures,
             emit signalPauseDeviceControl(selected);
             emit signalResumeLightControl(selected);
         } else {
+            m_heldLightAddresses = selected;
             emit signalPauseLightControl(selected);
         }
     }
     applySelection(sortedLights(selection.lights));
+}
+
+// Run when the readiness or the discovery flag changes: a task ending on the
+// selection brings no new selection, so the light output paused for it is
+// resumed here, or the page would hand over frames the light task drops.
+void EffectsPage::releaseHeldLightOutput()
+{
+    if (!m_active || m_heldLightAddresses.isEmpty() || !mayForward())
+        return;
+    const QStringList held = std::exchange(m_heldLightAddresses, {});
+    emit signalPauseDeviceControl(held);
+    emit signalResumeLightControl(held);
 }
 
 void EffectsPage::setActive(bool active)

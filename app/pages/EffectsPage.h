@@ -147,6 +147,9 @@ private:
     Collected collect(const QList<quint64> &lights, const QList<std::pair<quint64, int>> &controllers,
                       const QStringList &networks, bool checkKeypad);
     bool mayForward() const;
+    // Lets go of the light output held back for a selection that was not
+    // ready, once it is: as the selection handler does for a ready one.
+    void releaseHeldLightOutput();
     QStringList addressesOf(const std::set<Port> &ports) const;
     // Supply address to the 1-based numbers of its selected ports, made
     // afresh at every tick and whenever the selection or a supply changes.
@@ -176,6 +179,8 @@ private:
     bool m_hasOutputChannels = false;
     bool m_discoveryOnSelectedActive = false;
     bool m_keypadSelected = false;
+    // The addresses whose light output the selection handler paused.
+    QStringList m_heldLightAddresses;
 
     QVBoxLayout *m_verticalLayout4 = nullptr;
     QHBoxLayout *m_bannerLayout = nullptr;

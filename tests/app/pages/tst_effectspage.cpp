@@ -647,10 +647,13 @@ void tst_EffectsPage::readinessTable_data()
     QTest::addColumn<bool>("read");
     QTest::addColumn<bool>("discovery");
     QTest::addColumn<QStringList>("log");
-    QTest::newRow("ready") << true << false << QStringList{"pauseDevice " + IpC, "resumeLight " + IpC};
-    QTest::newRow("ready, discovery") << true << true << QStringList{"pauseLight " + IpC};
-    QTest::newRow("unread") << false << false << QStringList{"pauseLight " + IpC};
-    QTest::newRow("unread, discovery") << false << true << QStringList{"pauseLight " + IpC};
+    // What the page asks once the reads and the discovery have ended.
+    QTest::addColumn<QStringList>("released");
+    const QStringList driven{"pauseDevice " + IpC, "resumeLight " + IpC};
+    QTest::newRow("ready") << true << false << driven << QStringList();
+    QTest::newRow("ready, discovery") << true << true << QStringList{"pauseLight " + IpC} << driven;
+    QTest::newRow("unread") << false << false << QStringList{"pauseLight " + IpC} << driven;
+    QTest::newRow("unread, discovery") << false << true << QStringList{"pauseLight " + IpC} << driven;
 }
 
 void tst_EffectsPage::readinessTable()
@@ -658,7 +661,7 @@ void tst_EffectsPage::readinessTable()
     QFETCH(bool, read);
     QFETCH(bool, discovery);
     PageRig r;
-    r.rig.addLight(302, r.c, 0, 4, read);
+    Light *light = r.rig.addLight(302, r.c, 0, 4, read);
     r.page->handleDiscoveryOnSelectedEnd(discovery);
     r.show();
     r.select({}, {{SupplyC, -1}});
@@ -669,6 +672,17 @@ void tst_EffectsPage::readinessTable()
     // The group follows the selection whatever the readiness; an unread
     // fixture has no DMX address yet and comes first.
     QCOMPARE(r.groupChildren(), (read ? QList<quint64>{301, 302} : QList<quint64>{302, 301}));
+
+    // The task ends without a selection change: its last reads reach the
+    // model, then the main window reports the discovery over. Output held
+    // back by the page is let go once, and later model changes ask nothing.
+    r.recorder->clear();
+    PagesRig::markRead(light);
+    r.page->refreshCurrentPage();
+    r.page->handleDiscoveryOnSelectedEnd(false);
+    r.page->refreshCurrentPage();
+    r.page->handleDiscoveryOnSelectedEnd(false);
+    QTEST(r.recorder->controlLog(), "released");
 }
 
 void tst_EffectsPage::usbLightNeverHoldsBack()
