@@ -4,6 +4,7 @@
 # supplies of two ports (protocol version 2, port-out frames), runs the Sweep
 # effect on all 64 ports and is measured for a fixed time (not scaled); then
 # a bare sender measures the simulator's own receive capacity as the floor.
+# Fails (exit status 3, the ports named) when a port received no frame.
 #   bench/run-bench-soak.sh [--seconds N] [--warmup N] [build-dir]   (default 600 s, build-bench)
 #   SOAK_SECONDS=30 bench/run-bench-soak.sh                          (a short try)
 # SOAK_REPORT=FILE keeps the JSON report, SOAK_KEEP=1 the program's settings and log.

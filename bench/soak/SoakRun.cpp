@@ -317,15 +317,39 @@ void SoakRun::endWindow()
     if (!received.value(QStringLiteral("ok")).toBool())
         return fail(QStringLiteral("simulator frame counters: %1").arg(received.value(QStringLiteral("error")).toString()));
     report(received);
+    const QStringList dark = darkPorts(received);
     // Back to the Settings page: the ports get their black frames.
     m_window->findChild<QAction *>(QStringLiteral("actionSettings"))->trigger();
+    if (!dark.isEmpty()) {
+        std::printf("soak: FAILED: no frame reached %lld of %lld ports: %s\n", static_cast<long long>(dark.size()),
+                    static_cast<long long>(testnet::simIps().size()) * m_options.portsPerSupply,
+                    qPrintable(dark.join(QLatin1Char(' '))));
+        std::fflush(stdout);
+        m_exitCode = 3;
+    } else {
+        m_exitCode = 0;
+    }
     QTimer::singleShot(1000, this, &SoakRun::finish);
+}
+
+QStringList SoakRun::darkPorts(const QJsonObject &received) const
+{
+    // Every port of every simulated supply, as the simulator names it.
+    const QJsonObject ports = received.value(QStringLiteral("ports")).toObject();
+    QStringList dark;
+    for (const QString &address : testnet::simIps()) {
+        for (int port = 1; port <= m_options.portsPerSupply; ++port) {
+            const QString name = key(address, port);
+            if (ports.value(name).toObject().value(QStringLiteral("count")).toDouble() <= 0)
+                dark.append(name);
+        }
+    }
+    return dark;
 }
 
 void SoakRun::finish()
 {
-    m_exitCode = 0;
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(m_exitCode);
 }
 
 void SoakRun::report(const QJsonObject &received)

@@ -76,6 +76,8 @@ private:
     void sampleMemory();
     QJsonObject simulator(const QJsonObject &request);
     void report(const QJsonObject &received);
+    // The ports of the installation that received no frame in the window.
+    QStringList darkPorts(const QJsonObject &received) const;
     void noteHandOver();
 
     Options m_options;
