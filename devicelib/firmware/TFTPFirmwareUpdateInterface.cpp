@@ -291,7 +291,12 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
                 static_cast<quint16>((static_cast<quint8>(datagram.at(2)) << 8) | static_cast<quint8>(datagram.at(3)));
             // Block numbers are 16 bits wide and wrap after 65535.
             const qsizetype ahead = static_cast<quint16>(block - static_cast<quint16>(m_ackedPackets + 1));
-            catchUpWithAnswers(m_ackedPackets + ahead);
+            const qsizetype step = m_ackedPackets + ahead;
+            // The socket answered this block's first acknowledgement and kept
+            // it back: this is a repeat, so the block after it was lost. The
+            // first one counts, and the retry below sends that block again.
+            const bool repeat = m_answers && m_answers->keptBack(step);
+            catchUpWithAnswers(repeat ? step + 1 : step);
             if (block == static_cast<quint16>(m_ackedPackets + 1)) {
                 m_retryCount = 0;
                 ++m_ackedPackets;

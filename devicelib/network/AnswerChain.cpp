@@ -30,12 +30,23 @@ const QByteArray *AnswerChain::owed(QByteArrayView datagram) const
     return datagram.startsWith(step.trigger) ? &step.answer : nullptr;
 }
 
-void AnswerChain::recordAnswer(bool written)
+bool AnswerChain::recordAnswer(bool written)
 {
     const qsizetype step = m_next.load(std::memory_order_relaxed);
     if (!written)
         m_failed.store(step, std::memory_order_release);
     m_next.store(step + 1, std::memory_order_release);
+    return !written || m_stopped.load(std::memory_order_acquire) || handsOn(step);
+}
+
+bool AnswerChain::handsOn(qsizetype step) const
+{
+    return step + 1 >= m_steps.size() || (step + 1) % HAND_ON_EVERY == 0;
+}
+
+bool AnswerChain::keptBack(qsizetype step) const
+{
+    return answered(step) && !handsOn(step);
 }
 
 bool AnswerChain::answered(qsizetype step) const

@@ -34,14 +34,23 @@ public:
     const QByteArray *answerTo(const QString &sender, const QByteArray &datagram) const;
     // The same for an IPv4 sender given as a number, without its text.
     const QByteArray *answerTo(quint32 senderIPv4, QByteArrayView datagram) const;
+    // Of the datagrams a chain answers, the socket hands every
+    // HAND_ON_EVERY-th on to its receiver, and the one the last step
+    // answered; the others it keeps back, and the receiver catches up from
+    // the chain's progress.
+    static constexpr qsizetype HAND_ON_EVERY = 64;
+
     // Socket thread: the answer last returned went out (or not); a chain
-    // whose answer could not be written stops there.
-    void recordAnswer(bool written);
+    // whose answer could not be written stops there. True when the datagram
+    // it answered is to be handed on as well.
+    bool recordAnswer(bool written);
 
     // True when the answer of `step` was written.
     bool answered(qsizetype step) const;
     // The steps answered so far, in order.
     qsizetype answeredCount() const;
+    // True when `step` was answered and its datagram kept back.
+    bool keptBack(qsizetype step) const;
     // True when writing the answer of `step` failed.
     bool failed(qsizetype step) const;
     // No further answers; the socket drops the chain.
@@ -50,6 +59,7 @@ public:
 
 private:
     const QByteArray *owed(QByteArrayView datagram) const;
+    bool handsOn(qsizetype step) const;
 
     QString m_peer;
     QHostAddress m_peerAddress;

@@ -94,9 +94,8 @@ void TFTPSocket::dropFinishedChains()
 bool TFTPSocket::writeAnswer(AnswerChain &chain, const QByteArray &reply, bool *answered)
 {
     const bool written = writeTo(m_socket.get(), chain.peerAddress(), reply, chain.port());
-    chain.recordAnswer(written);
     *answered = written;
-    return written && !chain.finished() && chain.answeredCount() % HAND_ON_EVERY != 0;
+    return !chain.recordAnswer(written);
 }
 
 bool TFTPSocket::take(const QByteArray &datagram, const QString &sender, quint16 port)

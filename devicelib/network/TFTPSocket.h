@@ -17,10 +17,6 @@ public:
     explicit TFTPSocket(QNetworkAddressEntry *entry, QObject *parent = nullptr);
     ~TFTPSocket() override;
 
-    // Of the datagrams a chain answers, every HAND_ON_EVERY-th is handed on
-    // (besides any whose answer failed); the receiver catches up from the
-    // chain's progress.
-    static constexpr qsizetype HAND_ON_EVERY = 64;
     // After an answer the thread waits this long for the peer's next
     // datagram before it goes back to its event loop, and stays in the
     // lock-step loop at most LOCK_STEP_MAX_MS at a time.

@@ -24,6 +24,7 @@ const QString STALE = QStringLiteral("7F100006"); // .8, stale ACK at 2, ERROR a
 const QString ONE_LOST = QStringLiteral("7F130001"); // .9, loses the first request
 const QString OTHER_SERIAL = QStringLiteral("7F100007"); // .10
 const QString WORKER = QStringLiteral("7F100008"); // .11
+const QString LOSES_ONE = QStringLiteral("7F100009"); // .12, loses the block a row names
 const QString FIXTURE = QStringLiteral("7F120001"); // a FIXTURE model, not simulated
 
 QStringList runLines(const QString &ip, const QString &serial, int packets)
@@ -73,6 +74,8 @@ private slots:
     void dataFollowsTheTransferPort();
     void retryBudgetIsPerDevice();
     void staleAckResendsErrorEnds();
+    void lostBlockGoesAgainOnTheFirstRepeat_data();
+    void lostBlockGoesAgainOnTheFirstRepeat();
     void portfeedPlusSkipsTheMajorCheck();
     void inputChecks_data();
     void inputChecks();
@@ -247,6 +250,73 @@ void TestTFTPUpdate::staleAckResendsErrorEnds()
              qPrintable(run.statuses.join('\n')));
     QVERIFY(!run.statuses.join('\n').contains(QStringLiteral("unable to send")));
     QVERIFY(!run.statuses.join('\n').contains(QStringLiteral("Discovering device")));
+}
+
+void TestTFTPUpdate::lostBlockGoesAgainOnTheFirstRepeat_data()
+{
+    QTest::addColumn<int>("packets");
+    QTest::addColumn<int>("lost");
+
+    QTest::newRow("block 2 of 3") << 3 << 2;
+    // The socket hands on the acknowledgement of block 64 and keeps back
+    // those of blocks 1 to 63 and 65.
+    QTest::newRow("block 65 of 129, after one handed on") << 129 << 65;
+    QTest::newRow("block 66 of 129, after one kept back") << 129 << 66;
+}
+
+void TestTFTPUpdate::lostBlockGoesAgainOnTheFirstRepeat()
+{
+    // The device does not get one block and repeats the acknowledgement of
+    // the block before it: that first repeat brings the block again, before
+    // the state timer runs out.
+    QFETCH(int, packets);
+    QFETCH(int, lost);
+    const QString ip = simIp(10);
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"lose_data_at", lost}}}}));
+    // Grown by extended-address records, which set no byte of the image.
+    QByteArray file = hexFile(29);
+    const QByteArray end(":00000001FF\n");
+    file.chop(end.size());
+    while (file.size() + end.size() < (packets - 1) * TFTPFirmwareUpdateInterface::BLOCK_SIZE)
+        file += ":020000040000FA\n";
+    file += end;
+    QCOMPARE(int(file.size() / TFTPFirmwareUpdateInterface::BLOCK_SIZE) + 1, packets);
+    const QString path = writeFirmware(file);
+
+    // Every timer of the method, its state timer among them.
+    int timers = 0;
+    int timeouts = 0;
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        for (QTimer *timer : method.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+            ++timers;
+            connect(timer, &QTimer::timeout, this, [&] { ++timeouts; });
+        }
+        method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
+    });
+    QVERIFY(timers > 0);
+    QCOMPARE(run.completions, QList<bool>{true});
+    QCOMPARE(timeouts, 0);
+
+    // On the wire: the request, then every block once in order, the lost one twice.
+    QList<int> expected{0};
+    for (int block = 1; block <= packets; ++block) {
+        expected.append(block);
+        if (block == lost)
+            expected.append(block);
+    }
+    QList<int> blocks;
+    for (const testnet::SimRecord &record : tftpReceived(m_sim, m_since, ip))
+        blocks.append(record.data.startsWith(QByteArray::fromHex("0003"))
+                          ? (quint8(record.data.at(2)) << 8) | quint8(record.data.at(3))
+                          : 0);
+    QCOMPARE(blocks, expected);
+    FW_COMPARE_BYTES(QByteArray::fromHex(tftpState(m_sim, LOSES_ONE).value("file").toString().toLatin1()), file);
+    QCOMPARE(
+        run.statuses.count(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
+                               .arg(lost)
+                               .arg(packets)
+                               .arg(LOSES_ONE)),
+        2);
 }
 
 void TestTFTPUpdate::portfeedPlusSkipsTheMajorCheck()

@@ -12,6 +12,9 @@ discovery reply (a version-text line "V<decimal>").
     "ignore_wrq": n,         leave the first n write requests unanswered
     "ignore_data": n,        leave the first n data blocks unanswered
     "stale_ack_at": b,       answer block b once with the acknowledgement of block b-1
+    "lose_data_at": b,       block b of each transfer is lost on the way the first
+                             time: not taken, and the acknowledgement of block b-1
+                             is repeated, as the device's retransmission timer would
     "error_at": b,           answer block b once with an ERROR packet
     "error_code", "error_text": its code and text (default 0, "busy")
     "keep_version": true,    restart without taking the new version
@@ -49,7 +52,7 @@ def session_of(dev):
     if s is None:
         s = {"wrq": 0, "filename": None, "mode": None, "blocks": [], "file": bytearray(),
              "expected": 1, "complete": False, "ack_ports": [], "data_seen": 0,
-             "stale_done": False, "error_done": False, "rebooted": False}
+             "stale_done": False, "error_done": False, "rebooted": False, "lost": False}
         SESSIONS[dev.index] = s
     return s
 
@@ -151,6 +154,7 @@ def handle_tftp(sim, pkt):
         s["file"] = bytearray()
         s["expected"] = 1
         s["complete"] = False
+        s["lost"] = False
         send(sim, dev, port, src, struct.pack("!HH", OP_ACK, 0), s)
         return
 
@@ -158,6 +162,11 @@ def handle_tftp(sim, pkt):
         return
     block = struct.unpack_from("!H", data, 2)[0]
     payload = data[4:]
+    if not s["lost"] and conf.get("lose_data_at") is not None \
+            and parse_int(conf["lose_data_at"]) == block and block == s["expected"]:
+        s["lost"] = True
+        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, (block - 1) & 0xFFFF), s)
+        return
     s["blocks"].append(block)
     s["data_seen"] += 1
     if s["data_seen"] <= parse_int(conf.get("ignore_data", 0)):
