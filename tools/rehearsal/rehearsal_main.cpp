@@ -35,6 +35,14 @@ QString firstOf(const QString &a, const QString &b)
 {
     return a.isEmpty() ? b : a;
 }
+
+// The terminal shows the run's steps: the program's own messages go only to
+// its log file, whose handler passes them on to this one.
+void keepOffTheTerminal(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -66,6 +74,7 @@ int main(int argc, char *argv[])
     const QString config = QDir(options.workDir).filePath(QStringLiteral("config"));
     ScratchProgramSettings::apply(config, options.workDir, false, options.workDir);
 
+    qInstallMessageHandler(keepOffTheTerminal);
     bool passed = false;
     bool ran = false;
     const int status = LumasetProgram::run(argc, argv, [&](Lumaset &window) {
