@@ -42,9 +42,8 @@ public:
     // Why the last load failed, e.g. "it does not exist"; empty after a success.
     QString errorString() const { return m_errorString; }
 
-    // The deepest element nesting of an XML text, counted by a scan of its
-    // markup (comments, CDATA, declarations and quoted attribute values
-    // skipped); the scan stops once `limit` is exceeded and returns limit + 1.
+    // The deepest element nesting of an XML text as the parser reads it; the
+    // count stops once `limit` is exceeded and returns limit + 1.
     static int nestingDepth(const QByteArray &data, int limit);
     void loadPropertiesMetadata(zq_device_t *dev);
 

@@ -155,7 +155,7 @@ MetaEffect *EffectFactory::loadShowString(QString text, MapModel *model, QString
 {
     // The depth is measured before a parser sees the text: a deep document
     // costs the DOM minutes and its destruction the stack.
-    if (!XmlNesting::withinLimit(text.toUtf8()))
+    if (!XmlNesting::withinLimit(text))
         return refused(reason,
                        QStringLiteral("its elements are nested deeper than %1 levels").arg(XmlNesting::MAX_DEPTH));
     QDomDocument doc(QStringLiteral("mydocument"));

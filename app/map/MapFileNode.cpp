@@ -1,5 +1,7 @@
 #include "MapFileNode.h"
 
+#include "dictionary/XmlNesting.h"
+
 #include <QDomNode>
 #include <QXmlStreamReader>
 
@@ -215,19 +217,15 @@ bool MapFileTree::read(QXmlStreamReader &reader, qsizetype sizeHint)
         m_store->nodes.reserve(size_t(sizeHint / 8));
         m_store->textBlock = std::clamp(size_t(sizeHint / 3), kFirstTextBlock, kLastTextBlock);
     }
+    // The elements open around the reader's position, each with the number
+    // of its children read so far; no recursion, so the depth is bounded here.
+    struct Open
+    {
+        size_t at;
+        quint32 children;
+    };
+    std::vector<Open> open;
     quint32 count = 0;
-    while (readNode(reader))
-        ++count;
-    if (reader.hasError())
-        return false;
-    m_top = topLevel(count);
-    return true;
-}
-
-// Appends the reader's next node, with all inside it; false at the end of
-// the enclosing element or document, or on an error.
-bool MapFileTree::readNode(QXmlStreamReader &reader)
-{
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token != QXmlStreamReader::EndElement && token != QXmlStreamReader::EndDocument
@@ -235,47 +233,64 @@ bool MapFileTree::readNode(QXmlStreamReader &reader)
             reader.raiseError(QStringLiteral("The document holds too many nodes."));
             return false;
         }
-        switch (token) {
-        case QXmlStreamReader::StartElement: {
-            const size_t at = m_store->nodes.size();
-            append(MapFileNode::Element, name(reader.qualifiedName()));
-            quint32 children = 0;
-            while (readNode(reader))
-                ++children;
-            close(at, children);
-            return !reader.hasError();
-        }
-        case QXmlStreamReader::EndElement:
-        case QXmlStreamReader::EndDocument:
-        case QXmlStreamReader::Invalid:
-            return false;
-        case QXmlStreamReader::Characters:
-            if (!reader.isCDATA() && (reader.isWhitespace() || onlyWhiteSpace(reader.text())))
-                continue;
-            append(MapFileNode::Text, reader.isCDATA() ? m_store->cdataName : m_store->textName, reader.text());
-            return true;
-        case QXmlStreamReader::Comment:
-            append(MapFileNode::Other, m_store->commentName, reader.text());
-            return true;
-        case QXmlStreamReader::ProcessingInstruction:
-            append(MapFileNode::Other, name(reader.processingInstructionTarget()), reader.processingInstructionData());
-            return true;
-        case QXmlStreamReader::EntityReference:
-            append(MapFileNode::Other, name(reader.name()));
-            return true;
-        case QXmlStreamReader::StartDocument: {
-            // QDom keeps an XML declaration as a processing instruction.
-            if (reader.documentVersion().isEmpty())
-                continue;
-            QString declaration = QStringLiteral("version='%1'").arg(reader.documentVersion());
-            if (!reader.documentEncoding().isEmpty())
-                declaration += QStringLiteral(" encoding='%1'").arg(reader.documentEncoding());
-            append(MapFileNode::Other, m_store->declarationName, declaration);
-            return true;
-        }
-        default: // the document type declaration
+        if (token == QXmlStreamReader::EndElement) {
+            if (open.empty())
+                break; // the end of an element the reader was inside at the start
+            close(open.back().at, open.back().children);
+            open.pop_back();
             continue;
         }
+        if (token == QXmlStreamReader::StartElement && open.size() >= size_t(XmlNesting::MAX_DEPTH)) {
+            reader.raiseError(
+                QStringLiteral("Elements are nested more than %1 levels deep.").arg(XmlNesting::MAX_DEPTH));
+            return false;
+        }
+        const size_t at = m_store->nodes.size();
+        if (!appendNode(reader))
+            continue;
+        ++(open.empty() ? count : open.back().children);
+        if (token == QXmlStreamReader::StartElement)
+            open.push_back({at, 0});
     }
-    return false;
+    if (reader.hasError())
+        return false;
+    m_top = topLevel(count);
+    return true;
+}
+
+// Appends the node the reader's current token starts; false when the token
+// makes none.
+bool MapFileTree::appendNode(const QXmlStreamReader &reader)
+{
+    switch (reader.tokenType()) {
+    case QXmlStreamReader::StartElement:
+        append(MapFileNode::Element, name(reader.qualifiedName()));
+        return true;
+    case QXmlStreamReader::Characters:
+        if (!reader.isCDATA() && (reader.isWhitespace() || onlyWhiteSpace(reader.text())))
+            return false;
+        append(MapFileNode::Text, reader.isCDATA() ? m_store->cdataName : m_store->textName, reader.text());
+        return true;
+    case QXmlStreamReader::Comment:
+        append(MapFileNode::Other, m_store->commentName, reader.text());
+        return true;
+    case QXmlStreamReader::ProcessingInstruction:
+        append(MapFileNode::Other, name(reader.processingInstructionTarget()), reader.processingInstructionData());
+        return true;
+    case QXmlStreamReader::EntityReference:
+        append(MapFileNode::Other, name(reader.name()));
+        return true;
+    case QXmlStreamReader::StartDocument: {
+        // QDom keeps an XML declaration as a processing instruction.
+        if (reader.documentVersion().isEmpty())
+            return false;
+        QString declaration = QStringLiteral("version='%1'").arg(reader.documentVersion());
+        if (!reader.documentEncoding().isEmpty())
+            declaration += QStringLiteral(" encoding='%1'").arg(reader.documentEncoding());
+        append(MapFileNode::Other, m_store->declarationName, declaration);
+        return true;
+    }
+    default: // the document type declaration, the end of the document
+        return false;
+    }
 }

@@ -147,6 +147,7 @@ public:
     static MapFileTree fromDomChildren(const QDomNode &parent);
 
     // Reads every top-level node; false on an error, which the reader holds.
+    // Elements nested deeper than XmlNesting::MAX_DEPTH are an error.
     bool read(QXmlStreamReader &reader, qsizetype sizeHint = 0);
 
     // The top-level nodes.
@@ -156,7 +157,7 @@ public:
 private:
     struct Store;
 
-    bool readNode(QXmlStreamReader &reader);
+    bool appendNode(const QXmlStreamReader &reader);
     void convert(const QDomNode &node);
     MapFileNode &append(MapFileNode::Kind kind, const MapFileNode::Name *name, QStringView value = QStringView());
     void close(size_t element, quint32 children);

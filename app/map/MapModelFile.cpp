@@ -163,7 +163,7 @@ bool MapModel::loadFromString(QString text, bool secondary)
     Q_UNUSED(secondary)
     m_loadedFileDimensions = QRect();
     m_lastError.clear();
-    if (!XmlNesting::withinLimit(text.toUtf8())) {
+    if (!XmlNesting::withinLimit(text)) {
         m_lastError = nestingRefusal();
         emit msg(m_lastError);
         return false;

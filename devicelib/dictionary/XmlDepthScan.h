@@ -6,19 +6,24 @@
 
 // The deepest element nesting of an XML text, found by a scan of its markup
 // over bytes (ASCII-compatible encodings) or UTF-16 units: comments, CDATA,
-// processing instructions, declarations and quoted attribute values are
-// skipped, and the scan stops once the limit is exceeded.
+// processing instructions and quoted attribute values are skipped, and the
+// scan stops once the limit is exceeded. A document type declaration (whose
+// subset and entities only a parser reads right) or unterminated markup
+// leaves the depth unmeasured.
 template <typename Unit>
 class XmlDepthScan
 {
 public:
+    static constexpr int Unmeasured = -1;
+
     XmlDepthScan(const Unit *text, qsizetype size)
         : m_text(text)
         , m_size(size)
     {
     }
 
-    // The deepest nesting, or limit + 1 as soon as it exceeds the limit.
+    // The deepest nesting, limit + 1 as soon as it exceeds the limit, or
+    // Unmeasured.
     int run(int limit)
     {
         int depth = 0;
@@ -37,7 +42,7 @@ public:
             } else if (startsWith(i, "<?")) {
                 end = find(i + 2, "?>");
             } else if (startsWith(i, "<!")) {
-                end = declarationEnd(i + 2);
+                return Unmeasured;
             } else if (startsWith(i, "</")) {
                 end = tagEnd(i + 2);
                 depth = std::max(0, depth - 1);
@@ -53,7 +58,7 @@ public:
                 }
             }
             if (end < 0)
-                break; // unterminated markup: the parser refuses the text
+                return Unmeasured;
             i = end + 1;
         }
         return deepest;
@@ -94,29 +99,6 @@ private:
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '>') {
-                return i;
-            }
-        }
-        return -1;
-    }
-
-    // The closing '>' of a declaration such as DOCTYPE, past its internal subset.
-    qsizetype declarationEnd(qsizetype from) const
-    {
-        char32_t quote = 0;
-        int brackets = 0;
-        for (qsizetype i = from; i < m_size; ++i) {
-            const char32_t c = at(i);
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '[') {
-                ++brackets;
-            } else if (c == ']') {
-                --brackets;
-            } else if (c == '>' && brackets <= 0) {
                 return i;
             }
         }

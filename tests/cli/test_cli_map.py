@@ -178,13 +178,17 @@ class MapFileTests(unittest.TestCase):
 
     def test_deep_nesting_is_refused_before_parsing(self):
         # 100 000 levels (about 700 KB): the XML parser alone takes minutes.
-        data = b"<map>" + b"<x>" * 100000 + b"</x>" * 100000 + b"</map>"
-        started = time.monotonic()
-        rc, out, err = self.run_cli(self.write("deep", data))
-        print("deep map refused after %.2f s" % (time.monotonic() - started))
-        self.assertEqual(rc, EXIT_OPERATION_FAILED, err)
-        self.assertEqual(out, "")
-        self.assertIn("its elements nest deeper than 256 levels.", err)
+        # A document type declaration before the map hides none of them.
+        deep = b"<map>" + b"<x>" * 100000 + b"</x>" * 100000 + b"</map>"
+        prologs = [b"", b"<!DOCTYPE map [<!-- [ -->]>", b"<!DOCTYPE map [<!-- ' -->]>", b"<!DOCTYPE map [<?pi ' ?>]>"]
+        for number, prolog in enumerate(prologs):
+            with self.subTest(prolog=prolog):
+                started = time.monotonic()
+                rc, out, err = self.run_cli(self.write("deep%d" % number, prolog + deep))
+                print("deep map refused after %.2f s" % (time.monotonic() - started))
+                self.assertEqual(rc, EXIT_OPERATION_FAILED, err)
+                self.assertEqual(out, "")
+                self.assertIn("its elements nest deeper than 256 levels.", err)
 
 
 if __name__ == "__main__":

@@ -240,31 +240,36 @@ private slots:
     void refusedFiles_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("prolog");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << "missing"
-                                 << "it does not exist";
-        QTest::newRow("folder") << "folder"
-                                << "it is a folder";
-        QTest::newRow("link to /dev/zero") << "zero"
-                                           << "it is not a regular file";
-        QTest::newRow("named pipe") << "pipe"
-                                    << "it is not a regular file";
-        QTest::newRow("larger than the bound") << "large"
-                                               << "it is larger than 16 MB";
+        QTest::newRow("missing") << "missing" << QByteArray() << "it does not exist";
+        QTest::newRow("folder") << "folder" << QByteArray() << "it is a folder";
+        QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << "it is not a regular file";
+        QTest::newRow("named pipe") << "pipe" << QByteArray() << "it is not a regular file";
+        QTest::newRow("larger than the bound") << "large" << QByteArray() << "it is larger than 16 MB";
         // Refused before parsing: a DOM of this depth takes minutes and its
-        // destruction overflows the stack.
-        QTest::newRow("100 000 nested elements") << "deep"
-                                                 << "nested deeper than 256 levels";
-        QTest::newRow("empty") << "empty"
-                               << "it is empty";
+        // destruction overflows the stack. A document type declaration whose
+        // subset holds a bracket or a lone quote hides none of it.
+        const QString tooDeep = QStringLiteral("nested deeper than 256 levels");
+        QTest::newRow("100 000 nested elements") << "deep" << QByteArray() << tooDeep;
+        QTest::newRow("deep after a doctype, bracket in a comment")
+            << "deep" << QByteArray("<!DOCTYPE effect [<!-- [ -->]>") << tooDeep;
+        QTest::newRow("deep after a doctype, quote in a comment")
+            << "deep" << QByteArray("<!DOCTYPE effect [<!-- ' -->]>") << tooDeep;
+        QTest::newRow("deep after a doctype, quote in an instruction")
+            << "deep" << QByteArray("<!DOCTYPE effect [<?pi ' ?>]>") << tooDeep;
+        QTest::newRow("empty") << "empty" << QByteArray() << "it is empty";
     }
+    // A deep document is refused as a text too.
     void refusedFiles()
     {
         QFETCH(QString, kind);
+        QFETCH(QByteArray, prolog);
         QFETCH(QString, reason);
         MapModel model;
         QTemporaryDir dir;
         const QString path = dir.filePath(kind + QStringLiteral(".xml"));
+        const QByteArray deep = prolog + QByteArray("<g>").repeated(100000) + QByteArray("</g>").repeated(100000);
         if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
         } else if (kind == QLatin1String("zero")) {
@@ -278,12 +283,17 @@ private slots:
                 QVERIFY(file.write("<effect><type>Meta Effect</type></effect>") > 0);
                 QVERIFY(file.resize(17 * 1024 * 1024));
             } else if (kind == QLatin1String("deep")) {
-                QVERIFY(file.write(QByteArray("<g>").repeated(100000) + QByteArray("</g>").repeated(100000)) > 0);
+                QCOMPARE(file.write(deep), deep.size());
             }
         }
         QString why;
         QCOMPARE(EffectFactory::loadShowFile(path, &model, &why), nullptr);
         QVERIFY2(why.contains(reason), qPrintable(why));
+        if (kind == QLatin1String("deep")) {
+            why.clear();
+            QCOMPARE(EffectFactory::loadShowString(QString::fromUtf8(deep), &model, &why), nullptr);
+            QVERIFY2(why.contains(reason), qPrintable(why));
+        }
     }
 
     void deepStringRefused()

@@ -1,6 +1,7 @@
 #include "DataSupply.h"
 #include "Group.h"
 #include "Light.h"
+#include "MapFileNode.h"
 #include "MapModel.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -125,6 +127,8 @@ private slots:
     void refusedFiles();
     void readAsQDomReadsIt_data();
     void readAsQDomReadsIt();
+    void treeReaderBoundsItsDepth_data();
+    void treeReaderBoundsItsDepth();
 
 private:
     QTemporaryDir m_dir;
@@ -884,31 +888,39 @@ void tst_MapFile::fullDiskKeepsTheEarlierMap()
 void tst_MapFile::refusedFiles_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("prolog");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("200 000 nested groups")
-        << "nested"
-        << "The file cannot be loaded: its elements are nested more than 256 levels deep.";
-    QTest::newRow("folder") << "folder"
-                            << "The file cannot be loaded: it is a folder.";
-    QTest::newRow("link to /dev/zero") << "zero"
+    const QString tooDeep = "The file cannot be loaded: its elements are nested more than 256 levels deep.";
+    QTest::newRow("200 000 nested groups") << "nested" << QByteArray() << tooDeep;
+    // A subset whose comment or instruction holds a bracket or a lone quote.
+    QTest::newRow("nested after a doctype, bracket in a comment")
+        << "nested" << QByteArray("<!DOCTYPE map [<!-- [ -->]>") << tooDeep;
+    QTest::newRow("nested after a doctype, quote in a comment")
+        << "nested" << QByteArray("<!DOCTYPE map [<!-- ' -->]>") << tooDeep;
+    QTest::newRow("nested after a doctype, quote in an instruction")
+        << "nested" << QByteArray("<!DOCTYPE map [<?pi ' ?>]>") << tooDeep;
+    QTest::newRow("folder") << "folder" << QByteArray() << "The file cannot be loaded: it is a folder.";
+    QTest::newRow("link to /dev/zero") << "zero" << QByteArray()
                                        << "The file cannot be loaded: it is not a regular file.";
-    QTest::newRow("named pipe") << "pipe"
-                                << "The file cannot be loaded: it is not a regular file.";
-    QTest::newRow("larger than any installation") << "large"
-                                                  << "The file cannot be loaded: it is larger than 64 MB.";
+    QTest::newRow("named pipe") << "pipe" << QByteArray() << "The file cannot be loaded: it is not a regular file.";
+    QTest::newRow("larger than any installation")
+        << "large" << QByteArray() << "The file cannot be loaded: it is larger than 64 MB.";
 }
 
 // Files no map can be are refused before they are parsed, and say why; the
-// model stays as it was.
+// model stays as it was. A nested document is refused as a text too.
 void tst_MapFile::refusedFiles()
 {
     QFETCH(QString, kind);
+    QFETCH(QByteArray, prolog);
     QFETCH(QString, reason);
     const QString path = m_dir.filePath("refused-" + kind);
+    const QByteArray nested =
+        prolog + "<map>" + QByteArray("<g>").repeated(200000) + QByteArray("</g>").repeated(200000) + "</map>";
     if (kind == "nested") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<map>" + QByteArray("<g>").repeated(200000) + QByteArray("</g>").repeated(200000) + "</map>");
+        QCOMPARE(file.write(nested), nested.size());
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
     } else if (kind == "zero") {
@@ -927,6 +939,11 @@ void tst_MapFile::refusedFiles()
     QCOMPARE(model.lastError(), reason);
     QCOMPARE(recorder.messages.last(), reason);
     QCOMPARE(model.getLights().size(), 1);
+    if (kind == "nested") {
+        QVERIFY(!model.loadFromString(QString::fromUtf8(nested), false));
+        QCOMPARE(model.lastError(), reason);
+        QCOMPARE(model.getLights().size(), 1);
+    }
 }
 
 void tst_MapFile::readAsQDomReadsIt_data()
@@ -971,6 +988,31 @@ void tst_MapFile::readAsQDomReadsIt()
     QCOMPARE(QString::fromUtf8(viaStream.saveToByteArray()), QString::fromUtf8(viaDom.saveToByteArray()));
     QCOMPARE(streamMessages.messages.mid(1), domMessages.messages); // less "Doc has 1 children."
     QCOMPARE(streamMessages.news, domMessages.news);
+}
+
+void tst_MapFile::treeReaderBoundsItsDepth_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("256 levels") << 256 << true;
+    QTest::newRow("257 levels") << 257 << false;
+    QTest::newRow("200 000 levels") << 200000 << false;
+}
+
+// The tree reader refuses what is nested too deep itself, without a
+// measure taken before it.
+void tst_MapFile::treeReaderBoundsItsDepth()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, read);
+    const QByteArray text = QByteArray("<g>").repeated(depth) + QByteArray("</g>").repeated(depth);
+    QXmlStreamReader reader(text);
+    MapFileTree tree;
+    QCOMPARE(tree.read(reader), read);
+    if (read)
+        QCOMPARE(tree.top().size(), 1);
+    else
+        QCOMPARE(reader.errorString(), QStringLiteral("Elements are nested more than 256 levels deep."));
 }
 
 QTEST_MAIN(tst_MapFile)

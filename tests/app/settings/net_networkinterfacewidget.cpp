@@ -503,8 +503,15 @@ void net_NetworkInterfaceWidget::failedLoadsSayWhy_data()
     QTest::newRow("empty") << QByteArray()
                            << "The file is not a map file: line 1, column 0: Premature end of document.";
     QTest::newRow("another document") << QByteArray("<show><cue/></show>") << "The file is not a map file.";
-    QTest::newRow("nested too deep") << QByteArray("<map>") + QByteArray("<g>").repeated(300) + "</map>"
-                                     << "The file cannot be loaded: its elements are nested more than 256 levels deep.";
+    const QByteArray deep = QByteArray("<map>") + QByteArray("<g>").repeated(300) + "</map>";
+    const QString tooDeep = "The file cannot be loaded: its elements are nested more than 256 levels deep.";
+    QTest::newRow("nested too deep") << deep << tooDeep;
+    QTest::newRow("nested too deep after a doctype, bracket in a comment")
+        << QByteArray("<!DOCTYPE map [<!-- [ -->]>") + deep << tooDeep;
+    QTest::newRow("nested too deep after a doctype, quote in a comment")
+        << QByteArray("<!DOCTYPE map [<!-- ' -->]>") + deep << tooDeep;
+    QTest::newRow("nested too deep after a doctype, quote in an instruction")
+        << QByteArray("<!DOCTYPE map [<?pi ' ?>]>") + deep << tooDeep;
 }
 
 void net_NetworkInterfaceWidget::failedLoadsSayWhy()
