@@ -149,18 +149,20 @@ MetaEffect *refused(QString *reason, const QString &text)
         *reason = text;
     return nullptr;
 }
-} // namespace
 
-MetaEffect *EffectFactory::loadShowString(QString text, MapModel *model, QString *reason)
+// The root container of a document handed to the parser as it is: a text,
+// or bytes decoded as they say (a byte-order mark or the declaration's
+// encoding, UTF-8 otherwise). The depth is measured before the parser sees
+// it: a deep document costs the DOM minutes and its destruction the stack.
+template <typename Document>
+MetaEffect *readShow(const Document &document, MapModel *model, QString *reason)
 {
-    // The depth is measured before a parser sees the text: a deep document
-    // costs the DOM minutes and its destruction the stack.
-    if (!XmlNesting::withinLimit(text))
+    if (!XmlNesting::withinLimit(document))
         return refused(reason,
                        QStringLiteral("its elements are nested deeper than %1 levels").arg(XmlNesting::MAX_DEPTH));
     QDomDocument doc(QStringLiteral("mydocument"));
     QString message;
-    if (!doc.setContent(text, false, &message))
+    if (!doc.setContent(document, false, &message))
         return refused(reason, QStringLiteral("it is not an XML document (%1)").arg(message));
     if (doc.childNodes().size() != 1)
         return refused(reason, QStringLiteral("it does not hold one effect"));
@@ -180,6 +182,12 @@ MetaEffect *EffectFactory::loadShowString(QString text, MapModel *model, QString
     }
     return root;
 }
+} // namespace
+
+MetaEffect *EffectFactory::loadShowString(QString text, MapModel *model, QString *reason)
+{
+    return readShow(text, model, reason);
+}
 
 MetaEffect *EffectFactory::loadShowFile(QString path, MapModel *model, QString *reason)
 {
@@ -187,10 +195,9 @@ MetaEffect *EffectFactory::loadShowFile(QString path, MapModel *model, QString *
     QString why;
     if (!GuardedFileRead::read(path, MAX_EFFECT_FILE_BYTES, &bytes, &why))
         return refused(reason, why);
-    const QString text = QString::fromUtf8(bytes);
-    if (text.isEmpty())
+    if (bytes.isEmpty())
         return refused(reason, QStringLiteral("it is empty"));
-    return loadShowString(text, model, reason);
+    return readShow(bytes, model, reason);
 }
 
 QStringList EffectFactory::getEffectNames()

@@ -296,6 +296,46 @@ private slots:
         }
     }
 
+    // A file is decoded as it says: by its byte-order mark or its
+    // declaration, as UTF-8 otherwise.
+    void showFileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        const QString text = QStringLiteral("<effect><type>Meta Effect</type><name>Caf\u00e9 \u0416</name></effect>");
+        const QString name = QStringLiteral("Caf\u00e9 \u0416");
+        QByteArray utf16 = "\xff\xfe";
+        for (const QChar c : text) {
+            utf16 += char(c.unicode() & 0xff);
+            utf16 += char(c.unicode() >> 8);
+        }
+        const QByteArray latin1 =
+            QStringLiteral("<effect><type>Meta Effect</type><name>Caf\u00e9</name></effect>").toLatin1();
+        QTest::newRow("UTF-8") << text.toUtf8() << name << QString();
+        QTest::newRow("UTF-16 with a byte-order mark") << utf16 << name << QString();
+        QTest::newRow("Latin-1 undeclared") << latin1 << QString() << "it is not an XML document";
+        // Read as Latin-1; the declaration is a node of its own beside the root.
+        QTest::newRow("Latin-1 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + latin1
+                                          << QString() << "it does not hold one effect";
+    }
+    void showFileEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        MapModel model;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("show.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        QString why;
+        QScopedPointer<MetaEffect> read(EffectFactory::loadShowFile(file.fileName(), &model, &why));
+        QCOMPARE(read ? read->getName() : QString(), name);
+        QVERIFY2(why.startsWith(reason), qPrintable(why));
+    }
+
     void deepStringRefused()
     {
         MapModel model;
