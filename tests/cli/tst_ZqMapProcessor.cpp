@@ -1,3 +1,4 @@
+#include "XmlDoctypeForms.h"
 #include "ZqDataParser.h"
 #include "ZqMapProcessor.h"
 
@@ -156,14 +157,6 @@ QByteArray utf16(const QString &text, QSysInfo::Endian order, bool bom)
     return bytes;
 }
 
-// Document type declarations whose subset hides a bracket or a lone quote in
-// a comment or a processing instruction.
-const QList<QPair<const char *, QByteArray>> DOCTYPES = {
-    {"bracket in a subset comment", QByteArray("<!DOCTYPE map [<!-- [ -->]>")},
-    {"quote in a subset comment", QByteArray("<!DOCTYPE map [<!-- ' -->]>")},
-    {"quote in a subset instruction", QByteArray("<!DOCTYPE map [<?pi ' ?>]>")},
-};
-
 const QString ONE_SUPPLY = QStringLiteral("<map><c><n>S \u00e9</n><sn>5A5101000001</sn><ip>10.0.0.5</ip></c></map>");
 
 } // namespace
@@ -238,8 +231,8 @@ void tst_ZqMapProcessor::refusedFiles_data()
     // minutes for this).
     QTest::newRow("100 000 levels") << nested(100000) << tooDeep;
     QTest::newRow("deep and never closed") << QByteArray("<map>") + QByteArray("<x>").repeated(100000) << tooDeep;
-    for (const auto &doctype : DOCTYPES) {
-        QTest::addRow("too deep after a doctype, %s", doctype.first)
+    for (const auto &doctype : xmlDoctypeForms("map")) {
+        QTest::addRow("too deep after a doctype, %s", doctype.first.constData())
             << doctype.second + "<map>" + nested(1000) + "</map>" << tooDeep;
     }
 }
@@ -300,9 +293,9 @@ void tst_ZqMapProcessor::nestingDepth_data()
     QTest::newRow("stops past the limit") << nested(1000) << 11;
     QTest::newRow("unterminated comment") << QByteArray("<a><!-- <x><x>") << 1;
     QTest::newRow("more closing than opening") << QByteArray("</a></a><b><c/></b>") << 2;
-    for (const auto &doctype : DOCTYPES) {
-        QTest::addRow("doctype, %s", doctype.first) << doctype.second + "<map>" + nested(2) + "</map>" << 3;
-        QTest::addRow("doctype, %s, past the limit", doctype.first) << doctype.second + nested(1000) << 11;
+    for (const auto &doctype : xmlDoctypeForms("map")) {
+        QTest::addRow("doctype, %s", doctype.first.constData()) << doctype.second + "<map>" + nested(2) + "</map>" << 3;
+        QTest::addRow("doctype, %s, past the limit", doctype.first.constData()) << doctype.second + nested(1000) << 11;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ColorLibraryFixture.h"
 
 #include "HC3ProjectHelper.h"
+#include "XmlDoctypeForms.h"
 #include "ZQColorLibrary.h"
 
 #include <QApplication>
@@ -527,13 +528,10 @@ void TestColorLibraryFiles::importRefusalsSaid_data()
     QTest::newRow("garbage") << "file" << QByteArray("PK\x03\x04 not a colour file at all") << "line 1, column";
     const QByteArray deep = QByteArray("<a>").repeated(5000) + QByteArray("</a>").repeated(5000);
     QTest::newRow("too deep") << "file" << deep << "nested deeper than 256 levels";
-    // A subset whose comment or instruction holds a bracket or a lone quote.
-    QTest::newRow("too deep after a doctype, bracket in a comment")
-        << "file" << QByteArray("<!DOCTYPE ColorLibrary [<!-- [ -->]>") + deep << "nested deeper than 256 levels";
-    QTest::newRow("too deep after a doctype, quote in a comment")
-        << "file" << QByteArray("<!DOCTYPE ColorLibrary [<!-- ' -->]>") + deep << "nested deeper than 256 levels";
-    QTest::newRow("too deep after a doctype, quote in an instruction")
-        << "file" << QByteArray("<!DOCTYPE ColorLibrary [<?pi ' ?>]>") + deep << "nested deeper than 256 levels";
+    for (const auto &doctype : xmlDoctypeForms("ColorLibrary")) {
+        QTest::addRow("too deep after a doctype, %s", doctype.first.constData())
+            << "file" << doctype.second + deep << "nested deeper than 256 levels";
+    }
     QTest::newRow("folder") << "folder" << QByteArray() << "it is a folder";
     QTest::newRow("missing") << "missing" << QByteArray() << "it does not exist";
     QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << "it is not a regular file";

@@ -1,6 +1,7 @@
 #include "EffectFactory.h"
 #include "EffectTestModel.h"
 #include "MetaEffect.h"
+#include "XmlDoctypeForms.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -252,12 +253,8 @@ private slots:
         // subset holds a bracket or a lone quote hides none of it.
         const QString tooDeep = QStringLiteral("nested deeper than 256 levels");
         QTest::newRow("100 000 nested elements") << "deep" << QByteArray() << tooDeep;
-        QTest::newRow("deep after a doctype, bracket in a comment")
-            << "deep" << QByteArray("<!DOCTYPE effect [<!-- [ -->]>") << tooDeep;
-        QTest::newRow("deep after a doctype, quote in a comment")
-            << "deep" << QByteArray("<!DOCTYPE effect [<!-- ' -->]>") << tooDeep;
-        QTest::newRow("deep after a doctype, quote in an instruction")
-            << "deep" << QByteArray("<!DOCTYPE effect [<?pi ' ?>]>") << tooDeep;
+        for (const auto &doctype : xmlDoctypeForms("effect"))
+            QTest::addRow("deep after a doctype, %s", doctype.first.constData()) << "deep" << doctype.second << tooDeep;
         QTest::newRow("empty") << "empty" << QByteArray() << "it is empty";
     }
     // A deep document is refused as a text too.

@@ -3,6 +3,7 @@
 #include "Light.h"
 #include "MapFileNode.h"
 #include "MapModel.h"
+#include "XmlDoctypeForms.h"
 
 #include <QDir>
 #include <QFile>
@@ -892,13 +893,8 @@ void tst_MapFile::refusedFiles_data()
     QTest::addColumn<QString>("reason");
     const QString tooDeep = "The file cannot be loaded: its elements are nested more than 256 levels deep.";
     QTest::newRow("200 000 nested groups") << "nested" << QByteArray() << tooDeep;
-    // A subset whose comment or instruction holds a bracket or a lone quote.
-    QTest::newRow("nested after a doctype, bracket in a comment")
-        << "nested" << QByteArray("<!DOCTYPE map [<!-- [ -->]>") << tooDeep;
-    QTest::newRow("nested after a doctype, quote in a comment")
-        << "nested" << QByteArray("<!DOCTYPE map [<!-- ' -->]>") << tooDeep;
-    QTest::newRow("nested after a doctype, quote in an instruction")
-        << "nested" << QByteArray("<!DOCTYPE map [<?pi ' ?>]>") << tooDeep;
+    for (const auto &doctype : xmlDoctypeForms("map"))
+        QTest::addRow("nested after a doctype, %s", doctype.first.constData()) << "nested" << doctype.second << tooDeep;
     QTest::newRow("folder") << "folder" << QByteArray() << "The file cannot be loaded: it is a folder.";
     QTest::newRow("link to /dev/zero") << "zero" << QByteArray()
                                        << "The file cannot be loaded: it is not a regular file.";

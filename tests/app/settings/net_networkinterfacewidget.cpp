@@ -10,6 +10,7 @@
 #include "NetworkActivity.h"
 #include "NetworkInterfaceWidget.h"
 #include "UserSettings.h"
+#include "XmlDoctypeForms.h"
 
 #include "access/ScanTestSupport.h"
 
@@ -506,12 +507,9 @@ void net_NetworkInterfaceWidget::failedLoadsSayWhy_data()
     const QByteArray deep = QByteArray("<map>") + QByteArray("<g>").repeated(300) + "</map>";
     const QString tooDeep = "The file cannot be loaded: its elements are nested more than 256 levels deep.";
     QTest::newRow("nested too deep") << deep << tooDeep;
-    QTest::newRow("nested too deep after a doctype, bracket in a comment")
-        << QByteArray("<!DOCTYPE map [<!-- [ -->]>") + deep << tooDeep;
-    QTest::newRow("nested too deep after a doctype, quote in a comment")
-        << QByteArray("<!DOCTYPE map [<!-- ' -->]>") + deep << tooDeep;
-    QTest::newRow("nested too deep after a doctype, quote in an instruction")
-        << QByteArray("<!DOCTYPE map [<?pi ' ?>]>") + deep << tooDeep;
+    for (const auto &doctype : xmlDoctypeForms("map"))
+        QTest::addRow("nested too deep after a doctype, %s", doctype.first.constData())
+            << doctype.second + deep << tooDeep;
 }
 
 void net_NetworkInterfaceWidget::failedLoadsSayWhy()
