@@ -756,6 +756,7 @@ void AddressPage::distributeAllFixtures()
         c = quint16(c + n);
         total = quint16(total + n);
     }
+    refreshAfterMovingAll();
     if (wrapped) {
         askBox(QMessageBox::Warning, this, tr("Overflow"),
                tr("A DMX buffer holds 512 channels and these fixtures occupy %1 channels, so some fixtures wrapped "
@@ -763,6 +764,26 @@ void AddressPage::distributeAllFixtures()
                    .arg(total),
                QMessageBox::Ok);
     }
+}
+
+// What a drag refreshes, for every fixture at once: the overlap marks of the
+// whole map, the tree's moved marks, the count and the program button.
+void AddressPage::refreshAfterMovingAll()
+{
+    m_dmxMapScene->setCollidingBaseChannelsSelectable();
+    m_dmxMapScene->reflowAllItems();
+    m_dmxMapScene->update();
+    QSet<quint64> moved;
+    QSet<quint64> home;
+    for (const DmxMapFixture *fixture : qAsConst(m_dmxMapFixtures)) {
+        if (fixture->m_existsOnMap)
+            (fixture->m_proxyDmxAddress != fixture->m_dmxAddress ? moved : home).insert(fixture->m_uid);
+    }
+    if (!moved.isEmpty())
+        emit signalDeviceItemDropped(moved, true);
+    if (!home.isEmpty())
+        emit signalDeviceItemDropped(home, false);
+    handleFixtureChangeOnDMXMap({}, false);
 }
 
 void AddressPage::handleMoveAllFixturesActionTriggered()
@@ -783,6 +804,7 @@ void AddressPage::moveAllFixturesTo(int inDmxAddress)
         else
             fixture->setProxyDmxAddress(inDmxAddress);
     }
+    refreshAfterMovingAll();
     if (notMoved > 0) {
         askBox(QMessageBox::Warning, this, tr("Error"),
                tr("%1 fixtures were not moved because they would have gone past the end of the map.").arg(notMoved),

@@ -118,6 +118,7 @@ private:
     void placeLight(Light *light);
     void placeLights(const QList<Light *> &lights);
     void updateCountLabel();
+    void refreshAfterMovingAll();
     void resumeDeviceControl();
     QString currentAddress() const;
     int zoomValue(int index) const;
