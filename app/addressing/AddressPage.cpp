@@ -445,7 +445,10 @@ void AddressPage::handleDmxMapSceneFixtureSelectionChanged(const QSet<quint64> &
     if (!m_active || !m_currentDataSupply || selectedFixtures == m_selectedFixtures)
         return;
     m_selectedFixtures = selectedFixtures;
-    emit signalDmxMapSceneSelectionChanged(m_currentDataSupply->uid(), m_currentPort, selectedFixtures);
+    // A map emptied for another port is not reported: the tree names that
+    // port already.
+    if (!m_resetting)
+        emit signalDmxMapSceneSelectionChanged(m_currentDataSupply->uid(), m_currentPort, selectedFixtures);
 }
 
 void AddressPage::handleTreeViewSelectedLightsChanged(const QList<quint64> &lids)
@@ -511,7 +514,9 @@ void AddressPage::checkForUnsavedChanges(DataSupply *dataSupply, int port)
 void AddressPage::reset()
 {
     setCurrentDataSupplyPort(nullptr, NoPort);
+    m_resetting = true;
     removeAllFixturesFromMap();
+    m_resetting = false;
 }
 
 void AddressPage::setActive(bool active)

@@ -154,6 +154,8 @@ private:
     bool m_programmingPending = false;
     // Set while many lights are laid at once.
     bool m_placingMany = false;
+    // Set while reset() empties the map for another port.
+    bool m_resetting = false;
     // The lights' "DMX Address" texts and channels before the request set
     // the new ones.
     QHash<quint64, QString> m_addressTextsBeforeProgramming;

@@ -400,6 +400,9 @@ void tst_AddressPage::switchingPortPrompts()
     rig.call("addAllFixturesToMap");
     if (moved)
         rig.fixture(0)->setProxyDmxAddress(50);
+    // Selected on the map, as a drag leaves it.
+    rig.fixture(0)->m_channels.first()->setSelected(true);
+    QCOMPARE(rig.page.selectedFixtures(), QSet<quint64>{rig.net.lights.at(0)->uid()});
 
     QStringList prompts;
     DialogSeam::setDialogAnswerer([&](QDialog *dialog) {
@@ -413,7 +416,11 @@ void tst_AddressPage::switchingPortPrompts()
     });
     rig.log.answer = QMessageBox::Yes;
     QSignalSpy program(&rig.page, &AddressPage::signalProgramFixtureAddresses);
+    QSignalSpy treeSelection(&rig.page, &AddressPage::signalDmxMapSceneSelectionChanged);
     rig.choose(1);
+    // The tree is told of no selection on the port left behind.
+    for (const QList<QVariant> &report : qAsConst(treeSelection))
+        QCOMPARE(report.at(1).toUInt(), 2u);
     QCOMPARE(prompts.size(), moved ? 1 : 0);
     if (moved) {
         QCOMPARE(prompts.first(),
