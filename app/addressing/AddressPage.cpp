@@ -923,7 +923,7 @@ void AddressPage::attemptProgramFixtureAddresses()
         emit signalProgramFixtureAddresses(address, request);
 }
 
-void AddressPage::handleProgramFixtureAddressesCompleted(bool success)
+void AddressPage::handleProgramFixtureAddressesCompleted(bool success, const QList<quint64> &failedLights)
 {
     // Only the completion of the request still pending counts.
     if (!m_programmingPending)
@@ -968,12 +968,26 @@ void AddressPage::handleProgramFixtureAddressesCompleted(bool success)
             // gets its channel back as well.
             light->setChannel(m_channelsBeforeProgramming.value(it.key(), light->channel()));
         }
-        askBox(QMessageBox::Warning, this, tr("Error"), tr("Not all fixtures programmed successfully."),
-               QMessageBox::Ok);
+        showProgrammingFailed(failedLights);
     }
     m_addressTextsBeforeProgramming.clear();
     m_channelsBeforeProgramming.clear();
     m_programmedAddresses.clear();
     if (m_currentDataSupply)
         emit signalResumeLightControl({m_currentDataSupply->getIPAddress()});
+}
+
+// The details name each fixture that did not take its address.
+void AddressPage::showProgrammingFailed(const QList<quint64> &failedLights)
+{
+    QStringList names;
+    for (quint64 uid : failedLights) {
+        if (const Light *light = m_mapModel ? m_mapModel->getLight(uid) : nullptr)
+            names << tr("%1, %2").arg(light->name(), DmxMapFixture::serialText(light->serialNumber()));
+    }
+    names.sort();
+    DialogSeam::MessageBox box{QMessageBox::Warning, this, tr("Error"), tr("Not all fixtures programmed successfully."),
+                               QMessageBox::Ok, QMessageBox::NoButton};
+    box.detailedText = names.join(QLatin1Char('\n'));
+    DialogSeam::message(box);
 }

@@ -73,7 +73,8 @@ public slots:
     void handleRemoveSelectionFromMap();
     void handleTreeViewSelectedDataSupplysChanged(quint64 serial, int port);
     void handleTreeViewSelectedLightsChanged(const QList<quint64> &lids);
-    void handleProgramFixtureAddressesCompleted(bool success);
+    // failedLights: uids of the fixtures that did not take their address.
+    void handleProgramFixtureAddressesCompleted(bool success, const QList<quint64> &failedLights = {});
 
 signals:
     void signalAddressablePortChanged(quint64 previousCID, quint64 cid, const QList<quint8> &port);
@@ -119,6 +120,7 @@ private:
     void placeLights(const QList<Light *> &lights);
     void updateCountLabel();
     void refreshAfterMovingAll();
+    void showProgrammingFailed(const QList<quint64> &failedLights);
     void resumeDeviceControl();
     QString currentAddress() const;
     int zoomValue(int index) const;

@@ -1002,16 +1002,19 @@ void tst_AddressPage::programFailureRestoresAddresses()
     DmxMapScene *scene = rig.page.dmxMapScene();
     rig.fixture(0)->m_channels.first()->setPos(scene->channelToPoint(40));
     rig.fixture(1)->m_channels.first()->setPos(scene->channelToPoint(60));
+    // The second light took its address, the first did not.
     connect(&rig.page, &AddressPage::signalProgramFixtureAddresses, this,
             [&](const QString &, const QHash<quint64, QString> &) {
                 QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("41"));
-                rig.page.handleProgramFixtureAddressesCompleted(false);
+                rig.page.handleProgramFixtureAddressesCompleted(false, {light->uid()});
             });
     QSignalSpy resume(&rig.page, &AddressPage::signalResumeLightControl);
+    QSignalSpy program(&rig.page, &AddressPage::signalProgramFixtureAddresses);
     rig.log.answer = QMessageBox::Yes;
     rig.call("attemptProgramFixtureAddresses");
     QCOMPARE(rig.log.texts().last(), QStringLiteral("Not all fixtures programmed successfully."));
     QCOMPARE(rig.log.boxes.last().title, QStringLiteral("Error"));
+    QCOMPARE(rig.log.boxes.last().detailedText, QStringLiteral("Light 1, 1000"));
     QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
     QVERIFY(!unread->hasProperty(QStringLiteral("DMX Address")));
     QCOMPARE(light->channel(), 4);
@@ -1023,6 +1026,14 @@ void tst_AddressPage::programFailureRestoresAddresses()
     QVERIFY(!rig.programButton()->isHidden());
     QCOMPARE(resume.size(), 1);
 
+    // A retry sends the same request again.
+    rig.call("attemptProgramFixtureAddresses");
+    QCOMPARE(program.size(), 2);
+    using Request = QHash<quint64, QString>;
+    const Request again = program.last().at(1).value<Request>();
+    QCOMPARE(again, program.first().at(1).value<Request>());
+    QCOMPARE(again.size(), 2);
+    QCOMPARE(resume.size(), 2);
 }
 
 void tst_AddressPage::staleCompletionIgnored()

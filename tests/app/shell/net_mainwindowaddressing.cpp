@@ -1,8 +1,10 @@
 // Address programming through the real main window against the simulator's
 // supply with two memory-addressed fixtures and one RDM fixture: the window
-// reports success only when every device reads back its new address. With
-// the writes silenced the page shows the failure and commits nothing. A
-// user who leaves the page before the read-back ends still gets the result.
+// reports success only when every device reads back its new address. Both
+// kinds move and program at once. With the writes silenced the page shows
+// the failure, names the fixtures that did not take their address and
+// commits nothing; a retry sends again. A user who leaves the page before
+// the read-back ends still gets the result.
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "DataSupply.h"
@@ -99,40 +101,59 @@ void net_MainWindowAddressing::cleanupTestCase()
 
 void net_MainWindowAddressing::programThroughWindow_data()
 {
-    QTest::addColumn<quint64>("serial");
+    QTest::addColumn<QList<quint64>>("serials"); // moved together, the first to channel, the next 10 further
     QTest::addColumn<int>("silenced"); // message type whose requests get no answer, 0 none
     QTest::addColumn<int>("channel");
     QTest::addColumn<bool>("leavePage"); // the Test page is chosen before the read-back ends
+    QTest::addColumn<bool>("retry"); // after a failure, programmed again without the fault
 
-    QTest::newRow("memory-addressed") << MEMORY_A << 0 << 30 << false;
-    QTest::newRow("memory-addressed, writes silenced") << MEMORY_A << MSG_FRAME << 60 << false;
-    QTest::newRow("rdm") << RDM << 0 << 90 << false;
-    QTest::newRow("rdm, writes silenced") << RDM << MSG_RDM_SET << 120 << false;
-    QTest::newRow("memory-addressed, page left") << MEMORY_A << 0 << 150 << true;
-    QTest::newRow("memory-addressed, writes silenced, page left") << MEMORY_A << MSG_FRAME << 200 << true;
-    QTest::newRow("rdm, writes silenced, page left") << RDM << MSG_RDM_SET << 250 << true;
+    const QList<quint64> memory{MEMORY_A};
+    const QList<quint64> rdm{RDM};
+    const QList<quint64> both{MEMORY_A, RDM};
+    QTest::newRow("memory-addressed") << memory << 0 << 30 << false << false;
+    QTest::newRow("memory-addressed, writes silenced") << memory << MSG_FRAME << 60 << false << false;
+    QTest::newRow("rdm") << rdm << 0 << 90 << false << false;
+    QTest::newRow("rdm, writes silenced") << rdm << MSG_RDM_SET << 120 << false << false;
+    QTest::newRow("memory-addressed, page left") << memory << 0 << 150 << true << false;
+    QTest::newRow("memory-addressed, writes silenced, page left") << memory << MSG_FRAME << 200 << true << false;
+    QTest::newRow("rdm, writes silenced, page left") << rdm << MSG_RDM_SET << 250 << true << false;
+    QTest::newRow("both kinds at once") << both << 0 << 300 << false << false;
+    QTest::newRow("both kinds at once, rdm writes silenced, retried") << both << MSG_RDM_SET << 340 << false << true;
 }
 
 void net_MainWindowAddressing::programThroughWindow()
 {
-    QFETCH(quint64, serial);
+    QFETCH(QList<quint64>, serials);
     QFETCH(int, silenced);
     QFETCH(int, channel);
     QFETCH(bool, leavePage);
+    QFETCH(bool, retry);
 
-    Light *light = nullptr;
-    for (Light *candidate : m_supply->getLightsOnPort(1)) {
-        if (candidate && candidate->isPrimaryLight() && candidate->serialNumber() == serial)
-            light = candidate;
-    }
-    QVERIFY(light);
     QVERIFY(QMetaObject::invokeMethod(m_page, "addAllFixturesToMap"));
-    DmxMapFixture *fixture = m_page->dmxMapFixtures().value(light->uid());
-    QVERIFY(fixture);
-    const int before = light->channel();
-    QCOMPARE(m_sim.fixtureStart(serial), before);
-    QCOMPARE(fixture->m_dmxAddress, before);
-    fixture->setProxyDmxAddress(channel);
+    QList<Light *> lights;
+    QList<DmxMapFixture *> fixtures;
+    QList<int> before;
+    QList<int> targets;
+    QStringList silencedNames;
+    for (quint64 serial : serials) {
+        Light *light = nullptr;
+        for (Light *candidate : m_supply->getLightsOnPort(1)) {
+            if (candidate && candidate->isPrimaryLight() && candidate->serialNumber() == serial)
+                light = candidate;
+        }
+        QVERIFY(light);
+        DmxMapFixture *fixture = m_page->dmxMapFixtures().value(light->uid());
+        QVERIFY(fixture);
+        QCOMPARE(m_sim.fixtureStart(serial), light->channel());
+        QCOMPARE(fixture->m_dmxAddress, light->channel());
+        lights << light;
+        fixtures << fixture;
+        before << light->channel();
+        targets << channel + 10 * targets.size();
+        fixture->setProxyDmxAddress(targets.last());
+        if ((silenced == MSG_RDM_SET) == (serial == RDM) && silenced != 0)
+            silencedNames << light->name() + QStringLiteral(", ") + fixture->m_serialNumText;
+    }
 
     if (silenced != 0) {
         QVERIFY(
@@ -142,6 +163,7 @@ void net_MainWindowAddressing::programThroughWindow()
     m_dialogs.boxes.clear();
     QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
     QSignalSpy resumedOutput(NetworkActivity::getInstance(), &NetworkActivity::signalResumeLightControl);
+    qint64 mark = m_sim.mark();
     QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
     QCOMPARE(m_dialogs.boxes.value(0).text, QStringLiteral("Are you sure you want to program these fixtures?"));
     // The writes went out; the addresses are being read back, with the
@@ -161,41 +183,67 @@ void net_MainWindowAddressing::programThroughWindow()
     QCOMPARE(completed.first().first().toBool(), silenced == 0);
     QVERIFY(!m_window->progressDialog());
     QCOMPARE(m_dialogs.boxes.last().text, silenced == 0 ? SUCCESS : FAILURE);
+    // A failure names exactly the fixtures that did not take their address.
+    QCOMPARE(m_dialogs.boxes.last().detailedText, silencedNames.join(QLatin1Char('\n')));
     // Light output to the supply, held while programming, runs again.
     QVERIFY(std::any_of(resumedOutput.cbegin(), resumedOutput.cend(), [this](const QList<QVariant> &args) {
         return args.first().value<QList<QString>>() == QList<QString>{m_supply->getIPAddress()};
     }));
 
     if (leavePage) {
-        QCOMPARE(m_sim.fixtureStart(serial), silenced == 0 ? channel : before);
-        QCOMPARE(light->channel(), silenced == 0 ? channel : before);
-        QCOMPARE(light->getProperty(QStringLiteral("DMX Address")),
-                 QString::number((silenced == 0 ? channel : before) + 1));
+        Light *light = lights.first();
+        const int expected = silenced == 0 ? targets.first() : before.first();
+        QCOMPARE(m_sim.fixtureStart(serials.first()), expected);
+        QCOMPARE(light->channel(), expected);
+        QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QString::number(expected + 1));
         // Nothing is left pending: a late second answer shows nothing.
         const int boxes = m_dialogs.boxes.size();
         m_page->handleProgramFixtureAddressesCompleted(false);
         QCOMPARE(m_dialogs.boxes.size(), boxes);
-        QCOMPARE(light->channel(), silenced == 0 ? channel : before);
+        QCOMPARE(light->channel(), expected);
         m_window->findChild<QAction *>(QStringLiteral("actionAddress"))->trigger();
         QCOMPARE(pages->currentIndex(), 1);
         m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
         return;
     }
 
-    if (silenced == 0) {
-        QCOMPARE(m_sim.fixtureStart(serial), channel);
-        QCOMPARE(light->channel(), channel);
-        QCOMPARE(fixture->m_dmxAddress, channel);
-        QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QString::number(channel + 1));
-    } else {
-        // Devices, model and map keep the old start; the move stays pending.
-        QCOMPARE(m_sim.fixtureStart(serial), before);
-        QCOMPARE(light->channel(), before);
-        QCOMPARE(fixture->m_dmxAddress, before);
-        QCOMPARE(fixture->m_proxyDmxAddress, channel);
-        // Put back so that the next row starts from a map without changes.
-        fixture->setProxyDmxAddress(before);
-        light->setProperty(QStringLiteral("DMX Address"), QString::number(before + 1));
+    if (silenced != 0) {
+        // Model and map keep the old starts; the moves stay pending.
+        for (int i = 0; i < lights.size(); ++i) {
+            QCOMPARE(lights.at(i)->channel(), before.at(i));
+            QCOMPARE(fixtures.at(i)->m_dmxAddress, before.at(i));
+            QCOMPARE(fixtures.at(i)->m_proxyDmxAddress, targets.at(i));
+        }
+        // Only the silenced devices keep them.
+        for (int i = 0; i < lights.size(); ++i) {
+            const bool kept = (silenced == MSG_RDM_SET) == (serials.at(i) == RDM);
+            QCOMPARE(m_sim.fixtureStart(serials.at(i)), kept ? before.at(i) : targets.at(i));
+        }
+        if (!retry) {
+            // Put back so that the next row starts from a map without changes.
+            fixtures.first()->setProxyDmxAddress(before.first());
+            lights.first()->setProperty(QStringLiteral("DMX Address"), QString::number(before.first() + 1));
+            return;
+        }
+        // Again: every fixture of the request is sent and read back again.
+        completed.clear();
+        mark = m_sim.mark();
+        QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
+        QVERIFY(completed.wait(RESULT_TIMEOUT_MS));
+        QVERIFY(completed.first().first().toBool());
+        QCOMPARE(m_dialogs.boxes.last().text, SUCCESS);
+    }
+    int memoryWrites = 0;
+    for (const testnet::SimRecord &r : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
+        memoryWrites += r.data.size() > 20 && quint8(r.data.at(20)) == 0x8B ? 1 : 0;
+    QCOMPARE(memoryWrites > 0, serials.contains(MEMORY_A));
+    QCOMPARE(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_RDM_SET}}).isEmpty(),
+             !serials.contains(RDM));
+    for (int i = 0; i < lights.size(); ++i) {
+        QCOMPARE(m_sim.fixtureStart(serials.at(i)), targets.at(i));
+        QCOMPARE(lights.at(i)->channel(), targets.at(i));
+        QCOMPARE(fixtures.at(i)->m_dmxAddress, targets.at(i));
+        QCOMPARE(lights.at(i)->getProperty(QStringLiteral("DMX Address")), QString::number(targets.at(i) + 1));
     }
 }
 
