@@ -56,6 +56,23 @@ private slots:
     void programThroughWindow();
 
 private:
+    // The fixtures of one row, moved on the map and not yet programmed.
+    struct Moves
+    {
+        QList<quint64> serials;
+        QList<Light *> lights;
+        QList<DmxMapFixture *> fixtures;
+        QList<int> before;
+        QList<int> targets;
+        QStringList silencedNames; // as the failure's details name them
+    };
+    void moveOnMap(const QList<quint64> &serials, int channel, int silenced, Moves &moves);
+    // Programs through the page's button road and waits for the result.
+    void program(QSignalSpy &completed);
+    // Devices, model and map hold the new starts; the writes of each kind
+    // moved went out since the mark.
+    void checkProgrammed(const Moves &moves, qint64 mark);
+
     QTemporaryDir m_config;
     testnet::SimulatorClient m_sim;
     DialogAnswers m_dialogs{DialogAnswers::Messages | DialogAnswers::Dialogs};
@@ -121,20 +138,10 @@ void net_MainWindowAddressing::programThroughWindow_data()
     QTest::newRow("both kinds at once, rdm writes silenced, retried") << both << MSG_RDM_SET << 340 << false << true;
 }
 
-void net_MainWindowAddressing::programThroughWindow()
+void net_MainWindowAddressing::moveOnMap(const QList<quint64> &serials, int channel, int silenced, Moves &moves)
 {
-    QFETCH(QList<quint64>, serials);
-    QFETCH(int, silenced);
-    QFETCH(int, channel);
-    QFETCH(bool, leavePage);
-    QFETCH(bool, retry);
-
     QVERIFY(QMetaObject::invokeMethod(m_page, "addAllFixturesToMap"));
-    QList<Light *> lights;
-    QList<DmxMapFixture *> fixtures;
-    QList<int> before;
-    QList<int> targets;
-    QStringList silencedNames;
+    moves.serials = serials;
     for (quint64 serial : serials) {
         Light *light = nullptr;
         for (Light *candidate : m_supply->getLightsOnPort(1)) {
@@ -146,30 +153,68 @@ void net_MainWindowAddressing::programThroughWindow()
         QVERIFY(fixture);
         QCOMPARE(m_sim.fixtureStart(serial), light->channel());
         QCOMPARE(fixture->m_dmxAddress, light->channel());
-        lights << light;
-        fixtures << fixture;
-        before << light->channel();
-        targets << channel + 10 * targets.size();
-        fixture->setProxyDmxAddress(targets.last());
-        if ((silenced == MSG_RDM_SET) == (serial == RDM) && silenced != 0)
-            silencedNames << light->name() + QStringLiteral(", ") + fixture->m_serialNumText;
+        moves.lights << light;
+        moves.fixtures << fixture;
+        moves.before << light->channel();
+        moves.targets << channel + 10 * moves.targets.size();
+        fixture->setProxyDmxAddress(moves.targets.last());
+        if (silenced != 0 && (silenced == MSG_RDM_SET) == (serial == RDM))
+            moves.silencedNames << light->name() + QStringLiteral(", ") + fixture->m_serialNumText;
     }
+}
 
-    if (silenced != 0) {
-        QVERIFY(
-            m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")}, {QStringLiteral("type"), silenced}})
-            > 0);
-    }
+void net_MainWindowAddressing::program(QSignalSpy &completed)
+{
     m_dialogs.boxes.clear();
-    QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
-    QSignalSpy resumedOutput(NetworkActivity::getInstance(), &NetworkActivity::signalResumeLightControl);
-    qint64 mark = m_sim.mark();
+    completed.clear();
     QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
     QCOMPARE(m_dialogs.boxes.value(0).text, QStringLiteral("Are you sure you want to program these fixtures?"));
     // The writes went out; the addresses are being read back, with the
     // progress still up.
     QVERIFY(completed.isEmpty());
     QVERIFY(m_window->progressDialog());
+}
+
+void net_MainWindowAddressing::checkProgrammed(const Moves &moves, qint64 mark)
+{
+    int memoryWrites = 0;
+    for (const testnet::SimRecord &r : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
+        memoryWrites += r.data.size() > 20 && quint8(r.data.at(20)) == 0x8B ? 1 : 0;
+    QCOMPARE(memoryWrites > 0, moves.serials.contains(MEMORY_A));
+    QCOMPARE(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_RDM_SET}}).isEmpty(),
+             !moves.serials.contains(RDM));
+    for (int i = 0; i < moves.lights.size(); ++i) {
+        QCOMPARE(m_sim.fixtureStart(moves.serials.at(i)), moves.targets.at(i));
+        QCOMPARE(moves.lights.at(i)->channel(), moves.targets.at(i));
+        QCOMPARE(moves.fixtures.at(i)->m_dmxAddress, moves.targets.at(i));
+        QCOMPARE(moves.lights.at(i)->getProperty(QStringLiteral("DMX Address")),
+                 QString::number(moves.targets.at(i) + 1));
+    }
+}
+
+void net_MainWindowAddressing::programThroughWindow()
+{
+    QFETCH(QList<quint64>, serials);
+    QFETCH(int, silenced);
+    QFETCH(int, channel);
+    QFETCH(bool, leavePage);
+    QFETCH(bool, retry);
+
+    Moves moves;
+    moveOnMap(serials, channel, silenced, moves);
+    if (QTest::currentTestFailed())
+        return;
+    if (silenced != 0) {
+        QVERIFY(
+            m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")}, {QStringLiteral("type"), silenced}})
+            > 0);
+    }
+    QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
+    QSignalSpy resumedOutput(NetworkActivity::getInstance(), &NetworkActivity::signalResumeLightControl);
+    qint64 mark = m_sim.mark();
+    program(completed);
+    if (QTest::currentTestFailed())
+        return;
     auto *pages = m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"));
     if (leavePage) {
         // The map's pending move is dropped on the way out.
@@ -184,15 +229,15 @@ void net_MainWindowAddressing::programThroughWindow()
     QVERIFY(!m_window->progressDialog());
     QCOMPARE(m_dialogs.boxes.last().text, silenced == 0 ? SUCCESS : FAILURE);
     // A failure names exactly the fixtures that did not take their address.
-    QCOMPARE(m_dialogs.boxes.last().detailedText, silencedNames.join(QLatin1Char('\n')));
+    QCOMPARE(m_dialogs.boxes.last().detailedText, moves.silencedNames.join(QLatin1Char('\n')));
     // Light output to the supply, held while programming, runs again.
     QVERIFY(std::any_of(resumedOutput.cbegin(), resumedOutput.cend(), [this](const QList<QVariant> &args) {
         return args.first().value<QList<QString>>() == QList<QString>{m_supply->getIPAddress()};
     }));
 
+    Light *light = moves.lights.first();
     if (leavePage) {
-        Light *light = lights.first();
-        const int expected = silenced == 0 ? targets.first() : before.first();
+        const int expected = silenced == 0 ? moves.targets.first() : moves.before.first();
         QCOMPARE(m_sim.fixtureStart(serials.first()), expected);
         QCOMPARE(light->channel(), expected);
         QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QString::number(expected + 1));
@@ -206,45 +251,30 @@ void net_MainWindowAddressing::programThroughWindow()
         m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
         return;
     }
-
     if (silenced != 0) {
-        // Model and map keep the old starts; the moves stay pending.
-        for (int i = 0; i < lights.size(); ++i) {
-            QCOMPARE(lights.at(i)->channel(), before.at(i));
-            QCOMPARE(fixtures.at(i)->m_dmxAddress, before.at(i));
-            QCOMPARE(fixtures.at(i)->m_proxyDmxAddress, targets.at(i));
-        }
-        // Only the silenced devices keep them.
-        for (int i = 0; i < lights.size(); ++i) {
+        // Model and map keep the old starts and the moves stay pending; only
+        // the silenced devices keep them too.
+        for (int i = 0; i < moves.lights.size(); ++i) {
+            QCOMPARE(moves.lights.at(i)->channel(), moves.before.at(i));
+            QCOMPARE(moves.fixtures.at(i)->m_dmxAddress, moves.before.at(i));
+            QCOMPARE(moves.fixtures.at(i)->m_proxyDmxAddress, moves.targets.at(i));
             const bool kept = (silenced == MSG_RDM_SET) == (serials.at(i) == RDM);
-            QCOMPARE(m_sim.fixtureStart(serials.at(i)), kept ? before.at(i) : targets.at(i));
+            QCOMPARE(m_sim.fixtureStart(serials.at(i)), kept ? moves.before.at(i) : moves.targets.at(i));
         }
         if (!retry) {
             // Put back so that the next row starts from a map without changes.
-            fixtures.first()->setProxyDmxAddress(before.first());
-            lights.first()->setProperty(QStringLiteral("DMX Address"), QString::number(before.first() + 1));
+            moves.fixtures.first()->setProxyDmxAddress(moves.before.first());
+            light->setProperty(QStringLiteral("DMX Address"), QString::number(moves.before.first() + 1));
             return;
         }
         // Again: every fixture of the request is sent and read back again.
-        completed.clear();
         mark = m_sim.mark();
-        QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
+        program(completed);
         QVERIFY(completed.wait(RESULT_TIMEOUT_MS));
         QVERIFY(completed.first().first().toBool());
         QCOMPARE(m_dialogs.boxes.last().text, SUCCESS);
     }
-    int memoryWrites = 0;
-    for (const testnet::SimRecord &r : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
-        memoryWrites += r.data.size() > 20 && quint8(r.data.at(20)) == 0x8B ? 1 : 0;
-    QCOMPARE(memoryWrites > 0, serials.contains(MEMORY_A));
-    QCOMPARE(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_RDM_SET}}).isEmpty(),
-             !serials.contains(RDM));
-    for (int i = 0; i < lights.size(); ++i) {
-        QCOMPARE(m_sim.fixtureStart(serials.at(i)), targets.at(i));
-        QCOMPARE(lights.at(i)->channel(), targets.at(i));
-        QCOMPARE(fixtures.at(i)->m_dmxAddress, targets.at(i));
-        QCOMPARE(lights.at(i)->getProperty(QStringLiteral("DMX Address")), QString::number(targets.at(i) + 1));
-    }
+    checkProgrammed(moves, mark);
 }
 
 QTEST_MAIN(net_MainWindowAddressing)
