@@ -445,7 +445,10 @@ void AddressPage::handleDmxMapSceneFixtureSelectionChanged(const QSet<quint64> &
     if (!m_active || !m_currentDataSupply || selectedFixtures == m_selectedFixtures)
         return;
     m_selectedFixtures = selectedFixtures;
-    emit signalDmxMapSceneSelectionChanged(m_currentDataSupply->uid(), m_currentPort, selectedFixtures);
+    // A map emptied for another port is not reported: the tree names that
+    // port already.
+    if (!m_resetting)
+        emit signalDmxMapSceneSelectionChanged(m_currentDataSupply->uid(), m_currentPort, selectedFixtures);
 }
 
 void AddressPage::handleTreeViewSelectedLightsChanged(const QList<quint64> &lids)
@@ -511,7 +514,9 @@ void AddressPage::checkForUnsavedChanges(DataSupply *dataSupply, int port)
 void AddressPage::reset()
 {
     setCurrentDataSupplyPort(nullptr, NoPort);
+    m_resetting = true;
     removeAllFixturesFromMap();
+    m_resetting = false;
 }
 
 void AddressPage::setActive(bool active)
@@ -756,6 +761,7 @@ void AddressPage::distributeAllFixtures()
         c = quint16(c + n);
         total = quint16(total + n);
     }
+    refreshAfterMovingAll();
     if (wrapped) {
         askBox(QMessageBox::Warning, this, tr("Overflow"),
                tr("A DMX buffer holds 512 channels and these fixtures occupy %1 channels, so some fixtures wrapped "
@@ -763,6 +769,26 @@ void AddressPage::distributeAllFixtures()
                    .arg(total),
                QMessageBox::Ok);
     }
+}
+
+// What a drag refreshes, for every fixture at once: the overlap marks of the
+// whole map, the tree's moved marks, the count and the program button.
+void AddressPage::refreshAfterMovingAll()
+{
+    m_dmxMapScene->setCollidingBaseChannelsSelectable();
+    m_dmxMapScene->reflowAllItems();
+    m_dmxMapScene->update();
+    QSet<quint64> moved;
+    QSet<quint64> home;
+    for (const DmxMapFixture *fixture : qAsConst(m_dmxMapFixtures)) {
+        if (fixture->m_existsOnMap)
+            (fixture->m_proxyDmxAddress != fixture->m_dmxAddress ? moved : home).insert(fixture->m_uid);
+    }
+    if (!moved.isEmpty())
+        emit signalDeviceItemDropped(moved, true);
+    if (!home.isEmpty())
+        emit signalDeviceItemDropped(home, false);
+    handleFixtureChangeOnDMXMap({}, false);
 }
 
 void AddressPage::handleMoveAllFixturesActionTriggered()
@@ -783,6 +809,7 @@ void AddressPage::moveAllFixturesTo(int inDmxAddress)
         else
             fixture->setProxyDmxAddress(inDmxAddress);
     }
+    refreshAfterMovingAll();
     if (notMoved > 0) {
         askBox(QMessageBox::Warning, this, tr("Error"),
                tr("%1 fixtures were not moved because they would have gone past the end of the map.").arg(notMoved),
@@ -896,7 +923,7 @@ void AddressPage::attemptProgramFixtureAddresses()
         emit signalProgramFixtureAddresses(address, request);
 }
 
-void AddressPage::handleProgramFixtureAddressesCompleted(bool success)
+void AddressPage::handleProgramFixtureAddressesCompleted(bool success, const QList<quint64> &failedLights)
 {
     // Only the completion of the request still pending counts.
     if (!m_programmingPending)
@@ -941,12 +968,26 @@ void AddressPage::handleProgramFixtureAddressesCompleted(bool success)
             // gets its channel back as well.
             light->setChannel(m_channelsBeforeProgramming.value(it.key(), light->channel()));
         }
-        askBox(QMessageBox::Warning, this, tr("Error"), tr("Not all fixtures programmed successfully."),
-               QMessageBox::Ok);
+        showProgrammingFailed(failedLights);
     }
     m_addressTextsBeforeProgramming.clear();
     m_channelsBeforeProgramming.clear();
     m_programmedAddresses.clear();
     if (m_currentDataSupply)
         emit signalResumeLightControl({m_currentDataSupply->getIPAddress()});
+}
+
+// The details name each fixture that did not take its address.
+void AddressPage::showProgrammingFailed(const QList<quint64> &failedLights)
+{
+    QStringList names;
+    for (quint64 uid : failedLights) {
+        if (const Light *light = m_mapModel ? m_mapModel->getLight(uid) : nullptr)
+            names << tr("%1, %2").arg(light->name(), DmxMapFixture::serialText(light->serialNumber()));
+    }
+    names.sort();
+    DialogSeam::MessageBox box{QMessageBox::Warning, this, tr("Error"), tr("Not all fixtures programmed successfully."),
+                               QMessageBox::Ok, QMessageBox::NoButton};
+    box.detailedText = names.join(QLatin1Char('\n'));
+    DialogSeam::message(box);
 }

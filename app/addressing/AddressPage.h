@@ -73,7 +73,8 @@ public slots:
     void handleRemoveSelectionFromMap();
     void handleTreeViewSelectedDataSupplysChanged(quint64 serial, int port);
     void handleTreeViewSelectedLightsChanged(const QList<quint64> &lids);
-    void handleProgramFixtureAddressesCompleted(bool success);
+    // failedLights: uids of the fixtures that did not take their address.
+    void handleProgramFixtureAddressesCompleted(bool success, const QList<quint64> &failedLights = {});
 
 signals:
     void signalAddressablePortChanged(quint64 previousCID, quint64 cid, const QList<quint8> &port);
@@ -118,6 +119,8 @@ private:
     void placeLight(Light *light);
     void placeLights(const QList<Light *> &lights);
     void updateCountLabel();
+    void refreshAfterMovingAll();
+    void showProgrammingFailed(const QList<quint64> &failedLights);
     void resumeDeviceControl();
     QString currentAddress() const;
     int zoomValue(int index) const;
@@ -153,6 +156,8 @@ private:
     bool m_programmingPending = false;
     // Set while many lights are laid at once.
     bool m_placingMany = false;
+    // Set while reset() empties the map for another port.
+    bool m_resetting = false;
     // The lights' "DMX Address" texts and channels before the request set
     // the new ones.
     QHash<quint64, QString> m_addressTextsBeforeProgramming;

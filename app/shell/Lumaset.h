@@ -157,7 +157,8 @@ signals:
                                 const QList<QString> &networks);
     void currentDataSupplysChanged(quint64 supplyUid, int port);
     void signalTaskStatus(int id, const QString &status);
-    void signalProgramFixtureAddressesCompleted(bool success);
+    // failedLights: uids of the fixtures that did not take their address.
+    void signalProgramFixtureAddressesCompleted(bool success, const QList<quint64> &failedLights = QList<quint64>());
     void signalActivePageIndex(int pageIndex);
     void signalDiscoveryOnSelectedActive(bool active);
 
@@ -214,8 +215,9 @@ private:
     // Address programming (LumasetAddressing.cpp): the Address page, its map
     // scene and the tree.
     void connectAddressing();
-    // Closes the progress and, on the Address page, reports the programming.
-    void finishDMXAddressProgramming(bool programmed);
+    // Closes the progress and, on the Address page, reports the programming
+    // and the serials of the fixtures that did not take their address.
+    void finishDMXAddressProgramming(bool programmed, const QList<QString> &failedSerials);
 
     // Light output (LumasetLightOutput.cpp): the Test and Effects pages, the
     // output switch, the simulation.
@@ -266,6 +268,8 @@ private:
     VexaWriteInterface *m_writeInterface = nullptr;
     // Reads the addresses of the running network programming back.
     QPointer<AddressProgrammingCheck> m_addressCheck;
+    // Serial text (without ":") -> light uid of the running programming.
+    QHash<QString, quint64> m_addressRequest;
     NetworkInterfaceTree *m_interfaces = nullptr;
     BroadcastMode *m_broadcastMode = nullptr;
     QStringList m_categories;

@@ -14,21 +14,41 @@
 #include "USBInterface.h"
 #include "access/VexaReadInterface.h"
 #include "access/VexaWriteInterface.h"
+#include "dictionary/DeviceDictionary.h"
 
 #include <QMap>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 
 namespace {
-// Light serial text without ":" -> new start address.
+// The serial text the write interface takes: without ":".
+QString serialKey(const Light *light)
+{
+    return light->getSerialNumberString().remove(QLatin1Char(':'));
+}
+
+// Light serial text -> new start address.
 QHash<QString, QString> addressesBySerial(const MapModel *model, const QHash<quint64, QString> &pending)
 {
     QHash<QString, QString> bySerial;
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
         if (const Light *light = model->getLight(it.key()))
-            bySerial.insert(light->getSerialNumberString().remove(QLatin1Char(':')), it.value());
+            bySerial.insert(serialKey(light), it.value());
     }
     return bySerial;
+}
+
+// The write interface takes one kind of device per request: the addresses of
+// one port, split by device type, in a fixed order.
+QList<QHash<QString, QString>> batchesByDeviceType(const MapModel *model, const QHash<quint64, QString> &pending)
+{
+    QMap<int, QHash<QString, QString>> batches;
+    const DeviceDictionary *dictionary = DeviceDictionary::getInstance();
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        if (const Light *light = model->getLight(it.key()))
+            batches[int(dictionary->getDeviceType(light->serialNumber()))].insert(serialKey(light), it.value());
+    }
+    return batches.values();
 }
 } // namespace
 
@@ -97,8 +117,24 @@ void Lumaset::handleAddressablePortChanged(quint64 previousCID, quint64 cid, con
 void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quint64, QString> &pendingDMXAddresses)
 {
     handleProgressStarted(0, 100, tr("Setting Addresses..."));
-    const QHash<QString, QString> bySerial = addressesBySerial(m_mapModel, pendingDMXAddresses);
-    const QString result = m_writeInterface->setDMXAddress(ipAddress, bySerial);
+    m_addressRequest.clear();
+    for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
+        if (const Light *light = m_mapModel->getLight(it.key()))
+            m_addressRequest.insert(serialKey(light), it.key());
+    }
+    // Each batch that went out is read back; the fixtures of a refused one
+    // count as failed.
+    QHash<QString, QString> written;
+    QList<QString> failed;
+    for (const QHash<QString, QString> &batch : batchesByDeviceType(m_mapModel, pendingDMXAddresses)) {
+        const QString result = m_writeInterface->setDMXAddress(ipAddress, batch);
+        if (result.compare(QLatin1String("Completed"), Qt::CaseInsensitive) == 0) {
+            written.insert(batch);
+        } else {
+            qWarning().noquote() << QStringLiteral("DMX addresses at %1: %2").arg(ipAddress, result);
+            failed += batch.keys();
+        }
+    }
     if (DeviceModel *model = m_deviceTree->getModel()) {
         const QSignalBlocker blocker(this);
         for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
@@ -107,8 +143,8 @@ void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quin
                 model->setData(row, 0, DeviceItem::DragDropRole);
         }
     }
-    if (result.compare(QLatin1String("Completed"), Qt::CaseInsensitive) != 0) {
-        finishDMXAddressProgramming(false);
+    if (written.isEmpty()) {
+        finishDMXAddressProgramming(false, failed);
         return;
     }
     // "Completed" means the writes went out, not that the devices took them:
@@ -118,11 +154,14 @@ void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quin
         m_addressCheck->deleteLater();
     }
     m_addressCheck = new AddressProgrammingCheck(VexaReadInterface::getInstance(), this);
-    connect(m_addressCheck, &AddressProgrammingCheck::finished, this, &Lumaset::finishDMXAddressProgramming);
-    m_addressCheck->start(ipAddress, bySerial);
+    AddressProgrammingCheck *check = m_addressCheck;
+    connect(check, &AddressProgrammingCheck::finished, this, [this, check, failed](bool allHeld) {
+        finishDMXAddressProgramming(allHeld && failed.isEmpty(), failed + check->failedSerials());
+    });
+    m_addressCheck->start(ipAddress, written);
 }
 
-void Lumaset::finishDMXAddressProgramming(bool programmed)
+void Lumaset::finishDMXAddressProgramming(bool programmed, const QList<QString> &failedSerials)
 {
     if (m_addressCheck) {
         m_addressCheck->disconnect(this);
@@ -130,9 +169,12 @@ void Lumaset::finishDMXAddressProgramming(bool programmed)
         m_addressCheck = nullptr;
     }
     handleProgressUpdated(100);
+    QList<quint64> failedLights;
+    for (const QString &serial : failedSerials)
+        failedLights.append(m_addressRequest.value(serial));
     // The read-back may end after the user left the Address page: the page
     // still takes the result, so output resumes and failed addresses go back.
-    emit signalProgramFixtureAddressesCompleted(programmed);
+    emit signalProgramFixtureAddressesCompleted(programmed, failedLights);
 }
 
 void Lumaset::handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quint64, QString> &pendingDMXAddresses)
@@ -152,5 +194,5 @@ void Lumaset::handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quin
     }
     handleProgressUpdated(100);
     if (m_pages->currentIndex() == ADDRESS_PAGE)
-        emit signalProgramFixtureAddressesCompleted(programmed);
+        emit signalProgramFixtureAddressesCompleted(programmed, programmed ? QList<quint64>() : pendingDMXAddresses.keys());
 }

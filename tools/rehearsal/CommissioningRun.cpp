@@ -65,6 +65,10 @@ constexpr quint64 FIXTURE_A = 0x00120101;
 constexpr quint64 FIXTURE_B = 0x00120102;
 constexpr quint64 PIXEL_STRIP = 0x00160001;
 constexpr quint64 RDM_WASH = 0x5A5106000001ULL;
+// New starts on the Address page (from 0); fixture B's move is cleared.
+constexpr int FIXTURE_A_TARGET = 40;
+constexpr int RDM_WASH_TARGET = 60;
+constexpr int FIXTURE_B_PENDING = 30;
 
 constexpr int TASK_TIMEOUT_MS = 120000;
 constexpr int HEADER = 12;
@@ -742,22 +746,53 @@ bool CommissioningRun::programAddresses()
     expect(count == QStringLiteral("%1/%2 fixtures").arg(primaries).arg(lights.size()),
            QStringLiteral("count label: %1").arg(count));
 
-    // Fixture A dragged to channel 41 (40 from 0).
-    DmxMapFixture *fixture = page->dmxMapFixtures().value(FIXTURE_A);
-    if (!expect(fixture && !fixture->m_channels.isEmpty(), QStringLiteral("fixture A on the map")))
+    // A memory-addressed fixture and the RDM wash dragged to new channels and
+    // programmed in one go.
+    const QList<QPair<quint64, int>> moves{{FIXTURE_A, FIXTURE_A_TARGET}, {RDM_WASH, RDM_WASH_TARGET}};
+    for (const auto &move : moves) {
+        if (!dragOnMap(page, move.first, move.second))
+            return false;
+    }
+    auto *program = page->findChild<QPushButton *>(QStringLiteral("programAddressesButton"));
+    expect(QTest::qWaitFor([&] { return program->isVisible(); }, 2000), QStringLiteral("Program Addresses offered"));
+    shot(QStringLiteral("moved"));
+    const qint64 mark = m_sim.mark();
+    if (!programAndConfirm(program))
         return false;
-    const int before = fixture->m_dmxAddress;
-    expect(m_sim.fixtureStart(FIXTURE_A) == before,
-           QStringLiteral("map and simulator agree on the start (%1, %2)").arg(before).arg(m_sim.fixtureStart(FIXTURE_A)));
-    constexpr int TARGET = 40;
+    for (const auto &move : moves) {
+        expect(QTest::qWaitFor([&] { return m_sim.fixtureStart(move.first) == move.second; }, 10000),
+               QStringLiteral("simulator holds start %1 for %2 (%3)")
+                   .arg(move.second).arg(hex(move.first)).arg(m_sim.fixtureStart(move.first)));
+    }
+    expect(!m_sim.log({{"since", mark}, {"type", VexaMessageType::DMX_OUT}}).isEmpty(),
+           QStringLiteral("memory-write frames recorded"));
+    expect(!m_sim.log({{"since", mark}, {"type", VexaMessageType::RDM_SET}}).isEmpty(),
+           QStringLiteral("RDM set recorded"));
+    shot(QStringLiteral("programmed"));
+    if (!switchPortWithPendingMove(page))
+        return false;
+    if (!readBackAddresses(moves))
+        return false;
+    m_facts.insert(QStringLiteral("fixture_a_start"), FIXTURE_A_TARGET + 1);
+    return m_failures.isEmpty();
+}
+
+bool CommissioningRun::dragOnMap(AddressPage *page, quint64 uid, int target)
+{
+    DmxMapFixture *fixture = page->dmxMapFixtures().value(uid);
+    if (!expect(fixture && !fixture->m_channels.isEmpty(), QStringLiteral("fixture %1 on the map").arg(hex(uid))))
+        return false;
+    expect(m_sim.fixtureStart(uid) == fixture->m_dmxAddress,
+           QStringLiteral("map and simulator agree on the start of %1 (%2, %3)")
+               .arg(hex(uid)).arg(fixture->m_dmxAddress).arg(m_sim.fixtureStart(uid)));
     DmxMapView *view = page->mapView();
     DmxMapScene *scene = page->dmxMapScene();
     DmxMapChannel *grip = fixture->m_channels.first();
     view->ensureVisible(grip);
     QCoreApplication::processEvents();
     const QPoint from = view->mapFromScene(grip->sceneBoundingRect().center());
-    const QPoint to = view->mapFromScene(QRectF(scene->channelToRect(TARGET)).center());
-    note(QStringLiteral("drag %1 from (%2,%3) to (%4,%5)").arg(hex(FIXTURE_A)).arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()));
+    const QPoint to = view->mapFromScene(QRectF(scene->channelToRect(target)).center());
+    note(QStringLiteral("drag %1 from (%2,%3) to (%4,%5)").arg(hex(uid)).arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()));
     QWidget *viewport = view->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 10; ++i) {
@@ -769,12 +804,12 @@ bool CommissioningRun::programAddresses()
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
     QTest::qWait(100);
-    expect(fixture->m_proxyDmxAddress == TARGET,
-           QStringLiteral("fixture moved to %1 (at %2)").arg(TARGET).arg(fixture->m_proxyDmxAddress));
-    auto *program = page->findChild<QPushButton *>(QStringLiteral("programAddressesButton"));
-    expect(QTest::qWaitFor([&] { return program->isVisible(); }, 2000), QStringLiteral("Program Addresses offered"));
-    shot(QStringLiteral("moved"));
+    return expect(fixture->m_proxyDmxAddress == target,
+                  QStringLiteral("%1 moved to %2 (at %3)").arg(hex(uid)).arg(target).arg(fixture->m_proxyDmxAddress));
+}
 
+bool CommissioningRun::programAndConfirm(QAbstractButton *program)
+{
     m_dialogs->boxes.clear();
     bool completed = false;
     bool success = false;
@@ -782,7 +817,6 @@ bool CommissioningRun::programAddresses()
         completed = true;
         success = ok;
     });
-    const qint64 mark = m_sim.mark();
     if (!clickButton(program))
         return false;
     expect(QTest::qWaitFor([&] { return completed; }, 60000), QStringLiteral("programming completed"));
@@ -794,13 +828,51 @@ bool CommissioningRun::programAddresses()
         asked = asked || box.text == QLatin1String("Are you sure you want to program these fixtures?");
         succeeded = succeeded || box.text == QLatin1String("Addressing Completed Successfully.");
     }
-    expect(asked && succeeded, QStringLiteral("question asked and success reported"));
-    expect(QTest::qWaitFor([&] { return m_sim.fixtureStart(FIXTURE_A) == TARGET; }, 10000),
-           QStringLiteral("simulator holds start %1 (%2)").arg(TARGET).arg(m_sim.fixtureStart(FIXTURE_A)));
-    expect(!m_sim.log({{"since", mark}, {"type", VexaMessageType::DMX_OUT}}).isEmpty(),
-           QStringLiteral("memory-write frames recorded"));
+    return expect(asked && succeeded, QStringLiteral("question asked and success reported"));
+}
 
-    // A fresh read of the supply returns the new address.
+// With a move pending on port 1, port 2 is chosen and the changes cleared:
+// page and tree both show port 2, and nothing is sent.
+bool CommissioningRun::switchPortWithPendingMove(AddressPage *page)
+{
+    const int start = m_sim.fixtureStart(FIXTURE_B);
+    if (!dragOnMap(page, FIXTURE_B, FIXTURE_B_PENDING))
+        return false;
+    QStringList prompts;
+    const auto previous = m_dialogs->onDialog;
+    m_dialogs->onDialog = [&prompts](QDialog *dialog) {
+        prompts << dialog->windowTitle();
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (button->text() == QLatin1String("Clear changes"))
+                button->click();
+        }
+        return int(QDialog::Rejected);
+    };
+    const qint64 mark = m_sim.mark();
+    const QModelIndex port2 = portRow(STAGE_LEFT, 2);
+    const bool clicked = clickRow(port2);
+    m_dialogs->onDialog = previous;
+    if (!clicked)
+        return false;
+    expect(prompts == QStringList{QStringLiteral("Apply changes")}, QStringLiteral("changes prompt shown once"));
+    const QString label = page->findChild<QLabel *>(QStringLiteral("portLabel"))->text();
+    expect(page->currentPort() == 2 && label == QLatin1String("Port 2"), QStringLiteral("page shows %1").arg(label));
+    expect(tree()->selectionModel()->isSelected(port2) && !tree()->selectionModel()->isSelected(portRow(STAGE_LEFT, 1)),
+           QStringLiteral("tree shows port 2, not port 1"));
+    expect(page->fixturesOnMap().isEmpty(), QStringLiteral("map of port 2 empty"));
+    shot(QStringLiteral("port-2"));
+    QTest::qWait(300);
+    int memoryWrites = 0;
+    for (const testnet::SimRecord &record : m_sim.log({{"since", mark}, {"type", VexaMessageType::DMX_OUT}}))
+        memoryWrites += record.data.size() > HEADER + 8 && quint8(record.data.at(HEADER + 8)) == 0x8B ? 1 : 0;
+    expect(memoryWrites == 0 && m_sim.fixtureStart(FIXTURE_B) == start,
+           QStringLiteral("cleared move sent nothing (%1 memory writes)").arg(memoryWrites));
+    return m_failures.isEmpty();
+}
+
+// A fresh read of the supply returns the new addresses.
+bool CommissioningRun::readBackAddresses(const QList<QPair<quint64, int>> &moves)
+{
     waitForTaskEnd(TASK_TIMEOUT_MS);
     if (!showPage("actionSettings", 0) || !clickRow(supplyRow(STAGE_LEFT)))
         return false;
@@ -811,9 +883,12 @@ bool CommissioningRun::programAddresses()
         return false;
     expect(QTest::qWaitFor([&] { return m_taskStarts > startsBefore; }, 10000) && waitForTaskEnd(TASK_TIMEOUT_MS),
            QStringLiteral("read task started and ended"));
-    Light *light = model->getLight(FIXTURE_A);
-    expect(light && light->channel() == TARGET && light->getProperty(QStringLiteral("DMX Address")) == QString::number(TARGET + 1),
-           QStringLiteral("fresh read: fixture at %1 (%2)").arg(TARGET + 1).arg(light ? light->getProperty("DMX Address") : QString()));
+    for (const auto &move : moves) {
+        Light *light = m_window.mapModel()->getLight(move.first);
+        const QString shown = light ? light->getProperty(QStringLiteral("DMX Address")) : QString();
+        expect(light && light->channel() == move.second && shown == QString::number(move.second + 1),
+               QStringLiteral("fresh read: %1 at %2 (%3)").arg(hex(move.first)).arg(move.second + 1).arg(shown));
+    }
     const QString ip = simDevice(STAGE_LEFT).value("ip").toString();
     const int reads =
         m_sim.log({{"since", readMark}, {"dst", ip}, {"type", QJsonArray{VexaMessageType::EE_READ, VexaMessageType::GET}}})
@@ -826,7 +901,6 @@ bool CommissioningRun::programAddresses()
     });
     note(QStringLiteral("tree row of fixture A: %1, DMX %2")
              .arg(fixtureRow.data().toString(), fixtureRow.data(DeviceItem::DMXAddressRole).toString()));
-    m_facts.insert(QStringLiteral("fixture_a_start"), TARGET + 1);
     return m_failures.isEmpty();
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class AddressPage;
 class KeypadDouble;
 class Lumaset;
 class QAbstractButton;
@@ -70,6 +71,10 @@ private:
     bool discover();
     bool configureSupply();
     bool programAddresses();
+    bool dragOnMap(AddressPage *page, quint64 uid, int target);
+    bool programAndConfirm(QAbstractButton *program);
+    bool switchPortWithPendingMove(AddressPage *page);
+    bool readBackAddresses(const QList<QPair<quint64, int>> &moves);
     bool testFrames();
     bool runEffects();
     bool updateFirmware();

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -51,6 +52,8 @@ private slots:
     void nextAvailable_data();
     void nextAvailable();
     void distribute();
+    void movingAllRefreshesMap_data();
+    void movingAllRefreshesMap();
     void moveAll();
     void moveDialog();
     void dropSwitchesPort();
@@ -97,6 +100,43 @@ private:
             for (int i : lightIndexes)
                 uids << net.lights.at(i)->uid();
             page.handleTreeViewSelectedLightsChanged(uids);
+        }
+        // Red pixels on screen in the overlap mark's corner of a base cell.
+        int overlapMarkOnScreen(int channel)
+        {
+            DmxMapView *view = page.mapView();
+            const QRectF corner(page.dmxMapScene()->channelToPoint(channel) + QPointF(60, 0), QSizeF(40, 25));
+            const QRect rect = view->mapFromScene(corner).boundingRect();
+            const QPoint at = view->viewport()->mapTo(&page, rect.topLeft());
+            const QImage shot =
+                page.screen()->grabWindow(page.winId(), at.x(), at.y(), rect.width(), rect.height()).toImage();
+            int red = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    red += c.red() > 200 && c.green() < 150 && c.blue() < 150 ? 1 : 0;
+                }
+            }
+            return red;
+        }
+        // Lets the map's pending repaints reach the screen.
+        void paintPending()
+        {
+            int paints = 0;
+            struct Counter : QObject
+            {
+                int *count;
+                bool eventFilter(QObject *, QEvent *e) override
+                {
+                    *count += e->type() == QEvent::Paint ? 1 : 0;
+                    return false;
+                }
+            } counter;
+            counter.count = &paints;
+            page.mapView()->viewport()->installEventFilter(&counter);
+            (void)QTest::qWaitFor([&] { return paints > 0; }, 2000);
+            page.mapView()->viewport()->removeEventFilter(&counter);
+            QCoreApplication::processEvents();
         }
         void drop(int lightIndex, int channel)
         {
@@ -360,6 +400,9 @@ void tst_AddressPage::switchingPortPrompts()
     rig.call("addAllFixturesToMap");
     if (moved)
         rig.fixture(0)->setProxyDmxAddress(50);
+    // Selected on the map, as a drag leaves it.
+    rig.fixture(0)->m_channels.first()->setSelected(true);
+    QCOMPARE(rig.page.selectedFixtures(), QSet<quint64>{rig.net.lights.at(0)->uid()});
 
     QStringList prompts;
     DialogSeam::setDialogAnswerer([&](QDialog *dialog) {
@@ -373,7 +416,11 @@ void tst_AddressPage::switchingPortPrompts()
     });
     rig.log.answer = QMessageBox::Yes;
     QSignalSpy program(&rig.page, &AddressPage::signalProgramFixtureAddresses);
+    QSignalSpy treeSelection(&rig.page, &AddressPage::signalDmxMapSceneSelectionChanged);
     rig.choose(1);
+    // The tree is told of no selection on the port left behind.
+    for (const QList<QVariant> &report : qAsConst(treeSelection))
+        QCOMPARE(report.at(1).toUInt(), 2u);
     QCOMPARE(prompts.size(), moved ? 1 : 0);
     if (moved) {
         QCOMPARE(prompts.first(),
@@ -568,6 +615,58 @@ void tst_AddressPage::distribute()
              QStringList{"A DMX buffer holds 512 channels and these fixtures occupy 513 channels, so some fixtures "
                          "wrapped around to the beginning of the buffer."});
     QCOMPARE(rig.log.boxes.first().title, QStringLiteral("Overflow"));
+}
+
+void tst_AddressPage::movingAllRefreshesMap_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("firstStart");
+    QTest::addColumn<int>("secondStart");
+    QTest::newRow("distribute") << "distributeAllFixtures" << 0 << 3;
+    QTest::newRow("move all") << "moveAllFixturesTo" << 100 << 100;
+}
+
+// Two fixtures overlap at one address; a third was dragged away, so the
+// program button shows already. Moving them all refreshes what a drag
+// refreshes: the button, the tree's marks and the overlap mark of every base
+// cell, on screen.
+void tst_AddressPage::movingAllRefreshesMap()
+{
+    QFETCH(QString, how);
+    QFETCH(int, firstStart);
+    QFETCH(int, secondStart);
+    Rig rig;
+    rig.net.addLight(3, 10);
+    rig.net.addLight(3, 10);
+    rig.net.addLight(3, 200);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    rig.fixture(2)->m_channels.first()->setPos(rig.page.dmxMapScene()->channelToPoint(300));
+    QVERIFY(!rig.programButton()->isHidden());
+    rig.paintPending();
+    QVERIFY(rig.overlapMarkOnScreen(10) > 0);
+    QVERIFY(rig.overlapMarkOnScreen(13) == 0);
+
+    QSignalSpy dropped(&rig.page, &AddressPage::signalDeviceItemDropped);
+    if (how == QLatin1String("moveAllFixturesTo"))
+        QVERIFY(QMetaObject::invokeMethod(&rig.page, "moveAllFixturesTo", Q_ARG(int, 100)));
+    else
+        rig.call(qPrintable(how));
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, firstStart);
+    QCOMPARE(rig.fixture(1)->m_proxyDmxAddress, secondStart);
+    QVERIFY(!rig.programButton()->isHidden());
+    QCOMPARE(rig.label("fixturesCountLabel"), QStringLiteral("3/3 fixtures"));
+    QSet<quint64> marked;
+    for (const QList<QVariant> &report : qAsConst(dropped)) {
+        if (report.at(1).toBool())
+            marked += report.at(0).value<QSet<quint64>>();
+    }
+    QVERIFY(marked.contains(rig.net.lights.at(0)->uid()));
+    QVERIFY(marked.contains(rig.net.lights.at(1)->uid()));
+
+    rig.paintPending();
+    QCOMPARE(rig.overlapMarkOnScreen(10), 0);
+    QCOMPARE(rig.overlapMarkOnScreen(100) > 0, firstStart == secondStart);
 }
 
 void tst_AddressPage::moveAll()
@@ -903,16 +1002,19 @@ void tst_AddressPage::programFailureRestoresAddresses()
     DmxMapScene *scene = rig.page.dmxMapScene();
     rig.fixture(0)->m_channels.first()->setPos(scene->channelToPoint(40));
     rig.fixture(1)->m_channels.first()->setPos(scene->channelToPoint(60));
+    // The second light took its address, the first did not.
     connect(&rig.page, &AddressPage::signalProgramFixtureAddresses, this,
             [&](const QString &, const QHash<quint64, QString> &) {
                 QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("41"));
-                rig.page.handleProgramFixtureAddressesCompleted(false);
+                rig.page.handleProgramFixtureAddressesCompleted(false, {light->uid()});
             });
     QSignalSpy resume(&rig.page, &AddressPage::signalResumeLightControl);
+    QSignalSpy program(&rig.page, &AddressPage::signalProgramFixtureAddresses);
     rig.log.answer = QMessageBox::Yes;
     rig.call("attemptProgramFixtureAddresses");
     QCOMPARE(rig.log.texts().last(), QStringLiteral("Not all fixtures programmed successfully."));
     QCOMPARE(rig.log.boxes.last().title, QStringLiteral("Error"));
+    QCOMPARE(rig.log.boxes.last().detailedText, QStringLiteral("Light 1, 1000"));
     QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
     QVERIFY(!unread->hasProperty(QStringLiteral("DMX Address")));
     QCOMPARE(light->channel(), 4);
@@ -923,6 +1025,15 @@ void tst_AddressPage::programFailureRestoresAddresses()
     QCOMPARE(rig.fixture(0)->m_dmxAddress, 4);
     QVERIFY(!rig.programButton()->isHidden());
     QCOMPARE(resume.size(), 1);
+
+    // A retry sends the same request again.
+    rig.call("attemptProgramFixtureAddresses");
+    QCOMPARE(program.size(), 2);
+    using Request = QHash<quint64, QString>;
+    const Request again = program.last().at(1).value<Request>();
+    QCOMPARE(again, program.first().at(1).value<Request>());
+    QCOMPARE(again.size(), 2);
+    QCOMPARE(resume.size(), 2);
 }
 
 void tst_AddressPage::staleCompletionIgnored()

@@ -1,8 +1,10 @@
 // Address programming through the real main window against the simulator's
 // supply with two memory-addressed fixtures and one RDM fixture: the window
-// reports success only when every device reads back its new address. With
-// the writes silenced the page shows the failure and commits nothing. A
-// user who leaves the page before the read-back ends still gets the result.
+// reports success only when every device reads back its new address. Both
+// kinds move and program at once. With the writes silenced the page shows
+// the failure, names the fixtures that did not take their address and
+// commits nothing; a retry sends again. A user who leaves the page before
+// the read-back ends still gets the result.
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "DataSupply.h"
@@ -54,6 +56,23 @@ private slots:
     void programThroughWindow();
 
 private:
+    // The fixtures of one row, moved on the map and not yet programmed.
+    struct Moves
+    {
+        QList<quint64> serials;
+        QList<Light *> lights;
+        QList<DmxMapFixture *> fixtures;
+        QList<int> before;
+        QList<int> targets;
+        QStringList silencedNames; // as the failure's details name them
+    };
+    void moveOnMap(const QList<quint64> &serials, int channel, int silenced, Moves &moves);
+    // Programs through the page's button road and waits for the result.
+    void program(QSignalSpy &completed);
+    // Devices, model and map hold the new starts; the writes of each kind
+    // moved went out since the mark.
+    void checkProgrammed(const Moves &moves, qint64 mark);
+
     QTemporaryDir m_config;
     testnet::SimulatorClient m_sim;
     DialogAnswers m_dialogs{DialogAnswers::Messages | DialogAnswers::Dialogs};
@@ -99,55 +118,103 @@ void net_MainWindowAddressing::cleanupTestCase()
 
 void net_MainWindowAddressing::programThroughWindow_data()
 {
-    QTest::addColumn<quint64>("serial");
+    QTest::addColumn<QList<quint64>>("serials"); // moved together, the first to channel, the next 10 further
     QTest::addColumn<int>("silenced"); // message type whose requests get no answer, 0 none
     QTest::addColumn<int>("channel");
     QTest::addColumn<bool>("leavePage"); // the Test page is chosen before the read-back ends
+    QTest::addColumn<bool>("retry"); // after a failure, programmed again without the fault
 
-    QTest::newRow("memory-addressed") << MEMORY_A << 0 << 30 << false;
-    QTest::newRow("memory-addressed, writes silenced") << MEMORY_A << MSG_FRAME << 60 << false;
-    QTest::newRow("rdm") << RDM << 0 << 90 << false;
-    QTest::newRow("rdm, writes silenced") << RDM << MSG_RDM_SET << 120 << false;
-    QTest::newRow("memory-addressed, page left") << MEMORY_A << 0 << 150 << true;
-    QTest::newRow("memory-addressed, writes silenced, page left") << MEMORY_A << MSG_FRAME << 200 << true;
-    QTest::newRow("rdm, writes silenced, page left") << RDM << MSG_RDM_SET << 250 << true;
+    const QList<quint64> memory{MEMORY_A};
+    const QList<quint64> rdm{RDM};
+    const QList<quint64> both{MEMORY_A, RDM};
+    QTest::newRow("memory-addressed") << memory << 0 << 30 << false << false;
+    QTest::newRow("memory-addressed, writes silenced") << memory << MSG_FRAME << 60 << false << false;
+    QTest::newRow("rdm") << rdm << 0 << 90 << false << false;
+    QTest::newRow("rdm, writes silenced") << rdm << MSG_RDM_SET << 120 << false << false;
+    QTest::newRow("memory-addressed, page left") << memory << 0 << 150 << true << false;
+    QTest::newRow("memory-addressed, writes silenced, page left") << memory << MSG_FRAME << 200 << true << false;
+    QTest::newRow("rdm, writes silenced, page left") << rdm << MSG_RDM_SET << 250 << true << false;
+    QTest::newRow("both kinds at once") << both << 0 << 300 << false << false;
+    QTest::newRow("both kinds at once, rdm writes silenced, retried") << both << MSG_RDM_SET << 340 << false << true;
 }
 
-void net_MainWindowAddressing::programThroughWindow()
+void net_MainWindowAddressing::moveOnMap(const QList<quint64> &serials, int channel, int silenced, Moves &moves)
 {
-    QFETCH(quint64, serial);
-    QFETCH(int, silenced);
-    QFETCH(int, channel);
-    QFETCH(bool, leavePage);
-
-    Light *light = nullptr;
-    for (Light *candidate : m_supply->getLightsOnPort(1)) {
-        if (candidate && candidate->isPrimaryLight() && candidate->serialNumber() == serial)
-            light = candidate;
-    }
-    QVERIFY(light);
     QVERIFY(QMetaObject::invokeMethod(m_page, "addAllFixturesToMap"));
-    DmxMapFixture *fixture = m_page->dmxMapFixtures().value(light->uid());
-    QVERIFY(fixture);
-    const int before = light->channel();
-    QCOMPARE(m_sim.fixtureStart(serial), before);
-    QCOMPARE(fixture->m_dmxAddress, before);
-    fixture->setProxyDmxAddress(channel);
-
-    if (silenced != 0) {
-        QVERIFY(
-            m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")}, {QStringLiteral("type"), silenced}})
-            > 0);
+    moves.serials = serials;
+    for (quint64 serial : serials) {
+        Light *light = nullptr;
+        for (Light *candidate : m_supply->getLightsOnPort(1)) {
+            if (candidate && candidate->isPrimaryLight() && candidate->serialNumber() == serial)
+                light = candidate;
+        }
+        QVERIFY(light);
+        DmxMapFixture *fixture = m_page->dmxMapFixtures().value(light->uid());
+        QVERIFY(fixture);
+        QCOMPARE(m_sim.fixtureStart(serial), light->channel());
+        QCOMPARE(fixture->m_dmxAddress, light->channel());
+        moves.lights << light;
+        moves.fixtures << fixture;
+        moves.before << light->channel();
+        moves.targets << channel + 10 * moves.targets.size();
+        fixture->setProxyDmxAddress(moves.targets.last());
+        if (silenced != 0 && (silenced == MSG_RDM_SET) == (serial == RDM))
+            moves.silencedNames << light->name() + QStringLiteral(", ") + fixture->m_serialNumText;
     }
+}
+
+void net_MainWindowAddressing::program(QSignalSpy &completed)
+{
     m_dialogs.boxes.clear();
-    QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
-    QSignalSpy resumedOutput(NetworkActivity::getInstance(), &NetworkActivity::signalResumeLightControl);
+    completed.clear();
     QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
     QCOMPARE(m_dialogs.boxes.value(0).text, QStringLiteral("Are you sure you want to program these fixtures?"));
     // The writes went out; the addresses are being read back, with the
     // progress still up.
     QVERIFY(completed.isEmpty());
     QVERIFY(m_window->progressDialog());
+}
+
+void net_MainWindowAddressing::checkProgrammed(const Moves &moves, qint64 mark)
+{
+    int memoryWrites = 0;
+    for (const testnet::SimRecord &r : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
+        memoryWrites += r.data.size() > 20 && quint8(r.data.at(20)) == 0x8B ? 1 : 0;
+    QCOMPARE(memoryWrites > 0, moves.serials.contains(MEMORY_A));
+    QCOMPARE(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_RDM_SET}}).isEmpty(),
+             !moves.serials.contains(RDM));
+    for (int i = 0; i < moves.lights.size(); ++i) {
+        QCOMPARE(m_sim.fixtureStart(moves.serials.at(i)), moves.targets.at(i));
+        QCOMPARE(moves.lights.at(i)->channel(), moves.targets.at(i));
+        QCOMPARE(moves.fixtures.at(i)->m_dmxAddress, moves.targets.at(i));
+        QCOMPARE(moves.lights.at(i)->getProperty(QStringLiteral("DMX Address")),
+                 QString::number(moves.targets.at(i) + 1));
+    }
+}
+
+void net_MainWindowAddressing::programThroughWindow()
+{
+    QFETCH(QList<quint64>, serials);
+    QFETCH(int, silenced);
+    QFETCH(int, channel);
+    QFETCH(bool, leavePage);
+    QFETCH(bool, retry);
+
+    Moves moves;
+    moveOnMap(serials, channel, silenced, moves);
+    if (QTest::currentTestFailed())
+        return;
+    if (silenced != 0) {
+        QVERIFY(
+            m_sim.addFault({{QStringLiteral("action"), QStringLiteral("silence")}, {QStringLiteral("type"), silenced}})
+            > 0);
+    }
+    QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
+    QSignalSpy resumedOutput(NetworkActivity::getInstance(), &NetworkActivity::signalResumeLightControl);
+    qint64 mark = m_sim.mark();
+    program(completed);
+    if (QTest::currentTestFailed())
+        return;
     auto *pages = m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetPages"));
     if (leavePage) {
         // The map's pending move is dropped on the way out.
@@ -161,42 +228,53 @@ void net_MainWindowAddressing::programThroughWindow()
     QCOMPARE(completed.first().first().toBool(), silenced == 0);
     QVERIFY(!m_window->progressDialog());
     QCOMPARE(m_dialogs.boxes.last().text, silenced == 0 ? SUCCESS : FAILURE);
+    // A failure names exactly the fixtures that did not take their address.
+    QCOMPARE(m_dialogs.boxes.last().detailedText, moves.silencedNames.join(QLatin1Char('\n')));
     // Light output to the supply, held while programming, runs again.
     QVERIFY(std::any_of(resumedOutput.cbegin(), resumedOutput.cend(), [this](const QList<QVariant> &args) {
         return args.first().value<QList<QString>>() == QList<QString>{m_supply->getIPAddress()};
     }));
 
+    Light *light = moves.lights.first();
     if (leavePage) {
-        QCOMPARE(m_sim.fixtureStart(serial), silenced == 0 ? channel : before);
-        QCOMPARE(light->channel(), silenced == 0 ? channel : before);
-        QCOMPARE(light->getProperty(QStringLiteral("DMX Address")),
-                 QString::number((silenced == 0 ? channel : before) + 1));
+        const int expected = silenced == 0 ? moves.targets.first() : moves.before.first();
+        QCOMPARE(m_sim.fixtureStart(serials.first()), expected);
+        QCOMPARE(light->channel(), expected);
+        QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QString::number(expected + 1));
         // Nothing is left pending: a late second answer shows nothing.
         const int boxes = m_dialogs.boxes.size();
         m_page->handleProgramFixtureAddressesCompleted(false);
         QCOMPARE(m_dialogs.boxes.size(), boxes);
-        QCOMPARE(light->channel(), silenced == 0 ? channel : before);
+        QCOMPARE(light->channel(), expected);
         m_window->findChild<QAction *>(QStringLiteral("actionAddress"))->trigger();
         QCOMPARE(pages->currentIndex(), 1);
         m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
         return;
     }
-
-    if (silenced == 0) {
-        QCOMPARE(m_sim.fixtureStart(serial), channel);
-        QCOMPARE(light->channel(), channel);
-        QCOMPARE(fixture->m_dmxAddress, channel);
-        QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QString::number(channel + 1));
-    } else {
-        // Devices, model and map keep the old start; the move stays pending.
-        QCOMPARE(m_sim.fixtureStart(serial), before);
-        QCOMPARE(light->channel(), before);
-        QCOMPARE(fixture->m_dmxAddress, before);
-        QCOMPARE(fixture->m_proxyDmxAddress, channel);
-        // Put back so that the next row starts from a map without changes.
-        fixture->setProxyDmxAddress(before);
-        light->setProperty(QStringLiteral("DMX Address"), QString::number(before + 1));
+    if (silenced != 0) {
+        // Model and map keep the old starts and the moves stay pending; only
+        // the silenced devices keep them too.
+        for (int i = 0; i < moves.lights.size(); ++i) {
+            QCOMPARE(moves.lights.at(i)->channel(), moves.before.at(i));
+            QCOMPARE(moves.fixtures.at(i)->m_dmxAddress, moves.before.at(i));
+            QCOMPARE(moves.fixtures.at(i)->m_proxyDmxAddress, moves.targets.at(i));
+            const bool kept = (silenced == MSG_RDM_SET) == (serials.at(i) == RDM);
+            QCOMPARE(m_sim.fixtureStart(serials.at(i)), kept ? moves.before.at(i) : moves.targets.at(i));
+        }
+        if (!retry) {
+            // Put back so that the next row starts from a map without changes.
+            moves.fixtures.first()->setProxyDmxAddress(moves.before.first());
+            light->setProperty(QStringLiteral("DMX Address"), QString::number(moves.before.first() + 1));
+            return;
+        }
+        // Again: every fixture of the request is sent and read back again.
+        mark = m_sim.mark();
+        program(completed);
+        QVERIFY(completed.wait(RESULT_TIMEOUT_MS));
+        QVERIFY(completed.first().first().toBool());
+        QCOMPARE(m_dialogs.boxes.last().text, SUCCESS);
     }
+    checkProgrammed(moves, mark);
 }
 
 QTEST_MAIN(net_MainWindowAddressing)
