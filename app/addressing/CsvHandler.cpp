@@ -14,7 +14,6 @@
 
 #include <QEventLoop>
 #include <QHostAddress>
-#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -360,9 +359,9 @@ void CsvHandler::handleValidDataSupply(DataSupply *supply, QString ip)
     DataSupply *existing = m_csvValidator->supplyByIp(supply->getIPAddress());
     if (existing) {
         if (!ip.isEmpty() && ip.compare(existing->getIPAddress(), Qt::CaseInsensitive) != 0)
-            m_pendingIps.insert(existing, ip);
+            m_pendingIps.insert(existing->uid(), ip);
         if (!supply->name().isEmpty() && supply->name().compare(existing->name(), Qt::CaseInsensitive) != 0)
-            m_pendingSetNames.insert(existing, supply->name());
+            m_pendingSetNames.insert(existing->uid(), supply->name());
     }
     delete supply;
 }
@@ -378,13 +377,13 @@ void CsvHandler::handleValidLight(Light *light, QString ip)
             if (m_stagedLightsByUid.contains(known->uid()))
                 known->setName(light->name());
             else
-                m_stagedNames.insert(known, light->name());
+                m_stagedNames.insert(known->uid(), light->name());
         }
         for (const QString &name : light->getPropertiesList()) {
             const QString value = light->getProperty(name);
             if (known->hasProperty(name) && known->getProperty(name) == value)
                 continue;
-            m_pendingLightSets[known].append({name, ZQUtilities::decimalToUInt32(value)});
+            m_pendingLightSets[known->uid()].append({name, ZQUtilities::decimalToUInt32(value)});
         }
         delete light;
         return;
@@ -394,9 +393,9 @@ void CsvHandler::handleValidLight(Light *light, QString ip)
         return;
     }
     light->setDataSupplyUID(supply->uid());
-    m_stagedLights.append({light, supply});
+    m_stagedLights.append({light, supply->uid()});
     m_stagedLightsByUid.insert(light->uid(), light);
-    PendingSets &sets = m_pendingLightSets[light];
+    PendingSets &sets = m_pendingLightSets[light->uid()];
     for (const QString &name : light->getPropertiesList())
         sets.append({name, ZQUtilities::decimalToUInt32(light->getProperty(name))});
 }
@@ -408,16 +407,19 @@ void CsvHandler::handleInvalidEntry(quint32 row, QList<QString> errors)
 
 void CsvHandler::commitStagedRows()
 {
-    for (auto it = m_stagedNames.cbegin(); it != m_stagedNames.cend(); ++it)
-        it.key()->setName(it.value());
+    // The question box ran events: every device is looked up again.
+    for (auto it = m_stagedNames.cbegin(); it != m_stagedNames.cend(); ++it) {
+        if (Light *light = m_mapModel->getLight(it.key()))
+            light->setName(it.value());
+    }
     m_stagedNames.clear();
     for (const auto &entry : qAsConst(m_stagedLights)) {
         Light *light = entry.first;
-        DataSupply *supply = entry.second;
-        if (m_mapModel->addLight(light)) {
+        DataSupply *supply = m_mapModel->getDataSupply(entry.second);
+        if (supply && m_mapModel->addLight(light)) {
             supply->addLight(light->uid());
         } else {
-            m_pendingLightSets.remove(light);
+            m_pendingLightSets.remove(light->uid());
             delete light;
         }
     }
@@ -428,7 +430,7 @@ void CsvHandler::commitStagedRows()
 void CsvHandler::discardStagedRows()
 {
     for (const auto &entry : qAsConst(m_stagedLights)) {
-        m_pendingLightSets.remove(entry.first);
+        m_pendingLightSets.remove(entry.first->uid());
         delete entry.first;
     }
     m_stagedLights.clear();
@@ -445,21 +447,20 @@ void CsvHandler::clearPending()
 
 void CsvHandler::processPendingLightSets()
 {
-    // The tables are walked from copies and every device object through a
-    // guard: events run during the pauses, and a rediscovery may delete one.
+    // Events run inside the writes and the pauses, and a rediscovery may
+    // delete a fixture meanwhile: each one is looked up by uid after each.
     struct SentAddress
     {
-        QPointer<Light> light;
+        quint64 light;
         QString value;
     };
     QHash<QString, QHash<QString, SentAddress>> sentAddresses; // supply address -> serial -> sent
-    const QHash<Light *, PendingSets> pending = m_pendingLightSets;
+    const QHash<quint64, PendingSets> pending = m_pendingLightSets;
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        QPointer<Light> light = it.key();
+        const quint64 uid = it.key();
         for (const auto &set : it.value()) {
-            if (!light)
-                break;
-            DataSupply *supply = m_mapModel->getDataSupply(light->DataSupplyUID());
+            Light *light = m_mapModel->getLight(uid);
+            DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
             if (!supply)
                 break;
             const QString ip = supply->getIPAddress();
@@ -472,12 +473,13 @@ void CsvHandler::processPendingLightSets()
                 continue;
             }
             pause(LIGHT_SET_PAUSE_MS);
+            light = m_mapModel->getLight(uid);
             if (!light)
                 break;
             // A start address is taken once the device reads it back; the
             // device acknowledges no write.
             if (set.first.compare(DMX_ADDRESS, Qt::CaseInsensitive) == 0)
-                sentAddresses[ip].insert(serial, {light, value});
+                sentAddresses[ip].insert(serial, {uid, value});
             else
                 light->setProperty(set.first, value);
         }
@@ -490,25 +492,25 @@ void CsvHandler::processPendingLightSets()
         for (auto it = supply.value().cbegin(); it != supply.value().cend(); ++it) {
             if (unconfirmed.contains(it.key()))
                 ++m_failures.unconfirmedFixtures;
-            else if (it.value().light)
-                it.value().light->setProperty(DMX_ADDRESS, it.value().value);
+            else if (Light *light = m_mapModel->getLight(it.value().light))
+                light->setProperty(DMX_ADDRESS, it.value().value);
         }
     }
 }
 
 void CsvHandler::processPendingSetNames()
 {
-    const QHash<DataSupply *, QString> pending = m_pendingSetNames;
+    const QHash<quint64, QString> pending = m_pendingSetNames;
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        QPointer<DataSupply> supply = it.key();
-        if (!supply || !m_mapModel->getDataSupply(supply->uid()))
+        DataSupply *supply = m_mapModel->getDataSupply(it.key());
+        if (!supply)
             continue;
         const bool sent = writer()->setName(supply->getIPAddress(), it.value()) != 0;
         requestSent();
         if (sent) {
             ++m_failures.unconfirmedNames;
             pause(SET_NAME_PAUSE_MS);
-            if (supply)
+            if ((supply = m_mapModel->getDataSupply(it.key())))
                 supply->setName(it.value());
         } else {
             ++m_failures.nameRequests;
@@ -519,17 +521,17 @@ void CsvHandler::processPendingSetNames()
 
 void CsvHandler::processPendingIps()
 {
-    const QHash<DataSupply *, QString> pending = m_pendingIps;
+    const QHash<quint64, QString> pending = m_pendingIps;
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        QPointer<DataSupply> supply = it.key();
-        if (!supply || !m_mapModel->getDataSupply(supply->uid()))
+        DataSupply *supply = m_mapModel->getDataSupply(it.key());
+        if (!supply)
             continue;
         const bool sent = writer()->setIpAddress(supply->getIPAddress(), it.value()) != 0;
         requestSent();
         if (sent) {
             ++m_failures.unconfirmedAddresses;
             pause(SET_IP_PAUSE_MS);
-            if (supply)
+            if ((supply = m_mapModel->getDataSupply(it.key())))
                 supply->setIPAddress(QHostAddress(it.value()));
         } else {
             ++m_failures.addressRequests;

@@ -99,15 +99,17 @@ private:
     CsvValidator *m_csvValidator;
     Sleeper m_sleeper;
 
-    QHash<Light *, PendingSets> m_pendingLightSets;
-    QHash<DataSupply *, QString> m_pendingSetNames;
-    QHash<DataSupply *, QString> m_pendingIps;
+    // The model's devices by uid: events run in the question box and the
+    // pauses, and a rediscovery may delete any of them meanwhile.
+    QHash<quint64, PendingSets> m_pendingLightSets;
+    QHash<quint64, QString> m_pendingSetNames;
+    QHash<quint64, QString> m_pendingIps;
     QHash<quint32, QList<QString>> m_invalidEntries;
     // Rows wait here until the user agreed: fixtures new to the model (in row
-    // order, with their supply) and new names of fixtures in the model.
-    QList<QPair<Light *, DataSupply *>> m_stagedLights;
+    // order, with their supply's uid) and new names of fixtures in the model.
+    QList<QPair<Light *, quint64>> m_stagedLights;
     QHash<quint64, Light *> m_stagedLightsByUid;
-    QHash<Light *, QString> m_stagedNames;
+    QHash<quint64, QString> m_stagedNames;
     FailureCounts m_failures;
     int m_requestsSent = 0;
     int m_requestsTotal = 0;

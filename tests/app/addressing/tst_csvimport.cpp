@@ -52,6 +52,8 @@ private slots:
     void pausesKeepEventsRunning();
     void droppedWritesNotShownAsDone_data();
     void droppedWritesNotShownAsDone();
+    void devicesDeletedWhileWaiting_data();
+    void devicesDeletedWhileWaiting();
 
 private:
     QString write(const QStringList &lines);
@@ -532,6 +534,80 @@ void tst_CsvImport::droppedWritesNotShownAsDone()
     QCOMPARE(m_boxes->texts(), QStringList{text});
     QCOMPARE(m_handler->lastFailures().unconfirmedFixtures, int(dropped.size()));
     QCOMPARE(m_handler->lastFailures().fixtureRequests, 0);
+}
+
+void tst_CsvImport::devicesDeletedWhileWaiting_data()
+{
+    QTest::addColumn<bool>("inQuestion"); // else in the first pause after a write
+    QTest::addColumn<bool>("wholeSupply");
+    QTest::newRow("fixture, in a pause") << false << false;
+    QTest::newRow("supply, in a pause") << false << true;
+    QTest::newRow("fixture, in the question") << true << false;
+    QTest::newRow("supply, in the question") << true << true;
+}
+
+void tst_CsvImport::devicesDeletedWhileWaiting()
+{
+    // A rediscovery deletes devices while the import waits and adds others,
+    // which may take the deleted ones' memory: what is gone is not written,
+    // and a newcomer gets nothing meant for another device.
+    QFETCH(bool, inQuestion);
+    QFETCH(bool, wholeSupply);
+    const QString bed = m_bed->getSerialNumberString();
+    const QString desk = m_desk->getSerialNumberString();
+    QStringList gone;
+    int callsBefore = 0;
+    DataSupply *newSupply = nullptr;
+    Light *newcomer = nullptr;
+    const auto rediscover = [&] {
+        if (newcomer)
+            return;
+        callsBefore = int(m_writer.calls.size());
+        if (wholeSupply) {
+            gone = QStringList{bed, desk};
+            m_model->deleteDataSupply(m_supply->uid(), true);
+            newSupply = addSupply(*m_model, 0x5002, "10.0.0.6", 0x00150002, "Supply C");
+        } else {
+            // The fixture the import has not reached yet.
+            const bool bedWritten = !m_writer.calls.filter(bed).isEmpty();
+            Light *victim = bedWritten ? m_desk : m_bed;
+            gone = QStringList{victim->getSerialNumberString()};
+            m_model->deleteLight(victim->uid());
+        }
+        newcomer = addLight(*m_model, newSupply ? newSupply : m_supply, 0x00120003, "Shelf", 40);
+    };
+    if (inQuestion) {
+        m_boxes->onMessage = [&](const DialogSeam::MessageBox &box) {
+            if (box.title == QLatin1String("Import Errors"))
+                rediscover();
+            return QMessageBox::Yes;
+        };
+    } else {
+        m_handler->setSleeper([&](int ms) {
+            m_pauses << ms;
+            rediscover();
+        });
+    }
+    QStringList lines{HEADER, "10.0.0.5,10.0.0.40,Supply B,00150001,", "10.0.0.5,,Bed renamed,00120001,21",
+                      "10.0.0.5,,Desk,00120002,31"};
+    if (inQuestion)
+        lines << "bad,,x,00120001,1";
+    QVERIFY(import(write(lines)));
+    QVERIFY(newcomer);
+    const QStringList after = m_writer.calls.mid(callsBefore);
+    for (const QString &serial : gone + QStringList{newcomer->getSerialNumberString()})
+        QVERIFY2(after.filter(serial).isEmpty(), qPrintable(after.join(QLatin1String("; "))));
+    QCOMPARE(newcomer->name(), QStringLiteral("Shelf"));
+    QCOMPARE(newcomer->getProperty("DMX Address"), QStringLiteral("41"));
+    if (wholeSupply) {
+        QCOMPARE(after, QStringList{});
+        QCOMPARE(newSupply->name(), QStringLiteral("Supply C"));
+        QCOMPARE(newSupply->getIPAddress(), QStringLiteral("10.0.0.6"));
+    } else {
+        const QString kept = gone.first() == bed ? desk : bed;
+        QCOMPARE(m_writer.calls.filter(kept).size(), 1);
+        QCOMPARE(m_writer.calls.filter(QStringLiteral("setName 10.0.0.5 Supply B")).size(), 1);
+    }
 }
 
 QTEST_MAIN(tst_CsvImport)
