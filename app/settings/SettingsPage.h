@@ -213,6 +213,9 @@ private:
     bool pendingTablesEmpty() const;
 
     // Apply.
+    bool acceptNewAddress();
+    void updateSuppliesOutsideSubnet(const QHash<QString, QString> &names, const QHash<QString, QString> &universes,
+                                     const QHash<QString, QString> &addresses);
     void processUpdatedProperties();
     QHash<Light *, QString> storePendingProperties(const QList<DataSupply *> &supplies, const QList<Light *> &lights);
     bool checkPendingValues();

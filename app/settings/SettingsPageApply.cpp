@@ -75,6 +75,57 @@ QList<T *> ordered(const QSet<T *> &set)
     return list;
 }
 
+// A selected device as it was before a pause: its uid, a guard, and for a
+// supply the address its pending tables are keyed by.
+template <typename T>
+struct Guard
+{
+    quint64 uid;
+    QPointer<T> device;
+    QString address;
+};
+
+QString addressOf(const DataSupply *supply)
+{
+    return supply->getIPAddress();
+}
+
+QString addressOf(const Light *)
+{
+    return QString();
+}
+
+template <typename T>
+QList<Guard<T>> guarded(const QSet<T *> &set)
+{
+    QList<Guard<T>> guards;
+    for (T *device : set)
+        guards.append({device->uid(), device, addressOf(device)});
+    return guards;
+}
+
+DataSupply *inModel(const MapModel *model, const Guard<DataSupply> &guard)
+{
+    return model->getDataSupply(guard.uid);
+}
+
+Light *inModel(const MapModel *model, const Guard<Light> &guard)
+{
+    return model->getLight(guard.uid);
+}
+
+// The guarded devices the model still holds.
+template <typename T>
+QSet<T *> present(const MapModel *model, const QList<Guard<T>> &guards)
+{
+    QSet<T *> out;
+    for (const Guard<T> &guard : guards) {
+        if (model && guard.device && inModel(model, guard) == guard.device)
+            out.insert(guard.device);
+    }
+    return out;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- changes
@@ -202,63 +253,97 @@ bool SettingsPage::checkPendingValues()
     return false;
 }
 
+bool SettingsPage::acceptNewAddress()
+{
+    if (m_modifiedDataSupplyIPAddresses.isEmpty())
+        return true;
+    const QString entered = m_enteredValues.value(IP_ADDRESS);
+    const QString address = *m_modifiedDataSupplyIPAddresses.cbegin();
+    const bool wellFormed = fullMatch(IP_ADDRESS_REGEX, entered) && fullMatch(IP_ADDRESS_REGEX, address);
+    if (wellFormed && !ZQUtilities::isReservedIPAddress(address) && !isIPAddressInUse(address))
+        return true;
+    m_modifiedDataSupplyIPAddresses.clear();
+    m_enteredValues.remove(IP_ADDRESS);
+    if (PropertyWidget *editor = m_dataSupplyHeaderEditors.value(KEY_IP))
+        editor->onReset();
+    handleInvalidPropertyValue(IP_ADDRESS, wellFormed ? address : entered);
+    if (!hasModifications())
+        emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
+    return false;
+}
+
 bool SettingsPage::ApplyAll()
 {
-    if (!m_modifiedDataSupplyIPAddresses.isEmpty()) {
-        const QString entered = m_enteredValues.value(IP_ADDRESS);
-        const QString address = *m_modifiedDataSupplyIPAddresses.cbegin();
-        const bool wellFormed = fullMatch(IP_ADDRESS_REGEX, entered) && fullMatch(IP_ADDRESS_REGEX, address);
-        if (!wellFormed || ZQUtilities::isReservedIPAddress(address) || isIPAddressInUse(address)) {
-            m_modifiedDataSupplyIPAddresses.clear();
-            m_enteredValues.remove(IP_ADDRESS);
-            if (PropertyWidget *editor = m_dataSupplyHeaderEditors.value(KEY_IP))
-                editor->onReset();
-            handleInvalidPropertyValue(IP_ADDRESS, wellFormed ? address : entered);
-            if (!hasModifications())
-                emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
-            return false;
-        }
-    }
-    if (!checkPendingValues())
+    if (!acceptNewAddress() || !checkPendingValues())
         return false;
 
     processUpdatedProperties();
 
     // The pauses between the writes are the devices'; the window repaints
-    // and shows the banner meanwhile. Tables and selection are taken now
-    // (events run during the pauses), the devices through guards.
-    const QHash<QString, QString> names = m_modifiedDataSupplyNames;
-    const QHash<QString, QString> universes = m_modifiedDataSupplyUniverses;
-    const QHash<QString, QString> addresses = m_modifiedDataSupplyIPAddresses;
+    // and shows the banner meanwhile, and a rediscovery may delete a
+    // selected device. Tables and selection are taken now, and every device
+    // is looked up again after each pause: one that is gone is not written.
+    QHash<QString, QString> names = m_modifiedDataSupplyNames;
+    QHash<QString, QString> universes = m_modifiedDataSupplyUniverses;
+    QHash<QString, QString> addresses = m_modifiedDataSupplyIPAddresses;
     const bool propertiesWritten = !m_modifiedProperties.isEmpty();
-    QList<QPointer<DataSupply>> supplies;
-    for (DataSupply *supply : qAsConst(m_selectedDataSupplies))
-        supplies.append(supply);
+    const QList<Guard<DataSupply>> supplies = guarded(m_selectedDataSupplies);
+    const QList<Guard<Light>> lights = guarded(m_selectedLights);
+    // The tables are keyed by their supply's address; after a pause the
+    // entries of a supply the model no longer holds are dropped.
+    const auto waitForSupplies = [&](int msecs) {
+        waitForDevices(msecs);
+        const QSet<DataSupply *> still = present(m_mapModel, supplies);
+        for (const auto &supply : supplies) {
+            if (still.contains(supply.device))
+                continue;
+            names.remove(supply.address);
+            universes.remove(supply.address);
+            addresses.remove(supply.address);
+        }
+    };
     const bool pauses = !names.isEmpty() || !universes.isEmpty();
+    const bool addressPause = propertiesWritten || pauses;
     if (pauses)
         beginDeviceWait();
     if (!names.isEmpty()) {
-        waitForDevices(NAMES_PAUSE_MS);
-        emit signalDataSupplyNamesChanged(names);
+        waitForSupplies(NAMES_PAUSE_MS);
+        if (!names.isEmpty())
+            emit signalDataSupplyNamesChanged(names);
     }
     if (!universes.isEmpty()) {
-        waitForDevices(UNIVERSES_PAUSE_MS);
-        emit signalDataSupplyUniversesChanged(universes);
+        waitForSupplies(UNIVERSES_PAUSE_MS);
+        if (!universes.isEmpty())
+            emit signalDataSupplyUniversesChanged(universes);
     }
-    if (!addresses.isEmpty()) {
-        if (propertiesWritten || !universes.isEmpty() || !names.isEmpty()) {
-            if (!pauses)
-                beginDeviceWait();
-            waitForDevices(ADDRESS_PAUSE_MS);
-        }
+    if (!addresses.isEmpty() && addressPause) {
+        if (!pauses)
+            beginDeviceWait();
+        waitForSupplies(ADDRESS_PAUSE_MS);
+    }
+    if (!addresses.isEmpty())
         emit signalDataSupplyIPAddressesChanged(addresses);
-    }
     if (m_waitingForDevices)
         endDeviceWait();
 
+    m_selectedDataSupplies = present(m_mapModel, supplies);
+    m_selectedLights = present(m_mapModel, lights);
+    updateSuppliesOutsideSubnet(names, universes, addresses);
+    clearPendingTables();
+    emit applyProperty();
+    emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
+    return true;
+}
+
+// The model's supplies outside the selected network are not updated by a
+// discovery reply: they take the new values at once.
+void SettingsPage::updateSuppliesOutsideSubnet(const QHash<QString, QString> &names,
+                                               const QHash<QString, QString> &universes,
+                                               const QHash<QString, QString> &addresses)
+{
     NetworkManager *network = NetworkManager::getInstance();
-    for (DataSupply *supply : qAsConst(supplies)) {
-        if (!supply || network->addressInSubnet(supply->getIPAddress()))
+    for (DataSupply *supply : qAsConst(m_selectedDataSupplies)) {
+        if (network->addressInSubnet(supply->getIPAddress()))
             continue;
         if (!names.isEmpty())
             supply->setName(*names.cbegin());
@@ -270,11 +355,6 @@ bool SettingsPage::ApplyAll()
         if (!addresses.isEmpty())
             supply->setIPAddress(QHostAddress(*addresses.cbegin()));
     }
-
-    clearPendingTables();
-    emit applyProperty();
-    emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
-    return true;
 }
 
 void SettingsPage::processUpdatedProperties()

@@ -104,6 +104,7 @@ private slots:
     void validatedRowsCheckedAtApply_data();
     void validatedRowsCheckedAtApply();
     void applyOrderAndPauses();
+    void supplyDeletedDuringApplyPause();
     void pixelFixtureNodes();
     void markerDropsPending();
     void usbRequests();
@@ -791,6 +792,33 @@ void tst_SettingsPage::applyOrderAndPauses()
     QCOMPARE(s->name(), QStringLiteral("Hall"));
     QCOMPARE(s->getUniverseNumber(), 12u);
     QCOMPARE(s->getProperty("DMX Mode"), QStringLiteral("16 bit"));
+}
+
+void tst_SettingsPage::supplyDeletedDuringApplyPause()
+{
+    // A rediscovery deletes the selected supply while the apply waits before
+    // its names write, and another supply is added: nothing more goes out
+    // for the deleted one, the newcomer keeps its values, and the selection
+    // handed out holds no deleted device.
+    DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A");
+    select({}, {s});
+    RequestRecorder recorder(m_page.get());
+    QSignalSpy reset(m_page.get(), &SettingsPage::signalAllPropertiesReset);
+    retype(m_page->dataSupplyHeaderEditors().value("CONTROLLER_NAME"), "Hall");
+    retype(m_page->dataSupplyHeaderEditors().value("IP_ADDRESS"), "10.0.0.30");
+    DataSupply *newcomer = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        m_net->model.deleteDataSupply(0x10, true);
+        newcomer = m_net->supply(0x11, "10.0.0.21", "B");
+    });
+    QVERIFY(m_page->ApplyAll());
+    QVERIFY(newcomer);
+    QCOMPARE(recorder.kinds(), QStringList{});
+    QCOMPARE(newcomer->name(), QStringLiteral("B"));
+    QCOMPARE(newcomer->getIPAddress(), QStringLiteral("10.0.0.21"));
+    QVERIFY(!reset.isEmpty());
+    QCOMPARE(reset.last().at(0).value<QSet<DataSupply *>>(), QSet<DataSupply *>{});
+    QVERIFY(m_page->isEnabled());
 }
 
 void tst_SettingsPage::pixelFixtureNodes()
