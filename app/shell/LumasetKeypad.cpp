@@ -10,12 +10,12 @@
 #include "MapBuilder.h"
 #include "SettingsPage.h"
 #include "UserSettings.h"
+#include "dictionary/GuardedFileRead.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
@@ -52,13 +52,13 @@ void Lumaset::openKeystraFile()
                                            UserSettings().getDefaultDirectory(), CONFIGURATION_FILTER});
     if (path.isEmpty())
         return;
-    // Only a missing or regular file is opened here: a pipe would block the
-    // open, and the handler refuses whatever is not a regular file.
-    const QFileInfo info(path);
-    QFile file(path);
-    if ((!info.exists() || info.isFile()) && !file.open(QIODevice::ReadOnly)) {
+    // The access test never waits on a pipe; the handler refuses whatever
+    // is not a regular file.
+    QFile file;
+    QString error;
+    if (GuardedFileRead::open(path, &file, &error) == GuardedFileRead::Opened::Failed) {
         DialogSeam::message({QMessageBox::Warning, QApplication::activeWindow(), tr("Open Error"),
-                             tr("Cannot open file %1:\n%2.").arg(path, file.errorString()), QMessageBox::Ok,
+                             tr("Cannot open file %1:\n%2.").arg(path, error), QMessageBox::Ok,
                              QMessageBox::NoButton});
         return;
     }

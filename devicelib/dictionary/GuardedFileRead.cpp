@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +30,30 @@ QString GuardedFileRead::sizeText(qint64 bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
+GuardedFileRead::Opened GuardedFileRead::open(const QString &path, QFile *file, QString *reason)
+{
+    // O_NONBLOCK keeps a pipe from blocking the open; fstat then checks what
+    // was really opened.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        refuse(reason, QString::fromLocal8Bit(strerror(errno)));
+        return Opened::Failed;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        refuse(reason, QStringLiteral("it is not a regular file"));
+        return Opened::NotRegular;
+    }
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        refuse(reason, file->errorString());
+        return Opened::Failed;
+    }
+    return Opened::Yes;
+}
+
 bool GuardedFileRead::read(const QString &path, qint64 maxBytes, QByteArray *data, QString *reason)
 {
     if (data)
@@ -39,26 +66,18 @@ bool GuardedFileRead::read(const QString &path, qint64 maxBytes, QByteArray *dat
     if (!info.isFile())
         return refuse(reason, QStringLiteral("it is not a regular file"));
 
-    // O_NONBLOCK keeps a pipe swapped in after the check from blocking the
-    // open; fstat then checks what was really opened.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return refuse(reason, QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(strerror(errno))));
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return refuse(reason, QStringLiteral("it is not a regular file"));
-    }
-    if (st.st_size > maxBytes) {
-        ::close(fd);
-        return refuse(reason, QStringLiteral("it is larger than %1").arg(sizeText(maxBytes)));
-    }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return refuse(reason, QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
+    QString why;
+    switch (open(path, &file, &why)) {
+    case Opened::Yes:
+        break;
+    case Opened::Failed:
+        return refuse(reason, QStringLiteral("it cannot be read (%1)").arg(why));
+    case Opened::NotRegular:
+        return refuse(reason, why);
     }
+    if (file.size() > maxBytes)
+        return refuse(reason, QStringLiteral("it is larger than %1").arg(sizeText(maxBytes)));
     // A file that grows while it is read is still cut at the bound.
     const QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)

@@ -1,5 +1,6 @@
 #include "firmware/BinFile.h"
 
+#include "dictionary/GuardedFileRead.h"
 #include "firmware/FirmwareLogging.h"
 
 #include <QFile>
@@ -23,8 +24,8 @@ bool BinFile::readBinFile(const QString &fileName)
         qCWarning(lcFirmwareImage) << "BinFile: No filename provided";
         return false;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (GuardedFileRead::open(fileName, &file, nullptr) != GuardedFileRead::Opened::Yes) {
         qCWarning(lcFirmwareImage) << "BinFile: Invalid File";
         return false;
     }

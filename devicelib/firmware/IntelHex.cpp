@@ -1,5 +1,6 @@
 #include "firmware/IntelHex.h"
 
+#include "dictionary/GuardedFileRead.h"
 #include "firmware/FirmwareLogging.h"
 
 #include <QFile>
@@ -127,8 +128,8 @@ bool IntelHex::readIntelHexFile(const QString &fileName)
         qCWarning(lcFirmwareImage) << "IntelHex: No filename provided";
         return false;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile file;
+    if (GuardedFileRead::open(fileName, &file, nullptr) != GuardedFileRead::Opened::Yes) {
         qCWarning(lcFirmwareImage) << "IntelHex: Invalid File";
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "access/VexaReadInterface.h"
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/GuardedFileRead.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
 #include "firmware/FirmwareLogging.h"
@@ -333,8 +334,8 @@ void TFTPFirmwareUpdateInterface::prepareDataPackets()
 {
     m_dataPackets.clear();
     m_steps.clear();
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (GuardedFileRead::open(m_filePath, &file, nullptr) != GuardedFileRead::Opened::Yes) {
         m_fileRead = FileRead::OpenFailed;
         return;
     }

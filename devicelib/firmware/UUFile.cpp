@@ -1,5 +1,6 @@
 #include "firmware/UUFile.h"
 
+#include "dictionary/GuardedFileRead.h"
 #include "firmware/FirmwareLogging.h"
 
 #include <QFile>
@@ -64,8 +65,8 @@ bool UUFile::importUUFileFromPath(const QString &fileName)
         qCWarning(lcFirmwareImage) << "UUFile: No filename provided";
         return false;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (GuardedFileRead::open(fileName, &file, nullptr) != GuardedFileRead::Opened::Yes) {
         qCWarning(lcFirmwareImage) << "UUFile: Invalid File";
         return false;
     }

@@ -1,3 +1,4 @@
+#include "PipeSwapOnOpen.h"
 #include "dictionary/GuardedFileRead.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@ void tst_GuardedFileRead::read_data()
     QTest::newRow("folder") << "folder" << false << "it is a folder";
     QTest::newRow("link to /dev/zero") << "zero" << false << "it is not a regular file";
     QTest::newRow("named pipe") << "fifo" << false << "it is not a regular file";
+    QTest::newRow("pipe swapped in after the check") << "swapped" << false << "it is not a regular file";
 }
 
 void tst_GuardedFileRead::read()
@@ -38,7 +40,7 @@ void tst_GuardedFileRead::read()
     QTemporaryDir dir;
     const QString path = dir.filePath(kind);
     QByteArray content;
-    if (kind == QLatin1String("file"))
+    if (kind == QLatin1String("file") || kind == QLatin1String("swapped"))
         content = "<m/>";
     else if (kind == QLatin1String("bound"))
         content = QByteArray(1024, 'a');
@@ -56,9 +58,13 @@ void tst_GuardedFileRead::read()
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
 
+    if (kind == QLatin1String("swapped"))
+        PipeSwapOnOpen::arm(path);
+
     QByteArray data("stale");
     QString why;
     QCOMPARE(GuardedFileRead::read(path, 1024, &data, &why), ok);
+    QVERIFY(!PipeSwapOnOpen::waited());
     QCOMPARE(why, reason);
     QCOMPARE(data, ok ? content : QByteArray());
 }

@@ -1,6 +1,8 @@
 #include "FirmwareTestHelpers.h"
+#include "PipeSwapOnOpen.h"
 
 #include "firmware/BinFile.h"
+#include "firmware/IntelHex.h"
 #include "firmware/UUFile.h"
 
 #include <QtEndian>
@@ -49,6 +51,8 @@ private slots:
     void uuHeader();
     void uuWholeFile();
     void uuMissingFile();
+    void imageSwappedForPipe_data();
+    void imageSwappedForPipe();
     void pages_data();
     void pages();
     void binFile();
@@ -169,6 +173,34 @@ void TestUUBinFile::uuMissingFile()
     UUFile unread;
     QVERIFY(!unread.isValid());
     QCOMPARE(unread.getCRC(), quint16(0));
+}
+
+void TestUUBinFile::imageSwappedForPipe_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("uu") << "image.uu";
+    QTest::newRow("bin") << "image.bin";
+    QTest::newRow("hex") << "image.hex";
+}
+
+void TestUUBinFile::imageSwappedForPipe()
+{
+    // The chosen image becomes a pipe as it is opened: refused, never
+    // waited on.
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, name, QByteArray(":00000001FF\n"));
+    QVERIFY(!path.isEmpty());
+    PipeSwapOnOpen::arm(path);
+    bool valid = true;
+    if (name.endsWith(QLatin1String(".uu")))
+        valid = UUFile(path).isValid();
+    else if (name.endsWith(QLatin1String(".bin")))
+        valid = BinFile(path).isValid();
+    else
+        valid = IntelHex(path, 1, 16, 4).isValid();
+    QVERIFY2(!PipeSwapOnOpen::waited(), "the pipe was opened in a way that waits for a writer");
+    QVERIFY(!valid);
 }
 
 void TestUUBinFile::pages_data()

@@ -21,6 +21,7 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "NetworkInterfaceTree.h"
+#include "PipeSwapOnOpen.h"
 #include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
 #include "TestPage.h"
@@ -1218,6 +1219,23 @@ void net_MainWindowCommands::keypadFileCommands()
     QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Load Error"));
     QCOMPARE(m_dialogs.boxes.first().text,
              QStringLiteral("The configuration file cannot be loaded: it is not a regular file.\n") + pipe);
+    QFile::remove(pipe);
+
+    // A file swapped for a pipe after every check, as it is opened: refused
+    // the same way, never waited on.
+    m_dialogs.boxes.clear();
+    QFile swapped(pipe);
+    QVERIFY(swapped.open(QIODevice::WriteOnly));
+    swapped.write("{}");
+    swapped.close();
+    PipeSwapOnOpen::arm(pipe);
+    emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(0);
+    QVERIFY2(!PipeSwapOnOpen::waited(), "the pipe was opened in a way that waits for a writer");
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Load Error"));
+    QCOMPARE(m_dialogs.boxes.first().text,
+             QStringLiteral("The configuration file cannot be loaded: it is not a regular file.\n") + pipe);
+    QVERIFY(!builderCalls().contains(QPair<QString, QVariantList>("handleKeystraConfigurationChanged", {})));
     QFile::remove(pipe);
 
     m_dialogs.files.clear();
