@@ -46,13 +46,9 @@ inline bool waited()
 
 using OpenFunction = int (*)(const char *, int, ...);
 
-inline int wrapped(const char *name, const char *path, int flags, mode_t mode)
+inline int wrapped(const char *path, int flags, mode_t mode)
 {
-    static OpenFunction realOpen = nullptr;
-    static OpenFunction realOpen64 = nullptr;
-    OpenFunction &real = name[4] ? realOpen64 : realOpen;
-    if (!real)
-        real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, name));
+    static const auto real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open64"));
     State &s = state();
     if (path && !s.armed.isEmpty() && s.armed == path) {
         s.armed.clear();
@@ -72,18 +68,8 @@ inline int wrapped(const char *name, const char *path, int flags, mode_t mode)
 
 } // namespace PipeSwapOnOpen
 
-extern "C" int open(const char *path, int flags, ...)
-{
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = mode_t(va_arg(arguments, int));
-        va_end(arguments);
-    }
-    return PipeSwapOnOpen::wrapped("open", path, flags, mode);
-}
-
+// Qt opens through open64, the program's own code through open: one
+// function under both names.
 extern "C" int open64(const char *path, int flags, ...)
 {
     mode_t mode = 0;
@@ -93,5 +79,7 @@ extern "C" int open64(const char *path, int flags, ...)
         mode = mode_t(va_arg(arguments, int));
         va_end(arguments);
     }
-    return PipeSwapOnOpen::wrapped("open64", path, flags, mode);
+    return PipeSwapOnOpen::wrapped(path, flags, mode);
 }
+
+extern "C" int open(const char *path, int flags, ...) __attribute__((alias("open64")));
