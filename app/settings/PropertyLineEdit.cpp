@@ -1,5 +1,6 @@
 #include "PropertyLineEdit.h"
 
+#include "AddressInputValidator.h"
 #include "PropertyRowForm.h"
 
 #include <QLabel>
@@ -51,6 +52,11 @@ void PropertyLineEdit::addValidator(QRegularExpression expression)
     m_form->lineEditProperty->setValidator(new QRegularExpressionValidator(expression, this));
 }
 
+void PropertyLineEdit::addAddressValidator()
+{
+    m_form->lineEditProperty->setValidator(new AddressInputValidator(this));
+}
+
 void PropertyLineEdit::setValue(QString value)
 {
     QLineEdit *edit = m_form->lineEditProperty;
@@ -62,6 +68,7 @@ void PropertyLineEdit::setValue(QString value)
         edit->setText(value);
         edit->setModified(modified);
     }
+    showInvalidLook(edit, false);
     m_loadedText = value;
     m_form->toolButtonUndo->hide();
 }
@@ -83,25 +90,28 @@ void PropertyLineEdit::setReadOnly(bool readOnly)
 
 void PropertyLineEdit::onReset()
 {
-    m_form->lineEditProperty->setText(m_loadedText);
+    showText(m_loadedText);
     drawModified(false);
 }
 
 void PropertyLineEdit::onApply()
 {
     m_loadedText = m_form->lineEditProperty->text();
+    showInvalidLook(m_form->lineEditProperty, false);
     drawModified(false);
 }
 
 void PropertyLineEdit::onTextChanged()
 {
+    QLineEdit *edit = m_form->lineEditProperty;
+    showInvalidLook(edit, edit->validator() && !edit->hasAcceptableInput());
     drawModified(true);
     emit valueModified(m_propertyName, m_form->lineEditProperty->text());
 }
 
 void PropertyLineEdit::onUndo()
 {
-    m_form->lineEditProperty->setText(m_loadedText);
+    showText(m_loadedText);
     drawModified(false);
     emit valueReset(m_propertyName);
 }
@@ -109,4 +119,10 @@ void PropertyLineEdit::onUndo()
 void PropertyLineEdit::drawModified(bool modified)
 {
     showModifiedLook(m_form->toolButtonUndo, m_form->lineEditProperty, modified);
+}
+
+void PropertyLineEdit::showText(const QString &text)
+{
+    m_form->lineEditProperty->setText(text);
+    showInvalidLook(m_form->lineEditProperty, false);
 }

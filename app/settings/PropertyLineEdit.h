@@ -21,6 +21,9 @@ public:
     // Keystrokes that can no longer complete a match are refused; text that
     // may still become one is accepted and reported.
     void addValidator(QRegularExpression expression);
+    // An address row: every digit and dot typed is kept, and a text that is
+    // not four numbers of 0 to 255 is shown invalid.
+    void addAddressValidator();
 
     void setValue(QString value) override;
     bool isModified() const override;
@@ -37,6 +40,7 @@ private slots:
 
 private:
     void drawModified(bool modified);
+    void showText(const QString &text);
 
     struct Form;
     std::unique_ptr<Form> m_form;

@@ -1,15 +1,14 @@
 #include "PropertyNetworkMode.h"
 
+#include "AddressInputValidator.h"
 #include "PropertyRowForm.h"
 #include "SystemConfiguration.h"
-#include "dictionary/UtilitiesConstants.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QToolButton>
@@ -80,7 +79,7 @@ PropertyNetworkMode::PropertyNetworkMode(QWidget *parent)
 
     m_form->radioButtonBroadcast->setText(BROADCAST);
     m_form->radioButtonUnicast->setText(UNICAST);
-    m_form->lineEditProperty->setValidator(new QRegularExpressionValidator(IP_ADDRESS_REGEX, this));
+    m_form->lineEditProperty->setValidator(new AddressInputValidator(this));
 
     connect(m_form->radioButtonBroadcast, &QRadioButton::toggled, this, &PropertyNetworkMode::handleBroadcastToggled);
     connect(m_form->lineEditProperty, &QLineEdit::textEdited, this, &PropertyNetworkMode::onTextChanged);
@@ -114,6 +113,7 @@ void PropertyNetworkMode::setValue(QString value)
         const QSignalBlocker blocker(edit);
         edit->setText(address);
         edit->setModified(modified);
+        showInvalidLook(edit, false);
     }
     m_storedAddress = address;
     m_form->toolButtonUndo->hide();
@@ -135,6 +135,7 @@ void PropertyNetworkMode::onApply()
         return;
     m_storedBroadcast = m_form->radioButtonBroadcast->isChecked();
     m_storedAddress = m_form->lineEditProperty->text();
+    showInvalidLook(m_form->lineEditProperty, false);
     drawModified(false);
 }
 
@@ -150,6 +151,8 @@ void PropertyNetworkMode::handleBroadcastToggled()
 
 void PropertyNetworkMode::onTextChanged()
 {
+    QLineEdit *edit = m_form->lineEditProperty;
+    showInvalidLook(edit, !edit->hasAcceptableInput());
     drawModified(true);
     emit valueModified(UNICAST_ADDRESS_PROPERTY, m_form->lineEditProperty->text());
 }
@@ -177,5 +180,6 @@ void PropertyNetworkMode::showStoredState()
     }
     m_form->lineEditProperty->setEnabled(m_form->radioButtonUnicast->isChecked());
     m_form->lineEditProperty->setText(m_storedAddress);
+    showInvalidLook(m_form->lineEditProperty, false);
     drawModified(false);
 }

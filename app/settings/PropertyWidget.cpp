@@ -72,3 +72,12 @@ void PropertyWidget::showModifiedLook(QToolButton *undo, QWidget *editor, bool m
     editor->style()->unpolish(editor);
     editor->style()->polish(editor);
 }
+
+void PropertyWidget::showInvalidLook(QWidget *editor, bool invalid)
+{
+    if (editor->property("invalid").toBool() == invalid)
+        return;
+    editor->setProperty("invalid", invalid);
+    editor->style()->unpolish(editor);
+    editor->style()->polish(editor);
+}

@@ -43,6 +43,9 @@ protected:
     // editing widget's dynamic property "modified", re-polished so that the
     // style sheet's property selectors match again.
     static void showModifiedLook(QToolButton *undo, QWidget *editor, bool modified);
+    // The invalid look of a value the row will not apply: the dynamic
+    // property "invalid" on the editing widget, re-polished likewise.
+    static void showInvalidLook(QWidget *editor, bool invalid);
 
     QString m_propertyName;
 };

@@ -307,7 +307,7 @@ PropertyWidget *SettingsPage::addProperty(const QString &name, const QString &va
     editor->setLabel(name);
     editor->setValue(value);
     if (name == IP_ADDRESS || name == DEFAULT_GATEWAY)
-        editor->addValidator(IP_ADDRESS_REGEX);
+        editor->addAddressValidator();
     else if (name == NAME)
         editor->addValidator(NAME_REGEX);
     wireEditor(editor);

@@ -2,12 +2,14 @@
 """The property rows' text handling against Python's own readers.
 
 Line edits: the address and name patterns are taken from the program and
-compiled with Python's `re`. A model types the same keys: a keystroke is kept
-when the text (at most maxLength characters) can still be completed into a
-full match, and each kept keystroke reports the whole text. For these two
-patterns a text can be completed exactly when appending "" or "0", and then
-up to three ".0" parts, gives a match (an octet is at most three digits, and
-a name of one character or more matches).
+compiled with Python's `re`. A model types the same keys: on the name row a
+keystroke is kept when the text (at most maxLength characters) can still be
+completed into a full match; for the name pattern a text can be completed
+exactly when appending "" or "0", and then up to three ".0" parts, gives a
+match. The address row keeps every digit and dot (a part above 255 stays as
+typed) and refuses anything else; its text is shown invalid after typing
+exactly when it is no full match of the address pattern. Each kept keystroke
+reports the whole text.
 
 Date-time rows: every loaded and every reported text must read back with
 time.strptime(s, "%a %b %d %H:%M:%S %Y"); a text in another form shows a
@@ -49,13 +51,17 @@ def completable(pattern, text):
     return any(pattern.fullmatch(text + c) for c in COMPLETIONS)
 
 
-def model_typing(pattern, loaded, keys, max_length):
+def model_typing(kind, pattern, loaded, keys, max_length):
     text, reports = loaded, []
     for ch in keys:
         candidate = text + ch
         if len(candidate) > max_length:
             continue
-        if pattern is None or completable(pattern, candidate):
+        if kind == "address":
+            kept = ch in "0123456789."
+        else:
+            kept = pattern is None or completable(pattern, candidate)
+        if kept:
             text = candidate
             reports.append(text)
     return text, reports
@@ -94,10 +100,13 @@ def check_line_edits(probe, failures):
     cases += [("none", "", "".join(rng.choice("ab1 .") for _ in range(300))) for _ in range(2)]
     for kind, loaded, keys in cases:
         answer = probe.ask({"type": kind, "loaded": loaded, "keys": keys})
-        want = model_typing(compiled[kind], loaded, keys, answer["maxLength"])
+        want = model_typing(kind, compiled[kind], loaded, keys, answer["maxLength"])
         got = (answer["text"], answer["reports"])
         if got != (want[0], want[1]):
             failures.append("%s %r + %r: got %r, want %r" % (kind, loaded, keys, got, want))
+        invalid = kind == "address" and bool(want[1]) and not compiled["address"].fullmatch(want[0])
+        if answer["invalid"] != invalid:
+            failures.append("%s %r + %r: shown invalid %r, want %r" % (kind, loaded, keys, answer["invalid"], invalid))
     return len(cases)
 
 

@@ -3,7 +3,8 @@
 //   {"patterns": true}                 -> {"address": text, "name": text}
 //   {"type": "address"|"name"|"none", "loaded": text, "keys": text}
 //       types the keys at the end of a line-edit row with that validator
-//                                      -> {"text": text, "reports": [text...], "maxLength": n}
+//       (the address row's, the name row's or none)
+//                                      -> {"text": text, "reports": [text...], "maxLength": n, "invalid": bool}
 //   {"datetime": text, "steps": n}     -> {"value": text, "blank": bool, "reports": [text...]}
 //       loads the text into a date-time row, then presses Up n times (or
 //       Down once when Up changed nothing)
@@ -40,7 +41,7 @@ QJsonObject typeInto(const QJsonObject &request)
     row.setLabel(QStringLiteral("Name"));
     const QString type = request.value(QLatin1String("type")).toString();
     if (type == QLatin1String("address"))
-        row.addValidator(IP_ADDRESS_REGEX);
+        row.addAddressValidator();
     else if (type == QLatin1String("name"))
         row.addValidator(NAME_REGEX);
     row.setValue(request.value(QLatin1String("loaded")).toString());
@@ -53,6 +54,7 @@ QJsonObject typeInto(const QJsonObject &request)
     answer.insert(QLatin1String("text"), edit->text());
     answer.insert(QLatin1String("reports"), reportsOf(modified));
     answer.insert(QLatin1String("maxLength"), edit->maxLength());
+    answer.insert(QLatin1String("invalid"), edit->property("invalid").toBool());
     return answer;
 }
 

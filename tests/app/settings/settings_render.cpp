@@ -144,7 +144,15 @@ int main(int argc, char **argv)
     {
         Sheet modified;
         Rows rows = fill(modified);
+        // An address row holding a part above 255: kept as typed, drawn invalid.
+        auto *gateway = modified.add(new PropertyLineEdit);
+        gateway->setLabel(QStringLiteral("Default Gateway"));
+        gateway->addAddressValidator();
+        gateway->setValue(QStringLiteral("198.51.100.1"));
         modified.show();
+        auto *gatewayEdit = gateway->findChild<QLineEdit *>();
+        gatewayEdit->selectAll();
+        QTest::keyClicks(gatewayEdit, QStringLiteral("198.51.100.300"));
         QTest::keyClicks(rows.name->findChild<QLineEdit *>(), QStringLiteral(" 2"));
         QTest::keyClick(rows.address->findChild<QSpinBox *>(), Qt::Key_Up);
         QTest::keyClick(rows.intensity->findChild<QSpinBox *>(), Qt::Key_Up);

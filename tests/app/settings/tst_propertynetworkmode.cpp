@@ -132,11 +132,15 @@ void tst_PropertyNetworkMode::addressEdits()
     QSignalSpy modified(&r.row, &PropertyWidget::valueModified);
     r.line->clear();
     QTest::keyClicks(r.line, QStringLiteral("10.0.256"));
-    QCOMPARE(r.line->text(), QStringLiteral("10.0.25")); // 256 can never be an octet
-    QCOMPARE(modified.count(), 7);
-    QCOMPARE(modified.last(), QVariantList({ADDRESS, QStringLiteral("10.0.25")}));
+    // 256 can never be an octet: kept as typed and shown invalid.
+    QCOMPARE(r.line->text(), QStringLiteral("10.0.256"));
+    QCOMPARE(modified.count(), 8);
+    QCOMPARE(modified.last(), QVariantList({ADDRESS, QStringLiteral("10.0.256")}));
     QVERIFY(r.line->property("modified").toBool());
+    QVERIFY(r.line->property("invalid").toBool());
     QVERIFY(r.row.isModified());
+    r.row.onReset();
+    QVERIFY(!r.line->property("invalid").toBool());
     // Incomplete text is accepted and reported as typed.
     r.line->clear();
     QTest::keyClicks(r.line, QStringLiteral("10.0."));

@@ -658,6 +658,7 @@ void tst_SettingsPage::addressCheck_data()
     QTest::newRow("leading zeros, free") << "010.000.000.005" << "";
     QTest::newRow("trailing dot") << "192.168.1." << "192.168.1.";
     QTest::newRow("three parts") << "10.0.1" << "10.0.1";
+    QTest::newRow("part above 255 kept as typed") << "10.0.0.256" << "10.0.0.256";
     QTest::newRow("in use: own address") << "10.0.0.20" << "10.0.0.20";
     QTest::newRow("in use: other supply") << "10.0.0.21" << "10.0.0.21";
     QTest::newRow("in use: adapter") << "10.0.0.1" << "10.0.0.1";
@@ -703,6 +704,8 @@ void tst_SettingsPage::validatedRowsCheckedAtApply_data()
     QTest::newRow("empty name") << "CONTROLLER_NAME" << "" << "Name";
     QTest::newRow("unicast address from the network-mode row") << "Network Mode" << "10.0." << "Unicast IP Address";
     QTest::newRow("gateway part") << "Default Gateway" << "192.168." << "Default Gateway";
+    QTest::newRow("gateway part above 255") << "Default Gateway" << "198.51.100.300" << "Default Gateway";
+    QTest::newRow("unicast address part above 255") << "Network Mode" << "10.0.0.300" << "Unicast IP Address";
 }
 
 void tst_SettingsPage::validatedRowsCheckedAtApply()
@@ -723,6 +726,8 @@ void tst_SettingsPage::validatedRowsCheckedAtApply()
     if (row == "Network Mode")
         editor->findChild<QRadioButton *>("radioButtonUnicast")->click();
     retype(editor, typed);
+    QCOMPARE(lineEdit(editor)->text(), typed);
+    QVERIFY(lineEdit(editor)->property("invalid").toBool());
     QVERIFY(!m_page->ApplyAll());
     QVERIFY(recorder.requests.isEmpty());
     QCOMPARE(bannerText(*m_page), INVALID.arg(name, typed));
