@@ -109,6 +109,16 @@ public:
     // Why the last load or save failed, in words for the user; empty after
     // one that succeeded.
     QString lastError() const { return m_lastError; }
+    // What the last load did with the file's supplies and lights: those the
+    // model already held were not added, only updated where they are.
+    struct LoadReport
+    {
+        int suppliesAdded = 0;
+        int lightsAdded = 0;
+        QList<quint64> suppliesHeld;
+        int lightsHeld = 0;
+    };
+    LoadReport lastLoadReport() const { return m_lastLoadReport; }
 
     // The largest map file read: 15 000 lights with 20 properties each and
     // their groups take 8 MB, so this leaves room for several times the
@@ -188,6 +198,7 @@ private:
     bool m_useTintlock3 = false;
     QString m_mapVersion;
     QString m_lastError;
+    LoadReport m_lastLoadReport;
 
     // Child uid to the groups listing it; rebuilt when a group's children
     // changed behind the model's back, kept up to date by the deletions.

@@ -224,6 +224,7 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
     QList<quint64> newSupplies;
     QList<quint64> newLights;
     QList<quint64> newGroups;
+    m_lastLoadReport = LoadReport();
     int i = 0;
     for (const MapFileNode &element : children) {
         if (element.isElement()) {
@@ -249,6 +250,8 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
         ++i;
     }
     emit progressUpdated(n);
+    m_lastLoadReport.suppliesAdded = newSupplies.size();
+    m_lastLoadReport.lightsAdded = newLights.size();
     dropGroupCycles();
     if (!m_imageFile.isEmpty())
         emit newImageFile();
@@ -296,8 +299,11 @@ void MapModel::readSupplyElement(const MapFileNode &element, const NetworkInfo &
             supply->setNetworkAdapterSubnet(network.subnet);
             added->append(supply->uid());
         } else {
-            if (DataSupply *existing = m_supplies.value(supply->uid()))
+            if (DataSupply *existing = m_supplies.value(supply->uid())) {
                 existing->copyProperties(supply);
+                if (!m_lastLoadReport.suppliesHeld.contains(existing->uid()))
+                    m_lastLoadReport.suppliesHeld.append(existing->uid());
+            }
             delete supply;
         }
     }
@@ -316,8 +322,10 @@ void MapModel::readLightElement(const MapFileNode &element, QList<quint64> *adde
         if (g.y > m_loadedFileDimensions.height())
             m_loadedFileDimensions.setHeight(truncToInt(g.y));
     } else {
-        if (Light *existing = m_lights.value(light->uid()))
+        if (Light *existing = m_lights.value(light->uid())) {
             existing->copySyncProperties(light);
+            ++m_lastLoadReport.lightsHeld;
+        }
         delete light;
     }
 }

@@ -222,6 +222,37 @@ void NetworkInterfaceWidget::on_loadMap_clicked()
     }
     if (offline)
         emit signalUpdateMapName(m_network.adapterName, QFileInfo(path).fileName());
+    reportLoaded(path);
+}
+
+// What the load added, and what it did not add because the map already
+// holds it (on this network or another one, where it was updated).
+void NetworkInterfaceWidget::reportLoaded(const QString &path)
+{
+    const MapModel::LoadReport report = m_mapModel->lastLoadReport();
+    QString text = tr("Loaded %1 into \"%2\": data supplies added: %3, lights added: %4.")
+                       .arg(QFileInfo(path).fileName(), m_network.adapterName)
+                       .arg(report.suppliesAdded)
+                       .arg(report.lightsAdded);
+    const bool keptOut = !report.suppliesHeld.isEmpty() || report.lightsHeld > 0;
+    if (keptOut) {
+        QStringList networks;
+        for (quint64 uid : report.suppliesHeld) {
+            const DataSupply *supply = m_mapModel->getDataSupply(uid);
+            const QString name = supply ? QLatin1Char('"') + supply->getNetworkAdapterName() + QLatin1Char('"') : QString();
+            if (supply && !networks.contains(name))
+                networks.append(name);
+        }
+        const QString where = networks.isEmpty() ? QString() : tr(" on %1").arg(networks.join(QStringLiteral(", ")));
+        text += QLatin1Char('\n')
+            + tr("Not added, because the map already holds them%1 (updated there from the file): "
+                 "data supplies: %2, lights: %3.")
+                  .arg(where)
+                  .arg(report.suppliesHeld.size())
+                  .arg(report.lightsHeld);
+    }
+    DialogSeam::message({keptOut ? QMessageBox::Warning : QMessageBox::Information, this, tr("Map Loaded"), text,
+                         QMessageBox::Ok, QMessageBox::NoButton});
 }
 
 void NetworkInterfaceWidget::reportLoadFailure(const QString &path, const QString &reason)
@@ -245,6 +276,7 @@ void NetworkInterfaceWidget::on_saveMap_clicked()
         path.append(MAP_SUFFIX);
 
     bool saved = false;
+    QString reason = tr("There is no map to save.");
     if (m_mapModel) {
         QList<unsigned long long> supplyUids;
         QList<unsigned long long> lightUids;
@@ -256,10 +288,11 @@ void NetworkInterfaceWidget::on_saveMap_clicked()
                 lightUids.append(light->uid());
         }
         saved = m_mapModel->saveToFile(path, supplyUids, lightUids);
+        reason = m_mapModel->lastError();
     }
     // Without a model there is nothing to write: reported like a failed write.
     if (!saved)
         DialogSeam::message({QMessageBox::Critical, this, QStringLiteral("Save Failed"),
-                             QStringLiteral("Unable to save file ") + path + QStringLiteral("."), QMessageBox::Ok,
-                             QMessageBox::NoButton});
+                             QStringLiteral("Unable to save file ") + path + QStringLiteral(".\n") + reason,
+                             QMessageBox::Ok, QMessageBox::NoButton});
 }

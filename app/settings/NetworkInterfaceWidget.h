@@ -42,6 +42,7 @@ private slots:
 
 private:
     void reportLoadFailure(const QString &path, const QString &reason);
+    void reportLoaded(const QString &path);
     struct Form;
     void setUpActionMenu();
     bool isOfflineNetwork() const;

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 class tst_CheckedSave : public QObject
 {
     Q_OBJECT
@@ -77,7 +79,8 @@ void tst_CheckedSave::fullDiskKeepsEarlierFile()
         ok = CheckedSave::write(path, big, &error);
     }
     QVERIFY(!ok);
-    QVERIFY(!error.isEmpty());
+    // The system's reason, also for a write cut short part way.
+    QCOMPARE(error, qt_error_string(ENOSPC));
     QCOMPARE(readAll(path), QByteArray("earlier"));
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.xml")});
 }

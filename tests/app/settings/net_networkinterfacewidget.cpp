@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -77,6 +78,7 @@ private slots:
     void saveFailures();
     void loadMergesOnEthernet();
     void loadReplacesOffline();
+    void offlineLoadOfADiscoveredInstallationSaysWhy();
     void unreadableOfflineLoadChangesNothing();
     void failedLoadsSayWhy_data();
     void failedLoadsSayWhy();
@@ -396,7 +398,8 @@ void net_NetworkInterfaceWidget::saveFailures()
     QCOMPARE(m_dialogs.boxes.size(), 1);
     QCOMPARE(m_dialogs.boxes.at(0).icon, QMessageBox::Critical);
     QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Save Failed"));
-    QCOMPARE(m_dialogs.boxes.at(0).text, QStringLiteral("Unable to save file ") + unmodelled + QStringLiteral(".map."));
+    QCOMPARE(m_dialogs.boxes.at(0).text, QStringLiteral("Unable to save file ") + unmodelled
+                                             + QStringLiteral(".map.\nThere is no map to save."));
     QCOMPARE(m_dialogs.boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(m_dialogs.boxes.at(0).parent, &header);
 
@@ -405,7 +408,11 @@ void net_NetworkInterfaceWidget::saveFailures()
     const QString nowhere = m_folder.filePath(QStringLiteral("missing/plan.map"));
     saveAs(header, nowhere);
     QCOMPARE(m_dialogs.boxes.size(), 2);
-    QCOMPARE(m_dialogs.boxes.at(1).text, QStringLiteral("Unable to save file ") + nowhere + QStringLiteral("."));
+    // The reason is the save file's own.
+    QSaveFile probe(nowhere);
+    QVERIFY(!probe.open(QIODevice::WriteOnly));
+    QCOMPARE(m_dialogs.boxes.at(1).text,
+             QStringLiteral("Unable to save file ") + nowhere + QStringLiteral(".\n") + probe.errorString());
 }
 
 void net_NetworkInterfaceWidget::loadMergesOnEthernet()
@@ -432,12 +439,45 @@ void net_NetworkInterfaceWidget::loadMergesOnEthernet()
     QCOMPARE(m_model.getLights().size(), 4);
     QVERIFY(m_model.getDataSupply(held->uid()));
     QCOMPARE(m_model.getDataSupplyOnNICByNetworkName(ETHERNET.adapterName).size(), 3);
-    // The same file again adds nothing.
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).icon, QMessageBox::Information);
+    QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Map Loaded"));
+    QCOMPARE(m_dialogs.boxes.at(0).text,
+             QStringLiteral("Loaded merge.map into \"vexa0\": data supplies added: 2, lights added: 3."));
+    // The same file again adds nothing, and says so.
     loadFrom(header, path);
     QCOMPARE(m_model.getDataSupplys().size(), 3);
     QCOMPARE(m_model.getLights().size(), 4);
     QCOMPARE(cleared.count(), 0);
     QCOMPARE(named.count(), 0);
+    QCOMPARE(m_dialogs.boxes.size(), 2);
+    QCOMPARE(m_dialogs.boxes.at(1).icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs.boxes.at(1).text,
+             QStringLiteral("Loaded merge.map into \"vexa0\": data supplies added: 0, lights added: 0.\n"
+                            "Not added, because the map already holds them on \"vexa0\" (updated there from "
+                            "the file): data supplies: 2, lights: 3."));
+}
+
+// The file of an installation that is also discovered: its devices stay on
+// the network they were found on, and the box says how many and where.
+void net_NetworkInterfaceWidget::offlineLoadOfADiscoveredInstallationSaysWhy()
+{
+    addSupply(m_model, ETHERNET, 0x5A5101000051ULL, 2);
+    const QString path = m_folder.filePath(QStringLiteral("site.map"));
+    QVERIFY(m_model.saveToFile(path));
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(OFFLINE);
+    loadFrom(header, path);
+    QVERIFY(m_model.getDataSupplyOnNICByNetworkName(OFFLINE.adapterName).isEmpty());
+    QCOMPARE(m_model.getDataSupplyOnNICByNetworkName(ETHERNET.adapterName).size(), 1);
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs.boxes.at(0).parent, &header);
+    QCOMPARE(m_dialogs.boxes.at(0).text,
+             QStringLiteral("Loaded site.map into \"Offline mapping\": data supplies added: 0, lights added: 0.\n"
+                            "Not added, because the map already holds them on \"vexa0\" (updated there from "
+                            "the file): data supplies: 1, lights: 2."));
 }
 
 void net_NetworkInterfaceWidget::loadReplacesOffline()
