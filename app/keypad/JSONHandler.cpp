@@ -120,43 +120,71 @@ bool JSONHandler::parse(const QJsonDocument &document, const QString &path)
     return parseButton(object, button);
 }
 
+// A reply counts as read only by a value the configuration took: one of the
+// type its key is read as and within the setter's range. A reply of wrong
+// types (id_string 7, universe "three", num_lights -5) is applied as the
+// readers convert it but leaves the configuration unread, so that a save
+// still says it holds the program's defaults.
 bool JSONHandler::parseConfig(const QJsonObject &o)
 {
     SystemConfiguration *c = SystemConfiguration::Instance();
     bool found = false;
+    bool taken = false;
     auto has = [&](const char *key) {
         const bool present = o.contains(QLatin1String(key));
         found = found || present;
         return present;
     };
-    if (has("ip"))
+    auto wholeNumber = [&](const char *key) {
+        const QJsonValue value = o.value(QLatin1String(key));
+        return value.isDouble() && double(KeypadJson::toInt(value)) == value.toDouble();
+    };
+    auto number = [&](const char *key, void (SystemConfiguration::*set)(int, bool),
+                      int (SystemConfiguration::*get)() const) {
+        if (!has(key))
+            return;
+        const int value = KeypadJson::toInt(o.value(QLatin1String(key)));
+        (c->*set)(value, true);
+        taken = taken || (wholeNumber(key) && (c->*get)() == value);
+    };
+    auto flag = [&](const char *key, void (SystemConfiguration::*set)(bool, bool)) {
+        if (!has(key))
+            return;
+        (c->*set)(KeypadJson::toBool(o.value(QLatin1String(key))), true);
+        taken = taken || o.value(QLatin1String(key)).isBool();
+    };
+    if (has("ip")) {
         c->setIpAddress(SystemConfiguration::unicastAddressFromInt(KeypadJson::toInt(o.value("ip"))), true);
+        taken = taken || wholeNumber("ip");
+    }
     has("gateway");
     has("netmask");
-    if (has("id_string"))
+    if (has("id_string")) {
         c->setName(KeypadJson::toText(o.value("id_string")), true);
-    if (has("firmware_version"))
+        taken = taken || o.value("id_string").isString();
+    }
+    if (has("firmware_version")) {
         c->setVersion(QString::number(KeypadJson::toInt(o.value("firmware_version"))), true);
-    if (has("universe"))
-        c->setUniverse(KeypadJson::toInt(o.value("universe")), true);
-    if (has("vexa_version"))
-        c->setVexaMode(KeypadJson::toInt(o.value("vexa_version")), true);
-    if (has("num_ports"))
-        c->setNumberOfPorts(KeypadJson::toInt(o.value("num_ports")), true);
-    if (has("num_lights"))
-        c->setLightsPerPort(KeypadJson::toInt(o.value("num_lights")), true);
-    if (has("ui_mode"))
-        c->setButtonMode(KeypadJson::toInt(o.value("ui_mode")), true);
-    if (has("lock_out"))
-        c->setLockOutCheckBoxState(KeypadJson::toBool(o.value("lock_out")), true);
-    if (has("tintlock_profile"))
-        c->setFixtureClass(ColorUtils::TintlockProfileID(KeypadJson::toInt(o.value("tintlock_profile"))), true);
-    if (has("dmx_unicast"))
-        c->setDMXUnicast(KeypadJson::toBool(o.value("dmx_unicast")), true);
-    if (has("dmx_unicast_ip"))
+        taken = taken || wholeNumber("firmware_version");
+    }
+    number("universe", &SystemConfiguration::setUniverse, &SystemConfiguration::universe);
+    number("vexa_version", &SystemConfiguration::setVexaMode, &SystemConfiguration::VexaMode);
+    number("num_ports", &SystemConfiguration::setNumberOfPorts, &SystemConfiguration::numberOfPorts);
+    number("num_lights", &SystemConfiguration::setLightsPerPort, &SystemConfiguration::lightsPerPort);
+    number("ui_mode", &SystemConfiguration::setButtonMode, &SystemConfiguration::buttonMode);
+    flag("lock_out", &SystemConfiguration::setLockOutCheckBoxState);
+    if (has("tintlock_profile")) {
+        const int profile = KeypadJson::toInt(o.value("tintlock_profile"));
+        c->setFixtureClass(ColorUtils::TintlockProfileID(profile), true);
+        taken = taken || (wholeNumber("tintlock_profile") && int(c->fixtureClass()) == profile);
+    }
+    flag("dmx_unicast", &SystemConfiguration::setDMXUnicast);
+    if (has("dmx_unicast_ip")) {
         c->setDMXUnicastIpAddress(
             SystemConfiguration::unicastAddressFromInt(KeypadJson::toInt(o.value("dmx_unicast_ip"))), true);
-    if (found)
+        taken = taken || wholeNumber("dmx_unicast_ip");
+    }
+    if (taken)
         c->setConfigurationRead();
     return found;
 }

@@ -58,6 +58,7 @@ private slots:
     void initTestCase();
     void init();
     void saveBeforeAnyValue();
+    void replyOfWrongTypesLeavesConfigurationUnread();
     void parsePaths_data();
     void parsePaths();
     void configReply();
@@ -122,6 +123,23 @@ void net_JSONHandler::saveBeforeAnyValue()
                  {sourceFile("check_keypad_file.py"), path, sourceFile("keypad-config.schema.json")}, &out),
              qPrintable(out));
     SceneModel::Instance()->setActiveSceneIndex(0);
+}
+
+// An answer whose values are none the configuration can take is no read.
+void net_JSONHandler::replyOfWrongTypesLeavesConfigurationUnread()
+{
+    Comm *comm = Comm::Instance();
+    QSignalSpy ends(comm, &Comm::heartBeat);
+    m_double.script({{"path", JSONHandler::IfconfigPath},
+                     {"body", QJsonObject{{"id_string", 7}, {"universe", "three"}, {"num_lights", -5}}},
+                     {"times", 1}});
+    comm->getConfig();
+    QTRY_VERIFY_WITH_TIMEOUT(!ends.isEmpty(), 20000);
+    QVERIFY(!SystemConfiguration::Instance()->configurationRead());
+    const QString path = m_dir.filePath("wrong-types.js");
+    QVERIFY(JSONHandler(false).saveDeviceConfigToFile(path));
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Save Configuration File"));
 }
 
 // A keypad that stops answering is told once until it answers again; a
