@@ -7,6 +7,7 @@
 #include "access/VexaWriteInterface.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
+#include "dictionary/ReadBackMatch.h"
 #include "dictionary/ZQUtilities.h"
 
 const QString ZqCommandSet::IPV4_IP_ADDRESS_TOKEN = QStringLiteral("IPV4_IP_ADDRESS");
@@ -57,31 +58,6 @@ bool ZqCommandSet::validate()
         return false;
     }
     return true;
-}
-
-// The value read back stands for the value asked when both give the same
-// device value; name and address are compared as texts.
-bool ZqCommandSet::isValueReadBack(const QString &token, const QString &value) const
-{
-    const QString &asked = m_command.options.value;
-    if (token == DEVICE_NAME_TOKEN)
-        return value == asked;
-    if (token == IPV4_IP_ADDRESS_TOKEN)
-        return value.trimmed() == asked.trimmed();
-    bool askedOk = false;
-    bool readOk = false;
-    const qint64 askedNumber = m_propertyMapper->toTokenDeviceFormat(token, asked, &askedOk);
-    const qint64 readNumber = m_propertyMapper->toTokenDeviceFormat(token, value, &readOk);
-    if (!askedOk || !readOk)
-        return value.trimmed().compare(asked.trimmed(), Qt::CaseInsensitive) == 0;
-    // A startup channel is written and read on a 0..255 scale of a wider
-    // range, both cut toward zero: one step may be lost on the way.
-    const bool scaledChannel =
-        m_command.options.propertyName.contains(QLatin1String("Startup Channel "), Qt::CaseInsensitive)
-        && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"), Qt::CaseInsensitive) == 0;
-    if (scaledChannel)
-        return qAbs(askedNumber - readNumber) <= 1;
-    return askedNumber == readNumber;
 }
 
 void ZqCommandSet::failWrite(const QString &reason)
@@ -153,7 +129,8 @@ void ZqCommandSet::handleReadReply(quint32 sequence, QString address, QString se
     ZqAlertEngine::setOnline(&device);
     ZqAlertEngine::validate(&device);
     emit publish(ZqDataParser::deviceToString(QStringLiteral("json"), &device));
-    if (!isValueReadBack(propertyToken(), value)) {
+    if (!ReadBackMatch::matches(*m_propertyMapper, propertyToken(), m_command.options.propertyName,
+                                m_command.options.value, value)) {
         logRefusal(tr("property \"%1\" was set to \"%2\" but reads back \"%3\"; the write was not confirmed.")
                        .arg(property, m_command.options.value, value));
         markOperationFailed();

@@ -34,7 +34,6 @@ public slots:
 private:
     QString propertyToken() const;
     bool isValueConvertible(const QString &token) const;
-    bool isValueReadBack(const QString &token, const QString &value) const;
     void failWrite(const QString &reason);
 
     bool m_done = false;

@@ -447,10 +447,14 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
     if (!m_mapModel)
         return;
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    WrittenValues::Mismatch mismatch;
+    const bool notKept = m_writtenValues.take(serial, propertyName, propertyValue, &mismatch);
     if (DataSupply *supply = m_mapModel->getDataSupply(serial)) {
         supply->setProperty(propertyName, propertyValue);
         emit signalDeviceStateChanged(serial, kStateValueStored);
         emit signalMapModelChange(ipAddress);
+        if (notKept)
+            emit signalWriteNotKept(supply->name(), mismatch.property, mismatch.asked, mismatch.read);
         return;
     }
     Light *primary = primaryLight(serial);
@@ -472,6 +476,8 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
     setLightProperty(primary, propertyName, propertyValue);
     emit signalDeviceStateChanged(primary->uid(), kStateValueStored);
     emit signalMapModelChange(ipAddress);
+    if (notKept)
+        emit signalWriteNotKept(primary->name(), mismatch.property, mismatch.asked, mismatch.read);
 }
 
 void MapBuilder::handleUSBReadReply(quint64 uid, const QString &propertyName, const QString &propertyValue)
@@ -490,6 +496,8 @@ void MapBuilder::handleUSBReadReply(quint64 uid, const QString &propertyName, co
 void MapBuilder::handleDeviceReadEnd(const QString &serialNumber, int state)
 {
     record(QStringLiteral("handleDeviceReadEnd"), {serialNumber, state});
+    // What its read did not answer stays unconfirmed, not compared later.
+    m_writtenValues.forget(ZQUtilities::serialNumberToInt(serialNumber));
     handleDeviceEnd(serialNumber, state, false);
 }
 
@@ -545,6 +553,12 @@ void MapBuilder::readBackLater(const QString &address, const QString &serialNumb
     const std::pair<QString, QString> device(address, serialNumber);
     if (!m_readBacks.contains(device))
         m_readBacks.append(device);
+}
+
+void MapBuilder::expectWrittenValues(const QHash<QString, QList<QString>> &devices,
+                                     const QHash<QString, QString> &properties)
+{
+    m_writtenValues.expect(devices, properties);
 }
 
 void MapBuilder::readBack()

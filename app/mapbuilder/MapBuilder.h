@@ -3,6 +3,7 @@
 #include "DataSupply.h"
 #include "Geometry.h"
 #include "Light.h"
+#include "WrittenValues.h"
 
 #include <QHash>
 #include <QList>
@@ -67,6 +68,9 @@ public:
     void insertedLight(quint64 supplyUid, const Geometry &geometry);
 
     static void setLightProperty(Light *light, const QString &name, const QString &value);
+    // The values one property write asks of network devices (supply address
+    // -> serial texts); their read-back is compared with them.
+    void expectWrittenValues(const QHash<QString, QList<QString>> &devices, const QHash<QString, QString> &properties);
 
     // Keypad mirroring.
     void getKeypadSettings(DataSupply *supply);
@@ -85,6 +89,10 @@ signals:
     void signalToggleLightOutput(bool on);
     void signalWaitTimer(int milliseconds, const QString &text);
     void signalDeviceStateChanged(quint64 uid, int state);
+    // A written device reads back another value than the one asked; the
+    // model holds the value read. `device` is the device's name.
+    void signalWriteNotKept(const QString &device, const QString &property, const QString &asked,
+                            const QString &read);
 
 private slots:
     void handleDiscoveredHXU(DataSupply *supply);
@@ -113,4 +121,5 @@ private:
     QHash<quint64, quint64> m_primaryBySerial;
     // Written network devices whose values are read back on the next turn.
     QList<std::pair<QString, QString>> m_readBacks;
+    WrittenValues m_writtenValues;
 };

@@ -350,6 +350,25 @@ void SettingsPage::handleInvalidPropertyValue(const QString &propertyName, const
     timer->start();
 }
 
+void SettingsPage::handleWriteNotKept(const QString &device, const QString &property, const QString &asked,
+                                      const QString &read)
+{
+    const QString line =
+        tr("ERROR: %1: property \"%2\" was set to \"%3\" but reads back \"%4\"; the write was not confirmed.")
+            .arg(device, property, asked, read);
+    m_writeNotice = m_writeNotice.isEmpty() ? line : m_writeNotice + QLatin1Char('\n') + line;
+    showWriteNotice();
+}
+
+bool SettingsPage::showWriteNotice()
+{
+    if (m_writeNotice.isEmpty())
+        return false;
+    setNotificationBanner(m_writeNotice, QString());
+    m_notificationBanner->show();
+    return true;
+}
+
 void SettingsPage::handleKeystraButtonWarning()
 {
     setNotificationBanner(BUTTON_WARNING, QString());
@@ -380,6 +399,7 @@ void SettingsPage::handleSelectedDevicesChanged(const QList<quint64> &selectedLi
         return;
     if (!showUnsavedChangesWindow())
         return;
+    m_writeNotice.clear();
     getSelectedLights(selectedLights);
     getSelectedDataSupplys(selectedDataSupplyPorts);
 

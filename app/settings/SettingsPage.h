@@ -150,6 +150,10 @@ public slots:
     void handleWaitTimer(int msecs, const QString &message);
     void hideNotificationBanner();
     void refreshCurrentPage();
+    // A written device reads back another value than the one asked: said
+    // in the banner until the selection changes, across the reloads.
+    void handleWriteNotKept(const QString &device, const QString &property, const QString &asked,
+                            const QString &read);
 
 private slots:
     void onPropertyReset(const QString &propertyName);
@@ -203,6 +207,7 @@ private:
     void getDataSupplysData();
     void loadUSBSettingsPage(DataSupply *supply);
     void setAvailableColorControlModes(const QString &name);
+    bool showWriteNotice();
     void displayStartupColors();
     void showFirmwareVersion(const QString &version);
     void clearPendingTables();
@@ -251,6 +256,8 @@ private:
     QSet<Light *> m_selectedLights;
     QSet<DataSupply *> m_selectedDataSupplies;
     bool m_waitingForDevices = false;
+    // The read-back mismatches of the current selection, one line each.
+    QString m_writeNotice;
     bool m_nodalicLightSelected = false;
     bool m_allDataSuppliesNodalic = false;
     QSet<QString> m_commonPropertyNames;

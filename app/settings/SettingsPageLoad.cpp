@@ -174,10 +174,11 @@ void SettingsPage::getLightProperties()
         if (!complete)
             incomplete = true;
     }
-    if (incomplete) {
+    // A read-back mismatch outranks the scan notice.
+    if (!showWriteNotice() && incomplete) {
         setNotificationBanner(INCOMPLETE_SCAN, QString());
         m_notificationBanner->show();
-    } else {
+    } else if (m_writeNotice.isEmpty()) {
         m_notificationBanner->hide();
     }
     m_startupChannelCount = quint8(startupCandidates.size());
@@ -291,7 +292,8 @@ void SettingsPage::loadCurrentDataSupplysSettings()
     clearPendingTables();
     emit resetProperty();
 
-    m_notificationBanner->hide();
+    if (!showWriteNotice())
+        m_notificationBanner->hide();
     setCurrentPage(PAGE_DATA_SUPPLY);
     getDataSupplyProperties();
     getDataSupplysData();

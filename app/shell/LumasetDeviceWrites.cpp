@@ -39,6 +39,7 @@ void Lumaset::connectDeviceWrites()
     connect(m_networkActivity, &NetworkActivity::signalPropertiesChangedCompleted, this,
             &Lumaset::handlePropertiesChangedCompleted);
     connect(m_networkActivity, &NetworkActivity::signalDeviceWriteEnd, m_mapBuilder, &MapBuilder::handleDeviceWriteEnd);
+    connect(m_mapBuilder, &MapBuilder::signalWriteNotKept, m_settingsPage, &SettingsPage::handleWriteNotKept);
 }
 
 void Lumaset::onPropertyModified()
@@ -69,6 +70,9 @@ void Lumaset::handlePropertiesChanged(const QHash<QString, QList<QString>> &devi
                                       const QHash<QString, QString> &properties,
                                       DeviceControlTask::DeviceType deviceType)
 {
+    // Network devices are read back after the write; USB ones are not.
+    if (deviceType != DeviceControlTask::USB_FIXTURE && deviceType != DeviceControlTask::CONTROLLER)
+        m_mapBuilder->expectWrittenValues(devices, properties);
     m_networkActivity->createDeviceControlTask(devices, deviceType, DeviceControlTask::WRITE, {}, 0, properties,
                                                QString());
 }

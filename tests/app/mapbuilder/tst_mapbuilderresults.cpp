@@ -107,6 +107,7 @@ private slots:
     void nodesRefreshedInPlaceThenRebuilt();
     void deviceEndStates();
     void writtenDevicesReadBack();
+    void readBackComparedWithTheWrite();
     void usbFixtureDiscovery();
     void usbReadReply();
     void noModel();
@@ -728,6 +729,33 @@ void tst_MapBuilderResults::writtenDevicesReadBack()
     emit m_activity->signalDeviceWriteUnconfirmed(IP, fixture);
     QTRY_COMPARE(jobs().size(), 1);
     QCOMPARE(jobs().first().at(0).value<Table>(), (Table{{IP, {fixture}}}));
+}
+
+void tst_MapBuilderResults::readBackComparedWithTheWrite()
+{
+    // The model takes what the device holds; a value that is not the one
+    // the write asked is told, once, with both values.
+    discoverSupply();
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    const QString fixture = QString::number(FIXTURE, 16);
+    const QString name = m_model->getLight(FIXTURE)->name();
+    m_builder->expectWrittenValues({{IP, {"00150001", fixture}}}, {{"DMX Address", "40"}, {"DMX Mode", "8 bit"}});
+    QSignalSpy notKept(m_builder.get(), &MapBuilder::signalWriteNotKept);
+    emit m_activity->signalReadReply(IP, fixture, "DMX Address", "297");
+    emit m_activity->signalReadReply(IP, fixture, "dmx mode", "8 bit");
+    emit m_activity->signalReadReply(IP, fixture, "DMX Address", "298"); // asked once, told once
+    emit m_activity->signalReadReply(IP, "00150001", "DMX Address", "40");
+    QCOMPARE(m_model->getLight(FIXTURE)->getProperty("DMX Address"), QStringLiteral("298"));
+    QCOMPARE(notKept.size(), 1);
+    QCOMPARE(notKept.at(0), (QList<QVariant>{name, "DMX Address", "40", "297"}));
+    // A read-back that ended leaves nothing to compare.
+    m_builder->handleDeviceReadEnd("00150001", 2);
+    emit m_activity->signalReadReply(IP, "00150001", "DMX Mode", "16 bit");
+    QCOMPARE(notKept.size(), 1);
+    m_builder->expectWrittenValues({{IP, {fixture}}}, {{"DMX Mode", "8 bit"}});
+    emit m_activity->signalReadReply(IP, fixture, "DMX Mode", "16 bit");
+    QCOMPARE(notKept.size(), 2);
+    QCOMPARE(notKept.at(1), (QList<QVariant>{name, "DMX Mode", "8 bit", "16 bit"}));
 }
 
 // ---------------------------------------------------------------------- USB

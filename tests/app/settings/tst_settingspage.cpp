@@ -120,6 +120,8 @@ private slots:
     void busyWait();
     void networkError_data();
     void networkError();
+    void writeNotKept_data();
+    void writeNotKept();
     void bannerTimers();
 
 private:
@@ -1152,6 +1154,40 @@ void tst_SettingsPage::networkError()
     QCOMPARE(m_page->notificationBanner()->isVisible(), shown);
     if (shown)
         QCOMPARE(bannerText(*m_page), QStringLiteral("ERROR: Cannot connect to the network."));
+}
+
+void tst_SettingsPage::writeNotKept_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::newRow("supply page") << "supply";
+    QTest::newRow("light page") << "light";
+}
+
+void tst_SettingsPage::writeNotKept()
+{
+    // Told with both values, and kept through the reloads the read-back
+    // brings, until another selection.
+    QFETCH(QString, selection);
+    DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A", {{"DMX Mode", "8 bit"}});
+    Light *l = m_net->light(0x101, s, {{"Dimming Curve", "Linear"}});
+    if (selection == "supply")
+        select({}, {s});
+    else
+        select({l});
+    m_page->handleWriteNotKept("Desk", "DMX Address", "40", "297");
+    m_page->handleWriteNotKept("Bed", "DMX Address", "41", "298");
+    const QString told = QStringLiteral(
+        "ERROR: Desk: property \"DMX Address\" was set to \"40\" but reads back \"297\"; the write was not "
+        "confirmed.\nERROR: Bed: property \"DMX Address\" was set to \"41\" but reads back \"298\"; the write "
+        "was not confirmed.");
+    QCOMPARE(bannerText(*m_page), told);
+    QVERIFY(m_page->notificationBanner()->isVisible());
+    refresh();
+    QCOMPARE(bannerText(*m_page), told);
+    QVERIFY(m_page->notificationBanner()->isVisible());
+    select({}, {s});
+    select({l});
+    QVERIFY(!m_page->notificationBanner()->isVisible() || bannerText(*m_page) != told);
 }
 
 void tst_SettingsPage::bannerTimers()

@@ -21,6 +21,7 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "NetworkInterfaceTree.h"
+#include "NotificationBanner.h"
 #include "PipeSwapOnOpen.h"
 #include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
@@ -120,6 +121,7 @@ private slots:
     void outputTargetModelFlag();
     void supplyJobs();
     void supplyResults();
+    void writeReadBackMismatchTold();
     void addressProgramming_data();
     void addressProgramming();
     void propertyJobEnd();
@@ -877,6 +879,29 @@ void net_MainWindowCommands::supplyResults()
     emit tasks->signalDataSupplyIPChanged(address(250), bAddress);
     QCOMPARE(b->getIPAddress(), bAddress);
     b->setName(QStringLiteral("Supply B"));
+}
+
+void net_MainWindowCommands::writeReadBackMismatchTold()
+{
+    // A written fixture that reads back another value: the model and the
+    // Settings page's banner show what it holds, with the value asked.
+    Light *light = m_window->mapModel()->getLight(LIGHT_A1);
+    const QString before = light->getProperty(QStringLiteral("DMX Address"));
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalPropertiesChangedCompleted);
+    m_window->handlePropertiesChanged({{address(231), {"00AB0001"}}}, {{"DMX Address", "40"}},
+                                      DeviceControlTask::FIXTURE);
+    emit NetworkActivity::getInstance()->signalReadReply(address(231), "00AB0001", "DMX Address", "297");
+    QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("297"));
+    auto *page = m_window->findChild<SettingsPage *>();
+    QVERIFY(page);
+    QCOMPARE(page->notificationBanner()->text(),
+             QStringLiteral("ERROR: %1: property \"DMX Address\" was set to \"40\" but reads back \"297\"; the "
+                            "write was not confirmed.")
+                 .arg(light->name()));
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+    QTest::qWait(200);
+    page->hideNotificationBanner();
+    light->setProperty(QStringLiteral("DMX Address"), before);
 }
 
 void net_MainWindowCommands::addressProgramming_data()
