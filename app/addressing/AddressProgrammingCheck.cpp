@@ -35,6 +35,7 @@ void AddressProgrammingCheck::start(const QString &ipAddress, const QHash<QStrin
         m_queue.append({it.key(), it.value()});
     std::sort(m_queue.begin(), m_queue.end());
     m_failed.clear();
+    m_held.clear();
     m_sequence = 0;
     m_running = true;
     // Later, so that the caller has connected to finished() and the GUI
@@ -124,6 +125,8 @@ void AddressProgrammingCheck::answer(bool replied, const QString &value)
         qWarning().noquote() << QStringLiteral("DMX address of %1 at %2 reads back as \"%3\", not %4")
                                     .arg(m_current.first, m_ipAddress, value, m_current.second);
         m_failed.append(m_current.first);
+        if (replied)
+            m_held.insert(m_current.first, value);
     }
     QTimer::singleShot(0, this, &AddressProgrammingCheck::readNext);
 }

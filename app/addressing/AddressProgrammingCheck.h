@@ -32,6 +32,9 @@ public:
     bool isRunning() const { return m_running; }
     // Serial texts that did not answer with their address, after finished().
     QList<QString> failedSerials() const { return m_failed; }
+    // Of those, the ones that answered with another address: serial text ->
+    // the address the fixture holds.
+    QHash<QString, QString> heldAddresses() const { return m_held; }
 
 signals:
     void finished(bool allHeld);
@@ -58,6 +61,7 @@ private:
     QList<QPair<QString, QString>> m_queue;
     QPair<QString, QString> m_current;
     QList<QString> m_failed;
+    QHash<QString, QString> m_held;
     quint32 m_sequence = 0;
     bool m_running = false;
     // A read may answer before it returns its number; such an answer is

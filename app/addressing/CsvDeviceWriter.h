@@ -20,7 +20,9 @@ public:
     virtual quint32 setIpAddress(const QString &ipAddress, const QString &newIpAddress) = 0;
     // Reads back the "DMX Address" of fixtures behind one supply (serial text
     // -> address text from 1); returns the serials that did not answer with
-    // the address they were given. Writes get no acknowledgement, so this is
+    // the address they were given, and in `held` the address each of those
+    // that answered holds instead. Writes get no acknowledgement, so this is
     // the only proof that a device took one.
-    virtual QList<QString> unconfirmedAddresses(const QString &ipAddress, const QHash<QString, QString> &addresses) = 0;
+    virtual QList<QString> unconfirmedAddresses(const QString &ipAddress, const QHash<QString, QString> &addresses,
+                                                QHash<QString, QString> *held) = 0;
 };

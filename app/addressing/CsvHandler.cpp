@@ -329,9 +329,11 @@ bool CsvHandler::importFromCsv(const QString &path)
                       .arg(m_failures.addressRequests);
     // What the devices did not confirm is counted, so that "complete" never
     // stands for a change a device dropped.
-    if (m_failures.unconfirmedFixtures)
-        done += QLatin1Char('\n')
-            + tr("Not confirmed by the devices, kept as before: %1 fixture.").arg(m_failures.unconfirmedFixtures);
+    const int keptAsBefore = m_failures.unconfirmedFixtures - int(m_failures.heldOtherwise.size());
+    if (keptAsBefore)
+        done += QLatin1Char('\n') + tr("Not confirmed by the devices, kept as before: %1 fixture.").arg(keptAsBefore);
+    for (const QString &line : qAsConst(m_failures.heldOtherwise))
+        done += QLatin1Char('\n') + line;
     if (m_failures.unconfirmedNames || m_failures.unconfirmedAddresses)
         done += QLatin1Char('\n')
             + tr("Sent, not confirmed by the devices: %1 name, %2 address.")
@@ -488,12 +490,23 @@ void CsvHandler::processPendingLightSets()
         QHash<QString, QString> wanted;
         for (auto it = supply.value().cbegin(); it != supply.value().cend(); ++it)
             wanted.insert(it.key(), it.value().value);
-        const QList<QString> unconfirmed = writer()->unconfirmedAddresses(supply.key(), wanted);
+        QHash<QString, QString> held;
+        const QList<QString> unconfirmed = writer()->unconfirmedAddresses(supply.key(), wanted, &held);
         for (auto it = supply.value().cbegin(); it != supply.value().cend(); ++it) {
-            if (unconfirmed.contains(it.key()))
-                ++m_failures.unconfirmedFixtures;
-            else if (Light *light = m_mapModel->getLight(it.value().light))
-                light->setProperty(DMX_ADDRESS, it.value().value);
+            Light *light = m_mapModel->getLight(it.value().light);
+            if (!unconfirmed.contains(it.key())) {
+                if (light)
+                    light->setProperty(DMX_ADDRESS, it.value().value);
+                continue;
+            }
+            ++m_failures.unconfirmedFixtures;
+            // The device answered with an address the window does not show:
+            // the window takes what the device holds, and says so.
+            if (light && held.contains(it.key()) && held.value(it.key()) != light->getProperty(DMX_ADDRESS)) {
+                light->setProperty(DMX_ADDRESS, held.value(it.key()));
+                m_failures.heldOtherwise << tr("Fixture %1: property \"%2\" was set to \"%3\" but reads back \"%4\".")
+                                                .arg(it.key(), DMX_ADDRESS, it.value().value, held.value(it.key()));
+            }
         }
     }
 }

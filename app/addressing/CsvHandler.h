@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ public:
         int unconfirmedFixtures = 0;
         int unconfirmedNames = 0;
         int unconfirmedAddresses = 0;
+        // Of the unconfirmed fixtures, those that hold another address than
+        // the window showed, which the window now shows: one line each.
+        QStringList heldOtherwise;
     };
 
     explicit CsvHandler(MapModel *model);

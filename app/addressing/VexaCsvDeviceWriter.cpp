@@ -30,7 +30,8 @@ quint32 VexaCsvDeviceWriter::setIpAddress(const QString &ipAddress, const QStrin
 }
 
 QList<QString> VexaCsvDeviceWriter::unconfirmedAddresses(const QString &ipAddress,
-                                                         const QHash<QString, QString> &addresses)
+                                                         const QHash<QString, QString> &addresses,
+                                                         QHash<QString, QString> *held)
 {
     if (addresses.isEmpty())
         return {};
@@ -41,5 +42,7 @@ QList<QString> VexaCsvDeviceWriter::unconfirmedAddresses(const QString &ipAddres
     QObject::connect(&check, &AddressProgrammingCheck::finished, &loop, &QEventLoop::quit);
     check.start(ipAddress, addresses);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (held)
+        *held = check.heldAddresses();
     return check.failedSerials();
 }

@@ -13,7 +13,8 @@ public:
                const QString &value) override;
     quint32 setName(const QString &ipAddress, const QString &name) override;
     quint32 setIpAddress(const QString &ipAddress, const QString &newIpAddress) override;
-    QList<QString> unconfirmedAddresses(const QString &ipAddress, const QHash<QString, QString> &addresses) override;
+    QList<QString> unconfirmedAddresses(const QString &ipAddress, const QHash<QString, QString> &addresses,
+                                        QHash<QString, QString> *held) override;
 
 private:
     VexaWriteInterface *writeInterface();

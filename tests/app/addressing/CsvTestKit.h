@@ -102,16 +102,21 @@ struct ScriptedWriter : CsvDeviceWriter
         calls << QStringLiteral("setIpAddress %1 %2").arg(ip, newIp);
         return ipResult;
     }
-    // Serials whose address writes the device dropped; the read-backs asked.
+    // Serials whose address writes the device dropped, and of those the
+    // ones that answer with an address of their own; the read-backs asked.
     QStringList dropped;
+    QHash<QString, QString> holds;
     QList<QPair<QString, QHash<QString, QString>>> readBacks;
-    QList<QString> unconfirmedAddresses(const QString &ip, const QHash<QString, QString> &addresses) override
+    QList<QString> unconfirmedAddresses(const QString &ip, const QHash<QString, QString> &addresses,
+                                        QHash<QString, QString> *held) override
     {
         readBacks.append({ip, addresses});
         QList<QString> out;
         for (const QString &serial : addresses.keys()) {
             if (dropped.contains(serial))
                 out << serial;
+            if (dropped.contains(serial) && holds.contains(serial))
+                held->insert(serial, holds.value(serial));
         }
         return out;
     }

@@ -502,19 +502,29 @@ void tst_CsvImport::pausesKeepEventsRunning()
 void tst_CsvImport::droppedWritesNotShownAsDone_data()
 {
     QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("deskHolds"); // what the desk answers, empty: as asked or nothing
     QTest::addColumn<QString>("bedAddress");
     QTest::addColumn<QString>("deskAddress");
     QTest::addColumn<QString>("text");
-    QTest::newRow("both taken") << QStringList{} << "21"
+    QTest::newRow("both taken") << QStringList{} << "" << "21"
                                 << "31"
                                 << "Import Process Complete";
-    QTest::newRow("one dropped") << QStringList{"00120002"} << "21"
+    QTest::newRow("one dropped") << QStringList{"00120002"} << "" << "21"
                                  << "6"
                                  << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture.";
     QTest::newRow("both dropped")
-        << QStringList{"00120001", "00120002"} << "1"
+        << QStringList{"00120001", "00120002"} << "" << "1"
         << "6"
         << "Import Process Complete\nNot confirmed by the devices, kept as before: 2 fixture.";
+    QTest::newRow("one dropped, still holding the shown address")
+        << QStringList{"00120002"} << "6" << "21"
+        << "6"
+        << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture.";
+    QTest::newRow("both dropped, one stored another address")
+        << QStringList{"00120001", "00120002"} << "297" << "1"
+        << "297"
+        << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture.\n"
+           "Fixture 00120002: property \"DMX Address\" was set to \"31\" but reads back \"297\".";
 }
 
 void tst_CsvImport::droppedWritesNotShownAsDone()
@@ -522,11 +532,14 @@ void tst_CsvImport::droppedWritesNotShownAsDone()
     // A write the device dropped is not shown as done: the model keeps the
     // address the device still holds, and the final box counts it.
     QFETCH(QStringList, dropped);
+    QFETCH(QString, deskHolds);
     QFETCH(QString, bedAddress);
     QFETCH(QString, deskAddress);
     QFETCH(QString, text);
     for (const QString &serial : dropped)
         m_writer.dropped << (serial == QLatin1String("00120001") ? m_bed : m_desk)->getSerialNumberString();
+    if (!deskHolds.isEmpty())
+        m_writer.holds.insert(m_desk->getSerialNumberString(), deskHolds);
     QVERIFY(import(write({HEADER, "10.0.0.5,,Bed,00120001,21", "10.0.0.5,,Desk,00120002,31"})));
     QCOMPARE(m_writer.calls.size(), 2);
     QCOMPARE(m_bed->getProperty("DMX Address"), bedAddress);
