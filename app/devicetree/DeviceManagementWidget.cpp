@@ -848,7 +848,14 @@ void DeviceManagementWidget::handleActivityMetrics(int taskNumber, int deviceCou
 void DeviceManagementWidget::handleTaskStatus(int taskNumber, const QString &status)
 {
     if (ActivityMonitorItem *task = m_activityModel->findTaskId(taskNumber)) {
-        if (status.contains(QLatin1String("Discovering Ethernet Devices"))) {
+        if (status.startsWith(QLatin1String("Fixture replies refused"))) {
+            // Why a supply shows no fixtures, under the task; it then ends in error.
+            const QString title = QStringLiteral("Discovering fixture devices");
+            findOrAddSubTask(m_activityModel, task, DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER, title)
+                ->setTaskState(ActivityMonitorItem::ERROR_STATE);
+            const QString earlier = task->getDescription();
+            task->setDescription(earlier.isEmpty() ? status : earlier + QStringLiteral("; ") + status);
+        } else if (status.contains(QLatin1String("Discovering Ethernet Devices"))) {
             task->setInDiscoveryState(true);
             const QString title = QStringLiteral("Discovering power data supply devices");
             findOrAddSubTask(m_activityModel, task, DeviceControlTask::HXU, DeviceControlTask::DISCOVER, title)

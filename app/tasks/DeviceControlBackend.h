@@ -77,6 +77,8 @@ signals:
     void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, quint8> portTypes);
     void signalDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,
                                    QString serialNumber, QString deviceName, quint32 locationIndex);
+    // A fixture-discovery reply the read interface refused (wrong number).
+    void signalDiscoverLightsReplyRefused(quint32 sequenceNumber, QString senderIp);
     void signalReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
                          QString propertyAddress, QString propertyValue);
     void signalReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,

@@ -95,6 +95,8 @@ DeviceControlTask::DeviceControlTask(const QHash<QString, QList<QString>> &devic
             &DeviceControlTask::handleDiscoverPortsReply);
     connect(m_backend, &DeviceControlBackend::signalDiscoverLightsReply, this,
             &DeviceControlTask::handleDiscoverLightsReply);
+    connect(m_backend, &DeviceControlBackend::signalDiscoverLightsReplyRefused, this,
+            &DeviceControlTask::handleDiscoverLightsReplyRefused);
     connect(m_backend, &DeviceControlBackend::signalReadReply, this, &DeviceControlTask::handleReadReply,
             Qt::DirectConnection);
     connect(m_backend, &DeviceControlBackend::signalReadFailed, this, &DeviceControlTask::handleReadFailed,
@@ -491,8 +493,41 @@ void DeviceControlTask::handleDiscoverLightsReply(quint32 sequenceNumber, QStrin
         handOver(light);
         fixtures.append(light);
     }
+    m_lightsAnswered.insert(QHostAddress(ipAddress).toString());
     sendStatus(STATUS_DISCOVERED_LIGHTS);
     emit signalDiscoveredFixtures(ipAddress, fixtures);
+}
+
+void DeviceControlTask::handleDiscoverLightsReplyRefused(quint32 sequenceNumber, QString senderIp)
+{
+    Q_UNUSED(sequenceNumber)
+    // Counted for the supplies this task asked for their fixtures only.
+    const QHostAddress sender(senderIp);
+    for (const QString &asked : qAsConst(m_lightDiscoveryRequests)) {
+        if (QHostAddress(asked).isEqual(sender, QHostAddress::ConvertV4MappedToIPv4)) {
+            ++m_refusedLightReplies[QHostAddress(asked).toString()];
+            return;
+        }
+    }
+}
+
+// A supply whose fixture replies were all refused shows no fixtures: the
+// task says how many and why, and ends as failed.
+bool DeviceControlTask::reportRefusedLightReplies()
+{
+    bool reported = false;
+    for (auto it = m_refusedLightReplies.cbegin(); it != m_refusedLightReplies.cend(); ++it) {
+        if (m_lightsAnswered.contains(it.key()))
+            continue;
+        const QString text = QStringLiteral("Fixture replies refused: %1 from %2, none under the number of its "
+                                            "fixture discovery; no fixtures taken from it")
+                                 .arg(it.value())
+                                 .arg(it.key());
+        log(fill(QStringLiteral("[ERROR][APP-TASK] %1, %2, %3 ")) + text);
+        sendStatus(text);
+        reported = true;
+    }
+    return reported;
 }
 
 void DeviceControlTask::handleReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
@@ -522,6 +557,8 @@ void DeviceControlTask::endJob(bool success)
     m_jobEnded = true;
     if (m_usbSettleTimer)
         m_usbSettleTimer->stop();
+    if (reportRefusedLightReplies())
+        success = false;
     logEnd(success);
     sendStatus(success ? STATUS_ENDED : STATUS_ENDED_ERROR);
     emit signalEnd(m_taskId);

@@ -126,6 +126,7 @@ private slots:
     void handleDiscoverPortsReply(quint32 seqNum, QString ip, QMap<quint8, quint8> portTypes);
     void handleDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,
                                    QString serialNumber, QString deviceName, quint32 locationIndex);
+    void handleDiscoverLightsReplyRefused(quint32 sequenceNumber, QString senderIp);
     void handleReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
                          QString propertyAddress, QString propertyValue);
     void handleReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
@@ -161,6 +162,7 @@ private:
     void logEnd(bool success);
     void sendStatus(const QString &status);
     void endJob(bool success);
+    bool reportRefusedLightReplies();
     void usbFixtureReportArrived();
     // Hands an object made in this thread to the GUI thread.
     void handOver(QObject *object) const;
@@ -193,6 +195,10 @@ private:
     // Light discovery requests of this task's scan engine: number -> the
     // address asked; task's thread only.
     QHash<quint32, QString> m_lightDiscoveryRequests;
+    // Supplies asked for their fixtures: refused replies from each, and
+    // those that gave an accepted one; task's thread only.
+    QHash<QString, int> m_refusedLightReplies;
+    QSet<QString> m_lightsAnswered;
 
     static int counter;
 };

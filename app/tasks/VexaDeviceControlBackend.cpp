@@ -37,6 +37,8 @@ VexaDeviceControlBackend::VexaDeviceControlBackend(QObject *parent)
             &DeviceControlBackend::signalDiscoverPortsReply, Qt::DirectConnection);
     connect(read, &VexaReadInterface::signalDiscoverLightsReply, this, &DeviceControlBackend::signalDiscoverLightsReply,
             Qt::DirectConnection);
+    connect(read, &VexaReadInterface::signalDiscoverLightsReplyRefused, this,
+            &DeviceControlBackend::signalDiscoverLightsReplyRefused, Qt::DirectConnection);
     connect(read, &VexaReadInterface::signalReadReply, this, &DeviceControlBackend::signalReadReply,
             Qt::DirectConnection);
     connect(read, &VexaReadInterface::signalReadFailed, this, &DeviceControlBackend::signalReadFailed,

@@ -341,7 +341,7 @@ void VexaReadInterface::handleDiscoverPortsReply(VexaDiscoverPortsReply *msg, QS
     emit signalDiscoverPortsReply(sequenceNumber, senderIp, codes);
 }
 
-bool VexaReadInterface::acceptLightsReply(quint32 sequenceNumber, const QString &senderIp) const
+bool VexaReadInterface::acceptLightsReply(quint32 sequenceNumber, const QString &senderIp)
 {
     if (m_requests->lightDiscoveryAccepts(sequenceNumber, senderIp))
         return true;
@@ -350,6 +350,7 @@ bool VexaReadInterface::acceptLightsReply(quint32 sequenceNumber, const QString 
                           "number")
                .arg(sequenceNumber)
                .arg(senderIp);
+    emit signalDiscoverLightsReplyRefused(sequenceNumber, senderIp);
     return false;
 }
 

@@ -129,6 +129,9 @@ signals:
                                    QString serialNumber = QString(), QString deviceName = QString(),
                                    quint32 locationIndex = 0);
     void signalDiscoverLightsComplete(quint32 sequenceNumber, QString ipAddress);
+    // A fixture-discovery reply refused: no fixture discovery went to its
+    // sender under its number. Its fixtures are not reported.
+    void signalDiscoverLightsReplyRefused(quint32 sequenceNumber, QString senderIp);
     void signalRawReadReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber,
                             QString propertyAddress = QString(), QString propertyValue = QString());
     void signalPingReply(quint32 sequenceNumber, QString ipAddress, QString serialNumber);
@@ -162,7 +165,7 @@ private:
 
     // A fixture-discovery reply counts only from the address the request
     // under its number went to.
-    bool acceptLightsReply(quint32 sequenceNumber, const QString &senderIp) const;
+    bool acceptLightsReply(quint32 sequenceNumber, const QString &senderIp);
 
     // The discovery request of discoverDevices under a given number; the
     // caller records what the reply must find before calling it.

@@ -400,6 +400,7 @@ void tst_ReadDiscovery::lightsOnlyFromTheAskedSupply()
     QVERIFY(m_sim.addFault(rule(action, fault)) > 0);
     QSignalSpy lights(m_read, &VexaReadInterface::signalDiscoverLightsReply);
     QSignalSpy complete(m_read, &VexaReadInterface::signalDiscoverLightsComplete);
+    QSignalSpy refused(m_read, &VexaReadInterface::signalDiscoverLightsReplyRefused);
     const quint32 misled = m_read->discoverLights(supply, quint16(version), 0);
     QVERIFY(misled != 0);
     QVERIFY(QTest::qWaitFor([&] { return received(m_sim, m_since, requestType, supply).size() == 1; }, 5000));
@@ -426,6 +427,10 @@ void tst_ReadDiscovery::lightsOnlyFromTheAskedSupply()
         if (ours(row))
             QCOMPARE(row.at(0).toUInt(), answered);
     }
+    // The misdirected replies are reported as refused, none of the answered.
+    QVERIFY(!refused.isEmpty());
+    for (const QList<QVariant> &row : std::as_const(refused))
+        QVERIFY(row.at(0).toUInt() != answered || row.at(1).toString() != supply);
 }
 
 void tst_ReadDiscovery::priorityFrameOnlyBeforeItsRequests()

@@ -174,6 +174,16 @@ void tst_ActivityFeed::discoverAndReadPhases()
     QCOMPARE(task->childCount(), 3);
     dock.handleTaskStatus(42, QStringLiteral("Read")); // no such task
     QCOMPARE(model->getTitleItem()->childCount(), 1);
+
+    // Refused fixture replies are said under the task, which stays in error.
+    const QString refused = QStringLiteral("Fixture replies refused: 2 from 10.0.0.5, none under the number of its "
+                                           "fixture discovery; no fixtures taken from it");
+    dock.handleTaskStatus(1, refused);
+    QCOMPARE(fixtures->getTaskState(), int(Item::ERROR_STATE));
+    QCOMPARE(task->childCount(), 3);
+    dock.handleTaskStatus(1, QStringLiteral("Ended ERROR"));
+    QCOMPARE(task->getTaskState(), int(Item::ERROR_STATE));
+    QCOMPARE(task->getDescription(), refused);
 }
 
 void tst_ActivityFeed::progress_data()

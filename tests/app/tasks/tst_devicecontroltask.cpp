@@ -54,6 +54,7 @@ private slots:
     void readReplyAndFailure();
     void readPairs_data();
     void readPairs();
+    void refusedFixtureRepliesTold();
     void completionByScanId();
     void completionOverDownInterfaceFails();
     void cancelEndsWithError();
@@ -508,6 +509,33 @@ void tst_DeviceControlTask::readPairs()
         got = m_backend.calls.named(call).at(0).arguments;
     }
     QCOMPARE(got, expected);
+}
+
+void tst_DeviceControlTask::refusedFixtureRepliesTold()
+{
+    // Every fixture reply of 10.0.0.5 refused: said with the count, and the
+    // task fails. 10.0.0.6 answered once, and a stranger asked nothing.
+    Task task({{QStringLiteral("10.0.0.5"), {}}, {QStringLiteral("10.0.0.6"), {}}}, QString(), Task::FIXTURE,
+              Task::DISCOVER_AND_READ, {}, 0, {});
+    task.start();
+    emit m_backend.engine(0)->signalLightDiscoveryRequestSent(7, QStringLiteral("10.0.0.5"));
+    emit m_backend.engine(0)->signalLightDiscoveryRequestSent(8, QStringLiteral("10.0.0.6"));
+    QSignalSpy status(&task, &Task::signalTaskStatus);
+    QSignalSpy ended(&task, &Task::signalEnd);
+    emit m_backend.signalDiscoverLightsReplyRefused(70, QStringLiteral("10.0.0.5"));
+    emit m_backend.signalDiscoverLightsReplyRefused(71, QStringLiteral("::ffff:10.0.0.5"));
+    emit m_backend.signalDiscoverLightsReplyRefused(80, QStringLiteral("10.0.0.6"));
+    emit m_backend.signalDiscoverLightsReplyRefused(90, QStringLiteral("10.0.0.9"));
+    emit m_backend.signalDiscoverLightsReply(8, QStringLiteral("10.0.0.6"), 1, 0, QStringLiteral("00001234"),
+                                             QStringLiteral("Strip"), 0);
+    QCoreApplication::processEvents();
+    m_backend.engine(0)->complete();
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(statuses(status),
+             QStringList({QStringLiteral("Discovered Lights"),
+                          QStringLiteral("Fixture replies refused: 2 from 10.0.0.5, none under the number of its "
+                                         "fixture discovery; no fixtures taken from it"),
+                          QStringLiteral("Ended ERROR")}));
 }
 
 void tst_DeviceControlTask::completionByScanId()
