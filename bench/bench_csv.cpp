@@ -60,7 +60,10 @@ struct InstantWriter : CsvDeviceWriter
     }
     quint32 setName(const QString &, const QString &) override { return quint32(++names); }
     quint32 setIpAddress(const QString &, const QString &) override { return quint32(++addresses); }
-    QList<QString> unconfirmedAddresses(const QString &, const QHash<QString, QString> &) override { return {}; }
+    QList<QString> unconfirmedAddresses(const QString &, const QHash<QString, QString> &, QHash<QString, QString> *) override
+    {
+        return {};
+    }
 };
 
 QString supplyIp(int i)
