@@ -89,13 +89,8 @@ bool DataSupply::setMap(MapModel *model)
     connect(this, &DataSupply::updatedDataSupply, model, &MapModel::updatedDataSupply);
     connect(this, &DataSupply::updatedLightProperty, model, &MapModel::updatedLightProperty);
     connect(this, &DataSupply::signalSendDmxFrame, model, &MapModel::signalSendDmxFrame);
-    connect(this, &DataSupply::signalSendBroadcastDmxFrame, model, &MapModel::signalSendBroadcastDmxFrame);
     connect(this, &DataSupply::signalSendPortOut, model, &MapModel::signalSendPortOut);
     connect(this, &DataSupply::signalSendBufferByUSBPortIndex, model, &MapModel::signalSendBufferByUSBPortIndex);
-    connect(this, &DataSupply::signalSendBroadcastPortOut, model, &MapModel::signalSendBroadcastPortOut);
-    connect(this, &DataSupply::signalSendSetValue, model, &MapModel::signalSendSetValue);
-    connect(this, &DataSupply::signalSendSACNData, model, &MapModel::signalSendSACNData);
-    connect(this, &DataSupply::signalSendArtNetData, model, &MapModel::signalSendArtNetData);
     connect(this, &DataSupply::msg, model, &MapModel::msg);
     m_lightPtrsValid = false;
     const QStringList messages = std::exchange(m_loadMessages, QStringList());

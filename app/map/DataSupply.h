@@ -176,7 +176,6 @@ signals:
     void signalSendSACNData(QString ip, QByteArray dmxData);
     void signalSendArtNetData(QString ip, QByteArray dmxData);
     void signalSendBufferByUSBPortIndex(quint64 serialNumber, int portIndex, QByteArray dmxData);
-    void signalSendSetValue(QString ipAddress, quint64 serialNumber, QString propertyName, QString propertyValue);
 
 public slots:
     void addLight(quint64 l);

@@ -152,14 +152,8 @@ signals:
     void progressUpdated(int value);
     void progressTextChanged(QString text);
     void signalSendDmxFrame(QString ip, quint16 startCode, quint16 timerVal, QByteArray dmxData);
-    void signalSendBroadcastDmxFrame(quint32 universe, quint16 startCode, quint16 timerVal, QByteArray dmxData);
     void signalSendPortOut(QString ip, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
                            QByteArray dmxData);
-    void signalSendSACNData(QString ip, QByteArray dmxData);
-    void signalSendArtNetData(QString ip, QByteArray dmxData);
-    void signalSendBroadcastPortOut(quint32 universe, quint8 port, quint16 flags, quint16 startCode,
-                                    QByteArray dmxData);
-    void signalSendSetValue(QString ipAddress, quint64 serialNumber, QString propertyName, QString propertyValue);
     void signalSendPortOutSync();
     void signalSendBufferByUSBPortIndex(quint64 serialNumber, int portIndex, QByteArray dmxData);
 
