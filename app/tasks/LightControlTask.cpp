@@ -374,18 +374,6 @@ void LightControlTask::handleSendBufferByUSBPortIndex(quint64 serialNumber, int 
     emit signalStart(m_lightControlType, m_outputAddresses);
 }
 
-void LightControlTask::handleSendBroadcastDmxFrame(quint32, quint8, quint16, QByteArray)
-{
-}
-
-void LightControlTask::handleSendBroadcastPortOut(quint32, quint8, quint16, quint16, QByteArray)
-{
-}
-
-void LightControlTask::handleSendPortOutSync()
-{
-}
-
 // --------------------------------------------------------------- selection
 
 void LightControlTask::debounceSelectedDevicesForLightOutput()

@@ -96,10 +96,6 @@ public slots:
     // A tick's port-out frames: each held back as handleSendPortOut would,
     // the rest sent in one call.
     void handleSendPortOutFrames(QList<VexaLightDataInterface::PortOutFrame> frames);
-    void handleSendBroadcastDmxFrame(quint32 universe, quint8 startCode, quint16 timerVal, QByteArray dmxData);
-    void handleSendBroadcastPortOut(quint32 universe, quint8 port, quint16 flags, quint16 startCode,
-                                    QByteArray dmxData);
-    void handleSendPortOutSync();
 
 signals:
     void signalStart(LightControlTask::LightControlType taskType, QStringList ipAddressList);

@@ -401,21 +401,14 @@ void NetworkActivity::startLightControlTaskThread(LightControlTask *task)
     connect(this, &NetworkActivity::forwardFrameDataForLightOutput, task,
             &LightControlTask::handleFrameDataForLightOutput);
     connect(this, &NetworkActivity::forwardSendDmxFrame, task, &LightControlTask::handleSendDmxFrame);
-    connect(this, &NetworkActivity::forwardSendPortOut, task, &LightControlTask::handleSendPortOut);
     connect(this, &NetworkActivity::forwardSendPortOutFrames, task, &LightControlTask::handleSendPortOutFrames);
     connect(this, &NetworkActivity::forwardSendBufferByUSBPortIndex, task,
             &LightControlTask::handleSendBufferByUSBPortIndex);
     connect(task, &LightControlTask::signalStart, this, &NetworkActivity::signalLightControlTaskStart);
     connect(task, &LightControlTask::signalLog, this, &NetworkActivity::signalLog);
-    connect(task, &LightControlTask::signalStop, this, qOverload<QStringList>(&NetworkActivity::stopLightControlTask));
     connect(task, &LightControlTask::signalTaskStatus, this, &NetworkActivity::signalTaskStatus);
 
     thread->start(QThread::InheritPriority);
-}
-
-void NetworkActivity::stopLightControlTask(QStringList ipAddressList)
-{
-    Q_UNUSED(ipAddressList)
 }
 
 void NetworkActivity::stopLightControlTask()

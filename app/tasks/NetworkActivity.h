@@ -123,8 +123,6 @@ signals:
     void forwardDeselectedFixturesForLightOutput(const QHash<QString, QList<quint64>> &fixtures);
     void forwardFrameDataForLightOutput(QByteArray lightData);
     void forwardSendDmxFrame(QString ip, quint16 startCode, quint16 timerVal, QByteArray dmxData);
-    void forwardSendPortOut(QString ip, quint32 universe, quint8 port, quint16 flags, quint16 startCode,
-                            QByteArray dmxData);
     void forwardSendBufferByUSBPortIndex(quint64 serialNumber, int port, QByteArray dmxData);
     // One tick's port-out frames in one hand-over.
     void forwardSendPortOutFrames(QList<VexaLightDataInterface::PortOutFrame> frames);
@@ -140,7 +138,6 @@ private slots:
     void handleSelectedDataSupplysChanged(DataSupply *selectedDataSupplys);
     void handleUpdateFirmwareState(VexaFirmwareUpdateInterface::FirmwareUpdateState state,
                                    QStringList serialNumberList);
-    void stopLightControlTask(QStringList ipAddressList);
 
 private:
     NetworkActivity();

@@ -288,9 +288,6 @@ void tst_LightControlTask::dmxFrameAlwaysPortZero()
     QCOMPARE(portOut.at(0).universe, 7u);
     QCOMPARE(portOut.at(0).flags, 0x104);
     QCOMPARE(portOut.at(0).startCode, 0xFFF0);
-    running.task.handleSendBroadcastDmxFrame(1, 0, 0, frame);
-    running.task.handleSendBroadcastPortOut(1, 1, 0, 0, frame);
-    running.task.handleSendPortOutSync();
     QCOMPARE(m_light.sent(QStringLiteral("dmx")).size(), 1);
 }
 
