@@ -111,8 +111,10 @@ int main(int argc, char **argv)
     page.setPaused(true); // the bench calls the ticks itself
 
     long forwarded = 0;
-    QObject::connect(NetworkActivity::getInstance(), &NetworkActivity::forwardSendPortOut,
-                     [&forwarded](QString, quint32, quint8, quint16, quint16, QByteArray) { ++forwarded; });
+    QObject::connect(NetworkActivity::getInstance(), &NetworkActivity::forwardSendPortOutFrames,
+                     [&forwarded](const QList<VexaLightDataInterface::PortOutFrame> &frames) {
+                         forwarded += long(frames.size());
+                     });
 
     const int ports = int(page.selectedPorts().size());
     const double withForwarding = medianTickUs(page);

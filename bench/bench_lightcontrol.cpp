@@ -313,8 +313,8 @@ int main(int argc, char **argv)
                             emit activity->forwardSendPortOutFrames(frames);
                         } else {
                             for (const auto &target : targets)
-                                emit activity->forwardSendPortOut(target.address, 0xFFFFFFFFu, target.port, 0, 0,
-                                                                  frame);
+                                emit activity->forwardSendPortOutFrames(
+                                    {{target.address, 0xFFFFFFFFu, target.port, 0, 0, frame}});
                         }
                     });
                     f.cpu += cpuSeconds() - sliceCpu;

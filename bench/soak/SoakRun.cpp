@@ -110,13 +110,6 @@ void SoakRun::start(Lumaset &window)
     m_window = &window;
     m_clock.start();
     m_setupDeadline = qint64(m_options.setupTimeoutSeconds) * 1000;
-    connect(NetworkActivity::getInstance(), &NetworkActivity::forwardSendPortOut, this,
-            [this](QString ip, quint32, quint8 port, quint16, quint16, QByteArray) {
-                noteHandOver();
-                if (m_counting)
-                    ++m_forwarded[key(ip, port)];
-            },
-            Qt::DirectConnection);
     // The Effects page hands each tick's port-out frames over as one batch.
     connect(NetworkActivity::getInstance(), &NetworkActivity::forwardSendPortOutFrames, this,
             [this](const QList<VexaLightDataInterface::PortOutFrame> &frames) {

@@ -46,10 +46,6 @@ public:
         NetworkActivity *activity = NetworkActivity::getInstance();
         connect(activity, &NetworkActivity::forwardSendDmxFrame, this,
                 [this](QString ip, quint16, quint16, QByteArray data) { add({"dmx", ip, 0, -1, data, {}}); });
-        connect(activity, &NetworkActivity::forwardSendPortOut, this,
-                [this](QString ip, quint32, quint8 port, quint16, quint16, QByteArray data) {
-                    add({"portOut", ip, 0, int(port), data, {}});
-                });
         connect(activity, &NetworkActivity::forwardSendPortOutFrames, this,
                 [this](const QList<VexaLightDataInterface::PortOutFrame> &frames) {
                     ++batches;

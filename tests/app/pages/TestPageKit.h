@@ -114,11 +114,6 @@ public:
                 [this](const QString &ip, quint16 code, quint16 timer, const QByteArray &data) {
                     log.append({QStringLiteral("dmx"), {ip, code, timer, data}});
                 });
-        connect(activity, &NetworkActivity::forwardSendPortOut, this,
-                [this](const QString &ip, quint32 universe, quint8 port, quint16 flags, quint16 code,
-                       const QByteArray &data) {
-                    log.append({QStringLiteral("portout"), {ip, universe, port, flags, code, data}});
-                });
         connect(activity, &NetworkActivity::forwardSendBufferByUSBPortIndex, this,
                 [this](quint64 serial, int port, const QByteArray &data) {
                     log.append({QStringLiteral("usb"), {serial, port, data}});
