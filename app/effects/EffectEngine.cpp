@@ -23,7 +23,6 @@ EffectEngine::EffectEngine(MapModel *model, QList<Effect *> *effects, unsigned i
         sortEffects();
     }
     m_timer->setParent(nullptr);
-    setLimits();
     connect(m_timer, &EngineTimer::timeout, this, qOverload<>(&EffectEngine::handleTimer));
     m_lastTick = EffectClock::now();
     m_timer->start(int(period));
@@ -32,14 +31,6 @@ EffectEngine::EffectEngine(MapModel *model, QList<Effect *> *effects, unsigned i
 EffectEngine::~EffectEngine()
 {
     delete m_timer;
-}
-
-void EffectEngine::setLimits()
-{
-    const qint32 period = qint32(m_period);
-    m_minInterval = period / 4;
-    m_maxInterval = period * 2;
-    m_maxError = period * 100;
 }
 
 EffectEngine::Step EffectEngine::nextStep(unsigned int period, qint32 error, qint32 elapsed)
@@ -65,7 +56,6 @@ void EffectEngine::setPeriod(unsigned int period)
 {
     m_period = period;
     m_timingError = 0;
-    setLimits();
 }
 
 void EffectEngine::setPaused(bool paused)

@@ -56,16 +56,11 @@ private slots:
     void handleTimer();
 
 private:
-    void setLimits();
-
     MapModel *m_model;
     QList<Effect *> m_effects;
     quint32 m_frame = 0;
     EngineTimer *m_timer;
     quint32 m_period;
     qint32 m_timingError = 0;
-    qint32 m_minInterval = 0;
-    qint32 m_maxInterval = 0;
-    qint32 m_maxError = 0;
     QDateTime m_lastTick;
 };
