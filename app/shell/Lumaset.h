@@ -123,7 +123,6 @@ public slots:
     void handleDataSupplyUniverseChanged(const QString &ip, const QString &newUniverse);
     void handleDataSupplyIPChanged(const QString &oldIp, const QString &newIP);
     void handlePropertiesChangedCompleted();
-    void handleRemoveDeviceActionTriggered(bool checked);
     void handleShowAddDeviceWindow();
     void handleCancelButtonPressed();
     void handleLimitedModeChanged(bool checked);

@@ -43,8 +43,6 @@ void Lumaset::connectAddingDevices()
     connect(m_settingsPage, &SettingsPage::signalEnableAddButton, m_addButton, &QPushButton::setEnabled);
     connect(m_deviceInformation, &DeviceInformation::signalAddFixturesClicked, m_settingsPage,
             &SettingsPage::handleAddFixturesClicked);
-    connect(m_deviceInformation, &DeviceInformation::signalRemoveDeviceAction, this,
-            &Lumaset::handleRemoveDeviceActionTriggered);
 }
 
 void Lumaset::handleShowAddDeviceWindow()
@@ -69,8 +67,4 @@ void Lumaset::handleCancelButtonPressed()
     }
     m_settingsPage->handleCancelButtonPressed();
     toggleBottomBarButtons(false);
-}
-
-void Lumaset::handleRemoveDeviceActionTriggered(bool)
-{
 }
