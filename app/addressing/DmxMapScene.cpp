@@ -15,9 +15,9 @@ namespace {
 DmxMapScene::MenuRunner s_menuRunner;
 } // namespace
 
-DmxMapScene::DmxMapScene(bool testMode, QObject *parent)
+DmxMapScene::DmxMapScene(bool forTestPage, QObject *parent)
     : QGraphicsScene(parent)
-    , m_testMode(testMode)
+    , m_testMode(forTestPage)
 {
     connect(this, &QGraphicsScene::selectionChanged, this, &DmxMapScene::handleSelectionStateChanged);
     if (m_testMode) {

@@ -15,13 +15,14 @@ class QMenu;
 
 // One DMX universe as a grid of 512 base cells, wrapped into rows as wide as
 // the view that shows it, with the fixture cells the Address page lays over
-// it. In test mode the base cells carry output values and fill a DMX frame.
+// it. The Test page's scene (`forTestPage`) gives the base cells output
+// values and fills a DMX frame from them.
 class DmxMapScene : public QGraphicsScene
 {
     Q_OBJECT
 
 public:
-    DmxMapScene(bool testMode, QObject *parent = nullptr);
+    DmxMapScene(bool forTestPage, QObject *parent = nullptr);
     ~DmxMapScene() override;
 
     void createBaseChannels(int width);
@@ -48,7 +49,7 @@ public:
     void fillBuffer(unsigned char *buffer);
 
     double scale() const { return m_scale; }
-    bool testMode() const { return m_testMode; }
+    bool isTestPageScene() const { return m_testMode; }
     int channelWidth() const { return m_channelWidth; }
     DmxMapChannel *baseChannel(int channel) const { return m_baseChannels.value(channel); }
     double offsetValue(int offset) const { return m_offsetValues.value(offset); }
@@ -65,7 +66,7 @@ public:
     QMap<int, DmxMapChannel *> m_baseChannels;
     QMap<int, QSet<DmxMapChannel *>> m_channelsByOffset;
     double m_scale = 1.0;
-    bool m_testMode = false;
+    bool m_testMode = false; // the Test page's scene
     int m_channelWidth = 1;
     QSet<quint32> m_userValueChannels;
     QMap<int, double> m_offsetValues;

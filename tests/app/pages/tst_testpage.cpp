@@ -192,7 +192,7 @@ void tst_TestPage::startState()
     QCOMPARE(zooms, QStringList({"50%", "75%", "100%", "150%", "200%"}));
     QCOMPARE(zoom->currentIndex(), 2);
     QCOMPARE(m_page->scene()->scale(), 1.0);
-    QVERIFY(m_page->scene()->testMode());
+    QVERIFY(m_page->scene()->isTestPageScene());
     QCOMPARE(m_page->mapView()->scene(), m_page->scene());
 
     for (int i = 0; i < 12; ++i) {
