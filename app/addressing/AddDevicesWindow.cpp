@@ -2,7 +2,7 @@
 
 #include "DataSupply.h"
 #include "Light.h"
-#include "MapBuilder.h"
+#include "LightPlacement.h"
 #include "MapModel.h"
 #include "access/DevicePropertyLists.h"
 #include "dictionary/DeviceDictionary.h"
@@ -421,7 +421,7 @@ Geometry AddDevicesWindow::startPosition() const
     const QList<Light *> lights = m_mapModel->getLights().values();
     if (lights.isEmpty())
         return Geometry();
-    Geometry position = MapBuilder::getLastLightPosition(lights, false);
+    Geometry position = LightPlacement::getLastLightPosition(lights, false);
     position.y += ROW_SPACING;
     return position;
 }

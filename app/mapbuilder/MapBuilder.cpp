@@ -4,6 +4,7 @@
 #include "DataSupply.h"
 #include "DeviceControlTask.h"
 #include "Light.h"
+#include "LightPlacement.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "RequestRecorder.h"
@@ -365,23 +366,7 @@ Geometry MapBuilder::getNextLightPosition(quint64 supplyUid) const
 
 Geometry MapBuilder::getLastLightPosition(const QList<Light *> &lights, bool rightmost)
 {
-    Geometry corner;
-    bool first = true;
-    for (const Light *light : lights) {
-        if (!light)
-            continue;
-        const Geometry g = light->geometry();
-        if (first) {
-            corner.x = g.x;
-            corner.y = g.y;
-            first = false;
-        }
-        if (rightmost ? g.x > corner.x : g.x < corner.x)
-            corner.x = g.x;
-        if (g.y > corner.y)
-            corner.y = g.y;
-    }
-    return corner;
+    return LightPlacement::getLastLightPosition(lights, rightmost);
 }
 
 void MapBuilder::removedLight(quint64 supplyUid, const Geometry &geometry)

@@ -63,6 +63,7 @@ public:
 
     // Placement of lights.
     Geometry getNextLightPosition(quint64 supplyUid) const;
+    // LightPlacement::getLastLightPosition, under the builder's name.
     static Geometry getLastLightPosition(const QList<Light *> &lights, bool rightmost);
     void removedLight(quint64 supplyUid, const Geometry &geometry);
     void insertedLight(quint64 supplyUid, const Geometry &geometry);
