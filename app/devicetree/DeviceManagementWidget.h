@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceControlTask.h"
+#include "DeviceControlTaskTypes.h"
 #include "DeviceSortFilterProxyModel.h"
 #include "LightControlTask.h"
 
@@ -97,8 +97,8 @@ public slots:
     void handleFilterChanged(int type, QVariant value);
     void handleFilterRemoved(int type);
     void showActivityMonitor();
-    void startActivityTask(int taskNumber, DeviceControlTask::DeviceControlType taskType,
-                           DeviceControlTask::DeviceType deviceType);
+    void startActivityTask(int taskNumber, DeviceControlTaskTypes::DeviceControlType taskType,
+                           DeviceControlTaskTypes::DeviceType deviceType);
     void startActivityTaskForLightControl(LightControlTask::LightControlType type, QList<QString> addresses);
     void handleActivityMetrics(int taskNumber, int deviceCount, int remaining, int, int);
     void handleTaskStatus(int taskNumber, const QString &status);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceControlTask.h"
+#include "DeviceControlTaskTypes.h"
 
 #include "firmware/VexaFirmwareUpdateInterface.h"
 
@@ -28,8 +28,8 @@ public:
 
     // Returns the new task's number.
     virtual int createDeviceControlTask(const QHash<QString, QList<QString>> &targets,
-                                        DeviceControlTask::DeviceType deviceType,
-                                        DeviceControlTask::DeviceControlType controlType,
+                                        DeviceControlTaskTypes::DeviceType deviceType,
+                                        DeviceControlTaskTypes::DeviceControlType controlType,
                                         const QList<QString> &parameters, int option,
                                         const QHash<QString, QString> &properties, const QString &deviceInfo);
 

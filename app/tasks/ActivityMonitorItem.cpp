@@ -171,22 +171,22 @@ void ActivityMonitorItem::setTaskId(int taskId)
     m_taskId = taskId;
 }
 
-DeviceControlTask::DeviceControlType ActivityMonitorItem::getTaskType() const
+DeviceControlTaskTypes::DeviceControlType ActivityMonitorItem::getTaskType() const
 {
     return m_taskType;
 }
 
-void ActivityMonitorItem::setTaskType(DeviceControlTask::DeviceControlType taskType)
+void ActivityMonitorItem::setTaskType(DeviceControlTaskTypes::DeviceControlType taskType)
 {
     m_taskType = taskType;
 }
 
-DeviceControlTask::DeviceType ActivityMonitorItem::getDeviceType() const
+DeviceControlTaskTypes::DeviceType ActivityMonitorItem::getDeviceType() const
 {
     return m_deviceType;
 }
 
-void ActivityMonitorItem::setDeviceType(DeviceControlTask::DeviceType deviceType)
+void ActivityMonitorItem::setDeviceType(DeviceControlTaskTypes::DeviceType deviceType)
 {
     m_deviceType = deviceType;
 }
@@ -360,8 +360,8 @@ ActivityMonitorItem *ActivityMonitorItem::getTask(int taskId) const
     return nullptr;
 }
 
-ActivityMonitorItem *ActivityMonitorItem::getTask(DeviceControlTask::DeviceType deviceType,
-                                                  DeviceControlTask::DeviceControlType taskType) const
+ActivityMonitorItem *ActivityMonitorItem::getTask(DeviceControlTaskTypes::DeviceType deviceType,
+                                                  DeviceControlTaskTypes::DeviceControlType taskType) const
 {
     for (ActivityMonitorItem *child : m_childItems) {
         if (child->m_deviceType == deviceType && child->m_taskType == taskType)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceControlTask.h"
+#include "DeviceControlTaskTypes.h"
 
 #include <QImage>
 #include <QList>
@@ -54,10 +54,10 @@ public:
     int getItemType() const;
     int getTaskId() const;
     void setTaskId(int taskId);
-    DeviceControlTask::DeviceControlType getTaskType() const;
-    void setTaskType(DeviceControlTask::DeviceControlType taskType);
-    DeviceControlTask::DeviceType getDeviceType() const;
-    void setDeviceType(DeviceControlTask::DeviceType deviceType);
+    DeviceControlTaskTypes::DeviceControlType getTaskType() const;
+    void setTaskType(DeviceControlTaskTypes::DeviceControlType taskType);
+    DeviceControlTaskTypes::DeviceType getDeviceType() const;
+    void setDeviceType(DeviceControlTaskTypes::DeviceType deviceType);
     QString getTitle() const;
     void setTitle(const QString &title);
     QString getDescription() const;
@@ -68,8 +68,8 @@ public:
     void endChildTasks();
 
     ActivityMonitorItem *getTask(int taskId) const;
-    ActivityMonitorItem *getTask(DeviceControlTask::DeviceType deviceType,
-                                 DeviceControlTask::DeviceControlType taskType) const;
+    ActivityMonitorItem *getTask(DeviceControlTaskTypes::DeviceType deviceType,
+                                 DeviceControlTaskTypes::DeviceControlType taskType) const;
 
     void setStartTimestamp();
     void setFinished();
@@ -101,8 +101,8 @@ private:
     QImage m_stateImage;
     int m_itemType = ROOT;
     int m_taskId = 0;
-    DeviceControlTask::DeviceControlType m_taskType = DeviceControlTask::DISCOVER;
-    DeviceControlTask::DeviceType m_deviceType = DeviceControlTask::ALL;
+    DeviceControlTaskTypes::DeviceControlType m_taskType = DeviceControlTaskTypes::DISCOVER;
+    DeviceControlTaskTypes::DeviceType m_deviceType = DeviceControlTaskTypes::ALL;
     int m_taskState = PENDING;
     qint64 m_finishedTimestamp = 0;
     qint64 m_startTimestamp = 0;
