@@ -3,8 +3,9 @@
 <- access <- firmware inside devicelib/, the library includes nothing from
 cli/ or app/, and app/ includes nothing from cli/. Inside app/ the folders
 follow APP_LAYERS (a folder includes and links only itself and the folders
-before it), and the models include and link no widget library. Exits 1 on a
-violation."""
+before it), the models and the task layer include and link no widget
+library, and a folder keeps off the lower folders NOT_BELOW names for it.
+Exits 1 on a violation."""
 import glob
 import pathlib
 import re
@@ -19,6 +20,11 @@ APP_LAYERS = ["color", "map", "effects", "colorpicker", "usb", "services", "task
               "mapbuilder", "devicetree", "addressing", "settings", "pages", "shell"]
 # Models: no widget code.
 MODELS = {"color", "map", "effects"}
+# Other folders without widget code (and without a widget library).
+NO_WIDGETS = MODELS | {"usb", "tasks"}
+# Lower folders a folder still keeps off: the Address page needs the map
+# model, not the map builder with the keypad and colour-picker widgets.
+NOT_BELOW = {"addressing": {"mapbuilder", "keypad", "colorpicker", "tasks"}}
 LINK = re.compile(r"\bapp_([a-z]+)\b")
 
 
@@ -124,8 +130,8 @@ def app_layer_problems():
                 where = f"{path.relative_to(ROOT)}:{number}: {include}"
                 head, _, tail = include.partition("/")
                 base = include.rsplit("/", 1)[-1]
-                if folder in MODELS and (head == "QtWidgets" or (not tail and include in widgets)):
-                    problems.append(f"{where} (the model app/{folder} includes a widget header)")
+                if folder in NO_WIDGETS and (head == "QtWidgets" or (not tail and include in widgets)):
+                    problems.append(f"{where} (app/{folder} includes a widget header)")
                     continue
                 if head == "app" and tail:
                     targets = [tail.split("/", 1)[0]]
@@ -135,6 +141,8 @@ def app_layer_problems():
                     targets = owners.get(base, [])
                 if targets and all(t in APP_LAYERS and APP_LAYERS.index(t) > here for t in targets):
                     problems.append(f"{where} (app/{folder} includes the higher folder app/{targets[0]})")
+                elif targets and all(t in NOT_BELOW.get(folder, ()) for t in targets):
+                    problems.append(f"{where} (app/{folder} keeps off app/{targets[0]})")
         cmake = app / folder / "CMakeLists.txt"
         if cmake.exists():
             for number, line in enumerate(cmake.read_text(errors="replace").splitlines(), 1):
@@ -142,11 +150,13 @@ def app_layer_problems():
                 if "target_link_libraries" not in code and not code.startswith((" ", "\t")):
                     continue
                 where = f"{cmake.relative_to(ROOT)}:{number}"
-                if folder in MODELS and "Qt6::Widgets" in code:
-                    problems.append(f"{where}: Qt6::Widgets (the model app/{folder} links a widget library)")
+                if folder in NO_WIDGETS and "Qt6::Widgets" in code:
+                    problems.append(f"{where}: Qt6::Widgets (app/{folder} links a widget library)")
                 for target in LINK.findall(code):
                     if target in APP_LAYERS and APP_LAYERS.index(target) > here:
                         problems.append(f"{where}: app_{target} (app/{folder} links the higher folder app/{target})")
+                    elif target in NOT_BELOW.get(folder, ()):
+                        problems.append(f"{where}: app_{target} (app/{folder} keeps off app/{target})")
                     elif folder in MODELS and target in APP_LAYERS and target not in MODELS:
                         problems.append(f"{where}: app_{target} (the model app/{folder} links a widget library)")
     return problems
