@@ -75,8 +75,6 @@ public:
     QList<quint64> selectedFixtures() const { return m_selectedFixtures; }
     QList<QPair<quint64, int>> selectedSupplies() const { return m_selectedSupplies; }
     QHash<QString, QPair<QString, QString>> selectedNetworks() const { return m_selectedNetworks; }
-    // Replaces the fixture selection without touching the tree.
-    void setSelectedFixturesForTest(const QList<quint64> &fixtures);
     DeviceManagementWidget *deviceTree() const { return m_deviceTree; }
     DeviceInformation *deviceInformation() const { return m_deviceInformation; }
     LightSim *lightSimulation() const;

@@ -61,13 +61,6 @@ void Lumaset::emitSelectedDevices()
     emit selectedDevicesChanged(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
 }
 
-void Lumaset::setSelectedFixturesForTest(const QList<quint64> &fixtures)
-{
-    clearSelectedFixtures();
-    for (quint64 uid : fixtures)
-        appendSelectedFixture(uid);
-}
-
 void Lumaset::appendSelectedFixture(quint64 uid)
 {
     if (m_selectedFixtureSet.contains(uid))

@@ -1,11 +1,14 @@
 // The main window built for real inside the private test network: its form,
 // page actions, menus, device tree, page switching and close question.
 #include "AppVersion.h"
+#include "DataSupply.h"
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
 #include "DialogAnswers.h"
+#include "Light.h"
 #include "Lumaset.h"
+#include "MapModel.h"
 #include "NetworkActivity.h"
 #include "NetworkInterfaceTree.h"
 #include "ScratchProgramSettings.h"
@@ -14,12 +17,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDockWidget>
+#include <QHostAddress>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +52,9 @@ private slots:
     void destructorStopsLightOutput();
 
 private:
+    // Selects the fixture 0x1234 in the device tree, as a user does, or
+    // clears the tree's selection.
+    void selectFixture(bool selected);
     template <typename T>
     T *child(const char *name) const
     {
@@ -261,7 +269,7 @@ void net_MainWindow::closeQuestion()
     QFETCH(bool, closed);
     m_window->show();
     m_window->findChild<QAction *>(page)->trigger();
-    m_window->setSelectedFixturesForTest(fixtureSelected ? QList<quint64>{0x1234} : QList<quint64>{});
+    selectFixture(fixtureSelected);
     m_dialogs.boxes.clear();
     m_dialogs.answer = QMessageBox::StandardButton(answer);
     QCOMPARE(m_window->close(), closed);
@@ -279,7 +287,46 @@ void net_MainWindow::closeQuestion()
         QCOMPARE(box.defaultButton, QMessageBox::Yes);
         QCOMPARE(box.parent, static_cast<QWidget *>(m_window.get()));
     }
-    m_window->setSelectedFixturesForTest({});
+    selectFixture(false);
+}
+
+void net_MainWindow::selectFixture(bool selected)
+{
+    constexpr quint64 SupplyUid = 0x77;
+    constexpr quint64 FixtureUid = 0x1234;
+    QTreeView *view = m_window->deviceTree()->getDeviceTree();
+    view->selectionModel()->clearSelection();
+    if (!selected)
+        return;
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    MapModel *map = m_window->mapModel();
+    if (!map->getLight(FixtureUid)) {
+        const QString localIp = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_LOCAL_IP"));
+        const QModelIndexList networks =
+            tree->match(tree->index(0, 0), DeviceItem::IPAddressRole, localIp, 1, Qt::MatchExactly);
+        QCOMPARE(networks.size(), 1);
+        auto *supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+        supply->setUID(SupplyUid);
+        supply->setName(QStringLiteral("Supply"));
+        supply->setIPAddress(QHostAddress(QStringLiteral("192.0.2.77")));
+        supply->setSerialNumber(0x00150077);
+        supply->setPortCount(1);
+        supply->setPortNumber(0, 1);
+        supply->setNetworkAdapter(localIp);
+        supply->setNetworkAdapterName(networks.first().data().toString());
+        QVERIFY(map->addDataSupply(supply));
+        auto *light = new Light();
+        light->setUID(FixtureUid);
+        light->setName(QStringLiteral("Fixture"));
+        light->setSerialNumber(0x00AB1234);
+        light->setDataSupplyUID(SupplyUid);
+        light->setPortNumber(0);
+        QVERIFY(map->addLight(light));
+        tree->flushPendingLights();
+    }
+    const QModelIndex row = m_window->deviceTree()->getProxyModel()->mapFromSource(tree->getModelIndexByUid(FixtureUid));
+    QVERIFY(row.isValid());
+    view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void net_MainWindow::exitAsksOnEffectsPage()
