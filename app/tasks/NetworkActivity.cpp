@@ -345,16 +345,6 @@ void NetworkActivity::handleUpdateFirmwareState(VexaFirmwareUpdateInterface::Fir
         emit signalDeviceReadEnd(serial, 2);
 }
 
-int NetworkActivity::firmwareUpdateThreadCount() const
-{
-    return s_firmwareUpdateThreadCounter;
-}
-
-QList<int> NetworkActivity::firmwareUpdateQueue() const
-{
-    return m_firmwareUpdateQueue;
-}
-
 QList<int> NetworkActivity::pausedTaskIds() const
 {
     return m_pausedTasks.keys();

@@ -62,9 +62,7 @@ public:
     int getBroadcastTaskCount() const;
     void pauseDeviceControl(const QList<QString> &addresses);
 
-    // For tests and benchmarks: the state of the admission tables.
-    int firmwareUpdateThreadCount() const;
-    QList<int> firmwareUpdateQueue() const;
+    // The tasks the layer paused, and whether a task's thread runs.
     QList<int> pausedTaskIds() const;
     bool isTaskRunning(int taskID) const;
 

@@ -209,8 +209,13 @@ void net_FirmwareTasks::fiveAtOnceThenTheSixth()
         ids.append(activity->createDeviceControlTask({{simIp(i), {serialOf(i)}}}, DeviceControlTask::HXU,
                                                      DeviceControlTask::FIRMWARE_UPDATE, {path}, 0, {}, QString()));
     }
-    QCOMPARE(activity->firmwareUpdateThreadCount(), 5);
-    QCOMPARE(activity->firmwareUpdateQueue(), QList<int>{ids.last()});
+    // Five threads started at once; the sixth waits for a place.
+    QList<int> running;
+    QList<int> waiting;
+    for (const int id : std::as_const(ids))
+        (activity->isTaskRunning(id) ? running : waiting).append(id);
+    QCOMPARE(int(running.size()), 5);
+    QCOMPARE(waiting, QList<int>{ids.last()});
 
     QVERIFY2(QTest::qWaitFor([&] { return endStatus.size() == DEVICES; }, 120000),
              qPrintable(QStringLiteral("%1 of %2 updates ended").arg(endStatus.size()).arg(DEVICES)));

@@ -5,8 +5,11 @@
 #include "dictionary/TimeScale.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using Task = DeviceControlTask;
 using Table = QHash<QString, QList<QString>>;
@@ -42,6 +45,10 @@ private:
     int create(const Table &devices, Task::DeviceType type, Task::DeviceControlType job,
                const QHash<QString, QString> &properties = {});
     FakeScanEngine *engineOf(int engineIndex);
+    // Firmware tasks of this test whose thread runs, and those still held
+    // that neither run nor ended: the ones waiting for a place.
+    int runningUpdates() const;
+    QList<int> waitingUpdates() const;
     // Ends every device task still held, so that the next test starts empty.
     void drain();
     int liveTasks() const;
@@ -49,6 +56,8 @@ private:
     NetworkActivity *m_activity = nullptr;
     FakeDeviceBackend m_backend;
     QList<int> m_open;
+    QList<int> m_updates;
+    QSet<int> m_endedUpdates;
 };
 
 void tst_NetworkActivity::initTestCase()
@@ -56,6 +65,8 @@ void tst_NetworkActivity::initTestCase()
     DeviceControlBackend::setInstance(&m_backend);
     TimeScale::setFactor(0.02);
     m_activity = NetworkActivity::getInstance();
+    connect(m_activity, &NetworkActivity::signalTaskFirmwareUpdateComplete, this,
+            [this](int id) { m_endedUpdates.insert(id); });
 }
 
 void tst_NetworkActivity::init()
@@ -64,6 +75,8 @@ void tst_NetworkActivity::init()
     m_backend.updateType = 3;
     m_backend.blockWrites = false;
     m_open.clear();
+    m_updates.clear();
+    m_endedUpdates.clear();
 }
 
 void tst_NetworkActivity::cleanup()
@@ -88,7 +101,25 @@ int tst_NetworkActivity::create(const Table &devices, Task::DeviceType type, Tas
         m_activity->createDeviceControlTask(devices, type, job, {QStringLiteral("address")}, 0, properties,
                                             job == Task::FIRMWARE_UPDATE ? QStringLiteral("/tmp/f.bin") : QString());
     m_open.append(id);
+    if (job == Task::FIRMWARE_UPDATE)
+        m_updates.append(id);
     return id;
+}
+
+int tst_NetworkActivity::runningUpdates() const
+{
+    return int(std::count_if(m_updates.cbegin(), m_updates.cend(),
+                             [this](int id) { return m_activity->isTaskRunning(id); }));
+}
+
+QList<int> tst_NetworkActivity::waitingUpdates() const
+{
+    QList<int> waiting;
+    for (const int id : m_updates) {
+        if (!m_activity->isTaskRunning(id) && !m_endedUpdates.contains(id))
+            waiting.append(id);
+    }
+    return waiting;
 }
 
 FakeScanEngine *tst_NetworkActivity::engineOf(int engineIndex)
@@ -117,7 +148,7 @@ void tst_NetworkActivity::drain()
         bool busy = false;
         for (const int id : std::as_const(m_open))
             busy = busy || m_activity->isTaskRunning(id);
-        if (!busy && m_activity->getBroadcastTaskCount() == 0 && m_activity->firmwareUpdateThreadCount() == 0)
+        if (!busy && m_activity->getBroadcastTaskCount() == 0 && runningUpdates() == 0)
             break;
     }
     QTRY_COMPARE(liveTasks(), 0);
@@ -174,13 +205,13 @@ void tst_NetworkActivity::sixFirmwareUpdates()
         ids.append(create({{QStringLiteral("10.8.0.%1").arg(i + 1), {QStringLiteral("0000010%1").arg(i)}}}, Task::HXU,
                           Task::FIRMWARE_UPDATE));
     QTRY_COMPARE(m_backend.methodCount(), 5);
-    QCOMPARE(m_activity->firmwareUpdateThreadCount(), 5);
-    QCOMPARE(m_activity->firmwareUpdateQueue(), QList<int>{ids.last()});
+    QCOMPARE(runningUpdates(), 5);
+    QCOMPARE(waitingUpdates(), QList<int>{ids.last()});
     QVERIFY(!m_activity->isTaskRunning(ids.last()));
 
     for (int i = 0; i < 4; ++i)
         m_backend.method(i)->finish(true);
-    QTRY_COMPARE(m_activity->firmwareUpdateThreadCount(), 1);
+    QTRY_COMPARE(runningUpdates(), 1);
     QTest::qWait(50);
     QCOMPARE(m_backend.methodCount(), 5);
     const auto checks = [&] {
@@ -195,7 +226,7 @@ void tst_NetworkActivity::sixFirmwareUpdates()
     m_backend.method(4)->finish(true);
     QTRY_COMPARE(m_backend.methodCount(), 6);
     QCOMPARE(checks(), QStringList{QStringLiteral("Status: Check for pending updates. Count of pending devices: 1")});
-    QCOMPARE(m_activity->firmwareUpdateThreadCount(), 1);
+    QCOMPARE(runningUpdates(), 1);
     QVERIFY(m_activity->isTaskRunning(ids.last()));
 }
 
@@ -206,13 +237,13 @@ void tst_NetworkActivity::failedUpdateDropsQueue()
         create({{QStringLiteral("10.9.0.%1").arg(i + 1), {QStringLiteral("0000020%1").arg(i)}}}, Task::HXU,
                Task::FIRMWARE_UPDATE);
     QTRY_COMPARE(m_backend.methodCount(), 5);
-    QCOMPARE(m_activity->firmwareUpdateQueue().size(), 2);
+    QCOMPARE(waitingUpdates().size(), 2);
     QCOMPARE(liveTasks(), 7);
     QSignalSpy ends(m_activity, &NetworkActivity::signalTaskFirmwareUpdateComplete);
     QSignalSpy plainEnds(m_activity, &NetworkActivity::signalFirmwareUpdateComplete);
     m_backend.method(0)->finish(false);
-    QTRY_COMPARE(m_activity->firmwareUpdateThreadCount(), 4);
-    QCOMPARE(m_activity->firmwareUpdateQueue(), QList<int>());
+    QTRY_COMPARE(runningUpdates(), 4);
+    QCOMPARE(waitingUpdates(), QList<int>());
     // The failed one, then the two dropped ones, each reported as failed;
     // the plain end signal comes for the one that ran only.
     QCOMPARE(ends.count(), 3);
@@ -226,7 +257,7 @@ void tst_NetworkActivity::failedUpdateDropsQueue()
     QTRY_COMPARE(liveTasks(), 4);
     for (int i = 1; i < 5; ++i)
         m_backend.method(i)->finish(true);
-    QTRY_COMPARE(m_activity->firmwareUpdateThreadCount(), 0);
+    QTRY_COMPARE(runningUpdates(), 0);
     QTRY_COMPARE(status.last().at(0).toString(),
                  QStringLiteral("Status: Check for pending updates. Count of pending devices: 0"));
     QTest::qWait(50);
@@ -283,7 +314,7 @@ void tst_NetworkActivity::unsupportedUpdateFreesItsSlot()
     QTRY_COMPARE(status.count(), 1);
     QCOMPARE(status.at(0).at(0).toString(),
              QStringLiteral("Status: Check for pending updates. Count of pending devices: 0"));
-    QCOMPARE(m_activity->firmwareUpdateThreadCount(), 0);
+    QCOMPARE(runningUpdates(), 0);
 }
 
 void tst_NetworkActivity::scanEndDoesNotEndFirmwareUpdate_data()
@@ -308,7 +339,7 @@ void tst_NetworkActivity::scanEndDoesNotEndFirmwareUpdate()
     QTRY_COMPARE(m_backend.methodCount(), 1);
     FakeFirmwareMethod *method = m_backend.method(0);
     QTRY_COMPARE(method->calls.count(QStringLiteral("updateFirmware")), 1);
-    QCOMPARE(m_activity->firmwareUpdateThreadCount(), 1);
+    QCOMPARE(runningUpdates(), 1);
     // Both reach the task's thread in this order.
     if (usbReport)
         emit m_backend.usbScanComplete();
@@ -322,7 +353,7 @@ void tst_NetworkActivity::scanEndDoesNotEndFirmwareUpdate()
     QTRY_COMPARE(status.count(), 2);
     QCOMPARE(status.last().at(0).toString(),
              QStringLiteral("Status: Check for pending updates. Count of pending devices: 0"));
-    QCOMPARE(m_activity->firmwareUpdateThreadCount(), 0);
+    QCOMPARE(runningUpdates(), 0);
 }
 
 void tst_NetworkActivity::queuedFirmwareTaskGetsCancelWhenStarted()
