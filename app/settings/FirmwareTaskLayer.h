@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceControlTaskTypes.h"
+#include "DeviceControlTask.h"
 
 #include "firmware/VexaFirmwareUpdateInterface.h"
 
@@ -28,8 +28,8 @@ public:
 
     // Returns the new task's number.
     virtual int createDeviceControlTask(const QHash<QString, QList<QString>> &targets,
-                                        DeviceControlTaskTypes::DeviceType deviceType,
-                                        DeviceControlTaskTypes::DeviceControlType controlType,
+                                        DeviceControlTask::DeviceType deviceType,
+                                        DeviceControlTask::DeviceControlType controlType,
                                         const QList<QString> &parameters, int option,
                                         const QHash<QString, QString> &properties, const QString &deviceInfo);
 

@@ -1,5 +1,6 @@
 #include "ActivityMonitorItem.h"
 #include "ActivityMonitorModel.h"
+#include "DeviceControlTask.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
