@@ -1,6 +1,7 @@
 #include "Effect.h"
 
 #include "CollapsedLightArray.h"
+#include "ContributionRecorder.h"
 #include "EffectClock.h"
 #include "EffectLightList.h"
 #include "Light.h"
@@ -161,13 +162,15 @@ void Effect::updateEndTime()
 {
 }
 
-void Effect::updateLights(const QDateTime &now, unsigned int frame)
+void Effect::updateLights(const QDateTime &now, unsigned int frame, ContributionRecorder *recorder)
 {
     m_now = now;
     m_frame = frame;
+    m_recorder = recorder;
     refreshLightsIfStale();
     if (m_running)
         internalUpdateLights();
+    m_recorder = nullptr;
     m_lastUpdate = now;
 }
 
@@ -235,8 +238,8 @@ void Effect::contribute(Light *light, const ZQColor &color, const QColor &screen
 {
     if (!light)
         return;
-    if (m_probe)
-        m_probe(light, color, screen, int(m_priority));
+    if (m_recorder)
+        m_recorder->contributed(*this, light, color, screen, int(m_priority));
     light->addZQColorProperty(color, int(m_priority), m_transparency, 1.0);
     if (s_screenColorsShown)
         light->setScreenColor(screen, int(m_priority));
@@ -246,8 +249,8 @@ void Effect::contributeColor(Light *light, const ZQColor &color, double transpar
 {
     if (!light)
         return;
-    if (m_probe)
-        m_probe(light, color, QColor(), int(m_priority));
+    if (m_recorder)
+        m_recorder->contributed(*this, light, color, QColor(), int(m_priority));
     light->addZQColorProperty(color, int(m_priority), transparency, 1.0);
 }
 

@@ -11,8 +11,7 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
+class ContributionRecorder;
 class EffectLightList;
 class Group;
 class Light;
@@ -51,10 +50,6 @@ public:
     static constexpr quint32 NoEid = 4294967295u;
     static constexpr quint64 NoGroup = 4294967295u;
 
-    // Sees every contribution the effect hands a light (tests).
-    using ContributionProbe =
-        std::function<void(Light *light, const ZQColor &color, const QColor &screen, int priority)>;
-
     Effect(MapModel *model, quint64 gid);
     ~Effect() override;
 
@@ -69,7 +64,9 @@ public:
     virtual void updateEndTime();
     virtual void load(QDomElement *element) = 0;
 
-    void updateLights(const QDateTime &now, unsigned int frame);
+    // One frame at `now`; a recorder, when given, sees every colour this
+    // effect and the effects it holds hand their lights in the frame.
+    void updateLights(const QDateTime &now, unsigned int frame, ContributionRecorder *recorder = nullptr);
 
     qint64 getElapsedTime() const;
     qint64 getElapsedTime(const QDateTime &t) const;
@@ -137,8 +134,6 @@ public:
     QDateTime getNow() const { return m_now; }
     quint32 getFrame() const { return m_frame; }
 
-    void setContributionProbe(ContributionProbe probe) { m_probe = std::move(probe); }
-
     // Whether the lights' on-screen colours are mixed each frame: only a
     // light simulation shows them (on unless switched off).
     static void setScreenColorsShown(bool shown) { s_screenColorsShown = shown; }
@@ -174,7 +169,7 @@ protected:
     void contributeToAll(const CollapsedLightArray *array, const ZQColor &color, const QColor &screen);
     // Whether contribute reads its on-screen colour: a kind may skip making
     // it otherwise.
-    bool screenColorsWanted() const { return s_screenColorsShown || bool(m_probe); }
+    bool screenColorsWanted() const { return s_screenColorsShown || m_recorder != nullptr; }
     // Cycle-time change of a setter: end by cycle count first, then the signal.
     void reportCycleTime();
     // Looks the kind's group and lights up again when the model deleted a
@@ -231,6 +226,8 @@ protected:
     QDateTime m_lastUpdate;
     QDateTime m_now;
     quint32 m_frame = 0;
+    // The current frame's recorder, if it has one.
+    ContributionRecorder *m_recorder = nullptr;
     QDateTime m_startDateTime;
 
 private:
@@ -241,7 +238,6 @@ private:
     int endProperty() const { return int(m_end); }
     void setEndProperty(int t);
 
-    ContributionProbe m_probe;
     bool m_lightsStale = false;
     static bool s_screenColorsShown;
 };

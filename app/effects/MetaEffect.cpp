@@ -356,7 +356,7 @@ void MetaEffect::internalUpdateLights()
         }
         const quint32 kept = child->m_priority;
         child->m_priority = kept + m_priority;
-        child->updateLights(m_now, m_frame);
+        child->updateLights(m_now, m_frame, m_recorder);
         child->m_priority = kept;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContributionRecorder.h"
 #include "Effect.h"
 #include "EffectClock.h"
 #include "Group.h"
@@ -74,19 +75,46 @@ struct Contribution
     int count = 0;
 };
 
+// Records what the effects it is attached to hand each light. Frames run
+// through frameAt pass the shared hub, which hands each contribution to the
+// recorder of the effect that made it.
+class Recorder;
+
+class RecorderHub : public ContributionRecorder
+{
+public:
+    static RecorderHub &instance()
+    {
+        static RecorderHub hub;
+        return hub;
+    }
+    void contributed(const Effect &effect, Light *light, const ZQColor &color, const QColor &screen,
+                     int priority) override;
+    QHash<const Effect *, Recorder *> recorders;
+};
+
 class Recorder
 {
 public:
-    void attach(Effect *effect)
+    ~Recorder()
     {
-        effect->setContributionProbe([this](Light *light, const ZQColor &color, const QColor &screen, int priority) {
-            Contribution &c = seen[light];
-            c.color = color;
-            c.screen = screen;
-            c.priority = priority;
-            ++c.count;
-            order.append(light);
-        });
+        auto &hub = RecorderHub::instance().recorders;
+        for (auto it = hub.begin(); it != hub.end();) {
+            if (it.value() == this)
+                it = hub.erase(it);
+            else
+                ++it;
+        }
+    }
+    void attach(const Effect *effect) { RecorderHub::instance().recorders.insert(effect, this); }
+    void record(Light *light, const ZQColor &color, const QColor &screen, int priority)
+    {
+        Contribution &c = seen[light];
+        c.color = color;
+        c.screen = screen;
+        c.priority = priority;
+        ++c.count;
+        order.append(light);
     }
     void clear()
     {
@@ -96,6 +124,13 @@ public:
     QHash<Light *, Contribution> seen;
     QList<Light *> order;
 };
+
+inline void RecorderHub::contributed(const Effect &effect, Light *light, const ZQColor &color, const QColor &screen,
+                                     int priority)
+{
+    if (Recorder *recorder = recorders.value(&effect))
+        recorder->record(light, color, screen, priority);
+}
 
 // Synthetic times: a fixed origin and offsets from it.
 inline QDateTime testTime(qint64 ms)
@@ -107,7 +142,8 @@ inline QDateTime testTime(qint64 ms)
 // One frame of an effect at `ms` after its origin (origin set to testTime(0)).
 inline void frameAt(Effect *effect, qint64 ms, unsigned frame = 0)
 {
-    effect->updateLights(testTime(ms), frame);
+    RecorderHub &hub = RecorderHub::instance();
+    effect->updateLights(testTime(ms), frame, hub.recorders.isEmpty() ? nullptr : &hub);
 }
 
 // Runs /usr/bin/python3 with a script text and arguments; returns stdout.
