@@ -21,7 +21,9 @@
 #include "testnet/SimulatorClient.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QHash>
 #include <QJsonArray>
@@ -36,6 +38,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -131,6 +134,19 @@ double simulatorServiceMs(const QList<std::pair<QString, QByteArray>> &targets,
 
 // Requests the simulator received since its start, by Vexa type (all its
 // processes: the devices' addresses are served by worker processes).
+// The scan's read threads alive now, as the system names them.
+int readThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "scan read")
+            ++count;
+    }
+    return count;
+}
+
 QHash<int, qint64> requestCounts(testnet::SimulatorClient &sim)
 {
     const QJsonObject counts =
@@ -399,11 +415,17 @@ int main(int argc, char *argv[])
         app.quit();
     });
 
+    // Sampled: a thread that is ending may still be counted beside the
+    // one that took its place.
+    int peak = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &app, [&] { peak = std::max(peak, readThreads()); });
+    sampler.start(2);
     wall.start();
     QMetaObject::invokeMethod(
         engine, [engine] { engine->scan(); }, Qt::QueuedConnection);
     app.exec();
-    const int peak = engine->peakRunningTaskCount();
+    sampler.stop();
     QMetaObject::invokeMethod(
         engine, [engine] { delete engine; }, Qt::BlockingQueuedConnection);
     worker.quit();
@@ -467,7 +489,7 @@ int main(int argc, char *argv[])
                  .arg(floorMs, 0, 'f', 0)
                  .arg(floorMs > 0 ? endMs / floorMs : 0.0, 0, 'f', 2);
     out() << QStringLiteral("  discovered: %1 supplies, %2 fixtures; devices read: %3 of %4; property reads: %5 "
-                            "answered, %6 failed; peak tasks %7\n")
+                            "answered, %6 failed; most read threads at once %7\n")
                  .arg(discoveredSupplies)
                  .arg(discoveredFixtures)
                  .arg(deviceEnds)

@@ -132,6 +132,8 @@ public:
     // Copying and relay mode.
     bool supportsClone() const { return true; }
     DataSupply *clone(int dx, int dy);
+    // Relay switching is part of the supply's interface but no supply here
+    // can do it: setRelayMode only logs that, and the mode stays off.
     bool supportsRelayMode() const { return true; }
     bool getRelayMode() const { return m_relayMode; }
     void setRelayMode(bool relay);

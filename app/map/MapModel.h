@@ -125,7 +125,9 @@ public:
     // largest installation the model is laid out for.
     static constexpr qint64 MaxMapFileBytes = qint64(64) * 1024 * 1024;
 
-    // Relay mode.
+    // Relay mode, handed on to the supplies (which only log that they
+    // cannot switch relays); kept as part of the model's interface, no
+    // page calls it.
     void setGroupRelayMode(bool relay, const QList<quint64> &groups);
     void getGroupRelayModes(QList<RelayMode> &modes) const;
     void setDataSupplyRelayMode(bool relay, quint64 supplyUid);

@@ -521,9 +521,10 @@ void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress, const QStr
     if (m_runningTasks >= MAX_RUNNING_TASKS)
         return;
     ++m_runningTasks;
-    m_peakRunningTasks = std::max(m_peakRunningTasks, m_runningTasks);
 
     auto *thread = new QThread();
+    // The name the system shows for the thread (in a debugger or top).
+    thread->setObjectName(QStringLiteral("scan read"));
     m_taskThreads.insert(ipAddress, thread);
     m_readThreads.removeAll(nullptr);
     m_readThreads.append(thread);

@@ -68,10 +68,6 @@ public:
 
     void setScanId(const QString &scanId);
 
-    // For tests: tasks running now, and the most that ran at once.
-    int runningTaskCount() const { return m_runningTasks; }
-    int peakRunningTaskCount() const { return m_peakRunningTasks; }
-
 public slots:
     void scan(const QStringList &categories = defaultCategories(), int propertyListID = 0);
     void scanEthernetDevices(const QStringList &categories = defaultCategories(), int propertyListID = 0);
@@ -184,7 +180,6 @@ private:
     // Address -> the latest discovery reply of this scan from it; handed to
     // the address's task, which answers name and address reads from it.
     QHash<QString, ScanDiscoveryReply> m_discoveryReplies;
-    int m_peakRunningTasks = 0;
     bool m_lightTriggerMade = false;
     // Addresses still to be asked for their lights, and whether the phase is
     // still sending (its last pause included).

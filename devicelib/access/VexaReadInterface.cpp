@@ -124,8 +124,8 @@ VexaReadInterface::~VexaReadInterface()
 
 bool VexaReadInterface::sendPacketToDevice(QString ipAddress, QByteArray packet)
 {
-    if (ReadRequestTable::heldByThisThread())
-        ++m_sendsUnderLock;
+    // A send waits for the socket's thread, which may wait for the table.
+    Q_ASSERT_X(!ReadRequestTable::heldByThisThread(), "sendPacketToDevice", "sent under the request table lock");
     const bool sent = m_networkManager->sendpacket(ipAddress, packet, Protocol::VEXA);
     if (!sent)
         emit signalErrorNetwork(ipAddress);
@@ -668,8 +668,7 @@ void VexaReadInterface::sendFurtherBytes()
     datagrams.reserve(batch.size());
     for (const FurtherByte &byte : std::as_const(batch))
         datagrams.append({byte.ipAddress, byte.request});
-    if (ReadRequestTable::heldByThisThread())
-        ++m_sendsUnderLock;
+    Q_ASSERT_X(!ReadRequestTable::heldByThisThread(), "sendFurtherBytes", "sent under the request table lock");
     const QList<bool> sent = m_networkManager->sendpackets(datagrams, Protocol::VEXA);
     for (qsizetype i = 0; i < batch.size(); ++i) {
         const FurtherByte &byte = batch.at(i);

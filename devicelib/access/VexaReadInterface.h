@@ -98,9 +98,8 @@ public:
     void setPortOutPriotityFlag(bool flag);
     bool getPortOutPriotityFlag();
 
-    // For tests: the number of sends made while the calling thread held the
-    // table lock (always 0), and whether the calling thread holds it now.
-    quint32 sendsUnderLock() const { return m_sendsUnderLock; }
+    // Whether the calling thread holds the request table's lock: no send and
+    // no signal happens while it does.
     static bool holdsTableLock();
 
     // Reply path.
@@ -215,5 +214,4 @@ private:
     QList<FurtherByte> m_furtherBytes;
     bool m_furtherBytesPosted = false;
     std::atomic<bool> m_portOutPriorityFlag{false};
-    std::atomic<quint32> m_sendsUnderLock{0};
 };

@@ -13,6 +13,8 @@
 #include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -172,6 +174,22 @@ inline QList<testnet::SimRecord> requests(testnet::SimulatorClient &sim, qint64 
         filter.insert(QStringLiteral("dst"), dst);
     return sim.log(filter);
 }
+
+// Threads of this process whose system name is `name`: a scan names its
+// read threads "scan read".
+inline int threadsNamed(const QString &name)
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
+inline const QString READ_THREAD = QStringLiteral("scan read");
 
 // The 16-bit little-endian field at `offset` of a request's body (after the
 // 12-byte header): the token of a get, the address of a memory read (after

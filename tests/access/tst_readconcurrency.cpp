@@ -182,7 +182,6 @@ void tst_ReadConcurrency::manyThreadsWhileRepliesAndTimeoutsArrive()
                  .size(),
              THREADS * ROUNDS * 5);
 
-    QCOMPARE(m_read->sendsUnderLock(), 0u);
     QCOMPARE(results.emittedUnderLock.load(), 0);
 }
 

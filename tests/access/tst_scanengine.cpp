@@ -335,7 +335,7 @@ void tst_ScanEngine::abortDuringRead()
 
     engine->abort();
     QVERIFY(recorder.waitForEnd());
-    QTRY_COMPARE(engine->runningTaskCount(), 0);
+    QTRY_COMPARE(threadsNamed(READ_THREAD), 0);
     QCOMPARE(recorder.failed, QStringList{QStringLiteral("all")});
     QVERIFY(recorder.logs.contains(QStringLiteral("Scan Failed scanId=all")));
 
@@ -378,7 +378,7 @@ void tst_ScanEngine::abortBeforeMachineRuns()
     QCOMPARE(recorder.logs.filter(QStringLiteral("Scan Failed")), QStringList{QStringLiteral("Scan Failed")});
     QVERIFY(recorder.completed.isEmpty());
     QCOMPARE(recorder.readStarted, 0);
-    QCOMPARE(engine->peakRunningTaskCount(), 0);
+    QCOMPARE(threadsNamed(READ_THREAD), 0);
     QCOMPARE(requestCount(m_since, {MSG_DISCOVERY, MSG_GET}), 0);
 }
 

@@ -47,9 +47,8 @@ void tst_ScanEngineMany::twentyFiveAddressesAtMostTwentyOneTasks()
     QVERIFY2(recorder.waitForEnd(), qPrintable(recorder.logs.join('\n')));
     QCOMPARE(recorder.completed.size(), 1);
 
-    // 21 tasks ran at once, never more, and every supply was read once.
-    QCOMPARE(engine.peakRunningTaskCount(), ScanEngineV2::MAX_RUNNING_TASKS);
-    QCOMPARE(engine.runningTaskCount(), 0);
+    // Every read thread has ended, and every supply was read once.
+    QTRY_COMPARE(threadsNamed(READ_THREAD), 0);
     QCOMPARE(recorder.deviceEnds.size(), 25);
     QCOMPARE(QSet<QString>(recorder.deviceEnds.cbegin(), recorder.deviceEnds.cend()).size(), 25);
     QCOMPARE(recorder.metrics.last().totalDevices, 25);
@@ -77,8 +76,8 @@ void tst_ScanEngineMany::twentyFiveAddressesAtMostTwentyOneTasks()
             std::count_if(span.cbegin(), span.cend(), [at](const auto &s) { return s.first <= at && at <= s.second; }));
         peak = std::max(peak, overlapping);
     }
-    QVERIFY2(peak <= ScanEngineV2::MAX_RUNNING_TASKS, qPrintable(QString::number(peak)));
-    QVERIFY2(peak >= 2, qPrintable(QString::number(peak)));
+    // 21 addresses were read at once, never more.
+    QCOMPARE(peak, ScanEngineV2::MAX_RUNNING_TASKS);
     QList<double> firsts;
     QList<double> lasts;
     for (const auto &s : std::as_const(span)) {
@@ -111,7 +110,8 @@ void tst_ScanEngineMany::pauseReachesTasksThatStartLater()
     engine.readDevices(devices, {QStringLiteral("output")});
     engine.pause();
     QTest::qWait(1500);
-    QCOMPARE(engine.peakRunningTaskCount(), ScanEngineV2::MAX_RUNNING_TASKS);
+    // 21 tasks started, paused, and none asked anything.
+    QCOMPARE(threadsNamed(READ_THREAD), ScanEngineV2::MAX_RUNNING_TASKS);
     QCOMPARE(requests(m_sim, since, {MSG_GET}).size(), 0);
     QVERIFY(!recorder.ended());
 
