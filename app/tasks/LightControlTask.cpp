@@ -332,6 +332,9 @@ void LightControlTask::sendFrameDataLightOutput()
     emit signalStart(m_lightControlType, m_outputAddresses);
 }
 
+// The wire's guard for every frame the pages forward: output on, no identify
+// pause or black frames under way, the address selected for output and not
+// paused. Which port of a supply a frame is for, the Effects page picks.
 bool LightControlTask::mayForward(const QString &address) const
 {
     return m_lightOutputEnabled && m_identifyOffTimer && !m_identifyOffTimer->isActive() && m_blackFrameCount == 0
