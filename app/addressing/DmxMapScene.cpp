@@ -17,10 +17,10 @@ DmxMapScene::MenuRunner s_menuRunner;
 
 DmxMapScene::DmxMapScene(bool forTestPage, QObject *parent)
     : QGraphicsScene(parent)
-    , m_testMode(forTestPage)
+    , m_forTestPage(forTestPage)
 {
     connect(this, &QGraphicsScene::selectionChanged, this, &DmxMapScene::handleSelectionStateChanged);
-    if (m_testMode) {
+    if (m_forTestPage) {
         for (int offset = 0; offset < 12; ++offset)
             m_offsetValues.insert(offset, 255);
     }
@@ -65,7 +65,7 @@ void DmxMapScene::createBaseChannels(int width)
     if (rest != 0)
         createBaseFixture(full, full * width, rest);
 
-    if (m_testMode) {
+    if (m_forTestPage) {
         for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
             DmxMapChannel *now = m_baseChannels.value(it.key());
             DmxMapChannel *before = it.value();
@@ -99,7 +99,7 @@ void DmxMapScene::createBaseFixture(int index, int startChannel, int count)
         connect(cell, &DmxMapChannel::signalResetUserValue, this, &DmxMapScene::handleResetUserValue);
         connect(cell, &DmxMapChannel::signalHasUserValue, this, &DmxMapScene::handleHasUserValue);
         connect(cell, &DmxMapChannel::signalUpdateLightData, this, &DmxMapScene::signalUpdateLightData);
-        cell->setEnableOutputText(m_testMode);
+        cell->setEnableOutputText(m_forTestPage);
         cell->setScale(m_scale);
         cell->m_isBaseChannel = true;
         cell->setFlag(QGraphicsItem::ItemIsMovable, false);
@@ -377,7 +377,7 @@ void DmxMapScene::keyPressEvent(QKeyEvent *event)
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (m_testMode)
+        if (m_forTestPage)
             setSelectedAllBaseChannels(false);
         else
             setSelectedAllNonBaseChannels(false);
@@ -389,7 +389,7 @@ void DmxMapScene::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_A:
         if (event->modifiers() & Qt::ControlModifier) {
-            if (m_testMode)
+            if (m_forTestPage)
                 setSelectedAllBaseChannels(true);
             else
                 setSelectedAllNonBaseChannels(true);

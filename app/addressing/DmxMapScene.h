@@ -49,7 +49,7 @@ public:
     void fillBuffer(unsigned char *buffer);
 
     double scale() const { return m_scale; }
-    bool isTestPageScene() const { return m_testMode; }
+    bool isTestPageScene() const { return m_forTestPage; }
     int channelWidth() const { return m_channelWidth; }
     DmxMapChannel *baseChannel(int channel) const { return m_baseChannels.value(channel); }
     double offsetValue(int offset) const { return m_offsetValues.value(offset); }
@@ -66,7 +66,7 @@ public:
     QMap<int, DmxMapChannel *> m_baseChannels;
     QMap<int, QSet<DmxMapChannel *>> m_channelsByOffset;
     double m_scale = 1.0;
-    bool m_testMode = false; // the Test page's scene
+    bool m_forTestPage = false; // the Test page's scene
     int m_channelWidth = 1;
     QSet<quint32> m_userValueChannels;
     QMap<int, double> m_offsetValues;
