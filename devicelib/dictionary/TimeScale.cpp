@@ -39,7 +39,9 @@ double TimeScale::factor()
 
 void TimeScale::setFactor(double factor)
 {
-    s_factor.store(factor > 0.0 && std::isfinite(factor) ? factor : 1.0);
+    // 0 leaves every scaled wait at its floor; what is not a number or is
+    // negative counts as 1.
+    s_factor.store(factor >= 0.0 && std::isfinite(factor) ? factor : 1.0);
 }
 
 int TimeScale::scaled(int ms, int floorMs)

@@ -5,7 +5,8 @@
 // One factor applied to every long fixed wait of the library (discovery
 // windows, reboot waits, pauses between firmware steps). It is 1 in normal
 // use; tests set it lower through the VEXA_TIME_SCALE environment variable,
-// the "testing/time_scale" setting, or setFactor().
+// the "testing/time_scale" setting, or setFactor() (where 0 leaves every
+// wait at its floor).
 class TimeScale
 {
 public:

@@ -631,7 +631,8 @@ void RVRFirmwareUpdateInterface::startDeviceModeStatus()
         fail(sendFailureLine(QStringLiteral("Get Device Mode"), QStringLiteral("get device mode"), deviceDetails()));
         return;
     }
-    m_modeTimer.start(MODE_REPLY_TIMEOUT_MS);
+    // Up to 26 of these make the give-up a long wait: it is scaled too.
+    m_modeTimer.start(TimeScale::scaled(MODE_REPLY_TIMEOUT_MS, MODE_REPLY_TIMEOUT_FLOOR_MS));
 }
 
 void RVRFirmwareUpdateInterface::handleDeviceFirmwareUpdateStatusReply(VexaRdmGetReply *reply, const QString &senderIp,

@@ -49,7 +49,8 @@ public:
     // Reply time-outs and protocol limits.
     static constexpr int STEP_REPLY_TIMEOUT_MS = 5000;
     static constexpr int PROGRESS_REPLY_TIMEOUT_MS = 5000;
-    static constexpr int MODE_REPLY_TIMEOUT_MS = 2000;
+    static constexpr int MODE_REPLY_TIMEOUT_MS = 2000; // scaled, not below the floor
+    static constexpr int MODE_REPLY_TIMEOUT_FLOOR_MS = 500;
     static constexpr int SUMMARY_REPLY_TIMEOUT_MS = 3000;
     static constexpr int SUMMARY_SEND_PAUSE_MS = 20;
     static constexpr quint8 MODE_MAX_RESENDS = 24; // re-sent while the count is at most this: 25 re-sends

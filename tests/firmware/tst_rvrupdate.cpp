@@ -488,7 +488,7 @@ void TestRVRUpdate::silentDevice()
 
 void TestRVRUpdate::modeQueryGivesUp()
 {
-    // The device never answers the mode query: 25 re-sends 2000 ms apart
+    // The device never answers the mode query: 25 re-sends one reply time-out apart
     // (26 requests), then the Timeout text and the summary.
     const QString ip = simIp(PLAIN);
     QVERIFY(fault({{"action", "rvr_silent"}, {"type", 0x0303}, {"pid", 0x8204}, {"device", ip}}) > 0);
