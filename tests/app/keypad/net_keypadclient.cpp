@@ -196,7 +196,9 @@ void net_KeypadClient::transportReplies()
     const QUrl url("http://" + m_double.ip() + "/api/v1/status.js?x=1#f");
     QMetaObject::invokeMethod(transport, "get", Qt::QueuedConnection, Q_ARG(QNetworkRequest, QNetworkRequest(url)),
                               Q_ARG(bool, true));
-    QVERIFY(replies.wait(25000));
+    // A reply without a length on a kept-open connection ends at the
+    // transport's own reply wait; the rest is room for a loaded machine.
+    QVERIFY(replies.wait(60000));
     const QList<QVariant> reply = replies.takeFirst();
     const QJsonDocument document = reply.at(0).value<QJsonDocument>();
     QCOMPARE(reply.at(1).toString(), QStringLiteral("/api/v1/status.js"));
