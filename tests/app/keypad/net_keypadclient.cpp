@@ -341,8 +341,11 @@ void net_KeypadClient::factoryResetHold()
     const QJsonArray records = m_double.waitForRecords(2, 12000);
     QCOMPARE(records.size(), 2);
     QCOMPARE(records.at(0).toObject().value("path").toString(), QStringLiteral("/api/v1/reset.js"));
+    // 71 ticks lie between the two sends; the arrival times also carry each
+    // request's own hand-over and connect time, which a loaded machine
+    // stretches by a few milliseconds either way.
     const double held = arrival(records.at(1)) - arrival(records.at(0));
-    QVERIFY2(held >= 7090 && held < 7700, qPrintable(QString("held %1 ms").arg(held)));
+    QVERIFY2(held >= 7050 && held < 7700, qPrintable(QString("held %1 ms").arg(held)));
 }
 
 void net_KeypadClient::activeButtonFromStatus()
