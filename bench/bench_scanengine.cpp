@@ -19,11 +19,10 @@
 #include "network/TavixInterface.h"
 #include "protocol/VexaMessageProcessor.h"
 #include "testnet/SimulatorClient.h"
+#include "testnet/ThreadNames.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
 #include <QHash>
 #include <QJsonArray>
@@ -134,19 +133,6 @@ double simulatorServiceMs(const QList<std::pair<QString, QByteArray>> &targets,
 
 // Requests the simulator received since its start, by Vexa type (all its
 // processes: the devices' addresses are served by worker processes).
-// The scan's read threads alive now, as the system names them.
-int readThreads()
-{
-    int count = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "scan read")
-            ++count;
-    }
-    return count;
-}
-
 QHash<int, qint64> requestCounts(testnet::SimulatorClient &sim)
 {
     const QJsonObject counts =
@@ -419,7 +405,8 @@ int main(int argc, char *argv[])
     // one that took its place.
     int peak = 0;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, &app, [&] { peak = std::max(peak, readThreads()); });
+    QObject::connect(&sampler, &QTimer::timeout, &app,
+                     [&] { peak = std::max(peak, testnet::threadsNamed(QStringLiteral("scan read"))); });
     sampler.start(2);
     wall.start();
     QMetaObject::invokeMethod(

@@ -12,9 +12,8 @@
 #include "dictionary/TimeScale.h"
 #include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
+#include "testnet/ThreadNames.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -175,19 +174,8 @@ inline QList<testnet::SimRecord> requests(testnet::SimulatorClient &sim, qint64 
     return sim.log(filter);
 }
 
-// Threads of this process whose system name is `name`: a scan names its
-// read threads "scan read".
-inline int threadsNamed(const QString &name)
-{
-    int count = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
-            ++count;
-    }
-    return count;
-}
+// A scan names its read threads so (counted with threadsNamed).
+using testnet::threadsNamed;
 
 inline const QString READ_THREAD = QStringLiteral("scan read");
 

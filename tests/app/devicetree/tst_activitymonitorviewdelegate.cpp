@@ -80,6 +80,12 @@ QFont paintFont(bool bold)
     return font;
 }
 
+// Where the "Cancel task" text of a waiting row starts.
+int cancelTextX()
+{
+    return 10 + QFontMetrics(paintFont(false)).horizontalAdvance(QStringLiteral("Waiting")) + 5;
+}
+
 void press(ActivityMonitorViewDelegate &delegate, ActivityMonitorModel &model, const QModelIndex &index,
            QPoint position, Qt::MouseButton button = Qt::LeftButton)
 {
@@ -243,9 +249,8 @@ void tst_ActivityMonitorViewDelegate::pendingTaskRowOffersCancel()
     ActivityMonitorViewDelegate delegate(&m_view);
     const QModelIndex index = model.index(0, 0, model.index(0, 0));
     paintRow(delegate, index);
-    const QFontMetrics normal(paintFont(false));
     const QFontMetrics bold(paintFont(true));
-    const int x = 10 + normal.horizontalAdvance(QStringLiteral("Waiting")) + 5;
+    const int x = cancelTextX();
     const int width = bold.horizontalAdvance(QStringLiteral("Cancel task"));
     QVERIFY(model.itemCancelButtonContains(index, QPoint(x, ROW / 2)));
     QVERIFY(model.itemCancelButtonContains(index, QPoint(x + width - 1, ROW / 2 + ROW / 2 - 1)));
@@ -269,8 +274,7 @@ void tst_ActivityMonitorViewDelegate::hoveredCancelText()
     model.appendItem(QStringLiteral("Discover\nWaiting"), Item::TASK);
     ActivityMonitorViewDelegate delegate(&m_view);
     const QModelIndex index = model.index(0, 0, model.index(0, 0));
-    const QFontMetrics normal(paintFont(false));
-    const int x = 10 + normal.horizontalAdvance(QStringLiteral("Waiting")) + 5;
+    const int x = cancelTextX();
     const QRect area(x, ROW / 2, 60, ROW / 2);
     QVERIFY(!paintRow(delegate, index).has(area, HOVER, 12));
     QVERIFY(paintRow(delegate, index, QStyle::State_MouseOver).has(area, HOVER, 12));
