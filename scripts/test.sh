@@ -29,8 +29,9 @@ if [ "${CI:-}" = true ]; then
   release_args=(-DCMAKE_BUILD_TYPE=Release)
 fi
 
-# Network tests take one ctest slot and the others two, over twice the cores:
-# the waiting network tests overlap, the busy ones keep one per core.
+# Network tests take one ctest slot and the others two, over two slots more
+# than the cores: the waiting network tests overlap the busy ones, which on
+# two cores keep one per core.
 sanitizer_args=(-DVEXA_SANITIZE=ON -DVEXA_BUILD_PROGRAMS=OFF -DVEXA_BUILD_REHEARSAL=OFF -DCMAKE_BUILD_TYPE=Debug
                 -DVEXA_CPU_TEST_SLOTS=2 ${ci_args[@]+"${ci_args[@]}"})
 if command -v clang++ >/dev/null 2>&1; then
@@ -40,7 +41,7 @@ echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja "${sanitizer_args[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j $((jobs * 2)) --timeout 600 -LE '^release$'
+  ctest --test-dir build-asan --output-on-failure -j $((jobs + 2)) --timeout 600 -LE '^release$'
 test_names() { ctest --test-dir "$1" -N "${@:2}" | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
 test_names build-asan > build-asan.tests
 # On CI the sanitizer tree makes room for the release tree.

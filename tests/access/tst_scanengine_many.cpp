@@ -47,7 +47,8 @@ void tst_ScanEngineMany::twentyFiveAddressesAtMostTwentyOneTasks()
     QVERIFY2(recorder.waitForEnd(), qPrintable(recorder.logs.join('\n')));
     QCOMPARE(recorder.completed.size(), 1);
 
-    // Every read thread has ended, and every supply was read once.
+    // Every read thread has ended, and every supply was read once (that 21
+    // tasks run at once is seen while a scan is paused, below).
     QTRY_COMPARE(threadsNamed(READ_THREAD), 0);
     QCOMPARE(recorder.deviceEnds.size(), 25);
     QCOMPARE(QSet<QString>(recorder.deviceEnds.cbegin(), recorder.deviceEnds.cend()).size(), 25);
@@ -76,8 +77,8 @@ void tst_ScanEngineMany::twentyFiveAddressesAtMostTwentyOneTasks()
             std::count_if(span.cbegin(), span.cend(), [at](const auto &s) { return s.first <= at && at <= s.second; }));
         peak = std::max(peak, overlapping);
     }
-    // 21 addresses were read at once, never more.
-    QCOMPARE(peak, ScanEngineV2::MAX_RUNNING_TASKS);
+    QVERIFY2(peak <= ScanEngineV2::MAX_RUNNING_TASKS, qPrintable(QString::number(peak)));
+    QVERIFY2(peak >= 2, qPrintable(QString::number(peak)));
     QList<double> firsts;
     QList<double> lasts;
     for (const auto &s : std::as_const(span)) {
