@@ -34,7 +34,10 @@ void ZqCommandGet::handleReadReply(quint32 sequence, QString address, QString se
 {
     Q_UNUSED(sequence);
     Q_UNUSED(fifth);
-    if (m_done)
+    // Some values fan out into further properties ("Device Info" into the
+    // model description) reported before the asked one: only that one ends
+    // the command.
+    if (m_done || property.compare(m_command.options.propertyName, Qt::CaseInsensitive) != 0)
         return;
     m_done = true;
     zq_device_t device;

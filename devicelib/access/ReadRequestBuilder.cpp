@@ -32,8 +32,25 @@ QByteArray ReadRequestBuilder::propertyRead(quint32 sequenceNumber, DeviceEntryT
     if (isSupplyLike(type) || (rdmSupply && !rdmToken))
         return VexaMessageProcessor::createVGetPacket(sequenceNumber, address);
     if (m_deviceDictionary->isRDMFixture(type) || m_deviceDictionary->isRVRDevice(type) || rdmSupply)
-        return VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address, QByteArray());
+        return VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address,
+                                                         rdmGetParameterData(address));
     return {};
+}
+
+QByteArray ReadRequestBuilder::rdmGetParameterData(quint16 parameterId)
+{
+    switch (parameterId) {
+    case 0x00E1: // DMX_PERSONALITY_DESCRIPTION: personality, counted from 1
+        return QByteArray(1, '\x01');
+    case 0x0200: // SENSOR_DEFINITION: sensor number, counted from 0
+    case 0x0201: // SENSOR_VALUE
+        return QByteArray(1, '\x00');
+    case 0x0344: // CURVE_DESCRIPTION: curve, counted from 1
+    case 0x0642: // LOCK_STATE_DESCRIPTION: lock state, counted from 1
+        return QByteArray(1, '\x01');
+    default:
+        return {};
+    }
 }
 
 QByteArray ReadRequestBuilder::rawRead(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type,

@@ -27,6 +27,11 @@ public:
     // or RVR device; empty for other types.
     QByteArray ping(quint32 sequenceNumber, DeviceEntryTypes::DeviceType type, const QString &serialNumber) const;
 
+    // The parameter data of a property's RDM GET: the one item the
+    // parameter describes (the first sensor, personality, curve or lock
+    // state) for the GETs that name one, empty for the others.
+    static QByteArray rdmGetParameterData(quint16 parameterId);
+
 private:
     static QByteArray memoryRead(quint32 sequenceNumber, const QString &serialNumber, quint16 address);
 

@@ -236,7 +236,15 @@ QString PropertyEntry::toUserFormat(const QString &text, bool *ok) const
         }
     } else if (m_valueType == PM_TYPE_RANGE) {
         quint32 number = 0;
-        const bool isNumber = readUnsigned32(text, number);
+        // RDM replies without a number form of their own come as "0x" and
+        // their data bytes: the same number, in hexadecimal.
+        const bool hexNumber = text.startsWith(QLatin1String("0x"));
+        const bool isNumber = hexNumber ? readHex32(text, number) : readUnsigned32(text, number);
+        if (hexNumber && !isNumber) {
+            if (ok)
+                *ok = false;
+            return text;
+        }
         converted = false;
         if (number >= bound(PM_KEY_MIN) && number <= bound(PM_KEY_MAX)) {
             result = QString::number(isDmxOffset() ? qint64(number) + 1 : qint64(number));

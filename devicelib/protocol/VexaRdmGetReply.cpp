@@ -152,6 +152,9 @@ bool isU8Parameter(quint16 id)
 bool isU32Parameter(quint16 id)
 {
     switch (id) {
+    case 0x0400: // DEVICE_HOURS
+    case 0x0401: // LAMP_HOURS
+    case 0x0405: // DEVICE_POWER_CYCLES
     case 0x803A:
     case 0x8211:
     case 0x8213:
@@ -178,6 +181,7 @@ QString VexaRdmGetReply::toUserFormat() const
     case 0x0060: // DEVICE_INFO
         return deviceInfoText(reader);
     case 0x0080:
+    case 0x0081: // MANUFACTURER_LABEL
     case 0x00C0:
         return zeroTerminatedText(data);
     case 0x8072:

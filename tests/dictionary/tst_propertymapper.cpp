@@ -378,6 +378,18 @@ void tst_PropertyMapper::entryConversion_data()
                                                << "0X02" << false;
     QTest::newRow("list-user-unknown") << list << false << "9"
                                        << "9" << false;
+    // An RDM reply's data bytes in "0x" form: 00 00 04 B0 is 1200.
+    const QByteArray hours = R"({"tokenName":"RDM_DEVICE_HOURS","values":[{"min":0},{"max":2147483647}]})";
+    QTest::newRow("range-user-hex-bytes") << hours << false << "0x000004B0"
+                                          << "1200" << true;
+    QTest::newRow("range-user-hex-lower-case") << hours << false << "0x2a"
+                                               << "42" << true;
+    QTest::newRow("range-user-hex-above-max") << hours << false << "0xFFFFFFFF"
+                                              << "0xFFFFFFFF" << false;
+    QTest::newRow("range-user-hex-over-32-bits") << hours << false << "0x4F7276616E65"
+                                                 << "0x4F7276616E65" << false;
+    QTest::newRow("offset-user-hex") << offset << false << "0x0013"
+                                     << "20" << true;
     QTest::newRow("bad-bound-user") << badBound << false << "5"
                                     << "5" << false;
     QTest::newRow("bad-bound-user-0") << badBound << false << "0"

@@ -324,6 +324,12 @@ void tst_RDMMsg::toUserFormat_data()
     QTest::newRow("u16-short") << quint16(0x00F0) << hex("01") << "256";
     QTest::newRow("u8") << quint16(0x9F06) << hex("C8") << "200";
     QTest::newRow("u32") << quint16(0x8400) << hex("FF FF FF FF") << "4294967295";
+    // "Orvane" in ASCII.
+    QTest::newRow("manufacturer-label") << quint16(0x0081) << hex("4F 72 76 61 6E 65") << "Orvane";
+    QTest::newRow("manufacturer-label-zero-end") << quint16(0x0081) << QByteArray("Orvane \0\0", 9) << "Orvane";
+    QTest::newRow("device-hours") << quint16(0x0400) << hex("00 00 04 B0") << "1200";
+    QTest::newRow("lamp-hours") << quint16(0x0401) << hex("00 00 03 20") << "800";
+    QTest::newRow("power-cycles") << quint16(0x0405) << hex("00 00 00 2A") << "42";
     QTest::newRow("manufacture-date") << quint16(0x8090) << hex("07 E8 05 11 0A 1E 00") << "2024:5:17:10:30:0:";
 }
 

@@ -3,7 +3,9 @@
 The request's RDM message (ANSI E1.20, big-endian) names its responder by
 destination UID: the device itself (when it has "pids") or an RDM or RVR
 fixture behind one of its ports. An unknown UID is not answered; an unknown
-parameter id is answered with NACK_REASON 0 (unknown PID).
+parameter id is answered with NACK_REASON 0 (unknown PID), and a GET that
+names one item (a sensor, a personality...) without it, or with data of
+another length, with NACK_REASON 1 (format error).
 
 Handler-specific faults (fault_add with "action"), each narrowed by "pid"
 or "serial" (the responder's UID) when given:
@@ -32,6 +34,18 @@ ACK = 0
 ACK_TIMER = 1
 NACK_REASON = 2
 NR_UNKNOWN_PID = 0
+NR_FORMAT_ERROR = 1
+
+# GETs whose request names the one item asked for (E1.20, E1.37-1): the
+# parameter data length they take. Any other length is a format error.
+GET_DATA_LENGTH = {
+    0x0051: 2,   # PARAMETER_DESCRIPTION: the parameter id
+    0x00E1: 1,   # DMX_PERSONALITY_DESCRIPTION: the personality
+    0x0200: 1,   # SENSOR_DEFINITION: the sensor number
+    0x0201: 1,   # SENSOR_VALUE: the sensor number
+    0x0344: 1,   # CURVE_DESCRIPTION: the curve
+    0x0642: 1,   # LOCK_STATE_DESCRIPTION: the lock state
+}
 
 RDM_HEADER = struct.Struct(">BBBHIHIBBBHBHB")   # offsets 0 to 23
 
@@ -100,6 +114,8 @@ def handle_rdm_get(sim, req):
         response, data = NACK_REASON, struct.pack(">H", int(nack.param("reason", 6)))
     elif ack_timer is not None:
         response, data = ACK_TIMER, struct.pack(">H", int(ack_timer.param("estimate", 1)))
+    elif pid in GET_DATA_LENGTH and len(msg["data"]) != GET_DATA_LENGTH[pid]:
+        response, data = NACK_REASON, struct.pack(">H", NR_FORMAT_ERROR)
     elif pid in pids:
         response, data = ACK, bytes.fromhex(str(pids[pid]))
     else:
