@@ -124,35 +124,34 @@ QDomElement ChasingRainbowEffect::getDomElement(QDomDocument doc)
 
 void ChasingRainbowEffect::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 26:
-            m_groupoffset = readDouble(v, 0.5);
-            break;
-        case 27:
-            m_reverseDir = readFlag(v);
-            break;
-        case 28:
-            m_reverseColor = readFlag(v);
-            break;
-        case 29: {
-            const ZQColor color(v);
-            if (color.isValid()) {
-                m_startcolor = color;
-                init();
-            }
-            break;
+    loadKeys(element);
+}
+
+void ChasingRainbowEffect::readKey(int key, const QString &value)
+{
+    switch (key) {
+    case 26:
+        m_groupoffset = readDouble(value, 0.5);
+        break;
+    case 27:
+        m_reverseDir = readFlag(value);
+        break;
+    case 28:
+        m_reverseColor = readFlag(value);
+        break;
+    case 29: {
+        const ZQColor color(value);
+        if (color.isValid()) {
+            m_startcolor = color;
+            init();
         }
-        case 49:
-            m_cycletime = readDouble(v, 5.0);
-            reportCycleTime();
-            break;
-        default:
-            break;
-        }
+        break;
+    }
+    case 49:
+        m_cycletime = readDouble(value, 5.0);
+        reportCycleTime();
+        break;
+    default:
+        break;
     }
 }

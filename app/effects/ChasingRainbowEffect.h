@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectKind.h"
 
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
     ChasingRainbowEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 1; }
+    int getTypeId() override { return typeId(EffectKind::ChasingRainbow); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;
@@ -41,6 +42,9 @@ public:
     void setReverseColor(bool on) { m_reverseColor = on; }
     bool getReverseColor() const { return m_reverseColor; }
     double currentHue() const { return m_hue; }
+
+protected:
+    void readKey(int key, const QString &value) override;
 
 private:
     double m_cycletime = 5.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectKind.h"
 #include "TimedFadeEffect.h"
 
 // Fades every light of the group from a start colour to an end colour over
@@ -17,7 +18,7 @@ public:
     CrossFadeEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 2; }
+    int getTypeId() override { return typeId(EffectKind::CrossFade); }
     void internalUpdateLights() override;
 
     void setStartColor(ZQColor color) { m_startcolor = color; }

@@ -233,50 +233,58 @@ QDomElement CustomRainbowEffect::getDomElement(QDomDocument doc)
 
 void CustomRainbowEffect::load(QDomElement *element)
 {
-    if (!element || element->isNull())
+    loadKeys(element);
+}
+
+// The palette keys are not in the key table: "<part>_<index>", an index
+// that does not parse naming entry 0 and the next index adding an entry.
+void CustomRainbowEffect::readChild(const QDomNode &node, int key)
+{
+    const QString name = node.nodeName();
+    const int underscore = name.indexOf(QLatin1Char('_'));
+    if (underscore < 0) {
+        Effect::readChild(node, key);
         return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString key = node.nodeName();
-        const QString v = node.firstChild().nodeValue();
-        const int underscore = key.indexOf(QLatin1Char('_'));
-        if (underscore < 0) {
-            if (s_parseMap.value(key) == 26) {
-                m_groupOffset = readDouble(v, 1.0);
-                init();
-            }
-            continue;
-        }
-        const QString kind = key.left(underscore);
-        bool ok = false;
-        int index = key.mid(key.lastIndexOf(QLatin1Char('_')) + 1).toInt(&ok);
-        if (!ok)
-            index = 0;
-        if (index == m_palette.size()) {
-            m_palette.append(new colorEntry);
-            init();
-        }
-        if (!inPalette(index))
-            continue;
-        colorEntry *entry = m_palette.at(index);
-        if (kind.contains(QLatin1String("color"))) {
-            const ZQColor color(v);
-            entry->color = color.isValid() ? color : ZQColor(Qt::red);
-            reportCycleTime();
-        } else if (kind.contains(QLatin1String("duration"))) {
-            entry->duration = readDouble(v, 1.0);
-            reportCycleTime();
-            refreshCycleTime();
-        } else if (kind.contains(QLatin1String("fade"))) {
-            entry->fade = readDouble(v, 0.5);
-            reportCycleTime();
-            refreshCycleTime();
-        } else if (kind.contains(QLatin1String("white"))) {
-            const uint white = readUInt(v, 0);
-            if (white <= 255)
-                entry->white = int(white);
-        } else if (kind.contains(QLatin1String("trans"))) {
-            entry->transparency = readDouble(v, 0);
-        }
     }
+    bool ok = false;
+    int index = name.mid(name.lastIndexOf(QLatin1Char('_')) + 1).toInt(&ok);
+    if (!ok)
+        index = 0;
+    if (index == m_palette.size()) {
+        m_palette.append(new colorEntry);
+        init();
+    }
+    if (inPalette(index))
+        readPaletteKey(m_palette.at(index), name.left(underscore), node.firstChild().nodeValue());
+}
+
+void CustomRainbowEffect::readPaletteKey(colorEntry *entry, const QString &part, const QString &value)
+{
+    if (part.contains(QLatin1String("color"))) {
+        const ZQColor color(value);
+        entry->color = color.isValid() ? color : ZQColor(Qt::red);
+        reportCycleTime();
+    } else if (part.contains(QLatin1String("duration"))) {
+        entry->duration = readDouble(value, 1.0);
+        reportCycleTime();
+        refreshCycleTime();
+    } else if (part.contains(QLatin1String("fade"))) {
+        entry->fade = readDouble(value, 0.5);
+        reportCycleTime();
+        refreshCycleTime();
+    } else if (part.contains(QLatin1String("white"))) {
+        const uint white = readUInt(value, 0);
+        if (white <= 255)
+            entry->white = int(white);
+    } else if (part.contains(QLatin1String("trans"))) {
+        entry->transparency = readDouble(value, 0);
+    }
+}
+
+void CustomRainbowEffect::readKey(int key, const QString &value)
+{
+    if (key != 26)
+        return;
+    m_groupOffset = readDouble(value, 1.0);
+    init();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectKind.h"
 #include "colorEntry.h"
 
 #include <QHash>
@@ -27,7 +28,7 @@ public:
     ~CustomRainbowEffect() override;
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 3; }
+    int getTypeId() override { return typeId(EffectKind::CustomRainbow); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;
@@ -57,9 +58,15 @@ public:
     // The cycle time internalUpdateLights works with.
     quint32 totalTime() const { return m_totalTime; }
 
+protected:
+    void readChild(const QDomNode &node, int key) override;
+    void readKey(int key, const QString &value) override;
+
 private:
     bool inPalette(int index) const { return index >= 0 && index < m_palette.size(); }
     void freeEntriesNotIn(const QList<colorEntry *> &keep);
+    // One palette key: part is the name before its first '_'.
+    void readPaletteKey(colorEntry *entry, const QString &part, const QString &value);
 
     Group *m_group = nullptr;
     quint32 m_totalTime = 0;

@@ -517,7 +517,12 @@ void Effect::loadKeys(QDomElement *element)
         return;
     baseClassLoad(element);
     for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling())
-        readKey(s_parseMap.value(node.nodeName()), node.firstChild().nodeValue());
+        readChild(node, s_parseMap.value(node.nodeName()));
+}
+
+void Effect::readChild(const QDomNode &node, int key)
+{
+    readKey(key, node.firstChild().nodeValue());
 }
 
 void Effect::readKey(int, const QString &)

@@ -191,9 +191,13 @@ protected:
     void scaleAlphas(ZQColor &color, QColor &screen) const;
     // A new <effect> element holding the keys every kind writes.
     QDomElement effectElement(QDomDocument &doc);
-    // Reads the keys every kind has, then hands each child's key number and
-    // text to readKey.
+    // Reads the keys every kind has, then hands each child node, in document
+    // order, to readChild with its key number (0 for a name not in the key
+    // table).
     void loadKeys(QDomElement *element);
+    // One child: its key number and text to readKey. A kind overrides it
+    // only for children it reads by more than their key and text.
+    virtual void readChild(const QDomNode &node, int key);
     virtual void readKey(int key, const QString &value);
     // b over a at t, and the same of their screen colours, the alpha faded
     // by the two transparent flags and then scaled by the transparency.

@@ -28,33 +28,51 @@
 
 namespace {
 
+template <typename T>
+Effect *make(MapModel *model, quint64 gid, QDomElement *element)
+{
+    return new T(model, gid, element);
+}
+
+// One row per kind: the type name its "type" key holds, its icon and the
+// class that implements it.
 struct Kind
 {
-    int id;
+    EffectKind kind;
     const char *name;
     const char *icon;
+    Effect *(*build)(MapModel *, quint64, QDomElement *);
 };
 
 const Kind kKinds[] = {
-    {0, "Fixed Color", ":/icons/fixedColor.svg"},
-    {1, "Chasing Rainbow", ":/icons/chase.svg"},
-    {2, "Cross Fade", ":/icons/crossFade.svg"},
-    {3, "Custom Rainbow", ":/icons/chasingNodeEffect.svg"},
-    {4, "White Fixed Color", ":/icons/whiteWash.svg"},
-    {5, "Animation", ":/icons/videoEffect.svg"},
-    {6, "Image Scroll", ":/icons/imageFade.svg"},
-    {7, "Meta Effect", ":/icons/sparkle.svg"},
-    {8, "Random Color", ":/icons/randomColor.svg"},
-    {9, "Sparkle", ":/icons/sparkle.svg"},
-    {10, "Sparkle Group", ":/icons/sparkle.svg"},
-    {11, "Streak", ":/icons/streak.svg"},
-    {12, "Sweep", ":/icons/sweep.svg"},
-    {13, "White Cross Fade", ":/icons/sparkle.svg"},
-    {14, "XYBurst", ":/icons/burst.svg"},
-    {15, "XYSpiral", ":/icons/spiral.svg"},
-    {16, "Text", ":/icons/text.svg"},
-    {17, "Selection", ":/icons/sparkle.svg"},
+    {EffectKind::FixedColor, "Fixed Color", ":/icons/fixedColor.svg", make<FixedColorEffect>},
+    {EffectKind::ChasingRainbow, "Chasing Rainbow", ":/icons/chase.svg", make<ChasingRainbowEffect>},
+    {EffectKind::CrossFade, "Cross Fade", ":/icons/crossFade.svg", make<CrossFadeEffect>},
+    {EffectKind::CustomRainbow, "Custom Rainbow", ":/icons/chasingNodeEffect.svg", make<CustomRainbowEffect>},
+    {EffectKind::FixedWhite, "White Fixed Color", ":/icons/whiteWash.svg", make<FixedWhiteEffect>},
+    {EffectKind::Animation, "Animation", ":/icons/videoEffect.svg", make<FlashEffect>},
+    {EffectKind::ImageScroll, "Image Scroll", ":/icons/imageFade.svg", make<ImageEffect>},
+    {EffectKind::Meta, "Meta Effect", ":/icons/sparkle.svg", make<MetaEffect>},
+    {EffectKind::RandomColor, "Random Color", ":/icons/randomColor.svg", make<RandomColorEffect>},
+    {EffectKind::Sparkle, "Sparkle", ":/icons/sparkle.svg", make<SparkleEffect>},
+    {EffectKind::SparkleGroup, "Sparkle Group", ":/icons/sparkle.svg", make<SparkleGroupEffect>},
+    {EffectKind::Streak, "Streak", ":/icons/streak.svg", make<StreakEffect>},
+    {EffectKind::Sweep, "Sweep", ":/icons/sweep.svg", make<SweepEffect>},
+    {EffectKind::WhiteCrossFade, "White Cross Fade", ":/icons/sparkle.svg", make<WhiteCrossFadeEffect>},
+    {EffectKind::XYBurst, "XYBurst", ":/icons/burst.svg", make<XYBurstEffect>},
+    {EffectKind::XYSpiral, "XYSpiral", ":/icons/spiral.svg", make<XYSpiralEffect>},
+    {EffectKind::Text, "Text", ":/icons/text.svg", make<XYTextEffect>},
+    {EffectKind::Selection, "Selection", ":/icons/sparkle.svg", make<SelectionEffect>},
 };
+
+const Kind *kindOf(int id)
+{
+    for (const Kind &kind : kKinds) {
+        if (typeId(kind.kind) == id)
+            return &kind;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -65,7 +83,7 @@ QHash<QString, int> EffectFactory::initParseMap()
 {
     QHash<QString, int> map;
     for (const Kind &kind : kKinds)
-        map.insert(QString::fromLatin1(kind.name), kind.id);
+        map.insert(QString::fromLatin1(kind.name), typeId(kind.kind));
     return map;
 }
 
@@ -73,7 +91,7 @@ QHash<int, QString> EffectFactory::initSvgMap()
 {
     QHash<int, QString> map;
     for (const Kind &kind : kKinds)
-        map.insert(kind.id, QString::fromLatin1(kind.icon));
+        map.insert(typeId(kind.kind), QString::fromLatin1(kind.icon));
     return map;
 }
 
@@ -84,46 +102,8 @@ Effect *EffectFactory::effectMaker(const QString &type, MapModel *model, QDomEle
         qDebug().noquote() << "Unsupported Effect Type: " + type;
         return nullptr;
     }
-    const quint64 gid = Effect::NoGroup;
-    switch (it.value()) {
-    case 0:
-        return new FixedColorEffect(model, gid, element);
-    case 1:
-        return new ChasingRainbowEffect(model, gid, element);
-    case 2:
-        return new CrossFadeEffect(model, gid, element);
-    case 3:
-        return new CustomRainbowEffect(model, gid, element);
-    case 4:
-        return new FixedWhiteEffect(model, gid, element);
-    case 5:
-        return new FlashEffect(model, gid, element);
-    case 6:
-        return new ImageEffect(model, gid, element);
-    case 7:
-        return new MetaEffect(model, gid, element);
-    case 8:
-        return new RandomColorEffect(model, gid, element);
-    case 9:
-        return new SparkleEffect(model, gid, element);
-    case 10:
-        return new SparkleGroupEffect(model, gid, element);
-    case 11:
-        return new StreakEffect(model, gid, element);
-    case 12:
-        return new SweepEffect(model, gid, element);
-    case 13:
-        return new WhiteCrossFadeEffect(model, gid, element);
-    case 14:
-        return new XYBurstEffect(model, gid, element);
-    case 15:
-        return new XYSpiralEffect(model, gid, element);
-    case 16:
-        return new XYTextEffect(model, gid, element);
-    case 17:
-        return new SelectionEffect(model, gid, element);
-    }
-    return nullptr;
+    const Kind *kind = kindOf(it.value());
+    return kind ? kind->build(model, Effect::NoGroup, element) : nullptr;
 }
 
 Effect *EffectFactory::getEffectFromDom(QDomNode *node, MapModel *model)

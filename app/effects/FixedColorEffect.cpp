@@ -48,14 +48,14 @@ QDomElement FixedColorEffect::getDomElement(QDomDocument doc)
 
 void FixedColorEffect::load(QDomElement *element)
 {
-    if (!element || element->isNull())
+    loadKeys(element);
+}
+
+void FixedColorEffect::readKey(int key, const QString &value)
+{
+    if (key != 25)
         return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (s_parseMap.value(node.nodeName()) != 25)
-            continue;
-        const ZQColor color(node.firstChild().nodeValue());
-        if (color.isValid())
-            m_color = color;
-    }
+    const ZQColor color(value);
+    if (color.isValid())
+        m_color = color;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectKind.h"
 
 class Group;
 struct CollapsedLightArray;
@@ -15,7 +16,7 @@ public:
     FixedColorEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 0; }
+    int getTypeId() override { return typeId(EffectKind::FixedColor); }
     quint32 getCycleTimeMS() const override { return 1000; }
     bool init() override;
     void internalUpdateLights() override;
@@ -23,6 +24,9 @@ public:
 
     void setColor(ZQColor color) { m_color = color; }
     ZQColor getColor() const { return m_color; }
+
+protected:
+    void readKey(int key, const QString &value) override;
 
 private:
     Group *m_group = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectKind.h"
 #include "WhiteKeys.h"
 
 class Group;
@@ -19,7 +20,7 @@ public:
     static ZQColor whiteColor(quint32 temperature, quint32 intensity, quint32 warm, quint32 cool, quint32 inputType);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 4; }
+    int getTypeId() override { return typeId(EffectKind::FixedWhite); }
     quint32 getCycleTimeMS() const override { return 1000; }
     bool init() override;
     void internalUpdateLights() override;

@@ -368,44 +368,43 @@ QDomElement FlashEffect::getDomElement(QDomDocument doc)
 
 void FlashEffect::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 39:
-            setAnimationDir(v);
-            break;
-        case 40:
-            setPreload(readFlag(v));
-            break;
-        case 41:
-            setFps(readSignedBits(v, 40));
-            break;
-        case 42:
-            setXOffset(readDouble(v, 0.0));
-            break;
-        case 43:
-            setYOffset(readDouble(v, 0.0));
-            break;
-        case 44:
-            setScale(readDouble(v, 1.0));
-            break;
-        case 45: {
-            const ZQColor color(v);
-            if (color.isValid())
-                setTransparentColor(color);
-            break;
-        }
-        case 46:
-            m_transparentEnabled = readFlag(v);
-            break;
-        case 47:
-            m_smooth = readFlagOrTrue(v);
-            break;
-        default:
-            break;
-        }
+    loadKeys(element);
+}
+
+void FlashEffect::readKey(int key, const QString &value)
+{
+    switch (key) {
+    case 39:
+        setAnimationDir(value);
+        break;
+    case 40:
+        setPreload(readFlag(value));
+        break;
+    case 41:
+        setFps(readSignedBits(value, 40));
+        break;
+    case 42:
+        setXOffset(readDouble(value, 0.0));
+        break;
+    case 43:
+        setYOffset(readDouble(value, 0.0));
+        break;
+    case 44:
+        setScale(readDouble(value, 1.0));
+        break;
+    case 45: {
+        const ZQColor color(value);
+        if (color.isValid())
+            setTransparentColor(color);
+        break;
+    }
+    case 46:
+        m_transparentEnabled = readFlag(value);
+        break;
+    case 47:
+        m_smooth = readFlagOrTrue(value);
+        break;
+    default:
+        break;
     }
 }

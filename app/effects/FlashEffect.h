@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectKind.h"
 #include "EffectLightList.h"
 
 #include <QByteArray>
@@ -35,7 +36,7 @@ public:
     FlashEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 5; }
+    int getTypeId() override { return typeId(EffectKind::Animation); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;
@@ -80,6 +81,9 @@ signals:
     void updateOutputSize(QString outputSize);
     void initializeProgressDialog(int count);
     void updateProgressDialog(int count);
+
+protected:
+    void readKey(int key, const QString &value) override;
 
 private:
     void refreshLights() override;

@@ -255,54 +255,53 @@ QDomElement ImageEffect::getDomElement(QDomDocument doc)
 
 void ImageEffect::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 48:
-            setImageFile(v);
-            break;
-        case 49:
-            setCycleTime(readDouble(v, 5.0));
-            break;
-        case 50:
-            m_startX = readDouble(v, 0.0);
-            break;
-        case 51:
-            m_startY = readDouble(v, 0.0);
-            break;
-        case 52:
-            m_endX = readDouble(v, 0.0);
-            break;
-        case 53:
-            m_endY = readDouble(v, 0.0);
-            break;
-        case 54:
-            m_startScale = readDouble(v, 1.0);
-            break;
-        case 55:
-            m_endScale = readDouble(v, 1.0);
-            break;
-        case 47:
-            m_smooth = readFlagOrTrue(v);
-            break;
-        case 45: {
-            const ZQColor color(v);
-            m_transparentColor = color.isValid() ? color : ZQColor(Qt::black);
-            break;
-        }
-        case 46:
-            m_transparentEnabled = readFlag(v);
-            break;
-        case 60: {
-            const ZQColor color(v);
-            m_bgColor = color.isValid() ? color : ZQColor(Qt::black);
-            break;
-        }
-        default:
-            break;
-        }
+    loadKeys(element);
+}
+
+void ImageEffect::readKey(int key, const QString &value)
+{
+    switch (key) {
+    case 48:
+        setImageFile(value);
+        break;
+    case 49:
+        setCycleTime(readDouble(value, 5.0));
+        break;
+    case 50:
+        m_startX = readDouble(value, 0.0);
+        break;
+    case 51:
+        m_startY = readDouble(value, 0.0);
+        break;
+    case 52:
+        m_endX = readDouble(value, 0.0);
+        break;
+    case 53:
+        m_endY = readDouble(value, 0.0);
+        break;
+    case 54:
+        m_startScale = readDouble(value, 1.0);
+        break;
+    case 55:
+        m_endScale = readDouble(value, 1.0);
+        break;
+    case 47:
+        m_smooth = readFlagOrTrue(value);
+        break;
+    case 45: {
+        const ZQColor color(value);
+        m_transparentColor = color.isValid() ? color : ZQColor(Qt::black);
+        break;
+    }
+    case 46:
+        m_transparentEnabled = readFlag(value);
+        break;
+    case 60: {
+        const ZQColor color(value);
+        m_bgColor = color.isValid() ? color : ZQColor(Qt::black);
+        break;
+    }
+    default:
+        break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectKind.h"
 #include "EffectLightList.h"
 
 #include <QImage>
@@ -39,7 +40,7 @@ public:
     ImageEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 6; }
+    int getTypeId() override { return typeId(EffectKind::ImageScroll); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;
@@ -86,6 +87,9 @@ public slots:
 signals:
     void updateImageSizeLabel(QString s);
     void updateOutputSizeLabel(QString s);
+
+protected:
+    void readKey(int key, const QString &value) override;
 
 private:
     void refreshLights() override;

@@ -48,29 +48,41 @@ void MetaEffect::load(QDomElement *element)
 {
     if (!element || element->isNull())
         return;
-    baseClassLoad(element);
     if (s_loadDepth >= MaxNesting) {
+        // Too deep: the common keys only, and none of the children.
+        baseClassLoad(element);
         s_nestingRefused = true;
         return;
     }
     ++s_loadDepth;
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement())
-            continue;
-        const int id = s_parseMap.value(node.nodeName(), 0);
-        const QString v = node.firstChild().nodeValue();
-        if (id == 1) {
-            if (Effect *child = EffectFactory::getEffectFromDom(&node, m_model))
-                addChild(child);
-        } else if (id == 23) {
-            m_brightness = readDouble(v, 1.0);
-        } else if (id == 24) {
-            bool ok = false;
-            const int t = v.toInt(&ok);
-            m_loop = !(ok && t == 0);
-        }
-    }
+    loadKeys(element);
     --s_loadDepth;
+}
+
+// Only elements count; a nested "effect" becomes a child when the factory
+// knows its type.
+void MetaEffect::readChild(const QDomNode &node, int key)
+{
+    if (!node.isElement())
+        return;
+    if (key != 1) {
+        Effect::readChild(node, key);
+        return;
+    }
+    QDomNode effect = node;
+    if (Effect *child = EffectFactory::getEffectFromDom(&effect, m_model))
+        addChild(child);
+}
+
+void MetaEffect::readKey(int key, const QString &value)
+{
+    if (key == 23) {
+        m_brightness = readDouble(value, 1.0);
+    } else if (key == 24) {
+        bool ok = false;
+        const int t = value.toInt(&ok);
+        m_loop = !(ok && t == 0);
+    }
 }
 
 void MetaEffect::internalSave(QTextStream &stream)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectKind.h"
 #include "EffectLightList.h"
 
 #include <QHash>
@@ -26,7 +27,7 @@ public:
     ~MetaEffect() override;
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 7; }
+    int getTypeId() override { return typeId(EffectKind::Meta); }
     quint32 getCycleTimeMS() const override;
     void resetStartDateTime() override;
     void resetTransparency(double t) override;
@@ -68,6 +69,8 @@ signals:
     void internalUpdateLightsComplete();
 
 protected:
+    void readChild(const QDomNode &node, int key) override;
+    void readKey(int key, const QString &value) override;
     void refreshLights() override;
 
 private:

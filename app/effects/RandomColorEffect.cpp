@@ -172,38 +172,37 @@ QDomElement RandomColorEffect::getDomElement(QDomDocument doc)
 
 void RandomColorEffect::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 29: {
-            const ZQColor color(v);
-            setStartColor(color.isValid() ? color : ZQColor(Qt::green));
-            break;
-        }
-        case 33:
-            m_timePerColor = readDouble(v, 5.0);
-            reportCycleTime();
-            break;
-        case 56:
-            m_fadetime = readDouble(v, 0.5);
-            break;
-        case 57: {
-            // Negative or huge counts are held to the longest cycle.
-            bool ok = false;
-            const int count = v.toInt(&ok);
-            m_cycleCount = !ok ? 10 : count < 0 ? MaxCycleCount : std::min<quint32>(quint32(count), MaxCycleCount);
-            init();
-            reportCycleTime();
-            break;
-        }
-        case 58:
-            m_offset = readDouble(v, 0.0);
-            break;
-        default:
-            break;
-        }
+    loadKeys(element);
+}
+
+void RandomColorEffect::readKey(int key, const QString &value)
+{
+    switch (key) {
+    case 29: {
+        const ZQColor color(value);
+        setStartColor(color.isValid() ? color : ZQColor(Qt::green));
+        break;
+    }
+    case 33:
+        m_timePerColor = readDouble(value, 5.0);
+        reportCycleTime();
+        break;
+    case 56:
+        m_fadetime = readDouble(value, 0.5);
+        break;
+    case 57: {
+        // Negative or huge counts are held to the longest cycle.
+        bool ok = false;
+        const int count = value.toInt(&ok);
+        m_cycleCount = !ok ? 10 : count < 0 ? MaxCycleCount : std::min<quint32>(quint32(count), MaxCycleCount);
+        init();
+        reportCycleTime();
+        break;
+    }
+    case 58:
+        m_offset = readDouble(value, 0.0);
+        break;
+    default:
+        break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectKind.h"
 
 #include <vector>
 
@@ -26,7 +27,7 @@ public:
     RandomColorEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 8; }
+    int getTypeId() override { return typeId(EffectKind::RandomColor); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;
@@ -43,6 +44,9 @@ public:
     void setOffset(double seconds) { m_offset = seconds; }
     double getOffset() const { return m_offset; }
     const std::vector<int> &hueTable() const { return m_hues; }
+
+protected:
+    void readKey(int key, const QString &value) override;
 
 private:
     void contributeNode(int node, const ZQColor &color, const QColor &screen);

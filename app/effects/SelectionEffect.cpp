@@ -178,24 +178,23 @@ QDomElement SelectionEffect::getDomElement(QDomDocument doc)
 
 void SelectionEffect::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 59: {
-            const ZQColor color(v);
-            setFgColor(color.isValid() ? color : ZQColor(Qt::red));
-            break;
-        }
-        case 60: {
-            const ZQColor color(v);
-            setBgColor(color.isValid() ? color : ZQColor(Qt::black));
-            break;
-        }
-        default:
-            break;
-        }
+    loadKeys(element);
+}
+
+void SelectionEffect::readKey(int key, const QString &value)
+{
+    switch (key) {
+    case 59: {
+        const ZQColor color(value);
+        setFgColor(color.isValid() ? color : ZQColor(Qt::red));
+        break;
+    }
+    case 60: {
+        const ZQColor color(value);
+        setBgColor(color.isValid() ? color : ZQColor(Qt::black));
+        break;
+    }
+    default:
+        break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectKind.h"
 
 #include <QHash>
 #include <QPointer>
@@ -24,7 +25,7 @@ public:
     SelectionEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 17; }
+    int getTypeId() override { return typeId(EffectKind::Selection); }
     quint32 getCycleTimeMS() const override { return 1000; }
     bool init() override;
     void internalUpdateLights() override;
@@ -55,6 +56,9 @@ public slots:
 
 signals:
     void lightSelectionChanged(quint64 uid, bool selected);
+
+protected:
+    void readKey(int key, const QString &value) override;
 
 private:
     ZQColor m_fgColor;

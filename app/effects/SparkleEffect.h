@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectKind.h"
 #include "SparklingEffect.h"
 #include "EffectLightList.h"
 
@@ -20,7 +21,7 @@ class SparkleEffect : public SparklingEffect
 public:
     SparkleEffect(MapModel *model, quint64 gid, QDomElement *element);
 
-    int getTypeId() override { return 9; }
+    int getTypeId() override { return typeId(EffectKind::Sparkle); }
     bool init() override;
     void internalUpdateLights() override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectKind.h"
 #include "SparklingEffect.h"
 
 #include <QColor>
@@ -21,7 +22,7 @@ class SparkleGroupEffect : public SparklingEffect
 public:
     SparkleGroupEffect(MapModel *model, quint64 gid, QDomElement *element);
 
-    int getTypeId() override { return 10; }
+    int getTypeId() override { return typeId(EffectKind::SparkleGroup); }
     bool init() override;
     void internalUpdateLights() override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectKind.h"
 #include "NodeChaseEffect.h"
 
 // Moves a streak of foreground colour along the group's nodes over a
@@ -23,7 +24,7 @@ public:
     StreakEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 11; }
+    int getTypeId() override { return typeId(EffectKind::Streak); }
     void internalUpdateLights() override;
 
     void setWidth(unsigned w) { m_width = w; }

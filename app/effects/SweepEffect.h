@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectKind.h"
 #include "NodeChaseEffect.h"
 
 // Fills the group's nodes one after the other with a foreground colour over
@@ -18,6 +19,6 @@ public:
     SweepEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 12; }
+    int getTypeId() override { return typeId(EffectKind::Sweep); }
     void internalUpdateLights() override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectKind.h"
 #include "TimedFadeEffect.h"
 #include "WhiteKeys.h"
 
@@ -26,7 +27,7 @@ public:
     WhiteCrossFadeEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 13; }
+    int getTypeId() override { return typeId(EffectKind::WhiteCrossFade); }
     void internalUpdateLights() override;
 
     unsigned getTemperatureStart() const { return m_temperatureStart; }

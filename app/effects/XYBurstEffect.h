@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectKind.h"
 #include "XYCentredEffect.h"
 
 #include <vector>
@@ -21,7 +22,7 @@ public:
     XYBurstEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 14; }
+    int getTypeId() override { return typeId(EffectKind::XYBurst); }
     bool init() override;
     void internalUpdateLights() override;
 

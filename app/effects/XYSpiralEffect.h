@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectKind.h"
 #include "XYCentredEffect.h"
 
 #include <vector>
@@ -22,7 +23,7 @@ public:
     XYSpiralEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 15; }
+    int getTypeId() override { return typeId(EffectKind::XYSpiral); }
     bool init() override;
     void internalUpdateLights() override;
 

@@ -285,52 +285,51 @@ QDomElement XYTextEffect::getDomElement(QDomDocument doc)
 
 void XYTextEffect::load(QDomElement *element)
 {
-    if (!element || element->isNull())
-        return;
-    baseClassLoad(element);
-    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString v = node.firstChild().nodeValue();
-        switch (s_parseMap.value(node.nodeName())) {
-        case 89:
-            setText(v);
-            break;
-        case 90:
-            setFontName(v);
-            break;
-        case 91:
-            // Negative and huge sizes are held to the largest size.
-            setFontSize(readSignedBits(v, 100));
-            break;
-        case 92:
-            setFontBold(readFlag(v));
-            break;
-        case 93:
-            setFontItalic(readFlag(v));
-            break;
-        case 47:
-            m_smooth = readFlag(v);
-            break;
-        case 59: {
-            const QColor color = readQColor(v);
-            setFgColor(color.isValid() ? color : QColor(Qt::red));
-            break;
-        }
-        case 65:
-            setFgTransparency(readFlag(v));
-            break;
-        case 60: {
-            const QColor color = readQColor(v);
-            setBgColor(color.isValid() ? color : QColor(Qt::black));
-            break;
-        }
-        case 66:
-            setBgTransparency(readFlag(v));
-            break;
-        case 49:
-            setCycleTime(readDouble(v, 5.0));
-            break;
-        default:
-            break;
-        }
+    loadKeys(element);
+}
+
+void XYTextEffect::readKey(int key, const QString &value)
+{
+    switch (key) {
+    case 89:
+        setText(value);
+        break;
+    case 90:
+        setFontName(value);
+        break;
+    case 91:
+        // Negative and huge sizes are held to the largest size.
+        setFontSize(readSignedBits(value, 100));
+        break;
+    case 92:
+        setFontBold(readFlag(value));
+        break;
+    case 93:
+        setFontItalic(readFlag(value));
+        break;
+    case 47:
+        m_smooth = readFlag(value);
+        break;
+    case 59: {
+        const QColor color = readQColor(value);
+        setFgColor(color.isValid() ? color : QColor(Qt::red));
+        break;
+    }
+    case 65:
+        setFgTransparency(readFlag(value));
+        break;
+    case 60: {
+        const QColor color = readQColor(value);
+        setBgColor(color.isValid() ? color : QColor(Qt::black));
+        break;
+    }
+    case 66:
+        setBgTransparency(readFlag(value));
+        break;
+    case 49:
+        setCycleTime(readDouble(value, 5.0));
+        break;
+    default:
+        break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effect.h"
+#include "EffectKind.h"
 #include "EffectLightList.h"
 
 #include <QColor>
@@ -25,7 +26,7 @@ public:
     XYTextEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return 16; }
+    int getTypeId() override { return typeId(EffectKind::Text); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;
@@ -55,6 +56,9 @@ public:
     double getCycleTime() const { return m_cycleTime; }
     QImage textImage() const { return m_textImage; }
     QFont font() const { return m_font; }
+
+protected:
+    void readKey(int key, const QString &value) override;
 
 private:
     void refreshLights() override;

@@ -2,6 +2,7 @@
 
 #include "CustomRainbowEffect.h"
 #include "DataSupply.h"
+#include "EffectKind.h"
 #include "dictionary/DeviceDictionary.h"
 #include "EffectEngine.h"
 #include "EffectsPageKeypad.h"
@@ -40,11 +41,6 @@ constexpr int FixedColorIndex = 0;
 constexpr int CustomRainbowIndex = 1;
 constexpr int SweepIndex = 2;
 constexpr int StreakIndex = 3;
-
-constexpr int FixedColorType = 0;
-constexpr int CustomRainbowType = 3;
-constexpr int StreakType = 11;
-constexpr int SweepType = 12;
 
 const char *const InitialFixedColor = "#ff0000";
 } // namespace
@@ -349,14 +345,14 @@ void EffectsPage::handleStandardEffectIndexChanged(int index)
 
 void EffectsPage::handleFixedColorChanged(ZQColor color)
 {
-    if (m_fixedColorEffect && m_fixedColorEffect->getTypeId() == FixedColorType)
+    if (m_fixedColorEffect && m_fixedColorEffect->getTypeId() == typeId(EffectKind::FixedColor))
         m_fixedColorEffect->setColor(color);
 }
 
 void EffectsPage::handleCustomRainbowChanged(QString palette, int speed, int width)
 {
     if (!m_currentEffect || m_currentEffect != m_customRainbowEffect
-        || m_currentEffect->getTypeId() != CustomRainbowType)
+        || m_currentEffect->getTypeId() != typeId(EffectKind::CustomRainbow))
         return;
     CustomRainbowEffect *rainbow = m_customRainbowEffect;
     const QStringList parts = palette.split(QLatin1Char('|'), Qt::KeepEmptyParts, Qt::CaseSensitive);
@@ -389,7 +385,7 @@ void EffectsPage::handleCustomRainbowChanged(QString palette, int speed, int wid
 
 void EffectsPage::handleSweepChanged(ZQColor foreground, ZQColor background, int duration, bool reverse)
 {
-    if (!m_sweepEffect || m_sweepEffect->getTypeId() != SweepType)
+    if (!m_sweepEffect || m_sweepEffect->getTypeId() != typeId(EffectKind::Sweep))
         return;
     m_sweepEffect->setFgColor(foreground);
     m_sweepEffect->setBgColor(background);
@@ -400,7 +396,7 @@ void EffectsPage::handleSweepChanged(ZQColor foreground, ZQColor background, int
 void EffectsPage::handleStreakChanged(ZQColor background, ZQColor pulse, int duration, int pulseWidth,
                                       int forwardTailWidth, int reverseTailWidth, bool reverse, bool wrap)
 {
-    if (!m_streakEffect || m_streakEffect->getTypeId() != StreakType)
+    if (!m_streakEffect || m_streakEffect->getTypeId() != typeId(EffectKind::Streak))
         return;
     m_streakEffect->setFgColor(pulse);
     m_streakEffect->setBgColor(background);

@@ -660,6 +660,25 @@ Keys keysOf(const QJsonObject &effect)
     return keys;
 }
 
+// The keys an effect writes after the common ones, as "key=text"; a nested
+// effect as "effect=" and its type.
+QStringList ownTexts(Effect *effect)
+{
+    QDomDocument doc;
+    const QDomElement element = effect->getDomElement(doc);
+    QStringList texts;
+    int n = 0;
+    for (QDomElement key = element.firstChildElement(); !key.isNull(); key = key.nextSiblingElement(), ++n) {
+        if (n < 21)
+            continue;
+        if (key.tagName() == QLatin1String("effect"))
+            texts << "effect=" + key.firstChildElement("type").text();
+        else
+            texts << key.tagName() + "=" + key.text();
+    }
+    return texts;
+}
+
 } // namespace
 
 namespace QTest {
@@ -751,6 +770,99 @@ private slots:
             nested->deleteAllChildren();
         }
         read->deleteAllChildren();
+    }
+
+    // Texts read by each kind's own reader: fallbacks, repeated keys (the
+    // later wins), unknown keys, non-element nodes, the rainbow's numbered
+    // palette keys and a container's nested effects.
+    void ownKeysFromText_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("texts");
+        const QString green = rgb(0, 255, 0).aName();
+        const QString red = rgb(255, 0, 0).aName();
+        const QString black = rgb(0, 0, 0).aName();
+        QTest::newRow("chasing rainbow")
+            << "Chasing Rainbow"
+            << "<groupoffset>wide</groupoffset><reversedir>2</reversedir><reversecolor>0</reversecolor>"
+               "<startcolor>nope</startcolor><cycletime>3</cycletime><cycletime>x</cycletime><bogus>1</bogus>"
+            << QStringList{"startcolor=" + green, "reversecolor=0", "reversedir=1", "groupoffset=0.5",
+                           "cycletime=5"};
+        QTest::newRow("chasing rainbow start colour")
+            << "Chasing Rainbow" << "<startcolor>#ff0000ff</startcolor><startcolor>junk</startcolor>"
+            << QStringList{"startcolor=" + rgb(0, 0, 255).aName(), "reversecolor=0", "reversedir=0", "groupoffset=0.5",
+                           "cycletime=5"};
+        QTest::newRow("custom rainbow palette")
+            << "Custom Rainbow"
+            << "<color_0>#ff00ff00</color_0><duration_1>2</duration_1><color_1>bad</color_1>"
+               "<white_0>300</white_0><white_1>7</white_1><fade_x>0.25</fade_x><trans_3>0.5</trans_3>"
+               "<trans_a_1>0.75</trans_a_1><groupoffset>z</groupoffset><color>#ff0000ff</color>"
+            << QStringList{"groupoffset=1",  "color_0=" + green, "duration_0=1", "fade_0=0.25",
+                           "white_0=0",      "trans_0=0",         "color_1=" + red, "duration_1=2",
+                           "fade_1=0.5",     "white_1=7",         "trans_1=0.75"};
+        QTest::newRow("custom rainbow gap")
+            << "Custom Rainbow" << "<color_1>#ff00ff00</color_1><groupoffset>2.5</groupoffset>"
+            << QStringList{"groupoffset=2.5"};
+        QTest::newRow("fixed colour")
+            << "Fixed Color" << "<color>#ff112233</color><color>junk</color><?color #ff445566?>"
+            << QStringList{"color=" + rgb(0x11, 0x22, 0x33).aName()};
+        QTest::newRow("animation")
+            << "Animation"
+            << "<fps>fast</fps><smooth>maybe</smooth><transcolor>#ff010203</transcolor>"
+               "<transcolor>junk</transcolor><transenabled>3</transenabled><scale>big</scale>"
+               "<xoffset>1.5</xoffset><preload>0</preload>"
+            << QStringList{"animationdir=",      "preload=0",      "fps=40",   "xoffset=1.5", "yoffset=0",
+                           "scale=1", "transcolor=" + rgb(1, 2, 3).aName(), "transenabled=1", "smooth=1"};
+        QTest::newRow("image scroll")
+            << "Image Scroll"
+            << "<transcolor>junk</transcolor><bgcolor>#ff010203</bgcolor><bgcolor>junk</bgcolor>"
+               "<smooth>no</smooth><cycletime>x</cycletime><startscale>q</startscale><endx>4</endx>"
+            << QStringList{"imagefile=",       "cycletime=5",         "startx=0",       "starty=0",
+                           "endx=4",           "endy=0",              "startscale=1",   "endscale=1",
+                           "smooth=1",         "transcolor=" + black, "transenabled=0", "bgcolor=" + black};
+        QTest::newRow("container")
+            << "Meta Effect"
+            << "<brightness>0.25</brightness><?brightness 0.5?><loop>0</loop><?loop 0?><loop>x</loop>"
+               "<effect><type>Fixed Color</type></effect><!--effect--><effect><type>Laser</type></effect>"
+               "<effect><name>no type</name></effect>"
+               "<effect><type>Meta Effect</type><effect><type>Sweep</type></effect></effect>"
+            << QStringList{"brightness=0.25", "loop=1", "version=2.3.1", "effect=Fixed Color",
+                           "effect=Meta Effect"};
+        QTest::newRow("random colour")
+            << "Random Color"
+            << "<startcolor>junk</startcolor><cyclecount>-4</cyclecount><time>t</time><fadetime>f</fadetime>"
+               "<offset>o</offset><cyclecount>3</cyclecount><time>2</time>"
+            << QStringList{"startcolor=" + green, "time=2", "fadetime=0.5", "cyclecount=3", "offset=0"};
+        QTest::newRow("selection")
+            << "Selection" << "<fgcolor>#ff0000ff</fgcolor><fgcolor>junk</fgcolor><bgcolor>junk</bgcolor>"
+            << QStringList{"fgcolor=" + red, "bgcolor=" + black};
+        QTest::newRow("text")
+            << "Text"
+            << "<text>Hi</text><text>Ho</text><font>Sans</font><fontsize>12</fontsize><smooth>maybe</smooth>"
+               "<fgcolor>blue</fgcolor><bgcolor>junk</bgcolor><bold>2</bold><italic>x</italic>"
+               "<fgtrans>1</fgtrans><cycletime>c</cycletime>"
+            << QStringList{"text=Ho",         "font=Sans", "fontsize=12", "bold=1",
+                           "italic=0",        "smooth=0",             "fgcolor=#0000ff", "fgtrans=1",
+                           "bgcolor=#000000", "bgtrans=0",            "cycletime=5"};
+    }
+    void ownKeysFromText()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, body);
+        QFETCH(QStringList, texts);
+        MapModel model;
+        QScopedPointer<MetaEffect> root(EffectFactory::loadShowString(
+            "<effect><type>Meta Effect</type><effect><type>" + type + "</type>" + body + "</effect></effect>",
+            &model));
+        QVERIFY(root);
+        QCOMPARE(root->getEffects().size(), 1);
+        Effect *read = root->getEffects().first();
+        QCOMPARE(read->getType(), type);
+        QCOMPARE(ownTexts(read), texts);
+        if (auto *nested = qobject_cast<MetaEffect *>(read))
+            nested->deleteAllChildren();
+        root->deleteAllChildren();
     }
 };
 
