@@ -14,7 +14,7 @@ packages=(
   avahi-daemon avahi-utils
   openssl
   python3-pil python3-numpy pngcheck xvfb xauth
-  fonts-liberation fonts-open-sans
+  fonts-liberation fonts-open-sans fonts-dejavu-core
 )
 # USB layer: libftdi1 for real widgets, socat pty pairs for the device doubles,
 # ola and libola-dev as independent checks, scapy for packet checksums.

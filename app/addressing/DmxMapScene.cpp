@@ -4,6 +4,7 @@
 #include "DmxMapFixture.h"
 
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -374,6 +375,13 @@ bool DmxMapScene::step(int step, bool wraps, bool shift)
 
 void DmxMapScene::keyPressEvent(QKeyEvent *event)
 {
+    // A value being typed takes every key: Control+A then selects its text,
+    // not the map's cells.
+    const auto *editor = dynamic_cast<const QGraphicsTextItem *>(focusItem());
+    if (editor && (editor->textInteractionFlags() & Qt::TextEditable)) {
+        QGraphicsScene::keyPressEvent(event);
+        return;
+    }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
     case Qt::Key_Escape:

@@ -15,7 +15,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QSet>
+#include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 const QString JSONHandler::IfconfigPath = QStringLiteral("/api/v1/ifconfig.js");
@@ -129,7 +132,9 @@ bool JSONHandler::parseConfig(const QJsonObject &o)
 {
     SystemConfiguration *c = SystemConfiguration::Instance();
     bool found = false;
-    bool taken = false;
+    // Keys the configuration file saves whose value was of the right type
+    // and kept by its setter: only a reply that gives all of them is a read.
+    QSet<QString> taken;
     auto has = [&](const char *key) {
         const bool present = o.contains(QLatin1String(key));
         found = found || present;
@@ -139,52 +144,57 @@ bool JSONHandler::parseConfig(const QJsonObject &o)
         const QJsonValue value = o.value(QLatin1String(key));
         return value.isDouble() && double(KeypadJson::toInt(value)) == value.toDouble();
     };
+    // A value of the wrong type is skipped, never applied as 0 or false.
+    auto wrongType = [&](const char *key, bool rightType) {
+        if (!rightType)
+            qWarning() << "Keypad reply: ignored" << key << "of the wrong type:" << o.value(QLatin1String(key));
+        return !rightType;
+    };
     auto number = [&](const char *key, void (SystemConfiguration::*set)(int, bool),
                       int (SystemConfiguration::*get)() const) {
-        if (!has(key))
+        if (!has(key) || wrongType(key, wholeNumber(key)))
             return;
         const int value = KeypadJson::toInt(o.value(QLatin1String(key)));
         (c->*set)(value, true);
-        taken = taken || (wholeNumber(key) && (c->*get)() == value);
+        if ((c->*get)() == value)
+            taken.insert(QLatin1String(key));
     };
     auto flag = [&](const char *key, void (SystemConfiguration::*set)(bool, bool)) {
-        if (!has(key))
+        if (!has(key) || wrongType(key, o.value(QLatin1String(key)).isBool()))
             return;
-        (c->*set)(KeypadJson::toBool(o.value(QLatin1String(key))), true);
-        taken = taken || o.value(QLatin1String(key)).isBool();
+        (c->*set)(o.value(QLatin1String(key)).toBool(), true);
+        taken.insert(QLatin1String(key));
     };
-    if (has("ip")) {
+    if (has("ip") && !wrongType("ip", wholeNumber("ip")))
         c->setIpAddress(SystemConfiguration::unicastAddressFromInt(KeypadJson::toInt(o.value("ip"))), true);
-        taken = taken || wholeNumber("ip");
-    }
     has("gateway");
     has("netmask");
-    if (has("id_string")) {
-        c->setName(KeypadJson::toText(o.value("id_string")), true);
-        taken = taken || o.value("id_string").isString();
+    if (has("id_string") && !wrongType("id_string", o.value("id_string").isString())) {
+        c->setName(o.value("id_string").toString(), true);
+        taken.insert(QStringLiteral("id_string"));
     }
-    if (has("firmware_version")) {
+    if (has("firmware_version") && !wrongType("firmware_version", wholeNumber("firmware_version")))
         c->setVersion(QString::number(KeypadJson::toInt(o.value("firmware_version"))), true);
-        taken = taken || wholeNumber("firmware_version");
-    }
     number("universe", &SystemConfiguration::setUniverse, &SystemConfiguration::universe);
     number("vexa_version", &SystemConfiguration::setVexaMode, &SystemConfiguration::VexaMode);
     number("num_ports", &SystemConfiguration::setNumberOfPorts, &SystemConfiguration::numberOfPorts);
     number("num_lights", &SystemConfiguration::setLightsPerPort, &SystemConfiguration::lightsPerPort);
     number("ui_mode", &SystemConfiguration::setButtonMode, &SystemConfiguration::buttonMode);
     flag("lock_out", &SystemConfiguration::setLockOutCheckBoxState);
-    if (has("tintlock_profile")) {
+    if (has("tintlock_profile") && !wrongType("tintlock_profile", wholeNumber("tintlock_profile"))) {
         const int profile = KeypadJson::toInt(o.value("tintlock_profile"));
         c->setFixtureClass(ColorUtils::TintlockProfileID(profile), true);
-        taken = taken || (wholeNumber("tintlock_profile") && int(c->fixtureClass()) == profile);
+        if (int(c->fixtureClass()) == profile)
+            taken.insert(QStringLiteral("tintlock_profile"));
     }
     flag("dmx_unicast", &SystemConfiguration::setDMXUnicast);
-    if (has("dmx_unicast_ip")) {
+    if (has("dmx_unicast_ip") && !wrongType("dmx_unicast_ip", wholeNumber("dmx_unicast_ip"))) {
         c->setDMXUnicastIpAddress(
             SystemConfiguration::unicastAddressFromInt(KeypadJson::toInt(o.value("dmx_unicast_ip"))), true);
-        taken = taken || wholeNumber("dmx_unicast_ip");
+        taken.insert(QStringLiteral("dmx_unicast_ip"));
     }
-    if (taken)
+    const QStringList saved = c->JsonData(false).keys();
+    if (std::all_of(saved.cbegin(), saved.cend(), [&](const QString &key) { return taken.contains(key); }))
         c->setConfigurationRead();
     return found;
 }

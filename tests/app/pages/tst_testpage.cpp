@@ -59,6 +59,7 @@ private slots:
     void frame();
     void selectAllForwardsOneFrame();
     void typedValueAndReset();
+    void keysGoToTheValueEditor();
     void brightnessControlsFollowEachOther();
     void zoom_data();
     void zoom();
@@ -351,6 +352,33 @@ void tst_TestPage::typedValueAndReset()
     QByteArray selectedOnly(512, '\0');
     selectedOnly[7] = char(255);
     QCOMPARE(m_rec->frames().last(), selectedOnly);
+}
+
+// Typing a value with the map's keys: Control+A selects the editor's text,
+// never every cell, so only the typed channel gives light.
+void tst_TestPage::keysGoToTheValueEditor()
+{
+    selectPorts({{SUPPLY_B, 0}});
+    m_page->show();
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    DmxMapView *view = m_page->mapView();
+    view->setFocus();
+    DmxMapChannelTextItem *item = m_page->scene()->baseChannel(7)->textItem();
+    item->enableUserInput();
+    QCOMPARE(m_page->scene()->focusItem(), item);
+    m_rec->clear();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(m_page->scene()->selectedItems().size() <= 1);
+    QTest::keyClicks(view, QStringLiteral("50"));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(item->toPlainText(), QStringLiteral("50"));
+    QByteArray expected(512, '\0');
+    expected[7] = char(50);
+    QVERIFY(!m_rec->frames().isEmpty());
+    for (const QByteArray &frame : m_rec->frames())
+        QVERIFY2(frame == expected || frame == QByteArray(512, '\0'), "a frame drove other channels");
+    QCOMPARE(m_rec->frames().last(), expected);
 }
 
 void tst_TestPage::brightnessControlsFollowEachOther()
