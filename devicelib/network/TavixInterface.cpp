@@ -20,7 +20,6 @@
 
 namespace {
 constexpr quint16 kAnswerFlags = 0x8400;
-constexpr quint16 kAnswerCount = 4;
 constexpr quint8 kReplyOk = 2;
 constexpr quint8 kChannelsPerRequest = 64;
 constexpr quint8 kLastFullRangeStart = 134;
@@ -200,9 +199,9 @@ void TavixInterface::handleDNSMessageReceived(QByteArray datagram, QString retur
     QDataStream stream(datagram);
     stream.setByteOrder(QDataStream::BigEndian);
     const DNSHeader header(stream);
-    if (header.flags() != kAnswerFlags || header.questions() != 0 || header.answerRR() != kAnswerCount)
+    if (header.flags() != kAnswerFlags || header.questions() != 0)
         return;
-    const DNSPayload payload(stream);
+    const DNSPayload payload(datagram);
     const QMap<QString, QString> &properties = payload.properties();
 
     TavixGatewayRecord gateway;

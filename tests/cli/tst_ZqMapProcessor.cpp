@@ -235,6 +235,9 @@ void tst_ZqMapProcessor::refusedFiles_data()
         QTest::addRow("too deep after a doctype, %s", doctype.first.constData())
             << doctype.second + "<map>" + nested(1000) + "</map>" << tooDeep;
     }
+    // The parser decodes these as declared, so the depth is measured as it reads them.
+    for (const auto &form : xmlDeclaredEncodingForms("map", ZqMapProcessor::MAX_NESTING_DEPTH + 1))
+        QTest::addRow("one level too deep, %s", form.first.constData()) << form.second << tooDeep;
 }
 
 // Nothing is published, and the reason is one the command can print.
@@ -297,6 +300,13 @@ void tst_ZqMapProcessor::nestingDepth_data()
         QTest::addRow("doctype, %s", doctype.first.constData()) << doctype.second + "<map>" + nested(2) + "</map>" << 3;
         QTest::addRow("doctype, %s, past the limit", doctype.first.constData()) << doctype.second + nested(1000) << 11;
     }
+    for (const auto &form : xmlDeclaredEncodingForms("x", 3))
+        QTest::addRow("%s", form.first.constData()) << form.second << 3;
+    for (const auto &form : xmlDeclaredEncodingForms("x", 1000))
+        QTest::addRow("%s, past the limit", form.first.constData()) << form.second << 11;
+    QTest::newRow("declared UTF-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + nested(3) << 3;
+    QTest::newRow("declared ISO-8859-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a n=\"\xe9\">")
+            + nested(3) + "</a>" << 4;
 }
 
 void tst_ZqMapProcessor::nestingDepth()

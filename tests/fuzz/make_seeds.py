@@ -16,11 +16,13 @@ import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "vexasim"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "controllerpeers"))
 
 import simcore  # noqa: E402
 import handlers_discovery  # noqa: E402
 import devices_supply  # noqa: E402
 import devices_rdm  # noqa: E402
+import tavix_peer  # noqa: E402
 
 
 def write(folder, name, data):
@@ -211,6 +213,33 @@ def fixtureprofiles_seeds():
           '</Profile></Profiles>')
 
 
+# avahi-daemon's reply for GXRN-60 _tavix._tcp 5000 SN=6000 DC=100 BN=5 on host
+# vexa-gw: PTR, TXT, SRV, AAAA, A, A, names compressed.
+AVAHI_REPLY = bytes.fromhex(
+    "000084000000000600000000065f7461766978045f746370056c6f63616c00000c000100001194000a"
+    "074758524e2d3630c00cc0290010800100001194001407534e3d363030300644433d31303004424e3d35"
+    "c0290021800100000078001000000000138807766578612d6777c018c065001c8001000000780010fe80"
+    "0000000000007cb56dfffecf2aafc06500018001000000780004c63364fec06500018001000000780004c6336402")
+
+
+def mdns_seeds():
+    """fuzz_mdns_reply: the gateway peer's answers and avahi's."""
+    folder = "mdns-seeds"
+    clear(folder)
+    gateway = {"ip": "198.51.100.40", "port": 5000, "name": "GXRN-40", "txt": ["SN=123456", "DC=100", "BN=7"]}
+    write(folder, "gateway", tavix_peer.mdns_answer(gateway))
+    write(folder, "gateway-three-answers", tavix_peer.mdns_answer(dict(gateway, ancount=3)))
+    write(folder, "avahi", AVAHI_REPLY)
+    # The same records, the addresses moved to the additional section.
+    write(folder, "avahi-additional", AVAHI_REPLY[:6] + b"\x00\x03\x00\x00\x00\x03" + AVAHI_REPLY[12:])
+    # A target name pointing at itself, and one cut off.
+    loop = bytearray(AVAHI_REPLY)
+    at = AVAHI_REPLY.index(b"\x07vexa-gw") + 8
+    loop[at:at + 2] = struct.pack(">H", 0xC000 | at)
+    write(folder, "avahi-pointer-loop", bytes(loop))
+    write(folder, "avahi-cut", AVAHI_REPLY[:at])
+
+
 if __name__ == "__main__":
     vexa_seeds()
     rdm_seeds()
@@ -219,3 +248,4 @@ if __name__ == "__main__":
     payload_seeds()
     mapbuilder_seeds()
     fixtureprofiles_seeds()
+    mdns_seeds()

@@ -173,37 +173,51 @@ void tst_mDNSAvahi::answerToTheQuestion()
     m_avahiOutput += m_avahi.readAll();
     QVERIFY2(!answers.isEmpty(), m_avahiOutput.constData());
 
+    // avahi answers in its own order (PTR, TXT, SRV, then the host's
+    // addresses), with compressed names: its answer reads as the service that
+    // was published. Anything else it multicasts meanwhile (its service-type
+    // list, say) carries no serial number, so the lookup drops it.
+    const QMap<QString, QString> published{{"Port", "5000"},
+                                           {"name", "vexa-gw"},
+                                           {"Serial number", "6000"},
+                                           {"Device code", DNSPayload::deviceCodeName(100)},
+                                           {"Box Number", "5"}};
+    int gatewayAnswers = 0;
     for (const Answer &answer : std::as_const(answers)) {
         QDataStream stream(answer.datagram);
         stream.setByteOrder(QDataStream::BigEndian);
         const DNSHeader header(stream);
-        const DNSPayload payload(stream);
+        const DNSPayload payload(answer.datagram);
         qInfo().noquote() << "avahi answer from" << answer.sender << "flags" << Qt::hex << header.flags() << Qt::dec
                           << "questions" << header.questions() << "answers" << header.answerRR() << "additional"
                           << header.additionalRR() << "bytes" << answer.datagram.toHex();
-        qInfo() << "read as a gateway answer:" << payload.properties();
-
-        // A real responder answers with flags 0x8400 and no question, as a
-        // gateway does, but puts every record of the service in the answer
-        // section (PTR, TXT, SRV and the host's addresses) instead of the
-        // gateway's four: the lookup drops it on the count alone. (What the
-        // fixed-order reader makes of it depends on the responder's record
-        // order, so it is only logged.)
         QCOMPARE(header.flags(), quint16(0x8400));
         QCOMPARE(header.questions(), quint16(0));
-        QVERIFY(header.answerRR() != 4);
+        if (payload.properties().contains(QStringLiteral("Serial number"))) {
+            QCOMPARE(payload.properties(), published);
+            ++gatewayAnswers;
+        }
     }
+    QVERIFY(gatewayAnswers > 0);
 }
 
 void tst_mDNSAvahi::lookupAgainstAvahi()
 {
+    // The lookup asks once: let the second in which avahi holds back what it
+    // just multicast (the answers above) pass first.
+    QTest::qWait(1500);
     TimeScale::setFactor(0.5);
     TavixInterface lookup;
     QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
     QSignalSpy finished(&lookup, &TavixInterface::finished);
     lookup.startLookup(false);
     QVERIFY(finished.wait(10000));
-    QCOMPARE(gateways.count(), 0);
+    QCOMPARE(gateways.count(), 1);
+    const QList<QVariant> gateway = gateways.first();
+    QVERIFY(gateway.at(0).toString() != testnet::localIp());
+    QCOMPARE(gateway.at(1).toString(), QStringLiteral("5000"));
+    QCOMPARE(gateway.at(2).toString(), QStringLiteral("vexa-gw"));
+    QCOMPARE(gateway.at(3).toString(), QStringLiteral("6000"));
 }
 
 QTEST_GUILESS_MAIN(tst_mDNSAvahi)

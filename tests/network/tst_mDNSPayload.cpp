@@ -1,4 +1,5 @@
-// Reading a gateway's mDNS answer: header and the PTR, SRV, A, TXT records.
+// Reading a gateway's mDNS answer: the header, and the PTR, SRV, TXT records
+// in the gateway's order, a standard responder's order and broken forms.
 
 #include "network/DNSHeader.h"
 #include "network/DNSPayload.h"
@@ -30,11 +31,12 @@ QByteArray record(const QByteArray &owner, quint16 type, const QByteArray &rdata
 }
 
 const QByteArray kService = label("_tavix") + label("_tcp") + label("local") + QByteArray(1, '\0');
-const QByteArray kPointer = QByteArray::fromHex("C028");
+// The instance name in the PTR record's data at offset 41, as a gateway points at it.
+const QByteArray kPointer = QByteArray::fromHex("C029");
 
-QByteArray dnsHeader(quint16 flags = 0x8400, quint16 answers = 4)
+QByteArray dnsHeader(quint16 flags = 0x8400, quint16 answers = 4, quint16 additional = 0, quint16 questions = 0)
 {
-    return be16(0x1234) + be16(flags) + be16(0) + be16(answers) + be16(0) + be16(0);
+    return be16(0x1234) + be16(flags) + be16(questions) + be16(answers) + be16(0) + be16(additional);
 }
 
 QByteArray ptr(const QByteArray &name)
@@ -67,10 +69,42 @@ QByteArray answer(const QList<QByteArray> &strings, quint16 port = 5000, const Q
 
 Properties read(const QByteArray &datagram)
 {
-    QDataStream stream(datagram);
-    stream.setByteOrder(QDataStream::BigEndian);
-    const DNSHeader h(stream);
-    return DNSPayload(stream).properties();
+    return DNSPayload(datagram).properties();
+}
+
+const Properties kAvahiGateway{{"Port", "5000"},
+                               {"name", "vexa-gw"},
+                               {"Serial number", "6000"},
+                               {"Device code", DNSPayload::deviceCodeName(100)},
+                               {"Box Number", "5"}};
+
+// avahi-daemon's reply to the question for a service published as
+// avahi-publish-service -s GXRN-60 _tavix._tcp 5000 SN=6000 DC=100 BN=5 on
+// host vexa-gw: six answers, every name after the first compressed.
+const QByteArray kAvahiReply =
+    QByteArray::fromHex("0000840000000006000000000" // id 0, flags, 0 questions, 6 answers
+                        "65f7461766978045f746370056c6f63616c00000c000100001194000a" // PTR _tavix._tcp.local
+                        "074758524e2d3630c00c" //   GXRN-60 + ptr 12 (offset 41)
+                        "c0290010800100001194001407534e3d363030300644433d31303004424e3d35" // TXT SN=6000 DC=100 BN=5
+                        "c0290021800100000078001000000000138807766578612d6777c018" // SRV 0 0 5000 vexa-gw + ptr 24
+                        "c065001c8001000000780010fe800000000000007cb56dfffecf2aaf" // AAAA vexa-gw.local (offset 101)
+                        "c06500018001000000780004c63364fe" // A 198.51.100.254
+                        "c06500018001000000780004c6336402"); // A 198.51.100.2
+
+// The same records hand-built in avahi's order: PTR, TXT, SRV, A, with the
+// instance at offset 41 and the host name behind the SRV's fixed fields.
+QByteArray avahiOrder(quint16 answers, const QByteArray &before = {}, const QByteArray &after = {})
+{
+    const QByteArray head = dnsHeader(0x8400, answers) + before;
+    const int instanceAt = head.size() + kService.size() + 10;
+    const QByteArray instance = be16(quint16(0xC000 | instanceAt));
+    const QByteArray ptrRecord = record(kService, 12, label("GXRN-60") + be16(0xC000 | quint16(head.size())));
+    const QByteArray txtRecord = record(instance, 16, label("SN=6000") + label("DC=100") + label("BN=5"));
+    const int hostAt = head.size() + ptrRecord.size() + txtRecord.size() + 2 + 10 + 6;
+    const QByteArray srvRecord = record(
+        instance, 33, be16(0) + be16(0) + be16(5000) + label("vexa-gw") + be16(0xC000 | quint16(head.size() + 12)));
+    const QByteArray aRecord = record(be16(quint16(0xC000 | hostAt)), 1, QByteArray::fromHex("C63364FE"));
+    return head + ptrRecord + txtRecord + srvRecord + aRecord + after;
 }
 
 } // namespace
@@ -133,12 +167,77 @@ void tst_mDNSPayload::payload_data()
     QTest::newRow("negative TXT length reads nothing")
         << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=1"}, 0x8000))
         << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
-    QTest::newRow("TXT shorter than declared")
+    QTest::newRow("TXT cut off by the end of the datagram")
         << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=77"}, 40))
-        << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "77"}};
+        << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
     QTest::newRow("UTF-8 name") << answer({}, 1, "Gateway-\xc3\xa9")
                                 << Properties{{"Port", "1"}, {"name", QString::fromUtf8("Gateway-\xc3\xa9")}};
     QTest::newRow("empty datagram") << QByteArray() << Properties{{"Port", "0"}, {"name", ""}};
+
+    // A standard responder: records in its own order and sections, names compressed.
+    QTest::newRow("avahi-daemon's reply") << kAvahiReply << kAvahiGateway;
+    QTest::newRow("avahi order, four answers") << avahiOrder(4) << kAvahiGateway;
+    // A reply that also carries another service's records, answered in the same message.
+    // _ipp._tcp.local at 12, its instance at 39, "local" at 22.
+    const QByteArray printer = label("_ipp") + label("_tcp") + label("local") + QByteArray(1, '\0');
+    const QByteArray other = record(printer, 12, label("printer") + be16(0xC00C))
+        + record(be16(0xC027), 16, label("SN=999"))
+        + record(be16(0xC027), 33, be16(0) + be16(0) + be16(631) + label("prn") + be16(0xC016));
+    const QByteArray addresses =
+        record(be16(0xC00C), 28, QByteArray(16, '\x01')) + record(be16(0xC00C), 1, "\x01\x02\x03\x04");
+    QTest::newRow("nine records, another service's first") << avahiOrder(9, other, addresses) << kAvahiGateway;
+    QByteArray additional = avahiOrder(4);
+    additional.replace(6, 2, be16(1));
+    additional.replace(10, 2, be16(3));
+    QTest::newRow("records in the additional section") << additional << kAvahiGateway;
+    QByteArray question = dnsHeader(0x8400, 4, 0, 1) + kService + be16(12) + be16(1);
+    QTest::newRow("a question is passed over")
+        << (question + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=8"}))
+        << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "8"}};
+    QTest::newRow("records beyond the counts are not read")
+        << (dnsHeader(0x8400, 3) + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=8"}))
+        << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
+
+    // Broken names and records.
+    QByteArray loop = avahiOrder(4);
+    const int target = loop.indexOf(label("vexa-gw"));
+    loop.replace(target + 8, 2, be16(quint16(0xC000 | (target + 8))));
+    QTest::newRow("target name pointing at itself") << loop
+                                                    << Properties{{"Port", "5000"},
+                                                                  {"name", ""},
+                                                                  {"Serial number", "6000"},
+                                                                  {"Device code", DNSPayload::deviceCodeName(100)},
+                                                                  {"Box Number", "5"}};
+    QByteArray forward = avahiOrder(4);
+    forward.replace(target, 2, be16(quint16(0xC000 | (target + 2))));
+    QTest::newRow("target name pointing forward") << forward
+                                                  << Properties{{"Port", "5000"},
+                                                                {"name", ""},
+                                                                {"Serial number", "6000"},
+                                                                {"Device code", DNSPayload::deviceCodeName(100)},
+                                                                {"Box Number", "5"}};
+    QByteArray outside = avahiOrder(4);
+    outside.replace(target, 2, be16(0xFFFF));
+    QTest::newRow("target name pointing outside the datagram")
+        << outside
+        << Properties{{"Port", "5000"},
+                      {"name", ""},
+                      {"Serial number", "6000"},
+                      {"Device code", DNSPayload::deviceCodeName(100)},
+                      {"Box Number", "5"}};
+    QByteArray instanceLoop = avahiOrder(4);
+    instanceLoop.replace(49, 2, be16(0xC000 | 49)); // the PTR's pointer behind GXRN-60
+    QTest::newRow("instance name in a loop: first SRV and TXT") << instanceLoop << kAvahiGateway;
+    QTest::newRow("SRV cut off inside its data") << avahiOrder(4).left(avahiOrder(4).indexOf(label("vexa-gw")) + 3)
+                                                 << Properties{{"Port", "0"},
+                                                               {"name", ""},
+                                                               {"Serial number", "6000"},
+                                                               {"Device code", DNSPayload::deviceCodeName(100)},
+                                                               {"Box Number", "5"}};
+    QTest::newRow("TXT string running past its record")
+        << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=1"}, 4) + QByteArray("1xyz"))
+        << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
+    QTest::newRow("header only") << dnsHeader(0x8400, 4, 4, 4) << Properties{{"Port", "0"}, {"name", ""}};
 }
 
 void tst_mDNSPayload::payload()

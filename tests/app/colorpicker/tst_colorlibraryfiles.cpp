@@ -532,6 +532,9 @@ void TestColorLibraryFiles::importRefusalsSaid_data()
         QTest::addRow("too deep after a doctype, %s", doctype.first.constData())
             << "file" << doctype.second + deep << "nested deeper than 256 levels";
     }
+    for (const auto &form : xmlDeclaredEncodingForms("ColorLibrary", 257))
+        QTest::addRow("one level too deep, %s", form.first.constData())
+            << "file" << form.second << "nested deeper than 256 levels";
     QTest::newRow("folder") << "folder" << QByteArray() << "it is a folder";
     QTest::newRow("missing") << "missing" << QByteArray() << "it does not exist";
     QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << "it is not a regular file";

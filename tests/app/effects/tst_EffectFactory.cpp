@@ -255,6 +255,9 @@ private slots:
         QTest::newRow("100 000 nested elements") << "deep" << QByteArray() << tooDeep;
         for (const auto &doctype : xmlDoctypeForms("effect"))
             QTest::addRow("deep after a doctype, %s", doctype.first.constData()) << "deep" << doctype.second << tooDeep;
+        // Decoded as declared by the parser, measured as it reads them.
+        for (const auto &form : xmlDeclaredEncodingForms("effect", 257))
+            QTest::addRow("one level too deep, %s", form.first.constData()) << "encoded" << form.second << tooDeep;
         QTest::newRow("empty") << "empty" << QByteArray() << "it is empty";
     }
     // A deep document is refused as a text too.
@@ -281,6 +284,8 @@ private slots:
                 QVERIFY(file.resize(17 * 1024 * 1024));
             } else if (kind == QLatin1String("deep")) {
                 QCOMPARE(file.write(deep), deep.size());
+            } else if (kind == QLatin1String("encoded")) {
+                QCOMPARE(file.write(prolog), prolog.size());
             }
         }
         QString why;
