@@ -150,6 +150,7 @@ void TFTPFirmwareUpdateInterface::startInputSanitization()
         ++m_targetCount;
         // Every device starts with the full retry budget.
         m_retryCount = 0;
+        m_roundTripMs = -1;
         emit signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, {m_currentDevice.serialNumber});
         reportStatus(QStringLiteral("Start"), QStringLiteral("Input sanitization"),
                      QStringLiteral("Starting input sanitization for IP:%1 Serial:%2")
@@ -245,6 +246,7 @@ void TFTPFirmwareUpdateInterface::startWriteReqState()
                      .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
     m_transferPort = TFTP_PORT;
     m_stateTimer.start(STATE_TIMEOUT_MS);
+    timeSend(0);
     TFTPWriteRequest request;
     if (!sendToDevice(request.serialize(), TFTP_PORT)) {
         // Not a failure by itself: the time-out repeats the request.
@@ -279,6 +281,7 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
             return;
         m_stateTimer.stop();
         m_retryCount = 0;
+        measureRoundTrip(0);
         // RFC 1350: the rest of the transfer goes to the port the answer came from.
         m_transferPort = senderPort;
         emit signalStartSendDataState();
@@ -286,27 +289,69 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
     }
 
     if (m_sendDataState->active()) {
-        m_stateTimer.stop();
-        if (header.getOpCode() == TFTPHeader::OPCODE_ACK && datagram.size() >= 4) {
-            const quint16 block =
-                static_cast<quint16>((static_cast<quint8>(datagram.at(2)) << 8) | static_cast<quint8>(datagram.at(3)));
-            // Block numbers are 16 bits wide and wrap after 65535.
-            const qsizetype ahead = static_cast<quint16>(block - static_cast<quint16>(m_ackedPackets + 1));
-            const qsizetype step = m_ackedPackets + ahead;
-            // The socket answered this block's first acknowledgement and kept
-            // it back: this is a repeat, so the block after it was lost. The
-            // first one counts, and the retry below sends that block again.
-            const bool repeat = m_answers && m_answers->keptBack(step);
-            catchUpWithAnswers(repeat ? step + 1 : step);
-            if (block == static_cast<quint16>(m_ackedPackets + 1)) {
-                m_retryCount = 0;
-                ++m_ackedPackets;
-                sendFirmwareFileChunk(true);
-                return;
-            }
+        if (senderPort != m_transferPort) {
+            answerUnknownTransferId(datagram, senderPort);
+            return;
         }
-        retrySendFileChunk();
+        quint16 block = 0;
+        // Anything else from the transfer port is stray and changes nothing.
+        if (TFTPHeader::ackBlock(datagram, &block))
+            handleDataAck(block);
     }
+}
+
+void TFTPFirmwareUpdateInterface::handleDataAck(quint16 block)
+{
+    // The socket's chain may have answered later acknowledgements already.
+    const bool caughtUp = catchUpWithAnswers(m_packetCount);
+    // Block numbers are 16 bits wide and wrap after 65535.
+    if (m_ackedPackets < m_packetCount && block == static_cast<quint16>(m_ackedPackets + 1)) {
+        m_stateTimer.stop();
+        m_retryCount = 0;
+        measureRoundTrip(block);
+        ++m_ackedPackets;
+        sendFirmwareFileChunk(true);
+        return;
+    }
+    // A repeated or older acknowledgement: never a resend (RFC 1123 4.2.3.1).
+    if (caughtUp)
+        m_stateTimer.start(retransmitIntervalMs());
+}
+
+void TFTPFirmwareUpdateInterface::answerUnknownTransferId(const QByteArray &datagram, quint16 senderPort)
+{
+    // An error is never answered, so two peers cannot keep each other busy.
+    if (TFTPHeader(datagram).getOpCode() == TFTPHeader::OPCODE_ERROR)
+        return;
+    sendToDevice(TFTPHeader::errorDatagram(TFTPHeader::ERROR_UNKNOWN_TID, QByteArrayLiteral("Unknown transfer ID")),
+                 senderPort);
+}
+
+int TFTPFirmwareUpdateInterface::retransmitIntervalMs() const
+{
+    if (m_roundTripMs < 0)
+        return RETRANSMIT_MAX_MS;
+    const qint64 wait = RETRANSMIT_ROUND_TRIPS * m_roundTripMs;
+    return static_cast<int>(qBound(qint64(RETRANSMIT_MIN_MS), wait, qint64(RETRANSMIT_MAX_MS)));
+}
+
+void TFTPFirmwareUpdateInterface::timeSend(qint32 block)
+{
+    if (m_retryCount != 0) {
+        m_timedBlock = -1;
+        return;
+    }
+    m_timedBlock = block;
+    m_sendClock.start();
+}
+
+void TFTPFirmwareUpdateInterface::measureRoundTrip(quint16 block)
+{
+    if (m_timedBlock < 0 || static_cast<quint16>(m_timedBlock) != block)
+        return;
+    m_timedBlock = -1;
+    const qint64 sample = m_sendClock.elapsed();
+    m_roundTripMs = m_roundTripMs < 0 ? sample : (7 * m_roundTripMs + sample) / 8;
 }
 
 // --- Send data -------------------------------------------------------------
@@ -388,7 +433,8 @@ void TFTPFirmwareUpdateInterface::startSendDataState()
 
 void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
 {
-    m_stateTimer.start(STATE_TIMEOUT_MS);
+    // A block's first wait follows the round trip; a block sent again waits the full time.
+    m_stateTimer.start(m_retryCount == 0 ? retransmitIntervalMs() : STATE_TIMEOUT_MS);
     const qint32 i = m_ackedPackets;
     if (i < m_packetCount) {
         const QByteArray &packet = m_dataPackets.at(i);
@@ -405,8 +451,10 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
             sent = true;
         else if (afterAck && m_answers && m_answers->failed(i - 1))
             sent = false;
-        else
+        else {
+            timeSend(i + 1);
             sent = sendToDevice(packet, m_transferPort, i == 0 && !afterAck ? m_answers : nullptr);
+        }
         if (sent) {
             reportPacketSent(i);
         } else {
@@ -479,7 +527,7 @@ void TFTPFirmwareUpdateInterface::handleStateTimeout()
     if (m_sendDataState->active()) {
         // Acknowledgements the socket answered and kept count as received.
         if (catchUpWithAnswers(m_packetCount)) {
-            m_stateTimer.start(STATE_TIMEOUT_MS);
+            m_stateTimer.start(retransmitIntervalMs());
             return;
         }
         retrySendFileChunk();

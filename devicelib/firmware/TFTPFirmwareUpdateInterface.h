@@ -5,6 +5,7 @@
 #include "network/AnswerChain.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -30,6 +31,13 @@ class TFTPFirmwareUpdateInterface : public VexaFirmwareUpdateInterface
 public:
     static constexpr int STATE_TIMEOUT_MS = 2000;
     static constexpr int MAX_RETRIES = 4; // a packet goes out at most 6 times
+    // The first wait for a data block's acknowledgement adapts to the round
+    // trip (RFC 1123 4.2.3.2): this many round trips, within the bounds, and
+    // the upper bound while no round trip was measured. Later waits for the
+    // same block are STATE_TIMEOUT_MS.
+    static constexpr int RETRANSMIT_ROUND_TRIPS = 4;
+    static constexpr int RETRANSMIT_MIN_MS = 300;
+    static constexpr int RETRANSMIT_MAX_MS = 1000;
     static constexpr int REBOOT_WAIT_MS = 10000; // scaled by TimeScale
     static constexpr int BLOCK_SIZE = 512;
     static constexpr quint16 TFTP_PORT = 69;
@@ -84,6 +92,17 @@ private:
     // true when any was counted.
     bool catchUpWithAnswers(qsizetype acked);
     void retrySendFileChunk();
+    // An acknowledgement from the device's transfer port in the send-data state.
+    void handleDataAck(quint16 block);
+    // RFC 1350: a datagram from another port of the device gets ERROR 5 and
+    // does not touch the transfer.
+    void answerUnknownTransferId(const QByteArray &datagram, quint16 senderPort);
+    // The first wait for the acknowledgement of a data block.
+    int retransmitIntervalMs() const;
+    // Starts the round-trip clock for `block` (0: the write request); a
+    // repeated send measures nothing (Karn's rule).
+    void timeSend(qint32 block);
+    void measureRoundTrip(quint16 block);
     void failDevice(const QString &status, bool nextDeviceBySignal = true);
     void connectDiscoverReplies();
     void disconnectDiscoverReplies();
@@ -125,6 +144,11 @@ private:
     FileRead m_fileRead = FileRead::Pending;
     QList<AnswerChain::Step> m_steps;
     qint32 m_retryCount = 0;
+    // The block whose first send the clock times, or -1.
+    qint32 m_timedBlock = -1;
+    QElapsedTimer m_sendClock;
+    // Smoothed round trip of the current device in ms, or -1.
+    qint64 m_roundTripMs = -1;
     // Port the device answered the write request from (its transfer id):
     // data blocks go there.
     quint16 m_transferPort = TFTP_PORT;

@@ -26,6 +26,27 @@ QString TFTPHeader::errorText(const QByteArray &datagram)
     return QStringLiteral("%1: %2").arg(code).arg(QString::fromLatin1(text).trimmed());
 }
 
+bool TFTPHeader::ackBlock(const QByteArray &datagram, quint16 *block)
+{
+    if (datagram.size() < 4 || datagram.at(0) != 0 || static_cast<quint8>(datagram.at(1)) != OPCODE_ACK)
+        return false;
+    *block = static_cast<quint16>((static_cast<quint8>(datagram.at(2)) << 8) | static_cast<quint8>(datagram.at(3)));
+    return true;
+}
+
+QByteArray TFTPHeader::errorDatagram(quint16 code, const QByteArray &text)
+{
+    QByteArray datagram;
+    datagram.reserve(text.size() + 5);
+    datagram.append(char(0));
+    datagram.append(char(OPCODE_ERROR));
+    datagram.append(static_cast<char>(code >> 8));
+    datagram.append(static_cast<char>(code & 0xFF));
+    datagram.append(text);
+    datagram.append(char(0));
+    return datagram;
+}
+
 void TFTPHeader::serializeHeader(QDataStream &stream) const
 {
     stream << m_opCode;

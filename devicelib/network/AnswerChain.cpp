@@ -12,14 +12,14 @@ AnswerChain::AnswerChain(const QString &peer, quint16 port, QList<Step> steps)
         m_peerIPv4 = m_peerAddress.toIPv4Address();
 }
 
-const QByteArray *AnswerChain::answerTo(const QString &sender, const QByteArray &datagram) const
+const QByteArray *AnswerChain::answerTo(const QString &sender, quint16 senderPort, const QByteArray &datagram) const
 {
-    return sender == m_peer ? owed(datagram) : nullptr;
+    return sender == m_peer && senderPort == m_port ? owed(datagram) : nullptr;
 }
 
-const QByteArray *AnswerChain::answerTo(quint32 senderIPv4, QByteArrayView datagram) const
+const QByteArray *AnswerChain::answerTo(quint32 senderIPv4, quint16 senderPort, QByteArrayView datagram) const
 {
-    return m_peerIPv4 != 0 && senderIPv4 == m_peerIPv4 ? owed(datagram) : nullptr;
+    return m_peerIPv4 != 0 && senderIPv4 == m_peerIPv4 && senderPort == m_port ? owed(datagram) : nullptr;
 }
 
 const QByteArray *AnswerChain::owed(QByteArrayView datagram) const

@@ -13,7 +13,8 @@
 // begins with trigger i, before that datagram is delivered to its receiver.
 // A lock-step transfer so runs at the speed of the link, not of the thread
 // hops between the receiver and the socket. The steps are fixed when the
-// chain is made; its progress may be read from any thread.
+// chain is made; its progress may be read from any thread. Only datagrams
+// from the peer's address and port (its transfer id) are answered.
 class AnswerChain
 {
 public:
@@ -30,10 +31,11 @@ public:
     const QHostAddress &peerAddress() const { return m_peerAddress; }
     quint16 port() const { return m_port; }
 
-    // Socket thread: the answer owed for `datagram` from `sender`, or null.
-    const QByteArray *answerTo(const QString &sender, const QByteArray &datagram) const;
+    // Socket thread: the answer owed for `datagram` from `sender` and
+    // `senderPort`, or null.
+    const QByteArray *answerTo(const QString &sender, quint16 senderPort, const QByteArray &datagram) const;
     // The same for an IPv4 sender given as a number, without its text.
-    const QByteArray *answerTo(quint32 senderIPv4, QByteArrayView datagram) const;
+    const QByteArray *answerTo(quint32 senderIPv4, quint16 senderPort, QByteArrayView datagram) const;
     // Of the datagrams a chain answers, the socket hands every
     // HAND_ON_EVERY-th on to its receiver, and the one the last step
     // answered; the others it keeps back, and the receiver catches up from

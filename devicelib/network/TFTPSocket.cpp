@@ -102,7 +102,8 @@ bool TFTPSocket::take(const QByteArray &datagram, const QString &sender, quint16
 {
     bool answered = false;
     dropFinishedChains();
-    const auto [chain, reply] = firstOwed(m_chains, [&](const AnswerChain &c) { return c.answerTo(sender, datagram); });
+    const auto [chain, reply] =
+        firstOwed(m_chains, [&](const AnswerChain &c) { return c.answerTo(sender, port, datagram); });
     if (reply && writeAnswer(*chain, *reply, &answered))
         return true;
     BoundUdpSocket::received(datagram, sender, port);
@@ -120,13 +121,14 @@ bool TFTPSocket::takeRead(const char *data, qsizetype size, const sockaddr_stora
         return take(QByteArray(data, size), sender.toString(), port);
     }
     const quint32 senderIPv4 = ntohl(from4->sin_addr.s_addr);
+    const quint16 senderPort = ntohs(from4->sin_port);
     bool answered = false;
     dropFinishedChains();
-    const auto [chain, reply] =
-        firstOwed(m_chains, [&](const AnswerChain &c) { return c.answerTo(senderIPv4, QByteArrayView(data, size)); });
+    const auto [chain, reply] = firstOwed(
+        m_chains, [&](const AnswerChain &c) { return c.answerTo(senderIPv4, senderPort, QByteArrayView(data, size)); });
     if (reply && writeAnswer(*chain, *reply, &answered))
         return true;
-    BoundUdpSocket::received(QByteArray(data, size), QHostAddress(senderIPv4).toString(), ntohs(from4->sin_port));
+    BoundUdpSocket::received(QByteArray(data, size), QHostAddress(senderIPv4).toString(), senderPort);
     return answered;
 }
 

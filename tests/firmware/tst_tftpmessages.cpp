@@ -20,6 +20,7 @@ private slots:
     void dump();
     void errorText_data();
     void errorText();
+    void unknownTransferIdError();
     void fileToPackets_data();
     void fileToPackets();
 };
@@ -79,12 +80,16 @@ void TestTFTPMessages::receivedHeader_data()
 {
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<quint16>("opCode");
+    QTest::addColumn<int>("ackBlock"); // -1: not an acknowledgement
 
-    QTest::newRow("ack of block 7") << QByteArray::fromHex("00040007") << quint16(4);
-    QTest::newRow("error packet") << QByteArray::fromHex("0005000146696C6500") << quint16(5);
-    QTest::newRow("opcode only") << QByteArray::fromHex("0004") << quint16(4);
-    QTest::newRow("one byte") << QByteArray::fromHex("04") << quint16(0);
-    QTest::newRow("empty") << QByteArray() << quint16(0);
+    QTest::newRow("ack of block 7") << QByteArray::fromHex("00040007") << quint16(4) << 7;
+    QTest::newRow("ack of block 65535, more bytes") << QByteArray::fromHex("0004FFFF00") << quint16(4) << 65535;
+    QTest::newRow("ack cut short") << QByteArray::fromHex("000400") << quint16(4) << -1;
+    QTest::newRow("opcode 0x0104") << QByteArray::fromHex("01040007") << quint16(0x0104) << -1;
+    QTest::newRow("error packet") << QByteArray::fromHex("0005000146696C6500") << quint16(5) << -1;
+    QTest::newRow("opcode only") << QByteArray::fromHex("0004") << quint16(4) << -1;
+    QTest::newRow("one byte") << QByteArray::fromHex("04") << quint16(0) << -1;
+    QTest::newRow("empty") << QByteArray() << quint16(0) << -1;
 }
 
 void TestTFTPMessages::receivedHeader()
@@ -92,9 +97,22 @@ void TestTFTPMessages::receivedHeader()
     QFETCH(QByteArray, datagram);
     QFETCH(quint16, opCode);
 
+    QFETCH(int, ackBlock);
+
     TFTPHeader header(datagram);
     QCOMPARE(header.getOpCode(), opCode);
     QCOMPARE(header.getHeaderLength(), 2);
+    quint16 block = 0;
+    QCOMPARE(TFTPHeader::ackBlock(datagram, &block), ackBlock >= 0);
+    if (ackBlock >= 0)
+        QCOMPARE(int(block), ackBlock);
+}
+
+void TestTFTPMessages::unknownTransferIdError()
+{
+    const QByteArray datagram = TFTPHeader::errorDatagram(TFTPHeader::ERROR_UNKNOWN_TID, "Unknown transfer ID");
+    FW_COMPARE_BYTES(datagram, QByteArray::fromHex("00050005") + QByteArray("Unknown transfer ID\0", 20));
+    QCOMPARE(TFTPHeader::errorText(datagram), QStringLiteral("5: Unknown transfer ID"));
 }
 
 void TestTFTPMessages::dump()

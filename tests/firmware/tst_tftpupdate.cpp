@@ -24,7 +24,7 @@ const QString STALE = QStringLiteral("7F100006"); // .8, stale ACK at 2, ERROR a
 const QString ONE_LOST = QStringLiteral("7F130001"); // .9, loses the first request
 const QString OTHER_SERIAL = QStringLiteral("7F100007"); // .10
 const QString WORKER = QStringLiteral("7F100008"); // .11
-const QString LOSES_ONE = QStringLiteral("7F100009"); // .12, loses the block a row names
+const QString LOSES_ONE = QStringLiteral("7F100009"); // .12, takes the faults a row names
 const QString FIXTURE = QStringLiteral("7F120001"); // a FIXTURE model, not simulated
 
 QStringList runLines(const QString &ip, const QString &serial, int packets)
@@ -58,6 +58,24 @@ QStringList runLines(const QString &ip, const QString &serial, int packets)
     return lines;
 }
 
+// The interval of every timer that runs out, seen before the timer's own
+// receivers can start it again.
+class TimeoutRecorder : public QObject
+{
+public:
+    QList<int> intervals;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            if (auto *timer = qobject_cast<QTimer *>(watched))
+                intervals.append(timer->interval());
+        }
+        return false;
+    }
+};
+
 const QString SUMMARY_START = QStringLiteral("Status: Success, State: FINISH SUMMARY");
 const QString SUMMARY_END = QStringLiteral("Status: Finish, State: End, Details - Update Finish");
 
@@ -74,8 +92,8 @@ private slots:
     void dataFollowsTheTransferPort();
     void retryBudgetIsPerDevice();
     void staleAckResendsErrorEnds();
-    void lostBlockGoesAgainOnTheFirstRepeat_data();
-    void lostBlockGoesAgainOnTheFirstRepeat();
+    void lockStepFaults_data();
+    void lockStepFaults();
     void portfeedPlusSkipsTheMajorCheck();
     void inputChecks_data();
     void inputChecks();
@@ -226,9 +244,9 @@ void TestTFTPUpdate::retryBudgetIsPerDevice()
 
 void TestTFTPUpdate::staleAckResendsErrorEnds()
 {
-    // Block 2 is answered with the acknowledgement of block 1 and sent
-    // again; block 3 with an ERROR packet, which ends the transfer at once
-    // with the device's code and reason.
+    // Block 2 is answered with the acknowledgement of block 1, which brings
+    // nothing; block 2 goes again when its first wait runs out. Block 3 with an ERROR packet, which ends the transfer
+    // at once with the device's code and reason.
     const QByteArray file = hexFile(29);
     const QString path = writeFirmware(file);
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
@@ -252,27 +270,43 @@ void TestTFTPUpdate::staleAckResendsErrorEnds()
     QVERIFY(!run.statuses.join('\n').contains(QStringLiteral("Discovering device")));
 }
 
-void TestTFTPUpdate::lostBlockGoesAgainOnTheFirstRepeat_data()
+void TestTFTPUpdate::lockStepFaults_data()
 {
     QTest::addColumn<int>("packets");
-    QTest::addColumn<int>("lost");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("resent"); // the one block that goes twice, or 0
+    QTest::addColumn<bool>("stranger");
 
-    QTest::newRow("block 2 of 3") << 3 << 2;
+    QTest::newRow("every ACK twice") << 5 << QJsonObject{{"ack_copies", 2}} << 0 << false;
     // The socket hands on the acknowledgement of block 64 and keeps back
     // those of blocks 1 to 63 and 65.
-    QTest::newRow("block 65 of 129, after one handed on") << 129 << 65;
-    QTest::newRow("block 66 of 129, after one kept back") << 129 << 66;
+    QTest::newRow("every ACK twice, 129 blocks") << 129 << QJsonObject{{"ack_copies", 2}} << 0 << false;
+    QTest::newRow("late ACK of an older block")
+        << 5 << QJsonObject{{"late_ack_at", 3}, {"late_ack_block", 1}} << 0 << false;
+    QTest::newRow("ACK from another port") << 5 << QJsonObject{{"stranger_ack_at", 2}} << 2 << true;
+    QTest::newRow("stray datagram") << 5 << QJsonObject{{"stray_at", 2}} << 0 << false;
+    QTest::newRow("lost block 2 of 3") << 3 << QJsonObject{{"lose_data_at", 2}} << 2 << false;
+    QTest::newRow("lost block 65 of 129, after one handed on")
+        << 129 << QJsonObject{{"lose_data_at", 65}} << 65 << false;
+    QTest::newRow("lost block 66 of 129, after one kept back")
+        << 129 << QJsonObject{{"lose_data_at", 66}} << 66 << false;
+    QTest::newRow("lost block, every ACK twice")
+        << 5 << QJsonObject{{"lose_data_at", 3}, {"ack_copies", 2}} << 3 << false;
 }
 
-void TestTFTPUpdate::lostBlockGoesAgainOnTheFirstRepeat()
+void TestTFTPUpdate::lockStepFaults()
 {
-    // The device does not get one block and repeats the acknowledgement of
-    // the block before it: that first repeat brings the block again, before
-    // the state timer runs out.
+    // Repeated, late and stray datagrams never bring a block again nor fail
+    // the update (RFC 1123 4.2.3.1); a lost block goes again once, before
+    // the full state time-out; an acknowledgement from another port is
+    // answered with ERROR 5 and changes nothing (RFC 1350).
     QFETCH(int, packets);
-    QFETCH(int, lost);
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, resent);
+    QFETCH(bool, stranger);
     const QString ip = simIp(10);
-    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"lose_data_at", lost}}}}));
+    fault.insert("version_location", "0x14");
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", fault}}));
     // Grown by extended-address records, which set no byte of the image.
     QByteArray file = hexFile(29);
     const QByteArray end(":00000001FF\n");
@@ -283,40 +317,52 @@ void TestTFTPUpdate::lostBlockGoesAgainOnTheFirstRepeat()
     QCOMPARE(int(file.size() / TFTPFirmwareUpdateInterface::BLOCK_SIZE) + 1, packets);
     const QString path = writeFirmware(file);
 
-    // Every timer of the method, its state timer among them.
-    int timers = 0;
-    int timeouts = 0;
+    TimeoutRecorder timeouts;
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
-        for (QTimer *timer : method.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
-            ++timers;
-            connect(timer, &QTimer::timeout, this, [&] { ++timeouts; });
-        }
+        for (QTimer *timer : method.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            timer->installEventFilter(&timeouts);
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
     });
-    QVERIFY(timers > 0);
+    const QString all = run.statuses.join('\n');
+    QVERIFY2(!all.contains(QStringLiteral("unable to send")), qPrintable(all));
     QCOMPARE(run.completions, QList<bool>{true});
-    QCOMPARE(timeouts, 0);
+    for (const int interval : timeouts.intervals)
+        QVERIFY2(interval < TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS, qPrintable(QString::number(interval)));
 
-    // On the wire: the request, then every block once in order, the lost one twice.
+    // On the wire: the request, then every block once in order, the resent
+    // one twice, and nothing after the last block.
+    const QJsonObject state = tftpState(m_sim, LOSES_ONE);
+    const quint16 strangerPort = quint16(state.value("stranger_port").toInt());
     QList<int> expected{0};
     for (int block = 1; block <= packets; ++block) {
         expected.append(block);
-        if (block == lost)
+        if (block == resent)
             expected.append(block);
     }
     QList<int> blocks;
-    for (const testnet::SimRecord &record : tftpReceived(m_sim, m_since, ip))
+    QList<QByteArray> toStranger;
+    for (const testnet::SimRecord &record : tftpReceived(m_sim, m_since, ip)) {
+        if (record.dport == strangerPort) {
+            toStranger.append(record.data);
+            continue;
+        }
         blocks.append(record.data.startsWith(QByteArray::fromHex("0003"))
                           ? (quint8(record.data.at(2)) << 8) | quint8(record.data.at(3))
                           : 0);
+    }
     QCOMPARE(blocks, expected);
-    FW_COMPARE_BYTES(QByteArray::fromHex(tftpState(m_sim, LOSES_ONE).value("file").toString().toLatin1()), file);
-    QCOMPARE(
-        run.statuses.count(QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
-                               .arg(lost)
-                               .arg(packets)
-                               .arg(LOSES_ONE)),
-        2);
+    FW_COMPARE_BYTES(QByteArray::fromHex(state.value("file").toString().toLatin1()), file);
+    QCOMPARE(toStranger,
+             stranger ? QList<QByteArray>{QByteArray::fromHex("00050005") + QByteArray("Unknown transfer ID\0", 20)}
+                      : QList<QByteArray>{});
+    // Each packet reported as often as it went out.
+    for (int block = 1; block <= packets; ++block) {
+        const QString line = QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
+                                 .arg(block)
+                                 .arg(packets)
+                                 .arg(LOSES_ONE);
+        QCOMPARE(run.statuses.count(line), block == resent ? 2 : 1);
+    }
 }
 
 void TestTFTPUpdate::portfeedPlusSkipsTheMajorCheck()

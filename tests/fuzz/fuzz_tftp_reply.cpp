@@ -1,5 +1,6 @@
 // Arbitrary bytes as a datagram from a device during a TFTP transfer: the
-// opcode and, for an ERROR packet, the code and text the update shows.
+// opcode, the block number of an ACK and, for an ERROR packet, the code and
+// text the update shows.
 
 #include "firmware/TFTPHeader.h"
 
@@ -15,6 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TFTPHeader header(datagram);
     const quint16 expected = size >= 2 ? quint16(data[0] << 8 | data[1]) : 0;
     if (header.getOpCode() != expected)
+        __builtin_trap();
+    quint16 block = 0;
+    const bool ack = TFTPHeader::ackBlock(datagram, &block);
+    if (ack != (size >= 4 && expected == TFTPHeader::OPCODE_ACK))
+        __builtin_trap();
+    if (ack && block != quint16(data[2] << 8 | data[3]))
         __builtin_trap();
     const QString text = TFTPHeader::errorText(datagram);
     // No control character of the device's text reaches the status line.

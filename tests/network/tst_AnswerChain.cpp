@@ -18,21 +18,28 @@ void tst_AnswerChain::numericSenderMatchesText_data()
     QTest::addColumn<QString>("peer");
     QTest::addColumn<quint32>("sender");
     QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<quint16>("senderPort");
     QTest::addColumn<bool>("answered");
 
     const QByteArray ack1 = QByteArray::fromHex("00040001");
     constexpr quint32 device = 0xC6336402; // 198.51.100.2
-    QTest::newRow("peer") << QStringLiteral("198.51.100.2") << device << ack1 << true;
-    QTest::newRow("peer, trigger and more") << QStringLiteral("198.51.100.2") << device << ack1 + "xy" << true;
+    QTest::newRow("peer") << QStringLiteral("198.51.100.2") << device << ack1 << quint16(4000) << true;
+    QTest::newRow("peer, trigger and more")
+        << QStringLiteral("198.51.100.2") << device << ack1 + "xy" << quint16(4000) << true;
     QTest::newRow("peer, other block") << QStringLiteral("198.51.100.2") << device << QByteArray::fromHex("00040002")
+                                       << quint16(4000) << false;
+    QTest::newRow("peer, trigger cut") << QStringLiteral("198.51.100.2") << device << ack1.left(3) << quint16(4000)
                                        << false;
-    QTest::newRow("peer, trigger cut") << QStringLiteral("198.51.100.2") << device << ack1.left(3) << false;
-    QTest::newRow("other sender") << QStringLiteral("198.51.100.2") << quint32(0xC6336403) << ack1 << false;
+    QTest::newRow("other sender") << QStringLiteral("198.51.100.2") << quint32(0xC6336403) << ack1 << quint16(4000)
+                                  << false;
+    // Another port of the peer is another transfer (RFC 1350 transfer id).
+    QTest::newRow("peer, other port") << QStringLiteral("198.51.100.2") << device << ack1 << quint16(4001) << false;
+    QTest::newRow("peer, port 69") << QStringLiteral("198.51.100.2") << device << ack1 << quint16(69) << false;
     // Texts that name the address in another form never equal a sender's text.
-    QTest::newRow("trailing space") << QStringLiteral("198.51.100.2 ") << device << ack1 << false;
-    QTest::newRow("hex form") << QStringLiteral("0xC6336402") << device << ack1 << false;
-    QTest::newRow("mapped IPv6") << QStringLiteral("::ffff:198.51.100.2") << device << ack1 << false;
-    QTest::newRow("no address") << QStringLiteral("device") << quint32(0) << ack1 << false;
+    QTest::newRow("trailing space") << QStringLiteral("198.51.100.2 ") << device << ack1 << quint16(4000) << false;
+    QTest::newRow("hex form") << QStringLiteral("0xC6336402") << device << ack1 << quint16(4000) << false;
+    QTest::newRow("mapped IPv6") << QStringLiteral("::ffff:198.51.100.2") << device << ack1 << quint16(4000) << false;
+    QTest::newRow("no address") << QStringLiteral("device") << quint32(0) << ack1 << quint16(4000) << false;
 }
 
 void tst_AnswerChain::numericSenderMatchesText()
@@ -40,13 +47,14 @@ void tst_AnswerChain::numericSenderMatchesText()
     QFETCH(QString, peer);
     QFETCH(quint32, sender);
     QFETCH(QByteArray, datagram);
+    QFETCH(quint16, senderPort);
     QFETCH(bool, answered);
 
     AnswerChain chain(peer, 4000,
                       {{QByteArray::fromHex("00040001"), "second"}, {QByteArray::fromHex("00040002"), "third"}});
     const QString senderText = QHostAddress(sender).toString();
-    const QByteArray *byText = chain.answerTo(senderText, datagram);
-    const QByteArray *byNumber = chain.answerTo(sender, QByteArrayView(datagram));
+    const QByteArray *byText = chain.answerTo(senderText, senderPort, datagram);
+    const QByteArray *byNumber = chain.answerTo(sender, senderPort, QByteArrayView(datagram));
     QCOMPARE(byNumber, byText);
     QCOMPARE(byNumber != nullptr, answered);
     if (!answered)
@@ -55,12 +63,12 @@ void tst_AnswerChain::numericSenderMatchesText()
 
     // Answered, the chain awaits the next block, and after it nothing.
     chain.recordAnswer(true);
-    QVERIFY(!chain.answerTo(sender, QByteArrayView(datagram)));
+    QVERIFY(!chain.answerTo(sender, 4000, QByteArrayView(datagram)));
     const QByteArray ack2 = QByteArray::fromHex("00040002");
-    QCOMPARE(*chain.answerTo(sender, QByteArrayView(ack2)), QByteArray("third"));
+    QCOMPARE(*chain.answerTo(sender, 4000, QByteArrayView(ack2)), QByteArray("third"));
     chain.recordAnswer(true);
     QVERIFY(chain.finished());
-    QVERIFY(!chain.answerTo(sender, QByteArrayView(ack2)));
+    QVERIFY(!chain.answerTo(sender, 4000, QByteArrayView(ack2)));
 }
 
 QTEST_GUILESS_MAIN(tst_AnswerChain)

@@ -15,6 +15,14 @@ discovery reply (a version-text line "V<decimal>").
     "lose_data_at": b,       block b of each transfer is lost on the way the first
                              time: not taken, and the acknowledgement of block b-1
                              is repeated, as the device's retransmission timer would
+    "ack_copies": n,         send every acknowledgement n times (1)
+    "late_ack_at": b,        after the acknowledgement of block b, send that of
+    "late_ack_block": a,     the older block a once
+    "stranger_ack_at": b,    block b is lost the first time, as with lose_data_at, and
+                             its acknowledgement comes from another port of the
+                             device (60000 + device index) before the repeat of b-1
+    "stray_at": b,           after the acknowledgement of block b, send one stray
+                             datagram (opcode 9) from the transfer port
     "error_at": b,           answer block b once with an ERROR packet
     "error_code", "error_text": its code and text (default 0, "busy")
     "keep_version": true,    restart without taking the new version
@@ -33,6 +41,7 @@ from simcore import PORT_HANDLERS, control_command, parse_int, port_handler
 
 TFTP_PORT = 69
 TID_BASE = 50000
+STRANGER_BASE = 60000
 OP_WRQ = 2
 OP_DATA = 3
 OP_ACK = 4
@@ -52,7 +61,8 @@ def session_of(dev):
     if s is None:
         s = {"wrq": 0, "filename": None, "mode": None, "blocks": [], "file": bytearray(),
              "expected": 1, "complete": False, "ack_ports": [], "data_seen": 0,
-             "stale_done": False, "error_done": False, "rebooted": False, "lost": False}
+             "stale_done": False, "error_done": False, "rebooted": False, "lost": False,
+             "late_done": False, "stray_done": False}
         SESSIONS[dev.index] = s
     return s
 
@@ -123,9 +133,10 @@ def reply_port(dev, conf):
     return TFTP_PORT
 
 
-def send(sim, dev, port, dst, data, s):
-    s["ack_ports"].append(port)
-    sim.send_udp(dev.ip, port, dst, data)
+def send(sim, dev, port, dst, data, s, copies=1):
+    for _ in range(copies):
+        s["ack_ports"].append(port)
+        sim.send_udp(dev.ip, port, dst, data)
 
 
 @port_handler(TFTP_PORT)
@@ -155,17 +166,23 @@ def handle_tftp(sim, pkt):
         s["expected"] = 1
         s["complete"] = False
         s["lost"] = False
-        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, 0), s)
+        s["late_done"] = False
+        s["stray_done"] = False
+        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, 0), s,
+             parse_int(conf.get("ack_copies", 1)))
         return
 
     if op != OP_DATA or len(data) < 4:
         return
     block = struct.unpack_from("!H", data, 2)[0]
     payload = data[4:]
-    if not s["lost"] and conf.get("lose_data_at") is not None \
-            and parse_int(conf["lose_data_at"]) == block and block == s["expected"]:
+    copies = parse_int(conf.get("ack_copies", 1))
+    lose_at = conf.get("lose_data_at", conf.get("stranger_ack_at"))
+    if not s["lost"] and lose_at is not None and parse_int(lose_at) == block and block == s["expected"]:
         s["lost"] = True
-        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, (block - 1) & 0xFFFF), s)
+        if conf.get("stranger_ack_at") is not None:
+            sim.send_udp(dev.ip, STRANGER_BASE + dev.index, src, struct.pack("!HH", OP_ACK, block))
+        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, (block - 1) & 0xFFFF), s, copies)
         return
     s["blocks"].append(block)
     s["data_seen"] += 1
@@ -186,13 +203,20 @@ def handle_tftp(sim, pkt):
             return
         s["file"].extend(payload)
         s["expected"] = (block + 1) & 0xFFFF
-        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, block), s)
+        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, block), s, copies)
+        if not s["late_done"] and conf.get("late_ack_at") is not None \
+                and parse_int(conf["late_ack_at"]) == block:
+            s["late_done"] = True
+            send(sim, dev, port, src, struct.pack("!HH", OP_ACK, parse_int(conf.get("late_ack_block", 1))), s)
+        if not s["stray_done"] and conf.get("stray_at") is not None and parse_int(conf["stray_at"]) == block:
+            s["stray_done"] = True
+            send(sim, dev, port, src, struct.pack("!H", 9) + b"stray", s)
         if len(payload) < BLOCK and not s["complete"]:
             s["complete"] = True
             reboot(sim, dev, conf, s)
     elif block == (s["expected"] - 1) & 0xFFFF:
         # A repeat of the block already taken: acknowledge it again.
-        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, block), s)
+        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, block), s, copies)
 
 
 @control_command("tftp_state")
@@ -207,5 +231,6 @@ def _cmd_tftp_state(sim, msg):
             "blocks": s["blocks"], "file": bytes(s["file"]).hex(),
             "complete": s["complete"], "ack_ports": s["ack_ports"],
             "rebooted": s["rebooted"], "version_text": dev.version_text,
+            "stranger_port": STRANGER_BASE + dev.index,
         }
     return {"tftp": out}
