@@ -33,16 +33,21 @@ void ZqCommandExecutor::run()
         emit finished(m_id, ZqCommandAbstract::EXIT_REFUSED);
         return;
     }
-    if (m_commandObject->run())
+    // A command may end inside run(): its end is reported after run() has
+    // returned, with the run's result in the status.
+    m_inRun = true;
+    const bool started = m_commandObject->run();
+    m_inRun = false;
+    if (started) {
+        if (!m_active)
+            report();
         return;
+    }
     qWarning().noquote() << "Command" << QLatin1Char('"') + m_command.commandName + QLatin1Char('"') << "failed.";
-    if (!m_active)
-        return; // the command has already ended inside run()
     m_active = false;
     disconnect(m_commandObject.get(), nullptr, this, nullptr);
     m_commandObject->markOperationFailed();
-    m_commandObject->cleanup();
-    emit finished(m_id, m_commandObject->exitStatus());
+    report();
 }
 
 void ZqCommandExecutor::end()
@@ -51,6 +56,12 @@ void ZqCommandExecutor::end()
         return;
     m_active = false;
     disconnect(m_commandObject.get(), &ZqCommandAbstract::publish, this, &ZqCommandExecutor::commandPublish);
+    if (!m_inRun)
+        report();
+}
+
+void ZqCommandExecutor::report()
+{
     m_commandObject->cleanup();
     emit finished(m_id, m_commandObject->exitStatus());
 }

@@ -30,8 +30,12 @@ public slots:
     void commandPublish(QString output);
 
 private:
+    // Cleans the command up and reports its end with its exit status.
+    void report();
+
     QString m_id;
     zq_command_t m_command;
     std::unique_ptr<ZqCommandAbstract> m_commandObject;
     bool m_active = true;
+    bool m_inRun = false;
 };

@@ -5,6 +5,7 @@
 #include "access/VexaReadInterface.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/FirmwareTypes.h"
+#include "dictionary/GuardedFileRead.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
 #include "firmware/Pathway2FirmwareUpdateInterface.h"
@@ -103,9 +104,18 @@ QString ZqCommandFirmwareUpdate::imageFileProblem(const QString &path)
         return QStringLiteral("is a folder");
     if (!info.isFile())
         return QStringLiteral("is not a regular file");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    // Opened the way that never waits: a pipe swapped in after the checks
+    // above is refused, not waited on.
+    QFile file;
+    QString why;
+    switch (GuardedFileRead::open(path, &file, &why)) {
+    case GuardedFileRead::Opened::Yes:
+        break;
+    case GuardedFileRead::Opened::NotRegular:
+        return QStringLiteral("is not a regular file");
+    case GuardedFileRead::Opened::Failed:
+        return QStringLiteral("cannot be read (%1)").arg(why);
+    }
     char byte = 0;
     if (file.read(&byte, 1) < 0)
         return QStringLiteral("cannot be read (%1)").arg(file.errorString());

@@ -38,7 +38,8 @@ public:
     void onExecuteTimerNotify() override;
 
     // Why the image file cannot be used ("does not exist", "is a folder",
-    // "cannot be read (...)"), or an empty text.
+    // "is not a regular file", "cannot be read (...)"), or an empty text.
+    // The file is opened without waiting, so a pipe never holds it up.
     static QString imageFileProblem(const QString &path);
     // The step named by a status line ("State: <step>, ..."), or an empty text.
     static QString stepOf(const QString &statusLine);

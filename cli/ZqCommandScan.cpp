@@ -50,6 +50,12 @@ ZqCommandScan::~ZqCommandScan() = default;
 
 bool ZqCommandScan::validate()
 {
+    const zq_args_record_t &target = m_command.target;
+    if (!target.ipAddress.isEmpty() && target.serialNumber.isEmpty() && !m_command.options.all) {
+        logRefusal(tr("requires the option --serialNumber with --ipAddress, or --all for the whole network; "
+                      "nothing was sent."));
+        return false;
+    }
     QSet<QString> known;
     for (const QString &token : m_propertyMapper->getPropertyEntries()) {
         const QList<QString> categories =
@@ -57,7 +63,9 @@ bool ZqCommandScan::validate()
         known.unite(QSet<QString>(categories.cbegin(), categories.cend()));
     }
     for (const QString &category : m_command.options.categories) {
-        if (category.isEmpty() || known.contains(category))
+        // Without --category the one empty name selects every category; an
+        // empty name given (",", "address,") names none.
+        if (known.contains(category) || (category.isEmpty() && !m_command.options.categoriesGiven))
             continue;
         QStringList names = known.values();
         names.sort();

@@ -25,8 +25,9 @@ public:
     Q_INVOKABLE ZqCommandScan();
     ~ZqCommandScan() override;
 
-    // Refuses a --category name that no property of the catalogue carries
-    // (an empty name selects every property).
+    // Refuses -i without -s or --all, and a --category name that no property
+    // of the catalogue carries, an empty one given included (without
+    // --category every property is read).
     bool validate() override;
     bool run() override;
     void onCleanup() override;

@@ -30,7 +30,8 @@ QByteArray ZqCommandSendLightData::buildFrame(const QString &frame, QString *bad
 
 bool ZqCommandSendLightData::validate()
 {
-    if (m_command.target.ipAddress.isEmpty()) {
+    // The frame is asked for: a missing or blank --frame is no black-out.
+    if (m_command.target.ipAddress.isEmpty() || m_command.options.frame.trimmed().isEmpty()) {
         logRefusal(QStringLiteral("accepts following options: --ipAddress, --frame."));
         return false;
     }

@@ -2,7 +2,8 @@
 
 #include "ZqCommandAbstract.h"
 
-// "send-lightdata": one DMX frame to one device as a port-out packet.
+// "send-lightdata": one DMX frame to one device as a port-out packet. Both
+// -i and --frame are required; "[]" is the all-zero frame.
 class ZqCommandSendLightData : public ZqCommandAbstract
 {
     Q_OBJECT

@@ -5,14 +5,13 @@
 #include "dictionary/XmlNesting.h"
 
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/GuardedFileRead.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomProcessingInstruction>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -69,20 +68,10 @@ bool ZqMapProcessor::loadFile(const QString &path)
 {
     emit started(true);
     m_errorString.clear();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return fail(QStringLiteral("it does not exist"));
-    if (info.isDir())
-        return fail(QStringLiteral("it is a folder"));
-    if (!info.isFile())
-        return fail(QStringLiteral("it is not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
-    file.close();
+    QByteArray data;
+    QString reason;
+    if (!GuardedFileRead::read(path, MAX_FILE_BYTES, &data, &reason))
+        return fail(reason);
     return read(data);
 }
 

@@ -18,7 +18,8 @@ class QDomElement;
 
 // Reads a map file and publishes one offline JSON record per supply ("c")
 // and per fixture ("l") that has a serial number and an address. A file that
-// cannot be read, is not well-formed, nests deeper than MAX_NESTING_DEPTH
+// is no ordinary file (a pipe is opened without waiting), is larger than
+// MAX_FILE_BYTES, is not well-formed, nests deeper than MAX_NESTING_DEPTH
 // elements or whose root is not one element "map" publishes nothing;
 // errorString() then tells why.
 class ZqMapProcessor : public QObject
@@ -32,6 +33,9 @@ public:
     // A map nests four elements deep; the DOM parser's time grows steeply
     // with depth, so deeper documents are refused before it sees them.
     static constexpr int MAX_NESTING_DEPTH = XmlNesting::MAX_DEPTH;
+    // The largest map file read, the window's bound: a larger one is refused
+    // before a byte of it is read.
+    static constexpr qint64 MAX_FILE_BYTES = qint64(64) * 1024 * 1024;
 
     ZqMapProcessor();
 

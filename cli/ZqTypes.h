@@ -49,7 +49,10 @@ struct zq_command_options_t
 {
     QString propertyName;
     QString value;
+    // Without --category one empty name: every category.
     QStringList categories;
+    bool categoriesGiven = false;
+    bool all = false;
     QString opcode;
     QString fileName;
     QString frame;

@@ -192,6 +192,11 @@ class CommandLineTests(CliTestCase):
             ("category", ("scan", "--all", "--category", "bogus"), 'Command "scan" has no category "bogus"'),
             ("category in a list", ("read-supplies", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "--category",
                                     "address,Settings"), 'Command "read-supplies" has no category "Settings"'),
+            # An empty name given names no category (only a missing --category reads them all).
+            ("empty category", ("scan", "--all", "--category", ""), 'Command "scan" has no category ""'),
+            ("trailing comma", ("scan", "--all", "--category", "address,"), 'Command "scan" has no category ""'),
+            ("two commas", ("scan", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "--category", "address,,settings"),
+             'Command "scan" has no category ""'),
             ("translate", ("discover-supplies", "--translate", "maybe"),
              'Command "discover-supplies" cannot use --translate "maybe"'),
             ("translate of get-opcode", ("get-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-o", "45",
@@ -228,11 +233,25 @@ class CommandLineTests(CliTestCase):
             (("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-p", "DMX Address"),
              'Command "ping" accepts following options: --ipAddress, --serialNumber.'),
             (("send-lightdata", "--frame", "[1,2]"), 'Command "send-lightdata" accepts following options'),
+            # No frame is no black-out: "[]" is the way to send the zero frame.
+            (("send-lightdata", "-i", SUPPLY_IP), 'Command "send-lightdata" accepts following options'),
+            (("send-lightdata", "-i", SUPPLY_IP, "--frame", ""), 'Command "send-lightdata" accepts following options'),
+            (("send-lightdata", "-i", SUPPLY_IP, "--frame", "   "),
+             'Command "send-lightdata" accepts following options'),
             (("load-map",), 'Command "load-map" requires the option --fileName.'),
+            # One device is -i with -s; the whole network is --all.
+            (("scan", "-i", SUPPLY_IP, "--category", "address"),
+             'Command "scan" requires the option --serialNumber with --ipAddress, or --all'),
+            (("read-fixtures", "-i", SUPPLY_IP), 'Command "read-fixtures" requires the option --serialNumber'),
         ]
         for args, message in cases:
             with self.subTest(args=args):
-                self.assertRefused(self.run_cli(*args), message)
+                since = self.sim.mark()
+                result = self.run_cli(*args)
+                self.assertRefused(result, message)
+                self.assertEqual(result[0], 2)
+                self.assertNotIn("finished successfully.", result[2])
+                self.assertEqual(self.sim.received(since), [])
 
 
 class DiscoveryTests(CliTestCase):
@@ -855,6 +874,18 @@ class LightDataAndMapTests(CliTestCase):
             0x00, 0x02,               # length 512
             0x00, 0x00]))             # start code 0
 
+    def test_send_lightdata_that_cannot_be_sent_fails(self):
+        # Off the selected network, and the unspecified address: nothing leaves.
+        for address in ("203.0.113.5", "0.0.0.0"):
+            with self.subTest(address=address):
+                since = self.sim.mark()
+                rc, out, err = self.run_cli("send-lightdata", "-i", address, "--frame", "[1, 2, 3]")
+                self.assertEqual(rc, 4, err)
+                self.assertEqual(out, "")
+                self.assertIn('Command "send-lightdata" failed.', err)
+                self.assertNotIn("finished successfully.", err)
+                self.assertEqual(self.sim.received(since), [])
+
     def test_send_lightdata_refuses_pieces_that_are_no_channel_value(self):
         for frame in ("[1,2,300]", "hello", "[1, 0x100]", "[1,,3]", "[-1]"):
             with self.subTest(frame=frame):
@@ -894,12 +925,27 @@ class LightDataAndMapTests(CliTestCase):
         dmx = records[1]["properties"][0]
         self.assertEqual((dmx["name"], dmx["value"]), ("DMX Address", "10"))
 
-    def test_load_map_missing_file_prints_nothing(self):
-        rc, out, err = self.run_cli("load-map", "-f", "/nonexistent/map.xml")
-        self.assertEqual(rc, 4, err)        # the command's own operation failed
-        self.assertEqual(out, "")
-        self.assertIn('[ERROR] Command "load-map" cannot read the map file "/nonexistent/map.xml": '
-                      'it does not exist.', err)
+    def test_load_map_unusable_file_prints_nothing(self):
+        with tempfile.TemporaryDirectory() as folder:
+            pipe = os.path.join(folder, "map-pipe.xml")
+            os.mkfifo(pipe)
+            # Sparse: past the 64 MB bound, and past what one read can hold.
+            oversize = os.path.join(folder, "map-oversize.xml")
+            with open(oversize, "wb") as f:
+                f.truncate(2 * 1024 ** 3 + 1)
+            cases = [
+                ("/nonexistent/map.xml", "it does not exist"),
+                (folder, "it is a folder"),
+                (pipe, "it is not a regular file"),
+                (oversize, "it is larger than 64 MB"),
+            ]
+            for path, reason in cases:
+                with self.subTest(reason):
+                    rc, out, err = self.run_cli("load-map", "-f", path, timeout=30)
+                    self.assertEqual(rc, 4, err)        # the command's own operation failed
+                    self.assertEqual(out, "")
+                    self.assertIn('[ERROR] Command "load-map" cannot read the map file "%s": %s.' % (path, reason),
+                                  err)
 
 
 if __name__ == "__main__":

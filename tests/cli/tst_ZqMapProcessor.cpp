@@ -1,6 +1,8 @@
+#include "PipeSwapOnOpen.h"
 #include "XmlDoctypeForms.h"
 #include "ZqDataParser.h"
 #include "ZqMapProcessor.h"
+#include "map/MapModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// The command reads map files up to the window's bound.
+static_assert(ZqMapProcessor::MAX_FILE_BYTES == MapModel::MaxMapFileBytes);
 
 class tst_ZqMapProcessor : public QObject
 {
@@ -21,6 +26,7 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void unreadablePaths();
+    void fileSwappedForPipe();
     void nestingDepth_data();
     void nestingDepth();
     void fixtureSerialForms_data();
@@ -264,7 +270,13 @@ void tst_ZqMapProcessor::unreadablePaths()
         {m_dir.filePath(QStringLiteral("missing.xml")), QStringLiteral("it does not exist")},
         {m_dir.path(), QStringLiteral("it is a folder")},
         {QStringLiteral("/dev/null"), QStringLiteral("it is not a regular file")},
+        {m_dir.filePath(QStringLiteral("oversize.xml")), QStringLiteral("it is larger than 64 MB")},
     };
+    // Sparse: no byte of it is written.
+    QFile oversize(m_dir.filePath(QStringLiteral("oversize.xml")));
+    QVERIFY(oversize.open(QIODevice::WriteOnly));
+    QVERIFY(oversize.resize(ZqMapProcessor::MAX_FILE_BYTES + 1));
+    oversize.close();
     for (const auto &c : cases) {
         ZqMapProcessor processor;
         QSignalSpy finished(&processor, &ZqMapProcessor::finished);
@@ -275,6 +287,25 @@ void tst_ZqMapProcessor::unreadablePaths()
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(published.size(), 0);
     }
+}
+
+// The map file becomes a pipe as it is opened: refused, never waited on.
+void tst_ZqMapProcessor::fileSwappedForPipe()
+{
+    const QString path = m_dir.filePath(QStringLiteral("swapped.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("<map><c><sn>1</sn><ip>10.0.0.5</ip></c></map>") > 0);
+    file.close();
+
+    ZqMapProcessor processor;
+    QSignalSpy published(&processor, &ZqMapProcessor::publish);
+    PipeSwapOnOpen::arm(path);
+    const bool ok = processor.loadFile(path);
+    QVERIFY2(!PipeSwapOnOpen::waited(), "the pipe was opened in a way that waits for a writer");
+    QVERIFY(!ok);
+    QCOMPARE(processor.errorString(), QStringLiteral("it is not a regular file"));
+    QCOMPARE(published.size(), 0);
 }
 
 void tst_ZqMapProcessor::nestingDepth_data()
