@@ -120,7 +120,9 @@ private:
     void placeLights(const QList<Light *> &lights);
     void updateCountLabel();
     void refreshAfterMovingAll();
-    void showProgrammingFailed(const QList<quint64> &failedLights);
+    void commitProgrammedAddress(quint64 uid, const QString &text);
+    void restoreAddressBeforeProgramming(quint64 uid);
+    void showProgrammingFailed(const QList<quint64> &programmed, const QList<quint64> &notProgrammed);
     void resumeDeviceControl();
     QString currentAddress() const;
     int zoomValue(int index) const;

@@ -334,13 +334,19 @@ bool CsvHandler::importFromCsv(const QString &path)
         done += QLatin1Char('\n') + tr("Not confirmed by the devices, kept as before: %1 fixture.").arg(keptAsBefore);
     for (const QString &line : qAsConst(m_failures.heldOtherwise))
         done += QLatin1Char('\n') + line;
+    if (!m_failures.unaddressed.isEmpty())
+        done += QLatin1Char('\n')
+            + tr("Not confirmed by the devices, shown without an address: %1 fixture.")
+                  .arg(m_failures.unaddressed.size());
     if (m_failures.unconfirmedNames || m_failures.unconfirmedAddresses)
         done += QLatin1Char('\n')
             + tr("Sent, not confirmed by the devices: %1 name, %2 address.")
                   .arg(m_failures.unconfirmedNames)
                   .arg(m_failures.unconfirmedAddresses);
-    DialogSeam::message({QMessageBox::Information, nullptr, QStringLiteral("Import Complete"), done, QMessageBox::Ok,
-                         QMessageBox::Ok});
+    DialogSeam::MessageBox box{QMessageBox::Information, nullptr, QStringLiteral("Import Complete"), done,
+                               QMessageBox::Ok, QMessageBox::Ok};
+    box.detailedText = m_failures.unaddressed.join(QLatin1Char('\n'));
+    DialogSeam::message(box);
     clearPending();
     return true;
 }
@@ -420,6 +426,7 @@ void CsvHandler::commitStagedRows()
         DataSupply *supply = m_mapModel->getDataSupply(entry.second);
         if (supply && m_mapModel->addLight(light)) {
             supply->addLight(light->uid());
+            m_newLights.insert(light->uid());
         } else {
             m_pendingLightSets.remove(light->uid());
             delete light;
@@ -445,6 +452,7 @@ void CsvHandler::clearPending()
     m_pendingLightSets.clear();
     m_pendingSetNames.clear();
     m_pendingIps.clear();
+    m_newLights.clear();
 }
 
 void CsvHandler::processPendingLightSets()
@@ -472,6 +480,8 @@ void CsvHandler::processPendingLightSets()
             requestSent();
             if (!sent) {
                 ++m_failures.fixtureRequests;
+                if (m_newLights.contains(uid) && set.first.compare(DMX_ADDRESS, Qt::CaseInsensitive) == 0)
+                    showWithoutAddress(light, serial, value);
                 continue;
             }
             pause(LIGHT_SET_PAUSE_MS);
@@ -499,6 +509,11 @@ void CsvHandler::processPendingLightSets()
                     light->setProperty(DMX_ADDRESS, it.value().value);
                 continue;
             }
+            // A fixture this import added has no address from before to keep.
+            if (light && !held.contains(it.key()) && m_newLights.contains(it.value().light)) {
+                showWithoutAddress(light, it.key(), it.value().value);
+                continue;
+            }
             ++m_failures.unconfirmedFixtures;
             // The device answered with an address the window does not show:
             // the window takes what the device holds, and says so.
@@ -509,6 +524,17 @@ void CsvHandler::processPendingLightSets()
             }
         }
     }
+}
+
+// A fixture new to the model shows the file's address until its device
+// confirms it; unconfirmed, it shows none, and the final box names it.
+void CsvHandler::showWithoutAddress(Light *light, const QString &serial, const QString &value)
+{
+    // The empty text tells the views; the fixture then holds no address.
+    light->setProperty(DMX_ADDRESS, QString());
+    light->removeProperty(DMX_ADDRESS);
+    m_failures.unaddressed << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed.")
+                                  .arg(serial, DMX_ADDRESS, value);
 }
 
 void CsvHandler::processPendingSetNames()

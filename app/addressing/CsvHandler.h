@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,9 @@ public:
         // Of the unconfirmed fixtures, those that hold another address than
         // the window showed, which the window now shows: one line each.
         QStringList heldOtherwise;
+        // Fixtures new to the model whose address no device confirmed and
+        // that answered with none: shown without an address, one line each.
+        QStringList unaddressed;
     };
 
     explicit CsvHandler(MapModel *model);
@@ -95,6 +99,7 @@ private:
     void processPendingIps();
     void pause(int milliseconds);
     void requestSent();
+    void showWithoutAddress(Light *light, const QString &serial, const QString &value);
     CsvDeviceWriter *writer();
 
     MapModel *m_mapModel;
@@ -114,6 +119,9 @@ private:
     QList<QPair<Light *, quint64>> m_stagedLights;
     QHash<quint64, Light *> m_stagedLightsByUid;
     QHash<quint64, QString> m_stagedNames;
+    // The fixtures this import added to the model: they have no address from
+    // before to keep.
+    QSet<quint64> m_newLights;
     FailureCounts m_failures;
     int m_requestsSent = 0;
     int m_requestsTotal = 0;

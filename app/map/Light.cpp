@@ -260,6 +260,15 @@ void Light::recomputeLightConfiguration()
 {
     m_rawChannelCount = m_ywInputMode != 0 ? rawChannelsOf(m_ledChemistry, m_colorControlMode) : 2;
     m_bytesPerChannel = m_resolution == 0 ? 2 : 1;
+    // An RDM device gives its own footprint in its device info; the
+    // chemistry and modes above describe the maker's memory fixtures.
+    if (DeviceDictionary::isRDMDevice(m_dictionary->getDeviceType(m_serialNumber))) {
+        const QString deviceInfo = m_properties.value(kDeviceInfo);
+        bool ok = false;
+        const int footprint = deviceInfo.mid(deviceInfo.lastIndexOf(QLatin1Char('.')) + 1).toInt(&ok, 10);
+        if (ok && footprint > 0)
+            m_rawChannelCount = std::min(footprint, int(MaxRawChannels));
+    }
     m_channelCount = m_rawChannelCount * m_bytesPerChannel * (m_duplication ? 2 : 1);
 
     if (m_channelCount <= 6) {

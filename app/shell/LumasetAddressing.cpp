@@ -122,17 +122,20 @@ void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quin
         if (const Light *light = m_mapModel->getLight(it.key()))
             m_addressRequest.insert(serialKey(light), it.key());
     }
-    // Each batch that went out is read back; the fixtures of a refused one
-    // count as failed.
+    // Every fixture a write went out for is read back, also in a batch that
+    // stopped at a failed write; those after it count as failed.
     QHash<QString, QString> written;
     QList<QString> failed;
     for (const QHash<QString, QString> &batch : batchesByDeviceType(m_mapModel, pendingDMXAddresses)) {
-        const QString result = m_writeInterface->setDMXAddress(ipAddress, batch);
-        if (result.compare(QLatin1String("Completed"), Qt::CaseInsensitive) == 0) {
-            written.insert(batch);
-        } else {
+        QList<QString> tried;
+        const QString result = m_writeInterface->setDMXAddress(ipAddress, batch, &tried);
+        if (result.compare(QLatin1String("Completed"), Qt::CaseInsensitive) != 0)
             qWarning().noquote() << QStringLiteral("DMX addresses at %1: %2").arg(ipAddress, result);
-            failed += batch.keys();
+        for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
+            if (tried.contains(it.key()))
+                written.insert(it.key(), it.value());
+            else
+                failed << it.key();
         }
     }
     if (DeviceModel *model = m_deviceTree->getModel()) {
@@ -155,6 +158,8 @@ void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quin
     }
     m_addressCheck = new AddressProgrammingCheck(VexaReadInterface::getInstance(), this);
     AddressProgrammingCheck *check = m_addressCheck;
+    // Each fixture counts by what it reads back: the page commits those that
+    // took their address and puts back only the others.
     connect(check, &AddressProgrammingCheck::finished, this, [this, check, failed](bool allHeld) {
         finishDMXAddressProgramming(allHeld && failed.isEmpty(), failed + check->failedSerials());
     });
@@ -173,7 +178,8 @@ void Lumaset::finishDMXAddressProgramming(bool programmed, const QList<QString> 
     for (const QString &serial : failedSerials)
         failedLights.append(m_addressRequest.value(serial));
     // The read-back may end after the user left the Address page: the page
-    // still takes the result, so output resumes and failed addresses go back.
+    // still takes the result, so output resumes and only the failed
+    // addresses go back.
     emit signalProgramFixtureAddressesCompleted(programmed, failedLights);
 }
 

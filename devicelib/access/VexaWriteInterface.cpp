@@ -394,7 +394,8 @@ QString VexaWriteInterface::multiWrite(const QHash<QString, QList<QString>> &dev
     return status;
 }
 
-QString VexaWriteInterface::setDMXAddress(const QString &ipAddress, const QHash<QString, QString> &addresses)
+QString VexaWriteInterface::setDMXAddress(const QString &ipAddress, const QHash<QString, QString> &addresses,
+                                          QList<QString> *tried)
 {
     QString status = STATUS_INCOMPLETE;
 
@@ -412,6 +413,8 @@ QString VexaWriteInterface::setDMXAddress(const QString &ipAddress, const QHash<
     }
 
     for (auto it = addresses.cbegin(); it != addresses.cend(); ++it) {
+        if (tried)
+            tried->append(it.key());
         if (write(ipAddress, it.key(), PROPERTY_DMX_ADDRESS, it.value())) {
             status = STATUS_COMPLETED;
         } else {

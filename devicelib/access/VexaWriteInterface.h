@@ -50,7 +50,11 @@ public:
     // Every property to every device; devices: supply address -> serials.
     QString multiWrite(const QHash<QString, QList<QString>> &devices, const QHash<QString, QString> &properties);
     // "DMX Address" of each fixture behind one supply; serial -> address.
-    QString setDMXAddress(const QString &ipAddress, const QHash<QString, QString> &addresses);
+    // `tried`, when given, gets the serials whose write went out or was
+    // begun: a failed write may have reached its device in part, and the
+    // fixtures after it were not written.
+    QString setDMXAddress(const QString &ipAddress, const QHash<QString, QString> &addresses,
+                          QList<QString> *tried = nullptr);
 
     // Each returns the request's sequence number, or 0 when nothing was sent.
     quint32 setName(const QString &ipAddress, const QString &name);

@@ -1003,14 +1003,17 @@ void tst_VexaWriteInterface::setDMXAddressFixtures()
 
 void tst_VexaWriteInterface::setDMXAddressFailureStillResets()
 {
+    QList<QString> tried;
     const QString status =
-        m_writer->setDMXAddress(ip1(), {{FIXTURE_1, QStringLiteral("1")}, {FIXTURE_2, QStringLiteral("0")}});
+        m_writer->setDMXAddress(ip1(), {{FIXTURE_1, QStringLiteral("1")}, {FIXTURE_2, QStringLiteral("0")}}, &tried);
     QCOMPARE(status, QStringLiteral("Failed with Error < %1, %2, DMX Address, 0 >").arg(ip1(), FIXTURE_2));
     QTest::qWait(200);
     const QList<SimRecord> sent = since();
     // 5 advanced-mode frames, the two writes of the first fixture when it came
     // first, the reset frame last.
     QVERIFY2(sent.size() == 6 || sent.size() == 8, qPrintable(typesText(sent)));
+    // The caller learns which fixtures were written before the loop stopped.
+    QCOMPARE(tried, sent.size() == 8 ? (QList<QString>{FIXTURE_1, FIXTURE_2}) : QList<QString>{FIXTURE_2});
     for (int i = 0; i < 5; ++i)
         COMPARE_BYTES(sent.at(i).data, advancedModeFrame(sent.first().seq));
     COMPARE_BYTES(sent.last().data, resetFrame(sent.last().seq));

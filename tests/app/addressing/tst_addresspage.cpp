@@ -68,7 +68,7 @@ private slots:
     void programTwoOfThree();
     void programCancelled();
     void programUsb();
-    void programFailureRestoresAddresses();
+    void programPartialFailureCommitsWhatWasTaken();
     void staleCompletionIgnored();
 
 private:
@@ -991,7 +991,7 @@ void tst_AddressPage::programUsb()
     QCOMPARE(stop.last().at(0).value<QList<QString>>(), QList<QString>{"USB_Device"});
 }
 
-void tst_AddressPage::programFailureRestoresAddresses()
+void tst_AddressPage::programPartialFailureCommitsWhatWasTaken()
 {
     Rig rig;
     Light *light = rig.net.addLight(3, 4);
@@ -1014,26 +1014,32 @@ void tst_AddressPage::programFailureRestoresAddresses()
     rig.call("attemptProgramFixtureAddresses");
     QCOMPARE(rig.log.texts().last(), QStringLiteral("Not all fixtures programmed successfully."));
     QCOMPARE(rig.log.boxes.last().title, QStringLiteral("Error"));
-    QCOMPARE(rig.log.boxes.last().detailedText, QStringLiteral("Light 1, 1000"));
+    QCOMPARE(rig.log.boxes.last().detailedText,
+             QStringLiteral("1 of 2 programmed.\nProgrammed:\nLight 2, 1001\nNot programmed:\nLight 1, 1000"));
+    // The first light keeps the address its device still has, and its move
+    // stays pending.
     QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
-    QVERIFY(!unread->hasProperty(QStringLiteral("DMX Address")));
     QCOMPARE(light->channel(), 4);
-    // A light without an address text keeps its channel too.
-    QCOMPARE(unread->channel(), 20);
-    QCOMPARE(rig.fixture(1)->m_dmxAddress, unread->channel());
     QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 40);
     QCOMPARE(rig.fixture(0)->m_dmxAddress, 4);
+    // The second light's device took its address: map and model hold it.
+    QCOMPARE(unread->getProperty(QStringLiteral("DMX Address")), QStringLiteral("61"));
+    QCOMPARE(unread->channel(), 60);
+    QCOMPARE(rig.fixture(1)->m_dmxAddress, 60);
+    QCOMPARE(rig.fixture(1)->m_proxyDmxAddress, 60);
     QVERIFY(!rig.programButton()->isHidden());
     QCOMPARE(resume.size(), 1);
 
-    // A retry sends the same request again.
+    // A retry sends what is still pending: the first light alone.
     rig.call("attemptProgramFixtureAddresses");
     QCOMPARE(program.size(), 2);
     using Request = QHash<quint64, QString>;
     const Request again = program.last().at(1).value<Request>();
-    QCOMPARE(again, program.first().at(1).value<Request>());
-    QCOMPARE(again.size(), 2);
+    QCOMPARE(again, (Request{{light->uid(), QStringLiteral("41")}}));
     QCOMPARE(resume.size(), 2);
+    // It fails again: the first light is put back once more.
+    QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
+    QCOMPARE(rig.log.boxes.last().detailedText, QStringLiteral("0 of 1 programmed.\nNot programmed:\nLight 1, 1000"));
 }
 
 void tst_AddressPage::staleCompletionIgnored()

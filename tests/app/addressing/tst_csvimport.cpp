@@ -52,6 +52,8 @@ private slots:
     void pausesKeepEventsRunning();
     void droppedWritesNotShownAsDone_data();
     void droppedWritesNotShownAsDone();
+    void newFixtureShowsWhatItHolds_data();
+    void newFixtureShowsWhatItHolds();
     void devicesDeletedWhileWaiting_data();
     void devicesDeletedWhileWaiting();
 
@@ -547,6 +549,65 @@ void tst_CsvImport::droppedWritesNotShownAsDone()
     QCOMPARE(m_boxes->texts(), QStringList{text});
     QCOMPARE(m_handler->lastFailures().unconfirmedFixtures, int(dropped.size()));
     QCOMPARE(m_handler->lastFailures().fixtureRequests, 0);
+}
+
+void tst_CsvImport::newFixtureShowsWhatItHolds_data()
+{
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QString>("holds"); // what it answers, empty: as asked or nothing
+    QTest::addColumn<QString>("address"); // empty: none
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("details");
+    const QString unconfirmed = QStringLiteral("Fixture 00120003: property \"DMX Address\" was set to \"40\" but is not "
+                                               "confirmed.");
+    QTest::newRow("taken") << true << false << "" << "40"
+                           << "Import Process Complete"
+                           << "";
+    QTest::newRow("dropped, no answer")
+        << true << true << "" << ""
+        << "Import Process Complete\nNot confirmed by the devices, shown without an address: 1 fixture." << unconfirmed;
+    QTest::newRow("dropped, holding another address")
+        << true << true << "297" << "297"
+        << "Import Process Complete\nFixture 00120003: property \"DMX Address\" was set to \"40\" but reads back "
+           "\"297\"."
+        << "";
+    QTest::newRow("write refused") << false << false << "" << ""
+                                   << "Import Process Complete\nFailed requests: 1 fixture, 0 name, 0 address.\n"
+                                      "Not confirmed by the devices, shown without an address: 1 fixture."
+                                   << unconfirmed;
+}
+
+void tst_CsvImport::newFixtureShowsWhatItHolds()
+{
+    // A fixture the file adds has no address from before: unconfirmed, it
+    // shows what its device answers, or none, and the box names it.
+    QFETCH(bool, sent);
+    QFETCH(bool, dropped);
+    QFETCH(QString, holds);
+    QFETCH(QString, address);
+    QFETCH(QString, text);
+    QFETCH(QString, details);
+    m_writer.writeResult = sent;
+    if (dropped)
+        m_writer.dropped << QStringLiteral("00120003");
+    if (!holds.isEmpty())
+        m_writer.holds.insert(QStringLiteral("00120003"), holds);
+    QSignalSpy changed(m_model.get(), &MapModel::updatedLightProperty);
+    QVERIFY(import(write({HEADER, "10.0.0.5,,New one,00120003,40"})));
+    Light *added = m_model->getLight(0x00120003);
+    QVERIFY(added);
+    QCOMPARE(added->getSerialNumberString(), QStringLiteral("00120003"));
+    QCOMPARE(added->hasProperty("DMX Address"), !address.isEmpty());
+    QCOMPARE(added->getProperty("DMX Address"), address);
+    QCOMPARE(added->channel(), address.isEmpty() ? -1 : address.toInt() - 1);
+    // The views learn the address it shows.
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.last().at(2).toString(), address);
+    QCOMPARE(m_boxes->texts(), QStringList{text});
+    QCOMPARE(m_boxes->boxes.last().detailedText, details);
+    // The fixtures already in the model are untouched.
+    QCOMPARE(m_bed->getProperty("DMX Address"), QStringLiteral("1"));
 }
 
 void tst_CsvImport::devicesDeletedWhileWaiting_data()

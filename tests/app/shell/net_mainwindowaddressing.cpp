@@ -1,13 +1,18 @@
 // Address programming through the real main window against the simulator's
 // supply with two memory-addressed fixtures and one RDM fixture: the window
 // reports success only when every device reads back its new address. Both
-// kinds move and program at once. With the writes silenced the page shows
-// the failure, names the fixtures that did not take their address and
-// commits nothing; a retry sends again. A user who leaves the page before
-// the read-back ends still gets the result.
+// kinds move and program at once. With the writes of one kind silenced the
+// page shows the failure, names the fixtures of both groups and commits what
+// each device took: map, model and tree show what the devices hold, and a
+// retry sends what is still pending. A user who leaves the page before the
+// read-back ends still gets the result. The RDM fixture keeps the footprint
+// its device info gives.
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "DataSupply.h"
+#include "DeviceItem.h"
+#include "DeviceManagementWidget.h"
+#include "DeviceModel.h"
 #include "DialogAnswers.h"
 #include "DmxMapFixture.h"
 #include "Light.h"
@@ -41,6 +46,7 @@ constexpr quint64 MEMORY_A = 0x00120001;
 constexpr quint64 RDM = 0x5A5106000001ULL;
 constexpr int MSG_FRAME = 0x0101;
 constexpr int MSG_RDM_SET = 0x0305;
+constexpr int RDM_FOOTPRINT = 4; // of its device info in the simulator's configuration
 const QString SUCCESS = QStringLiteral("Addressing Completed Successfully.");
 const QString FAILURE = QStringLiteral("Not all fixtures programmed successfully.");
 } // namespace
@@ -65,13 +71,19 @@ private:
         QList<int> before;
         QList<int> targets;
         QStringList silencedNames; // as the failure's details name them
+        QStringList takenNames;
+        QList<bool> silenced;
     };
+    // The failure's details: how many took their address, and both groups.
+    static QString failureDetails(const Moves &moves);
+    // The address the device tree shows for the light, counted from 1.
+    int treeAddress(const Light *light) const;
     void moveOnMap(const QList<quint64> &serials, int channel, int silenced, Moves &moves);
     // Programs through the page's button road and waits for the result.
     void program(QSignalSpy &completed);
     // Devices, model and map hold the new starts; the writes of each kind
     // moved went out since the mark.
-    void checkProgrammed(const Moves &moves, qint64 mark);
+    void checkProgrammed(const Moves &moves, const QList<quint64> &sent, qint64 mark);
 
     QTemporaryDir m_config;
     testnet::SimulatorClient m_sim;
@@ -135,6 +147,7 @@ void net_MainWindowAddressing::programThroughWindow_data()
     QTest::newRow("memory-addressed, writes silenced, page left") << memory << MSG_FRAME << 200 << true << false;
     QTest::newRow("rdm, writes silenced, page left") << rdm << MSG_RDM_SET << 250 << true << false;
     QTest::newRow("both kinds at once") << both << 0 << 300 << false << false;
+    QTest::newRow("both kinds at once, memory writes silenced") << both << MSG_FRAME << 400 << false << false;
     QTest::newRow("both kinds at once, rdm writes silenced, retried") << both << MSG_RDM_SET << 340 << false << true;
 }
 
@@ -153,14 +166,42 @@ void net_MainWindowAddressing::moveOnMap(const QList<quint64> &serials, int chan
         QVERIFY(fixture);
         QCOMPARE(m_sim.fixtureStart(serial), light->channel());
         QCOMPARE(fixture->m_dmxAddress, light->channel());
+        // Also once an earlier row programmed it.
+        if (serial == RDM) {
+            QCOMPARE(light->getChannelCount(), RDM_FOOTPRINT);
+            QCOMPARE(int(fixture->m_channels.size()), RDM_FOOTPRINT);
+        }
         moves.lights << light;
         moves.fixtures << fixture;
         moves.before << light->channel();
         moves.targets << channel + 10 * moves.targets.size();
         fixture->setProxyDmxAddress(moves.targets.last());
-        if (silenced != 0 && (silenced == MSG_RDM_SET) == (serial == RDM))
-            moves.silencedNames << light->name() + QStringLiteral(", ") + fixture->m_serialNumText;
+        const bool kept = silenced != 0 && (silenced == MSG_RDM_SET) == (serial == RDM);
+        moves.silenced << kept;
+        (kept ? moves.silencedNames : moves.takenNames) << light->name() + QStringLiteral(", ") + fixture->m_serialNumText;
     }
+}
+
+QString net_MainWindowAddressing::failureDetails(const Moves &moves)
+{
+    QStringList taken = moves.takenNames;
+    QStringList failed = moves.silencedNames;
+    taken.sort();
+    failed.sort();
+    QStringList lines{QStringLiteral("%1 of %2 programmed.").arg(taken.size()).arg(taken.size() + failed.size())};
+    if (!taken.isEmpty())
+        lines << QStringLiteral("Programmed:") << taken;
+    if (!failed.isEmpty())
+        lines << QStringLiteral("Not programmed:") << failed;
+    return lines.join(QLatin1Char('\n'));
+}
+
+int net_MainWindowAddressing::treeAddress(const Light *light) const
+{
+    // The tree takes property changes in one go, later.
+    QCoreApplication::processEvents();
+    const DeviceModel *model = m_window->findChild<DeviceManagementWidget *>()->getModel();
+    return model->data(model->getModelIndexByUid(light->uid()), DeviceItem::DMXAddressRole).toInt();
 }
 
 void net_MainWindowAddressing::program(QSignalSpy &completed)
@@ -175,20 +216,23 @@ void net_MainWindowAddressing::program(QSignalSpy &completed)
     QVERIFY(m_window->progressDialog());
 }
 
-void net_MainWindowAddressing::checkProgrammed(const Moves &moves, qint64 mark)
+void net_MainWindowAddressing::checkProgrammed(const Moves &moves, const QList<quint64> &sent, qint64 mark)
 {
     int memoryWrites = 0;
     for (const testnet::SimRecord &r : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
         memoryWrites += r.data.size() > 20 && quint8(r.data.at(20)) == 0x8B ? 1 : 0;
-    QCOMPARE(memoryWrites > 0, moves.serials.contains(MEMORY_A));
+    QCOMPARE(memoryWrites > 0, sent.contains(MEMORY_A));
     QCOMPARE(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_RDM_SET}}).isEmpty(),
-             !moves.serials.contains(RDM));
+             !sent.contains(RDM));
     for (int i = 0; i < moves.lights.size(); ++i) {
         QCOMPARE(m_sim.fixtureStart(moves.serials.at(i)), moves.targets.at(i));
         QCOMPARE(moves.lights.at(i)->channel(), moves.targets.at(i));
         QCOMPARE(moves.fixtures.at(i)->m_dmxAddress, moves.targets.at(i));
         QCOMPARE(moves.lights.at(i)->getProperty(QStringLiteral("DMX Address")),
                  QString::number(moves.targets.at(i) + 1));
+        QCOMPARE(treeAddress(moves.lights.at(i)), moves.targets.at(i) + 1);
+        if (moves.serials.at(i) == RDM)
+            QCOMPARE(moves.lights.at(i)->getChannelCount(), RDM_FOOTPRINT);
     }
 }
 
@@ -228,8 +272,8 @@ void net_MainWindowAddressing::programThroughWindow()
     QCOMPARE(completed.first().first().toBool(), silenced == 0);
     QVERIFY(!m_window->progressDialog());
     QCOMPARE(m_dialogs.boxes.last().text, silenced == 0 ? SUCCESS : FAILURE);
-    // A failure names exactly the fixtures that did not take their address.
-    QCOMPARE(m_dialogs.boxes.last().detailedText, moves.silencedNames.join(QLatin1Char('\n')));
+    // A failure tells how many took their address and names both groups.
+    QCOMPARE(m_dialogs.boxes.last().detailedText, silenced == 0 ? QString() : failureDetails(moves));
     // Light output to the supply, held while programming, runs again.
     QVERIFY(std::any_of(resumedOutput.cbegin(), resumedOutput.cend(), [this](const QList<QVariant> &args) {
         return args.first().value<QList<QString>>() == QList<QString>{m_supply->getIPAddress()};
@@ -252,29 +296,39 @@ void net_MainWindowAddressing::programThroughWindow()
         return;
     }
     if (silenced != 0) {
-        // Model and map keep the old starts and the moves stay pending; only
-        // the silenced devices keep them too.
+        // Map, model and tree show what each device holds: the silenced
+        // ones keep their old starts and their moves stay pending, the
+        // others have their new starts.
+        QList<quint64> pending;
         for (int i = 0; i < moves.lights.size(); ++i) {
-            QCOMPARE(moves.lights.at(i)->channel(), moves.before.at(i));
-            QCOMPARE(moves.fixtures.at(i)->m_dmxAddress, moves.before.at(i));
+            const int holds = moves.silenced.at(i) ? moves.before.at(i) : moves.targets.at(i);
+            QCOMPARE(m_sim.fixtureStart(serials.at(i)), holds);
+            QCOMPARE(moves.lights.at(i)->channel(), holds);
+            QCOMPARE(moves.lights.at(i)->getProperty(QStringLiteral("DMX Address")), QString::number(holds + 1));
+            QCOMPARE(treeAddress(moves.lights.at(i)), holds + 1);
+            QCOMPARE(moves.fixtures.at(i)->m_dmxAddress, holds);
             QCOMPARE(moves.fixtures.at(i)->m_proxyDmxAddress, moves.targets.at(i));
-            const bool kept = (silenced == MSG_RDM_SET) == (serials.at(i) == RDM);
-            QCOMPARE(m_sim.fixtureStart(serials.at(i)), kept ? moves.before.at(i) : moves.targets.at(i));
+            if (moves.silenced.at(i))
+                pending << serials.at(i);
         }
         if (!retry) {
             // Put back so that the next row starts from a map without changes.
-            moves.fixtures.first()->setProxyDmxAddress(moves.before.first());
-            light->setProperty(QStringLiteral("DMX Address"), QString::number(moves.before.first() + 1));
+            for (int i = 0; i < moves.fixtures.size(); ++i) {
+                if (moves.silenced.at(i))
+                    moves.fixtures.at(i)->setProxyDmxAddress(moves.before.at(i));
+            }
             return;
         }
-        // Again: every fixture of the request is sent and read back again.
+        // Again: what is still pending is sent and read back.
         mark = m_sim.mark();
         program(completed);
         QVERIFY(completed.wait(RESULT_TIMEOUT_MS));
         QVERIFY(completed.first().first().toBool());
         QCOMPARE(m_dialogs.boxes.last().text, SUCCESS);
+        checkProgrammed(moves, pending, mark);
+        return;
     }
-    checkProgrammed(moves, mark);
+    checkProgrammed(moves, serials, mark);
 }
 
 QTEST_MAIN(net_MainWindowAddressing)
