@@ -1,8 +1,7 @@
 // A TFTP update of the commissioning installation's Vexa Node 4 from the
 // Settings page's road, through the real task layer and map builder against
 // the simulator: once the update has ended the page shows the version the
-// node reports, and the task's end reaches the activity monitor no later
-// than the update's own end.
+// node reports, and the task layer reports the task's end with the update's.
 
 #include "DataSupply.h"
 #include "FirmwareTaskLayer.h"
@@ -118,7 +117,7 @@ void net_FirmwareVersion::pageShowsTheUpdatedVersion()
     });
     QVERIFY(QTest::qWaitFor([&] { return dialog && dialog->isFinished(); }, UPDATE_TIMEOUT_MS));
     QVERIFY(updateEnd >= 0);
-    // The activity row ends with the update, not after it.
+    // The task layer reports the task's end with the update's.
     QTRY_VERIFY(taskEnd >= 0);
     QVERIFY2(taskEnd <= updateEnd + 50, qPrintable(QStringLiteral("%1 %2").arg(taskEnd).arg(updateEnd)));
 
