@@ -117,6 +117,8 @@ MapBuilder::MapBuilder()
     connect(m_networkActivity, &NetworkActivity::signalUSBReadReply, this, &MapBuilder::handleUSBReadReply);
     connect(m_networkActivity, &NetworkActivity::signalDiscoveredUSBFixtures, this,
             &MapBuilder::handleDiscoveredUSBFixtures);
+    connect(m_networkActivity, &NetworkActivity::signalTaskUpdateFirmwareState, this,
+            &MapBuilder::handleFirmwareUpdateState);
     // Not recorded: only direct calls are.
     connect(SystemConfiguration::Instance(), &SystemConfiguration::configurationChanged, this,
             &MapBuilder::mirrorKeypadConfiguration);
@@ -538,6 +540,24 @@ void MapBuilder::readBackLater(const QString &address, const QString &serialNumb
     const std::pair<QString, QString> device(address, serialNumber);
     if (!m_readBacks.contains(device))
         m_readBacks.append(device);
+}
+
+// An updated supply reports its new firmware version only in its discovery
+// reply: it is discovered again, so the model holds what it runs.
+void MapBuilder::handleFirmwareUpdateState(int taskID, VexaFirmwareUpdateInterface::FirmwareUpdateState state,
+                                           const QStringList &serialNumbers)
+{
+    Q_UNUSED(taskID)
+    if (!m_mapModel || state != VexaFirmwareUpdateInterface::FIRMWARE_UPDATE_FINISHED)
+        return;
+    QHash<QString, QList<QString>> table;
+    for (const QString &text : serialNumbers) {
+        const DataSupply *supply = m_mapModel->getDataSupply(ZQUtilities::serialNumberToInt(text));
+        if (supply && !supply->isUsbType())
+            table.insert(supply->getIPAddress(), {});
+    }
+    if (!table.isEmpty())
+        createJob(table, DeviceControlTask::HXU, DeviceControlTask::DISCOVER, {}, 0);
 }
 
 void MapBuilder::expectWrittenValues(const QHash<QString, QList<QString>> &devices,

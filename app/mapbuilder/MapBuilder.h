@@ -4,6 +4,7 @@
 #include "Geometry.h"
 #include "Light.h"
 #include "WrittenValues.h"
+#include "firmware/VexaFirmwareUpdateInterface.h"
 
 #include <QHash>
 #include <QList>
@@ -105,6 +106,8 @@ private slots:
     void handleUSBReadReply(quint64 uid, const QString &propertyName, const QString &propertyValue);
     void mirrorKeypadConfiguration();
     void readBackLater(const QString &address, const QString &serialNumber);
+    void handleFirmwareUpdateState(int taskID, VexaFirmwareUpdateInterface::FirmwareUpdateState state,
+                                   const QStringList &serialNumbers);
 
 private:
     void record(const QString &name, const QVariantList &arguments);

@@ -1,6 +1,7 @@
 #include "PropertyLineEdit.h"
 
 #include "AddressInputValidator.h"
+#include "MaskInputValidator.h"
 #include "PropertyRowForm.h"
 
 #include <QLabel>
@@ -55,6 +56,11 @@ void PropertyLineEdit::addValidator(QRegularExpression expression)
 void PropertyLineEdit::addAddressValidator()
 {
     m_form->lineEditProperty->setValidator(new AddressInputValidator(this));
+}
+
+void PropertyLineEdit::addMaskValidator()
+{
+    m_form->lineEditProperty->setValidator(new MaskInputValidator(this));
 }
 
 void PropertyLineEdit::setValue(QString value)

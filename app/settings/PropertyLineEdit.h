@@ -24,6 +24,9 @@ public:
     // An address row: every digit and dot typed is kept, and a text that is
     // not four numbers of 0 to 255 is shown invalid.
     void addAddressValidator();
+    // A subnet mask row: one decimal number of 0 to 4294967295, the device's
+    // form; a dotted mask is kept as typed and shown invalid.
+    void addMaskValidator();
 
     void setValue(QString value) override;
     bool isModified() const override;

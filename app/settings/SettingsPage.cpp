@@ -360,6 +360,18 @@ void SettingsPage::handleWriteNotKept(const QString &device, const QString &prop
     showWriteNotice();
 }
 
+// A good apply ends what the banner said of earlier ones: a refused value
+// and writes that read back otherwise.
+void SettingsPage::clearEarlierErrors()
+{
+    const QString shown = m_notificationBanner->text();
+    const bool earlier = (!m_writeNotice.isEmpty() && shown == m_writeNotice)
+        || shown.startsWith(INVALID_VALUE.left(INVALID_VALUE.indexOf(QLatin1String("%1"))));
+    m_writeNotice.clear();
+    if (earlier)
+        m_notificationBanner->hide();
+}
+
 bool SettingsPage::showWriteNotice()
 {
     if (m_writeNotice.isEmpty())

@@ -208,6 +208,7 @@ private:
     void loadUSBSettingsPage(DataSupply *supply);
     void setAvailableColorControlModes(const QString &name);
     bool showWriteNotice();
+    void clearEarlierErrors();
     void displayStartupColors();
     void showFirmwareVersion(const QString &version);
     void clearPendingTables();

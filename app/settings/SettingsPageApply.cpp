@@ -1,6 +1,7 @@
 #include "SettingsPage.h"
 
 #include "MapModel.h"
+#include "MaskInputValidator.h"
 #include "PropertySpinBox.h"
 #include "PropertyWidget.h"
 #include "SettingsPageNames.h"
@@ -9,8 +10,6 @@
 #include "network/NetworkManager.h"
 
 #include <QHostAddress>
-#include <QPointer>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -31,13 +30,17 @@ constexpr int NAMES_PAUSE_MS = 1500;
 constexpr int UNIVERSES_PAUSE_MS = 1500;
 constexpr int ADDRESS_PAUSE_MS = 3000;
 
-// "Default Gateway" in device form: the address's bytes reversed as one number.
+// "Default Gateway" in device form: the address's bytes reversed as one
+// number. The parts are read as the address row reads them, in decimal, so
+// a leading 0 is no octal; a text that is not four parts of 0 to 255 is 0.
 QString gatewayToDevice(const QString &text)
 {
-    QHostAddress address;
     quint32 number = 0;
-    if (address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol)
-        number = qbswap(address.toIPv4Address());
+    if (IP_ADDRESS_REGEX.match(text).hasMatch()) {
+        const QStringList parts = text.split(QLatin1Char('.'));
+        for (auto it = parts.crbegin(); it != parts.crend(); ++it)
+            number = (number << 8) | it->toUInt(nullptr, 10);
+    }
     return QString::number(number);
 }
 
@@ -75,13 +78,12 @@ QList<T *> ordered(const QSet<T *> &set)
     return list;
 }
 
-// A selected device as it was before a pause: its uid, a guard, and for a
-// supply the address its pending tables are keyed by.
+// A selected device as it was before a pause: its uid, and for a supply the
+// address its pending tables are keyed by.
 template <typename T>
 struct Guard
 {
     quint64 uid;
-    QPointer<T> device;
     QString address;
 };
 
@@ -100,7 +102,7 @@ QList<Guard<T>> guarded(const QSet<T *> &set)
 {
     QList<Guard<T>> guards;
     for (T *device : set)
-        guards.append({device->uid(), device, addressOf(device)});
+        guards.append({device->uid(), addressOf(device)});
     return guards;
 }
 
@@ -114,14 +116,17 @@ Light *inModel(const MapModel *model, const Guard<Light> &guard)
     return model->getLight(guard.uid);
 }
 
-// The guarded devices the model still holds.
+// The model's devices of the guarded uids: a device rediscovered during a
+// pause is the model's new object of the same uid.
 template <typename T>
 QSet<T *> present(const MapModel *model, const QList<Guard<T>> &guards)
 {
     QSet<T *> out;
+    if (!model)
+        return out;
     for (const Guard<T> &guard : guards) {
-        if (model && guard.device && inModel(model, guard) == guard.device)
-            out.insert(guard.device);
+        if (T *device = inModel(model, guard))
+            out.insert(device);
     }
     return out;
 }
@@ -239,6 +244,9 @@ bool SettingsPage::checkPendingValues()
             const QString entered = m_enteredValues.value(it.key());
             if (!fullMatch(IP_ADDRESS_REGEX, entered))
                 refused << qMakePair(it.key(), entered);
+        } else if (sameName(it.key(), SUBNET_MASK)) {
+            if (!MaskInputValidator::isDeviceForm(it.value()))
+                refused << qMakePair(it.key(), it.value());
         } else if (it.key() == UNICAST_IP_ADDRESS) {
             if (!fullMatch(IP_ADDRESS_REGEX, it.value()))
                 refused << qMakePair(it.key(), it.value());
@@ -293,9 +301,8 @@ bool SettingsPage::ApplyAll()
     // entries of a supply the model no longer holds are dropped.
     const auto waitForSupplies = [&](int msecs) {
         waitForDevices(msecs);
-        const QSet<DataSupply *> still = present(m_mapModel, supplies);
         for (const auto &supply : supplies) {
-            if (still.contains(supply.device))
+            if (m_mapModel && inModel(m_mapModel, supply))
                 continue;
             names.remove(supply.address);
             universes.remove(supply.address);
@@ -330,6 +337,7 @@ bool SettingsPage::ApplyAll()
     m_selectedLights = present(m_mapModel, lights);
     updateSuppliesOutsideSubnet(names, universes, addresses);
     clearPendingTables();
+    clearEarlierErrors();
     emit applyProperty();
     emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
     return true;

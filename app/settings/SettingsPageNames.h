@@ -12,6 +12,7 @@ inline const QString IP_ADDRESS = QStringLiteral("IP Address");
 inline const QString VEXA_UNIVERSE_NAME = QStringLiteral("Vexa Universe");
 inline const QString VEXA_UNIVERSE_KEY = QStringLiteral("VEXA_UNIVERSE");
 inline const QString DEFAULT_GATEWAY = QStringLiteral("Default Gateway");
+inline const QString SUBNET_MASK = QStringLiteral("Subnet Mask");
 inline const QString DMX_ADDRESS = QStringLiteral("DMX Address");
 // The supply header rows.
 inline const QString KEY_SERIAL = QStringLiteral("SERIAL");

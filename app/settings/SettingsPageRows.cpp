@@ -308,6 +308,8 @@ PropertyWidget *SettingsPage::addProperty(const QString &name, const QString &va
     editor->setValue(value);
     if (name == IP_ADDRESS || name == DEFAULT_GATEWAY)
         editor->addAddressValidator();
+    else if (name == SUBNET_MASK)
+        editor->addMaskValidator();
     else if (name == NAME)
         editor->addValidator(NAME_REGEX);
     wireEditor(editor);

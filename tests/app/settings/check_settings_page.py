@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The Settings page's address checks against Python's own readers: the
-gateway's device form is socket.inet_aton read little-endian
+gateway's device form is socket.inet_aton of the parts read in decimal (a
+leading 0 is no octal, as in the address row) read little-endian
 (struct.unpack('<I')), and a new supply address is accepted exactly when it
 is four decimal parts of 0 to 255, not reserved (ipaddress: broadcast,
 link-local, loopback, multicast, or one of the reserved networks) and not
@@ -18,7 +19,8 @@ TAKEN = {"10.0.0.20", "10.0.0.1"}
 OCTET = r"(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])"
 FOUR = re.compile(r"^" + r"\.".join([OCTET] * 4) + r"$")
 
-GATEWAYS = ["192.168.0.1", "10.0.0.1", "255.255.255.255", "0.0.0.0", "1.2.3.4", "172.16.254.3"]
+GATEWAYS = ["192.168.0.1", "10.0.0.1", "255.255.255.255", "0.0.0.0", "1.2.3.4", "172.16.254.3",
+            "192.168.010.1", "192.168.1.08", "010.000.000.009"]
 ADDRESSES = ["10.0.0.5", "010.000.000.005", "192.168.1.", "10.0.1", "127.0.0.1", "169.254.1.1",
              "224.0.0.1", "255.255.255.255", "0.1.2.3", "100.64.0.1", "192.0.2.1", "198.51.100.7",
              "203.0.113.9", "240.0.0.1", "8.8.8.8", "10.0.0.20", "10.0.0.1", "172.16.0.9"]
@@ -49,7 +51,7 @@ def main():
     for line in results:
         kind, text, got = line.split(" ")
         if kind == "gateway":
-            want = str(struct.unpack("<I", socket.inet_aton(text))[0])
+            want = str(struct.unpack("<I", socket.inet_aton(normalised(text)))[0])
         else:
             want = "accepted" if expected_accept(text) else "refused"
         if got != want:

@@ -103,8 +103,11 @@ private slots:
     void addressCheck();
     void validatedRowsCheckedAtApply_data();
     void validatedRowsCheckedAtApply();
+    void typedAddressValues_data();
+    void typedAddressValues();
     void applyOrderAndPauses();
     void supplyDeletedDuringApplyPause();
+    void supplyRediscoveredDuringApplyPause();
     void pixelFixtureNodes();
     void markerDropsPending();
     void usbRequests();
@@ -261,7 +264,7 @@ void tst_SettingsPage::editorKinds_data()
                                         << 0 << 0;
     QTest::newRow("range maximum first") << false << "Fan Speed" << "PropertySpinBox" << true << none << 1 << 255;
     QTest::newRow("flag") << false << "Sound on Keypress" << "PropertyCheckBox" << true << none << 0 << 0;
-    QTest::newRow("none read-only") << false << "Subnet Mask" << "PropertyLineEdit" << false << none << 0 << 0;
+    QTest::newRow("none read-only") << false << "Current Node Count" << "PropertyLineEdit" << false << none << 0 << 0;
     QTest::newRow("gateway") << false << "Default Gateway" << "PropertyLineEdit" << true << none << 0 << 0;
     QTest::newRow("time zone, no marker") << false << "Time Zone" << "PropertyComboBox" << true
                                           << SettingsPage::TIME_ZONE_NAMES << 0 << 0;
@@ -738,6 +741,60 @@ void tst_SettingsPage::validatedRowsCheckedAtApply()
     QVERIFY(m_page->hasModifications());
 }
 
+void tst_SettingsPage::typedAddressValues_data()
+{
+    // The gateway row reads every part in decimal, as the address row does;
+    // the mask row holds the device's number and refuses what is no number.
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written"); // empty: refused before apply
+    QTest::newRow("gateway part 010") << "Default Gateway" << "192.168.010.1"
+                                      << QString::number(192u | 168u << 8 | 10u << 16 | 1u << 24);
+    QTest::newRow("gateway part 08") << "Default Gateway" << "192.168.1.08"
+                                     << QString::number(192u | 168u << 8 | 1u << 16 | 8u << 24);
+    QTest::newRow("gateway part 000") << "Default Gateway" << "010.000.000.001"
+                                      << QString::number(10u | 1u << 24);
+    QTest::newRow("mask as the device's number") << "Subnet Mask" << "4294901760" << "4294901760";
+    QTest::newRow("mask dotted") << "Subnet Mask" << "255.255.0.0" << "";
+    QTest::newRow("mask above 32 bits") << "Subnet Mask" << "4294967296" << "";
+    QTest::newRow("mask emptied") << "Subnet Mask" << "" << "";
+}
+
+void tst_SettingsPage::typedAddressValues()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A", {{"Default Gateway", "0"}, {"Subnet Mask", "4294967040"}});
+    select({}, {s});
+    RequestRecorder recorder(m_page.get());
+    // What an earlier write read back stays in the banner until a good apply.
+    m_page->handleWriteNotKept("A", "Subnet Mask", "255.255.0.0", "4294967040");
+    QVERIFY(m_page->notificationBanner()->isVisible());
+
+    PropertyWidget *editor = m_page->dataSupplyPropertyEditors().value(row);
+    QVERIFY(editor);
+    QCOMPARE(lineEdit(editor)->text(), row == "Subnet Mask" ? QStringLiteral("4294967040") : QStringLiteral("0.0.0.0"));
+    retype(editor, typed);
+    QCOMPARE(lineEdit(editor)->text(), typed);
+    QCOMPARE(lineEdit(editor)->property("invalid").toBool(), written.isEmpty());
+    const bool applied = m_page->ApplyAll();
+    QCOMPARE(applied, !written.isEmpty());
+    if (!applied) {
+        QVERIFY(recorder.requests.isEmpty());
+        QCOMPARE(bannerText(*m_page), INVALID.arg(row, typed));
+        QCOMPARE(s->getProperty(row), QStringLiteral("4294967040"));
+        QVERIFY(m_page->hasModifications());
+        return;
+    }
+    QCOMPARE(recorder.kinds(), QStringList{"properties"});
+    QCOMPARE(recorder.requests.first().values, (QHash<QString, QString>{{row, written}}));
+    QCOMPARE(s->getProperty(row), written);
+    QVERIFY(!m_page->notificationBanner()->isVisible());
+    refresh();
+    QVERIFY(!m_page->notificationBanner()->isVisible());
+}
+
 void tst_SettingsPage::applyOrderAndPauses()
 {
     DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A", {{"DMX Mode", "8 bit"}});
@@ -826,6 +883,34 @@ void tst_SettingsPage::supplyDeletedDuringApplyPause()
     QVERIFY(!reset.isEmpty());
     QCOMPARE(reset.last().at(0).value<QSet<DataSupply *>>(), QSet<DataSupply *>{});
     QVERIFY(m_page->isEnabled());
+}
+
+void tst_SettingsPage::supplyRediscoveredDuringApplyPause()
+{
+    // A rediscovery replaces the selected supply by a new object of the same
+    // uid while the apply waits: the writes still go out, and the selection
+    // handed out is the model's supply.
+    DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A");
+    select({}, {s});
+    RequestRecorder recorder(m_page.get());
+    QSignalSpy reset(m_page.get(), &SettingsPage::signalAllPropertiesReset);
+    retype(m_page->dataSupplyHeaderEditors().value("CONTROLLER_NAME"), "Hall");
+    spinBox(m_page->dataSupplyPropertyEditors().value("VEXA_UNIVERSE"))->setValue(12);
+    DataSupply *again = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        m_net->model.deleteDataSupply(0x10, true);
+        again = m_net->supply(0x10, "10.0.0.20", "A");
+    });
+    QVERIFY(m_page->ApplyAll());
+    QVERIFY(again);
+    QCOMPARE(recorder.kinds(), (QStringList{"names", "universes"}));
+    QCOMPARE(recorder.requests.at(0).values, (QHash<QString, QString>{{"10.0.0.20", "Hall"}}));
+    QCOMPARE(recorder.requests.at(1).values, (QHash<QString, QString>{{"10.0.0.20", "12"}}));
+    // No interface selected: the model's supply takes the values at once.
+    QCOMPARE(again->name(), QStringLiteral("Hall"));
+    QCOMPARE(again->getUniverseNumber(), 12u);
+    QVERIFY(!reset.isEmpty());
+    QCOMPARE(reset.last().at(0).value<QSet<DataSupply *>>(), QSet<DataSupply *>{again});
 }
 
 void tst_SettingsPage::pixelFixtureNodes()
