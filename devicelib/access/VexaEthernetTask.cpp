@@ -114,8 +114,9 @@ VexaEthernetTask::VexaEthernetTask(const QString &ipAddress, QStringList serialN
 {
     for (const QString &category : categories) {
         for (const QString &serialNumber : std::as_const(serialNumbers)) {
-            const QStringList names =
+            QStringList names =
                 m_readInterface->getDevicePropertyListByCategory(serialNumber, category, m_propertyListId);
+            names.removeIf([&](const QString &name) { return isOnlyWritten(serialNumber, name); });
             m_records.append(VexaEthernetTaskRecord{serialNumber, names, category});
             m_totalProperties += int(names.size());
         }
@@ -179,6 +180,21 @@ void VexaEthernetTask::disconnectReadInterface()
         return;
     m_routed = false;
     ReplyRouter::instance().remove(m_filter.get(), m_filter->ipAddress, m_filter->serials);
+}
+
+bool VexaEthernetTask::isOnlyWritten(const QString &serialNumber, const QString &propertyName)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    if (serial == 0)
+        return false;
+    const DeviceDictionary *dictionary = DeviceDictionary::getInstance();
+    const QStringList tokens = dictionary->getTokenList(serial);
+    const QString token = PropertyMapper::getInstance()->getTokenFromPropertyName(propertyName, tokens);
+    if (!tokens.contains(token) || dictionary->getStaticTokenList(serial).contains(token))
+        return false;
+    // Names and addresses have no address at all: discovery answers them.
+    return dictionary->getTokenReadAddresses(serial, token).isEmpty()
+        && !dictionary->getTokenWriteAddresses(serial, token).isEmpty();
 }
 
 void VexaEthernetTask::start()

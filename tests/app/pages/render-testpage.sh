@@ -8,11 +8,12 @@ root="$(cd "$(dirname "$0")/../../.." && pwd)"
 build="${1:-$root/build}"
 out="${2:-$build/testpage-renders}"
 mkdir -p "$out"
-# A missing tool fails the test at once instead of waiting for its time-out.
-for tool in xvfb-run python3; do
-    command -v "$tool" >/dev/null || { echo "render-testpage: $tool is not installed" >&2; exit 1; }
-done
-python3 -c 'import PIL' 2>/dev/null || { echo "render-testpage: python3-pil is not installed" >&2; exit 1; }
+# Debian's Python, which the install step gives Pillow (another python3 may
+# come first on PATH). A missing tool fails the test at once instead of
+# waiting for its time-out.
+py=/usr/bin/python3
+command -v xvfb-run >/dev/null || { echo "render-testpage: xvfb-run is not installed" >&2; exit 1; }
+"$py" -c 'import PIL' 2>/dev/null || { echo "render-testpage: $py with python3-pil is not installed" >&2; exit 1; }
 if [ -z "${TESTPAGE_RENDER_NO_BUILD:-}" ]; then
     cmake --build "$build" -j3 --target testpage_render
 fi
@@ -22,7 +23,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" \
 read -r _ x y r g b < <(grep '^head-dot ' "$log")
 # Pillow reads the one pixel (ImageMagick's `convert` is not required, and a
 # program of that name on PATH may be something else).
-pixel=$(python3 -c '
+pixel=$("$py" -c '
 import sys
 from PIL import Image
 with Image.open(sys.argv[1]) as img:
