@@ -212,12 +212,12 @@ void DataSupply::setPortType(int index, quint8 type)
         port.type = 1;
         port.startCode = 0;
         break;
-    case 3:
-        port.type = 3;
+    case PORT_TYPE_NODALIC:
+        port.type = PORT_TYPE_NODALIC;
         port.startCode = kNodalicStartCode;
         break;
-    case 6:
-    case 7:
+    case PORT_TYPE_SACN:
+    case PORT_TYPE_ARTNET:
         port.type = type;
         break;
     default:
@@ -279,7 +279,8 @@ bool DataSupply::isNodalic() const
 {
     if (m_ports.empty())
         return false;
-    return std::all_of(m_ports.begin(), m_ports.end(), [](const auto &port) { return port->type == 3; });
+    return std::all_of(m_ports.begin(), m_ports.end(),
+                       [](const auto &port) { return port->type == PORT_TYPE_NODALIC; });
 }
 
 void DataSupply::appendToPortFlags(quint8 flags)
@@ -670,9 +671,9 @@ void DataSupply::emitFrames()
             const Port &port = *m_ports[i];
             if (m_type == DATASUPPLY_USB)
                 emit signalSendBufferByUSBPortIndex(m_serialNumber, int(i), bytes(port, port.length));
-            else if (port.type == 7)
+            else if (port.type == PORT_TYPE_ARTNET)
                 emit signalSendArtNetData(ip, bytes(port, port.length));
-            else if (port.type == 6)
+            else if (port.type == PORT_TYPE_SACN)
                 emit signalSendSACNData(ip, bytes(port, port.length));
         }
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSupplyModeEnum.h"
+#include "DataSupplyPortTypeEnum.h"
 #include "DataSupplyTypeEnum.h"
 #include "MapFileNode.h"
 

@@ -255,7 +255,7 @@ void DataSupply::parsePorts(const MapFileNode::Range &nodes)
                 const int type = value.toInt(&ok, 10);
                 if (ok && (type & 0xFF) != 0) {
                     port.type = quint8(type & 0xFF);
-                    port.startCode = port.type == 3 ? kNodalicStartCode : 0;
+                    port.startCode = port.type == PORT_TYPE_NODALIC ? kNodalicStartCode : 0;
                 } else {
                     port.type = 1;
                     port.startCode = 0;

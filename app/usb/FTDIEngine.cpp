@@ -1,6 +1,7 @@
 #include "FTDIEngine.h"
 
 #include "EmulatedFTDIBackend.h"
+#include "USBDeviceKind.h"
 #include "WidgetMessageParser.h"
 #ifdef VEXA_HAVE_LIBFTDI
 #include "LibFtdiBackend.h"
@@ -31,6 +32,18 @@ std::unique_ptr<FTDIBackend> makeDefaultBackend()
         return std::make_unique<EmulatedFTDIBackend>(
             EmulatedFTDIBackend::parseDeviceList(QString::fromLocal8Bit(emulated)));
     return FTDIEngine::platformBackend(kBuiltWithLibFtdi);
+}
+
+// The first FTDI kind one of whose description parts the text contains.
+const USBDeviceKind *kindNamedBy(const QString &description)
+{
+    for (const USBDeviceKind &kind : USBDeviceKind::all()) {
+        for (const QString &part : kind.descriptions) {
+            if (description.contains(part, Qt::CaseInsensitive))
+                return &kind;
+        }
+    }
+    return nullptr;
 }
 
 QString versionText(quint32 version)
@@ -115,19 +128,17 @@ QList<FTDIEngine::Found> FTDIEngine::discoverDevices()
         }
         description[sizeof description - 1] = '\0';
         const QString text = QString::fromUtf8(description);
-        if (text.contains(QLatin1String("Showbox 3"), Qt::CaseInsensitive)) {
-            found.append({handle, ShowController});
-        } else if (text.contains(QLatin1String("DMX USB PRO"), Qt::CaseInsensitive)
-                   || text.contains(QLatin1String("USB Serial Converter"), Qt::CaseInsensitive)) {
-            if (answersAsWidget(handle)) {
-                Flush(handle);
-                found.append({handle, Widget});
-            } else {
-                qDebug() << "FTDI device" << text << "does not answer as a DMX widget";
-                Close(handle);
-            }
-        } else {
+        const USBDeviceKind *kind = kindNamedBy(text);
+        if (!kind) {
             qDebug().noquote() << "Found an unknown FTDI device with id: " << ('"' + text + '"');
+            Close(handle);
+        } else if (!kind->answersAsWidget) {
+            found.append({handle, kind->ftdiKind});
+        } else if (answersAsWidget(handle)) {
+            Flush(handle);
+            found.append({handle, kind->ftdiKind});
+        } else {
+            qDebug() << "FTDI device" << text << "does not answer as a DMX widget";
             Close(handle);
         }
     }

@@ -1,5 +1,7 @@
 #include "LibFtdiBackend.h"
 
+#include "USBDeviceKind.h"
+
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
@@ -40,7 +42,7 @@ struct LibFtdiBackend::Open : Record
 LibFtdiBackend::LibFtdiBackend()
     : FTDIHandleBackend(0) // the kernel side is libusb, which has no driver version of its own
     , m_ids{{0x0403, 0x6001}, {0x0403, 0x6010}, {0x0403, 0x6014}}
-    , m_accepted{QStringLiteral("Showbox 3"), QStringLiteral("DMX USB PRO"), QStringLiteral("USB Serial Converter")}
+    , m_accepted(USBDeviceKind::ftdiDescriptions())
     , m_userAreaOffset(DEFAULT_USER_AREA_OFFSET)
 {
 }

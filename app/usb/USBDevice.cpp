@@ -1,5 +1,6 @@
 #include "USBDevice.h"
 
+#include "USBDeviceKind.h"
 #include "dictionary/TimeScale.h"
 #include "protocol/VexaDeviceKeys.h"
 
@@ -16,16 +17,8 @@ USBDevice::~USBDevice() = default;
 
 QString USBDevice::nameForType(int type)
 {
-    switch (type) {
-    case SHOWBOX_3:
-        return QStringLiteral("Showbox 3");
-    case BRIDGELET_PRO:
-        return QStringLiteral("Bridgelet Pro");
-    case UTONE_PLAYER:
-        return QStringLiteral("uTone Player");
-    default:
-        return QStringLiteral("Unknown Device");
-    }
+    const USBDeviceKind *kind = USBDeviceKind::byType(type);
+    return kind ? kind->name : QStringLiteral("Unknown Device");
 }
 
 void USBDevice::wait(int ms)
@@ -132,6 +125,25 @@ bool USBDevice::identifyLight(int port, quint64 fixture, int a, int b, int c, in
 bool USBDevice::updateLightProperties(quint64, const QMap<QString, QString> &)
 {
     return true;
+}
+
+bool USBDevice::updateLightAddress(quint64 fixture, const QMap<QString, QString> &properties)
+{
+    QMap<QString, QString> entries = properties;
+    bool ok = false;
+    int port = entries.value(USBConstants::PORT_KEY).toInt(&ok);
+    if (!ok)
+        port = 0;
+    entries.remove(USBConstants::PORT_KEY);
+    bool result = true;
+    if (enterAdvancedMode(port)) {
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            if (it.key().compare(USBConstants::DMX_ADDRESS_KEY, Qt::CaseInsensitive) == 0)
+                result = USBDevice::programDMXAddress(port, fixture, it.value().toInt()) && result;
+        }
+    }
+    const bool reset = resetLights(port);
+    return result && reset;
 }
 
 bool USBDevice::sendRDMCommand(const quint8 *, quint16)

@@ -125,6 +125,11 @@ signals:
 protected:
     // Writes one declared property; the default uses the property system.
     virtual bool writeProperty(const char *key, const QString &value);
+    // The light properties of a device that addresses its fixtures through
+    // memory writes: the "DMX Address" entries (any letter case) on the
+    // "Port" entry's port (0 when missing), inside advanced mode and followed
+    // by a reset of the lights; the other entries are ignored.
+    bool updateLightAddress(quint64 fixture, const QMap<QString, QString> &properties);
 
     bool m_rdmCapable = false;
     RDMHelper *m_rdm = nullptr;

@@ -1,12 +1,9 @@
 #include "USBInterface.h"
 
-#include "EnttecDevice.h"
 #include "FTDIEngine.h"
-#include "SB3Device.h"
 #include "USBDevice.h"
+#include "USBDeviceKind.h"
 #include "dictionary/ZQUtilities.h"
-#include "uTXDevice.h"
-#include "uTXEngine.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -96,19 +93,19 @@ void USBInterface::discoverDevices()
         return;
     const QList<FTDIEngine::Found> found = FTDIEngine::getInstance()->discoverDevices();
     for (const FTDIEngine::Found &entry : found) {
-        if (entry.second == FTDIEngine::Widget)
-            file(new EnttecDevice(entry.first));
-        else if (entry.second == FTDIEngine::ShowController)
-            file(new SB3Device(entry.first));
+        if (const USBDeviceKind *kind = USBDeviceKind::byFtdiKind(entry.second))
+            file(kind->fromHandle(entry.first).release());
     }
-    const QStringList ports = uTXEngine::getInstance()->discoverDevices();
-    for (const QString &port : ports) {
-        auto *player = new uTXDevice(port);
-        if (player->connected()) {
-            file(player);
-            break;
+    for (const USBDeviceKind &kind : USBDeviceKind::all()) {
+        if (!kind.ports)
+            continue;
+        const QStringList ports = kind.ports();
+        for (const QString &port : ports) {
+            if (std::unique_ptr<USBDevice> device = kind.fromPort(port)) {
+                file(device.release());
+                break;
+            }
         }
-        delete player;
     }
 
     const QList<QPair<quint64, DevicePtr>> all = devices();

@@ -448,19 +448,5 @@ bool uTXDevice::livePlay(quint8, const quint8 *, int)
 
 bool uTXDevice::updateLightProperties(quint64 fixture, const QMap<QString, QString> &properties)
 {
-    QMap<QString, QString> entries = properties;
-    bool ok = false;
-    int port = entries.value(USBConstants::PORT_KEY).toInt(&ok);
-    if (!ok)
-        port = 0;
-    entries.remove(USBConstants::PORT_KEY);
-    bool result = true;
-    if (enterAdvancedMode(port)) {
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            if (it.key().compare(USBConstants::DMX_ADDRESS_KEY, Qt::CaseInsensitive) == 0)
-                result = USBDevice::programDMXAddress(port, fixture, it.value().toInt()) && result;
-        }
-    }
-    const bool reset = resetLights(port);
-    return result && reset;
+    return updateLightAddress(fixture, properties);
 }

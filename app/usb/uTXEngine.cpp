@@ -41,8 +41,7 @@ QStringList uTXEngine::discoverDevices()
     QStringList names;
     const QList<PortEntry> ports = m_lister ? m_lister() : systemPorts();
     for (const PortEntry &port : ports) {
-        if (QString::number(port.productId, 16) == QLatin1String("2124")
-            && QString::number(port.vendorId, 16) == QLatin1String("471") && !port.portName.isEmpty())
+        if (port.productId == PRODUCT_ID && port.vendorId == VENDOR_ID && !port.portName.isEmpty())
             names.append(port.portName);
     }
     return names;

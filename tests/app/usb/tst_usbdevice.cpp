@@ -5,6 +5,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using Properties = QMap<QString, QString>;
+
+// A device that hands its light properties to the address write, as the
+// show controller and the show player do.
+class AddressingDevice : public RecordingDevice
+{
+public:
+    bool updateLightProperties(quint64 fixture, const Properties &properties) override
+    {
+        return updateLightAddress(fixture, properties);
+    }
+};
+
 class tst_USBDevice : public QObject
 {
     Q_OBJECT
@@ -20,6 +33,8 @@ private slots:
     void identify_data();
     void identify();
     void advancedModeAndResetUseTheKeys();
+    void addressWriteOfLightProperties_data();
+    void addressWriteOfLightProperties();
     void undeclaredPropertyIsRefused();
     void defaults();
 };
@@ -139,6 +154,52 @@ void tst_USBDevice::advancedModeAndResetUseTheKeys()
     QCOMPARE(device.frames.at(1).startCode, 0x82u);
     QCOMPARE(device.frames.at(1).data, VexaDeviceKeys::usbResetConfirmation());
     QCOMPARE(device.frames.at(1).data.size(), 2);
+}
+
+void tst_USBDevice::addressWriteOfLightProperties_data()
+{
+    QTest::addColumn<Properties>("properties");
+    QTest::addColumn<QList<bool>>("sends");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("addressed");
+    QTest::addColumn<bool>("result");
+    const QString port = QStringLiteral("Port");
+    const QString address = QStringLiteral("DMX Address");
+    QTest::newRow("port, lower-case name, other entry")
+        << Properties{{port, "2"}, {"dmx address", "10"}, {"Dimming Curve", "3"}} << QList<bool>{} << 2 << true << true;
+    QTest::newRow("no port") << Properties{{address, "10"}} << QList<bool>{} << 0 << true << true;
+    QTest::newRow("port not a number") << Properties{{port, "x"}, {address, "10"}} << QList<bool>{} << 0 << true
+                                       << true;
+    QTest::newRow("no address") << Properties{{port, "1"}} << QList<bool>{} << 1 << false << true;
+    QTest::newRow("advanced mode refused") << Properties{{address, "10"}} << QList<bool>{false} << 0 << false << true;
+    QTest::newRow("write refused") << Properties{{address, "10"}} << QList<bool>{true, false} << 0 << true << false;
+    QTest::newRow("reset refused") << Properties{{address, "10"}} << QList<bool>{true, true, true, false} << 0 << true
+                                   << false;
+}
+
+void tst_USBDevice::addressWriteOfLightProperties()
+{
+    QFETCH(Properties, properties);
+    QFETCH(QList<bool>, sends);
+    QFETCH(int, port);
+    QFETCH(bool, addressed);
+    QFETCH(bool, result);
+    AddressingDevice device;
+    device.results = sends;
+    QCOMPARE(device.updateLightProperties(5, properties), result);
+    // Advanced mode, the address 10 (9 on the wire) of fixture 5 in two
+    // memory writes, the reset.
+    QList<QPair<unsigned int, QByteArray>> expected{{0x7Au, VexaDeviceKeys::usbAdvancedModeCode()}};
+    if (addressed)
+        expected << qMakePair(0x8Bu, QByteArray::fromHex("0361004000010000000500"))
+                 << qMakePair(0x8Bu, QByteArray::fromHex("0357004100010000000509"));
+    expected << qMakePair(0x82u, VexaDeviceKeys::usbResetConfirmation());
+    QCOMPARE(device.frames.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(device.frames.at(i).port, port);
+        QCOMPARE(device.frames.at(i).startCode, expected.at(i).first);
+        QCOMPARE(device.frames.at(i).data, expected.at(i).second);
+    }
 }
 
 void tst_USBDevice::undeclaredPropertyIsRefused()
