@@ -1,6 +1,7 @@
 #include "CsvValidator.h"
 
 #include "DataSupply.h"
+#include "DataSupplyPortTypeEnum.h"
 #include "Light.h"
 #include "MapModel.h"
 #include "dictionary/DeviceDictionary.h"
@@ -249,7 +250,7 @@ void CsvValidator::createDataSupply(unsigned long long serial)
     for (auto it = m_rowProperties.cbegin(); it != m_rowProperties.cend(); ++it)
         supply->setProperty(it.key(), QString::number(quint64(it.value())));
     supply->setPortCount(1);
-    supply->setPortType(0, 3);
+    supply->setPortType(0, PORT_TYPE_NODALIC);
     emit validDataSupply(supply, m_rowValues.value(KEY_NEW_IP));
 }
 
