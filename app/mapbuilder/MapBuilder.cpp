@@ -211,6 +211,12 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
         delete supply; // nobody takes it
         return;
     }
+    DataSupply *held = m_mapModel->getDataSupply(supply->uid());
+    // Held from a map file or found on another network: the device answered
+    // on this one, so it stands here with what it reports, not with the
+    // lights and values held before.
+    if (held && held != supply && held->getNetworkAdapterName() != supply->getNetworkAdapterName())
+        m_mapModel->deleteDataSupply(held->uid(), true);
     if (m_mapModel->addDataSupply(supply)) {
         if (DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber())) {
             Comm::Instance()->setAddress(supply->getIPAddress());
@@ -218,7 +224,7 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
         }
         return;
     }
-    DataSupply *held = m_mapModel->getDataSupply(supply->uid());
+    held = m_mapModel->getDataSupply(supply->uid());
     if (held && held != supply) {
         held->setVersionString(supply->getRawVersionString());
         delete supply; // the model keeps the supply it holds

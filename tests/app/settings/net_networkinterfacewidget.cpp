@@ -454,8 +454,8 @@ void net_NetworkInterfaceWidget::loadMergesOnEthernet()
     QCOMPARE(m_dialogs.boxes.at(1).icon, QMessageBox::Warning);
     QCOMPARE(m_dialogs.boxes.at(1).text,
              QStringLiteral("Loaded merge.map into \"vexa0\": data supplies added: 0, lights added: 0.\n"
-                            "Not added, because the map already holds them on \"vexa0\" (updated there from "
-                            "the file): data supplies: 2, lights: 3."));
+                            "Not added, because the map already holds them on \"vexa0\" as read from the "
+                            "devices (kept): data supplies: 2, lights: 3."));
 }
 
 // The file of an installation that is also discovered: its devices stay on
@@ -476,8 +476,8 @@ void net_NetworkInterfaceWidget::offlineLoadOfADiscoveredInstallationSaysWhy()
     QCOMPARE(m_dialogs.boxes.at(0).parent, &header);
     QCOMPARE(m_dialogs.boxes.at(0).text,
              QStringLiteral("Loaded site.map into \"Offline mapping\": data supplies added: 0, lights added: 0.\n"
-                            "Not added, because the map already holds them on \"vexa0\" (updated there from "
-                            "the file): data supplies: 1, lights: 2."));
+                            "Not added, because the map already holds them on \"vexa0\" as read from the "
+                            "devices (kept): data supplies: 1, lights: 2."));
 }
 
 void net_NetworkInterfaceWidget::loadReplacesOffline()
