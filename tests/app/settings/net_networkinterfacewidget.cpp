@@ -76,6 +76,8 @@ private slots:
     void savedFileNames_data();
     void savedFileNames();
     void saveFailures();
+    void saveWithNoNetworkShownWritesNothing();
+    void loadUpdatesEntriesOfAFile();
     void loadMergesOnEthernet();
     void loadReplacesOffline();
     void offlineLoadOfADiscoveredInstallationSaysWhy();
@@ -413,6 +415,50 @@ void net_NetworkInterfaceWidget::saveFailures()
     QVERIFY(!probe.open(QIODevice::WriteOnly));
     QCOMPARE(m_dialogs.boxes.at(1).text,
              QStringLiteral("Unable to save file ") + nowhere + QStringLiteral(".\n") + probe.errorString());
+}
+
+// Several networks chosen at once show none: Save writes no file of no
+// network, it says why.
+void net_NetworkInterfaceWidget::saveWithNoNetworkShownWritesNothing()
+{
+    addSupply(m_model, ETHERNET, 0x5A5101000015ULL, 2);
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(NetworkInfo());
+    const QString path = saveAs(header, m_folder.filePath(QStringLiteral("none.map")));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Save Failed"));
+    QCOMPARE(m_dialogs.boxes.at(0).text,
+             QStringLiteral("Unable to save file ") + path
+                 + QStringLiteral(".\nNo network is shown: choose one network in the device tree."));
+}
+
+// A supply the map holds from a file (the offline group) takes the values of
+// another file loaded on a network, as before.
+void net_NetworkInterfaceWidget::loadUpdatesEntriesOfAFile()
+{
+    MapModel source;
+    DataSupply *fromFile = addSupply(source, OTHER, 0x5A5101000061ULL, 0);
+    fromFile->setProperty(QStringLiteral("Port 1 Universe"), QStringLiteral("9"));
+    const QString path = m_folder.filePath(QStringLiteral("file.map"));
+    QVERIFY(source.saveToFile(path));
+    QVERIFY(m_model.loadFromFile(path, OFFLINE));
+    DataSupply *held = m_model.getDataSupply(fromFile->uid());
+    QVERIFY(held);
+    fromFile->setProperty(QStringLiteral("Port 1 Universe"), QStringLiteral("12"));
+    QVERIFY(source.saveToFile(path));
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(ETHERNET);
+    loadFrom(header, path);
+    QCOMPARE(held->getProperty(QStringLiteral("Port 1 Universe")), QStringLiteral("12"));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).text,
+             QStringLiteral("Loaded file.map into \"vexa0\": data supplies added: 0, lights added: 0.\n"
+                            "Not added, because the map already holds them on \"Offline mapping\" (updated there "
+                            "from the file): data supplies: 1, lights: 0."));
+    QVERIFY(m_dialogs.boxes.at(0).detailedText.isEmpty());
 }
 
 void net_NetworkInterfaceWidget::loadMergesOnEthernet()

@@ -65,6 +65,8 @@ private:
     // A click on a row: the row alone becomes the selection.
     void click(const QModelIndex &source);
     void discoverAll();
+    // The window's map emptied, then the installation discovered into it.
+    void freshInstallation();
     void load(const QString &path);
     // Every light of the devices at the simulator's start, none beyond them.
     void checkLightsAsDevices();
@@ -141,6 +143,20 @@ void net_MainWindowMaps::discoverAll()
     all->trigger();
     QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
     QTest::qWait(50); // the tree's queued rows
+}
+
+void net_MainWindowMaps::freshInstallation()
+{
+    click(networkRow(m_network));
+    m_window->mapModel()->clear();
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    tree->handleClearModel(m_network);
+    tree->handleClearModel(NetworkInterfaceTree::OFFLINE_MAPPING);
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    m_window->mapBuilder()->discoverAndRead(CATEGORIES, 1);
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(m_window->mapModel()->getDataSupplyOnNICByNetworkName(m_network).size(), 2);
 }
 
 void net_MainWindowMaps::load(const QString &path)
@@ -241,6 +257,7 @@ void net_MainWindowMaps::loadKeepsDeviceValues_data()
 void net_MainWindowMaps::loadKeepsDeviceValues()
 {
     QFETCH(bool, offline);
+    freshInstallation();
     const QString path = writeAlteredMap(QStringLiteral("altered.map"), true);
     QVERIFY(!path.isEmpty());
     checkLightsAsDevices();
@@ -294,6 +311,7 @@ void net_MainWindowMaps::loadKeepsDeviceValues()
 // chosen: the page names the network and Save Map writes its devices.
 void net_MainWindowMaps::saveAfterOfflineLoadsHoldsTheNetwork()
 {
+    freshInstallation();
     MapModel other;
     DataSupply *supply = MapModel::createDataSupply(DATASUPPLY_VEXA_IP);
     supply->setUID(OFFLINE_ONLY);
