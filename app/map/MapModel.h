@@ -182,6 +182,7 @@ private:
     void readLightElement(const MapFileNode &element, const QList<quint64> &newSupplies, QList<quint64> *added);
     void noteSupplyDifferences(const DataSupply *held, const DataSupply *fromFile);
     void noteLightDifferences(const Light *held, const Light *fromFile);
+    void noteDifferences(const QString &name, const QString &serial, const QStringList &values);
     void readGroupElement(const MapFileNode &element, QList<quint64> *added);
     static int truncToInt(double value);
     static bool readNodes(QXmlStreamReader &reader, MapFileTree *tree, qsizetype sizeHint);

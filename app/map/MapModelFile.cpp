@@ -364,6 +364,14 @@ bool MapModel::isOnDeviceNetwork(const DataSupply *supply)
     return !name.isEmpty() && !name.contains(QLatin1String("Offline"), Qt::CaseInsensitive);
 }
 
+// One line per supply or light: the file's value, then the device's.
+void MapModel::noteDifferences(const QString &name, const QString &serial, const QStringList &values)
+{
+    if (!values.isEmpty())
+        m_lastLoadReport.differences.append(
+            QStringLiteral("%1, %2: %3").arg(name, serial, values.join(QStringLiteral("; "))));
+}
+
 void MapModel::noteSupplyDifferences(const DataSupply *held, const DataSupply *fromFile)
 {
     QStringList values;
@@ -374,17 +382,15 @@ void MapModel::noteSupplyDifferences(const DataSupply *held, const DataSupply *f
         if (held->getProperty(name) != value)
             values.append(QStringLiteral("%1 %2 (device: %3)").arg(name, value, held->getProperty(name)));
     }
-    if (!values.isEmpty())
-        m_lastLoadReport.differences.append(QStringLiteral("%1, %2: %3")
-                                                .arg(held->name(), held->getSerialNumberString(),
-                                                     values.join(QStringLiteral("; "))));
+    noteDifferences(held->name(), held->getSerialNumberString(), values);
 }
 
 void MapModel::noteLightDifferences(const Light *held, const Light *fromFile)
 {
     QStringList values;
     if (held->channel() != fromFile->channel())
-        values.append(QStringLiteral("DMX Address %1 (device: %2)").arg(fromFile->channel() + 1).arg(held->channel() + 1));
+        values.append(
+            QStringLiteral("DMX Address %1 (device: %2)").arg(fromFile->channel() + 1).arg(held->channel() + 1));
     QList<QString> names = fromFile->getPropertiesList();
     std::sort(names.begin(), names.end());
     for (const QString &name : qAsConst(names)) {
@@ -392,10 +398,7 @@ void MapModel::noteLightDifferences(const Light *held, const Light *fromFile)
         if (name != QLatin1String("DMX Address") && held->getProperty(name) != value)
             values.append(QStringLiteral("%1 %2 (device: %3)").arg(name, value, held->getProperty(name)));
     }
-    if (!values.isEmpty())
-        m_lastLoadReport.differences.append(QStringLiteral("%1, %2: %3")
-                                                .arg(held->name(), held->getSerialNumberString(),
-                                                     values.join(QStringLiteral("; "))));
+    noteDifferences(held->name(), held->getSerialNumberString(), values);
 }
 
 void MapModel::readGroupElement(const MapFileNode &element, QList<quint64> *added)

@@ -215,8 +215,12 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
     // Held from a map file or found on another network: the device answered
     // on this one, so it stands here with what it reports, not with the
     // lights and values held before.
-    if (held && held != supply && held->getNetworkAdapterName() != supply->getNetworkAdapterName())
-        m_mapModel->deleteDataSupply(held->uid(), true);
+    if (held && held != supply && held->getNetworkAdapterName() != supply->getNetworkAdapterName()) {
+        // Light by light: no progress box in the middle of a discovery.
+        for (quint64 light : held->getLights())
+            m_mapModel->deleteLight(light);
+        m_mapModel->deleteDataSupply(held->uid(), false);
+    }
     if (m_mapModel->addDataSupply(supply)) {
         if (DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber())) {
             Comm::Instance()->setAddress(supply->getIPAddress());

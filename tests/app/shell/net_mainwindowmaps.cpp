@@ -134,7 +134,8 @@ void net_MainWindowMaps::discoverAll()
     click(networkRow(m_network));
     QCOMPARE(m_header->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), m_network);
     QAction *all = nullptr;
-    for (QAction *action : m_header->findChild<QToolButton *>(QStringLiteral("discoverMenuButton"))->menu()->actions()) {
+    for (QAction *action :
+         m_header->findChild<QToolButton *>(QStringLiteral("discoverMenuButton"))->menu()->actions()) {
         if (action->text() == QLatin1String("Discover all devices"))
             all = action;
     }
@@ -293,12 +294,14 @@ void net_MainWindowMaps::loadKeepsDeviceValues()
     for (quint64 uid : file.getLights().keys())
         held += m_window->mapModel()->getLight(uid) ? 1 : 0;
     QVERIFY(held > 0 && held <= m_deviceLights);
-    QCOMPARE(lines.at(1), QStringLiteral("Not added, because the map already holds them on \"%1\" as read from the "
-                                         "devices (kept): data supplies: 2, lights: %2.")
-                              .arg(m_network)
-                              .arg(held));
-    QCOMPARE(lines.at(2), QStringLiteral("Not added, because their devices do not report them: lights: %1.")
-                              .arg(file.getLights().size() - held));
+    QCOMPARE(lines.at(1),
+             QStringLiteral("Not added, because the map already holds them on \"%1\" as read from the "
+                            "devices (kept): data supplies: 2, lights: %2.")
+                 .arg(m_network)
+                 .arg(held));
+    QCOMPARE(lines.at(2),
+             QStringLiteral("Not added, because their devices do not report them: lights: %1.")
+                 .arg(file.getLights().size() - held));
     // Every light has another address in the file, and one supply another value.
     QVERIFY2(box.detailedText.split(QLatin1Char('\n')).size() >= held + 1, qPrintable(box.detailedText));
     QVERIFY(lines.at(3).startsWith(QStringLiteral("The file holds other values for ")));
