@@ -294,6 +294,10 @@ void DeviceModel::handleNewDataSupply(quint64 uid)
     DataSupply *supply = m_mapModel->getDataSupply(uid);
     if (!supply)
         return;
+    // A supply new to the map that a row still shows (a file's entry the
+    // device replaced, on another network) is shown once, on its own network.
+    while (DeviceItem *stale = supplyRow(uid))
+        removeRows(stale->row(), 1, indexOfItem(stale->parent()));
     const QString networkName = supply->getNetworkAdapterName();
     addNetwork(networkName, supply->getNetworkAdapter(), QString());
     DeviceItem *network = topLevelRow(networkName);

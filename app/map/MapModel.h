@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -110,14 +111,26 @@ public:
     // one that succeeded.
     QString lastError() const { return m_lastError; }
     // What the last load did with the file's supplies and lights: those the
-    // model already held were not added, only updated where they are.
+    // model already held were not added. Held on the offline group or on no
+    // network they were updated where they are; held on a network interface
+    // they keep what their devices reported, and the file's other values are
+    // listed, one line per supply or light.
     struct LoadReport
     {
         int suppliesAdded = 0;
         int lightsAdded = 0;
         QList<quint64> suppliesHeld;
         int lightsHeld = 0;
+        QList<quint64> suppliesKept;
+        int lightsKept = 0;
+        // The file's lights of a supply on a network interface that does not
+        // report them: not added.
+        int lightsRefused = 0;
+        QStringList differences;
     };
+    // Whether the supply stands for a device on a network interface (its
+    // values are the device's), not for a file's entry.
+    static bool isOnDeviceNetwork(const DataSupply *supply);
     LoadReport lastLoadReport() const { return m_lastLoadReport; }
 
     // The largest map file read: 15 000 lights with 20 properties each and
@@ -166,7 +179,10 @@ private:
     bool writeDocument(const QString &fileName, const QByteArray &text);
     bool createFromNode(const MapFileNode &node, const NetworkInfo &network);
     void readSupplyElement(const MapFileNode &element, const NetworkInfo &network, QList<quint64> *added);
-    void readLightElement(const MapFileNode &element, QList<quint64> *added);
+    void readLightElement(const MapFileNode &element, const QList<quint64> &newSupplies, QList<quint64> *added);
+    void noteSupplyDifferences(const DataSupply *held, const DataSupply *fromFile);
+    void noteLightDifferences(const Light *held, const Light *fromFile);
+    void noteDifferences(const QString &name, const QString &serial, const QStringList &values);
     void readGroupElement(const MapFileNode &element, QList<quint64> *added);
     static int truncToInt(double value);
     static bool readNodes(QXmlStreamReader &reader, MapFileTree *tree, qsizetype sizeHint);

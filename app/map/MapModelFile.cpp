@@ -241,7 +241,7 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
             if (tag == QLatin1String("DataSupply") || tag == QLatin1String("c"))
                 readSupplyElement(element, network, &newSupplies);
             if (tag == QLatin1String("light") || tag == QLatin1String("l"))
-                readLightElement(element, &newLights);
+                readLightElement(element, newSupplies, &newLights);
             if (tag == QLatin1String("group") || tag == QLatin1String("g"))
                 readGroupElement(element, &newGroups);
         }
@@ -267,7 +267,9 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
 }
 
 // One supply per type field the element holds; a supply whose uid the model
-// already has only hands its properties to the one held.
+// already has only hands its properties to the one held, unless the one held
+// stands for a device: then the device's values stay and the file's other
+// values are noted.
 void MapModel::readSupplyElement(const MapFileNode &element, const NetworkInfo &network, QList<quint64> *added)
 {
     for (const MapFileNode &kind : element.children()) {
@@ -298,22 +300,52 @@ void MapModel::readSupplyElement(const MapFileNode &element, const NetworkInfo &
             supply->setNetworkAdapterName(network.adapterName);
             supply->setNetworkAdapterSubnet(network.subnet);
             added->append(supply->uid());
-        } else {
-            if (DataSupply *existing = m_supplies.value(supply->uid())) {
-                existing->copyProperties(supply);
-                if (!m_lastLoadReport.suppliesHeld.contains(existing->uid()))
-                    m_lastLoadReport.suppliesHeld.append(existing->uid());
-            }
-            delete supply;
+            continue;
         }
+        if (DataSupply *existing = m_supplies.value(supply->uid())) {
+            const bool device = isOnDeviceNetwork(existing) && !added->contains(existing->uid());
+            QList<quint64> &held = device ? m_lastLoadReport.suppliesKept : m_lastLoadReport.suppliesHeld;
+            if (device)
+                noteSupplyDifferences(existing, supply);
+            else
+                existing->copyProperties(supply);
+            if (!held.contains(existing->uid()))
+                held.append(existing->uid());
+        }
+        delete supply;
     }
 }
 
-// A light whose uid the model already has only hands on what a sync keeps.
-void MapModel::readLightElement(const MapFileNode &element, QList<quint64> *added)
+// A light whose uid the model already has only hands on what a sync keeps,
+// unless its supply stands for a device: then the device's values stay. A
+// new light of such a supply is one the device did not report: not added.
+void MapModel::readLightElement(const MapFileNode &element, const QList<quint64> &newSupplies, QList<quint64> *added)
 {
     auto *light = new Light(nullptr);
     light->load(element);
+    auto fromDevice = [&](const Light *held) {
+        const DataSupply *supply = m_supplies.value(held->DataSupplyUID());
+        return supply && isOnDeviceNetwork(supply) && !newSupplies.contains(supply->uid());
+    };
+    if (Light *existing = m_lights.value(light->uid())) {
+        if (fromDevice(existing)) {
+            // Not loadLight: its address notice would carry the file's address.
+            emit msg(QStringLiteral("loadLight: uid already exists"));
+            noteLightDifferences(existing, light);
+            ++m_lastLoadReport.lightsKept;
+        } else {
+            loadLight(light); // refused: tells the uid is taken
+            existing->copySyncProperties(light);
+            ++m_lastLoadReport.lightsHeld;
+        }
+        delete light;
+        return;
+    }
+    if (fromDevice(light)) {
+        ++m_lastLoadReport.lightsRefused;
+        delete light;
+        return;
+    }
     if (loadLight(light)) {
         added->append(light->uid());
         const Geometry g = light->geometry();
@@ -322,12 +354,51 @@ void MapModel::readLightElement(const MapFileNode &element, QList<quint64> *adde
         if (g.y > m_loadedFileDimensions.height())
             m_loadedFileDimensions.setHeight(truncToInt(g.y));
     } else {
-        if (Light *existing = m_lights.value(light->uid())) {
-            existing->copySyncProperties(light);
-            ++m_lastLoadReport.lightsHeld;
-        }
         delete light;
     }
+}
+
+bool MapModel::isOnDeviceNetwork(const DataSupply *supply)
+{
+    const QString name = supply->getNetworkAdapterName();
+    return !name.isEmpty() && !name.contains(QLatin1String("Offline"), Qt::CaseInsensitive);
+}
+
+// One line per supply or light: the file's value, then the device's.
+void MapModel::noteDifferences(const QString &name, const QString &serial, const QStringList &values)
+{
+    if (!values.isEmpty())
+        m_lastLoadReport.differences.append(
+            QStringLiteral("%1, %2: %3").arg(name, serial, values.join(QStringLiteral("; "))));
+}
+
+void MapModel::noteSupplyDifferences(const DataSupply *held, const DataSupply *fromFile)
+{
+    QStringList values;
+    QList<QString> names = fromFile->getPropertiesList();
+    std::sort(names.begin(), names.end());
+    for (const QString &name : qAsConst(names)) {
+        const QString value = fromFile->getProperty(name);
+        if (held->getProperty(name) != value)
+            values.append(QStringLiteral("%1 %2 (device: %3)").arg(name, value, held->getProperty(name)));
+    }
+    noteDifferences(held->name(), held->getSerialNumberString(), values);
+}
+
+void MapModel::noteLightDifferences(const Light *held, const Light *fromFile)
+{
+    QStringList values;
+    if (held->channel() != fromFile->channel())
+        values.append(
+            QStringLiteral("DMX Address %1 (device: %2)").arg(fromFile->channel() + 1).arg(held->channel() + 1));
+    QList<QString> names = fromFile->getPropertiesList();
+    std::sort(names.begin(), names.end());
+    for (const QString &name : qAsConst(names)) {
+        const QString value = fromFile->getProperty(name);
+        if (name != QLatin1String("DMX Address") && held->getProperty(name) != value)
+            values.append(QStringLiteral("%1 %2 (device: %3)").arg(name, value, held->getProperty(name)));
+    }
+    noteDifferences(held->name(), held->getSerialNumberString(), values);
 }
 
 void MapModel::readGroupElement(const MapFileNode &element, QList<quint64> *added)

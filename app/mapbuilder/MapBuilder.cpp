@@ -213,6 +213,16 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
         delete supply; // nobody takes it
         return;
     }
+    DataSupply *held = m_mapModel->getDataSupply(supply->uid());
+    // Held from a map file or found on another network: the device answered
+    // on this one, so it stands here with what it reports, not with the
+    // lights and values held before.
+    if (held && held != supply && held->getNetworkAdapterName() != supply->getNetworkAdapterName()) {
+        // Light by light: no progress box in the middle of a discovery.
+        for (quint64 light : held->getLights())
+            m_mapModel->deleteLight(light);
+        m_mapModel->deleteDataSupply(held->uid(), false);
+    }
     if (m_mapModel->addDataSupply(supply)) {
         if (DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber())) {
             Comm::Instance()->setAddress(supply->getIPAddress());
@@ -220,7 +230,7 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
         }
         return;
     }
-    DataSupply *held = m_mapModel->getDataSupply(supply->uid());
+    held = m_mapModel->getDataSupply(supply->uid());
     if (held && held != supply) {
         held->setVersionString(supply->getRawVersionString());
         delete supply; // the model keeps the supply it holds

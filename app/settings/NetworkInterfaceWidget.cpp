@@ -225,8 +225,24 @@ void NetworkInterfaceWidget::on_loadMap_clicked()
     reportLoaded(path);
 }
 
+namespace {
+// The networks, quoted, of the supplies the model holds under these uids.
+QString networksOf(const MapModel *model, const QList<quint64> &uids)
+{
+    QStringList networks;
+    for (quint64 uid : uids) {
+        const DataSupply *supply = model->getDataSupply(uid);
+        const QString name = supply ? QLatin1Char('"') + supply->getNetworkAdapterName() + QLatin1Char('"') : QString();
+        if (supply && !networks.contains(name))
+            networks.append(name);
+    }
+    return networks.join(QStringLiteral(", "));
+}
+} // namespace
+
 // What the load added, and what it did not add because the map already
-// holds it (on this network or another one, where it was updated).
+// holds it: updated from the file where the map holds a file's entry, kept
+// where it holds what a device reported, with the file's other values listed.
 void NetworkInterfaceWidget::reportLoaded(const QString &path)
 {
     const MapModel::LoadReport report = m_mapModel->lastLoadReport();
@@ -234,25 +250,40 @@ void NetworkInterfaceWidget::reportLoaded(const QString &path)
                        .arg(QFileInfo(path).fileName(), m_network.adapterName)
                        .arg(report.suppliesAdded)
                        .arg(report.lightsAdded);
-    const bool keptOut = !report.suppliesHeld.isEmpty() || report.lightsHeld > 0;
-    if (keptOut) {
-        QStringList networks;
-        for (quint64 uid : report.suppliesHeld) {
-            const DataSupply *supply = m_mapModel->getDataSupply(uid);
-            const QString name = supply ? QLatin1Char('"') + supply->getNetworkAdapterName() + QLatin1Char('"') : QString();
-            if (supply && !networks.contains(name))
-                networks.append(name);
-        }
-        const QString where = networks.isEmpty() ? QString() : tr(" on %1").arg(networks.join(QStringLiteral(", ")));
+    auto where = [this](const QList<quint64> &uids) {
+        const QString networks = networksOf(m_mapModel, uids);
+        return networks.isEmpty() ? QString() : tr(" on %1").arg(networks);
+    };
+    bool keptOut = false;
+    if (!report.suppliesHeld.isEmpty() || report.lightsHeld > 0) {
+        keptOut = true;
         text += QLatin1Char('\n')
             + tr("Not added, because the map already holds them%1 (updated there from the file): "
                  "data supplies: %2, lights: %3.")
-                  .arg(where)
+                  .arg(where(report.suppliesHeld))
                   .arg(report.suppliesHeld.size())
                   .arg(report.lightsHeld);
     }
+    if (!report.suppliesKept.isEmpty() || report.lightsKept > 0) {
+        keptOut = true;
+        text += QLatin1Char('\n')
+            + tr("Not added, because the map already holds them%1 as read from the devices (kept): "
+                 "data supplies: %2, lights: %3.")
+                  .arg(where(report.suppliesKept))
+                  .arg(report.suppliesKept.size())
+                  .arg(report.lightsKept);
+    }
+    if (report.lightsRefused > 0) {
+        keptOut = true;
+        text += QLatin1Char('\n')
+            + tr("Not added, because their devices do not report them: lights: %1.").arg(report.lightsRefused);
+    }
+    if (!report.differences.isEmpty())
+        text += QLatin1Char('\n')
+            + tr("The file holds other values for %1 of them than the devices (see the details).")
+                  .arg(report.differences.size());
     DialogSeam::message({keptOut ? QMessageBox::Warning : QMessageBox::Information, this, tr("Map Loaded"), text,
-                         QMessageBox::Ok, QMessageBox::NoButton});
+                         QMessageBox::Ok, QMessageBox::NoButton, report.differences.join(QLatin1Char('\n'))});
 }
 
 void NetworkInterfaceWidget::reportLoadFailure(const QString &path, const QString &reason)
@@ -277,7 +308,11 @@ void NetworkInterfaceWidget::on_saveMap_clicked()
 
     bool saved = false;
     QString reason = tr("There is no map to save.");
-    if (m_mapModel) {
+    // Several networks chosen at once show none: there is no one network
+    // whose map the file would hold.
+    if (m_network.adapterName.isEmpty())
+        reason = tr("No network is shown: choose one network in the device tree.");
+    else if (m_mapModel) {
         QList<unsigned long long> supplyUids;
         QList<unsigned long long> lightUids;
         const QList<DataSupply *> supplies = m_mapModel->getDataSupplyOnNICByNetworkName(m_network.adapterName);

@@ -237,6 +237,7 @@ private:
     // by supply address; add the selected ones. Each says whether it changed.
     bool removeDeselectedRows(const QModelIndexList &rows, QHash<QString, QList<quint64>> &deselectedFixtures);
     bool addSelectedRows(const QModelIndexList &rows);
+    bool dropUnselectedNetworks();
     // Whether the supply is on another adapter than the current one; if so it
     // becomes the current adapter.
     bool adapterChanged(const DataSupply *supply);

@@ -119,7 +119,7 @@ void Lumaset::onSelectionChanged(const QItemSelection &selected, const QItemSele
     const QModelIndexList deselectedRows = proxy->mapSelectionToSource(deselected).indexes();
     QHash<QString, QList<quint64>> deselectedFixtures;
     const bool removed = removeDeselectedRows(deselectedRows, deselectedFixtures);
-    const bool added = addSelectedRows(selectedRows);
+    const bool added = addSelectedRows(selectedRows) | dropUnselectedNetworks();
 
     const QModelIndex current = proxy->mapToSource(m_deviceTree->getDeviceTree()->currentIndex());
     const QPair<quint64, int> currentRow = currentSupplyAndPort(current);
@@ -264,6 +264,32 @@ bool Lumaset::addSelectedRows(const QModelIndexList &rows)
         }
         default:
             break;
+        }
+    }
+    return changed;
+}
+
+// A reset of the tree (a map loaded into the offline group empties it) clears
+// the view's selection without a signal; a network the view no longer shows
+// selected leaves the selected networks, so that the Settings page is handed
+// the one network selected, never an empty one beside it.
+bool Lumaset::dropUnselectedNetworks()
+{
+    QSet<QString> selectedAddresses;
+    const QItemSelection selection = m_deviceTree->getDeviceTree()->selectionModel()->selection();
+    for (const QModelIndex &index : m_deviceTree->getProxyModel()->mapSelectionToSource(selection).indexes()) {
+        if (rowType(index) != DeviceItem::NETWORK)
+            continue;
+        if (const DeviceItem *item = m_deviceTree->getModel()->getItem(index))
+            selectedAddresses.insert(item->getIPAddress());
+    }
+    bool changed = false;
+    for (auto it = m_selectedNetworks.begin(); it != m_selectedNetworks.end();) {
+        if (selectedAddresses.contains(it.key())) {
+            ++it;
+        } else {
+            it = m_selectedNetworks.erase(it);
+            changed = true;
         }
     }
     return changed;

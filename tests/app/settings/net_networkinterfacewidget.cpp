@@ -76,6 +76,8 @@ private slots:
     void savedFileNames_data();
     void savedFileNames();
     void saveFailures();
+    void saveWithNoNetworkShownWritesNothing();
+    void loadUpdatesEntriesOfAFile();
     void loadMergesOnEthernet();
     void loadReplacesOffline();
     void offlineLoadOfADiscoveredInstallationSaysWhy();
@@ -415,6 +417,50 @@ void net_NetworkInterfaceWidget::saveFailures()
              QStringLiteral("Unable to save file ") + nowhere + QStringLiteral(".\n") + probe.errorString());
 }
 
+// Several networks chosen at once show none: Save writes no file of no
+// network, it says why.
+void net_NetworkInterfaceWidget::saveWithNoNetworkShownWritesNothing()
+{
+    addSupply(m_model, ETHERNET, 0x5A5101000015ULL, 2);
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(NetworkInfo());
+    const QString path = saveAs(header, m_folder.filePath(QStringLiteral("none.map")));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Save Failed"));
+    QCOMPARE(m_dialogs.boxes.at(0).text,
+             QStringLiteral("Unable to save file ") + path
+                 + QStringLiteral(".\nNo network is shown: choose one network in the device tree."));
+}
+
+// A supply the map holds from a file (the offline group) takes the values of
+// another file loaded on a network, as before.
+void net_NetworkInterfaceWidget::loadUpdatesEntriesOfAFile()
+{
+    MapModel source;
+    DataSupply *fromFile = addSupply(source, OTHER, 0x5A5101000061ULL, 0);
+    fromFile->setProperty(QStringLiteral("Port 1 Universe"), QStringLiteral("9"));
+    const QString path = m_folder.filePath(QStringLiteral("file.map"));
+    QVERIFY(source.saveToFile(path));
+    QVERIFY(m_model.loadFromFile(path, OFFLINE));
+    DataSupply *held = m_model.getDataSupply(fromFile->uid());
+    QVERIFY(held);
+    fromFile->setProperty(QStringLiteral("Port 1 Universe"), QStringLiteral("12"));
+    QVERIFY(source.saveToFile(path));
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(ETHERNET);
+    loadFrom(header, path);
+    QCOMPARE(held->getProperty(QStringLiteral("Port 1 Universe")), QStringLiteral("12"));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).text,
+             QStringLiteral("Loaded file.map into \"vexa0\": data supplies added: 0, lights added: 0.\n"
+                            "Not added, because the map already holds them on \"Offline mapping\" (updated there "
+                            "from the file): data supplies: 1, lights: 0."));
+    QVERIFY(m_dialogs.boxes.at(0).detailedText.isEmpty());
+}
+
 void net_NetworkInterfaceWidget::loadMergesOnEthernet()
 {
     MapModel source;
@@ -454,8 +500,8 @@ void net_NetworkInterfaceWidget::loadMergesOnEthernet()
     QCOMPARE(m_dialogs.boxes.at(1).icon, QMessageBox::Warning);
     QCOMPARE(m_dialogs.boxes.at(1).text,
              QStringLiteral("Loaded merge.map into \"vexa0\": data supplies added: 0, lights added: 0.\n"
-                            "Not added, because the map already holds them on \"vexa0\" (updated there from "
-                            "the file): data supplies: 2, lights: 3."));
+                            "Not added, because the map already holds them on \"vexa0\" as read from the "
+                            "devices (kept): data supplies: 2, lights: 3."));
 }
 
 // The file of an installation that is also discovered: its devices stay on
@@ -476,8 +522,8 @@ void net_NetworkInterfaceWidget::offlineLoadOfADiscoveredInstallationSaysWhy()
     QCOMPARE(m_dialogs.boxes.at(0).parent, &header);
     QCOMPARE(m_dialogs.boxes.at(0).text,
              QStringLiteral("Loaded site.map into \"Offline mapping\": data supplies added: 0, lights added: 0.\n"
-                            "Not added, because the map already holds them on \"vexa0\" (updated there from "
-                            "the file): data supplies: 1, lights: 2."));
+                            "Not added, because the map already holds them on \"vexa0\" as read from the "
+                            "devices (kept): data supplies: 1, lights: 2."));
 }
 
 void net_NetworkInterfaceWidget::loadReplacesOffline()

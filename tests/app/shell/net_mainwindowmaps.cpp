@@ -1,0 +1,348 @@
+// Map files in the real main window against the simulator's small
+// installation: a map loaded into "Offline mapping" before a discovery gives
+// way to the devices, which stand under the network they answered on; a map
+// loaded while the installation is discovered changes none of the devices'
+// values and says what the file holds that differs; Save Map on the network
+// after loads into "Offline mapping" writes that network's devices.
+#include "DataSupply.h"
+#include "DeviceItem.h"
+#include "DeviceManagementWidget.h"
+#include "DeviceModel.h"
+#include "DialogAnswers.h"
+#include "Light.h"
+#include "Lumaset.h"
+#include "MapBuilder.h"
+#include "MapModel.h"
+#include "NetworkActivity.h"
+#include "NetworkInterfaceTree.h"
+#include "NetworkInterfaceWidget.h"
+#include "ScratchProgramSettings.h"
+#include "dictionary/TimeScale.h"
+#include "network/NetworkManager.h"
+#include "testnet/SimulatorClient.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+const QStringList CATEGORIES = {"address", "output", "settings", "information", "statistics"};
+constexpr int JOB_TIMEOUT_MS = 120000;
+constexpr quint64 STAGE_LEFT = 0x00150101;
+constexpr quint64 STAGE_RIGHT = 0x00150102;
+constexpr quint64 OFFLINE_ONLY = 0x00150177; // a supply no device has
+} // namespace
+
+class net_MainWindowMaps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void discoveryReplacesOfflineEntries();
+    void loadKeepsDeviceValues_data();
+    void loadKeepsDeviceValues();
+    void saveAfterOfflineLoadsHoldsTheNetwork();
+
+private:
+    // The installation as a map file whose values differ from the devices':
+    // every light 5 channels later, a supply's universe changed, and with
+    // extraCell a node light the pixel strip does not have.
+    QString writeAlteredMap(const QString &name, bool extraCell);
+    QModelIndex proxyRow(const QModelIndex &source) const;
+    QModelIndex networkRow(const QString &name) const;
+    // A click on a row: the row alone becomes the selection.
+    void click(const QModelIndex &source);
+    void discoverAll();
+    // The window's map emptied, then the installation discovered into it.
+    void freshInstallation();
+    void load(const QString &path);
+    // Every light of the devices at the simulator's start, none beyond them.
+    void checkLightsAsDevices();
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_files;
+    testnet::SimulatorClient m_sim;
+    DialogAnswers m_dialogs{DialogAnswers::AllSeams};
+    std::unique_ptr<Lumaset> m_window;
+    NetworkInterfaceWidget *m_header = nullptr;
+    QString m_network;
+    int m_deviceLights = 0;
+};
+
+void net_MainWindowMaps::initTestCase()
+{
+    if (!testnet::available())
+        QSKIP("runs only inside the test network (run-in-testnet.sh)");
+    QVERIFY(m_config.isValid() && m_files.isValid());
+    ScratchProgramSettings::apply(m_config.path(), m_config.path());
+    TimeScale::setFactor(0.05);
+    QVERIFY(m_sim.connectToSim());
+    m_dialogs.answer = QMessageBox::Ok;
+    m_window = std::make_unique<Lumaset>();
+    m_header = m_window->findChild<NetworkInterfaceWidget *>();
+    QVERIFY(m_header);
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    const QModelIndexList rows =
+        tree->match(tree->index(0, 0), DeviceItem::IPAddressRole, testnet::localIp(), 1, Qt::MatchExactly);
+    QCOMPARE(rows.size(), 1);
+    m_network = rows.first().data().toString();
+}
+
+void net_MainWindowMaps::cleanupTestCase()
+{
+    m_window.reset();
+}
+
+void net_MainWindowMaps::init()
+{
+    m_dialogs.clearRecords();
+}
+
+QModelIndex net_MainWindowMaps::proxyRow(const QModelIndex &source) const
+{
+    return m_window->deviceTree()->getProxyModel()->mapFromSource(source);
+}
+
+QModelIndex net_MainWindowMaps::networkRow(const QString &name) const
+{
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    return tree->match(tree->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly).value(0);
+}
+
+void net_MainWindowMaps::click(const QModelIndex &source)
+{
+    const QModelIndex row = proxyRow(source);
+    QVERIFY(row.isValid());
+    m_window->deviceTree()->getDeviceTree()->selectionModel()->setCurrentIndex(
+        row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void net_MainWindowMaps::discoverAll()
+{
+    click(networkRow(m_network));
+    QCOMPARE(m_header->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), m_network);
+    QAction *all = nullptr;
+    for (QAction *action :
+         m_header->findChild<QToolButton *>(QStringLiteral("discoverMenuButton"))->menu()->actions()) {
+        if (action->text() == QLatin1String("Discover all devices"))
+            all = action;
+    }
+    QVERIFY(all);
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    all->trigger();
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QTest::qWait(50); // the tree's queued rows
+}
+
+void net_MainWindowMaps::freshInstallation()
+{
+    click(networkRow(m_network));
+    m_window->mapModel()->clear();
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    tree->handleClearModel(m_network);
+    tree->handleClearModel(NetworkInterfaceTree::OFFLINE_MAPPING);
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    m_window->mapBuilder()->discoverAndRead(CATEGORIES, 1);
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(m_window->mapModel()->getDataSupplyOnNICByNetworkName(m_network).size(), 2);
+}
+
+void net_MainWindowMaps::load(const QString &path)
+{
+    m_dialogs.fileAnswer = path;
+    m_header->findChild<QPushButton *>(QStringLiteral("loadMap"))->click();
+    QTest::qWait(50);
+}
+
+QString net_MainWindowMaps::writeAlteredMap(const QString &name, bool extraCell)
+{
+    // The installation as a separate model finds it, altered.
+    MapModel scratch;
+    m_window->mapBuilder()->setMapModel(&scratch);
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    m_window->mapBuilder()->discoverAndRead(CATEGORIES, 1);
+    const bool done = ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty();
+    m_window->mapBuilder()->setMapModel(m_window->mapModel());
+    if (!done || scratch.getDataSupplys().size() != 2)
+        return QString();
+    m_deviceLights = scratch.getLights().size();
+    for (Light *light : scratch.getLights())
+        light->setChannel(light->channel() + 5);
+    scratch.getDataSupply(STAGE_LEFT)->setProperty(QStringLiteral("Port 1 Universe"), QStringLiteral("99"));
+    if (extraCell) {
+        Light *primary = nullptr;
+        for (Light *light : scratch.getLights()) {
+            if (light->serialNumber() == 0x00160001 && light->isPrimaryLight())
+                primary = light;
+        }
+        if (!primary)
+            return QString();
+        Light *cell = primary->clone();
+        cell->setUID(scratch.getUniqueID());
+        cell->setDataSupplyUID(STAGE_LEFT);
+        scratch.addLight(cell);
+        scratch.getDataSupply(STAGE_LEFT)->addLight(cell->uid());
+    }
+    const QString path = m_files.filePath(name);
+    return scratch.saveToFile(path) ? path : QString();
+}
+
+void net_MainWindowMaps::checkLightsAsDevices()
+{
+    MapModel *map = m_window->mapModel();
+    int lights = 0;
+    for (quint64 serial : {STAGE_LEFT, STAGE_RIGHT}) {
+        DataSupply *supply = map->getDataSupply(serial);
+        QVERIFY(supply);
+        QCOMPARE(supply->getNetworkAdapterName(), m_network);
+        QVERIFY(supply->getProperty(QStringLiteral("Port 1 Universe")) != QLatin1String("99"));
+        for (Light *light : supply->getAllLights()) {
+            ++lights;
+            if (!light->isPrimaryLight() || light->serialNumber() > 0xFFFFFFFFull)
+                continue;
+            const int start = m_sim.fixtureStart(light->serialNumber());
+            if (start >= 0)
+                QCOMPARE(light->channel(), start);
+        }
+    }
+    QCOMPARE(lights, m_deviceLights);
+    QCOMPARE(map->getLights().size(), m_deviceLights);
+}
+
+// A map of the installation loaded into "Offline mapping", then the
+// installation discovered: the devices stand under the network with their
+// own values, the file's entries of them are gone.
+void net_MainWindowMaps::discoveryReplacesOfflineEntries()
+{
+    const QString path = writeAlteredMap(QStringLiteral("before.map"), true);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(m_window->mapModel()->getDataSupplys().isEmpty());
+    click(networkRow(NetworkInterfaceTree::OFFLINE_MAPPING));
+    load(path);
+    MapModel *map = m_window->mapModel();
+    QCOMPARE(map->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).size(), 2);
+
+    discoverAll();
+    QVERIFY(map->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).isEmpty());
+    QCOMPARE(map->getDataSupplyOnNICByNetworkName(m_network).size(), 2);
+    checkLightsAsDevices();
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    QCOMPARE(tree->rowCount(networkRow(NetworkInterfaceTree::OFFLINE_MAPPING)), 0);
+    QCOMPARE(tree->rowCount(networkRow(m_network)), 2);
+    for (quint64 serial : {STAGE_LEFT, STAGE_RIGHT})
+        QCOMPARE(tree->getModelIndexByUid(serial).parent(), networkRow(m_network));
+}
+
+void net_MainWindowMaps::loadKeepsDeviceValues_data()
+{
+    QTest::addColumn<bool>("offline"); // loaded into "Offline mapping", else into the network
+    QTest::newRow("into Offline mapping") << true;
+    QTest::newRow("into the network") << false;
+}
+
+// The installation is discovered; its map, with other addresses, another
+// supply value and a cell the strip does not have, changes none of it.
+void net_MainWindowMaps::loadKeepsDeviceValues()
+{
+    QFETCH(bool, offline);
+    freshInstallation();
+    const QString path = writeAlteredMap(QStringLiteral("altered.map"), true);
+    QVERIFY(!path.isEmpty());
+    checkLightsAsDevices();
+    click(networkRow(offline ? NetworkInterfaceTree::OFFLINE_MAPPING : m_network));
+    m_dialogs.clearRecords();
+    load(path);
+    checkLightsAsDevices();
+    // The tree shows the devices' addresses.
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    int shown = 0;
+    for (Light *light : m_window->mapModel()->getDataSupply(STAGE_LEFT)->getAllLights()) {
+        const QModelIndex row = tree->getModelIndexByUid(light->uid());
+        if (!row.isValid())
+            continue;
+        ++shown;
+        QCOMPARE(row.data(DeviceItem::DMXAddressRole).toInt(), light->channel() + 1);
+    }
+    QVERIFY(shown > 0);
+
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    const DialogSeam::MessageBox box = m_dialogs.boxes.first();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    const QString network = offline ? NetworkInterfaceTree::OFFLINE_MAPPING : m_network;
+    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0),
+             QStringLiteral("Loaded altered.map into \"%1\": data supplies added: 0, lights added: 0.").arg(network));
+    // Node lights get their uids where they are made: the file's cells of the
+    // strip are not the window's, and are not added either.
+    MapModel file;
+    QVERIFY(file.loadFromFile(path, NetworkInfo()));
+    int held = 0;
+    for (quint64 uid : file.getLights().keys())
+        held += m_window->mapModel()->getLight(uid) ? 1 : 0;
+    QVERIFY(held > 0 && held <= m_deviceLights);
+    QCOMPARE(lines.at(1),
+             QStringLiteral("Not added, because the map already holds them on \"%1\" as read from the "
+                            "devices (kept): data supplies: 2, lights: %2.")
+                 .arg(m_network)
+                 .arg(held));
+    QCOMPARE(lines.at(2),
+             QStringLiteral("Not added, because their devices do not report them: lights: %1.")
+                 .arg(file.getLights().size() - held));
+    // Every light has another address in the file, and one supply another value.
+    QVERIFY2(box.detailedText.split(QLatin1Char('\n')).size() >= held + 1, qPrintable(box.detailedText));
+    QVERIFY(lines.at(3).startsWith(QStringLiteral("The file holds other values for ")));
+    QVERIFY(box.detailedText.contains(QStringLiteral("Port 1 Universe 99 (device: 4)")));
+    QVERIFY(box.detailedText.contains(QStringLiteral("DMX Address ")));
+}
+
+// Two loads into "Offline mapping" empty its rows each time, which clears the
+// tree's selection unseen; a device on the network and then the network
+// chosen: the page names the network and Save Map writes its devices.
+void net_MainWindowMaps::saveAfterOfflineLoadsHoldsTheNetwork()
+{
+    freshInstallation();
+    MapModel other;
+    DataSupply *supply = MapModel::createDataSupply(DATASUPPLY_VEXA_IP);
+    supply->setUID(OFFLINE_ONLY);
+    supply->setSerialNumber(OFFLINE_ONLY);
+    other.addDataSupply(supply);
+    const QString offlineMap = m_files.filePath(QStringLiteral("other.map"));
+    QVERIFY(other.saveToFile(offlineMap));
+
+    click(networkRow(NetworkInterfaceTree::OFFLINE_MAPPING));
+    load(offlineMap);
+    load(offlineMap);
+    QCOMPARE(m_window->mapModel()->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).size(), 1);
+    click(m_window->deviceTree()->getModel()->getModelIndexByUid(STAGE_LEFT));
+    click(networkRow(m_network));
+    QCOMPARE(m_window->selectedNetworks().size(), 1);
+    QCOMPARE(m_header->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), m_network);
+
+    const QString saved = m_files.filePath(QStringLiteral("network.map"));
+    m_dialogs.clearRecords();
+    m_dialogs.fileAnswer = saved;
+    m_header->findChild<QPushButton *>(QStringLiteral("saveMap"))->click();
+    QVERIFY(m_dialogs.boxes.isEmpty());
+    MapModel written;
+    QVERIFY(written.loadFromFile(saved, NetworkInfo()));
+    QCOMPARE(written.getDataSupplys().size(), 2);
+    QVERIFY(written.getDataSupply(STAGE_LEFT) && written.getDataSupply(STAGE_RIGHT));
+    QCOMPARE(written.getLights().size(), m_deviceLights);
+}
+
+QTEST_MAIN(net_MainWindowMaps)
+#include "net_mainwindowmaps.moc"
