@@ -35,6 +35,9 @@ class PropertyText;
 class PropertyWidget;
 class QScrollArea;
 class QVBoxLayout;
+namespace SettingsPageRowTable {
+struct NamedRow;
+}
 
 // Widgets of the page that other classes provide.
 class PropertyFirmware;
@@ -193,6 +196,7 @@ private:
     PropertyWidget *addNetworkModeProperty(const QString &name);
     PropertyWidget *addKeystraButtonsProperty(const QString &name);
     PropertyWidget *addButtonProperty(int id, const QString &label, const QString &buttonLabel);
+    PropertyWidget *addNamedRow(const SettingsPageRowTable::NamedRow &row, const QString &name);
     void rangeBounds(const QString &name, int *min, int *max) const;
     QList<QString> listItems(const QString &name, bool sorted) const;
 

@@ -14,6 +14,7 @@
 #include "PropertyWidget.h"
 #include "SettingsPageForm.h"
 #include "SettingsPageNames.h"
+#include "SettingsPageRowTable.h"
 #include "SystemConfiguration.h"
 #include "access/VexaReadInterface.h"
 #include "dictionary/PropertyMapper.h"
@@ -33,11 +34,16 @@
 #include <limits>
 
 // The page's form and its rows: the layouts, one editor per property of the
-// row lists, the header, start-up colour, firmware and network rows.
+// row lists, the header, start-up colour, firmware and network rows. The
+// rows chosen by display name are those of SettingsPageRowTable.h.
 
 Q_LOGGING_CATEGORY(lcSettingsPage, "app.settings")
 
 using namespace SettingsPageNames;
+using SettingsPageRowTable::findNamedRow;
+using SettingsPageRowTable::NamedRow;
+using SettingsPageRowTable::RowEditor;
+using SettingsPageRowTable::RowPass;
 
 namespace {
 
@@ -306,12 +312,14 @@ PropertyWidget *SettingsPage::addProperty(const QString &name, const QString &va
     auto *editor = new PropertyLineEdit();
     editor->setLabel(name);
     editor->setValue(value);
-    if (name == IP_ADDRESS || name == DEFAULT_GATEWAY)
-        editor->addAddressValidator();
-    else if (name == SUBNET_MASK)
-        editor->addMaskValidator();
-    else if (name == NAME)
-        editor->addValidator(NAME_REGEX);
+    if (const NamedRow *row = findNamedRow(name, RowPass::LineEdit)) {
+        if (row->editor == RowEditor::AddressCheck)
+            editor->addAddressValidator();
+        else if (row->editor == RowEditor::MaskCheck)
+            editor->addMaskValidator();
+        else if (row->editor == RowEditor::NameCheck)
+            editor->addValidator(NAME_REGEX);
+    }
     wireEditor(editor);
     return editor;
 }
@@ -388,6 +396,37 @@ PropertyWidget *SettingsPage::addButtonProperty(int id, const QString &label, co
     return editor;
 }
 
+// The editor of a row of the named-row table (the validator rows are the
+// line-edit factory's own).
+PropertyWidget *SettingsPage::addNamedRow(const NamedRow &row, const QString &name)
+{
+    switch (row.editor) {
+    case RowEditor::VexaUniverse:
+        return addProperty(VEXA_UNIVERSE_NAME, 0, 65535, false);
+    case RowEditor::ConfigButton:
+        return addButtonProperty(row.buttonId, name, QString::fromLatin1(row.buttonLabel));
+    case RowEditor::KeystraButtons:
+        return addKeystraButtonsProperty(name);
+    case RowEditor::FixtureType:
+        return addFixtureTypeProperty(name);
+    case RowEditor::NetworkMode:
+        return addNetworkModeProperty(name);
+    case RowEditor::DateTime:
+        return addDateTimeProperty(name);
+    case RowEditor::DifferLine:
+        return addProperty(name, DIFFER);
+    case RowEditor::TimeZones:
+        return addProperty(name, TIME_ZONE_NAMES);
+    case RowEditor::ActiveShows:
+        return addProperty(name, ACTIVE_SHOW_NAMES);
+    case RowEditor::AddressCheck:
+    case RowEditor::MaskCheck:
+    case RowEditor::NameCheck:
+        break;
+    }
+    return nullptr;
+}
+
 void SettingsPage::rangeBounds(const QString &name, int *min, int *max) const
 {
     const QHash<QString, QString> values = m_propertyMapper->getPropertyValues(name);
@@ -414,6 +453,7 @@ QList<QString> SettingsPage::listItems(const QString &name, bool sorted) const
     return items;
 }
 
+// No light row is chosen by name: the catalogue's value kind decides.
 void SettingsPage::setUpLightProperties()
 {
     for (const QString &name : LIGHT_PROPERTY_NAMES) {
@@ -450,16 +490,10 @@ void SettingsPage::setUpDataSupplyProperties()
             continue; // appended by an earlier page; built by setUpUSBProperties
         PropertyWidget *editor = nullptr;
         if (!m_propertyMapper->isPropertySupported(name)) {
-            if (name == VEXA_UNIVERSE_KEY)
-                editor = addProperty(VEXA_UNIVERSE_NAME, 0, 65535, false);
-            else if (name == QLatin1String("Open Configuration File"))
-                editor = addButtonProperty(0, name, QStringLiteral("Select..."));
-            else if (name == QLatin1String("Save Configuration File"))
-                editor = addButtonProperty(1, name, QStringLiteral("Save.."));
-            else if (name == QLatin1String("Factory Default Settings"))
-                editor = addButtonProperty(2, name, QStringLiteral("Restore"));
-            else if (name == QLatin1String("Buttons Enabled"))
-                editor = addKeystraButtonsProperty(name);
+            // Only the named rows stand without the catalogue: no tool tip,
+            // the editor's own read-only state.
+            if (const NamedRow *row = findNamedRow(name, RowPass::SupplyUncatalogued))
+                editor = addNamedRow(*row, name);
             if (!editor) {
                 qCDebug(lcSettingsPage).noquote() << name << "Property not supported";
                 continue;
@@ -471,17 +505,18 @@ void SettingsPage::setUpDataSupplyProperties()
         const QString description = m_propertyMapper->getPropertyDescription(name);
         const QString kind = m_propertyMapper->getPropertyValueType(name);
         if (kind == QLatin1String("Range")) {
-            if (name == QLatin1String("Keystra Tintlock Profile")) {
-                editor = addFixtureTypeProperty(name);
+            if (const NamedRow *row = findNamedRow(name, RowPass::SupplyRange)) {
+                editor = addNamedRow(*row, name);
             } else {
                 int min = 0;
                 int max = 0;
                 rangeBounds(name, &min, &max);
+                // Per cent by a part of the name, not by a display name.
                 editor = addProperty(name, min, max, name.contains(QLatin1String("SCALE_FACTOR_PORT_")));
             }
         } else if (kind == QLatin1String("List")) {
-            if (name == QLatin1String("Network Mode")) {
-                editor = addNetworkModeProperty(name);
+            if (const NamedRow *row = findNamedRow(name, RowPass::SupplyList)) {
+                editor = addNamedRow(*row, name);
             } else {
                 editor = addProperty(name, listItems(name, true));
                 const QSignalBlocker blocker(editor);
@@ -509,14 +544,8 @@ void SettingsPage::setUpUSBProperties()
     }
     for (const QString &name : USB_PROPERTY_NAMES) {
         PropertyWidget *editor = nullptr;
-        if (name == QLatin1String("Date and Time"))
-            editor = addDateTimeProperty(name);
-        else if (name == QLatin1String("Latitude") || name == QLatin1String("Longitude"))
-            editor = addProperty(name, DIFFER);
-        else if (name == QLatin1String("Time Zone"))
-            editor = addProperty(name, TIME_ZONE_NAMES);
-        else if (name == QLatin1String("Active Show"))
-            editor = addProperty(name, ACTIVE_SHOW_NAMES);
+        if (const NamedRow *row = findNamedRow(name, RowPass::Usb))
+            editor = addNamedRow(*row, name);
         if (editor) {
             editor->setReadOnly(false);
         } else {
