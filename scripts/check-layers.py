@@ -3,9 +3,10 @@
 <- access <- firmware inside devicelib/, the library includes nothing from
 cli/ or app/, and app/ includes nothing from cli/. Inside app/ the folders
 follow APP_LAYERS (a folder includes and links only itself and the folders
-before it), the models and the task layer include and link no widget
-library, and a folder keeps off the lower folders NOT_BELOW names for it.
-Exits 1 on a violation."""
+before it), the models, the task layer, the map builder and the widget-free
+libraries of the SPLIT folders include and link no widget library and include
+no widget code, and a folder keeps off the lower folders NOT_BELOW names for
+it. Exits 1 on a violation."""
 import glob
 import pathlib
 import re
@@ -21,11 +22,37 @@ APP_LAYERS = ["color", "map", "effects", "colorpicker", "usb", "services", "task
 # Models: no widget code.
 MODELS = {"color", "map", "effects"}
 # Other folders without widget code (and without a widget library).
-NO_WIDGETS = MODELS | {"usb", "tasks"}
+NO_WIDGETS = MODELS | {"usb", "tasks", "mapbuilder"}
+# The keypad's editors (app/keypad/CMakeLists.txt names the same classes).
+KEYPAD_EDITORS = {"ColorWashEffectWidget", "ControlPanelWidget", "CustomWashEffectWidget", "KeystraEffectForm",
+                  "KeystraEffectWidget", "KeystraEffectsPage", "KeystraFixedColorEffectWidget",
+                  "RainbowWashEffectWidget", "RandomColorEffectWidget", "VariableColorEffectWidget"}
+# Folders that build a widget-free library beside their widget library: its
+# target and which classes (file stems) it holds, as the folder's
+# CMakeLists.txt splits them.
+SPLIT = {
+    "services": ("app_services_notice", lambda stem: stem == "NoticeBox"),
+    "keypad": ("app_keypad_model", lambda stem: stem not in KEYPAD_EDITORS),
+}
 # Lower folders a folder still keeps off: the Address page needs the map
 # model, not the map builder with the keypad and colour-picker widgets.
 NOT_BELOW = {"addressing": {"mapbuilder", "keypad", "colorpicker", "tasks"}}
-LINK = re.compile(r"\bapp_([a-z]+)\b")
+LINK = re.compile(r"\b(app_([a-z]+)(?:_[a-z]+)*)\b")
+STATEMENT = re.compile(r"^\s*([A-Za-z_]+)\s*\(\s*([^\s)]*)")
+
+
+def widget_free(folder, stem):
+    """Whether the source stem of app/folder belongs to a widget-free library."""
+    if folder in NO_WIDGETS:
+        return True
+    return folder in SPLIT and SPLIT[folder][1](stem)
+
+
+def widget_free_target(name, folder):
+    """Whether the library app_... of app/folder links no widget library."""
+    if folder in SPLIT:
+        return name == SPLIT[folder][0]
+    return folder in NO_WIDGETS
 
 
 def widget_headers():
@@ -122,6 +149,7 @@ def app_layer_problems():
             if path.suffix not in SOURCES:
                 continue
             own = {p.name for p in path.parent.iterdir()}
+            free = widget_free(folder, path.stem)
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
                 m = INCLUDE.match(line)
                 if not m:
@@ -130,35 +158,58 @@ def app_layer_problems():
                 where = f"{path.relative_to(ROOT)}:{number}: {include}"
                 head, _, tail = include.partition("/")
                 base = include.rsplit("/", 1)[-1]
-                if folder in NO_WIDGETS and (head == "QtWidgets" or (not tail and include in widgets)):
-                    problems.append(f"{where} (app/{folder} includes a widget header)")
+                if free and (head == "QtWidgets" or (not tail and include in widgets)):
+                    who = f"app/{folder}" if folder in NO_WIDGETS else f"the widget-free code of app/{folder}"
+                    problems.append(f"{where} ({who} includes a widget header)")
                     continue
+                stem = base.rsplit(".", 1)[0]
                 if head == "app" and tail:
                     targets = [tail.split("/", 1)[0]]
                 elif base in own:
+                    if free and not widget_free(folder, stem):
+                        problems.append(f"{where} (the widget-free code of app/{folder} includes its widget code)")
                     continue
                 else:
                     targets = owners.get(base, [])
+                if free and targets and not any(widget_free(t, stem) for t in targets):
+                    problems.append(f"{where} (widget-free app/{folder} includes the widget code of app/{targets[0]})")
+                    continue
                 if targets and all(t in APP_LAYERS and APP_LAYERS.index(t) > here for t in targets):
                     problems.append(f"{where} (app/{folder} includes the higher folder app/{targets[0]})")
                 elif targets and all(t in NOT_BELOW.get(folder, ()) for t in targets):
                     problems.append(f"{where} (app/{folder} keeps off app/{targets[0]})")
         cmake = app / folder / "CMakeLists.txt"
         if cmake.exists():
+            linking = None  # the target of the target_link_libraries statement a line is in
             for number, line in enumerate(cmake.read_text(errors="replace").splitlines(), 1):
                 code = line.split("#", 1)[0]
+                statement = STATEMENT.match(code)
+                if statement:
+                    linking = statement.group(2) if statement.group(1) == "target_link_libraries" else None
+                elif code and not code.startswith((" ", "\t")):
+                    linking = None
+                if linking and folder in SPLIT and linking == SPLIT[folder][0]:
+                    where = f"{cmake.relative_to(ROOT)}:{number}"
+                    if "Qt6::Widgets" in code:
+                        problems.append(f"{where}: Qt6::Widgets ({linking} links a widget library)")
+                    for name, target in LINK.findall(code):
+                        if name != linking and target in APP_LAYERS and not widget_free_target(name, target):
+                            problems.append(f"{where}: {name} ({linking} links a widget library)")
                 if "target_link_libraries" not in code and not code.startswith((" ", "\t")):
                     continue
                 where = f"{cmake.relative_to(ROOT)}:{number}"
                 if folder in NO_WIDGETS and "Qt6::Widgets" in code:
                     problems.append(f"{where}: Qt6::Widgets (app/{folder} links a widget library)")
-                for target in LINK.findall(code):
+                for name, target in LINK.findall(code):
                     if target in APP_LAYERS and APP_LAYERS.index(target) > here:
                         problems.append(f"{where}: app_{target} (app/{folder} links the higher folder app/{target})")
                     elif target in NOT_BELOW.get(folder, ()):
                         problems.append(f"{where}: app_{target} (app/{folder} keeps off app/{target})")
                     elif folder in MODELS and target in APP_LAYERS and target not in MODELS:
                         problems.append(f"{where}: app_{target} (the model app/{folder} links a widget library)")
+                    elif (folder in NO_WIDGETS and target in APP_LAYERS
+                          and not widget_free_target(name, target)):
+                        problems.append(f"{where}: {name} (app/{folder} links a widget library)")
     return problems
 
 

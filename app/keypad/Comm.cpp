@@ -2,8 +2,8 @@
 
 #include "JSONHandler.h"
 #include "KeypadDatagram.h"
-#include "KeypadDialogs.h"
 #include "KeypadWait.h"
+#include "NoticeBox.h"
 #include "Scene.h"
 #include "SceneModel.h"
 #include "SystemConfiguration.h"
@@ -19,9 +19,18 @@
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
+#include <cstdlib>
+
 using namespace KEYSTRA_JSON_MESSAGES;
 
 namespace {
+
+// The program cannot run without a keypad port: says so, then ends with status 1.
+[[noreturn]] void endWithoutPort(const QString &title, const QString &text)
+{
+    NoticeBox::show(NoticeBox::Critical, title, text);
+    std::exit(1);
+}
 
 QString compact(const QJsonObject &object)
 {
@@ -54,16 +63,15 @@ Comm::Comm()
     m_keyPadSocket = new QUdpSocket(this);
     m_keyPadSocket->setProxy(QNetworkProxy::NoProxy);
     if (!m_keyPadSocket->bind(QHostAddress::Any, KeypadPort))
-        KeypadDialogs::fatal(tr("Error"),
-                             tr("Failed to bind to port 6041. Close any application that may be using this port "
-                                "and restart this program."),
-                             1);
+        endWithoutPort(tr("Error"),
+                       tr("Failed to bind to port 6041. Close any application that may be using this port "
+                          "and restart this program."));
     connect(m_keyPadSocket, &QUdpSocket::readyRead, this, &Comm::processPendingKeyPadDatagrams);
     m_heartBeatSocket = new QUdpSocket(this);
     m_heartBeatSocket->setProxy(QNetworkProxy::NoProxy);
     if (!m_heartBeatSocket->bind(QHostAddress::Any, HeartBeatPort))
-        KeypadDialogs::fatal(tr("Error"),
-                             tr("Failed to bind to port 6045. Close any application that may be using this port."), 1);
+        endWithoutPort(tr("Error"),
+                       tr("Failed to bind to port 6045. Close any application that may be using this port."));
     connect(m_heartBeatSocket, &QUdpSocket::readyRead, this, &Comm::processPendingHeartBeatDatagrams);
 
     // Precise, so that two ticks never come closer than the interval.
@@ -365,10 +373,10 @@ void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool
         // Said once until the keypad answers again.
         if (!m_readFailureShown) {
             m_readFailureShown = true;
-            KeypadDialogs::show(QMessageBox::Warning, tr("Keypad Error"),
-                                tr("The keypad at %1 did not answer the request for %2. The values shown are not "
-                                   "the keypad's own until it answers.")
-                                    .arg(address(), path));
+            NoticeBox::show(NoticeBox::Warning, tr("Keypad Error"),
+                            tr("The keypad at %1 did not answer the request for %2. The values shown are not "
+                               "the keypad's own until it answers.")
+                                .arg(address(), path));
         }
     } else {
         m_readFailureShown = false;

@@ -1,11 +1,11 @@
 #include "JSONHandler.h"
 
 #include "Comm.h"
-#include "KeypadDialogs.h"
 #include "KeypadJson.h"
 #include "KeypadWait.h"
 #include "KeystraEffect.h"
 #include "KeystraEffectFactory.h"
+#include "NoticeBox.h"
 #include "Scene.h"
 #include "SceneModel.h"
 #include "SystemConfiguration.h"
@@ -315,16 +315,16 @@ bool JSONHandler::saveDeviceConfigToFile(const QString &path)
     const QByteArray text = QJsonDocument(fileObject()).toJson(QJsonDocument::Indented);
     QString error;
     if (!CheckedSave::write(path, text, &error)) {
-        KeypadDialogs::show(QMessageBox::Warning, QCoreApplication::translate("JSONHandler", "Save Error"),
-                            QCoreApplication::translate("JSONHandler", "Cannot open file %1:\n%2.").arg(path, error));
+        NoticeBox::show(NoticeBox::Warning, QCoreApplication::translate("JSONHandler", "Save Error"),
+                        QCoreApplication::translate("JSONHandler", "Cannot open file %1:\n%2.").arg(path, error));
         return false;
     }
     if (!SystemConfiguration::Instance()->configurationRead())
-        KeypadDialogs::show(QMessageBox::Warning, QCoreApplication::translate("JSONHandler", "Save Configuration File"),
-                            QCoreApplication::translate("JSONHandler",
-                                                        "The keypad's configuration has not been read: %1 holds the "
-                                                        "program's default values, not the keypad's.")
-                                .arg(path));
+        NoticeBox::show(NoticeBox::Warning, QCoreApplication::translate("JSONHandler", "Save Configuration File"),
+                        QCoreApplication::translate("JSONHandler",
+                                                    "The keypad's configuration has not been read: %1 holds the "
+                                                    "program's default values, not the keypad's.")
+                            .arg(path));
     return true;
 }
 
@@ -336,10 +336,9 @@ bool JSONHandler::loadSavedFileToDevice(const QString &path)
     QByteArray bytes;
     QString reason;
     if (!GuardedFileRead::read(path, MaxFileBytes, &bytes, &reason)) {
-        KeypadDialogs::show(
-            QMessageBox::Warning, loadError,
-            QCoreApplication::translate("JSONHandler", "The configuration file cannot be loaded: %1.\n%2")
-                .arg(reason, path));
+        NoticeBox::show(NoticeBox::Warning, loadError,
+                        QCoreApplication::translate("JSONHandler", "The configuration file cannot be loaded: %1.\n%2")
+                            .arg(reason, path));
         return false;
     }
     QJsonParseError error;
@@ -350,9 +349,8 @@ bool JSONHandler::loadSavedFileToDevice(const QString &path)
         && (top.contains("config") || top.contains("buttons") || top.contains("status") || top.contains("ambient")
             || top.contains("support"));
     if (!known) {
-        KeypadDialogs::show(
-            QMessageBox::Warning, loadError,
-            QCoreApplication::translate("JSONHandler", "%1 is not a keypad configuration file.").arg(path));
+        NoticeBox::show(NoticeBox::Warning, loadError,
+                        QCoreApplication::translate("JSONHandler", "%1 is not a keypad configuration file.").arg(path));
         return false;
     }
 

@@ -1,5 +1,8 @@
 #include "DialogSeam.h"
 
+#include "NoticeBox.h"
+
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 
@@ -63,4 +66,14 @@ void DialogSeam::clearAnswerers()
     s_messageAnswerer = nullptr;
     s_fileAnswerer = nullptr;
     s_dialogAnswerer = nullptr;
+}
+
+void DialogSeam::routeNoticeBoxes()
+{
+    NoticeBox::setRoute([](const NoticeBox::Notice &notice) {
+        static constexpr QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
+                                                      QMessageBox::Critical};
+        message({icons[notice.icon], QApplication::activeWindow(), notice.title, notice.text, QMessageBox::Ok,
+                 QMessageBox::Ok});
+    });
 }

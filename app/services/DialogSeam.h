@@ -52,4 +52,8 @@ public:
     static void setFileAnswerer(FileAnswerer answerer);
     static void setDialogAnswerer(DialogAnswerer answerer);
     static void clearAnswerers();
+
+    // Shows every NoticeBox as an OK message box over the active window;
+    // the main window routes them here once at start.
+    static void routeNoticeBoxes();
 };

@@ -11,7 +11,6 @@
 #include "DeviceModel.h"
 #include "DialogSeam.h"
 #include "EffectsPage.h"
-#include "KeypadDialogs.h"
 #include "LightSim.h"
 #include "LogFile.h"
 #include "MapBuilder.h"
@@ -51,10 +50,8 @@ Lumaset::Lumaset(QWidget *parent)
         clock.restart();
     };
 
-    // The keypad code's boxes take the window's road, so one seam answers them all.
-    KeypadDialogs::setBoxHook([](const KeypadDialogs::Box &box) {
-        DialogSeam::message({box.icon, nullptr, box.title, box.text, QMessageBox::Ok, QMessageBox::Ok});
-    });
+    // The models' boxes take the window's road, so one seam answers them all.
+    DialogSeam::routeNoticeBoxes();
 
     qRegisterMetaType<QList<LightControlTask::OutputInterface>>("QList<LightControlTask::OutputInterface>");
     qRegisterMetaType<QHash<QString, QList<quint64>>>("QHash<QString, QList<quint64>>");

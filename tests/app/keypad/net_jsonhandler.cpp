@@ -5,8 +5,8 @@
 
 #include "Comm.h"
 #include "CustomWashEffect.h"
+#include "DialogAnswers.h"
 #include "JSONHandler.h"
-#include "KeypadDialogs.h"
 #include "KeystraEffectFactory.h"
 #include "KeystraFixedColorEffect.h"
 #include "Scene.h"
@@ -77,14 +77,15 @@ private slots:
 private:
     KeypadDouble m_double;
     QTemporaryDir m_dir;
-    QList<KeypadDialogs::Box> m_boxes;
+    DialogAnswers m_answers{DialogAnswers::Messages};
+    QList<DialogSeam::MessageBox> &m_boxes = m_answers.boxes;
 };
 
 void net_JSONHandler::initTestCase()
 {
     QVERIFY2(KeypadDouble::inTestNetwork(), "run inside tests/testnet/run-in-testnet.sh");
     TristimulusFactory::getInstance();
-    KeypadDialogs::setBoxHook([this](const KeypadDialogs::Box &box) { m_boxes.append(box); });
+    DialogSeam::routeNoticeBoxes();
     QVERIFY(m_double.start());
     QVERIFY(m_dir.isValid());
     Comm::Instance()->setAddress(m_double.ip());
