@@ -1,12 +1,12 @@
 #include "network/DNSDiscoverPacket.h"
 
+#include "network/DNSRecordTypes.h"
+
 #include <QDataStream>
 #include <QIODevice>
 
 namespace {
 constexpr const char *kServiceLabels[] = {"_tavix", "_tcp", "local"};
-constexpr quint16 kTypePtr = 12;
-constexpr quint16 kClassIn = 1;
 } // namespace
 
 QByteArray DNSDiscoverPacket::serialize() const
@@ -21,6 +21,6 @@ QByteArray DNSDiscoverPacket::serialize() const
         stream << quint8(text.size());
         stream.writeRawData(text.constData(), int(text.size()));
     }
-    stream << quint8(0) << kTypePtr << kClassIn;
+    stream << quint8(0) << DNSRecordTypes::TYPE_PTR << DNSRecordTypes::CLASS_IN;
     return bytes;
 }

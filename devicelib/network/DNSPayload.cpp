@@ -1,5 +1,7 @@
 #include "network/DNSPayload.h"
 
+#include "network/DNSRecordTypes.h"
+
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -14,9 +16,6 @@ using Labels = QList<QByteArray>;
 constexpr int kHeaderSize = 12;
 constexpr int kRecordFixedSize = 10; // type, class, time to live, RDLENGTH
 constexpr int kMaxNameLength = 255;
-constexpr quint16 kTypePtr = 12;
-constexpr quint16 kTypeTxt = 16;
-constexpr quint16 kTypeSrv = 33;
 
 struct Record
 {
@@ -170,15 +169,15 @@ DNSPayload::DNSPayload(const QByteArray &message)
     const QList<Record> records = readRecords(message);
     std::optional<Labels> instance;
     for (const Record &record : records) {
-        if (record.type == kTypePtr && record.owner && sameName(*record.owner, service)) {
+        if (record.type == DNSRecordTypes::TYPE_PTR && record.owner && sameName(*record.owner, service)) {
             instance = readName(message, record.offset);
             if (instance)
                 break;
         }
     }
-    if (const Record *srv = pick(records, kTypeSrv, instance))
+    if (const Record *srv = pick(records, DNSRecordTypes::TYPE_SRV, instance))
         readSrv(message, srv->offset, srv->length);
-    if (const Record *txt = pick(records, kTypeTxt, instance))
+    if (const Record *txt = pick(records, DNSRecordTypes::TYPE_TXT, instance))
         readTxt(message, txt->offset, txt->length);
 }
 
