@@ -13,8 +13,8 @@
 #include <QSet>
 
 namespace {
-QMessageBox::StandardButton askBox(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text,
-                                   QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton programmingBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                           const QString &text, QMessageBox::StandardButtons buttons)
 {
     return DialogSeam::message({icon, parent, title, text, buttons, QMessageBox::NoButton});
 }
@@ -32,20 +32,21 @@ void AddressPage::attemptProgramFixtureAddresses()
             m_programmedAddresses.insert(fixture->m_uid, QString::number(fixture->m_proxyDmxAddress + 1));
     }
     if (onMap == 0) {
-        askBox(QMessageBox::Warning, this, tr("No Reprogramming Needed"), tr("There are no fixtures on the map."),
-               QMessageBox::Ok);
+        programmingBox(QMessageBox::Warning, this, tr("No Reprogramming Needed"),
+                       tr("There are no fixtures on the map."), QMessageBox::Ok);
         return;
     }
     if (m_programmedAddresses.isEmpty()) {
-        askBox(QMessageBox::Warning, this, tr("No Reprogramming Needed"),
-               tr("The fixtures on the map are all at their original DMX addresses, so there is no reprogramming "
-                  "needed."),
-               QMessageBox::Ok);
+        programmingBox(
+            QMessageBox::Warning, this, tr("No Reprogramming Needed"),
+            tr("The fixtures on the map are all at their original DMX addresses, so there is no reprogramming "
+               "needed."),
+            QMessageBox::Ok);
         return;
     }
     const auto answer =
-        askBox(QMessageBox::Question, this, tr("Program Addresses"),
-               tr("Are you sure you want to program these fixtures?"), QMessageBox::Yes | QMessageBox::Cancel);
+        programmingBox(QMessageBox::Question, this, tr("Program Addresses"),
+                       tr("Are you sure you want to program these fixtures?"), QMessageBox::Yes | QMessageBox::Cancel);
     if (answer != QMessageBox::Yes || !m_currentDataSupply)
         return;
 
@@ -87,8 +88,9 @@ void AddressPage::handleProgramFixtureAddressesCompleted(bool success, const QLi
     // A failure that names no fixture counts for the whole request.
     QSet<quint64> failed;
     if (!success)
-        failed = failedLights.isEmpty() ? QSet<quint64>(m_programmedAddresses.keyBegin(), m_programmedAddresses.keyEnd())
-                                        : QSet<quint64>(failedLights.cbegin(), failedLights.cend());
+        failed = failedLights.isEmpty()
+            ? QSet<quint64>(m_programmedAddresses.keyBegin(), m_programmedAddresses.keyEnd())
+            : QSet<quint64>(failedLights.cbegin(), failedLights.cend());
     QList<quint64> programmed;
     QList<quint64> notProgrammed;
     for (auto it = m_programmedAddresses.cbegin(); it != m_programmedAddresses.cend(); ++it) {
@@ -102,8 +104,8 @@ void AddressPage::handleProgramFixtureAddressesCompleted(bool success, const QLi
     }
     if (failed.isEmpty()) {
         m_programAddressesButton->hide();
-        askBox(QMessageBox::Information, this, tr("Addressing Complete"), tr("Addressing Completed Successfully."),
-               QMessageBox::Ok);
+        programmingBox(QMessageBox::Information, this, tr("Addressing Complete"),
+                       tr("Addressing Completed Successfully."), QMessageBox::Ok);
     } else {
         showProgrammingFailed(programmed, notProgrammed);
     }
@@ -170,15 +172,15 @@ void AddressPage::showProgrammingFailed(const QList<quint64> &programmed, const 
     };
     const QStringList programmedNames = names(programmed);
     const QStringList failedNames = names(notProgrammed);
-    QStringList details{tr("%1 of %2 programmed.")
-                            .arg(programmedNames.size())
-                            .arg(programmedNames.size() + failedNames.size())};
+    QStringList details{
+        tr("%1 of %2 programmed.").arg(programmedNames.size()).arg(programmedNames.size() + failedNames.size())};
     if (!programmedNames.isEmpty())
         details << tr("Programmed:") << programmedNames;
     if (!failedNames.isEmpty())
         details << tr("Not programmed:") << failedNames;
-    DialogSeam::MessageBox box{QMessageBox::Warning, this, tr("Error"), tr("Not all fixtures programmed successfully."),
-                               QMessageBox::Ok, QMessageBox::NoButton};
+    DialogSeam::MessageBox box{QMessageBox::Warning, this,
+                               tr("Error"),          tr("Not all fixtures programmed successfully."),
+                               QMessageBox::Ok,      QMessageBox::NoButton};
     box.detailedText = details.join(QLatin1Char('\n'));
     DialogSeam::message(box);
 }
