@@ -3,11 +3,11 @@
 #include "Comm.h"
 #include "DataSupply.h"
 #include "DeviceControlTask.h"
+#include "DeviceTaskLayer.h"
 #include "Light.h"
 #include "LightPlacement.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
-#include "RequestRecorder.h"
 #include "SystemConfiguration.h"
 
 #include "dictionary/DeviceDictionary.h"
@@ -94,14 +94,6 @@ QString onOff(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QVariantList pairsToVariant(const QList<std::pair<QString, QString>> &pairs)
-{
-    QVariantList list;
-    for (const auto &[address, serial] : pairs)
-        list.append(QVariant(QStringList{address, serial}));
-    return list;
-}
-
 } // namespace
 
 MapBuilder::MapBuilder()
@@ -117,7 +109,6 @@ MapBuilder::MapBuilder()
     connect(m_networkActivity, &NetworkActivity::signalUSBReadReply, this, &MapBuilder::handleUSBReadReply);
     connect(m_networkActivity, &NetworkActivity::signalDiscoveredUSBFixtures, this,
             &MapBuilder::handleDiscoveredUSBFixtures);
-    // Not recorded: only direct calls are.
     connect(SystemConfiguration::Instance(), &SystemConfiguration::configurationChanged, this,
             &MapBuilder::mirrorKeypadConfiguration);
 }
@@ -138,22 +129,19 @@ MapModel *MapBuilder::getMapModel() const
 void MapBuilder::createJob(const QHash<QString, QList<QString>> &table, int deviceType, int controlType,
                            const QList<QString> &categories, int readOption)
 {
-    m_networkActivity->createDeviceControlTask(table, DeviceControlTask::DeviceType(deviceType),
-                                               DeviceControlTask::DeviceControlType(controlType), categories,
-                                               readOption, QHash<QString, QString>(), QString());
+    DeviceTaskLayer::instance()->createDeviceControlTask(table, DeviceControlTask::DeviceType(deviceType),
+                                                         DeviceControlTask::DeviceControlType(controlType), categories,
+                                                         readOption, QHash<QString, QString>(), QString());
 }
 
 void MapBuilder::discoverAndRead(const QList<QString> &categories, int readOption)
 {
-    record(QStringLiteral("discoverAndRead"), {QVariant(categories), readOption});
     createJob({}, DeviceControlTask::ALL, DeviceControlTask::DISCOVER_AND_READ, categories, readOption);
 }
 
 void MapBuilder::discoverAndReadHXU(const QList<QString> &addresses, const QList<QString> &categories,
                                     HWDeviceType hardware, int readOption)
 {
-    record(QStringLiteral("discoverAndReadHXU"),
-           {QVariant(addresses), QVariant(categories), int(hardware), readOption});
     QHash<QString, QList<QString>> table;
     for (const QString &address : addresses)
         table.insert(address, {});
@@ -164,7 +152,6 @@ void MapBuilder::discoverAndReadHXU(const QList<QString> &addresses, const QList
 void MapBuilder::discoverAndReadFixtures(const QList<QString> &addresses, const QList<QString> &categories,
                                          int readOption)
 {
-    record(QStringLiteral("discoverAndReadFixtures"), {QVariant(addresses), QVariant(categories), readOption});
     QHash<QString, QList<QString>> usb;
     QHash<QString, QList<QString>> network;
     for (const QString &address : addresses)
@@ -179,7 +166,6 @@ void MapBuilder::discoverAndReadFixtures(const QList<QString> &addresses, const 
 void MapBuilder::readDevices(const QList<std::pair<QString, QString>> &devices, const QList<QString> &categories,
                              int readOption)
 {
-    record(QStringLiteral("readDevices"), {pairsToVariant(devices), QVariant(categories), readOption});
     QHash<QString, QList<QString>> usb;
     QHash<QString, QList<QString>> network;
     for (const auto &[address, serial] : devices)
@@ -193,7 +179,6 @@ void MapBuilder::readDevices(const QList<std::pair<QString, QString>> &devices, 
 void MapBuilder::readUSBFixtures(const QList<std::pair<QString, QString>> &fixtures, const QList<QString> &categories,
                                  int readOption)
 {
-    record(QStringLiteral("readUSBFixtures"), {pairsToVariant(fixtures), QVariant(categories), readOption});
     QHash<QString, QList<QString>> table;
     for (const auto &[uidText, serial] : fixtures)
         table[uidText].append(serial);
@@ -480,7 +465,6 @@ void MapBuilder::handleUSBReadReply(quint64 uid, const QString &propertyName, co
 
 void MapBuilder::handleDeviceReadEnd(const QString &serialNumber, int state)
 {
-    record(QStringLiteral("handleDeviceReadEnd"), {serialNumber, state});
     // What its read did not answer stays unconfirmed, not compared later.
     m_writtenValues.forget(ZQUtilities::serialNumberToInt(serialNumber));
     handleDeviceEnd(serialNumber, state, false);
@@ -488,7 +472,6 @@ void MapBuilder::handleDeviceReadEnd(const QString &serialNumber, int state)
 
 void MapBuilder::handleDeviceWriteEnd(const QString &serialNumber, int state)
 {
-    record(QStringLiteral("handleDeviceWriteEnd"), {serialNumber, state});
     handleDeviceEnd(serialNumber, state, true);
 }
 
@@ -703,7 +686,6 @@ void MapBuilder::setKeypadSettings(DataSupply *supply)
 
 void MapBuilder::handleKeystraConfigurationChanged()
 {
-    record(QStringLiteral("handleKeystraConfigurationChanged"), {});
     mirrorKeypadConfiguration();
 }
 
@@ -729,21 +711,4 @@ void MapBuilder::mirrorKeypadConfiguration()
     supply->setProperty(kPanelLockout, onOff(config->lockOutCheckBoxState()));
     supply->setProperty(kProximitySensor, onOff(config->proximitySensorState()));
     emit signalMapModelChange(address);
-}
-
-// ----------------------------------------------------------------- requests
-
-namespace {
-RequestRecorder *s_recorder = nullptr;
-} // namespace
-
-void MapBuilder::setRequestRecorder(RequestRecorder *recorder)
-{
-    s_recorder = recorder;
-}
-
-void MapBuilder::record(const QString &name, const QVariantList &arguments)
-{
-    if (s_recorder)
-        s_recorder->request(name, arguments);
 }
