@@ -205,26 +205,25 @@ void net_KeypadFiles::openSendsTheFile()
     waitForQueue();
     m_double.clear();
     m_dialogs.boxes.clear();
-    // A wall keypad in the map at the keypad configuration's address takes
-    // the loaded configuration into its record; the builder reports it.
-    SystemConfiguration *keypadConfig = SystemConfiguration::Instance();
-    if (keypadConfig->ipAddress().isEmpty())
-        keypadConfig->setIpAddress(m_double.ip(), false);
+    // A wall keypad in the map at the address the file names (16777226,
+    // 10.0.0.1), the one the keypad configuration holds once the file is
+    // loaded: its record takes the loaded configuration; the builder reports it.
+    const QString loadedAddress = QStringLiteral("10.0.0.1");
     constexpr quint64 KEYPAD = 0xFDB60010;
     QVERIFY(DeviceDictionary::getInstance()->isKeystraUToneKeypad(KEYPAD));
     auto *keypad = new DataSupply(DataSupplyTypeEnum(2), nullptr);
     keypad->setUID(KEYPAD);
     keypad->setSerialNumber(KEYPAD);
-    keypad->setIPAddress(QHostAddress(keypadConfig->ipAddress()));
+    keypad->setIPAddress(QHostAddress(loadedAddress));
     QVERIFY(m_window->mapModel()->addDataSupply(keypad));
     QSignalSpy mirrored(m_window->mapBuilder(), &MapBuilder::signalMapModelChange);
     m_dialogs.onFile = [&](const DialogSeam::FileDialog &) { return path; };
     emit settingsPage()->signalSettingsButtonTriggered(0);
     m_dialogs.onFile = nullptr;
     QVERIFY2(m_dialogs.boxes.isEmpty(), qPrintable(m_dialogs.boxes.value(0).text));
-    QVERIFY(std::any_of(mirrored.cbegin(), mirrored.cend(), [keypadConfig](const QList<QVariant> &change) {
-        return change.at(0).toString() == keypadConfig->ipAddress();
-    }));
+    QCOMPARE(SystemConfiguration::Instance()->ipAddress(), loadedAddress);
+    QVERIFY(std::any_of(mirrored.cbegin(), mirrored.cend(),
+                        [&](const QList<QVariant> &change) { return change.at(0).toString() == loadedAddress; }));
     m_window->mapModel()->deleteDataSupply(KEYPAD, true);
 
     // Each section of the file goes out, each followed by its save request.
