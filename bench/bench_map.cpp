@@ -403,9 +403,9 @@ int main(int argc, char **argv)
         }
         std::printf("%-30s %10.0f bytes\n", "  of which the light alone", double(heapInUse() - bare) / 15000.0);
     }
-    const LightColorMemo::Counters counters = LightColorMemo::counters();
-    std::printf("\nmemo (last frame set): mix %llu hits / %llu misses, screen %llu hits / %llu misses\n",
-                (unsigned long long)counters.mixHits, (unsigned long long)counters.mixMisses,
-                (unsigned long long)counters.screenHits, (unsigned long long)counters.screenMisses);
+    // The results the memo holds after the last frame set.
+    const LightColorMemo::Held held = LightColorMemo::held();
+    std::printf("\nmemo (last frame set): %d mix, %d screen and %d screen-step results held\n", held.mix, held.screen,
+                held.screenMix);
     return 0;
 }

@@ -43,7 +43,6 @@ struct Tables
     ScreenSlot screen[LightColorMemo::Slots];
     ScreenMixSlot screenMix[LightColorMemo::Slots];
     const MixSlot *lastMix = nullptr; // the slot the last mix came from
-    LightColorMemo::Counters counters;
 };
 
 Tables &tables()
@@ -89,10 +88,8 @@ ZQColor LightColorMemo::mix(const ZQColor &top, const ZQColor &bottom, double we
     // Lights side by side mostly get the same colour over the same black:
     // the last slot is tried before any hashing.
     if (const MixSlot *last = t.lastMix) {
-        if (last->used && last->weight == weight && last->top == top && last->bottom == bottom) {
-            ++t.counters.mixHits;
+        if (last->used && last->weight == weight && last->top == top && last->bottom == bottom)
             return last->result;
-        }
     }
     const size_t hash = colourHash(top) * 31u + colourHash(bottom) * 0x5bd1e995u + weightHash(weight);
     // Four ways a set, the newest first: colours whose hashes meet do
@@ -102,12 +99,10 @@ ZQColor LightColorMemo::mix(const ZQColor &top, const ZQColor &bottom, double we
     for (size_t way = 0; way < kWays; ++way) {
         const MixSlot &slot = set[way];
         if (slot.used && slot.hash == hash && slot.weight == weight && slot.top == top && slot.bottom == bottom) {
-            ++t.counters.mixHits;
             t.lastMix = &slot;
             return slot.result;
         }
     }
-    ++t.counters.mixMisses;
     std::copy_backward(set, set + kWays - 1, set + kWays);
     MixSlot &slot = set[0];
     slot.hash = hash;
@@ -126,11 +121,8 @@ QColor LightColorMemo::screenColor(const ZQColor &color)
         return ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(color);
     Tables &t = tables();
     ScreenSlot &slot = t.screen[slotOf(colourHash(color))];
-    if (slot.used && slot.color == color) {
-        ++t.counters.screenHits;
+    if (slot.used && slot.color == color)
         return slot.result;
-    }
-    ++t.counters.screenMisses;
     slot.result = ZQColorPickerLib::ZQColorPickerUtils::getScreenRepresentationColor(color);
     slot.color = color;
     slot.used = true;
@@ -155,10 +147,8 @@ QColor LightColorMemo::screenMix(const QColor &color, const QColor &current, dou
     Tables &t = tables();
     const size_t hash = qcolorHash(color) * 31u + qcolorHash(current) * 0x5bd1e995u + weightHash(weight);
     ScreenMixSlot &slot = t.screenMix[slotOf(hash)];
-    if (slot.used && slot.weight == weight && slot.color == color && slot.current == current) {
-        ++t.counters.screenHits;
+    if (slot.used && slot.weight == weight && slot.color == color && slot.current == current)
         return slot.result;
-    }
     slot.result = screenColor(mix(ZQColor(color), ZQColor(current), weight));
     slot.color = color;
     slot.current = current;
@@ -167,9 +157,17 @@ QColor LightColorMemo::screenMix(const QColor &color, const QColor &current, dou
     return slot.result;
 }
 
-LightColorMemo::Counters LightColorMemo::counters()
+LightColorMemo::Held LightColorMemo::held()
 {
-    return tables().counters;
+    const Tables &t = tables();
+    Held held;
+    for (const MixSlot &slot : t.mix)
+        held.mix += slot.used;
+    for (const ScreenSlot &slot : t.screen)
+        held.screen += slot.used;
+    for (const ScreenMixSlot &slot : t.screenMix)
+        held.screenMix += slot.used;
+    return held;
 }
 
 void LightColorMemo::clear()
@@ -182,5 +180,4 @@ void LightColorMemo::clear()
     for (ScreenMixSlot &slot : t.screenMix)
         slot.used = false;
     t.lastMix = nullptr;
-    t.counters = Counters();
 }

@@ -23,13 +23,14 @@ public:
     // next on-screen colour, remembered by its QColor inputs.
     static QColor screenMix(const QColor &color, const QColor &current, double weight);
 
-    struct Counters
+    // The results this thread's tables hold, counted on request (each new
+    // result takes a slot; a remembered one takes none).
+    struct Held
     {
-        quint64 mixHits = 0;
-        quint64 mixMisses = 0;
-        quint64 screenHits = 0;
-        quint64 screenMisses = 0;
+        int mix = 0;
+        int screen = 0;
+        int screenMix = 0;
     };
-    static Counters counters();
+    static Held held();
     static void clear();
 };

@@ -3,11 +3,11 @@
 #include "Comm.h"
 #include "DataSupply.h"
 #include "DeviceControlTask.h"
+#include "DeviceTaskLayer.h"
 #include "Light.h"
 #include "LightPlacement.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
-#include "RequestRecorder.h"
 #include "SystemConfiguration.h"
 
 #include "dictionary/DeviceDictionary.h"
@@ -94,14 +94,6 @@ QString onOff(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QVariantList pairsToVariant(const QList<std::pair<QString, QString>> &pairs)
-{
-    QVariantList list;
-    for (const auto &[address, serial] : pairs)
-        list.append(QVariant(QStringList{address, serial}));
-    return list;
-}
-
 } // namespace
 
 MapBuilder::MapBuilder()
@@ -119,7 +111,6 @@ MapBuilder::MapBuilder()
             &MapBuilder::handleDiscoveredUSBFixtures);
     connect(m_networkActivity, &NetworkActivity::signalTaskUpdateFirmwareState, this,
             &MapBuilder::handleFirmwareUpdateState);
-    // Not recorded: only direct calls are.
     connect(SystemConfiguration::Instance(), &SystemConfiguration::configurationChanged, this,
             &MapBuilder::mirrorKeypadConfiguration);
 }
@@ -140,22 +131,19 @@ MapModel *MapBuilder::getMapModel() const
 void MapBuilder::createJob(const QHash<QString, QList<QString>> &table, int deviceType, int controlType,
                            const QList<QString> &categories, int readOption)
 {
-    m_networkActivity->createDeviceControlTask(table, DeviceControlTask::DeviceType(deviceType),
-                                               DeviceControlTask::DeviceControlType(controlType), categories,
-                                               readOption, QHash<QString, QString>(), QString());
+    DeviceTaskLayer::instance()->createDeviceControlTask(table, DeviceControlTask::DeviceType(deviceType),
+                                                         DeviceControlTask::DeviceControlType(controlType), categories,
+                                                         readOption, QHash<QString, QString>(), QString());
 }
 
 void MapBuilder::discoverAndRead(const QList<QString> &categories, int readOption)
 {
-    record(QStringLiteral("discoverAndRead"), {QVariant(categories), readOption});
     createJob({}, DeviceControlTask::ALL, DeviceControlTask::DISCOVER_AND_READ, categories, readOption);
 }
 
 void MapBuilder::discoverAndReadHXU(const QList<QString> &addresses, const QList<QString> &categories,
                                     HWDeviceType hardware, int readOption)
 {
-    record(QStringLiteral("discoverAndReadHXU"),
-           {QVariant(addresses), QVariant(categories), int(hardware), readOption});
     QHash<QString, QList<QString>> table;
     for (const QString &address : addresses)
         table.insert(address, {});
@@ -166,7 +154,6 @@ void MapBuilder::discoverAndReadHXU(const QList<QString> &addresses, const QList
 void MapBuilder::discoverAndReadFixtures(const QList<QString> &addresses, const QList<QString> &categories,
                                          int readOption)
 {
-    record(QStringLiteral("discoverAndReadFixtures"), {QVariant(addresses), QVariant(categories), readOption});
     QHash<QString, QList<QString>> usb;
     QHash<QString, QList<QString>> network;
     for (const QString &address : addresses)
@@ -181,7 +168,6 @@ void MapBuilder::discoverAndReadFixtures(const QList<QString> &addresses, const 
 void MapBuilder::readDevices(const QList<std::pair<QString, QString>> &devices, const QList<QString> &categories,
                              int readOption)
 {
-    record(QStringLiteral("readDevices"), {pairsToVariant(devices), QVariant(categories), readOption});
     QHash<QString, QList<QString>> usb;
     QHash<QString, QList<QString>> network;
     for (const auto &[address, serial] : devices)
@@ -195,7 +181,6 @@ void MapBuilder::readDevices(const QList<std::pair<QString, QString>> &devices, 
 void MapBuilder::readUSBFixtures(const QList<std::pair<QString, QString>> &fixtures, const QList<QString> &categories,
                                  int readOption)
 {
-    record(QStringLiteral("readUSBFixtures"), {pairsToVariant(fixtures), QVariant(categories), readOption});
     QHash<QString, QList<QString>> table;
     for (const auto &[uidText, serial] : fixtures)
         table[uidText].append(serial);
@@ -492,7 +477,6 @@ void MapBuilder::handleUSBReadReply(quint64 uid, const QString &propertyName, co
 
 void MapBuilder::handleDeviceReadEnd(const QString &serialNumber, int state)
 {
-    record(QStringLiteral("handleDeviceReadEnd"), {serialNumber, state});
     // What its read did not answer stays unconfirmed, not compared later.
     m_writtenValues.forget(ZQUtilities::serialNumberToInt(serialNumber));
     handleDeviceEnd(serialNumber, state, false);
@@ -500,7 +484,6 @@ void MapBuilder::handleDeviceReadEnd(const QString &serialNumber, int state)
 
 void MapBuilder::handleDeviceWriteEnd(const QString &serialNumber, int state)
 {
-    record(QStringLiteral("handleDeviceWriteEnd"), {serialNumber, state});
     handleDeviceEnd(serialNumber, state, true);
 }
 
@@ -733,7 +716,6 @@ void MapBuilder::setKeypadSettings(DataSupply *supply)
 
 void MapBuilder::handleKeystraConfigurationChanged()
 {
-    record(QStringLiteral("handleKeystraConfigurationChanged"), {});
     mirrorKeypadConfiguration();
 }
 
@@ -759,21 +741,4 @@ void MapBuilder::mirrorKeypadConfiguration()
     supply->setProperty(kPanelLockout, onOff(config->lockOutCheckBoxState()));
     supply->setProperty(kProximitySensor, onOff(config->proximitySensorState()));
     emit signalMapModelChange(address);
-}
-
-// ----------------------------------------------------------------- requests
-
-namespace {
-RequestRecorder *s_recorder = nullptr;
-} // namespace
-
-void MapBuilder::setRequestRecorder(RequestRecorder *recorder)
-{
-    s_recorder = recorder;
-}
-
-void MapBuilder::record(const QString &name, const QVariantList &arguments)
-{
-    if (s_recorder)
-        s_recorder->request(name, arguments);
 }

@@ -12,13 +12,11 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
-#include <QVariantList>
 
 #include <utility>
 
 class MapModel;
 class NetworkActivity;
-class RequestRecorder;
 
 // Which hardware discoverAndReadHXU looks for.
 enum HWDeviceType : int {
@@ -31,9 +29,6 @@ enum HWDeviceType : int {
 // supplies, ports, lights, positions and property values, and keeps a wall
 // keypad's settings in step between its supply record and the keypad
 // configuration. Lives on the GUI thread.
-//
-// A request recorder, when one is installed, is told every request (name and
-// arguments, in call order).
 class MapBuilder : public QObject
 {
     Q_OBJECT
@@ -78,9 +73,6 @@ public:
     void getKeypadSettings(DataSupply *supply);
     void setKeypadSettings(DataSupply *supply);
 
-    // For every map builder, made before or after; not owned, null removes it.
-    static void setRequestRecorder(RequestRecorder *recorder);
-
 public slots:
     void handleDeviceReadEnd(const QString &serialNumber, int state);
     void handleDeviceWriteEnd(const QString &serialNumber, int state);
@@ -110,7 +102,6 @@ private slots:
                                    const QStringList &serialNumbers);
 
 private:
-    void record(const QString &name, const QVariantList &arguments);
     void createJob(const QHash<QString, QList<QString>> &table, int deviceType, int controlType,
                    const QList<QString> &categories, int readOption);
     void applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;

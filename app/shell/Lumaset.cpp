@@ -9,6 +9,7 @@
 #include "DeviceInformation.h"
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
+#include "DeviceTaskLayer.h"
 #include "DialogSeam.h"
 #include "EffectsPage.h"
 #include "LightSim.h"
@@ -96,7 +97,7 @@ Lumaset::Lumaset(QWidget *parent)
     m_actionAddress->setEnabled(true);
     m_addressPage->reset();
 
-    m_networkActivity->createLightControlTask();
+    DeviceTaskLayer::instance()->createLightControlTask();
     phase("wiring");
 
     listInterfaces();
@@ -119,7 +120,7 @@ Lumaset::~Lumaset()
     // Light output runs on its own thread and may still drive USB interfaces:
     // stop it before the USB manager goes.
     if (m_networkActivity)
-        m_networkActivity->stopLightControlTask();
+        DeviceTaskLayer::instance()->stopLightControlTask();
     // ~QWidget hides and deletes the children after this body has run (the
     // dock reports its visibility then): no slot of ours may be called then.
     for (QObject *child : findChildren<QObject *>())
@@ -380,7 +381,7 @@ void Lumaset::setActivePage(QAction *action)
         emit signalActivePageIndex(EFFECTS_PAGE);
     } else if (action == m_actionSettings) {
         emit signalActivePageIndex(SETTINGS_PAGE);
-        m_networkActivity->resumeDeviceControl({});
+        DeviceTaskLayer::instance()->resumeDeviceControl({});
     } else if (action == m_actionAddress) {
         emit signalActivePageIndex(ADDRESS_PAGE);
     }

@@ -9,6 +9,7 @@
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
+#include "DeviceTaskLayer.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "USBInterface.h"
@@ -69,8 +70,10 @@ void Lumaset::connectAddressing()
     connect(m_addressPage, &AddressPage::signalAddressablePortChanged, this, &Lumaset::handleAddressablePortChanged);
     connect(m_addressPage, &AddressPage::signalPauseDeviceControl, m_networkActivity,
             &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
-    connect(m_addressPage, &AddressPage::signalResumeDeviceControl, m_networkActivity,
-            &NetworkActivity::resumeDeviceControl, Qt::DirectConnection);
+    connect(
+        m_addressPage, &AddressPage::signalResumeDeviceControl, m_networkActivity,
+        [](const QList<QString> &addresses) { DeviceTaskLayer::instance()->resumeDeviceControl(addresses); },
+        Qt::DirectConnection);
     connect(m_addressPage, &AddressPage::signalPauseLightControl, m_networkActivity,
             &NetworkActivity::signalPauseLightControl, Qt::DirectConnection);
     connect(m_addressPage, &AddressPage::signalResumeLightControl, m_networkActivity,

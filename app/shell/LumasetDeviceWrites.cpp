@@ -8,6 +8,7 @@
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
+#include "DeviceTaskLayer.h"
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
@@ -73,8 +74,8 @@ void Lumaset::handlePropertiesChanged(const QHash<QString, QList<QString>> &devi
     // Network devices are read back after the write; USB ones are not.
     if (deviceType != DeviceControlTask::USB_FIXTURE && deviceType != DeviceControlTask::CONTROLLER)
         m_mapBuilder->expectWrittenValues(devices, properties);
-    m_networkActivity->createDeviceControlTask(devices, deviceType, DeviceControlTask::WRITE, {}, 0, properties,
-                                               QString());
+    DeviceTaskLayer::instance()->createDeviceControlTask(devices, deviceType, DeviceControlTask::WRITE, {}, 0,
+                                                         properties, QString());
 }
 
 void Lumaset::handleDataSupplyIPAddressesChanged(const QHash<QString, QString> &newIPs)
@@ -91,20 +92,20 @@ void Lumaset::handleDataSupplyIPAddressesChanged(const QHash<QString, QString> &
     }
     if (requests.isEmpty())
         return;
-    m_networkActivity->createDeviceControlTask(
+    DeviceTaskLayer::instance()->createDeviceControlTask(
         {}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_IPADDRESS, {}, 0, requests, QString());
 }
 
 void Lumaset::handleDataSupplyNamesChanged(const QHash<QString, QString> &newNames)
 {
-    m_networkActivity->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_NAME, {},
-                                               0, newNames, QString());
+    DeviceTaskLayer::instance()->createDeviceControlTask(
+        {}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_NAME, {}, 0, newNames, QString());
 }
 
 void Lumaset::handleDataSupplyUniversesChanged(const QHash<QString, QString> &newUniverses)
 {
-    m_networkActivity->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_UNIVERSE,
-                                               {}, 0, newUniverses, QString());
+    DeviceTaskLayer::instance()->createDeviceControlTask(
+        {}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_UNIVERSE, {}, 0, newUniverses, QString());
 }
 
 void Lumaset::onUndo()

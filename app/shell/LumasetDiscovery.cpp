@@ -7,6 +7,7 @@
 #include "BroadcastMode.h"
 #include "DeviceInformation.h"
 #include "DeviceManagementWidget.h"
+#include "DeviceTaskLayer.h"
 #include "DialogSeam.h"
 #include "EffectsPage.h"
 #include "MapBuilder.h"
@@ -131,7 +132,7 @@ bool Lumaset::isDiscoverActiveOnSelectedDevices() const
         if (asked.contains(address))
             return false;
         asked.insert(address);
-        return m_networkActivity->isTaskInDiscoverState(address);
+        return DeviceTaskLayer::instance()->isTaskInDiscoverState(address);
     };
     for (const QPair<quint64, int> &entry : m_selectedSupplies) {
         if (discovering(m_mapModel->getDataSupply(entry.first)))

@@ -5,6 +5,7 @@
 #include "Lumaset.h"
 
 #include "DeviceManagementWidget.h"
+#include "DeviceTaskLayer.h"
 #include "DialogSeam.h"
 #include "EffectsPage.h"
 #include "LightSim.h"
@@ -27,15 +28,19 @@ void Lumaset::connectLightOutput()
     connect(m_testPage, &TestPage::signalClearAddressableState, this, &Lumaset::clearAddressableState);
     connect(m_testPage, &TestPage::signalPauseDeviceControl, m_networkActivity,
             &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
-    connect(m_testPage, &TestPage::signalResumeDeviceControl, m_networkActivity, &NetworkActivity::resumeDeviceControl,
-            Qt::DirectConnection);
+    connect(
+        m_testPage, &TestPage::signalResumeDeviceControl, m_networkActivity,
+        [](const QList<QString> &addresses) { DeviceTaskLayer::instance()->resumeDeviceControl(addresses); },
+        Qt::DirectConnection);
 
     connect(m_effectsPage, &EffectsPage::signalAddressablePortChanged, this, &Lumaset::handleSetAddressableState);
     connect(m_effectsPage, &EffectsPage::signalClearAddressableState, this, &Lumaset::clearAddressableState);
     connect(m_effectsPage, &EffectsPage::signalPauseDeviceControl, m_networkActivity,
             &NetworkActivity::signalPauseDeviceControl, Qt::DirectConnection);
-    connect(m_effectsPage, &EffectsPage::signalResumeDeviceControl, m_networkActivity,
-            &NetworkActivity::resumeDeviceControl, Qt::DirectConnection);
+    connect(
+        m_effectsPage, &EffectsPage::signalResumeDeviceControl, m_networkActivity,
+        [](const QList<QString> &addresses) { DeviceTaskLayer::instance()->resumeDeviceControl(addresses); },
+        Qt::DirectConnection);
     connect(m_effectsPage, &EffectsPage::signalPauseLightControl, m_networkActivity,
             &NetworkActivity::signalPauseLightControl, Qt::DirectConnection);
     connect(m_effectsPage, &EffectsPage::signalResumeLightControl, m_networkActivity,
@@ -138,10 +143,10 @@ void Lumaset::handleToggleLightOutput(bool)
     if (paused && qobject_cast<MapBuilder *>(sender()))
         return;
     if (paused) {
-        m_networkActivity->toggleLightOutput(true);
+        DeviceTaskLayer::instance()->toggleLightOutput(true);
         m_actionToggleLightOutput->setText(PAUSE_LIGHT_OUTPUT);
     } else {
-        m_networkActivity->toggleLightOutput(false);
+        DeviceTaskLayer::instance()->toggleLightOutput(false);
         m_actionToggleLightOutput->setText(RESUME_LIGHT_OUTPUT);
     }
 }

@@ -2,7 +2,6 @@
 
 #include "DataSupply.h"
 #include "Light.h"
-#include "RequestRecorder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -39,10 +38,6 @@ int NetworkActivity::createDeviceControlTask(const QHash<QString, QList<QString>
                                              const QList<QString> &categories, int option,
                                              const QHash<QString, QString> &properties, const QString &filePath)
 {
-    record(QStringLiteral("createDeviceControlTask"),
-           {QVariant::fromValue(targets), QVariant::fromValue(deviceType), QVariant::fromValue(controlType),
-            QVariant::fromValue(categories), option, QVariant::fromValue(properties), filePath});
-
     auto *task = new DeviceControlTask(targets, filePath, deviceType, controlType, categories, option, properties);
     const int id = task->getDeviceControlTaskID();
     emit signalPauseDeviceControl(targets.keys());
@@ -233,7 +228,6 @@ bool NetworkActivity::isIPListInConfict(const QStringList &ipList) const
 
 void NetworkActivity::resumeDeviceControl(const QList<QString> &addresses)
 {
-    record(QStringLiteral("resumeDeviceControl"), {QVariant::fromValue(addresses)});
     if (m_pausedTasks.isEmpty())
         return;
     bool resumed = false;
@@ -263,7 +257,6 @@ void NetworkActivity::resumeDeviceControl(const QList<QString> &addresses)
 
 bool NetworkActivity::isTaskInDiscoverState(const QString &address)
 {
-    record(QStringLiteral("isTaskInDiscoverState"), {address});
     // Only tasks not yet reading have a true state; ended ones have none.
     for (auto it = m_discoverStates.cbegin(); it != m_discoverStates.cend(); ++it) {
         if (!it.value())
@@ -362,7 +355,6 @@ bool NetworkActivity::isTaskRunning(int taskID) const
 
 void NetworkActivity::createLightControlTask()
 {
-    record(QStringLiteral("createLightControlTask"), {});
     if (m_lightTask)
         return;
     auto *task = new LightControlTask(LightControlTask::SEND_LIGHT_DATA);
@@ -403,7 +395,6 @@ void NetworkActivity::startLightControlTaskThread(LightControlTask *task)
 
 void NetworkActivity::stopLightControlTask()
 {
-    record(QStringLiteral("stopLightControlTask"), {});
     LightControlTask *task = m_lightTask;
     if (!task)
         return;
@@ -463,19 +454,5 @@ bool NetworkActivity::endTasks(int waitMs)
 
 void NetworkActivity::toggleLightOutput(bool on)
 {
-    record(QStringLiteral("toggleLightOutput"), {on});
     emit signalToggleLightOutput(on);
-}
-
-// --------------------------------------------------------------- requests
-
-void NetworkActivity::setRequestRecorder(RequestRecorder *recorder)
-{
-    m_recorder = recorder;
-}
-
-void NetworkActivity::record(const QString &name, const QVariantList &arguments)
-{
-    if (m_recorder)
-        m_recorder->request(name, arguments);
 }

@@ -13,10 +13,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 class QThread;
-class RequestRecorder;
 
 // The process-wide task layer: creates the numbered device jobs and the
 // light-output task, admits, pauses, resumes and cancels them, and relays
@@ -29,9 +27,6 @@ class RequestRecorder;
 // oldest first; at most five firmware updates run, and waiting ones start, up
 // to five, once every running one has ended. A failed update drops the queue,
 // and each dropped task is reported as a failed one.
-//
-// A request recorder, when one is installed, is told every public request
-// (name and arguments, in call order).
 class NetworkActivity : public QObject
 {
     Q_OBJECT
@@ -65,9 +60,6 @@ public:
     // The tasks the layer paused, and whether a task's thread runs.
     QList<int> pausedTaskIds() const;
     bool isTaskRunning(int taskID) const;
-
-    // Not owned; null removes it.
-    void setRequestRecorder(RequestRecorder *recorder);
 
 public slots:
     void resumeDeviceControl(const QList<QString> &addresses = QList<QString>());
@@ -139,7 +131,6 @@ private slots:
 
 private:
     NetworkActivity();
-    void record(const QString &name, const QVariantList &arguments);
     void startDeviceControlTaskThread(DeviceControlTask *task);
     void startLightControlTaskThread(LightControlTask *task);
     // Ends a task the layer holds: no more requests reach it, its thread
@@ -159,8 +150,6 @@ private:
     QHash<QString, QList<int>> m_addressTasks;
     QList<int> m_firmwareUpdateQueue;
     LightControlTask *m_lightTask = nullptr;
-
-    RequestRecorder *m_recorder = nullptr;
 
     static int s_firmwareUpdateThreadCounter;
 };

@@ -401,12 +401,13 @@ void tst_LightOutput::memoHoldsARainbow()
     }
     const ZQColor black = ZQColor::fromRgbF(0, 0, 0, 0);
     LightColorMemo::clear();
+    // Each result made takes a slot: 360 after the first pass, and the
+    // passes after it are answered from the memo alone.
     for (int pass = 0; pass < 3; ++pass) {
         for (const ZQColor &color : hues)
             LightColorMemo::mix(color, black, 1.0);
+        QCOMPARE(LightColorMemo::held().mix, 360);
     }
-    QCOMPARE(LightColorMemo::counters().mixMisses, quint64(360));
-    QCOMPARE(LightColorMemo::counters().mixHits, quint64(720));
 }
 
 void tst_LightOutput::inputPropertiesRoundTrip()

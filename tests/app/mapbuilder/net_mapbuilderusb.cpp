@@ -4,7 +4,6 @@
 // the test network because the task layer brings up the network side too.
 
 #include "DataSupply.h"
-#include "app/tasks/CallRecorder.h"
 #include "EmulatedFTDIBackend.h"
 #include "FTDIEngine.h"
 #include "Light.h"
@@ -12,6 +11,7 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "USBInterface.h"
+#include "app/tasks/RecordingTaskLayer.h"
 
 #include "access/VexaReadInterface.h"
 #include "app/usb/FakeLine.h"
@@ -94,9 +94,9 @@ void net_MapBuilderUsb::fixtureDiscoveryPlacesAndReads()
     QCOMPARE(widget->getIPAddress(), QStringLiteral("USB_Device"));
 
     NetworkActivity *activity = NetworkActivity::getInstance();
-    CallRecorder recorder;
-    activity->setRequestRecorder(&recorder);
-    const auto uninstall = qScopeGuard([activity] { activity->setRequestRecorder(nullptr); });
+    RecordingTaskLayer recorder;
+    DeviceTaskLayer::setInstance(&recorder);
+    const auto uninstall = qScopeGuard([] { DeviceTaskLayer::setInstance(nullptr); });
     QSignalSpy found(activity, &NetworkActivity::signalDiscoveredUSBFixtures);
     // The discovery job, then the read job the builder starts for the fixtures.
     QVERIFY(runJobs(2, [this] { m_builder->discoverAndReadFixtures({"USB_Device"}, FIVE, 0); }));
@@ -123,10 +123,7 @@ void net_MapBuilderUsb::fixtureDiscoveryPlacesAndReads()
     for (Light *light : row)
         serials << light->getSerialNumberString();
 
-    QList<QVariantList> jobs;
-    for (const auto &call : recorder.calls())
-        if (call.first == QLatin1String("createDeviceControlTask"))
-            jobs.append(call.second);
+    const QList<QVariantList> jobs = recorder.jobs();
     QCOMPARE(jobs.size(), 2);
     QCOMPARE(jobs.at(0).at(0).value<Table>(), (Table{{"USB_Device", {}}}));
     QCOMPARE(jobs.at(0).at(1).value<DeviceControlTask::DeviceType>(), DeviceControlTask::USB_FIXTURE);

@@ -6,8 +6,8 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 
-#include "app/tasks/CallRecorder.h"
 #include "app/tasks/FakeTaskBackend.h"
+#include "app/tasks/RecordingTaskLayer.h"
 #include "dictionary/TimeScale.h"
 
 #include <QElapsedTimer>
@@ -56,16 +56,14 @@ private:
     void drain();
 
     FakeDeviceBackend m_backend;
-    CallRecorder m_activityCalls;
-    CallRecorder m_builderCalls;
+    RecordingTaskLayer m_activityCalls;
 };
 
 void tst_MapBuilder::initTestCase()
 {
     DeviceControlBackend::setInstance(&m_backend);
     TimeScale::setFactor(0.02);
-    NetworkActivity::getInstance()->setRequestRecorder(&m_activityCalls);
-    MapBuilder::setRequestRecorder(&m_builderCalls);
+    DeviceTaskLayer::setInstance(&m_activityCalls);
 }
 
 void tst_MapBuilder::cleanup()
@@ -75,8 +73,7 @@ void tst_MapBuilder::cleanup()
 
 void tst_MapBuilder::cleanupTestCase()
 {
-    MapBuilder::setRequestRecorder(nullptr);
-    NetworkActivity::getInstance()->setRequestRecorder(nullptr);
+    DeviceTaskLayer::setInstance(nullptr);
     DeviceControlBackend::setInstance(nullptr);
 }
 
@@ -162,13 +159,10 @@ void tst_MapBuilder::requests()
     m_activityCalls.clear();
     request(builder);
 
-    QList<CallRecorder::Call> calls;
-    for (const auto &call : m_activityCalls.calls())
-        if (call.first == QLatin1String("createDeviceControlTask"))
-            calls.append(call);
+    const QList<QVariantList> calls = m_activityCalls.jobs();
     QCOMPARE(calls.size(), jobs.size());
     for (int i = 0; i < jobs.size(); ++i) {
-        const QVariantList &got = calls.at(i).second;
+        const QVariantList &got = calls.at(i);
         const Job &want = jobs.at(i);
         QCOMPARE(got.at(0).value<Table>(), want.table);
         QCOMPARE(got.at(1).value<DeviceControlTask::DeviceType>(), want.type);
@@ -183,25 +177,29 @@ void tst_MapBuilder::requests()
 void tst_MapBuilder::recordsRequestsInOrder()
 {
     MapBuilder builder;
-    m_builderCalls.clear();
+    m_activityCalls.clear();
     const QList<QString> categories{QStringLiteral("address"), QStringLiteral("output")};
     builder.discoverAndRead(categories, 1);
     builder.discoverAndReadHXU({QStringLiteral("eth0")}, categories, HW_ETHERNET, 1);
     builder.readDevices({{QStringLiteral("10.0.0.5"), QStringLiteral("00001234")}}, categories, 0);
 
-    const auto calls = m_builderCalls.calls();
-    QCOMPARE(calls.size(), 3);
-    QCOMPARE(calls.at(0).first, QStringLiteral("discoverAndRead"));
-    QCOMPARE(calls.at(0).second, (QVariantList{QVariant(categories), 1}));
-    QCOMPARE(calls.at(1).second,
-             (QVariantList{QVariant(QStringList{QStringLiteral("eth0")}), QVariant(categories), int(HW_ETHERNET), 1}));
-    QCOMPARE(calls.at(2).second.at(0).toList().at(0).toStringList(),
-             (QStringList{QStringLiteral("10.0.0.5"), QStringLiteral("00001234")}));
-    // Without a recorder nothing is kept.
-    MapBuilder::setRequestRecorder(nullptr);
+    const QList<QVariantList> jobs = m_activityCalls.jobs();
+    QCOMPARE(jobs.size(), 3);
+    QCOMPARE(jobs.at(0).at(0).value<Table>(), Table());
+    QCOMPARE(jobs.at(0).at(1).value<DeviceControlTask::DeviceType>(), DeviceControlTask::ALL);
+    QCOMPARE(jobs.at(0).at(2).value<DeviceControlTask::DeviceControlType>(), DeviceControlTask::DISCOVER_AND_READ);
+    QCOMPARE(jobs.at(0).at(3).value<QList<QString>>(), categories);
+    QCOMPARE(jobs.at(0).at(4).toInt(), 1);
+    QCOMPARE(jobs.at(1).at(0).value<Table>(), (Table{{QStringLiteral("eth0"), {}}}));
+    QCOMPARE(jobs.at(1).at(1).value<DeviceControlTask::DeviceType>(), DeviceControlTask::HXU);
+    QCOMPARE(jobs.at(2).at(0).value<Table>(), (Table{{QStringLiteral("10.0.0.5"), {QStringLiteral("00001234")}}}));
+    QCOMPARE(jobs.at(2).at(2).value<DeviceControlTask::DeviceControlType>(), DeviceControlTask::READ);
+    QCOMPARE(jobs.at(2).at(4).toInt(), 0);
+    // With the default layer back nothing reaches the double.
+    DeviceTaskLayer::setInstance(nullptr);
     builder.discoverAndRead(categories, 1);
-    MapBuilder::setRequestRecorder(&m_builderCalls);
-    QCOMPARE(m_builderCalls.calls().size(), 3);
+    DeviceTaskLayer::setInstance(&m_activityCalls);
+    QCOMPARE(m_activityCalls.jobs().size(), 3);
 }
 
 void tst_MapBuilder::modelPointer()

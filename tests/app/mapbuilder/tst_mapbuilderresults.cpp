@@ -8,8 +8,8 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 
-#include "app/tasks/CallRecorder.h"
 #include "app/tasks/FakeTaskBackend.h"
+#include "app/tasks/RecordingTaskLayer.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/TimeScale.h"
 
@@ -120,7 +120,7 @@ private:
     std::unique_ptr<MapModel> m_model;
     std::unique_ptr<MapBuilder> m_builder;
     NetworkActivity *m_activity = nullptr;
-    CallRecorder m_activityCalls;
+    RecordingTaskLayer m_activityCalls;
     FakeDeviceBackend m_backend;
 };
 
@@ -129,7 +129,7 @@ void tst_MapBuilderResults::initTestCase()
     DeviceControlBackend::setInstance(&m_backend);
     TimeScale::setFactor(0.02);
     m_activity = NetworkActivity::getInstance();
-    m_activity->setRequestRecorder(&m_activityCalls);
+    DeviceTaskLayer::setInstance(&m_activityCalls);
 }
 
 void tst_MapBuilderResults::init()
@@ -149,7 +149,7 @@ void tst_MapBuilderResults::cleanup()
 
 void tst_MapBuilderResults::cleanupTestCase()
 {
-    m_activity->setRequestRecorder(nullptr);
+    DeviceTaskLayer::setInstance(nullptr);
     DeviceControlBackend::setInstance(nullptr);
 }
 
@@ -702,13 +702,7 @@ void tst_MapBuilderResults::writtenDevicesReadBack()
     m_builder->handleDeviceWriteEnd(fixture, 2);
     m_builder->handleDeviceWriteEnd("00000042", 2);
     m_builder->handleDeviceWriteEnd(usb->getSerialNumberString(), 2);
-    auto jobs = [this] {
-        QList<QVariantList> found;
-        for (const auto &call : m_activityCalls.calls())
-            if (call.first == QLatin1String("createDeviceControlTask"))
-                found.append(call.second);
-        return found;
-    };
+    auto jobs = [this] { return m_activityCalls.jobs(); };
     QVERIFY(jobs().isEmpty()); // once control returns
     QTRY_COMPARE(jobs().size(), 1);
     const QVariantList job = jobs().first();
@@ -785,12 +779,9 @@ void tst_MapBuilderResults::usbFixtureDiscovery()
     }
     QVERIFY(states.isEmpty());
 
-    QList<CallRecorder::Call> jobs;
-    for (const auto &call : m_activityCalls.calls())
-        if (call.first == QLatin1String("createDeviceControlTask"))
-            jobs.append(call);
+    const QList<QVariantList> jobs = m_activityCalls.jobs();
     QCOMPARE(jobs.size(), 1);
-    const QVariantList &job = jobs.first().second;
+    const QVariantList &job = jobs.first();
     using Table = QHash<QString, QList<QString>>;
     const Table table{{QString::number(INTERFACE), serials}};
     QCOMPARE(job.at(0).value<Table>(), table);

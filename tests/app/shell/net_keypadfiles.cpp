@@ -3,17 +3,21 @@
 // network. Saving reads the keypad and writes the file; opening the file
 // sends its sections back to the keypad.
 #include "Comm.h"
+#include "DataSupply.h"
 #include "DialogAnswers.h"
 #include "Lumaset.h"
 #include "MapBuilder.h"
+#include "MapModel.h"
 #include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
+#include "SystemConfiguration.h"
 
 #include "app/keypad/KeypadDouble.h"
-#include "app/tasks/CallRecorder.h"
+#include "dictionary/DeviceDictionary.h"
 #include "dictionary/TimeScale.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,7 +100,6 @@ private:
     QTemporaryDir m_config;
     KeypadDouble m_double;
     DialogAnswers m_dialogs;
-    CallRecorder m_builderCalls;
     std::unique_ptr<Lumaset> m_window;
 };
 
@@ -107,7 +110,6 @@ void net_KeypadFiles::initTestCase()
     QVERIFY(m_config.isValid());
     ScratchProgramSettings::apply(m_config.path(), m_config.path(), false, m_config.path());
     QVERIFY(m_double.start());
-    MapBuilder::setRequestRecorder(&m_builderCalls);
     m_window = std::make_unique<Lumaset>();
     TimeScale::setFactor(0.05);
     Comm::Instance()->setAddress(m_double.ip());
@@ -117,7 +119,6 @@ void net_KeypadFiles::initTestCase()
 void net_KeypadFiles::cleanupTestCase()
 {
     m_window.reset();
-    MapBuilder::setRequestRecorder(nullptr);
     m_double.stop();
 }
 
@@ -204,13 +205,26 @@ void net_KeypadFiles::openSendsTheFile()
     waitForQueue();
     m_double.clear();
     m_dialogs.boxes.clear();
-    m_builderCalls.clear();
+    // A wall keypad in the map at the address the file names (16777226,
+    // 10.0.0.1), the one the keypad configuration holds once the file is
+    // loaded: its record takes the loaded configuration; the builder reports it.
+    const QString loadedAddress = QStringLiteral("10.0.0.1");
+    constexpr quint64 KEYPAD = 0xFDB60010;
+    QVERIFY(DeviceDictionary::getInstance()->isKeystraUToneKeypad(KEYPAD));
+    auto *keypad = new DataSupply(DataSupplyTypeEnum(2), nullptr);
+    keypad->setUID(KEYPAD);
+    keypad->setSerialNumber(KEYPAD);
+    keypad->setIPAddress(QHostAddress(loadedAddress));
+    QVERIFY(m_window->mapModel()->addDataSupply(keypad));
+    QSignalSpy mirrored(m_window->mapBuilder(), &MapBuilder::signalMapModelChange);
     m_dialogs.onFile = [&](const DialogSeam::FileDialog &) { return path; };
     emit settingsPage()->signalSettingsButtonTriggered(0);
     m_dialogs.onFile = nullptr;
     QVERIFY2(m_dialogs.boxes.isEmpty(), qPrintable(m_dialogs.boxes.value(0).text));
-    QVERIFY(m_builderCalls.calls().contains(
-        QPair<QString, QVariantList>(QStringLiteral("handleKeystraConfigurationChanged"), {})));
+    QCOMPARE(SystemConfiguration::Instance()->ipAddress(), loadedAddress);
+    QVERIFY(std::any_of(mirrored.cbegin(), mirrored.cend(),
+                        [&](const QList<QVariant> &change) { return change.at(0).toString() == loadedAddress; }));
+    m_window->mapModel()->deleteDataSupply(KEYPAD, true);
 
     // Each section of the file goes out, each followed by its save request.
     const QStringList sections{"/api/v1/ifconfig.js", "/api/v1/button1.js", "/api/v1/button2.js", "/api/v1/button3.js",

@@ -12,7 +12,7 @@
 #include "NetworkActivity.h"
 #include "NetworkInterfaceTree.h"
 #include "ScratchProgramSettings.h"
-#include "app/tasks/CallRecorder.h"
+#include "app/tasks/RecordingTaskLayer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -65,7 +65,7 @@ private:
     }
     QTemporaryDir m_config;
     DialogAnswers m_dialogs{DialogAnswers::Messages | DialogAnswers::Dialogs};
-    CallRecorder m_activityCalls;
+    RecordingTaskLayer m_activityCalls;
     std::unique_ptr<Lumaset> m_window;
 };
 
@@ -77,7 +77,7 @@ void net_MainWindow::initTestCase()
     ScratchProgramSettings::apply(m_config.path(), m_config.path());
     QVERIFY(QSettings().fileName().startsWith(m_config.path()));
     m_dialogs.answer = QMessageBox::No;
-    NetworkActivity::getInstance()->setRequestRecorder(&m_activityCalls);
+    DeviceTaskLayer::setInstance(&m_activityCalls);
     m_window = std::make_unique<Lumaset>();
     QVERIFY(m_window->isVisible());
 }
@@ -85,7 +85,7 @@ void net_MainWindow::initTestCase()
 void net_MainWindow::cleanupTestCase()
 {
     m_window.reset();
-    NetworkActivity::getInstance()->setRequestRecorder(nullptr);
+    DeviceTaskLayer::setInstance(nullptr);
 }
 
 void net_MainWindow::formAndTitle()
@@ -210,7 +210,7 @@ void net_MainWindow::treeAndTask()
     QCOMPARE(view->currentIndex(), view->model()->index(0, 0));
 
     bool lightTask = false;
-    for (const CallRecorder::Call &call : m_activityCalls.calls())
+    for (const RecordingTaskLayer::Call &call : m_activityCalls.calls())
         lightTask = lightTask || call.first == QLatin1String("createLightControlTask");
     QVERIFY(lightTask);
 }
@@ -366,7 +366,7 @@ void net_MainWindow::destructorStopsLightOutput()
 {
     m_activityCalls.clear();
     m_window.reset();
-    const QList<CallRecorder::Call> calls = m_activityCalls.calls();
+    const QList<RecordingTaskLayer::Call> calls = m_activityCalls.calls();
     QVERIFY(!calls.isEmpty());
     QCOMPARE(calls.first().first, QStringLiteral("stopLightControlTask"));
 }

@@ -25,11 +25,12 @@
 #include "PipeSwapOnOpen.h"
 #include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
+#include "SystemConfiguration.h"
 #include "TestPage.h"
 #include "USBInterface.h"
 #include "UserSettings.h"
 #include "ZQNetworkAccessManager.h"
-#include "app/tasks/CallRecorder.h"
+#include "app/tasks/RecordingTaskLayer.h"
 #include "dictionary/DeviceDictionary.h"
 
 #include <QAction>
@@ -64,6 +65,24 @@ using Targets = QHash<QString, QList<QString>>;
 using Supplies = QList<QPair<quint64, int>>;
 using Target = LightControlTask::OutputInterface;
 
+// A device job as a command of the window asks the task layer for it.
+struct Job
+{
+    Targets table;
+    DeviceControlTask::DeviceType type;
+    DeviceControlTask::DeviceControlType kind;
+    QList<QString> categories;
+    int option;
+
+    bool operator==(const Job &other) const
+    {
+        return table == other.table && type == other.type && kind == other.kind && categories == other.categories
+            && option == other.option;
+    }
+};
+using Jobs = QList<Job>;
+Q_DECLARE_METATYPE(Jobs)
+
 namespace {
 const QStringList CATEGORIES = {"address", "output", "settings", "information", "statistics"};
 
@@ -86,11 +105,22 @@ QString describe(const Calls &calls)
     return text;
 }
 
-QVariantList pairs(const QList<QStringList> &list)
+QString describe(const Jobs &jobs)
 {
-    QVariantList out;
-    for (const QStringList &pair : list)
-        out.append(QVariant(pair));
+    QString text;
+    QDebug out(&text);
+    for (const Job &job : jobs)
+        out << job.table << job.type << job.kind << job.categories << job.option << ";";
+    return text;
+}
+
+Jobs jobsOf(const QList<QVariantList> &calls)
+{
+    Jobs out;
+    for (const QVariantList &call : calls)
+        out.append({call.at(0).value<Targets>(), call.at(1).value<DeviceControlTask::DeviceType>(),
+                    call.at(2).value<DeviceControlTask::DeviceControlType>(), call.at(3).value<QList<QString>>(),
+                    call.at(4).toInt()});
     return out;
 }
 } // namespace
@@ -142,7 +172,8 @@ private:
     QModelIndex sourceRow(const QString &key) const;
     void select(const QStringList &keys);
     void showPage(int index);
-    Calls builderCalls() const { return m_builderCalls.calls(); }
+    // The device jobs asked for since the task layer double was last cleared.
+    Jobs builderCalls() const { return jobsOf(m_activityCalls.jobs()); }
     QLabel *panelLabel(const char *name) const { return m_window->deviceInformation()->findChild<QLabel *>(name); }
     QPushButton *panelButton(const char *name) const
     {
@@ -153,10 +184,9 @@ private:
     QString m_networkName;
     QString m_localIp;
     DialogAnswers m_dialogs;
-    Calls m_startupCalls;
+    Jobs m_startupCalls;
     QString m_startupFirstRow;
-    CallRecorder m_builderCalls;
-    CallRecorder m_activityCalls;
+    RecordingTaskLayer m_activityCalls;
     std::unique_ptr<Lumaset> m_window;
 };
 
@@ -174,8 +204,7 @@ void net_MainWindowCommands::initTestCase()
     QVERIFY(m_config.isValid());
     ScratchProgramSettings::apply(m_config.path(), m_config.path(), true, QStringLiteral("/data"));
     m_localIp = QString::fromLocal8Bit(qgetenv("VEXA_TESTNET_LOCAL_IP"));
-    MapBuilder::setRequestRecorder(&m_builderCalls);
-    NetworkActivity::getInstance()->setRequestRecorder(&m_activityCalls);
+    DeviceTaskLayer::setInstance(&m_activityCalls);
     m_window = std::make_unique<Lumaset>();
     m_startupCalls = builderCalls();
     QTreeView *view = m_window->deviceTree()->getDeviceTree();
@@ -192,8 +221,7 @@ void net_MainWindowCommands::initTestCase()
 void net_MainWindowCommands::cleanupTestCase()
 {
     m_window.reset();
-    MapBuilder::setRequestRecorder(nullptr);
-    NetworkActivity::getInstance()->setRequestRecorder(nullptr);
+    DeviceTaskLayer::setInstance(nullptr);
 }
 
 void net_MainWindowCommands::init()
@@ -216,7 +244,6 @@ void net_MainWindowCommands::init()
     QVERIFY(!discovering());
     showPage(0);
     m_window->deviceTree()->getDeviceTree()->selectionModel()->clearSelection();
-    m_builderCalls.clear();
     m_activityCalls.clear();
     m_dialogs.clearRecords();
     m_dialogs.answer = QMessageBox::Ok;
@@ -347,11 +374,11 @@ void net_MainWindowCommands::startupScan()
 {
     // The first tree row is current and selected when the setting asks for a
     // discover-and-read at start-up.
-    Calls expected;
+    Jobs expected;
     if (m_startupFirstRow == NetworkInterfaceTree::USB_DEVICES)
-        expected = {{"discoverAndReadHXU", {QStringList(), QStringList(), 0, 0}}};
+        expected = {{{}, DeviceControlTask::CONTROLLER, DeviceControlTask::DISCOVER_AND_READ, {}, 0}};
     else if (m_startupFirstRow != NetworkInterfaceTree::OFFLINE_MAPPING)
-        expected = {{"discoverAndRead", {CATEGORIES, 1}}};
+        expected = {{{}, DeviceControlTask::ALL, DeviceControlTask::DISCOVER_AND_READ, CATEGORIES, 1}};
     QVERIFY2(m_startupCalls == expected, qPrintable(m_startupFirstRow + describe(m_startupCalls)));
 }
 
@@ -360,7 +387,7 @@ void net_MainWindowCommands::discoverAndRead_data()
     QTest::addColumn<QStringList>("selection");
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("command");
-    QTest::addColumn<Calls>("calls");
+    QTest::addColumn<Jobs>("calls");
     QTest::addColumn<bool>("failed");
     QTest::addColumn<bool>("locked");
 
@@ -372,52 +399,57 @@ void net_MainWindowCommands::discoverAndRead_data()
     auto supplySerial = [this](quint64 uid) {
         return m_window->mapModel()->getDataSupply(uid)->getSerialNumberString();
     };
-    const Calls none;
-    const Calls usbDiscovery = {{"discoverAndReadHXU", {QStringList(), QStringList(), 0, 0}}};
+    const Jobs none;
+    // USB discovery: the USB interfaces, without categories.
+    const Jobs usbDiscovery = {{{}, DeviceControlTask::CONTROLLER, DeviceControlTask::DISCOVER_AND_READ, {}, 0}};
+    const Jobs interfaceDiscovery = {
+        {{{m_localIp, {}}}, DeviceControlTask::HXU, DeviceControlTask::DISCOVER_AND_READ, CATEGORIES, 1}};
+    auto read = [](const Targets &table, DeviceControlTask::DeviceType type, int option) {
+        return Jobs{{table, type, DeviceControlTask::READ, CATEGORIES, option}};
+    };
+    auto fixtures = [](const Targets &table) {
+        return Jobs{{table, DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER_AND_READ, CATEGORIES, 1}};
+    };
 
     QTest::newRow("offline, ethernet") << QStringList{"offline"} << 0 << "ethernet" << none << false << false;
     QTest::newRow("offline, all") << QStringList{"offline"} << 0 << "all" << none << false << false;
     QTest::newRow("usb, ethernet") << QStringList{"usb"} << 0 << "ethernet" << usbDiscovery << false << true;
     QTest::newRow("usb, all") << QStringList{"usb"} << 0 << "all" << usbDiscovery << false << true;
-    QTest::newRow("interface, ethernet") << QStringList{"net"} << 0 << "ethernet"
-                                         << Calls{{"discoverAndReadHXU", {QStringList{m_localIp}, CATEGORIES, 1, 1}}}
-                                         << false << true;
-    QTest::newRow("interface, all") << QStringList{"net"} << 0 << "all" << Calls{{"discoverAndRead", {CATEGORIES, 1}}}
-                                    << false << true;
+    QTest::newRow("interface, ethernet") << QStringList{"net"} << 0 << "ethernet" << interfaceDiscovery << false
+                                         << true;
+    QTest::newRow("interface, all")
+        << QStringList{"net"} << 0 << "all"
+        << Jobs{{{}, DeviceControlTask::ALL, DeviceControlTask::DISCOVER_AND_READ, CATEGORIES, 1}} << false << true;
     QTest::newRow("interface, bottom bar")
-        << QStringList{"net"} << 0 << "button"
-        << Calls{{"discoverAndReadHXU", {QStringList{m_localIp}, CATEGORIES, 1, 1}}} << false << true;
+        << QStringList{"net"} << 0 << "button" << interfaceDiscovery << false << true;
     QTest::newRow("nothing, all") << QStringList{} << 0 << "all" << none << true << false;
     QTest::newRow("nothing, read") << QStringList{} << 0 << "read" << none << true << false;
     QTest::newRow("nothing, ethernet") << QStringList{} << 0 << "ethernet" << none << true << false;
     QTest::newRow("fixtures, ethernet") << QStringList{"A1"} << 0 << "ethernet" << none << true << false;
     QTest::newRow("fixtures, lights") << QStringList{"A1"} << 0 << "lights" << none << true << false;
     QTest::newRow("fixtures, read") << QStringList{"A1", "B1"} << 0 << "read"
-                                    << Calls{{"readDevices",
-                                              {pairs({{a, serial(LIGHT_A1)}, {b, serial(LIGHT_B1)}}), CATEGORIES, 1}}}
+                                    << read({{a, {serial(LIGHT_A1)}}, {b, {serial(LIGHT_B1)}}}, DeviceControlTask::ALL,
+                                            1)
                                     << false << false;
     QTest::newRow("fixtures, bottom bar")
-        << QStringList{"A1"} << 0 << "button" << Calls{{"readDevices", {pairs({{a, serial(LIGHT_A1)}}), CATEGORIES, 1}}}
-        << false << false;
+        << QStringList{"A1"} << 0 << "button" << read({{a, {serial(LIGHT_A1)}}}, DeviceControlTask::ALL, 1) << false
+        << false;
     QTest::newRow("fixtures, read, address page")
-        << QStringList{"A1"} << 1 << "read" << Calls{{"readDevices", {pairs({{a, serial(LIGHT_A1)}}), CATEGORIES, 0}}}
-        << false << false;
+        << QStringList{"A1"} << 1 << "read" << read({{a, {serial(LIGHT_A1)}}}, DeviceControlTask::ALL, 0) << false
+        << false;
     QTest::newRow("usb and ethernet fixtures, read")
-        << QStringList{"U1", "B1"} << 0 << "read"
-        << Calls{{"readDevices", {pairs({{b, serial(LIGHT_B1)}}), CATEGORIES, 1}}} << false << false;
+        << QStringList{"U1", "B1"} << 0 << "read" << read({{b, {serial(LIGHT_B1)}}}, DeviceControlTask::ALL, 1) << false
+        << false;
     QTest::newRow("usb fixture, read") << QStringList{"U1"} << 0 << "read"
-                                       << Calls{{"readUSBFixtures",
-                                                 {pairs({{usbUid, serial(LIGHT_U1)}}), CATEGORIES, 0}}}
+                                       << read({{usbUid, {serial(LIGHT_U1)}}}, DeviceControlTask::USB_FIXTURE, 0)
                                        << false << false;
     QTest::newRow("usb supply, read") << QStringList{"U"} << 0 << "read"
-                                      << Calls{{"readDevices",
-                                                {pairs({{"USB_Device", supplySerial(SUPPLY_U)}}), CATEGORIES, 1}}}
+                                      << read({{"USB_Device", {supplySerial(SUPPLY_U)}}}, DeviceControlTask::CONTROLLER,
+                                              1)
                                       << false << false;
-    QTest::newRow("two ports, lights") << QStringList{"A/0", "A/1"} << 0 << "lights"
-                                       << Calls{{"discoverAndReadFixtures", {QStringList{a, a}, CATEGORIES, 1}}}
-                                       << false << true;
-    QTest::newRow("supplies, ethernet") << QStringList{"A", "B"} << 0 << "ethernet"
-                                        << Calls{{"discoverAndReadFixtures", {QStringList{a, b}, CATEGORIES, 1}}}
+    QTest::newRow("two ports, lights") << QStringList{"A/0", "A/1"} << 0 << "lights" << fixtures({{a, {}}}) << false
+                                       << true;
+    QTest::newRow("supplies, ethernet") << QStringList{"A", "B"} << 0 << "ethernet" << fixtures({{a, {}}, {b, {}}})
                                         << false << true;
 }
 
@@ -426,7 +458,7 @@ void net_MainWindowCommands::discoverAndRead()
     QFETCH(QStringList, selection);
     QFETCH(int, page);
     QFETCH(QString, command);
-    QFETCH(Calls, calls);
+    QFETCH(Jobs, calls);
     QFETCH(bool, failed);
     QFETCH(bool, locked);
 
@@ -436,7 +468,7 @@ void net_MainWindowCommands::discoverAndRead()
     // Jobs an earlier row started on the simulator may still run on this
     // selection (slow sanitizer builds); their end unlocks the pages.
     QTRY_VERIFY_WITH_TIMEOUT(settings->isEnabled(), 180000);
-    m_builderCalls.clear();
+    m_activityCalls.clear();
     QSignalSpy active(m_window.get(), &Lumaset::signalDiscoveryOnSelectedActive);
     if (command == QLatin1String("ethernet"))
         m_window->altEslot();
@@ -1208,6 +1240,33 @@ void net_MainWindowCommands::keypadFileCommands()
     QCOMPARE(m_dialogs.files.first().directory, QStringLiteral("/data/Config.js"));
     QCOMPARE(m_dialogs.files.first().filter, QStringLiteral("Configuration Files (*.js)"));
 
+    // A wall keypad in the map at the keypad configuration's address: its
+    // record takes a loaded configuration (the builder reports the address),
+    // and only a loaded one.
+    SystemConfiguration *config = SystemConfiguration::Instance();
+    const QString configAddress = config->ipAddress();
+    if (configAddress.isEmpty())
+        config->setIpAddress(address(250), false);
+    constexpr quint64 KEYPAD = 0xFDB60010;
+    auto *keypad = new DataSupply(DataSupplyTypeEnum(2), nullptr);
+    keypad->setUID(KEYPAD);
+    keypad->setSerialNumber(KEYPAD);
+    keypad->setIPAddress(QHostAddress(config->ipAddress()));
+    QVERIFY(DeviceDictionary::getInstance()->isKeystraUToneKeypad(KEYPAD));
+    QVERIFY(m_window->mapModel()->addDataSupply(keypad));
+    const auto dropKeypad = qScopeGuard([&] {
+        m_window->mapModel()->deleteDataSupply(KEYPAD, true);
+        config->setIpAddress(configAddress, false);
+    });
+    QSignalSpy mirrored(m_window->mapBuilder(), &MapBuilder::signalMapModelChange);
+    auto keypadRecordTaken = [&] {
+        for (const QList<QVariant> &change : std::as_const(mirrored)) {
+            if (change.at(0).toString() == config->ipAddress())
+                return true;
+        }
+        return false;
+    };
+
     m_dialogs.files.clear();
     const QString missing = m_config.filePath(QStringLiteral("missing.js"));
     m_dialogs.fileAnswer = missing;
@@ -1232,7 +1291,7 @@ void net_MainWindowCommands::keypadFileCommands()
     emit m_window->findChild<SettingsPage *>(QStringLiteral("settingsPage"))->signalSettingsButtonTriggered(0);
     QCOMPARE(m_dialogs.boxes.size(), 1);
     QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Load Error"));
-    QVERIFY(!builderCalls().contains(QPair<QString, QVariantList>("handleKeystraConfigurationChanged", {})));
+    QVERIFY(!keypadRecordTaken());
 
     // A named pipe is refused, not opened (an open would wait for a writer).
     m_dialogs.boxes.clear();
@@ -1260,7 +1319,7 @@ void net_MainWindowCommands::keypadFileCommands()
     QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Load Error"));
     QCOMPARE(m_dialogs.boxes.first().text,
              QStringLiteral("The configuration file cannot be loaded: it is not a regular file.\n") + pipe);
-    QVERIFY(!builderCalls().contains(QPair<QString, QVariantList>("handleKeystraConfigurationChanged", {})));
+    QVERIFY(!keypadRecordTaken());
     QFile::remove(pipe);
 
     m_dialogs.files.clear();
@@ -1282,7 +1341,7 @@ void net_MainWindowCommands::factoryReset()
 {
     QFETCH(bool, restore);
     select({"A"});
-    m_builderCalls.clear();
+    m_activityCalls.clear();
     const QString keypadAddress = Comm::Instance()->address();
     const auto restoreAddress = qScopeGuard([&] { Comm::Instance()->setAddress(keypadAddress); });
     Comm::Instance()->setAddress(m_localIp);
@@ -1325,7 +1384,7 @@ void net_MainWindowCommands::factoryReset()
     QCOMPARE(resets, restore ? 1 : 0);
     QCOMPARE(builderCalls().size(), restore ? 1 : 0);
     if (restore)
-        QCOMPARE(builderCalls().first().first, QStringLiteral("readDevices"));
+        QCOMPARE(builderCalls().first().kind, DeviceControlTask::READ);
 }
 
 void net_MainWindowCommands::addMode()

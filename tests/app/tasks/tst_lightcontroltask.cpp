@@ -1,8 +1,8 @@
-#include "CallRecorder.h"
 #include "DeviceControlTask.h"
 #include "FakeTaskBackend.h"
 #include "LightControlTask.h"
 #include "NetworkActivity.h"
+#include "RecordingTaskLayer.h"
 
 #include <QTimer>
 
@@ -196,23 +196,24 @@ void tst_LightControlTask::queuedSignalCarriesTargets()
 void tst_LightControlTask::recordsRequestsWithTaskNumbers()
 {
     NetworkActivity *activity = NetworkActivity::getInstance();
-    CallRecorder recorder;
-    activity->setRequestRecorder(&recorder);
-    const auto uninstall = qScopeGuard([activity] { activity->setRequestRecorder(nullptr); });
+    RecordingTaskLayer recorder;
+    DeviceTaskLayer::setInstance(&recorder);
+    const auto uninstall = qScopeGuard([] { DeviceTaskLayer::setInstance(nullptr); });
+    DeviceTaskLayer *layer = DeviceTaskLayer::instance();
     const QHash<QString, QList<QString>> targets{{QStringLiteral("eth0"), {}}};
     QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
     const int first =
-        activity->createDeviceControlTask(targets, DeviceControlTask::HXU, DeviceControlTask::DISCOVER_AND_READ,
-                                          {QStringLiteral("address")}, 1, {}, QString());
+        layer->createDeviceControlTask(targets, DeviceControlTask::HXU, DeviceControlTask::DISCOVER_AND_READ,
+                                       {QStringLiteral("address")}, 1, {}, QString());
     const int second =
-        activity->createDeviceControlTask({}, DeviceControlTask::ALL, DeviceControlTask::READ, {}, 0, {}, QString());
+        layer->createDeviceControlTask({}, DeviceControlTask::ALL, DeviceControlTask::READ, {}, 0, {}, QString());
     QCOMPARE(second, first + 1);
     QVERIFY(first >= 1);
 
     // No task is paused by a request it made itself: nothing to resume.
     QSignalSpy resumed(activity, &NetworkActivity::signalResumeDeviceControl);
     QTRY_COMPARE(m_devices.engineCount(), 2);
-    activity->resumeDeviceControl({});
+    layer->resumeDeviceControl({});
 
     const auto calls = recorder.calls();
     QCOMPARE(calls.size(), 3);
