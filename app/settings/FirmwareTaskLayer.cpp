@@ -1,5 +1,6 @@
 #include "FirmwareTaskLayer.h"
 
+#include "DeviceTaskLayer.h"
 #include "NetworkActivity.h"
 
 namespace {
@@ -51,6 +52,7 @@ int FirmwareTaskLayer::createDeviceControlTask(const QHash<QString, QList<QStrin
                                                const QList<QString> &parameters, int option,
                                                const QHash<QString, QString> &properties, const QString &deviceInfo)
 {
-    return NetworkActivity::getInstance()->createDeviceControlTask(targets, deviceType, controlType, parameters, option,
-                                                                   properties, deviceInfo);
+    // The same road as every other device job.
+    return DeviceTaskLayer::instance()->createDeviceControlTask(targets, deviceType, controlType, parameters, option,
+                                                                properties, deviceInfo);
 }
