@@ -108,6 +108,22 @@ void completeIfRunning(ActivityMonitorItem *task, DeviceControlTask::DeviceType 
         sub->setTaskState(ActivityMonitorItem::COMPLETE);
 }
 
+// A firmware-update row that has ended says how, not "in progress".
+void retitleEndedUpdate(ActivityMonitorItem *task)
+{
+    const QString running = taskPrefix(DeviceControlTask::FIRMWARE_UPDATE);
+    if (task->getTaskType() != DeviceControlTask::FIRMWARE_UPDATE || !task->getTitle().startsWith(running))
+        return;
+    QString ended;
+    if (task->getTaskState() == ActivityMonitorItem::COMPLETE)
+        ended = QStringLiteral("Firmware update complete on ");
+    else if (task->getTaskState() == ActivityMonitorItem::ERROR_STATE)
+        ended = QStringLiteral("Firmware update failed on ");
+    else
+        return;
+    task->setTitle(ended + task->getTitle().mid(running.size()));
+}
+
 } // namespace
 
 void DeviceManagementWidget::setClock(Clock clock)
@@ -223,6 +239,7 @@ void DeviceManagementWidget::handleTaskStatus(int taskNumber, const QString &sta
                 task->setTaskState(ActivityMonitorItem::ERROR_STATE);
             else
                 handleTaskEnd(taskNumber);
+            retitleEndedUpdate(task);
         }
         m_activityTree->viewport()->update();
     }
