@@ -99,6 +99,9 @@ int main(int argc, char **argv)
     dock.handleTaskStatus(1, QStringLiteral("Read"));
     emit tasks->signalDeviceControlTaskStart(2, DeviceControlTask::READ, DeviceControlTask::FIXTURE);
     emit tasks->signalTaskMetrics(2, 12, 5, 0, 0);
+    // A firmware update that has just ended, before its row leaves.
+    emit tasks->signalDeviceControlTaskStart(3, DeviceControlTask::FIRMWARE_UPDATE, DeviceControlTask::HXU);
+    dock.handleTaskStatus(3, QStringLiteral("Ended"));
 
     dock.resize(376, 795);
     dock.show();

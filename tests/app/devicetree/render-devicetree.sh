@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the device dock (a discovered installation, a search, a filter and
-# running activity rows) to PNG under a virtual X server, at scale 1 and 2.
+# activity rows, one of them an ended firmware update) to PNG under a virtual
+# X server, at scale 1 and 2.
 #   tests/app/devicetree/render-devicetree.sh [build dir] [output dir]
 # DEVICETREE_NO_BUILD=1 (as under CTest) takes the program as built.
 set -euo pipefail

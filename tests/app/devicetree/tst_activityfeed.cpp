@@ -60,6 +60,8 @@ private slots:
     void removalNotBeforeThreeSeconds();
     void lastRowRemovedOnceOldEnough();
     void endedTwiceRemovedOnce();
+    void endedTitles_data();
+    void endedTitles();
     void pauseResumeCancel();
     void titleRowToggles();
 };
@@ -347,6 +349,50 @@ void tst_ActivityFeed::endedTwiceRemovedOnce()
     dock.handleTaskStatus(21, QStringLiteral("Ended"));
     QTest::qWait(80);
     QCOMPARE(model->getTitleItem()->childCount(), 1);
+}
+
+// Once its update has ended, a firmware-update row no longer says it is in
+// progress; other rows keep their titles. Removal keeps its timing.
+void tst_ActivityFeed::endedTitles_data()
+{
+    QTest::addColumn<int>("control");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("firmware complete") << 8 << "Ended" << int(Item::COMPLETE)
+                                       << "Firmware update complete on HXU devices";
+    QTest::newRow("firmware error") << 8 << "Ended ERROR" << int(Item::ERROR_STATE)
+                                    << "Firmware update failed on HXU devices";
+    QTest::newRow("read complete") << 2 << "Ended" << int(Item::COMPLETE) << "Reading from HXU devices";
+    QTest::newRow("read error") << 2 << "Ended ERROR" << int(Item::ERROR_STATE) << "Reading from HXU devices";
+}
+
+void tst_ActivityFeed::endedTitles()
+{
+    QFETCH(int, control);
+    QFETCH(QString, status);
+    QFETCH(int, state);
+    DeviceManagementWidget dock;
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    emit tasks()->signalDeviceControlTaskStart(41, Control(control), DeviceControlTask::HXU);
+    Item *task = model->findTaskId(41);
+    task->setTaskState(Item::RUNNING);
+    dock.handleTaskStatus(41, status);
+    QCOMPARE(task->getTaskState(), state);
+    QTEST(task->getTitle(), "title");
+    QTEST(model->data(indexOf(model, task), Qt::DisplayRole).toString(), "title");
+
+    g_now = 1002; // its timer fires only 2 s after the finish
+    QTest::qWait(80);
+    QVERIFY(model->findTaskId(41));
+    g_now = 1003;
+    if (state == Item::COMPLETE) {
+        QTRY_VERIFY(!model->findTaskId(41));
+    } else {
+        QTest::qWait(80); // a row in error stays until dismissed
+        QCOMPARE(model->findTaskId(41), task);
+        QTEST(task->getTitle(), "title");
+    }
 }
 
 void tst_ActivityFeed::pauseResumeCancel()
