@@ -1,6 +1,5 @@
 #include "FirmwareTaskLayer.h"
 
-#include "DeviceTaskLayer.h"
 #include "NetworkActivity.h"
 
 namespace {
@@ -44,15 +43,4 @@ void FirmwareTaskLayer::relayTaskLayer()
             &FirmwareTaskLayer::signalTaskFirmwareUpdateComplete);
     connect(this, &FirmwareTaskLayer::signalCancelFirmwareUpdate, activity,
             &NetworkActivity::signalCancelFirmwareUpdate);
-}
-
-int FirmwareTaskLayer::createDeviceControlTask(const QHash<QString, QList<QString>> &targets,
-                                               DeviceControlTask::DeviceType deviceType,
-                                               DeviceControlTask::DeviceControlType controlType,
-                                               const QList<QString> &parameters, int option,
-                                               const QHash<QString, QString> &properties, const QString &deviceInfo)
-{
-    // The same road as every other device job.
-    return DeviceTaskLayer::instance()->createDeviceControlTask(targets, deviceType, controlType, parameters, option,
-                                                                properties, deviceInfo);
 }

@@ -10,10 +10,10 @@
 #include <QString>
 #include <QStringList>
 
-// The firmware dialog's road to the task layer: starts the tasks and relays
-// the task layer's firmware reports, plain and with the task number. The
-// default one forwards to NetworkActivity; tests install a double that
-// records the requests and plays the reports itself.
+// The firmware dialog's road from the task layer: relays its firmware
+// reports, plain and with the task number, and the dialog's cancel request.
+// The dialog starts its tasks through DeviceTaskLayer. The default one
+// relays NetworkActivity; tests install a double that plays the reports.
 class FirmwareTaskLayer : public QObject
 {
     Q_OBJECT
@@ -25,13 +25,6 @@ public:
     static FirmwareTaskLayer *instance();
     // Null puts the default back.
     static void setInstance(FirmwareTaskLayer *layer);
-
-    // Returns the new task's number.
-    virtual int createDeviceControlTask(const QHash<QString, QList<QString>> &targets,
-                                        DeviceControlTask::DeviceType deviceType,
-                                        DeviceControlTask::DeviceControlType controlType,
-                                        const QList<QString> &parameters, int option,
-                                        const QHash<QString, QString> &properties, const QString &deviceInfo);
 
 signals:
     void signalFirmwareUpdateStatus(QString status);

@@ -3,6 +3,7 @@
 #include "DataSupply.h"
 #include "DeviceControlTask.h"
 #include "DialogSeam.h"
+#include "DeviceTaskLayer.h"
 #include "FirmwareTaskLayer.h"
 #include "ProgressBarAndLabel.h"
 
@@ -113,9 +114,9 @@ void FirmwareUpdateDialog::startTask(const QString &address, const QList<QString
     const QHash<QString, QList<QString>> table{{address, serialNumbers}};
     if (deviceType == DeviceControlTask::HXU)
         qDebug() << "FirmwareUpdateDialog" << table;
-    const int task = m_taskLayer->createDeviceControlTask(table, DeviceControlTask::DeviceType(deviceType),
-                                                          DeviceControlTask::FIRMWARE_UPDATE, {filePath}, 0, {},
-                                                          deviceInfo);
+    const int task = DeviceTaskLayer::instance()->createDeviceControlTask(
+        table, DeviceControlTask::DeviceType(deviceType), DeviceControlTask::FIRMWARE_UPDATE, {filePath}, 0, {},
+        deviceInfo);
     m_tasks.append(task);
     m_openTasks.insert(task);
     // Every requested device has its row from the start, so that a task that

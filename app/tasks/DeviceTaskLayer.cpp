@@ -3,20 +3,20 @@
 #include "NetworkActivity.h"
 
 namespace {
-DeviceTaskLayer *s_installed = nullptr;
+DeviceTaskLayer *s_installedLayer = nullptr;
 } // namespace
 
 DeviceTaskLayer *DeviceTaskLayer::instance()
 {
-    if (s_installed)
-        return s_installed;
+    if (s_installedLayer)
+        return s_installedLayer;
     static DeviceTaskLayer forwarder;
     return &forwarder;
 }
 
 void DeviceTaskLayer::setInstance(DeviceTaskLayer *layer)
 {
-    s_installed = layer;
+    s_installedLayer = layer;
 }
 
 int DeviceTaskLayer::createDeviceControlTask(const QHash<QString, QList<QString>> &targets,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceTaskLayer.h"
 #include "FirmwareTaskLayer.h"
 
 #include <QHash>
@@ -7,10 +8,10 @@
 #include <QString>
 #include <QStringList>
 
-// A task layer for the firmware dialog: records each task request, hands out
-// task numbers and plays the reports a real task would send, in the task
+// A task layer for the firmware dialog (install it as both layers): records
+// each task request, hands out task numbers and plays the reports a real task would send, in the task
 // layer's order (plain form, then numbered form).
-class ScriptedTaskLayer : public FirmwareTaskLayer
+class ScriptedTaskLayer : public FirmwareTaskLayer, public DeviceTaskLayer
 {
     Q_OBJECT
 

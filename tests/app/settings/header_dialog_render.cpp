@@ -61,6 +61,7 @@ int main(int argc, char **argv)
 
     ScriptedTaskLayer layer;
     FirmwareTaskLayer::setInstance(&layer);
+    DeviceTaskLayer::setInstance(&layer);
     MapModel model;
     QList<DataSupply *> supplies;
     for (int i = 0; i < 3; ++i) {
@@ -90,5 +91,6 @@ int main(int argc, char **argv)
     ok = save(dialog, out, QStringLiteral("firmware-dialog-mid-update.png")) && ok;
     delete dialog;
     FirmwareTaskLayer::setInstance(nullptr);
+    DeviceTaskLayer::setInstance(nullptr);
     return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include "DataSupply.h"
 #include "FirmwareTaskLayer.h"
+#include "FirmwareTestNetwork.h"
 #include "FirmwareUpdateLauncher.h"
 #include "Light.h"
 #include "MapModel.h"
@@ -89,18 +90,9 @@ void net_FirmwareUpdate::initTestCase()
 {
     if (!testnet::available())
         QSKIP("not inside the test network");
-    TimeScale::setFactor(0.2);
-    NetworkManager *manager = NetworkManager::getInstance();
-    manager->getinterfaceList();
-    manager->selectNic(testnet::localIp());
-    QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
-    VexaReadInterface::getInstance();
-    QVERIFY2(m_sim.connectToSim(), qPrintable(m_sim.lastError()));
+    const QString why = FirmwareTestNetwork::prepare(m_sim, m_images.path());
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     QVERIFY(testnet::simIps().size() >= 3);
-
-    const QString script =
-        qEnvironmentVariable("VEXA_SOURCE_DIR") + QStringLiteral("/tests/app/settings/make_firmware_images.py");
-    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"), {script, m_images.path()}), 0);
 }
 
 DataSupply *net_FirmwareUpdate::addSupply(quint64 serial, const QString &address)

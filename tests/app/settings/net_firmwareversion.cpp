@@ -5,6 +5,7 @@
 
 #include "DataSupply.h"
 #include "FirmwareTaskLayer.h"
+#include "FirmwareTestNetwork.h"
 #include "FirmwareUpdateLauncher.h"
 #include "MapBuilder.h"
 #include "MapModel.h"
@@ -50,16 +51,8 @@ void net_FirmwareVersion::initTestCase()
 {
     if (!testnet::available())
         QSKIP("not inside the test network");
-    TimeScale::setFactor(0.2);
-    NetworkManager *manager = NetworkManager::getInstance();
-    manager->getinterfaceList();
-    manager->selectNic(testnet::localIp());
-    QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
-    VexaReadInterface::getInstance();
-    QVERIFY2(m_sim.connectToSim(), qPrintable(m_sim.lastError()));
-    const QString script =
-        qEnvironmentVariable("VEXA_SOURCE_DIR") + QStringLiteral("/tests/app/settings/make_firmware_images.py");
-    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"), {script, m_images.path()}), 0);
+    const QString why = FirmwareTestNetwork::prepare(m_sim, m_images.path());
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 }
 
 void net_FirmwareVersion::pageShowsTheUpdatedVersion()

@@ -98,6 +98,7 @@ void tst_FirmwareUpdateDialog::init()
     m_layer.nextTask = 41;
     m_dialogs.clearRecords();
     FirmwareTaskLayer::setInstance(&m_layer);
+    DeviceTaskLayer::setInstance(&m_layer);
 }
 
 void tst_FirmwareUpdateDialog::cleanup()
@@ -105,6 +106,7 @@ void tst_FirmwareUpdateDialog::cleanup()
     delete m_dialog;
     m_model.clear();
     FirmwareTaskLayer::setInstance(nullptr);
+    DeviceTaskLayer::setInstance(nullptr);
 }
 
 FirmwareUpdateDialog *tst_FirmwareUpdateDialog::suppliesDialog(int count)

@@ -65,6 +65,7 @@ void tst_FirmwareUpdateLauncher::init()
     m_dialogs.clearRecords();
     m_layer.requests.clear();
     FirmwareTaskLayer::setInstance(&m_layer);
+    DeviceTaskLayer::setInstance(&m_layer);
 }
 
 void tst_FirmwareUpdateLauncher::cleanup()
@@ -72,6 +73,7 @@ void tst_FirmwareUpdateLauncher::cleanup()
     qDeleteAll(m_page.findChildren<FirmwareUpdateDialog *>());
     m_model.clear();
     FirmwareTaskLayer::setInstance(nullptr);
+    DeviceTaskLayer::setInstance(nullptr);
 }
 
 DataSupply *tst_FirmwareUpdateLauncher::addSupply(quint64 serial, const QString &address)
