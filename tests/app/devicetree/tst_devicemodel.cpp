@@ -487,14 +487,15 @@ void tst_DeviceModel::lookupFirstInDepthFirstOrder()
     QVERIFY(!model.getModelIndexByUid(100).isValid()); // empty tree
     model.setMapModel(&map);
     addSupply(map, 100, QStringLiteral("Supply A"), QStringLiteral("192.168.1.20"), QStringLiteral("eth0"));
-    // Announced again on a newer network (first row): the first row wins.
+    // Announced again on a newer network (first row): shown once, there.
     DataSupply *supply = map.getDataSupply(100);
     supply->setNetworkAdapterName(QStringLiteral("eth1"));
     model.handleNewDataSupply(100);
     QCOMPARE(childTexts(model), (QStringList{"eth1", "eth0"}));
     QCOMPARE(model.getModelIndexByUid(100).parent(), model.index(0, 0));
-    model.handleNewDataSupply(100); // a third row, after the second under eth1
-    QCOMPARE(model.rowCount(model.index(0, 0)), 2);
+    QCOMPARE(model.rowCount(model.index(1, 0)), 0);
+    model.handleNewDataSupply(100); // announced a third time: still one row
+    QCOMPARE(model.rowCount(model.index(0, 0)), 1);
     QCOMPARE(model.getModelIndexByUid(100), model.index(0, 0, model.index(0, 0)));
 }
 

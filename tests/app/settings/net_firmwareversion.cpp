@@ -70,6 +70,7 @@ void net_FirmwareVersion::pageShowsTheUpdatedVersion()
     node->setSerialNumber(NODE);
     node->setIPAddress(QHostAddress(address));
     node->setNetworkAdapter(testnet::localIp());
+    node->setNetworkAdapterName(testnet::iface());
     node->setDeviceFamily("Vexa Node 4");
     node->setVersionString("M:Orvane\r\nD:Vexa Node 4\r\n#:SFT-000400\r\nV0\r\n");
     m_model.addDataSupply(node);
