@@ -116,7 +116,7 @@ VexaEthernetTask::VexaEthernetTask(const QString &ipAddress, QStringList serialN
         for (const QString &serialNumber : std::as_const(serialNumbers)) {
             QStringList names =
                 m_readInterface->getDevicePropertyListByCategory(serialNumber, category, m_propertyListId);
-            names.removeIf([&](const QString &name) { return isOnlyWritten(serialNumber, name); });
+            dropOnlyWritten(serialNumber, names);
             m_records.append(VexaEthernetTaskRecord{serialNumber, names, category});
             m_totalProperties += int(names.size());
         }
@@ -182,19 +182,23 @@ void VexaEthernetTask::disconnectReadInterface()
     ReplyRouter::instance().remove(m_filter.get(), m_filter->ipAddress, m_filter->serials);
 }
 
-bool VexaEthernetTask::isOnlyWritten(const QString &serialNumber, const QString &propertyName)
+void VexaEthernetTask::dropOnlyWritten(const QString &serialNumber, QStringList &names)
 {
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
-    if (serial == 0)
-        return false;
+    if (serial == 0 || names.isEmpty())
+        return;
     const DeviceDictionary *dictionary = DeviceDictionary::getInstance();
     const QStringList tokens = dictionary->getTokenList(serial);
-    const QString token = PropertyMapper::getInstance()->getTokenFromPropertyName(propertyName, tokens);
-    if (!tokens.contains(token) || dictionary->getStaticTokenList(serial).contains(token))
-        return false;
-    // Names and addresses have no address at all: discovery answers them.
-    return dictionary->getTokenReadAddresses(serial, token).isEmpty()
-        && !dictionary->getTokenWriteAddresses(serial, token).isEmpty();
+    const QStringList fixed = dictionary->getStaticTokenList(serial);
+    const PropertyMapper *mapper = PropertyMapper::getInstance();
+    names.removeIf([&](const QString &name) {
+        const QString token = mapper->getTokenFromPropertyName(name, tokens);
+        if (!tokens.contains(token) || fixed.contains(token))
+            return false;
+        // Names and addresses have no address at all: discovery answers them.
+        return dictionary->getTokenReadAddresses(serial, token).isEmpty()
+            && !dictionary->getTokenWriteAddresses(serial, token).isEmpty();
+    });
 }
 
 void VexaEthernetTask::start()

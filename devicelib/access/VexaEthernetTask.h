@@ -85,10 +85,10 @@ private:
     void extractAdditionalPropertiesFromSecondaryProfilesByModelID(const QString &ipAddress,
                                                                    const QString &serialNumber, const QString &value);
     void appendSecondaryRecords(const QString &serialNumber, QStringList names);
-    // A property the model gives a write address but neither a read address
-    // nor a fixed value (a counter reset) is only written: no device answers
-    // a read of it.
-    static bool isOnlyWritten(const QString &serialNumber, const QString &propertyName);
+    // Drops the names the model gives a write address but neither a read
+    // address nor a fixed value (a counter reset): they are only written, and
+    // no device answers a read of them.
+    static void dropOnlyWritten(const QString &serialNumber, QStringList &names);
     void emitMetrics();
     static bool sameSerial(const QString &a, const QString &b);
     void connectReadInterface();
