@@ -23,10 +23,17 @@ APP_LAYERS = ["color", "map", "effects", "colorpicker", "usb", "services", "task
 MODELS = {"color", "map", "effects"}
 # Other folders without widget code (and without a widget library).
 NO_WIDGETS = MODELS | {"usb", "tasks", "mapbuilder"}
-# The keypad's editors (app/keypad/CMakeLists.txt names the same classes).
-KEYPAD_EDITORS = {"ColorWashEffectWidget", "ControlPanelWidget", "CustomWashEffectWidget", "KeystraEffectForm",
-                  "KeystraEffectWidget", "KeystraEffectsPage", "KeystraFixedColorEffectWidget",
-                  "RainbowWashEffectWidget", "RandomColorEffectWidget", "VariableColorEffectWidget"}
+# The keypad's editors: the classes app/keypad/CMakeLists.txt lists in
+# keypad_editor_classes, read from there.
+def keypad_editors():
+    text = (ROOT / "app" / "keypad" / "CMakeLists.txt").read_text(encoding="utf-8")
+    found = re.search(r"set\(\s*keypad_editor_classes\s+([^)]*)\)", text)
+    if not found:
+        sys.exit("check-layers: app/keypad/CMakeLists.txt lists no keypad_editor_classes")
+    return set(found.group(1).split())
+
+
+KEYPAD_EDITORS = keypad_editors()
 # Folders that build a widget-free library beside their widget library: its
 # target and which classes (file stems) it holds, as the folder's
 # CMakeLists.txt splits them.

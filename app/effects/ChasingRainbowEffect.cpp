@@ -14,7 +14,6 @@ ChasingRainbowEffect::ChasingRainbowEffect(MapModel *model, quint64 gid, QDomEle
     : Effect(model, gid)
     , m_startcolor(Qt::green)
 {
-    m_type = QStringLiteral("Chasing Rainbow");
     m_startcolor.getHsv16(&m_startHue, &m_startSaturation, &m_startValue);
     load(element);
 }

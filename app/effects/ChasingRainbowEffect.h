@@ -24,7 +24,7 @@ public:
     ChasingRainbowEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::ChasingRainbow); }
+    int getTypeId() const override { return typeId(EffectKind::ChasingRainbow); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;

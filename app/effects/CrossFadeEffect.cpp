@@ -10,7 +10,6 @@ CrossFadeEffect::CrossFadeEffect(MapModel *model, quint64 gid, QDomElement *elem
     , m_startcolor(Qt::green)
     , m_endcolor(Qt::red)
 {
-    m_type = QStringLiteral("Cross Fade");
     load(element);
 }
 

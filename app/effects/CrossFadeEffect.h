@@ -18,7 +18,7 @@ public:
     CrossFadeEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::CrossFade); }
+    int getTypeId() const override { return typeId(EffectKind::CrossFade); }
     void internalUpdateLights() override;
 
     void setStartColor(ZQColor color) { m_startcolor = color; }

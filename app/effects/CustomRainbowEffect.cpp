@@ -12,7 +12,6 @@ using ZQColorPickerLib::ZQColorPickerUtils;
 CustomRainbowEffect::CustomRainbowEffect(MapModel *model, quint64 gid, QDomElement *element)
     : Effect(model, gid)
 {
-    m_type = QStringLiteral("Custom Rainbow");
     load(element);
 }
 

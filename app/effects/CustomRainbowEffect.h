@@ -28,7 +28,7 @@ public:
     ~CustomRainbowEffect() override;
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::CustomRainbow); }
+    int getTypeId() const override { return typeId(EffectKind::CustomRainbow); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;

@@ -3,6 +3,7 @@
 #include "CollapsedLightArray.h"
 #include "ContributionRecorder.h"
 #include "EffectClock.h"
+#include "EffectFactory.h"
 #include "EffectLightList.h"
 #include "Light.h"
 #include "MapModel.h"
@@ -467,10 +468,16 @@ void Effect::readBaseKey(int id, const QString &v)
     }
 }
 
+QString Effect::getType() const
+{
+    const QString name = EffectFactory::typeName(getTypeId());
+    return name.isEmpty() ? m_type : name;
+}
+
 void Effect::baseClassGetDomElement(QDomElement element)
 {
     QDomDocument doc = element.ownerDocument();
-    appendKey(doc, element, QStringLiteral("type"), m_type);
+    appendKey(doc, element, QStringLiteral("type"), getType());
     appendKey(doc, element, QStringLiteral("name"), m_name);
     appendKey(doc, element, QStringLiteral("eid"), QString::number(m_eid));
     appendKey(doc, element, QStringLiteral("gid"), QString::number(m_gid));

@@ -27,7 +27,7 @@ class QTextStream;
 class Effect : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString m_type MEMBER m_type)
+    Q_PROPERTY(QString m_type READ getType)
     Q_PROPERTY(int m_begin READ beginProperty WRITE setBeginProperty)
     Q_PROPERTY(int m_end READ endProperty WRITE setEndProperty)
     Q_PROPERTY(unsigned m_fadein MEMBER m_fadein)
@@ -54,7 +54,7 @@ public:
     ~Effect() override;
 
     virtual QDomElement getDomElement(QDomDocument doc) = 0;
-    virtual int getTypeId() = 0;
+    virtual int getTypeId() const = 0;
     virtual quint32 getCycleTimeMS() const = 0;
     virtual QList<quint64> groupList();
     virtual void resetStartDateTime();
@@ -89,7 +89,9 @@ public:
     // Plain access to the shared fields.
     QString getName() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
-    QString getType() const { return m_type; }
+    // The kind table's name for this kind; the text read from a file for a
+    // type id the table does not know.
+    QString getType() const;
     quint64 getGid() const { return m_gid; }
     void setGid(quint64 gid) { m_gid = gid; }
     MapModel *getModel() const { return m_model; }

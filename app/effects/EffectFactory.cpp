@@ -95,6 +95,12 @@ QHash<int, QString> EffectFactory::initSvgMap()
     return map;
 }
 
+QString EffectFactory::typeName(int id)
+{
+    const Kind *kind = kindOf(id);
+    return kind ? QString::fromLatin1(kind->name) : QString();
+}
+
 Effect *EffectFactory::effectMaker(const QString &type, MapModel *model, QDomElement *element)
 {
     const auto it = s_parseMap.constFind(type);

@@ -25,6 +25,8 @@ public:
     static QStringList getEffectNames();
     static int getEffectType(QString name);
     static QString getEffectIcon(int id);
+    // The type name of a kind, empty for an id no kind has.
+    static QString typeName(int id);
 
     static const QHash<QString, int> s_parseMap;
     static const QHash<int, QString> s_svgMap;

@@ -9,7 +9,6 @@ FixedColorEffect::FixedColorEffect(MapModel *model, quint64 gid, QDomElement *el
     : Effect(model, gid)
     , m_color(Qt::green)
 {
-    m_type = QStringLiteral("Fixed Color");
     load(element);
 }
 

@@ -16,7 +16,7 @@ public:
     FixedColorEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::FixedColor); }
+    int getTypeId() const override { return typeId(EffectKind::FixedColor); }
     quint32 getCycleTimeMS() const override { return 1000; }
     bool init() override;
     void internalUpdateLights() override;

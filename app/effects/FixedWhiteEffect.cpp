@@ -10,7 +10,6 @@
 FixedWhiteEffect::FixedWhiteEffect(MapModel *model, quint64 gid, QDomElement *element)
     : Effect(model, gid)
 {
-    m_type = QStringLiteral("White Fixed Color");
     load(element);
 }
 

@@ -20,7 +20,7 @@ public:
     static ZQColor whiteColor(quint32 temperature, quint32 intensity, quint32 warm, quint32 cool, quint32 inputType);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::FixedWhite); }
+    int getTypeId() const override { return typeId(EffectKind::FixedWhite); }
     quint32 getCycleTimeMS() const override { return 1000; }
     bool init() override;
     void internalUpdateLights() override;

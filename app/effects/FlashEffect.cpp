@@ -37,7 +37,6 @@ FlashEffect::FlashEffect(MapModel *model, quint64 gid, QDomElement *element)
     : Effect(model, gid)
     , m_transparentColor(Qt::black)
 {
-    m_type = QStringLiteral("Animation");
     load(element);
 }
 

@@ -36,7 +36,7 @@ public:
     FlashEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::Animation); }
+    int getTypeId() const override { return typeId(EffectKind::Animation); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;

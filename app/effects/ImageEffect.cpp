@@ -54,7 +54,6 @@ ImageEffect::ImageEffect(MapModel *model, quint64 gid, QDomElement *element)
     , m_transparentColor(Qt::black)
     , m_bgColor(Qt::black)
 {
-    m_type = QStringLiteral("Image Scroll");
     load(element);
 }
 

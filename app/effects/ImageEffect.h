@@ -40,7 +40,7 @@ public:
     ImageEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::ImageScroll); }
+    int getTypeId() const override { return typeId(EffectKind::ImageScroll); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;

@@ -15,7 +15,6 @@ MetaEffect::MetaEffect(MapModel *model, quint64 gid, QDomElement *element)
     : Effect(model, gid)
 {
     m_name = QStringLiteral("Meta Effect");
-    m_type = QStringLiteral("Meta Effect");
     m_running = true;
     load(element);
 }

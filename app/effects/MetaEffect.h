@@ -27,7 +27,7 @@ public:
     ~MetaEffect() override;
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::Meta); }
+    int getTypeId() const override { return typeId(EffectKind::Meta); }
     quint32 getCycleTimeMS() const override;
     void resetStartDateTime() override;
     void resetTransparency(double t) override;

@@ -15,7 +15,6 @@ RandomColorEffect::RandomColorEffect(MapModel *model, quint64 gid, QDomElement *
     : Effect(model, gid)
     , m_startcolor(Qt::green)
 {
-    m_type = QStringLiteral("Random Color");
     load(element);
 }
 

@@ -27,7 +27,7 @@ public:
     RandomColorEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::RandomColor); }
+    int getTypeId() const override { return typeId(EffectKind::RandomColor); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;

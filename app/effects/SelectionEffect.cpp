@@ -11,7 +11,6 @@ SelectionEffect::SelectionEffect(MapModel *model, quint64 gid, QDomElement *elem
     , m_fgColor(Qt::red)
     , m_bgColor(Qt::black)
 {
-    m_type = QStringLiteral("Selection");
     m_selection.reserve(ReservedLights);
     load(element);
 }

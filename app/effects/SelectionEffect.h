@@ -25,7 +25,7 @@ public:
     SelectionEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::Selection); }
+    int getTypeId() const override { return typeId(EffectKind::Selection); }
     quint32 getCycleTimeMS() const override { return 1000; }
     bool init() override;
     void internalUpdateLights() override;

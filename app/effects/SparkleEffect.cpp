@@ -13,7 +13,6 @@ SparkleEffect::SparkleEffect(MapModel *model, quint64 gid, QDomElement *element)
     , m_sparkleColor(Qt::white)
     , m_bgColor(Qt::black)
 {
-    m_type = QStringLiteral("Sparkle");
     load(element);
 }
 

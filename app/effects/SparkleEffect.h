@@ -21,7 +21,7 @@ class SparkleEffect : public SparklingEffect
 public:
     SparkleEffect(MapModel *model, quint64 gid, QDomElement *element);
 
-    int getTypeId() override { return typeId(EffectKind::Sparkle); }
+    int getTypeId() const override { return typeId(EffectKind::Sparkle); }
     bool init() override;
     void internalUpdateLights() override;
 

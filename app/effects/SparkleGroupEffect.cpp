@@ -14,7 +14,6 @@ SparkleGroupEffect::SparkleGroupEffect(MapModel *model, quint64 gid, QDomElement
     , m_burstClock(EffectClock::now())
     , m_decayClock(m_burstClock)
 {
-    m_type = QStringLiteral("Sparkle Group");
     load(element);
 }
 

@@ -22,7 +22,7 @@ class SparkleGroupEffect : public SparklingEffect
 public:
     SparkleGroupEffect(MapModel *model, quint64 gid, QDomElement *element);
 
-    int getTypeId() override { return typeId(EffectKind::SparkleGroup); }
+    int getTypeId() const override { return typeId(EffectKind::SparkleGroup); }
     bool init() override;
     void internalUpdateLights() override;
 

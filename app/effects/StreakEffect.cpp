@@ -5,7 +5,6 @@
 StreakEffect::StreakEffect(MapModel *model, quint64 gid, QDomElement *element)
     : NodeChaseEffect(model, gid)
 {
-    m_type = QStringLiteral("Streak");
     load(element);
 }
 

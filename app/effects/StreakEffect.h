@@ -24,7 +24,7 @@ public:
     StreakEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::Streak); }
+    int getTypeId() const override { return typeId(EffectKind::Streak); }
     void internalUpdateLights() override;
 
     void setWidth(unsigned w) { m_width = w; }

@@ -5,7 +5,6 @@
 SweepEffect::SweepEffect(MapModel *model, quint64 gid, QDomElement *element)
     : NodeChaseEffect(model, gid)
 {
-    m_type = QStringLiteral("Sweep");
     load(element);
 }
 

@@ -19,6 +19,6 @@ public:
     SweepEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::Sweep); }
+    int getTypeId() const override { return typeId(EffectKind::Sweep); }
     void internalUpdateLights() override;
 };

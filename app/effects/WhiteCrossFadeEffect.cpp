@@ -7,7 +7,6 @@
 WhiteCrossFadeEffect::WhiteCrossFadeEffect(MapModel *model, quint64 gid, QDomElement *element)
     : TimedFadeEffect(model, gid)
 {
-    m_type = QStringLiteral("White Cross Fade");
     load(element);
 }
 

@@ -27,7 +27,7 @@ public:
     WhiteCrossFadeEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::WhiteCrossFade); }
+    int getTypeId() const override { return typeId(EffectKind::WhiteCrossFade); }
     void internalUpdateLights() override;
 
     unsigned getTemperatureStart() const { return m_temperatureStart; }

@@ -8,7 +8,6 @@
 XYBurstEffect::XYBurstEffect(MapModel *model, quint64 gid, QDomElement *element)
     : XYCentredEffect(model, gid)
 {
-    m_type = QStringLiteral("XYBurst");
     load(element);
 }
 

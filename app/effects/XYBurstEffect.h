@@ -22,7 +22,7 @@ public:
     XYBurstEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::XYBurst); }
+    int getTypeId() const override { return typeId(EffectKind::XYBurst); }
     bool init() override;
     void internalUpdateLights() override;
 

@@ -9,7 +9,6 @@
 XYSpiralEffect::XYSpiralEffect(MapModel *model, quint64 gid, QDomElement *element)
     : XYCentredEffect(model, gid)
 {
-    m_type = QStringLiteral("XYSpiral");
     load(element);
 }
 

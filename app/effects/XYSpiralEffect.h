@@ -23,7 +23,7 @@ public:
     XYSpiralEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::XYSpiral); }
+    int getTypeId() const override { return typeId(EffectKind::XYSpiral); }
     bool init() override;
     void internalUpdateLights() override;
 

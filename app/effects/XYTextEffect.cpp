@@ -24,7 +24,6 @@ XYTextEffect::XYTextEffect(MapModel *model, quint64 gid, QDomElement *element)
     , m_fgColor(Qt::red)
     , m_bgColor(Qt::black)
 {
-    m_type = QStringLiteral("Text");
     load(element);
 }
 

@@ -26,7 +26,7 @@ public:
     XYTextEffect(MapModel *model, quint64 gid, QDomElement *element);
 
     QDomElement getDomElement(QDomDocument doc) override;
-    int getTypeId() override { return typeId(EffectKind::Text); }
+    int getTypeId() const override { return typeId(EffectKind::Text); }
     quint32 getCycleTimeMS() const override;
     bool init() override;
     void internalUpdateLights() override;

@@ -1,8 +1,11 @@
 #include "NoticeBox.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
 namespace {
 
@@ -22,7 +25,14 @@ void NoticeBox::show(Icon icon, const QString &title, const QString &text)
         qWarning().noquote() << title << ":" << text;
         return;
     }
-    route(Notice{icon, title, text});
+    const Notice notice{icon, title, text};
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [route, notice] { route(notice); }, Qt::QueuedConnection);
+        return;
+    }
+    route(notice);
 }
 
 void NoticeBox::setRoute(Route route)

@@ -6,7 +6,9 @@
 
 // A message box with one OK button, asked for by code that links no widget
 // library (a model, a worker thread). It goes the road the main window routes
-// it (DialogSeam::routeNoticeBoxes); without a route it is only logged.
+// it (DialogSeam::routeNoticeBoxes); without a route it is only logged. The
+// route always runs on the application's thread: called from another thread,
+// show() queues the box there and returns at once.
 class NoticeBox
 {
 public:
@@ -23,7 +25,7 @@ public:
     };
     using Route = std::function<void(const Notice &)>;
 
-    // Any thread; the route runs in the caller's thread.
+    // Any thread.
     static void show(Icon icon, const QString &title, const QString &text);
     static void setRoute(Route route);
 

@@ -16,6 +16,7 @@
 #include "SettingsPageNames.h"
 #include "SettingsPageRowTable.h"
 #include "SystemConfiguration.h"
+#include "USBDevice.h"
 #include "access/VexaReadInterface.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/UtilitiesConstants.h"
@@ -88,9 +89,17 @@ QList<QString> SettingsPage::DATA_SUPPLY_PROPERTY_NAMES = {
     "Vexa Input Routing", "DMX Input Routing", "sACN Input Routing", "sACN Universe", "Internal Show Routing",
     "0-10v Mode", "Fixed Color Mode", "Device SKU", "Contractor Test Mode"};
 
-const QList<QString> SettingsPage::USB_PROPERTY_NAMES = {
-    "Date and Time", "Latitude", "Longitude", "Time Zone", "Product Name", "Production Date", "Active Show",
-    "Memory", " Firmware Version", "Driver Version"};
+namespace {
+QList<QString> usbDisplayNames()
+{
+    QList<QString> names;
+    for (const auto &row : USBConstants::USB_PROPERTY_NAMES)
+        names.append(row.second);
+    return names;
+}
+} // namespace
+
+const QList<QString> SettingsPage::USB_PROPERTY_NAMES = usbDisplayNames();
 
 const QList<QString> SettingsPage::TIME_ZONE_NAMES = timeZoneNames();
 

@@ -13,6 +13,7 @@
 #include "NetworkInfo.h"
 #include "SettingsPage.h"
 #include "TestPage.h"
+#include "USBDeviceKind.h"
 #include "dictionary/DeviceDictionary.h"
 #include "network/NetworkManager.h"
 
@@ -349,7 +350,8 @@ void Lumaset::setDeviceInformation(const QList<quint64> &fixtures, const QList<Q
             QString name = modelName(supply);
             if (supply->isUsbType()) {
                 name = supply->name();
-                discover = supply->name() == QLatin1String("Bridgelet Pro");
+                const USBDeviceKind *kind = USBDeviceKind::byName(supply->name());
+                discover = kind && kind->discoversFixtures;
             } else if (DeviceDictionary::getInstance()->hasSecondaryDevices(supply->getSerialNumber())
                        && supply->getProperty(DEVICE_INFO).isEmpty()) {
                 name.clear();

@@ -4,6 +4,7 @@
 #include "DeviceControlBackend.h"
 #include "Light.h"
 #include "TaskScanEngine.h"
+#include "USBDeviceKind.h"
 
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/TimeScale.h"
@@ -33,11 +34,12 @@ const QString WRITE_COMPLETED = QStringLiteral("Completed");
 // no port has reported for this long.
 constexpr int USB_FIXTURE_SETTLE_MS = 3000;
 
+// A device of no known kind is taken to have two ports, as the show
+// controller does.
 quint8 usbPortCount(const QString &family)
 {
-    if (family == QLatin1String("Bridgelet Pro") || family == QLatin1String("uTone Player"))
-        return 1;
-    return 2;
+    const USBDeviceKind *kind = USBDeviceKind::byName(family);
+    return kind ? kind->portCount : 2;
 }
 
 QString addressText(const QStringList &addresses)

@@ -23,16 +23,16 @@ namespace USBConstants {
 inline const QString PORT_KEY = QStringLiteral("Port");
 inline const QString DMX_ADDRESS_KEY = QStringLiteral("DMX Address");
 // Object-property key and display name of the device properties readable and
-// writable by name.
+// writable by name, in the order the Settings page shows them.
 inline const QList<QPair<QString, QString>> USB_PROPERTY_NAMES = {
     {QStringLiteral("date_time"), QStringLiteral("Date and Time")},
     {QStringLiteral("latitude"), QStringLiteral("Latitude")},
     {QStringLiteral("longitude"), QStringLiteral("Longitude")},
     {QStringLiteral("time_zone"), QStringLiteral("Time Zone")},
-    {QStringLiteral("active_show"), QStringLiteral("Active Show")},
-    {QStringLiteral("memory_info"), QStringLiteral("Memory")},
     {QStringLiteral("product_string"), QStringLiteral("Product Name")},
     {QStringLiteral("production_date"), QStringLiteral("Production Date")},
+    {QStringLiteral("active_show"), QStringLiteral("Active Show")},
+    {QStringLiteral("memory_info"), QStringLiteral("Memory")},
     {QStringLiteral("firmware_version"), QStringLiteral(" Firmware Version")},
     {QStringLiteral("driver_version"), QStringLiteral("Driver Version")},
 };

@@ -38,7 +38,9 @@ const QList<USBDeviceKind> &USBDeviceKind::all()
          false,
          &onHandle<SB3Device>,
          nullptr,
-         nullptr},
+         nullptr,
+         2,
+         false},
         {BRIDGELET_PRO,
          QStringLiteral("Bridgelet Pro"),
          FTDIEngine::Widget,
@@ -46,8 +48,10 @@ const QList<USBDeviceKind> &USBDeviceKind::all()
          true,
          &onHandle<EnttecDevice>,
          nullptr,
-         nullptr},
-        {UTONE_PLAYER, QStringLiteral("uTone Player"), -1, {}, false, nullptr, &playerPorts, &connectedPlayer},
+         nullptr,
+         1,
+         true},
+        {UTONE_PLAYER, QStringLiteral("uTone Player"), -1, {}, false, nullptr, &playerPorts, &connectedPlayer, 1, false},
     };
     return kinds;
 }
@@ -65,6 +69,15 @@ const USBDeviceKind *USBDeviceKind::byFtdiKind(int ftdiKind)
 {
     for (const USBDeviceKind &kind : all()) {
         if (kind.ftdiKind != -1 && kind.ftdiKind == ftdiKind)
+            return &kind;
+    }
+    return nullptr;
+}
+
+const USBDeviceKind *USBDeviceKind::byName(const QString &name)
+{
+    for (const USBDeviceKind &kind : all()) {
+        if (kind.name == name)
             return &kind;
     }
     return nullptr;

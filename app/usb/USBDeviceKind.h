@@ -30,10 +30,16 @@ struct USBDeviceKind
     // port, null when it does not connect.
     QStringList (*ports)() = nullptr;
     std::unique_ptr<USBDevice> (*fromPort)(const QString &portName) = nullptr;
+    // DMX ports of one device, and whether fixtures behind it can be
+    // discovered (RDM).
+    quint8 portCount = 1;
+    bool discoversFixtures = false;
 
     static const QList<USBDeviceKind> &all();
     static const USBDeviceKind *byType(int type);
     static const USBDeviceKind *byFtdiKind(int ftdiKind);
+    // The row of this device name (as the dictionary or discovery gives it).
+    static const USBDeviceKind *byName(const QString &name);
     // Every FTDI description part, in the table's order.
     static QStringList ftdiDescriptions();
 };

@@ -1,8 +1,12 @@
+#include "EffectFactory.h"
+#include "EffectKind.h"
 #include "EffectTestModel.h"
 #include "FixedColorEffect.h"
 
 #include <QDomDocument>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -20,6 +24,27 @@ public:
         return FixedColorEffect::init();
     }
     int inits = 0;
+};
+
+// A kind that sets nothing of its own: its type name must still be its row's.
+class BareSparkle : public Effect
+{
+public:
+    explicit BareSparkle(MapModel *model)
+        : Effect(model, 7)
+    {
+    }
+    QDomElement getDomElement(QDomDocument doc) override
+    {
+        QDomElement element = doc.createElement(QStringLiteral("effect"));
+        baseClassGetDomElement(element);
+        return element;
+    }
+    int getTypeId() const override { return typeId(EffectKind::Sparkle); }
+    quint32 getCycleTimeMS() const override { return 1000; }
+    bool init() override { return true; }
+    void internalUpdateLights() override {}
+    void load(QDomElement *) override {}
 };
 
 QDomElement elementOf(QDomDocument &doc, const QString &body)
@@ -247,6 +272,23 @@ private slots:
         stream.flush();
         QVERIFY(text.startsWith("<effect>"));
         QVERIFY(!text.contains("<?xml"));
+    }
+
+    // The saved type, the property and getType come from the kind table, so a
+    // kind cannot save itself under a name the loader refuses.
+    void typeNameFromKindTable()
+    {
+        MapModel model;
+        BareSparkle e(&model);
+        QCOMPARE(e.getType(), QStringLiteral("Sparkle"));
+        QCOMPARE(e.property("m_type").toString(), QStringLiteral("Sparkle"));
+        QDomDocument doc(QStringLiteral("effects"));
+        QDomElement element = e.getDomElement(doc);
+        QCOMPARE(element.firstChildElement("type").text(), QStringLiteral("Sparkle"));
+        QDomNode node = element;
+        std::unique_ptr<Effect> read(EffectFactory::getEffectFromDom(&node, &model));
+        QVERIFY(read);
+        QCOMPARE(read->getTypeId(), typeId(EffectKind::Sparkle));
     }
 
     void clockOfAFrame()
