@@ -12,6 +12,7 @@
 #include "NotificationBanner.h"
 #include "PropertyWidget.h"
 #include "SettingsPage.h"
+#include "SettingsPageNetwork.h"
 #include "app/keypad/KeypadDouble.h"
 #include "dictionary/TimeScale.h"
 #include "network/NetworkManager.h"
@@ -82,16 +83,8 @@ void net_SettingsMixedWrite::initTestCase()
     manager->getinterfaceList();
     manager->selectNic(testnet::localIp());
 
-    NetworkActivity *activity = NetworkActivity::getInstance();
     m_builder = std::make_unique<MapBuilder>();
-    m_builder->setMapModel(&m_model);
-    connect(activity, &NetworkActivity::signalDeviceReadEnd, m_builder.get(), &MapBuilder::handleDeviceReadEnd);
-    connect(activity, &NetworkActivity::signalDeviceWriteEnd, m_builder.get(), &MapBuilder::handleDeviceWriteEnd);
-    {
-        QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
-        m_builder->discoverAndRead({"address", "output", "settings", "information", "statistics"}, 1);
-        QVERIFY(ended.wait(120000) || !ended.isEmpty());
-    }
+    QVERIFY(SettingsPageNetwork::discoverAndRead(*m_builder, m_model, 120000));
     for (const quint64 serial : {STAGE_LEFT, STAGE_RIGHT, NODE, KEYPAD}) {
         DataSupply *supply = m_model.getDataSupply(serial);
         QVERIFY2(supply, qPrintable(QString::number(serial, 16)));
@@ -100,13 +93,8 @@ void net_SettingsMixedWrite::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(!m_model.getDataSupply(NODE)->getProperty(GATEWAY).isEmpty(), 30000);
     TimeScale::setFactor(0.2);
 
-    m_page = std::make_unique<SettingsPage>();
-    m_page->setMapModel(&m_model);
-    m_page->resize(700, 1400);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-    m_page->setActive(true);
-    connect(m_builder.get(), &MapBuilder::signalMapModelChange, m_page.get(), &SettingsPage::refreshCurrentPage);
+    m_page = SettingsPageNetwork::shownPage(m_model, *m_builder);
+    QVERIFY(m_page);
     connect(m_builder.get(), &MapBuilder::signalWriteNotKept, m_page.get(), &SettingsPage::handleWriteNotKept);
     MapBuilder *builder = m_builder.get();
     connect(m_page.get(), &SettingsPage::signalPropertiesChanged, this,
@@ -262,6 +250,13 @@ void net_SettingsMixedWrite::lostWriteQuotesTheRowsForm()
                             "\"%1\"; the write was not confirmed.")
                  .arg(held));
     m_sim.ok({{"cmd", "fault_clear"}});
+    // Each row shows what its device holds.
+    select({NODE});
+    QCOMPARE(m_page->dataSupplyPropertyEditors().value(GATEWAY)->findChild<QLineEdit *>("lineEditProperty")->text(),
+             held);
+    select({STAGE_LEFT});
+    QCOMPARE(m_page->dataSupplyPropertyEditors().value(GATEWAY)->findChild<QLineEdit *>("lineEditProperty")->text(),
+             QStringLiteral("198.51.100.9"));
 }
 
 QTEST_MAIN(net_SettingsMixedWrite)
