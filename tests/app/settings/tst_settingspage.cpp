@@ -126,6 +126,7 @@ private slots:
     void writeNotKept_data();
     void writeNotKept();
     void gatewayNotKeptAsTheRowShowsIt();
+    void supplyKindsWrittenApart();
     void networkModeOfDifferingKeypads();
     void bannerTimers();
 
@@ -1285,6 +1286,26 @@ void tst_SettingsPage::gatewayNotKeptAsTheRowShowsIt()
     QCOMPARE(bannerText(*m_page),
              QStringLiteral("ERROR: Node: property \"Default Gateway\" was set to \"198.51.100.253\" but reads back "
                             "\"0.0.0.0\"; the write was not confirmed."));
+}
+
+// A PDS-150e supply and a Vexa Node 4 are of different device kinds, which
+// the write interface does not take in one batch: one request each.
+void tst_SettingsPage::supplyKindsWrittenApart()
+{
+    DataSupply *supply = m_net->supply(0x00150101, "10.0.0.20", "A", {{"Default Gateway", "0"}});
+    DataSupply *node = m_net->supply(0x5A5103000001, "10.0.0.21", "B", {{"Default Gateway", "0"}});
+    select({}, {supply, node});
+    RequestRecorder recorder(m_page.get());
+    retype(m_page->dataSupplyPropertyEditors().value("Default Gateway"), "198.51.100.253");
+    QVERIFY(m_page->ApplyAll());
+    QCOMPARE(recorder.requests.size(), 2);
+    QList<QHash<QString, QList<QString>>> targets;
+    for (const Request &request : qAsConst(recorder.requests)) {
+        QCOMPARE(request.values, (QHash<QString, QString>{{"Default Gateway", "4251202502"}}));
+        targets << request.targets;
+    }
+    QVERIFY(targets.contains({{"10.0.0.20", {supply->getSerialNumberString()}}}));
+    QVERIFY(targets.contains({{"10.0.0.21", {node->getSerialNumberString()}}}));
 }
 
 // Where the selected devices' modes differ the row shows neither mode, as
