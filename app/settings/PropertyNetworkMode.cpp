@@ -18,6 +18,8 @@ namespace {
 const QString BROADCAST = QStringLiteral("Broadcast");
 const QString UNICAST = QStringLiteral("Unicast");
 const QString UNICAST_ADDRESS_PROPERTY = QStringLiteral("Unicast IP Address");
+// What the row shows for devices whose modes differ.
+const QString DIFFER = QStringLiteral("--");
 } // namespace
 
 struct PropertyNetworkMode::Form
@@ -82,6 +84,11 @@ PropertyNetworkMode::PropertyNetworkMode(QWidget *parent)
     m_form->lineEditProperty->setValidator(new AddressInputValidator(this));
 
     connect(m_form->radioButtonBroadcast, &QRadioButton::toggled, this, &PropertyNetworkMode::handleBroadcastToggled);
+    // From the differing state (neither checked) only Unicast toggles.
+    connect(m_form->radioButtonUnicast, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked && m_shownDiffer)
+            handleBroadcastToggled();
+    });
     connect(m_form->lineEditProperty, &QLineEdit::textEdited, this, &PropertyNetworkMode::onTextChanged);
     connect(m_form->toolButtonUndo, &QToolButton::clicked, this, &PropertyNetworkMode::onUndo);
 }
@@ -96,16 +103,11 @@ void PropertyNetworkMode::setLabel(QString text)
 
 void PropertyNetworkMode::setValue(QString value)
 {
-    const QString address = SystemConfiguration::Instance()->DMXUnicastIpAddress();
+    m_storedDiffer = value == DIFFER;
+    // Devices of differing modes: neither mode, and no one keypad's address.
+    const QString address = m_storedDiffer ? DIFFER : SystemConfiguration::Instance()->DMXUnicastIpAddress();
     m_storedBroadcast = value == BROADCAST;
-    {
-        const QSignalBlocker blocker(m_form->radioButtonBroadcast);
-        if (m_storedBroadcast)
-            m_form->radioButtonBroadcast->setChecked(true);
-        else
-            m_form->radioButtonUnicast->setChecked(true);
-    }
-    m_form->lineEditProperty->setEnabled(!m_storedBroadcast);
+    showMode(m_storedDiffer, m_storedBroadcast);
     {
         // setText clears the line edit's own "modified" property: keep it.
         QLineEdit *edit = m_form->lineEditProperty;
@@ -134,13 +136,35 @@ void PropertyNetworkMode::onApply()
     if (!isModified())
         return;
     m_storedBroadcast = m_form->radioButtonBroadcast->isChecked();
+    m_storedDiffer = m_shownDiffer;
     m_storedAddress = m_form->lineEditProperty->text();
     showInvalidLook(m_form->lineEditProperty, false);
     drawModified(false);
 }
 
+void PropertyNetworkMode::showMode(bool differ, bool broadcast)
+{
+    const QSignalBlocker blockBroadcast(m_form->radioButtonBroadcast);
+    const QSignalBlocker blockUnicast(m_form->radioButtonUnicast);
+    if (differ) {
+        // Exclusive buttons cannot both be cleared while exclusive.
+        for (QRadioButton *button : {m_form->radioButtonBroadcast, m_form->radioButtonUnicast}) {
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+        }
+    } else if (broadcast) {
+        m_form->radioButtonBroadcast->setChecked(true);
+    } else {
+        m_form->radioButtonUnicast->setChecked(true);
+    }
+    m_shownDiffer = differ;
+    m_form->lineEditProperty->setEnabled(m_form->radioButtonUnicast->isChecked());
+}
+
 void PropertyNetworkMode::handleBroadcastToggled()
 {
+    m_shownDiffer = false;
     const bool broadcast = m_form->radioButtonBroadcast->isChecked();
     m_form->lineEditProperty->setEnabled(m_form->radioButtonUnicast->isChecked());
     m_form->toolButtonUndo->show();
@@ -171,14 +195,7 @@ void PropertyNetworkMode::drawModified(bool modified)
 
 void PropertyNetworkMode::showStoredState()
 {
-    {
-        const QSignalBlocker blocker(m_form->radioButtonBroadcast);
-        if (m_storedBroadcast)
-            m_form->radioButtonBroadcast->setChecked(true);
-        else
-            m_form->radioButtonUnicast->setChecked(true);
-    }
-    m_form->lineEditProperty->setEnabled(m_form->radioButtonUnicast->isChecked());
+    showMode(m_storedDiffer, m_storedBroadcast);
     m_form->lineEditProperty->setText(m_storedAddress);
     showInvalidLook(m_form->lineEditProperty, false);
     drawModified(false);

@@ -19,7 +19,8 @@ public:
 
     void setLabel(QString text);
 
-    // "Broadcast" (exactly) checks Broadcast; any other text means unicast.
+    // "Broadcast" (exactly) checks Broadcast; "--" (devices of differing
+    // modes) checks neither; any other text means unicast.
     void setValue(QString value) override;
     bool isModified() const override;
 
@@ -35,9 +36,12 @@ private slots:
 private:
     void drawModified(bool modified);
     void showStoredState();
+    void showMode(bool differ, bool broadcast);
 
     struct Form;
     std::unique_ptr<Form> m_form;
     QString m_storedAddress;
     bool m_storedBroadcast = true;
+    bool m_storedDiffer = false;
+    bool m_shownDiffer = false;
 };

@@ -353,9 +353,11 @@ void SettingsPage::handleInvalidPropertyValue(const QString &propertyName, const
 void SettingsPage::handleWriteNotKept(const QString &device, const QString &property, const QString &asked,
                                       const QString &read)
 {
+    // The values as the row shows them.
+    const bool gateway = sameName(property, DEFAULT_GATEWAY);
     const QString line =
         tr("ERROR: %1: property \"%2\" was set to \"%3\" but reads back \"%4\"; the write was not confirmed.")
-            .arg(device, property, asked, read);
+            .arg(device, property, gateway ? gatewayShown(asked) : asked, gateway ? gatewayShown(read) : read);
     m_writeNotice = m_writeNotice.isEmpty() ? line : m_writeNotice + QLatin1Char('\n') + line;
     showWriteNotice();
 }

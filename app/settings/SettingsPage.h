@@ -230,6 +230,7 @@ private:
     QHash<Light *, QString> storePendingProperties(const QList<DataSupply *> &supplies, const QList<Light *> &lights);
     bool checkPendingValues();
     DataSupply *supplyOf(const Light *light) const;
+    static QString gatewayShown(const QString &deviceForm);
 
     std::unique_ptr<Form> m_ui;
     PropertyMapper *m_propertyMapper = nullptr;

@@ -5,6 +5,7 @@
 #include "PropertySpinBox.h"
 #include "PropertyWidget.h"
 #include "SettingsPageNames.h"
+#include "dictionary/DeviceDictionary.h"
 #include "dictionary/UtilitiesConstants.h"
 #include "dictionary/ZQUtilities.h"
 #include "network/NetworkManager.h"
@@ -68,6 +69,22 @@ struct WriteRequest
     QHash<QString, QString> properties;
     DeviceControlTask::DeviceType type;
 };
+
+// The targets split by device kind: the write interface refuses a batch of
+// mixed kinds as a whole and sends none of it. Kinds in a fixed order, each
+// address's serials in the order given.
+QList<QHash<QString, QList<QString>>> byDeviceKind(const QHash<QString, QList<QString>> &targets)
+{
+    const DeviceDictionary *dictionary = DeviceDictionary::getInstance();
+    QMap<int, QHash<QString, QList<QString>>> kinds;
+    for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
+        for (const QString &serial : it.value()) {
+            const int kind = dictionary->getDeviceType(ZQUtilities::serialNumberToInt(serial));
+            kinds[kind][it.key()] << serial;
+        }
+    }
+    return kinds.values();
+}
 
 template <typename T>
 QList<T *> ordered(const QSet<T *> &set)
@@ -428,8 +445,8 @@ void SettingsPage::processUpdatedProperties()
     }
     for (const WriteRequest &request : qAsConst(usbOwn))
         emit signalPropertiesChanged(request.targets, request.properties, request.type);
-    if (!m_writeTargets.isEmpty())
-        emit signalPropertiesChanged(m_writeTargets, networkProperties, deviceType);
+    for (const QHash<QString, QList<QString>> &targets : byDeviceKind(m_writeTargets))
+        emit signalPropertiesChanged(targets, networkProperties, deviceType);
     for (const WriteRequest &request : qAsConst(networkOwn))
         emit signalPropertiesChanged(request.targets, request.properties, request.type);
 }

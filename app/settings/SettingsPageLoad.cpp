@@ -54,13 +54,6 @@ void foldText(QString &common, const QString &value, bool first)
         common = DIFFER;
 }
 
-QString gatewayToUser(const QString &text)
-{
-    bool ok = false;
-    const quint32 number = text.toUInt(&ok, 10);
-    return QHostAddress(qbswap(ok ? number : 0u)).toString();
-}
-
 // Loads a value; a list row shows "--" for a value outside its list rather
 // than keeping what the previous selection left in it.
 void loadValue(PropertyWidget *editor, const QString &value)
@@ -77,6 +70,15 @@ void loadValue(PropertyWidget *editor, const QString &value)
 }
 
 } // namespace
+
+// The gateway as its row shows it: the device's number, bytes reversed, as
+// a dotted address; a text that is no number is 0.0.0.0.
+QString SettingsPage::gatewayShown(const QString &deviceForm)
+{
+    bool ok = false;
+    const quint32 number = deviceForm.toUInt(&ok, 10);
+    return QHostAddress(qbswap(ok ? number : 0u)).toString();
+}
 
 void SettingsPage::showFirmwareVersion(const QString &version)
 {
@@ -397,7 +399,7 @@ void SettingsPage::getDataSupplysData()
             if (sameName(name, VEXA_UNIVERSE_KEY))
                 value = QString::number(supply->getUniverseNumber());
             else if (name.contains(DEFAULT_GATEWAY))
-                value = gatewayToUser(supply->getProperty(DEFAULT_GATEWAY));
+                value = gatewayShown(supply->getProperty(DEFAULT_GATEWAY));
             else
                 value = supply->getProperty(name);
             fold(m_commonPropertyValues, name, value, first);

@@ -14,6 +14,7 @@
 #include "PropertySpinBox.h"
 #include "PropertyWidget.h"
 #include "SettingsPage.h"
+#include "SettingsPageNetwork.h"
 #include "access/VexaReadInterface.h"
 #include "dictionary/TimeScale.h"
 #include "network/NetworkManager.h"
@@ -79,14 +80,7 @@ void net_SettingsPage::initTestCase()
     // Discover and read, as the main window's command does it.
     NetworkActivity *activity = NetworkActivity::getInstance();
     m_builder = std::make_unique<MapBuilder>();
-    m_builder->setMapModel(&m_model);
-    connect(activity, &NetworkActivity::signalDeviceReadEnd, m_builder.get(), &MapBuilder::handleDeviceReadEnd);
-    connect(activity, &NetworkActivity::signalDeviceWriteEnd, m_builder.get(), &MapBuilder::handleDeviceWriteEnd);
-    {
-        QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
-        m_builder->discoverAndRead({"address", "output", "settings", "information", "statistics"}, 1);
-        QVERIFY(ended.wait(90000) || !ended.isEmpty());
-    }
+    QVERIFY(SettingsPageNetwork::discoverAndRead(*m_builder, m_model, 90000));
     const QJsonArray devices = m_sim.devices();
     QCOMPARE(devices.size(), 1);
     const QJsonObject device = devices.first().toObject();
@@ -108,13 +102,8 @@ void net_SettingsPage::initTestCase()
     TimeScale::setFactor(0.5);
 
     // The page, wired to the task layer as the main window does it.
-    m_page = std::make_unique<SettingsPage>();
-    m_page->setMapModel(&m_model);
-    m_page->resize(700, 1400);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-    m_page->setActive(true);
-    connect(m_builder.get(), &MapBuilder::signalMapModelChange, m_page.get(), &SettingsPage::refreshCurrentPage);
+    m_page = SettingsPageNetwork::shownPage(m_model, *m_builder);
+    QVERIFY(m_page);
     NetworkActivity *tasks = activity;
     connect(m_page.get(), &SettingsPage::signalPropertiesChanged, this,
             [tasks](const QHash<QString, QList<QString>> &targets, const QHash<QString, QString> &properties,

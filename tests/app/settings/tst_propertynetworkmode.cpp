@@ -42,6 +42,7 @@ private slots:
     void loading_data();
     void loading();
     void modeClicks();
+    void differingModes();
     void modeChangeAloneKeepsTheBorder();
     void addressEdits();
     void undoResetsBothProperties();
@@ -80,7 +81,6 @@ void tst_PropertyNetworkMode::loading_data()
     QTest::newRow("Unicast") << "Unicast" << false;
     QTest::newRow("lower-case broadcast") << "broadcast" << false;
     QTest::newRow("empty") << "" << false;
-    QTest::newRow("marker") << "--" << false;
 }
 
 // The line always shows the configuration's address; loading reports nothing.
@@ -116,6 +116,44 @@ void tst_PropertyNetworkMode::modeClicks()
     QCOMPARE(modified.at(2), QVariantList({NAME, QStringLiteral("Broadcast")}));
     QVERIFY(!r.line->isEnabled());
     QVERIFY(r.row.isModified());
+}
+
+// Devices of differing modes: neither mode is checked and no one keypad's
+// address is shown; a click chooses one, undo returns to neither.
+void tst_PropertyNetworkMode::differingModes()
+{
+    Row r(QStringLiteral("Unicast"));
+    QSignalSpy modified(&r.row, &PropertyWidget::valueModified);
+    r.row.setValue(QStringLiteral("--"));
+    QVERIFY(!r.broadcast->isChecked());
+    QVERIFY(!r.unicast->isChecked());
+    QVERIFY(!r.line->isEnabled());
+    QCOMPARE(r.line->text(), QStringLiteral("--"));
+    QVERIFY(!r.row.isModified());
+    QCOMPARE(modified.count(), 0);
+
+    r.unicast->click();
+    QCOMPARE(modified.count(), 2);
+    QCOMPARE(modified.at(0), QVariantList({NAME, QStringLiteral("Unicast")}));
+    QCOMPARE(modified.at(1), QVariantList({ADDRESS, QStringLiteral("--")}));
+    QVERIFY(r.line->isEnabled());
+    r.broadcast->click();
+    QCOMPARE(modified.count(), 3);
+    QCOMPARE(modified.at(2), QVariantList({NAME, QStringLiteral("Broadcast")}));
+
+    QSignalSpy reset(&r.row, &PropertyWidget::valueReset);
+    r.undo->click();
+    QCOMPARE(reset.count(), 2);
+    QVERIFY(!r.broadcast->isChecked());
+    QVERIFY(!r.unicast->isChecked());
+    QVERIFY(!r.line->isEnabled());
+    QVERIFY(!r.row.isModified());
+
+    r.broadcast->click();
+    r.row.onApply();
+    r.row.onReset();
+    QVERIFY(r.broadcast->isChecked());
+    QVERIFY(!r.line->isEnabled());
 }
 
 void tst_PropertyNetworkMode::modeChangeAloneKeepsTheBorder()

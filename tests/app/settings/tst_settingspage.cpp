@@ -125,6 +125,9 @@ private slots:
     void networkError();
     void writeNotKept_data();
     void writeNotKept();
+    void gatewayNotKeptAsTheRowShowsIt();
+    void supplyKindsWrittenApart();
+    void networkModeOfDifferingKeypads();
     void bannerTimers();
 
 private:
@@ -1273,6 +1276,53 @@ void tst_SettingsPage::writeNotKept()
     select({}, {s});
     select({l});
     QVERIFY(!m_page->notificationBanner()->isVisible() || bannerText(*m_page) != told);
+}
+
+void tst_SettingsPage::gatewayNotKeptAsTheRowShowsIt()
+{
+    DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A", {{"Default Gateway", "0"}});
+    select({}, {s});
+    m_page->handleWriteNotKept("Node", "Default Gateway", "4251202502", "0");
+    QCOMPARE(bannerText(*m_page),
+             QStringLiteral("ERROR: Node: property \"Default Gateway\" was set to \"198.51.100.253\" but reads back "
+                            "\"0.0.0.0\"; the write was not confirmed."));
+}
+
+// A PDS-150e supply and a Vexa Node 4 are of different device kinds, which
+// the write interface does not take in one batch: one request each.
+void tst_SettingsPage::supplyKindsWrittenApart()
+{
+    DataSupply *supply = m_net->supply(0x00150101, "10.0.0.20", "A", {{"Default Gateway", "0"}});
+    DataSupply *node = m_net->supply(0x5A5103000001, "10.0.0.21", "B", {{"Default Gateway", "0"}});
+    select({}, {supply, node});
+    RequestRecorder recorder(m_page.get());
+    retype(m_page->dataSupplyPropertyEditors().value("Default Gateway"), "198.51.100.253");
+    QVERIFY(m_page->ApplyAll());
+    QCOMPARE(recorder.requests.size(), 2);
+    QList<QHash<QString, QList<QString>>> targets;
+    for (const Request &request : qAsConst(recorder.requests)) {
+        QCOMPARE(request.values, (QHash<QString, QString>{{"Default Gateway", "4251202502"}}));
+        targets << request.targets;
+    }
+    QVERIFY(targets.contains({{"10.0.0.20", {supply->getSerialNumberString()}}}));
+    QVERIFY(targets.contains({{"10.0.0.21", {node->getSerialNumberString()}}}));
+}
+
+// Where the selected devices' modes differ the row shows neither mode, as
+// the other rows show "--".
+void tst_SettingsPage::networkModeOfDifferingKeypads()
+{
+    DataSupply *a = m_net->supply(0x10, "10.0.0.20", "A", {{"Network Mode", "Broadcast"}, {"Default Gateway", "1"}});
+    DataSupply *b = m_net->supply(0x11, "10.0.0.21", "B", {{"Network Mode", "Unicast"}, {"Default Gateway", "2"}});
+    select({}, {a, b});
+    PropertyWidget *row = m_page->dataSupplyPropertyEditors().value("Network Mode");
+    QVERIFY(row && row->isVisible());
+    QCOMPARE(lineEdit(m_page->dataSupplyPropertyEditors().value("Default Gateway"))->text(), QStringLiteral("--"));
+    QVERIFY(!row->findChild<QRadioButton *>("radioButtonBroadcast")->isChecked());
+    QVERIFY(!row->findChild<QRadioButton *>("radioButtonUnicast")->isChecked());
+    QCOMPARE(lineEdit(row)->text(), QStringLiteral("--"));
+    select({}, {b});
+    QVERIFY(row->findChild<QRadioButton *>("radioButtonUnicast")->isChecked());
 }
 
 void tst_SettingsPage::bannerTimers()
