@@ -10,6 +10,14 @@ using PortTypeSignal = void (VexaReadInterface::*)(quint32, QString, QMap<quint8
 
 } // namespace
 
+bool ZqCommandDiscoverPorts::validate()
+{
+    if (!m_command.target.ipAddress.isEmpty())
+        return true;
+    logRefusal(QStringLiteral("requires the option --ipAddress; nothing was sent."));
+    return false;
+}
+
 bool ZqCommandDiscoverPorts::run()
 {
     startExecuteTimer(EXECUTE_TIMEOUT_MS);
@@ -29,6 +37,8 @@ void ZqCommandDiscoverPorts::handleDiscoverPortsReply(quint32 sequenceNumber, QS
 {
     Q_UNUSED(sequenceNumber);
     resetExecuteTimer();
+    if (ipAddress == m_command.target.ipAddress)
+        m_answered = true;
     for (auto it = portTypes.cbegin(); it != portTypes.cend(); ++it) {
         // One record per port of a supply, however often the reply arrives.
         if (!m_listed.add(ipAddress + QLatin1Char('/') + QString::number(it.key())))
@@ -46,4 +56,12 @@ void ZqCommandDiscoverPorts::handleDiscoverPortsReply(quint32 sequenceNumber, QS
         ZqAlertEngine::validate(&device);
         emit publish(format(device));
     }
+}
+
+void ZqCommandDiscoverPorts::onExecuteTimerNotify()
+{
+    if (m_answered)
+        return;
+    logRefusal(tr("had no answer to its port discovery from %1.").arg(m_command.target.ipAddress));
+    markOperationFailed();
 }

@@ -6,10 +6,17 @@
 
 bool ZqCommandPing::validate()
 {
-    if (m_command.options.propertyName.isEmpty() && m_command.options.value.isEmpty())
-        return true;
-    logRefusal(QStringLiteral("accepts following options: --ipAddress, --serialNumber."));
-    return false;
+    if (!m_command.options.propertyName.isEmpty() || !m_command.options.value.isEmpty()) {
+        logRefusal(QStringLiteral("accepts following options: --ipAddress, --serialNumber."));
+        return false;
+    }
+    // One device is pinged: no broadcast for an empty address, no request
+    // that cannot name the device.
+    if (m_command.target.ipAddress.isEmpty() || m_command.target.serialNumber.trimmed().isEmpty()) {
+        logRefusal(QStringLiteral("requires the options --ipAddress and --serialNumber; nothing was sent."));
+        return false;
+    }
+    return true;
 }
 
 bool ZqCommandPing::run()
