@@ -12,9 +12,10 @@ using PortTypeSignal = void (VexaReadInterface::*)(quint32, QString, QMap<quint8
 
 bool ZqCommandDiscoverPorts::validate()
 {
-    if (!m_command.target.ipAddress.isEmpty())
+    // Left out, -i asks every device; given empty, it names none.
+    if (!m_command.options.addressGiven || !m_command.target.ipAddress.trimmed().isEmpty())
         return true;
-    logRefusal(QStringLiteral("requires the option --ipAddress; nothing was sent."));
+    logRefusal(QStringLiteral("cannot use an empty --ipAddress; nothing was sent."));
     return false;
 }
 
@@ -60,7 +61,8 @@ void ZqCommandDiscoverPorts::handleDiscoverPortsReply(quint32 sequenceNumber, QS
 
 void ZqCommandDiscoverPorts::onExecuteTimerNotify()
 {
-    if (m_answered)
+    // Without an address no answer is owed.
+    if (m_answered || m_command.target.ipAddress.isEmpty())
         return;
     logRefusal(tr("had no answer to its port discovery from %1.").arg(m_command.target.ipAddress));
     markOperationFailed();

@@ -10,10 +10,12 @@ bool ZqCommandPing::validate()
         logRefusal(QStringLiteral("accepts following options: --ipAddress, --serialNumber."));
         return false;
     }
-    // One device is pinged: no broadcast for an empty address, no request
-    // that cannot name the device.
-    if (m_command.target.ipAddress.isEmpty() || m_command.target.serialNumber.trimmed().isEmpty()) {
-        logRefusal(QStringLiteral("requires the options --ipAddress and --serialNumber; nothing was sent."));
+    // An address or serial given empty names no device: no broadcast for it.
+    // Left out, -i asks every device for the serial.
+    const zq_command_options_t &options = m_command.options;
+    if ((options.addressGiven && m_command.target.ipAddress.trimmed().isEmpty())
+        || (options.serialGiven && m_command.target.serialNumber.trimmed().isEmpty())) {
+        logRefusal(QStringLiteral("cannot use an empty --ipAddress or --serialNumber; nothing was sent."));
         return false;
     }
     return true;

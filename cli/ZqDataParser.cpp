@@ -351,6 +351,8 @@ zq_app_args_t ZqDataParser::parseCliArguments(const QCoreApplication &applicatio
     args.command.options.value = parser.value(value);
     args.command.options.categories = parser.value(category).split(QLatin1Char(','), Qt::KeepEmptyParts);
     args.command.options.categoriesGiven = parser.isSet(category);
+    args.command.options.addressGiven = parser.isSet(ip);
+    args.command.options.serialGiven = parser.isSet(serial);
     args.command.options.all = parser.isSet(all);
     args.command.options.fileName = parser.value(fileName);
     args.command.options.frame = parser.value(frame);

@@ -274,15 +274,13 @@ class FailureStatusTests(CliTestCase):
              'Command "get-opcode" could not read opcode 45 of device "%s" at %s.' % (SUPPLY_SERIAL, UNUSED_IP),
              UNSEEN),
             ("ping with an empty address", ("ping", "-i", "", "-s", SUPPLY_SERIAL), 2,
-             'Command "ping" requires the options --ipAddress and --serialNumber; nothing was sent.', None),
+             'Command "ping" cannot use an empty --ipAddress or --serialNumber; nothing was sent.', None),
+            ("ping with a blank serial", ("ping", "-i", SUPPLY_IP, "-s", " "), 2,
+             'Command "ping" cannot use an empty --ipAddress or --serialNumber', None),
             ("ping with an empty serial", ("ping", "-i", SUPPLY_IP, "-s", ""), 2,
-             'Command "ping" requires the options --ipAddress and --serialNumber', None),
-            ("ping without address", ("ping", "-s", SUPPLY_SERIAL), 2,
-             'Command "ping" requires the options --ipAddress and --serialNumber', None),
-            ("discover-ports without address", ("discover-ports",), 2,
-             'Command "discover-ports" requires the option --ipAddress; nothing was sent.', None),
+             'Command "ping" cannot use an empty --ipAddress or --serialNumber', None),
             ("discover-ports with an empty address", ("discover-ports", "-i", ""), 2,
-             'Command "discover-ports" requires the option --ipAddress', None),
+             'Command "discover-ports" cannot use an empty --ipAddress; nothing was sent.', None),
             ("discover-ports of a silent address", ("discover-ports", "-i", UNUSED_IP), 4,
              'Command "discover-ports" had no answer to its port discovery from %s.' % UNUSED_IP, UNSEEN),
             ("discover-ports of a supply that stays silent", ("discover-ports", "-i", SUPPLY_IP), 4,
@@ -474,6 +472,12 @@ class DiscoveryTests(CliTestCase):
         self.assertEqual(rc, 0)
         self.assertEqual(json_records(out), [{"address": UNUSED_IP, "serial": SUPPLY_SERIAL, "type": "supply",
                                               "status": 0, "statusDescription": "OFFLINE"}])
+
+    def test_address_left_out_asks_every_device(self):
+        # Left out (not given empty), -i asks the whole network.
+        rc, out, err = self.run_cli("discover-ports")
+        self.assertEqual(rc, 0, err)
+        self.assertIn(SUPPLY_IP, {r["address"] for r in json_records(out)})
 
     def test_ping_takes_every_text_form_of_the_serial(self):
         for form in ("0x" + SUPPLY_SERIAL, "00" + SUPPLY_SERIAL, SUPPLY_SERIAL.lower()):
