@@ -10,6 +10,15 @@ using PortTypeSignal = void (VexaReadInterface::*)(quint32, QString, QMap<quint8
 
 } // namespace
 
+bool ZqCommandDiscoverPorts::validate()
+{
+    // Left out, -i asks every device; given empty, it names none.
+    if (!m_command.options.addressGiven || !m_command.target.ipAddress.trimmed().isEmpty())
+        return true;
+    logRefusal(QStringLiteral("cannot use an empty --ipAddress; nothing was sent."));
+    return false;
+}
+
 bool ZqCommandDiscoverPorts::run()
 {
     startExecuteTimer(EXECUTE_TIMEOUT_MS);
@@ -29,6 +38,8 @@ void ZqCommandDiscoverPorts::handleDiscoverPortsReply(quint32 sequenceNumber, QS
 {
     Q_UNUSED(sequenceNumber);
     resetExecuteTimer();
+    if (ipAddress == m_command.target.ipAddress)
+        m_answered = true;
     for (auto it = portTypes.cbegin(); it != portTypes.cend(); ++it) {
         // One record per port of a supply, however often the reply arrives.
         if (!m_listed.add(ipAddress + QLatin1Char('/') + QString::number(it.key())))
@@ -46,4 +57,13 @@ void ZqCommandDiscoverPorts::handleDiscoverPortsReply(quint32 sequenceNumber, QS
         ZqAlertEngine::validate(&device);
         emit publish(format(device));
     }
+}
+
+void ZqCommandDiscoverPorts::onExecuteTimerNotify()
+{
+    // Without an address no answer is owed.
+    if (m_answered || m_command.target.ipAddress.isEmpty())
+        return;
+    logRefusal(tr("had no answer to its port discovery from %1.").arg(m_command.target.ipAddress));
+    markOperationFailed();
 }

@@ -5,8 +5,8 @@
 
 #include <QMap>
 
-// "discover-ports": one record per output port of the device at -i (or of
-// every device that answers a broadcast).
+// "discover-ports": one record per output port of the device at -i; no
+// answer from it ends the run failed.
 class ZqCommandDiscoverPorts : public ZqCommandAbstract
 {
     Q_OBJECT
@@ -18,10 +18,10 @@ public:
 
     int argumentUse() const override { return USES_ADDRESS | USES_FORMAT; }
 
-    bool validate() override { return true; }
+    bool validate() override;
     bool run() override;
     void onCleanup() override;
-    void onExecuteTimerNotify() override {}
+    void onExecuteTimerNotify() override;
 
 public slots:
     void handleDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, QString> portTypes);
@@ -30,4 +30,5 @@ private:
     const QString m_portNumberLabel = QStringLiteral("Port Number");
     const QString m_portTypeLabel = QStringLiteral("Port Type");
     ListedDevices m_listed;
+    bool m_answered = false;
 };

@@ -50,8 +50,8 @@ bool ZqCommandGetOpcode::run()
         connect(m_readInterface, &VexaReadInterface::signalReadReply, this, &ZqCommandGetOpcode::handleReadReply);
     connect(m_readInterface, &VexaReadInterface::signalReadFailed, this, &ZqCommandGetOpcode::handleReadFailed);
 
-    const QString serial = m_workList.takeFirst();
-    return m_readInterface->readFromAddress(m_command.target.ipAddress, serial, opcode(),
+    m_currentSerial = m_workList.takeFirst();
+    return m_readInterface->readFromAddress(m_command.target.ipAddress, m_currentSerial, opcode(),
                                             parameterData(m_command.options.value))
         != 0;
 }
@@ -103,17 +103,28 @@ void ZqCommandGetOpcode::handleReadFailed(quint32 sequence, QString address, QSt
     Q_UNUSED(property);
     Q_UNUSED(fifth);
     Q_UNUSED(sixth);
+    // No answer, a refusal (NACK) or a token the device does not have: no
+    // value, and the run ends failed.
+    failRead(m_currentSerial);
     goOn();
+}
+
+void ZqCommandGetOpcode::failRead(const QString &serial)
+{
+    logRefusal(tr("could not read opcode %1 of device \"%2\" at %3.")
+                   .arg(m_command.options.opcode, serial, m_command.target.ipAddress));
+    markOperationFailed();
 }
 
 void ZqCommandGetOpcode::goOn()
 {
     while (!m_workList.isEmpty()) {
-        const QString serial = m_workList.takeFirst();
-        if (m_readInterface->readFromAddress(m_command.target.ipAddress, serial, opcode(),
+        m_currentSerial = m_workList.takeFirst();
+        if (m_readInterface->readFromAddress(m_command.target.ipAddress, m_currentSerial, opcode(),
                                              parameterData(m_command.options.value))
             != 0)
             return;
+        failRead(m_currentSerial);
     }
     emit finished();
 }

@@ -3,7 +3,8 @@
 #include "ZqCommandAbstract.h"
 
 // "get-opcode": reads a raw token, memory address or RDM parameter from each
-// listed device in turn and prints one record per answer.
+// listed device in turn and prints one record per answer; a device that gives
+// no value ends the run failed.
 class ZqCommandGetOpcode : public ZqCommandAbstract
 {
     Q_OBJECT
@@ -35,5 +36,8 @@ public slots:
 private:
     void publishValue(const QString &address, const QString &serial, const QString &value);
     void goOn();
+    void failRead(const QString &serial);
     quint16 opcode() const;
+
+    QString m_currentSerial;
 };

@@ -6,10 +6,19 @@
 
 bool ZqCommandPing::validate()
 {
-    if (m_command.options.propertyName.isEmpty() && m_command.options.value.isEmpty())
-        return true;
-    logRefusal(QStringLiteral("accepts following options: --ipAddress, --serialNumber."));
-    return false;
+    if (!m_command.options.propertyName.isEmpty() || !m_command.options.value.isEmpty()) {
+        logRefusal(QStringLiteral("accepts following options: --ipAddress, --serialNumber."));
+        return false;
+    }
+    // An address or serial given empty names no device: no broadcast for it.
+    // Left out, -i asks every device for the serial.
+    const zq_command_options_t &options = m_command.options;
+    if ((options.addressGiven && m_command.target.ipAddress.trimmed().isEmpty())
+        || (options.serialGiven && m_command.target.serialNumber.trimmed().isEmpty())) {
+        logRefusal(QStringLiteral("cannot use an empty --ipAddress or --serialNumber; nothing was sent."));
+        return false;
+    }
+    return true;
 }
 
 bool ZqCommandPing::run()

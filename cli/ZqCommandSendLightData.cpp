@@ -36,10 +36,17 @@ bool ZqCommandSendLightData::validate()
         return false;
     }
     QString badPiece;
-    if (buildFrame(m_command.options.frame, &badPiece).isEmpty()) {
+    const QByteArray frame = buildFrame(m_command.options.frame, &badPiece);
+    if (frame.isEmpty()) {
         logRefusal(tr("cannot send the channel value \"%1\": a channel value is a number of 0 to 255 (decimal, "
                       "0x hexadecimal or 0 octal); nothing was sent.")
                        .arg(badPiece));
+        return false;
+    }
+    if (frame.size() > DMX_FRAME_SIZE) {
+        logRefusal(tr("cannot send %1 channel values: a frame holds at most %2; nothing was sent.")
+                       .arg(frame.size())
+                       .arg(DMX_FRAME_SIZE));
         return false;
     }
     return true;

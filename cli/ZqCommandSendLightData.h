@@ -3,7 +3,8 @@
 #include "ZqCommandAbstract.h"
 
 // "send-lightdata": one DMX frame to one device as a port-out packet. Both
-// -i and --frame are required; "[]" is the all-zero frame.
+// -i and --frame are required; "[]" is the all-zero frame; more than 512
+// values are refused.
 class ZqCommandSendLightData : public ZqCommandAbstract
 {
     Q_OBJECT

@@ -4,7 +4,7 @@
 
 // "broadcast-mode": -p broadcastType -v LIMITED sends the process's Vexa
 // broadcasts to 255.255.255.255, -v DIRECT to the interface's directed
-// broadcast address. Any other pair changes nothing.
+// broadcast address. Any other pair is refused.
 class ZqCommandSetLimitedMode : public ZqCommandAbstract
 {
     Q_OBJECT
@@ -15,7 +15,7 @@ public:
 
     int argumentUse() const override { return 0; }
 
-    bool validate() override { return true; }
+    bool validate() override;
     bool run() override;
     void onCleanup() override {}
     void onExecuteTimerNotify() override {}

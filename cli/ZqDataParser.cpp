@@ -273,15 +273,16 @@ const char *const EXIT_STATUS_HELP =
     "  1  not exactly one command word, a word that is no command word, an unknown\n"
     "     option, or no network interface\n"
     "  2  the command refused its arguments before sending anything (an \"[ERROR] \"\n"
-    "     line names the reason), among them a malformed device address or serial\n"
-    "     number, a --format other than json or csv, a value that cannot be converted\n"
-    "     or names nothing (--frame, --category, --translate, a set value)\n"
+    "     line names the reason), among them a missing required option, a malformed\n"
+    "     device address or serial number, a --format other than json or csv, a\n"
+    "     value that cannot be converted or names nothing (--frame, --category,\n"
+    "     --translate, a set or broadcast-mode value), a frame of over 512 values\n"
     "  3  the records could not be published to the asset service\n"
     "  4  the command's own operation failed: a request that could not be sent, a\n"
     "     write not confirmed, a firmware update that failed, a set-opcode write that\n"
-    "     could not be sent, a supply that does not answer discover-lights, a scanned\n"
-    "     device whose reads failed, a controller read that failed, a map file not\n"
-    "     readable\n";
+    "     could not be sent, a supply that does not answer discover-lights or\n"
+    "     discover-ports, a get-opcode read without value, a scanned device whose\n"
+    "     reads failed, a controller read that failed, a map file not readable\n";
 
 [[noreturn]] void showHelp(const QCommandLineParser &parser, int status)
 {
@@ -350,6 +351,8 @@ zq_app_args_t ZqDataParser::parseCliArguments(const QCoreApplication &applicatio
     args.command.options.value = parser.value(value);
     args.command.options.categories = parser.value(category).split(QLatin1Char(','), Qt::KeepEmptyParts);
     args.command.options.categoriesGiven = parser.isSet(category);
+    args.command.options.addressGiven = parser.isSet(ip);
+    args.command.options.serialGiven = parser.isSet(serial);
     args.command.options.all = parser.isSet(all);
     args.command.options.fileName = parser.value(fileName);
     args.command.options.frame = parser.value(frame);

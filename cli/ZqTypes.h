@@ -52,6 +52,10 @@ struct zq_command_options_t
     // Without --category one empty name: every category.
     QStringList categories;
     bool categoriesGiven = false;
+    // Whether -i and -s were given at all (an empty value given is not the
+    // same as the option left out).
+    bool addressGiven = false;
+    bool serialGiven = false;
     bool all = false;
     QString opcode;
     QString fileName;

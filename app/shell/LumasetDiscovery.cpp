@@ -125,7 +125,7 @@ bool Lumaset::isDiscoverActiveOnSelectedDevices() const
 {
     // The answer depends on the address only: each address is asked once.
     QSet<QString> asked;
-    auto discovering = [this, &asked](const DataSupply *supply) {
+    auto discovering = [&asked](const DataSupply *supply) {
         if (!supply)
             return false;
         const QString address = supply->getIPAddress();

@@ -120,7 +120,10 @@ void Lumaset::onSelectionChanged(const QItemSelection &selected, const QItemSele
     const QModelIndexList deselectedRows = proxy->mapSelectionToSource(deselected).indexes();
     QHash<QString, QList<quint64>> deselectedFixtures;
     const bool removed = removeDeselectedRows(deselectedRows, deselectedFixtures);
-    const bool added = addSelectedRows(selectedRows) | dropUnselectedNetworks();
+    // Both run: the networks are dropped whether or not a row was added.
+    const bool addedRows = addSelectedRows(selectedRows);
+    const bool droppedNetworks = dropUnselectedNetworks();
+    const bool added = addedRows || droppedNetworks;
 
     const QModelIndex current = proxy->mapToSource(m_deviceTree->getDeviceTree()->currentIndex());
     const QPair<quint64, int> currentRow = currentSupplyAndPort(current);

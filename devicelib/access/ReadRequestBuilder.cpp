@@ -31,10 +31,37 @@ QByteArray ReadRequestBuilder::propertyRead(quint32 sequenceNumber, DeviceEntryT
     const bool rdmSupply = m_deviceDictionary->isRDMPowerDataSupply(type);
     if (isSupplyLike(type) || (rdmSupply && !rdmToken))
         return VexaMessageProcessor::createVGetPacket(sequenceNumber, address);
-    if (m_deviceDictionary->isRDMFixture(type) || m_deviceDictionary->isRVRDevice(type) || rdmSupply)
-        return VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address,
-                                                         rdmGetParameterData(address));
+    if (m_deviceDictionary->isRDMFixture(type) || m_deviceDictionary->isRVRDevice(type) || rdmSupply) {
+        QByteArray data = rdmGetParameterData(address);
+        if (address == PARAMETER_DESCRIPTION) {
+            data = describedParameter(serialNumber);
+            // A model without a parameter of its own has nothing to describe.
+            if (data.isEmpty())
+                return {};
+        }
+        return VexaMessageProcessor::createVRdmGetPacket(sequenceNumber, serialNumber, address, data);
+    }
     return {};
+}
+
+QByteArray ReadRequestBuilder::describedParameter(const QString &serialNumber) const
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    const QStringList tokens =
+        m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getSecondaryTokenList(serial);
+    quint16 first = 0;
+    for (const QString &token : tokens) {
+        for (const quint16 id : m_deviceDictionary->getTokenReadAddresses(serial, token)) {
+            if (id >= FIRST_MANUFACTURER_PARAMETER && id <= LAST_MANUFACTURER_PARAMETER && (first == 0 || id < first))
+                first = id;
+        }
+    }
+    if (first == 0)
+        return {};
+    QByteArray data;
+    data.append(static_cast<char>(first >> 8));
+    data.append(static_cast<char>(first & 0xFF));
+    return data;
 }
 
 QByteArray ReadRequestBuilder::rdmGetParameterData(quint16 parameterId)

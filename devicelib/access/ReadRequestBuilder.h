@@ -33,7 +33,15 @@ public:
     static QByteArray rdmGetParameterData(quint16 parameterId);
 
 private:
+    static constexpr quint16 PARAMETER_DESCRIPTION = 0x0051;
+    static constexpr quint16 FIRST_MANUFACTURER_PARAMETER = 0x8000;
+    static constexpr quint16 LAST_MANUFACTURER_PARAMETER = 0xFFDF;
+
     static QByteArray memoryRead(quint32 sequenceNumber, const QString &serialNumber, quint16 address);
+    // The parameter data of PARAMETER_DESCRIPTION: the lowest manufacturer-
+    // specific parameter id the model reads, as two bytes; empty when it
+    // reads none.
+    QByteArray describedParameter(const QString &serialNumber) const;
 
     const DeviceDictionary *m_deviceDictionary;
 };

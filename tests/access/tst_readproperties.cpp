@@ -51,6 +51,7 @@ private slots:
     void userForms_data();
     void userForms();
     void rdmPropertyOfFixtureBehindSupply();
+    void parameterDescriptionNamesTheModelsParameter();
     void answersWithoutDeviceRequest_data();
     void answersWithoutDeviceRequest();
     void nameAndAddressThroughDiscovery_data();
@@ -319,6 +320,24 @@ void tst_ReadProperties::rdmPropertyOfFixtureBehindSupply()
     QCOMPARE(row.at(3).toString(), QStringLiteral("Test RDM Address"));
     QCOMPARE(row.at(4).toString(), QStringLiteral("240"));
     QCOMPARE(row.at(5).toString(), QStringLiteral("1"));
+}
+
+// The GET of PARAMETER_DESCRIPTION names the parameter it asks about: the
+// model's own manufacturer-specific one (the node's SKU, 0x8072).
+void tst_ReadProperties::parameterDescriptionNamesTheModelsParameter()
+{
+    QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
+    QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
+    const quint32 sequence = m_read->read(supplyAIp(), RVR_NODE, QStringLiteral("Test Parameter Description"));
+    QVERIFY(sequence != 0);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !rowsFor(replies, sequence).isEmpty() || !rowsFor(failed, sequence).isEmpty(); }, 5000));
+    const auto requests = received(m_sim, m_since, MSG_RDM_GET, supplyAIp());
+    QCOMPARE(requests.size(), 1);
+    const QByteArray rdm = requests.first().data.mid(12);
+    QCOMPARE(rdm.mid(21, 5), QByteArray::fromHex("0051028072"));
+    QCOMPARE(rowsFor(failed, sequence).size(), 0);
+    QCOMPARE(rowsFor(replies, sequence).size(), 1);
 }
 
 void tst_ReadProperties::answersWithoutDeviceRequest_data()

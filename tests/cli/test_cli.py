@@ -167,6 +167,8 @@ class CommandLineTests(CliTestCase):
             (1, ("get", "--no-such-option"), True),
             (1, ("discover-supplies", "--nic", "203.0.113.9"), False),
             (2, ("discover-lights",), True),                         # a refused argument
+            # With one interface, --nic may be left out: it is selected.
+            (0, ("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL), False),
             (1, ("frobnicate",), True),                              # an unknown word
         ]
         for status, args, nic in cases:
@@ -252,6 +254,73 @@ class CommandLineTests(CliTestCase):
                 self.assertEqual(result[0], 2)
                 self.assertNotIn("finished successfully.", result[2])
                 self.assertEqual(self.sim.received(since), [])
+
+
+UNSEEN = object()
+
+
+class FailureStatusTests(CliTestCase):
+    def test_each_failure_ends_with_its_status(self):
+        frame_513 = "[" + ",".join(["1"] * 513) + "]"
+        get_opcode = ("get-opcode", "-s", SUPPLY_SERIAL, "-o")
+        # The command line, its status, its "[ERROR] " line, and the Vexa
+        # request the simulator got (None: nothing at all; UNSEEN: sent to an
+        # address no device has, which the simulator never sees).
+        cases = [
+            ("token the supply does not have", get_opcode + ("200", "-i", SUPPLY_IP), 4,
+             'Command "get-opcode" could not read opcode 200 of device "%s" at %s.' % (SUPPLY_SERIAL, SUPPLY_IP),
+             (MSG_GET, SUPPLY_IP)),
+            ("address nothing answers", get_opcode + ("45", "-i", UNUSED_IP), 4,
+             'Command "get-opcode" could not read opcode 45 of device "%s" at %s.' % (SUPPLY_SERIAL, UNUSED_IP),
+             UNSEEN),
+            ("ping with an empty address", ("ping", "-i", "", "-s", SUPPLY_SERIAL), 2,
+             'Command "ping" cannot use an empty --ipAddress or --serialNumber; nothing was sent.', None),
+            ("ping with a blank serial", ("ping", "-i", SUPPLY_IP, "-s", " "), 2,
+             'Command "ping" cannot use an empty --ipAddress or --serialNumber', None),
+            ("ping with an empty serial", ("ping", "-i", SUPPLY_IP, "-s", ""), 2,
+             'Command "ping" cannot use an empty --ipAddress or --serialNumber', None),
+            ("discover-ports with an empty address", ("discover-ports", "-i", ""), 2,
+             'Command "discover-ports" cannot use an empty --ipAddress; nothing was sent.', None),
+            ("discover-ports of a silent address", ("discover-ports", "-i", UNUSED_IP), 4,
+             'Command "discover-ports" had no answer to its port discovery from %s.' % UNUSED_IP, UNSEEN),
+            ("discover-ports of a supply that stays silent", ("discover-ports", "-i", SUPPLY_IP), 4,
+             'Command "discover-ports" had no answer to its port discovery from %s.' % SUPPLY_IP,
+             (MSG_DISCOVER_PORTS, SUPPLY_IP)),
+            ("broadcast-mode value not listed", ("broadcast-mode", "-p", "broadcastType", "-v", "SOMETIMES"), 2,
+             'Command "broadcast-mode" cannot set broadcastType to "SOMETIMES": it is LIMITED or DIRECT; '
+             'nothing was set.', None),
+            ("513 channel values", ("send-lightdata", "-i", SUPPLY_IP, "--frame", frame_513), 2,
+             'Command "send-lightdata" cannot send 513 channel values: a frame holds at most 512; nothing was sent.',
+             None),
+        ]
+        for name, args, status, message, sent in cases:
+            with self.subTest(name):
+                if name.endswith("stays silent"):
+                    self.sim.call(cmd="fault_add", rule={"action": "silence", "type": MSG_DISCOVER_PORTS,
+                                                         "device": SUPPLY_IP})
+                since = self.sim.mark()
+                try:
+                    rc, out, err = self.run_cli(*args)
+                finally:
+                    self.sim.call(cmd="fault_clear")
+                self.assertEqual(rc, status, err)
+                self.assertIn("[ERROR] " + message, err)
+                self.assertEqual(out, "")
+                received = self.sim.received(since)
+                if sent is None:
+                    self.assertEqual(received, [])
+                elif sent is not UNSEEN:
+                    self.assertTrue(self.sim.received(since, type=sent[0], dst=sent[1]), received)
+                # No light frame longer than a DMX universe ever leaves.
+                for packet in self.sim.received(since, type=MSG_PORT_OUT):
+                    self.assertLessEqual(len(bytes.fromhex(packet["data"])), 24 + 512)
+
+    def test_frame_of_512_values_is_sent(self):
+        since = self.sim.mark()
+        rc, _, err = self.run_cli("send-lightdata", "-i", SUPPLY_IP, "--frame", ",".join(["7"] * 512))
+        self.assertEqual(rc, 0, err)
+        sent = self.sim.received(since, type=MSG_PORT_OUT, dst=SUPPLY_IP)
+        self.assertEqual([bytes.fromhex(p["data"])[24:] for p in sent], [bytes([7] * 512)])
 
 
 class DiscoveryTests(CliTestCase):
@@ -403,6 +472,12 @@ class DiscoveryTests(CliTestCase):
         self.assertEqual(rc, 0)
         self.assertEqual(json_records(out), [{"address": UNUSED_IP, "serial": SUPPLY_SERIAL, "type": "supply",
                                               "status": 0, "statusDescription": "OFFLINE"}])
+
+    def test_address_left_out_asks_every_device(self):
+        # Left out (not given empty), -i asks the whole network.
+        rc, out, err = self.run_cli("discover-ports")
+        self.assertEqual(rc, 0, err)
+        self.assertIn(SUPPLY_IP, {r["address"] for r in json_records(out)})
 
     def test_ping_takes_every_text_form_of_the_serial(self):
         for form in ("0x" + SUPPLY_SERIAL, "00" + SUPPLY_SERIAL, SUPPLY_SERIAL.lower()):
@@ -720,12 +795,16 @@ class OpcodeTests(CliTestCase):
                 self.assertEqual(records[0]["properties"], [{"access": 0, "name": opcode, "value": "12"}])
 
     def test_get_opcode_several_serials(self):
-        rc, out, _ = self.run_cli("get-opcode", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL + "," + SILENT_FIXTURE_SERIAL
-                                  + ",", "-o", "65", "--translate", "off", "--format", "csv")
-        self.assertEqual(rc, 0)
+        rc, out, err = self.run_cli("get-opcode", "-i", SUPPLY_IP, "-s", FIXTURE_SERIAL + "," + SILENT_FIXTURE_SERIAL
+                                    + ",", "-o", "65", "--translate", "off", "--format", "csv")
+        # The silent one and the empty one give no value: the run failed.
+        self.assertEqual(rc, 4, err)
         rows = csv_rows(out)
         self.assertEqual(len(rows), 1)                 # the silent one and the empty one print nothing
         self.assertEqual(rows[0][3:], ["65", "9"])
+        self.assertEqual([line for line in err.splitlines() if line.startswith("[ERROR] Command")],
+                         ['[ERROR] Command "get-opcode" could not read opcode 65 of device "%s" at %s.'
+                          % (serial, SUPPLY_IP) for serial in (SILENT_FIXTURE_SERIAL, "")])
 
     def test_set_opcode_needs_the_access_code(self):
         args = ("set-opcode", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-o", "47", "-v", "300")

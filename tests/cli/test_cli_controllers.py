@@ -276,20 +276,23 @@ class ReadControllerTests(ControllerTestCase):
 class BroadcastModeTests(ControllerTestCase):
     def test_broadcast_mode(self):
         cases = [
-            ("broadcastType", "LIMITED", 'Command "broadcast-mode"  set LIMITED.'),
-            ("broadcastType", "DIRECT", 'Command "broadcast-mode"  set DIRECT.'),
-            ("broadcastType", "limited", None),
-            ("mode", "LIMITED", None),
+            ("broadcastType", "LIMITED", 0, 'Command "broadcast-mode"  set LIMITED.'),
+            ("broadcastType", "DIRECT", 0, 'Command "broadcast-mode"  set DIRECT.'),
+            # Anything else sets nothing and says so.
+            ("broadcastType", "limited", 2,
+             '[ERROR] Command "broadcast-mode" cannot set broadcastType to "limited": it is LIMITED or DIRECT'),
+            ("broadcastType", "SOMETIMES", 2, '[ERROR] Command "broadcast-mode" cannot set broadcastType to "SOMETIMES"'),
+            ("broadcastType", "", 2, '[ERROR] Command "broadcast-mode" cannot set broadcastType to ""'),
+            ("mode", "LIMITED", 2, '[ERROR] Command "broadcast-mode" has no property "mode": it sets broadcastType'),
         ]
-        for name, value, line in cases:
+        for name, value, status, line in cases:
             with self.subTest(name=name, value=value):
                 rc, out, err = self.run_cli("broadcast-mode", "-p", name, "-v", value)
-                self.assertEqual(rc, 0, err)
+                self.assertEqual(rc, status, err)
                 self.assertEqual(out, "")
-                if line:
-                    self.assertIn(line, err)
-                else:
-                    self.assertNotIn("set ", err)
+                self.assertIn(line, err)
+                if status:
+                    self.assertNotIn('Command "broadcast-mode"  set', err)
 
 
 class GatewayScanTests(ControllerTestCase):

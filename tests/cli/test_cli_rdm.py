@@ -10,6 +10,7 @@ model.
         python3 test_cli_rdm.py <path to VexaCLI>
 """
 
+import json
 import os
 import sys
 import unittest
@@ -65,6 +66,42 @@ class RdmReadTests(CliTestCase):
         self.assertEqual(props(record)["Sensor Data"], "0x000023001200340023")
         requests = [rdm_request(r) for r in self.sim.received(since, type=MSG_RDM_GET, dst=STAGE_LEFT_IP)]
         self.assertEqual(requests, [(SENSOR_VALUE, b"\x00")])
+
+    def test_counters_take_every_32_bit_value(self):
+        # The counters are unsigned 32-bit: no value of them is out of range.
+        devices = self.sim.call(cmd="devices")["devices"]
+        supply = next(d for d in devices if d["ip"] == STAGE_LEFT_IP)
+        ports = supply["state"]["ports"]
+        self.addCleanup(self.sim.call, cmd="device_set", device=STAGE_LEFT_IP,
+                        fields={"ports": json.loads(json.dumps(ports))})
+        wash = next(f for port in ports for f in port.get("fixtures", []) if f.get("serial") == "0x" + WASH)
+        cases = [("Device Hours", "0x0400"), ("Lamp Hours", "0x0401"), ("Device Power Cycles", "0x0405")]
+        for value in (2147483648, 4294967295, 0):
+            for name, pid in cases:
+                wash["pids"][pid] = "%08x" % value
+            self.sim.call(cmd="device_set", device=STAGE_LEFT_IP, fields={"ports": ports})
+            for name, _ in cases:
+                with self.subTest(name=name, value=value):
+                    record = self.get(name)
+                    self.assertEqual(props(record)[name], str(value))
+                    self.assertEqual(record["statusDescription"], "ONLINE")
+
+    def test_get_opcode_of_a_parameter_refused_by_the_wash_fails(self):
+        # SENSOR_VALUE names its sensor: without -v the wash refuses it.
+        for extra, status in (((), 4), (("-v", "0"), 0)):
+            with self.subTest(extra=extra):
+                since = self.sim.mark()
+                rc, out, err = self.run_cli("get-opcode", "-i", STAGE_LEFT_IP, "-s", WASH, "-o", "0x0201", *extra)
+                self.assertEqual(rc, status, err)
+                requests = [rdm_request(r) for r in self.sim.received(since, type=MSG_RDM_GET, dst=STAGE_LEFT_IP)]
+                self.assertEqual(set(requests), {(SENSOR_VALUE, bytes(len(extra) // 2))})
+                if status:
+                    self.assertEqual(out, "")
+                    self.assertIn('[ERROR] Command "get-opcode" could not read opcode 0x0201 of device "%s" at %s.'
+                                  % (WASH, STAGE_LEFT_IP), err)
+                else:
+                    self.assertEqual(props(json_records(out)[0])["0x0201"], "0x000023001200340023")
+                    self.assertNotIn("[ERROR]", err)
 
     def test_scan_of_the_wash_reads_every_property(self):
         rc, out, err = self.run_cli("scan", "-i", STAGE_LEFT_IP, "-s", WASH, timeout=120)

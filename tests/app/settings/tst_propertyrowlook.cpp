@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -29,6 +31,31 @@ namespace {
 const QRgb MODIFIED_BLUE = qRgb(0x2C, 0x94, 0xF7);
 const QRgb READ_ONLY_BACKGROUND = qRgb(0xF5, 0xF5, 0xF5);
 const QRgb PLACEHOLDER_GREY = qRgb(0x8A, 0x8A, 0x8D);
+// Grey levels a glyph's edge may stray from its ink.
+const int INK_TOLERANCE = 16;
+
+// The text of a rendered label: how many pixels differ from the background
+// (its top-left pixel) and the grey level of the darkest one.
+struct Ink {
+    int pixels = 0;
+    int darkest = 255;
+};
+
+Ink ink(const QImage &image)
+{
+    const QRgb background = image.pixel(0, 0);
+    Ink result;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAbs(qGray(pixel) - qGray(background)) <= INK_TOLERANCE)
+                continue;
+            ++result.pixels;
+            result.darkest = qMin(result.darkest, qGray(pixel));
+        }
+    }
+    return result;
+}
 
 // A row of the given kind with a value loaded, and its editing widget.
 std::unique_ptr<PropertyWidget> makeRow(const QString &kind, QWidget **editor)
@@ -90,6 +117,7 @@ private slots:
     void readOnlyIsGrey();
     void checkBoxShowsOnlyItsUndoButton();
     void undoButtonShowsItsImage();
+    void placeholderValueIsGrey_data();
     void placeholderValueIsGrey();
     void captionFont();
 };
@@ -187,19 +215,48 @@ void tst_PropertyRowLook::undoButtonShowsItsImage()
     QVERIFY(countColour(image, MODIFIED_BLUE) > 10);
 }
 
+void tst_PropertyRowLook::placeholderValueIsGrey_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::newRow("the look's font") << QString();
+    for (const char *family : {"DejaVu Sans", "Liberation Sans", "Liberation Serif", "DejaVu Sans Mono"})
+        QTest::newRow(family) << QString::fromLatin1(family);
+}
+
+// Anti-aliased glyphs have as many pixels of the exact ink colour as the
+// font gives them, so the text is judged by rules that hold in any font: it
+// is there, no pixel of it is darker than the grey ink, and the value shown
+// normally is darker than the placeholder.
 void tst_PropertyRowLook::placeholderValueIsGrey()
 {
+    QFETCH(QString, family);
     PropertyText row;
+    if (!family.isEmpty()) {
+        if (!QFontDatabase::families().contains(family))
+            QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+        row.setStyleSheet(QStringLiteral("QLabel#labelValue { font-family: \"%1\"; }").arg(family));
+    }
     row.setLabel(QStringLiteral("Serial Number"));
     row.setValue(QStringLiteral("MMMM 8888 WWWW"));
     row.show();
     auto *value = row.findChild<QLabel *>(QStringLiteral("labelValue"));
-    QCOMPARE(countColour(render(value), PLACEHOLDER_GREY), 0);
+    if (!family.isEmpty())
+        QCOMPARE(QFontInfo(value->font()).family(), family);
+
+    const QImage normal = render(value);
     row.setPlaceholder(true);
-    QVERIFY(countColour(render(value), PLACEHOLDER_GREY) > 20);
+    const QImage placeholder = render(value);
     QCOMPARE(value->text(), QStringLiteral("MMMM 8888 WWWW"));
+    const Ink shown = ink(normal);
+    const Ink grey = ink(placeholder);
+    QVERIFY2(grey.pixels > 20, qPrintable(QStringLiteral("%1 text pixels").arg(grey.pixels)));
+    QVERIFY2(grey.darkest >= qGray(PLACEHOLDER_GREY) - INK_TOLERANCE,
+             qPrintable(QStringLiteral("darkest %1").arg(grey.darkest)));
+    QVERIFY2(shown.darkest < grey.darkest - INK_TOLERANCE,
+             qPrintable(QStringLiteral("shown %1, placeholder %2").arg(shown.darkest).arg(grey.darkest)));
+
     row.setPlaceholder(false);
-    QCOMPARE(countColour(render(value), PLACEHOLDER_GREY), 0);
+    QCOMPARE(render(value), normal);
 }
 
 void tst_PropertyRowLook::captionFont()
