@@ -94,6 +94,29 @@ const QByteArray kAvahiReply =
                         "c06500018001000000780004c63364fe" // A 198.51.100.254
                         "c06500018001000000780004c6336402"); // A 198.51.100.2
 
+// avahi-daemon's answer on host vexa-gw with GXRN-60 (as above), GXRN-61
+// (5001 SN=6001 BN=6) and GXRN-62 (5002 sn=6002 bn=7) published on its own
+// host, GXRN-70 (5003 SN=7000) on gw-far.local, published as 198.51.100.1,
+// and a printer (_ipp._tcp 631 SN=0042): sixteen answers in one message.
+const QByteArray kAvahiFourInstances = QByteArray::fromHex(
+                        "000084000000001000000000065f7461766978045f746370056c6f63616c00000c000100001194000a074758524e2d36"
+                        "30c00cc0290010800100001194001407534e3d363030300644433d31303004424e3d35c0290021800100000078001000"
+                        "000000138807766578612d6777c018c065001c8001000000780010fe8000000000000000fb0afffeff8b3fc065000180"
+                        "01000000780004c63364fec06500018001000000780004c6336402c00c000c000100001194000a074758524e2d3730c0"
+                        "0cc0b70010800100001194000807534e3d37303030c0b70021800100000078000f00000000138b0667772d666172c018"
+                        "c0e700018001000000780004c6336401c00c000c000100001194000a074758524e2d3632c00cc10c0010800100001194"
+                        "000d07736e3d3630303204626e3d37c10c0021800100000078000800000000138ac065c00c000c000100001194000a07"
+                        "4758524e2d3631c00cc14f0010800100001194000d07534e3d3630303104424e3d36c14f002180010000007800080000"
+                        "00001389c065");
+
+// avahi-daemon's goodbye when the publisher of GXRN-69 (5009 SN=6900) ends:
+// TXT, PTR and SRV with a time to live of 0, the host's addresses live.
+const QByteArray kAvahiGoodbye = QByteArray::fromHex(
+                        "000084000000000600000000074758524e2d3639065f7461766978045f746370056c6f63616c00001080010000000000"
+                        "0807534e3d36393030c014000c0001000000000002c00cc00c0021800100000000001000000000139107766578612d67"
+                        "77c020c059001c8001000000780010fe8000000000000000fb0afffeff8b3fc05900018001000000780004c63364fec0"
+                        "5900018001000000780004c6336402");
+
 // The same records hand-built in avahi's order: PTR, TXT, SRV, A, with the
 // instance at offset 41 and the host name behind the SRV's fixed fields.
 QByteArray avahiOrder(quint16 answers, const QByteArray &before = {}, const QByteArray &after = {})
@@ -284,6 +307,7 @@ void tst_mDNSPayload::payload_data()
         << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=77"}, 40)) << none;
     QTest::newRow("TXT only") << message({ptr("GXRN-40"), txt({"SN=1"}).replace(0, 2, be16(0xC01E))}) << none;
     QTest::newRow("a printer's answer with a serial number key") << message(printer()) << none;
+    QTest::newRow("avahi-daemon's goodbye") << kAvahiGoodbye << none;
     QTest::newRow("goodbye") << message({ptrTo("GXRN-40", 0), srvOf("GXRN-40", 5000, "gw", 0), txtOf("GXRN-40", {"SN=1"}, 0)})
                              << none;
     QTest::newRow("UTF-8 name") << answer({}, 1, "Gateway-\xc3\xa9")
@@ -293,6 +317,7 @@ void tst_mDNSPayload::payload_data()
     // A standard responder: records in its own order and sections, names compressed.
     QTest::newRow("avahi-daemon's reply") << kAvahiReply << kAvahiGateway;
     QTest::newRow("avahi order, four answers") << avahiOrder(4) << kAvahiGateway;
+    QTest::newRow("avahi-daemon's answer of four instances") << kAvahiFourInstances << kAvahiGateway;
     // A reply that also carries another service's records, answered in the same message.
     // _ipp._tcp.local at 12, its instance at 39, "local" at 22.
     const QByteArray printer = label("_ipp") + label("_tcp") + label("local") + QByteArray(1, '\0');
@@ -372,6 +397,19 @@ void tst_mDNSPayload::instances_data()
         << kAvahiReply
         << QStringList{"GXRN-60._tavix._tcp.local Box Number=5;Device code=" + code100
                        + ";Port=5000;Serial number=6000;name=vexa-gw @198.51.100.254,198.51.100.2"};
+    QTest::newRow("avahi-daemon's answer of four instances")
+        << kAvahiFourInstances
+        << QStringList{"GXRN-60._tavix._tcp.local Box Number=5;Device code=" + code100
+                           + ";Port=5000;Serial number=6000;name=vexa-gw @198.51.100.254,198.51.100.2",
+                       "GXRN-70._tavix._tcp.local Port=5003;Serial number=7000;name=gw-far @198.51.100.1",
+                       "GXRN-62._tavix._tcp.local Box Number=7;Port=5002;Serial number=6002;name=vexa-gw "
+                       "@198.51.100.254,198.51.100.2",
+                       "GXRN-61._tavix._tcp.local Box Number=6;Port=5001;Serial number=6001;name=vexa-gw "
+                       "@198.51.100.254,198.51.100.2"};
+    QTest::newRow("avahi-daemon's goodbye")
+        << kAvahiGoodbye
+        << QStringList{"GXRN-69._tavix._tcp.local Port=5009;Serial number=6900;name=vexa-gw "
+                       "@198.51.100.254,198.51.100.2 goodbye"};
     QTest::newRow("three instances, one host")
         << message({ptrTo("GW-1"), ptrTo("GW-2"), ptrTo("GW-3"), srvOf("GW-1", 5001, "gw"), txtOf("GW-1", {"SN=1"}),
                     srvOf("GW-2", 5002, "gw"), txtOf("GW-2", {"SN=2"}), srvOf("GW-3", 5003, "gw"),
