@@ -14,6 +14,8 @@
 
 #include <QDataStream>
 #include <QFinalState>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QMutexLocker>
 #include <QState>
 #include <QStateMachine>
@@ -207,16 +209,33 @@ void TavixInterface::handleDNSMessageReceived(QByteArray datagram, QString retur
         takeGateway(instance, returnAddress);
 }
 
+QString TavixInterface::gatewayAddress(const QStringList &targetAddresses, const QString &returnAddress)
+{
+    // Where the message gives the target host's addresses, the gateway is at
+    // one of them: the sender when it is one, else the first on the selected
+    // interface's link. An address off that link is not followed.
+    if (targetAddresses.contains(returnAddress))
+        return returnAddress;
+    const QHostAddress selected(NetworkManager::getInstance()->getSelectedNicIp());
+    for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &entry : nic.addressEntries()) {
+            if (entry.ip() != selected)
+                continue;
+            for (const QString &address : targetAddresses) {
+                if (QHostAddress(address).isInSubnet(entry.ip(), entry.prefixLength()))
+                    return address;
+            }
+        }
+    }
+    return returnAddress;
+}
+
 void TavixInterface::takeGateway(const DNSServiceInstance &instance, const QString &returnAddress)
 {
     const QMap<QString, QString> &properties = instance.properties;
     TavixGatewayRecord gateway;
     gateway.name = properties.value(QStringLiteral("name"));
-    // Where the message gives the target host's address, that is where the
-    // gateway is; the sender when it is one of them.
-    gateway.address = instance.addresses.isEmpty() || instance.addresses.contains(returnAddress)
-        ? returnAddress
-        : instance.addresses.first();
+    gateway.address = gatewayAddress(instance.addresses, returnAddress);
     gateway.serialNumber = properties.value(QStringLiteral("Serial number"));
     gateway.port = properties.value(QStringLiteral("Port"));
     gateway.boxNumber = properties.value(QStringLiteral("Box Number"));

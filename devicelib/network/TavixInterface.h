@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 struct DNSServiceInstance;
@@ -79,6 +80,7 @@ private:
     // One instance of an mDNS answer, taken as a gateway unless it is leaving,
     // known already, without a serial number or not the target.
     void takeGateway(const DNSServiceInstance &instance, const QString &returnAddress);
+    static QString gatewayAddress(const QStringList &targetAddresses, const QString &returnAddress);
     void start(QState *initial);
     void restartTimer();
     bool sendSerialNumberRequest();

@@ -230,7 +230,9 @@ void tst_TavixInterface::standardAnswers()
                         config({gateway("198.51.100.53", {}, {{"flags", 0x8000}, {"txt", QJsonArray{"sn=5300"}}}),
                                 gateway("198.51.100.54", {}, {{"question", true}, {"txt", QJsonArray{"Sn=5400"}}}),
                                 gateway("198.51.100.55", {}, {{"flags", 0x0000}, {"txt", QJsonArray{"SN=5500"}}}),
-                                gateway("198.51.100.56", {}, {{"flags", 0x8403}, {"txt", QJsonArray{"SN=5600"}}})})),
+                                gateway("198.51.100.56", {}, {{"flags", 0x8403}, {"txt", QJsonArray{"SN=5600"}}}),
+                                // The target's address is off the link: the sender it stays.
+                                gateway("198.51.100.58", {}, {{"target_a", "203.0.113.9"}, {"txt", QJsonArray{"SN=5800"}}})})),
              qPrintable(peer.errors()));
     TavixInterface lookup;
     QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
@@ -241,7 +243,7 @@ void tst_TavixInterface::standardAnswers()
     for (const QList<QVariant> &g : gateways)
         taken << g.at(0).toString() + " " + g.at(3).toString();
     taken.sort();
-    QCOMPARE(taken, (QStringList{"198.51.100.53 5300", "198.51.100.54 5400"}));
+    QCOMPARE(taken, (QStringList{"198.51.100.53 5300", "198.51.100.54 5400", "198.51.100.58 5800"}));
 }
 
 void tst_TavixInterface::gatewaysSharingAHost()

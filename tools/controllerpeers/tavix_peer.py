@@ -8,6 +8,7 @@ JSON: {"gateways": [ {
          "txt": ["SN=123456", "DC=100", "BN=7"],
          "flags": 33792, "ancount": 4, "qdcount": 0,   # answer header (defaults 0x8400, 4, 0)
          "question": false,                            # carry the question (qdcount 1)
+         "target_a": "203.0.113.9",                    # an A record for the SRV target (ancount 5)
          "copies": 1,                                  # how many times the answer is sent
          "drivers": [ {"channel": 3, "short": 5, "serial": 1234, "status": 6,
                        "serial_delay_ms": 0, "status_delay_ms": 0,
@@ -52,7 +53,7 @@ def mdns_answer(g):
     instance = bytes([len(name)]) + name.encode() + b"\xc0\x0c"
     question = SERVICE + struct.pack(">HH", 12, 1) if g.get("question") else b""
     header = struct.pack(">HHHHHH", 0, g.get("flags", 0x8400), g.get("qdcount", 1 if question else 0),
-                         g.get("ancount", 4), 0, 0) + question
+                         g.get("ancount", 5 if g.get("target_a") else 4), 0, 0) + question
     ptr = rr(SERVICE, 12, instance, rclass=1)
     instance_at = len(header) + len(SERVICE) + 10  # offset of the PTR's rdata
     owner = struct.pack(">H", 0xC000 | instance_at)
@@ -60,7 +61,8 @@ def mdns_answer(g):
     srv = rr(owner, 33, struct.pack(">HHH", 0, 0, g["port"]) + target)
     a = rr(owner, 1, socket.inet_aton(g["ip"]))
     txt = b"".join(bytes([len(s.encode())]) + s.encode() for s in g.get("txt", []))
-    return header + ptr + srv + a + rr(owner, 16, txt)
+    extra = rr(target, 1, socket.inet_aton(g["target_a"])) if g.get("target_a") else b""
+    return header + ptr + srv + a + rr(owner, 16, txt) + extra
 
 
 def reply_packet(g, op, body):
