@@ -15,15 +15,14 @@
 #include <QDataStream>
 #include <QFinalState>
 #include <QHostAddress>
-#include <QNetworkInterface>
 #include <QMutexLocker>
+#include <QNetworkInterface>
 #include <QState>
 #include <QStateMachine>
 
 #include <algorithm>
 
 namespace {
-constexpr quint16 kAnswerFlags = 0x8400;
 constexpr quint8 kReplyOk = 2;
 constexpr quint8 kChannelsPerRequest = 64;
 constexpr quint8 kLastFullRangeStart = 134;
