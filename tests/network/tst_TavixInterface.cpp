@@ -232,7 +232,9 @@ void tst_TavixInterface::standardAnswers()
                                 gateway("198.51.100.55", {}, {{"flags", 0x0000}, {"txt", QJsonArray{"SN=5500"}}}),
                                 gateway("198.51.100.56", {}, {{"flags", 0x8403}, {"txt", QJsonArray{"SN=5600"}}}),
                                 // The target's address is off the link: the sender it stays.
-                                gateway("198.51.100.58", {}, {{"target_a", "203.0.113.9"}, {"txt", QJsonArray{"SN=5800"}}})})),
+                                gateway("198.51.100.58", {}, {{"target_a", "203.0.113.9"}, {"txt", QJsonArray{"SN=5800"}}}),
+                                // A text record alone is no gateway, and does not hide the full answer.
+                                gateway("198.51.100.59", {}, {{"txt_only_first", true}, {"txt", QJsonArray{"SN=5900"}}})})),
              qPrintable(peer.errors()));
     TavixInterface lookup;
     QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
@@ -241,9 +243,10 @@ void tst_TavixInterface::standardAnswers()
     QVERIFY(waitFinished(finished));
     QStringList taken;
     for (const QList<QVariant> &g : gateways)
-        taken << g.at(0).toString() + " " + g.at(3).toString();
+        taken << g.at(0).toString() + ":" + g.at(1).toString() + " " + g.at(3).toString();
     taken.sort();
-    QCOMPARE(taken, (QStringList{"198.51.100.53 5300", "198.51.100.54 5400", "198.51.100.58 5800"}));
+    QCOMPARE(taken, (QStringList{"198.51.100.53:5000 5300", "198.51.100.54:5000 5400", "198.51.100.58:5000 5800",
+                                 "198.51.100.59:5000 5900"}));
 }
 
 void tst_TavixInterface::gatewaysSharingAHost()

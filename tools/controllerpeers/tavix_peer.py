@@ -9,6 +9,7 @@ JSON: {"gateways": [ {
          "flags": 33792, "ancount": 4, "qdcount": 0,   # answer header (defaults 0x8400, 4, 0)
          "question": false,                            # carry the question (qdcount 1)
          "target_a": "203.0.113.9",                    # an A record for the SRV target (ancount 5)
+         "txt_only_first": false,                      # send an answer of the TXT record alone first
          "copies": 1,                                  # how many times the answer is sent
          "drivers": [ {"channel": 3, "short": 5, "serial": 1234, "status": 6,
                        "serial_delay_ms": 0, "status_delay_ms": 0,
@@ -63,6 +64,13 @@ def mdns_answer(g):
     txt = b"".join(bytes([len(s.encode())]) + s.encode() for s in g.get("txt", []))
     extra = rr(target, 1, socket.inet_aton(g["target_a"])) if g.get("target_a") else b""
     return header + ptr + srv + a + rr(owner, 16, txt) + extra
+
+
+def txt_only_answer(g):
+    name = g.get("name", "GXRN")
+    owner = bytes([len(name)]) + name.encode() + SERVICE
+    txt = b"".join(bytes([len(s.encode())]) + s.encode() for s in g.get("txt", []))
+    return struct.pack(">HHHHHH", 0, 0x8400, 0, 1, 0, 0) + rr(owner, 16, txt)
 
 
 def reply_packet(g, op, body):
@@ -174,6 +182,8 @@ def main():
             if len(data) < 12 or (data[2] & 0x80) or SERVICE not in data[12:]:
                 continue
             for gw in gateways:
+                if gw.g.get("txt_only_first"):
+                    senders[gw.g["ip"]].sendto(txt_only_answer(gw.g), (GROUP, MDNS_PORT))
                 for _ in range(gw.g.get("copies", 1)):
                     senders[gw.g["ip"]].sendto(mdns_answer(gw.g), (GROUP, MDNS_PORT))
     pc.start_thread(loop)
