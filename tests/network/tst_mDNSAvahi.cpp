@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
@@ -215,12 +216,22 @@ void tst_mDNSAvahi::answerToTheQuestion()
         if (sender != testnet::localIp())
             answers << Answer{datagram, sender};
     });
+    const auto seenAll = [&] {
+        QSet<QString> seen;
+        for (const Answer &answer : std::as_const(answers)) {
+            const DNSPayload payload(answer.datagram);
+            for (const DNSServiceInstance &instance : payload.instances())
+                seen.insert(instance.name);
+        }
+        return seen.size() >= kPublished.size();
+    };
     // A responder holds back records it multicast less than a second ago
-    // (its own announcements), so ask again as a querier would.
-    for (int attempt = 0; attempt < 4 && answers.isEmpty(); ++attempt) {
+    // (its own announcements), so ask again as a querier would until every
+    // instance has answered.
+    for (int attempt = 0; attempt < 6 && !seenAll(); ++attempt) {
         QVERIFY(manager->sendpacket(QString(), DNSDiscoverPacket().serialize(), Protocol::MDNS));
         QDeadlineTimer wait(1500);
-        while (answers.isEmpty() && !wait.hasExpired())
+        while (!seenAll() && !wait.hasExpired())
             QTest::qWait(50);
     }
     QTest::qWait(300);
