@@ -14,6 +14,9 @@ public:
     quint16 answerRR() const { return m_answerRR; }
     quint16 authorityRR() const { return m_authorityRR; }
     quint16 additionalRR() const { return m_additionalRR; }
+    // A response (QR set) with opcode 0 and response code 0: the only kind an
+    // mDNS querier reads. The AA bit and the question count do not matter.
+    bool isResponse() const { return (m_flags & 0x8000) && (m_flags & 0x7800) == 0 && (m_flags & 0x000F) == 0; }
 
 private:
     quint16 m_transactionID = 0;

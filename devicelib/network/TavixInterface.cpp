@@ -14,12 +14,15 @@
 
 #include <QDataStream>
 #include <QFinalState>
+#include <QHostAddress>
 #include <QMutexLocker>
+#include <QNetworkInterface>
 #include <QState>
 #include <QStateMachine>
 
+#include <algorithm>
+
 namespace {
-constexpr quint16 kAnswerFlags = 0x8400;
 constexpr quint8 kReplyOk = 2;
 constexpr quint8 kChannelsPerRequest = 64;
 constexpr quint8 kLastFullRangeStart = 134;
@@ -198,15 +201,40 @@ void TavixInterface::handleDNSMessageReceived(QByteArray datagram, QString retur
         return;
     QDataStream stream(datagram);
     stream.setByteOrder(QDataStream::BigEndian);
-    const DNSHeader header(stream);
-    if (header.flags() != kAnswerFlags || header.questions() != 0)
+    if (!DNSHeader(stream).isResponse())
         return;
     const DNSPayload payload(datagram);
-    const QMap<QString, QString> &properties = payload.properties();
+    for (const DNSServiceInstance &instance : payload.instances())
+        takeGateway(instance, returnAddress);
+}
 
+QString TavixInterface::gatewayAddress(const QStringList &targetAddresses, const QString &returnAddress)
+{
+    // Where the message gives the target host's addresses, the gateway is at
+    // one of them: the sender when it is one, else the first on the selected
+    // interface's link. An address off that link is not followed.
+    if (targetAddresses.contains(returnAddress))
+        return returnAddress;
+    const QHostAddress selected(NetworkManager::getInstance()->getSelectedNicIp());
+    for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &entry : nic.addressEntries()) {
+            if (entry.ip() != selected)
+                continue;
+            for (const QString &address : targetAddresses) {
+                if (QHostAddress(address).isInSubnet(entry.ip(), entry.prefixLength()))
+                    return address;
+            }
+        }
+    }
+    return returnAddress;
+}
+
+void TavixInterface::takeGateway(const DNSServiceInstance &instance, const QString &returnAddress)
+{
+    const QMap<QString, QString> &properties = instance.properties;
     TavixGatewayRecord gateway;
     gateway.name = properties.value(QStringLiteral("name"));
-    gateway.address = returnAddress;
+    gateway.address = gatewayAddress(instance.addresses, returnAddress);
     gateway.serialNumber = properties.value(QStringLiteral("Serial number"));
     gateway.port = properties.value(QStringLiteral("Port"));
     gateway.boxNumber = properties.value(QStringLiteral("Box Number"));
@@ -214,14 +242,14 @@ void TavixInterface::handleDNSMessageReceived(QByteArray datagram, QString retur
     gateway.properties.remove(QStringLiteral("name"));
     gateway.properties.remove(QStringLiteral("Serial number"));
 
-    if (m_gateways.contains(gateway.address) || gateway.serialNumber.isEmpty())
+    if (instance.goodbye || m_gateways.contains(instance.name) || gateway.serialNumber.isEmpty())
         return;
     if (!m_targetAddress.isEmpty() && m_targetAddress != gateway.address)
         return;
 
     gateway.socket = QSharedPointer<TCPSocket>::create();
     gateway.socket->doConnect(gateway.address, gateway.port.toULongLong());
-    m_gateways.insert(gateway.address, gateway);
+    m_gateways.insert(instance.name, gateway);
     emit signalDiscoveredDaliDevice(gateway.address, gateway.port, gateway.name, gateway.serialNumber,
                                     gateway.properties);
 }
@@ -233,23 +261,28 @@ void TavixInterface::handleTCPReceived(QByteArray datagram, QString returnAddres
     if (datagram.size() < 3)
         return;
     const quint8 operationCode = quint8(datagram.at(2));
+    // Several gateways may share one host: the socket tells which one answered.
+    const TCPSocket *from = qobject_cast<const TCPSocket *>(sender());
 
     if (m_discoverDriversState->active() && operationCode == TavixHeader::OP_DISCOVER_DRIVERS_REPLY)
-        handleDriversReply(datagram, returnAddress);
+        handleDriversReply(datagram, from);
     else if (m_readSerialNumberDriversState->active() && operationCode == TavixHeader::OP_DISCOVER_DRIVERS_REPLY)
-        handleDriverSerialReply(datagram, returnAddress);
+        handleDriverSerialReply(datagram, returnAddress, from);
     else if (m_readDriversState->active() && operationCode == TavixHeader::OP_READ_DRIVER_REPLY)
-        handleDriverStatusReply(datagram, returnAddress);
+        handleDriverStatusReply(datagram, returnAddress, from);
 }
 
-void TavixInterface::handleDriversReply(const QByteArray &datagram, const QString &returnAddress)
+void TavixInterface::handleDriversReply(const QByteArray &datagram, const TCPSocket *from)
 {
     const DiscoverDriverReply reply(datagram);
-    if (reply.subOpCode() != kReplyOk || !m_gateways.contains(returnAddress))
+    const auto found = std::find_if(m_gateways.cbegin(), m_gateways.cend(), [from](const TavixGatewayRecord &g) {
+        return from && g.socket.data() == from;
+    });
+    if (reply.subOpCode() != kReplyOk || found == m_gateways.cend())
         return;
-    const TavixGatewayRecord &gateway = m_gateways[returnAddress];
-    const QMap<quint8, quint8> found = reply.discoveredDriversWithShortAddress();
-    for (auto it = found.constBegin(); it != found.constEnd(); ++it) {
+    const TavixGatewayRecord &gateway = *found;
+    const QMap<quint8, quint8> drivers = reply.discoveredDriversWithShortAddress();
+    for (auto it = drivers.constBegin(); it != drivers.constEnd(); ++it) {
         TavixDriverRecord driver;
         static_cast<TavixRecord &>(driver) = gateway;
         driver.serialNumber.clear();
@@ -268,10 +301,11 @@ void TavixInterface::handleDriversReply(const QByteArray &datagram, const QStrin
         restartTimer();
 }
 
-void TavixInterface::handleDriverSerialReply(const QByteArray &datagram, const QString &returnAddress)
+void TavixInterface::handleDriverSerialReply(const QByteArray &datagram, const QString &returnAddress,
+                                             const TCPSocket *from)
 {
     const DiscoverDriverReply reply(datagram);
-    if (reply.subOpCode() != kReplyOk || (!m_gateways.contains(returnAddress) && returnAddress != m_targetAddress))
+    if (reply.subOpCode() != kReplyOk)
         return;
     if (m_driverIndex >= m_drivers.size())
         return;
@@ -279,7 +313,7 @@ void TavixInterface::handleDriverSerialReply(const QByteArray &datagram, const Q
     const QMap<quint8, qint64> serials = reply.discoveredDriversWithSerial();
     // Only the answer for the driver being read moves the stage on; a
     // late answer for an earlier driver must not cost this one its turn.
-    if (serials.isEmpty() || serials.firstKey() != driver.channel || returnAddress != driver.address)
+    if (serials.isEmpty() || serials.firstKey() != driver.channel || !from || driver.socket.data() != from)
         return;
     const qint64 serial = serials.first();
     const QString text = serial == -1
@@ -296,14 +330,15 @@ void TavixInterface::handleDriverSerialReply(const QByteArray &datagram, const Q
     }
 }
 
-void TavixInterface::handleDriverStatusReply(const QByteArray &datagram, const QString &returnAddress)
+void TavixInterface::handleDriverStatusReply(const QByteArray &datagram, const QString &returnAddress,
+                                             const TCPSocket *from)
 {
     const DriverStatusReadReply reply(datagram);
     if (m_driverIndex >= m_drivers.size())
         return;
     const TavixDriverRecord &driver = m_drivers.at(m_driverIndex);
     if (reply.packetOpCode() != ReadDriverPacket::OPERATION_BYTE
-        || reply.packetOpCodeParameter() != ReadDriverPacket::PARAMETER || returnAddress != driver.address
+        || reply.packetOpCodeParameter() != ReadDriverPacket::PARAMETER || !from || driver.socket.data() != from
         || reply.min() != driver.channel)
         return;
     qCDebug(lcNetwork) << "Reading status for index " << driver.channel << "num " << m_driverIndex;

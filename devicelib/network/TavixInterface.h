@@ -9,9 +9,12 @@
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
+struct DNSServiceInstance;
 class QFinalState;
+class TCPSocket;
 class QState;
 class QStateMachine;
 
@@ -70,9 +73,14 @@ private slots:
 
 private:
     // The replies of the three reading stages; the lock is held.
-    void handleDriversReply(const QByteArray &datagram, const QString &returnAddress);
-    void handleDriverSerialReply(const QByteArray &datagram, const QString &returnAddress);
-    void handleDriverStatusReply(const QByteArray &datagram, const QString &returnAddress);
+    // `from` is the gateway socket the reply came on.
+    void handleDriversReply(const QByteArray &datagram, const TCPSocket *from);
+    void handleDriverSerialReply(const QByteArray &datagram, const QString &returnAddress, const TCPSocket *from);
+    void handleDriverStatusReply(const QByteArray &datagram, const QString &returnAddress, const TCPSocket *from);
+    // One instance of an mDNS answer, taken as a gateway unless it is leaving,
+    // known already, without a serial number or not the target.
+    void takeGateway(const DNSServiceInstance &instance, const QString &returnAddress);
+    static QString gatewayAddress(const QStringList &targetAddresses, const QString &returnAddress);
     void start(QState *initial);
     void restartTimer();
     bool sendSerialNumberRequest();
@@ -88,6 +96,7 @@ private:
     QState *m_readDriversState;
     QFinalState *m_finishState;
     QTimer *m_timer;
+    // Keyed by the mDNS instance name (by the address for readFromDriver).
     QMap<QString, TavixGatewayRecord> m_gateways;
     QList<TavixDriverRecord> m_drivers;
     quint16 m_driverIndex = 0;

@@ -1,25 +1,21 @@
 // Arbitrary bytes as an mDNS datagram during the gateway lookup: the reader
 // must never read beyond the datagram, must end on every chain of compressed
-// names and must fill only its five properties, with a port that is a port.
+// names and must fill only its five properties, with a port that is a port,
+// for every instance it gives. Inputs reach 65535 bytes.
 
 #include "network/DNSHeader.h"
 #include "network/DNSPayload.h"
 
+#include <QHostAddress>
 #include <QSet>
 
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    // An exact-size heap copy, so the sanitizer sees any read past the end.
-    const QByteArray datagram(reinterpret_cast<const char *>(data), qsizetype(size));
-    QDataStream stream(datagram);
-    stream.setByteOrder(QDataStream::BigEndian);
-    const DNSHeader header(stream);
-    const DNSPayload payload(datagram);
-    const QMap<QString, QString> &properties = payload.properties();
+namespace {
 
+void checkProperties(const QMap<QString, QString> &properties)
+{
     static const QSet<QString> known{QStringLiteral("Port"), QStringLiteral("name"), QStringLiteral("Serial number"),
                                      QStringLiteral("Device code"), QStringLiteral("Box Number")};
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
@@ -33,5 +29,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The name is one label: at most 63 bytes.
     if (properties.value(QStringLiteral("name")).size() > 63)
         __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // An exact-size heap copy, so the sanitizer sees any read past the end.
+    const QByteArray datagram(reinterpret_cast<const char *>(data), qsizetype(size));
+    QDataStream stream(datagram);
+    stream.setByteOrder(QDataStream::BigEndian);
+    const DNSHeader header(stream);
+    const DNSPayload payload(datagram);
+    checkProperties(payload.properties());
+    for (const DNSServiceInstance &instance : payload.instances()) {
+        checkProperties(instance.properties);
+        // A name of at most 255 bytes; one IPv4 address per A record.
+        if (instance.name.size() > 255)
+            __builtin_trap();
+        for (const QString &address : instance.addresses) {
+            if (QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol)
+                __builtin_trap();
+        }
+    }
     return 0;
 }

@@ -221,6 +221,43 @@ AVAHI_REPLY = bytes.fromhex(
     "c0290021800100000078001000000000138807766578612d6777c018c065001c8001000000780010fe80"
     "0000000000007cb56dfffecf2aafc06500018001000000780004c63364fec06500018001000000780004c6336402")
 
+# avahi's answer of four instances (three on its host, one on another host it
+# publishes) beside a printer's service, and its goodbye for a fifth.
+AVAHI_FOUR = bytes.fromhex(
+    "000084000000001000000000065f7461766978045f746370056c6f63616c00000c000100001194000a074758524e2d36"
+    "30c00cc0290010800100001194001407534e3d363030300644433d31303004424e3d35c0290021800100000078001000"
+    "000000138807766578612d6777c018c065001c8001000000780010fe8000000000000000fb0afffeff8b3fc065000180"
+    "01000000780004c63364fec06500018001000000780004c6336402c00c000c000100001194000a074758524e2d3730c0"
+    "0cc0b70010800100001194000807534e3d37303030c0b70021800100000078000f00000000138b0667772d666172c018"
+    "c0e700018001000000780004c6336401c00c000c000100001194000a074758524e2d3632c00cc10c0010800100001194"
+    "000d07736e3d3630303204626e3d37c10c0021800100000078000800000000138ac065c00c000c000100001194000a07"
+    "4758524e2d3631c00cc14f0010800100001194000d07534e3d3630303104424e3d36c14f002180010000007800080000"
+    "00001389c065")
+AVAHI_GOODBYE = bytes.fromhex(
+    "000084000000000600000000074758524e2d3639065f7461766978045f746370056c6f63616c00001080010000000000"
+    "0807534e3d36393030c014000c0001000000000002c00cc00c0021800100000000001000000000139107766578612d67"
+    "77c020c059001c8001000000780010fe8000000000000000fb0afffeff8b3fc05900018001000000780004c63364fec0"
+    "5900018001000000780004c6336402")
+
+
+def pointer_chain(size=65535):
+    """One datagram of the largest size: TXT records whose owner ends a long
+    chain of backward pointers."""
+    chain_records = 2000
+    head_size = 12 + 2 + 10  # header, filler owner (root pointer), fixed fields
+    chain = bytearray(b"\x01a\x00")
+    start = head_size
+    previous = start
+    while head_size + len(chain) + 2 < size - chain_records * 13:
+        at = start + len(chain)
+        chain += struct.pack(">H", 0xC000 | previous)
+        previous = at
+    filler = struct.pack(">H", 0xC000 | 12) + struct.pack(">HHIH", 99, 1, 120, len(chain)) + bytes(chain)
+    owner = struct.pack(">H", 0xC000 | previous)
+    txt = owner + struct.pack(">HHIH", 16, 1, 120, 1) + b"\x00"
+    count = (size - 12 - len(filler)) // len(txt)
+    return (struct.pack(">HHHHHH", 0, 0x8400, 0, 1 + count, 0, 0) + filler + txt * count)[:size]
+
 
 def mdns_seeds():
     """fuzz_mdns_reply: the gateway peer's answers and avahi's."""
@@ -238,6 +275,10 @@ def mdns_seeds():
     loop[at:at + 2] = struct.pack(">H", 0xC000 | at)
     write(folder, "avahi-pointer-loop", bytes(loop))
     write(folder, "avahi-cut", AVAHI_REPLY[:at])
+    write(folder, "avahi-four-instances", AVAHI_FOUR)
+    write(folder, "avahi-goodbye", AVAHI_GOODBYE)
+    write(folder, "gateway-with-question", tavix_peer.mdns_answer(dict(gateway, question=True)))
+    write(folder, "pointer-chain-64k", pointer_chain())
 
 
 if __name__ == "__main__":

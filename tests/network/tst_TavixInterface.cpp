@@ -32,7 +32,8 @@ QJsonObject driver(int channel, int shortAddress, qint64 serial, int status, QJs
 QJsonObject gateway(const QString &ip, const QJsonArray &drivers, QJsonObject extra = {})
 {
     extra.insert("ip", ip);
-    extra.insert("port", 5000);
+    if (!extra.contains("port"))
+        extra.insert("port", 5000);
     if (!extra.contains("name"))
         extra.insert("name", "GXRN-" + ip.section('.', 3));
     if (!extra.contains("txt"))
@@ -78,6 +79,8 @@ private slots:
     void cleanup();
     void fullLookup();
     void gatewaysOnly();
+    void standardAnswers();
+    void gatewaysSharingAHost();
     void lastSerialTimeoutStillReadsStatus();
     void lateSerialReplySkipsNoDriver();
     void statusTimeouts();
@@ -111,7 +114,7 @@ void tst_TavixInterface::fullLookup()
     QVERIFY2(peer.start("tavix_peer.py",
                         config({
                             gateway("198.51.100.40", drivers, {{"copies", 2}}),
-                            gateway("198.51.100.41", drivers, {{"flags", 0x8000}, {"txt", QJsonArray{"SN=4100"}}}),
+                            gateway("198.51.100.41", drivers, {{"flags", 0x0400}, {"txt", QJsonArray{"SN=4100"}}}),
                             gateway("198.51.100.42", drivers, {{"ancount", 3}, {"txt", QJsonArray{"SN=4200"}}}),
                             gateway("198.51.100.43", drivers, {{"qdcount", 1}, {"txt", QJsonArray{"SN=4300"}}}),
                             gateway("198.51.100.44", drivers, {{"txt", QJsonArray{"DC=100", "BN=3"}}}),
@@ -216,6 +219,63 @@ void tst_TavixInterface::gatewaysOnly()
         lookup.get(), [&] { lookup.reset(); }, Qt::BlockingQueuedConnection);
     worker.quit();
     QVERIFY(worker.wait(5000));
+}
+
+void tst_TavixInterface::standardAnswers()
+{
+    // The AA bit and a question do not matter; keys match in any case; a
+    // query or an error response is no answer.
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py",
+                        config({gateway("198.51.100.53", {}, {{"flags", 0x8000}, {"txt", QJsonArray{"sn=5300"}}}),
+                                gateway("198.51.100.54", {}, {{"question", true}, {"txt", QJsonArray{"Sn=5400"}}}),
+                                gateway("198.51.100.55", {}, {{"flags", 0x0000}, {"txt", QJsonArray{"SN=5500"}}}),
+                                gateway("198.51.100.56", {}, {{"flags", 0x8403}, {"txt", QJsonArray{"SN=5600"}}}),
+                                // The target's address is off the link: the sender it stays.
+                                gateway("198.51.100.58", {}, {{"target_a", "203.0.113.9"}, {"txt", QJsonArray{"SN=5800"}}}),
+                                // A text record alone is no gateway, and does not hide the full answer.
+                                gateway("198.51.100.59", {}, {{"txt_only_first", true}, {"txt", QJsonArray{"SN=5900"}}})})),
+             qPrintable(peer.errors()));
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(false);
+    QVERIFY(waitFinished(finished));
+    QStringList taken;
+    for (const QList<QVariant> &g : gateways)
+        taken << g.at(0).toString() + ":" + g.at(1).toString() + " " + g.at(3).toString();
+    taken.sort();
+    QCOMPARE(taken, (QStringList{"198.51.100.53:5000 5300", "198.51.100.54:5000 5400", "198.51.100.58:5000 5800",
+                                 "198.51.100.59:5000 5900"}));
+}
+
+void tst_TavixInterface::gatewaysSharingAHost()
+{
+    // Two gateways on one address, each on its port: both are taken and each
+    // driver is read over its own gateway's connection.
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py",
+                        config({gateway("198.51.100.57", {driver(3, 1, 333, 0)},
+                                        {{"name", "GXRN-57a"}, {"txt", QJsonArray{"SN=5700", "BN=1"}}}),
+                                gateway("198.51.100.57", {driver(3, 2, 444, 0)},
+                                        {{"name", "GXRN-57b"}, {"port", 5001}, {"txt", QJsonArray{"SN=5701", "BN=2"}}})})),
+             qPrintable(peer.errors()));
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy serials(&lookup, &TavixInterface::signalDriverDiscovered);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(true);
+    QVERIFY(waitFinished(finished));
+    QStringList taken;
+    for (const QList<QVariant> &g : gateways)
+        taken << g.at(1).toString() + " " + g.at(2).toString() + " " + g.at(3).toString();
+    taken.sort();
+    QCOMPARE(taken, (QStringList{"5000 GXRN-57a 5700", "5001 GXRN-57b 5701"}));
+    QStringList read;
+    for (const QList<QVariant> &s : serials)
+        read << QString::number(s.at(2).value<quint8>()) + "=" + s.at(3).toString();
+    read.sort();
+    QCOMPARE(read, (QStringList{"1=333", "2=444"}));
 }
 
 void tst_TavixInterface::lastSerialTimeoutStillReadsStatus()

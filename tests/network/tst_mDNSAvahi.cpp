@@ -1,6 +1,8 @@
 // The gateway question against a real mDNS responder: avahi-daemon in the
-// device namespace, publishing a _tavix._tcp service with avahi-publish-service.
-// Skipped when avahi cannot be started.
+// device namespace, publishing with avahi-publish three _tavix._tcp instances
+// on its own host, one on another host name it also publishes, and a printer
+// (_ipp._tcp) whose text record has a serial number key. Skipped when avahi
+// cannot be started.
 
 #include "dictionary/TimeScale.h"
 #include "network/DNSDiscoverPacket.h"
@@ -14,11 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,6 +62,31 @@ struct Answer
     QString sender;
 };
 
+using Properties = QMap<QString, QString>;
+
+// What avahi publishes of the gateway service: instance -> properties.
+const QMap<QString, Properties> kPublished{
+    {"GXRN-60._tavix._tcp.local",
+     {{"Port", "5000"}, {"name", "vexa-gw"}, {"Serial number", "6000"}, {"Device code", DNSPayload::deviceCodeName(100)},
+      {"Box Number", "5"}}},
+    {"GXRN-61._tavix._tcp.local", {{"Port", "5001"}, {"name", "vexa-gw"}, {"Serial number", "6001"}, {"Box Number", "6"}}},
+    {"GXRN-62._tavix._tcp.local", {{"Port", "5002"}, {"name", "vexa-gw"}, {"Serial number", "6002"}, {"Box Number", "7"}}},
+    {"GXRN-70._tavix._tcp.local", {{"Port", "5003"}, {"name", "gw-far"}, {"Serial number", "7000"}}},
+};
+// The address published for gw-far.local: one avahi never sends from (this
+// end of the test network, where nothing listens on the gateway's port).
+QString farAddress()
+{
+    return testnet::localIp();
+}
+
+// The question for another service, as a browser of printers asks it.
+QByteArray printerQuestion()
+{
+    return QByteArray::fromHex("000000000001000000000000") + QByteArray("\x04_ipp\x04_tcp\x05local\x00", 16)
+        + QByteArray::fromHex("000c0001");
+}
+
 } // namespace
 
 class tst_mDNSAvahi : public QObject
@@ -68,21 +97,43 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void answerToTheQuestion();
+    void goodbyeFromAvahi();
     void lookupAgainstAvahi();
 
 private:
+    // Starts avahi-publish with `arguments`; null when it failed.
+    QProcess *publish(const QStringList &arguments);
+
     QString m_dir;
+    QProcessEnvironment m_env;
     QProcess m_bus;
     QProcess m_avahi;
-    QProcess m_publish;
+    std::vector<std::unique_ptr<QProcess>> m_publishers;
     QByteArray m_avahiOutput;
+    Answer m_goodbye;
 };
+
+QProcess *tst_mDNSAvahi::publish(const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    QByteArray published;
+    process->setProcessEnvironment(m_env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QStringLiteral("avahi-publish"), arguments);
+    if (!waitForOutput(*process, published, "Established under name", 15000)) {
+        qWarning().noquote() << "avahi-publish" << arguments << "failed:" << published;
+        stopProcess(*process);
+        return nullptr;
+    }
+    m_publishers.push_back(std::move(process));
+    return m_publishers.back().get();
+}
 
 void tst_mDNSAvahi::initTestCase()
 {
     if (!testnet::available())
         QSKIP("needs the test network");
-    for (const char *tool : {"dbus-daemon", "avahi-daemon", "avahi-publish-service"}) {
+    for (const char *tool : {"dbus-daemon", "avahi-daemon", "avahi-publish"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
     }
@@ -106,8 +157,8 @@ void tst_mDNSAvahi::initTestCase()
                                         "allow-interfaces=sim0\nenable-dbus=yes\n[wide-area]\nenable-wide-area=no\n"
                                         "[publish]\npublish-hinfo=no\npublish-workstation=no\n")));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + bus);
+    m_env = QProcessEnvironment::systemEnvironment();
+    m_env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + bus);
     m_bus.setProcessChannelMode(QProcess::MergedChannels);
     m_bus.start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--config-file=") + m_dir + QStringLiteral("/bus.conf"), QStringLiteral("--nofork"),
@@ -118,7 +169,7 @@ void tst_mDNSAvahi::initTestCase()
     if (!QFile::exists(bus))
         QSKIP("the private dbus-daemon did not start");
 
-    m_avahi.setProcessEnvironment(env);
+    m_avahi.setProcessEnvironment(m_env);
     m_avahi.setProcessChannelMode(QProcess::MergedChannels);
     m_avahi.start(QStringLiteral("ip"),
                   {QStringLiteral("netns"), QStringLiteral("exec"), qEnvironmentVariable("VEXA_TESTNET_SIM_NS"),
@@ -128,15 +179,18 @@ void tst_mDNSAvahi::initTestCase()
     if (!waitForOutput(m_avahi, m_avahiOutput, "Server startup complete", 15000))
         QSKIP(qPrintable(QStringLiteral("avahi-daemon did not start: ") + QString::fromUtf8(m_avahiOutput)));
 
-    QByteArray published;
-    m_publish.setProcessEnvironment(env);
-    m_publish.setProcessChannelMode(QProcess::MergedChannels);
-    m_publish.start(QStringLiteral("avahi-publish-service"),
-                    {QStringLiteral("-s"), QStringLiteral("GXRN-60"), QStringLiteral("_tavix._tcp"),
-                     QStringLiteral("5000"), QStringLiteral("SN=6000"), QStringLiteral("DC=100"),
-                     QStringLiteral("BN=5")});
-    if (!waitForOutput(m_publish, published, "Established under name", 15000))
-        QSKIP(qPrintable(QStringLiteral("avahi-publish-service failed: ") + QString::fromUtf8(published)));
+    const QList<QStringList> services{
+        {"-s", "GXRN-60", "_tavix._tcp", "5000", "SN=6000", "DC=100", "BN=5"},
+        {"-s", "GXRN-61", "_tavix._tcp", "5001", "SN=6001", "BN=6"},
+        {"-s", "GXRN-62", "_tavix._tcp", "5002", "sn=6002", "bn=7"},
+        {"-s", "Printer", "_ipp._tcp", "631", "SN=0042"},
+        {"-a", "-R", "gw-far.local", farAddress()},
+        {"-s", "-H", "gw-far.local", "GXRN-70", "_tavix._tcp", "5003", "SN=7000"},
+    };
+    for (const QStringList &service : services) {
+        if (!publish(service))
+            QSKIP("avahi-publish failed");
+    }
     // Let the service's announcements pass before asking.
     QTest::qWait(3000);
 
@@ -147,7 +201,8 @@ void tst_mDNSAvahi::initTestCase()
 
 void tst_mDNSAvahi::cleanupTestCase()
 {
-    stopProcess(m_publish);
+    for (const std::unique_ptr<QProcess> &process : m_publishers)
+        stopProcess(*process);
     stopProcess(m_avahi);
     stopProcess(m_bus);
 }
@@ -161,28 +216,32 @@ void tst_mDNSAvahi::answerToTheQuestion()
         if (sender != testnet::localIp())
             answers << Answer{datagram, sender};
     });
+    const auto seenAll = [&] {
+        QSet<QString> seen;
+        for (const Answer &answer : std::as_const(answers)) {
+            const DNSPayload payload(answer.datagram);
+            for (const DNSServiceInstance &instance : payload.instances())
+                seen.insert(instance.name);
+        }
+        return seen.size() >= kPublished.size();
+    };
     // A responder holds back records it multicast less than a second ago
-    // (its own announcements), so ask again as a querier would.
-    for (int attempt = 0; attempt < 4 && answers.isEmpty(); ++attempt) {
+    // (its own announcements), so ask again as a querier would until every
+    // instance has answered.
+    for (int attempt = 0; attempt < 6 && !seenAll(); ++attempt) {
         QVERIFY(manager->sendpacket(QString(), DNSDiscoverPacket().serialize(), Protocol::MDNS));
         QDeadlineTimer wait(1500);
-        while (answers.isEmpty() && !wait.hasExpired())
+        while (!seenAll() && !wait.hasExpired())
             QTest::qWait(50);
     }
     QTest::qWait(300);
     m_avahiOutput += m_avahi.readAll();
     QVERIFY2(!answers.isEmpty(), m_avahiOutput.constData());
 
-    // avahi answers in its own order (PTR, TXT, SRV, then the host's
-    // addresses), with compressed names: its answer reads as the service that
-    // was published. Anything else it multicasts meanwhile (its service-type
-    // list, say) carries no serial number, so the lookup drops it.
-    const QMap<QString, QString> published{{"Port", "5000"},
-                                           {"name", "vexa-gw"},
-                                           {"Serial number", "6000"},
-                                           {"Device code", DNSPayload::deviceCodeName(100)},
-                                           {"Box Number", "5"}};
-    int gatewayAnswers = 0;
+    // avahi answers in its own order and sections, names compressed: every
+    // instance it published reads with its own records, the printer's
+    // service not at all.
+    QMap<QString, Properties> read;
     for (const Answer &answer : std::as_const(answers)) {
         QDataStream stream(answer.datagram);
         stream.setByteOrder(QDataStream::BigEndian);
@@ -191,14 +250,42 @@ void tst_mDNSAvahi::answerToTheQuestion()
         qInfo().noquote() << "avahi answer from" << answer.sender << "flags" << Qt::hex << header.flags() << Qt::dec
                           << "questions" << header.questions() << "answers" << header.answerRR() << "additional"
                           << header.additionalRR() << "bytes" << answer.datagram.toHex();
-        QCOMPARE(header.flags(), quint16(0x8400));
-        QCOMPARE(header.questions(), quint16(0));
-        if (payload.properties().contains(QStringLiteral("Serial number"))) {
-            QCOMPARE(payload.properties(), published);
-            ++gatewayAnswers;
+        QVERIFY(header.isResponse());
+        for (const DNSServiceInstance &instance : payload.instances()) {
+            QVERIFY(!instance.goodbye);
+            read.insert(instance.name, instance.properties);
+            // The SRV target's addresses come with the answer.
+            if (instance.properties.value("name") == QLatin1String("gw-far"))
+                QCOMPARE(instance.addresses, QStringList{farAddress()});
+            else
+                QVERIFY2(instance.addresses.contains(answer.sender), qPrintable(instance.addresses.join(',')));
         }
     }
-    QVERIFY(gatewayAnswers > 0);
+    QCOMPARE(read, kPublished);
+}
+
+void tst_mDNSAvahi::goodbyeFromAvahi()
+{
+    // A gateway that leaves: avahi multicasts its records with a time to live of 0.
+    QProcess *leaving = publish({"-s", "GXRN-69", "_tavix._tcp", "5009", "SN=6900"});
+    QVERIFY(leaving);
+    NetworkManager *manager = NetworkManager::getInstance();
+    QObject receiver;
+    connect(manager, &NetworkManager::dnsMessageReceived, &receiver, [&](QByteArray datagram, QString sender, quint16) {
+        const DNSPayload payload(datagram);
+        for (const DNSServiceInstance &instance : payload.instances()) {
+            if (instance.name == QLatin1String("GXRN-69._tavix._tcp.local") && instance.goodbye)
+                m_goodbye = Answer{datagram, sender};
+        }
+    });
+    // Its announcements pass first.
+    QTest::qWait(3000);
+    stopProcess(*leaving);
+    QDeadlineTimer wait(10000);
+    while (m_goodbye.datagram.isEmpty() && !wait.hasExpired())
+        QTest::qWait(50);
+    QVERIFY2(!m_goodbye.datagram.isEmpty(), "avahi sent no goodbye");
+    qInfo().noquote() << "avahi goodbye from" << m_goodbye.sender << m_goodbye.datagram.toHex();
 }
 
 void tst_mDNSAvahi::lookupAgainstAvahi()
@@ -208,16 +295,37 @@ void tst_mDNSAvahi::lookupAgainstAvahi()
     QTest::qWait(1500);
     TimeScale::setFactor(0.5);
     TavixInterface lookup;
+    NetworkManager *manager = NetworkManager::getInstance();
+    // Once the lookup has asked (its own question comes back), a browser asks
+    // for printers, which avahi answers within the lookup's window, and the
+    // goodbye seen above arrives again.
+    QObject receiver;
+    bool asked = false;
+    connect(manager, &NetworkManager::dnsMessageReceived, &receiver, [&](QByteArray, QString sender, quint16) {
+        if (asked || sender != testnet::localIp())
+            return;
+        asked = true;
+        QVERIFY(manager->sendpacket(QString(), printerQuestion(), Protocol::MDNS));
+        if (!m_goodbye.datagram.isEmpty())
+            emit manager->dnsMessageReceived(m_goodbye.datagram, m_goodbye.sender, 5353);
+    });
     QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
     QSignalSpy finished(&lookup, &TavixInterface::finished);
     lookup.startLookup(false);
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(gateways.count(), 1);
-    const QList<QVariant> gateway = gateways.first();
-    QVERIFY(gateway.at(0).toString() != testnet::localIp());
-    QCOMPARE(gateway.at(1).toString(), QStringLiteral("5000"));
-    QCOMPARE(gateway.at(2).toString(), QStringLiteral("vexa-gw"));
-    QCOMPARE(gateway.at(3).toString(), QStringLiteral("6000"));
+    QVERIFY(finished.wait(20000));
+    QVERIFY(asked);
+    // Every instance is a gateway: three on avahi's host, at the address it
+    // answers from, and one at the address published for its own host.
+    QMap<QString, QString> taken;
+    for (const QList<QVariant> &gateway : std::as_const(gateways)) {
+        taken.insert(gateway.at(2).toString() + " " + gateway.at(1).toString(), gateway.at(0).toString() + " " +
+                     gateway.at(3).toString());
+    }
+    const QString host = m_goodbye.sender.isEmpty() ? QStringLiteral("?") : m_goodbye.sender;
+    QCOMPARE(taken, (QMap<QString, QString>{{"vexa-gw 5000", host + " 6000"},
+                                            {"vexa-gw 5001", host + " 6001"},
+                                            {"vexa-gw 5002", host + " 6002"},
+                                            {"gw-far 5003", farAddress() + " 7000"}}));
 }
 
 QTEST_GUILESS_MAIN(tst_mDNSAvahi)

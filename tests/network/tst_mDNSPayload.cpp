@@ -1,5 +1,6 @@
 // Reading a gateway's mDNS answer: the header, and the PTR, SRV, TXT records
-// in the gateway's order, a standard responder's order and broken forms.
+// in the gateway's order, a standard responder's order and broken forms; the
+// instances of one message, each with its own SRV and TXT.
 
 #include "network/DNSHeader.h"
 #include "network/DNSPayload.h"
@@ -23,11 +24,13 @@ QByteArray label(const QByteArray &text)
     return QByteArray(1, char(text.size())) + text;
 }
 
-// owner, type, class 0x8001, ttl 120, rdlength, rdata
-QByteArray record(const QByteArray &owner, quint16 type, const QByteArray &rdata, int rdLength = -1)
+// owner, type, class 0x8001, ttl (120), rdlength, rdata
+QByteArray record(const QByteArray &owner, quint16 type, const QByteArray &rdata, int rdLength = -1, quint32 ttl = 120)
 {
-    return owner + be16(type) + be16(0x8001) + QByteArray::fromHex("00000078")
-        + be16(quint16(rdLength < 0 ? rdata.size() : rdLength)) + rdata;
+    QByteArray ttlBytes(4, '\0');
+    qToBigEndian(ttl, ttlBytes.data());
+    return owner + be16(type) + be16(0x8001) + ttlBytes + be16(quint16(rdLength < 0 ? rdata.size() : rdLength))
+        + rdata;
 }
 
 const QByteArray kService = label("_tavix") + label("_tcp") + label("local") + QByteArray(1, '\0');
@@ -91,6 +94,29 @@ const QByteArray kAvahiReply =
                         "c06500018001000000780004c63364fe" // A 198.51.100.254
                         "c06500018001000000780004c6336402"); // A 198.51.100.2
 
+// avahi-daemon's answer on host vexa-gw with GXRN-60 (as above), GXRN-61
+// (5001 SN=6001 BN=6) and GXRN-62 (5002 sn=6002 bn=7) published on its own
+// host, GXRN-70 (5003 SN=7000) on gw-far.local, published as 198.51.100.1,
+// and a printer (_ipp._tcp 631 SN=0042): sixteen answers in one message.
+const QByteArray kAvahiFourInstances = QByteArray::fromHex(
+                        "000084000000001000000000065f7461766978045f746370056c6f63616c00000c000100001194000a074758524e2d36"
+                        "30c00cc0290010800100001194001407534e3d363030300644433d31303004424e3d35c0290021800100000078001000"
+                        "000000138807766578612d6777c018c065001c8001000000780010fe8000000000000000fb0afffeff8b3fc065000180"
+                        "01000000780004c63364fec06500018001000000780004c6336402c00c000c000100001194000a074758524e2d3730c0"
+                        "0cc0b70010800100001194000807534e3d37303030c0b70021800100000078000f00000000138b0667772d666172c018"
+                        "c0e700018001000000780004c6336401c00c000c000100001194000a074758524e2d3632c00cc10c0010800100001194"
+                        "000d07736e3d3630303204626e3d37c10c0021800100000078000800000000138ac065c00c000c000100001194000a07"
+                        "4758524e2d3631c00cc14f0010800100001194000d07534e3d3630303104424e3d36c14f002180010000007800080000"
+                        "00001389c065");
+
+// avahi-daemon's goodbye when the publisher of GXRN-69 (5009 SN=6900) ends:
+// TXT, PTR and SRV with a time to live of 0, the host's addresses live.
+const QByteArray kAvahiGoodbye = QByteArray::fromHex(
+                        "000084000000000600000000074758524e2d3639065f7461766978045f746370056c6f63616c00001080010000000000"
+                        "0807534e3d36393030c014000c0001000000000002c00cc00c0021800100000000001000000000139107766578612d67"
+                        "77c020c059001c8001000000780010fe8000000000000000fb0afffeff8b3fc05900018001000000780004c63364fec0"
+                        "5900018001000000780004c6336402");
+
 // The same records hand-built in avahi's order: PTR, TXT, SRV, A, with the
 // instance at offset 41 and the host name behind the SRV's fixed fields.
 QByteArray avahiOrder(quint16 answers, const QByteArray &before = {}, const QByteArray &after = {})
@@ -107,6 +133,84 @@ QByteArray avahiOrder(quint16 answers, const QByteArray &before = {}, const QByt
     return head + ptrRecord + txtRecord + srvRecord + aRecord + after;
 }
 
+// Uncompressed records of one instance "<instance>._tavix._tcp.local" on host
+// "<host>.local", for messages of several instances and services.
+QByteArray instanceName(const QByteArray &instance, const QByteArray &service = kService)
+{
+    return label(instance) + service;
+}
+
+QByteArray hostName(const QByteArray &host)
+{
+    return label(host) + label("local") + QByteArray(1, '\0');
+}
+
+QByteArray ptrTo(const QByteArray &instance, quint32 ttl = 120, const QByteArray &service = kService)
+{
+    return record(service, 12, instanceName(instance, service), -1, ttl);
+}
+
+QByteArray srvOf(const QByteArray &instance, quint16 port, const QByteArray &host, quint32 ttl = 120,
+                 const QByteArray &service = kService)
+{
+    return record(instanceName(instance, service), 33, be16(0) + be16(0) + be16(port) + hostName(host), -1, ttl);
+}
+
+QByteArray txtOf(const QByteArray &instance, const QList<QByteArray> &strings, quint32 ttl = 120,
+                 const QByteArray &service = kService)
+{
+    QByteArray data;
+    for (const QByteArray &s : strings)
+        data += label(s);
+    return record(instanceName(instance, service), 16, data, -1, ttl);
+}
+
+QByteArray aOf(const QByteArray &host, const QByteArray &ipHex)
+{
+    return record(hostName(host), 1, QByteArray::fromHex(ipHex));
+}
+
+QByteArray message(const QList<QByteArray> &records, quint16 flags = 0x8400)
+{
+    return dnsHeader(flags, quint16(records.size())) + records.join();
+}
+
+const QByteArray kPrinterService = label("_ipp") + label("_tcp") + label("local") + QByteArray(1, '\0');
+
+// A printer's answer: its own service, a serial number key in its text record.
+QList<QByteArray> printer()
+{
+    return {ptrTo("printer", 120, kPrinterService), srvOf("printer", 631, "prn", 120, kPrinterService),
+            txtOf("printer", {"SN=0042"}, 120, kPrinterService)};
+}
+
+// The SRV target of a gateway answer reached through a chain of `hops`
+// backward pointers, laid out in a record of another type before the SRV.
+QByteArray pointerChain(int hops)
+{
+    const QByteArray head = dnsHeader(0x8400, 4) + ptr("GXRN-40");
+    QByteArray chain = hostName("vexa-gw");
+    const int start = head.size() + 12; // behind the filler record's fixed fields
+    int previous = start;
+    for (int i = 1; i < hops; ++i) {
+        const int at = start + chain.size();
+        chain += be16(quint16(0xC000 | previous));
+        previous = at;
+    }
+    const QByteArray filler = record(kPointer, 99, chain);
+    const QByteArray srvRecord = record(kPointer, 33, be16(0) + be16(0) + be16(5000) + be16(quint16(0xC000 | previous)));
+    return head + filler + srvRecord + txt({"SN=1"});
+}
+
+QString describe(const DNSServiceInstance &instance)
+{
+    QStringList properties;
+    for (auto it = instance.properties.cbegin(); it != instance.properties.cend(); ++it)
+        properties << it.key() + "=" + it.value();
+    return instance.name + " " + properties.join(";") + " @" + instance.addresses.join(",")
+        + (instance.goodbye ? " goodbye" : "");
+}
+
 } // namespace
 
 class tst_mDNSPayload : public QObject
@@ -115,8 +219,12 @@ class tst_mDNSPayload : public QObject
 
 private slots:
     void header();
+    void responseFlags_data();
+    void responseFlags();
     void payload_data();
     void payload();
+    void instances_data();
+    void instances();
     void deviceCodes();
 };
 
@@ -133,6 +241,27 @@ void tst_mDNSPayload::header()
     QCOMPARE(h.authorityRR(), quint16(2));
     QCOMPARE(h.additionalRR(), quint16(3));
     QCOMPARE(stream.device()->pos(), qint64(12));
+}
+
+void tst_mDNSPayload::responseFlags_data()
+{
+    QTest::addColumn<quint16>("flags");
+    QTest::addColumn<bool>("response");
+    QTest::newRow("authoritative answer") << quint16(0x8400) << true;
+    QTest::newRow("AA clear") << quint16(0x8000) << true;
+    QTest::newRow("truncated") << quint16(0x8600) << true;
+    QTest::newRow("a query") << quint16(0x0000) << false;
+    QTest::newRow("opcode 1") << quint16(0x8C00) << false;
+    QTest::newRow("response code 3") << quint16(0x8403) << false;
+}
+
+void tst_mDNSPayload::responseFlags()
+{
+    QFETCH(quint16, flags);
+    QByteArray bytes = be16(0) + be16(flags) + be16(1) + be16(4) + be16(0) + be16(0);
+    QDataStream stream(bytes);
+    stream.setByteOrder(QDataStream::BigEndian);
+    QTEST(DNSHeader(stream).isResponse(), "response");
 }
 
 void tst_mDNSPayload::payload_data()
@@ -152,24 +281,35 @@ void tst_mDNSPayload::payload_data()
         << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "1"}, {"Device code", ""}};
     QTest::newRow("device code not a number")
         << answer({"DC=abc"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Device code", ""}};
-    QTest::newRow("two equals ignored, empty box kept")
-        << answer({"SN=1=2", "BN="}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Box Number", ""}};
-    QTest::newRow("keys match case") << answer({"sn=5", "Sn=6"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
+    QTest::newRow("a value runs to the end, empty box kept")
+        << answer({"SN=1=2", "BN="})
+        << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "1=2"}, {"Box Number", ""}};
+    QTest::newRow("keys in any case")
+        << answer({"sn=6000", "dC=100", "Bn=3"})
+        << Properties{
+               {"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "6000"}, {"Device code", code100}, {"Box Number", "3"}};
+    QTest::newRow("a key without a value")
+        << answer({"SN", "SN=5", "BN=2"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Box Number", "2"}};
     QTest::newRow("empty string takes its length byte only")
         << answer({"", "SN=9"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "9"}};
-    QTest::newRow("later string replaces")
-        << answer({"SN=1", "SN=2"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "2"}};
+    QTest::newRow("the first of a repeated key counts")
+        << answer({"SN=1", "sn=2", "SN=3"}) << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "1"}};
     QTest::newRow("port above 32767 unsigned")
         << answer({}, 50000) << Properties{{"Port", "50000"}, {"name", "GXRN-40"}};
     QTest::newRow("ends after the SRV length field") << (dnsHeader() + ptr("GXRN-40") + kPointer + be16(33)
                                                          + be16(0x8001) + QByteArray::fromHex("00000078") + be16(20))
                                                      << Properties{{"Port", "0"}, {"name", ""}};
-    QTest::newRow("negative TXT length reads nothing")
-        << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=1"}, 0x8000))
-        << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
+    // An instance is read only with its own SRV and TXT.
+    const Properties none{{"Port", "0"}, {"name", ""}};
+    QTest::newRow("TXT length beyond the datagram")
+        << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=1"}, 0x8000)) << none;
     QTest::newRow("TXT cut off by the end of the datagram")
-        << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=77"}, 40))
-        << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
+        << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=77"}, 40)) << none;
+    QTest::newRow("TXT only") << message({ptr("GXRN-40"), txt({"SN=1"}).replace(0, 2, be16(0xC01E))}) << none;
+    QTest::newRow("a printer's answer with a serial number key") << message(printer()) << none;
+    QTest::newRow("avahi-daemon's goodbye") << kAvahiGoodbye << none;
+    QTest::newRow("goodbye") << message({ptrTo("GXRN-40", 0), srvOf("GXRN-40", 5000, "gw", 0), txtOf("GXRN-40", {"SN=1"}, 0)})
+                             << none;
     QTest::newRow("UTF-8 name") << answer({}, 1, "Gateway-\xc3\xa9")
                                 << Properties{{"Port", "1"}, {"name", QString::fromUtf8("Gateway-\xc3\xa9")}};
     QTest::newRow("empty datagram") << QByteArray() << Properties{{"Port", "0"}, {"name", ""}};
@@ -177,6 +317,7 @@ void tst_mDNSPayload::payload_data()
     // A standard responder: records in its own order and sections, names compressed.
     QTest::newRow("avahi-daemon's reply") << kAvahiReply << kAvahiGateway;
     QTest::newRow("avahi order, four answers") << avahiOrder(4) << kAvahiGateway;
+    QTest::newRow("avahi-daemon's answer of four instances") << kAvahiFourInstances << kAvahiGateway;
     // A reply that also carries another service's records, answered in the same message.
     // _ipp._tcp.local at 12, its instance at 39, "local" at 22.
     const QByteArray printer = label("_ipp") + label("_tcp") + label("local") + QByteArray(1, '\0');
@@ -190,13 +331,12 @@ void tst_mDNSPayload::payload_data()
     additional.replace(6, 2, be16(1));
     additional.replace(10, 2, be16(3));
     QTest::newRow("records in the additional section") << additional << kAvahiGateway;
-    QByteArray question = dnsHeader(0x8400, 4, 0, 1) + kService + be16(12) + be16(1);
+    const QByteArray question = dnsHeader(0x8400, 3, 0, 1) + kService + be16(12) + be16(1);
     QTest::newRow("a question is passed over")
-        << (question + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=8"}))
+        << (question + ptrTo("GXRN-40") + srvOf("GXRN-40", 5000, "GXRN-40") + txtOf("GXRN-40", {"SN=8"}))
         << Properties{{"Port", "5000"}, {"name", "GXRN-40"}, {"Serial number", "8"}};
     QTest::newRow("records beyond the counts are not read")
-        << (dnsHeader(0x8400, 3) + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=8"}))
-        << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
+        << (dnsHeader(0x8400, 3) + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=8"})) << none;
 
     // Broken names and records.
     QByteArray loop = avahiOrder(4);
@@ -227,13 +367,14 @@ void tst_mDNSPayload::payload_data()
                       {"Box Number", "5"}};
     QByteArray instanceLoop = avahiOrder(4);
     instanceLoop.replace(49, 2, be16(0xC000 | 49)); // the PTR's pointer behind GXRN-60
-    QTest::newRow("instance name in a loop: first SRV and TXT") << instanceLoop << kAvahiGateway;
-    QTest::newRow("SRV cut off inside its data") << avahiOrder(4).left(avahiOrder(4).indexOf(label("vexa-gw")) + 3)
-                                                 << Properties{{"Port", "0"},
-                                                               {"name", ""},
-                                                               {"Serial number", "6000"},
-                                                               {"Device code", DNSPayload::deviceCodeName(100)},
-                                                               {"Box Number", "5"}};
+    QTest::newRow("instance name in a loop") << instanceLoop << none;
+    QTest::newRow("SRV cut off inside its data")
+        << avahiOrder(4).left(avahiOrder(4).indexOf(label("vexa-gw")) + 3) << none;
+    const Properties chained{{"Port", "5000"}, {"name", "vexa-gw"}, {"Serial number", "1"}};
+    QTest::newRow("pointer hops at the bound") << pointerChain(DNSPayload::MAX_POINTER_HOPS) << chained;
+    Properties unnamed = chained;
+    unnamed.insert("name", "");
+    QTest::newRow("pointer hops over the bound") << pointerChain(DNSPayload::MAX_POINTER_HOPS + 1) << unnamed;
     QTest::newRow("TXT string running past its record")
         << (dnsHeader() + ptr("GXRN-40") + srv(5000, "GXRN-40") + a() + txt({"SN=1"}, 4) + QByteArray("1xyz"))
         << Properties{{"Port", "5000"}, {"name", "GXRN-40"}};
@@ -246,6 +387,69 @@ void tst_mDNSPayload::payload()
     QTEST(read(datagram), "expected");
 }
 
+void tst_mDNSPayload::instances_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString code100 = DNSPayload::deviceCodeName(100);
+    QTest::newRow("avahi-daemon's reply")
+        << kAvahiReply
+        << QStringList{"GXRN-60._tavix._tcp.local Box Number=5;Device code=" + code100
+                       + ";Port=5000;Serial number=6000;name=vexa-gw @198.51.100.254,198.51.100.2"};
+    QTest::newRow("avahi-daemon's answer of four instances")
+        << kAvahiFourInstances
+        << QStringList{"GXRN-60._tavix._tcp.local Box Number=5;Device code=" + code100
+                           + ";Port=5000;Serial number=6000;name=vexa-gw @198.51.100.254,198.51.100.2",
+                       "GXRN-70._tavix._tcp.local Port=5003;Serial number=7000;name=gw-far @198.51.100.1",
+                       "GXRN-62._tavix._tcp.local Box Number=7;Port=5002;Serial number=6002;name=vexa-gw "
+                       "@198.51.100.254,198.51.100.2",
+                       "GXRN-61._tavix._tcp.local Box Number=6;Port=5001;Serial number=6001;name=vexa-gw "
+                       "@198.51.100.254,198.51.100.2"};
+    QTest::newRow("avahi-daemon's goodbye")
+        << kAvahiGoodbye
+        << QStringList{"GXRN-69._tavix._tcp.local Port=5009;Serial number=6900;name=vexa-gw "
+                       "@198.51.100.254,198.51.100.2 goodbye"};
+    QTest::newRow("three instances, one host")
+        << message({ptrTo("GW-1"), ptrTo("GW-2"), ptrTo("GW-3"), srvOf("GW-1", 5001, "gw"), txtOf("GW-1", {"SN=1"}),
+                    srvOf("GW-2", 5002, "gw"), txtOf("GW-2", {"SN=2"}), srvOf("GW-3", 5003, "gw"),
+                    txtOf("GW-3", {"SN=3"}), aOf("gw", "c6336428")})
+        << QStringList{"GW-1._tavix._tcp.local Port=5001;Serial number=1;name=gw @198.51.100.40",
+                       "GW-2._tavix._tcp.local Port=5002;Serial number=2;name=gw @198.51.100.40",
+                       "GW-3._tavix._tcp.local Port=5003;Serial number=3;name=gw @198.51.100.40"};
+    QTest::newRow("each instance its own SRV and TXT, in any order")
+        << message({txtOf("GW-2", {"SN=2"}), ptrTo("GW-1"), ptrTo("GW-2"), srvOf("GW-2", 5002, "b"),
+                    srvOf("GW-1", 5001, "a"), txtOf("GW-1", {"SN=1"})})
+        << QStringList{"GW-1._tavix._tcp.local Port=5001;Serial number=1;name=a @",
+                       "GW-2._tavix._tcp.local Port=5002;Serial number=2;name=b @"};
+    QTest::newRow("a printer beside the gateway")
+        << message(printer() + QList<QByteArray>{ptrTo("GW"), srvOf("GW", 5000, "gw"), txtOf("GW", {"SN=6000"})})
+        << QStringList{"GW._tavix._tcp.local Port=5000;Serial number=6000;name=gw @"};
+    QTest::newRow("an instance named by its SRV alone")
+        << message({srvOf("GW", 5000, "gw"), txtOf("GW", {"SN=7"})})
+        << QStringList{"GW._tavix._tcp.local Port=5000;Serial number=7;name=gw @"};
+    QTest::newRow("goodbye") << message({ptrTo("GW", 0), srvOf("GW", 5000, "gw"), txtOf("GW", {"SN=7"})})
+                             << QStringList{"GW._tavix._tcp.local Port=5000;Serial number=7;name=gw @ goodbye"};
+    QTest::newRow("an instance twice, names in any case")
+        << message({ptrTo("GW"), ptrTo("gw"), srvOf("GW", 5000, "gw"), txtOf("Gw", {"SN=7"})})
+        << QStringList{"GW._tavix._tcp.local Port=5000;Serial number=7;name=gw @"};
+    QTest::newRow("TXT only") << message({ptrTo("GW"), txtOf("GW", {"SN=7"})}) << QStringList{};
+    QTest::newRow("A records of another host")
+        << message({ptrTo("GW"), srvOf("GW", 5000, "gw"), txtOf("GW", {"SN=7"}), aOf("other", "c6336429"),
+                    aOf("gw", "c633642a"), aOf("gw", "c633642b")})
+        << QStringList{"GW._tavix._tcp.local Port=5000;Serial number=7;name=gw @198.51.100.42,198.51.100.43"};
+}
+
+void tst_mDNSPayload::instances()
+{
+    QFETCH(QByteArray, datagram);
+    const DNSPayload payload(datagram);
+    QStringList read;
+    for (const DNSServiceInstance &instance : payload.instances())
+        read << describe(instance);
+    QTEST(read, "expected");
+}
+
 void tst_mDNSPayload::deviceCodes()
 {
     for (const int code : {78, 100, 101, 121, 195, 220})
@@ -255,6 +459,8 @@ void tst_mDNSPayload::deviceCodes()
     QCOMPARE(DNSPayload::propertyNameForKey(QStringLiteral("SN")), QStringLiteral("Serial number"));
     QCOMPARE(DNSPayload::propertyNameForKey(QStringLiteral("DC")), QStringLiteral("Device code"));
     QCOMPARE(DNSPayload::propertyNameForKey(QStringLiteral("BN")), QStringLiteral("Box Number"));
+    QCOMPARE(DNSPayload::propertyNameForKey(QStringLiteral("sN")), QStringLiteral("Serial number"));
+    QVERIFY(DNSPayload::propertyNameForKey(QString::fromUtf8("\xc5\xbfN")).isEmpty()); // not an ASCII letter
 }
 
 QTEST_GUILESS_MAIN(tst_mDNSPayload)

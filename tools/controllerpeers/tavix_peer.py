@@ -7,6 +7,9 @@ JSON: {"gateways": [ {
          "ip": "198.51.100.40", "port": 5000, "name": "GXRN-40",
          "txt": ["SN=123456", "DC=100", "BN=7"],
          "flags": 33792, "ancount": 4, "qdcount": 0,   # answer header (defaults 0x8400, 4, 0)
+         "question": false,                            # carry the question (qdcount 1)
+         "target_a": "203.0.113.9",                    # an A record for the SRV target (ancount 5)
+         "txt_only_first": false,                      # send an answer of the TXT record alone first
          "copies": 1,                                  # how many times the answer is sent
          "drivers": [ {"channel": 3, "short": 5, "serial": 1234, "status": 6,
                        "serial_delay_ms": 0, "status_delay_ms": 0,
@@ -49,16 +52,25 @@ def rr(owner, rtype, rdata, rclass=0x8001, ttl=120):
 def mdns_answer(g):
     name = g.get("name", "GXRN")
     instance = bytes([len(name)]) + name.encode() + b"\xc0\x0c"
-    header = struct.pack(">HHHHHH", 0, g.get("flags", 0x8400), g.get("qdcount", 0),
-                         g.get("ancount", 4), 0, 0)
+    question = SERVICE + struct.pack(">HH", 12, 1) if g.get("question") else b""
+    header = struct.pack(">HHHHHH", 0, g.get("flags", 0x8400), g.get("qdcount", 1 if question else 0),
+                         g.get("ancount", 5 if g.get("target_a") else 4), 0, 0) + question
     ptr = rr(SERVICE, 12, instance, rclass=1)
-    instance_at = 12 + len(SERVICE) + 10          # offset of the PTR's rdata
+    instance_at = len(header) + len(SERVICE) + 10  # offset of the PTR's rdata
     owner = struct.pack(">H", 0xC000 | instance_at)
     target = bytes([len(name)]) + name.encode() + b"\x05local\x00"
     srv = rr(owner, 33, struct.pack(">HHH", 0, 0, g["port"]) + target)
     a = rr(owner, 1, socket.inet_aton(g["ip"]))
     txt = b"".join(bytes([len(s.encode())]) + s.encode() for s in g.get("txt", []))
-    return header + ptr + srv + a + rr(owner, 16, txt)
+    extra = rr(target, 1, socket.inet_aton(g["target_a"])) if g.get("target_a") else b""
+    return header + ptr + srv + a + rr(owner, 16, txt) + extra
+
+
+def txt_only_answer(g):
+    name = g.get("name", "GXRN")
+    owner = bytes([len(name)]) + name.encode() + SERVICE
+    txt = b"".join(bytes([len(s.encode())]) + s.encode() for s in g.get("txt", []))
+    return struct.pack(">HHHHHH", 0, 0x8400, 0, 1, 0, 0) + rr(owner, 16, txt)
 
 
 def reply_packet(g, op, body):
@@ -170,6 +182,8 @@ def main():
             if len(data) < 12 or (data[2] & 0x80) or SERVICE not in data[12:]:
                 continue
             for gw in gateways:
+                if gw.g.get("txt_only_first"):
+                    senders[gw.g["ip"]].sendto(txt_only_answer(gw.g), (GROUP, MDNS_PORT))
                 for _ in range(gw.g.get("copies", 1)):
                     senders[gw.g["ip"]].sendto(mdns_answer(gw.g), (GROUP, MDNS_PORT))
     pc.start_thread(loop)
