@@ -52,6 +52,7 @@ private slots:
     void nextAvailable_data();
     void nextAvailable();
     void distribute();
+    void reportedFootprintPlaced();
     void movingAllRefreshesMap_data();
     void movingAllRefreshesMap();
     void moveAll();
@@ -615,6 +616,28 @@ void tst_AddressPage::distribute()
              QStringList{"A DMX buffer holds 512 channels and these fixtures occupy 513 channels, so some fixtures "
                          "wrapped around to the beginning of the buffer."});
     QCOMPARE(rig.log.boxes.first().title, QStringLiteral("Overflow"));
+}
+
+// An RDM fixture that reported 8 channels keeps all 8 to itself, though its
+// colours drive fewer.
+void tst_AddressPage::reportedFootprintPlaced()
+{
+    Rig rig;
+    Light *wash = rig.net.addLight(3, 0, 0, 0x5A5106000001ULL, QStringLiteral("Wash"));
+    wash->setProperty(QStringLiteral("Device Info"), QStringLiteral("D.0026-P.0101-F.0008"));
+    wash->setChannel(0);
+    rig.net.addLight(3, 0);
+    rig.choose(0);
+    rig.select({0});
+    rig.call("addSelectedFixturesToMap");
+    QCOMPARE(int(rig.fixture(0)->m_channels.size()), 8);
+    rig.select({1});
+    rig.call("addSelectedFixturesAtNextAvailable");
+    QCOMPARE(rig.fixture(1)->m_proxyDmxAddress, 8);
+    rig.fixture(1)->setProxyDmxAddress(100);
+    rig.call("distributeAllFixtures");
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 0);
+    QCOMPARE(rig.fixture(1)->m_proxyDmxAddress, 8);
 }
 
 void tst_AddressPage::movingAllRefreshesMap_data()
