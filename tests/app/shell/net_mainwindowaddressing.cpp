@@ -6,7 +6,8 @@
 // each device took: map, model and tree show what the devices hold, and a
 // retry sends what is still pending. A user who leaves the page before the
 // read-back ends still gets the result. The RDM fixture keeps the footprint
-// its device info gives.
+// its device info gives. A node of the chain behind port 2, whose start
+// follows from the supply, is not moved, and nothing is written for it.
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "DataSupply.h"
@@ -46,6 +47,7 @@ constexpr quint64 MEMORY_A = 0x00120001;
 constexpr quint64 RDM = 0x5A5106000001ULL;
 constexpr int MSG_FRAME = 0x0101;
 constexpr int MSG_RDM_SET = 0x0305;
+constexpr int MSG_SET = 0x0103;
 constexpr int RDM_FOOTPRINT = 4; // of its device info in the simulator's configuration
 const QString SUCCESS = QStringLiteral("Addressing Completed Successfully.");
 const QString FAILURE = QStringLiteral("Not all fixtures programmed successfully.");
@@ -60,6 +62,7 @@ private slots:
     void cleanupTestCase();
     void programThroughWindow_data();
     void programThroughWindow();
+    void chainNodeStaysPut();
 
 private:
     // The fixtures of one row, moved on the map and not yet programmed.
@@ -78,6 +81,10 @@ private:
     static QString failureDetails(const Moves &moves);
     // The address the device tree shows for the light, counted from 1.
     int treeAddress(const Light *light) const;
+    // 1 when the tree marks the light's move as pending ("!"), else 0.
+    int treeMark(const Light *light) const;
+    // Address writes of any kind that reached the simulator since the mark.
+    int addressWrites(qint64 mark);
     void moveOnMap(const QList<quint64> &serials, int channel, int silenced, Moves &moves);
     // Programs through the page's button road and waits for the result.
     void program(QSignalSpy &completed);
@@ -204,6 +211,22 @@ int net_MainWindowAddressing::treeAddress(const Light *light) const
     return model->data(model->getModelIndexByUid(light->uid()), DeviceItem::DMXAddressRole).toInt();
 }
 
+int net_MainWindowAddressing::treeMark(const Light *light) const
+{
+    QCoreApplication::processEvents();
+    const DeviceModel *model = m_window->findChild<DeviceManagementWidget *>()->getModel();
+    return model->data(model->getModelIndexByUid(light->uid()), DeviceItem::DragDropRole).toInt();
+}
+
+int net_MainWindowAddressing::addressWrites(qint64 mark)
+{
+    int writes = int(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_RDM_SET}}).size())
+        + int(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_SET}}).size());
+    for (const testnet::SimRecord &r : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
+        writes += r.data.size() > 20 && quint8(r.data.at(20)) == 0x8B ? 1 : 0;
+    return writes;
+}
+
 void net_MainWindowAddressing::program(QSignalSpy &completed)
 {
     m_dialogs.boxes.clear();
@@ -308,6 +331,8 @@ void net_MainWindowAddressing::programThroughWindow()
             QCOMPARE(treeAddress(moves.lights.at(i)), holds + 1);
             QCOMPARE(moves.fixtures.at(i)->m_dmxAddress, holds);
             QCOMPARE(moves.fixtures.at(i)->m_proxyDmxAddress, moves.targets.at(i));
+            // A move still pending keeps its mark.
+            QCOMPARE(treeMark(moves.lights.at(i)), moves.silenced.at(i) ? 1 : 0);
             if (moves.silenced.at(i))
                 pending << serials.at(i);
         }
@@ -329,6 +354,42 @@ void net_MainWindowAddressing::programThroughWindow()
         return;
     }
     checkProgrammed(moves, serials, mark);
+}
+
+void net_MainWindowAddressing::chainNodeStaysPut()
+{
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 1);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "addAllFixturesToMap"));
+    const QList<Light *> nodes = m_supply->getLightsOnPort(2);
+    QCOMPARE(int(nodes.size()), 2);
+    Light *node = nodes.first();
+    DmxMapFixture *fixture = m_page->dmxMapFixtures().value(node->uid());
+    QVERIFY(fixture);
+    const int holds = node->channel();
+    QCOMPARE(fixture->m_dmxAddress, holds);
+    const int target = holds + 99;
+
+    m_dialogs.boxes.clear();
+    const qint64 mark = m_sim.mark();
+    QVERIFY(QMetaObject::invokeMethod(m_page, "fixtureDroppedOnMap", Q_ARG(quint64, 0), Q_ARG(quint64, node->uid()),
+                                      Q_ARG(int, target)));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Error"));
+    QCOMPARE(m_dialogs.boxes.first().text,
+             QStringLiteral("Not moved: the start addresses of these fixtures cannot be programmed."));
+    QCOMPARE(m_dialogs.boxes.first().detailedText, node->name() + QStringLiteral(", ") + fixture->m_serialNumText);
+    QCOMPARE(fixture->m_proxyDmxAddress, holds);
+    QCOMPARE(node->channel(), holds);
+    QCOMPARE(treeAddress(node), holds + 1);
+    QCOMPARE(treeMark(node), 0);
+
+    // Nothing is pending, so nothing is written.
+    m_dialogs.boxes.clear();
+    QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
+    QCOMPARE(m_dialogs.boxes.value(0).title, QStringLiteral("No Reprogramming Needed"));
+    QCOMPARE(addressWrites(mark), 0);
+    QCOMPARE(treeAddress(node), holds + 1);
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
 }
 
 QTEST_MAIN(net_MainWindowAddressing)
