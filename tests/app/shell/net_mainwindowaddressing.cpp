@@ -8,6 +8,8 @@
 // read-back ends still gets the result. The RDM fixture keeps the footprint
 // its device info gives. A node of the chain behind port 2, whose start
 // follows from the supply, is not moved, and nothing is written for it.
+// Behind a USB widget double, one responder takes its address and the other
+// refuses it: each counts by its own write.
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "DataSupply.h"
@@ -16,6 +18,9 @@
 #include "DeviceModel.h"
 #include "DialogAnswers.h"
 #include "DmxMapFixture.h"
+#include "EmulatedFTDIBackend.h"
+#include "FTDIEngine.h"
+#include "app/usb/FakeLine.h"
 #include "Light.h"
 #include "Lumaset.h"
 #include "MapBuilder.h"
@@ -29,6 +34,7 @@
 #include <QAction>
 #include <QJsonArray>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -63,6 +69,7 @@ private slots:
     void programThroughWindow_data();
     void programThroughWindow();
     void chainNodeStaysPut();
+    void usbPartlyProgrammed();
 
 private:
     // The fixtures of one row, moved on the map and not yet programmed.
@@ -389,6 +396,77 @@ void net_MainWindowAddressing::chainNodeStaysPut()
     QCOMPARE(m_dialogs.boxes.value(0).title, QStringLiteral("No Reprogramming Needed"));
     QCOMPARE(addressWrites(mark), 0);
     QCOMPARE(treeAddress(node), holds + 1);
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
+}
+
+void net_MainWindowAddressing::usbPartlyProgrammed()
+{
+    constexpr quint64 WIDGET = 0xA1B2C3;
+    const quint64 taking = 0x7A7000001000ull;
+    const quint64 refusing = 0x7A7000011001ull;
+    FakeLine line;
+    QVERIFY(line.start(QStringLiteral("fake_widget.py"),
+                       {"--responders", "2", "--break-time", "20", "--refuse-address", "7A7000011001"}));
+    auto backend = std::make_unique<EmulatedFTDIBackend>(
+        QList<EmulatedFTDIBackend::Device>{{line.path(), QStringLiteral("DMX USB PRO"), {}}});
+    backend->setMinimumReadTimeout(60);
+    FTDIEngine::getInstance()->setBackend(std::move(backend));
+    const auto detach = qScopeGuard([] { FTDIEngine::getInstance()->setBackend(nullptr); });
+
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    m_window->mapBuilder()->discoverAndReadHXU({}, {}, HW_USB, 0);
+    QVERIFY(QTest::qWaitFor([&] { return ended.size() >= 1; }, JOB_TIMEOUT_MS));
+    DataSupply *usb = m_window->mapModel()->getDataSupply(WIDGET);
+    QVERIFY(usb);
+    m_window->mapBuilder()->discoverAndReadFixtures({QStringLiteral("USB_Device")}, CATEGORIES, 0);
+    QVERIFY(QTest::qWaitFor([&] { return ended.size() >= 3; }, JOB_TIMEOUT_MS));
+    Light *took = m_window->mapModel()->getLight(taking);
+    Light *refused = m_window->mapModel()->getLight(refusing);
+    QVERIFY(took && refused);
+    QCOMPARE(refused->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
+
+    m_page->handleTreeViewSelectedDataSupplysChanged(usb->uid(), took->portNumber());
+    QVERIFY(QMetaObject::invokeMethod(m_page, "addAllFixturesToMap"));
+    DmxMapFixture *tookFixture = m_page->dmxMapFixtures().value(took->uid());
+    DmxMapFixture *refusedFixture = m_page->dmxMapFixtures().value(refused->uid());
+    QVERIFY(tookFixture && refusedFixture);
+    tookFixture->setProxyDmxAddress(100);
+    refusedFixture->setProxyDmxAddress(200);
+    const int before = int(line.log().size());
+    QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
+    m_dialogs.boxes.clear();
+    QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
+    QCOMPARE(completed.size(), 1);
+    QCOMPARE(completed.first().at(1).value<QList<quint64>>(), QList<quint64>{refused->uid()});
+
+    // Both writes reached the double; one took.
+    QHash<QString, QString> sets;
+    for (const QJsonObject &entry : line.log().mid(before)) {
+        if (entry.value("label").toString() == "rdm" && entry.value("cc").toInt() == 0x30
+            && entry.value("pid").toInt() == 0x00F0)
+            sets.insert(entry.value("dest").toString(), entry.value("data").toString());
+    }
+    QCOMPARE(sets.value(QStringLiteral("7a7000001000")), QStringLiteral("0065"));
+    QCOMPARE(sets.value(QStringLiteral("7a7000011001")), QStringLiteral("00c9"));
+
+    QCOMPARE(m_dialogs.boxes.last().text, FAILURE);
+    const QString tookName = took->name() + QStringLiteral(", ") + tookFixture->m_serialNumText;
+    const QString refusedName = refused->name() + QStringLiteral(", ") + refusedFixture->m_serialNumText;
+    QCOMPARE(m_dialogs.boxes.last().detailedText,
+             QStringLiteral("1 of 2 programmed.\nProgrammed:\n%1\nNot programmed:\n%2").arg(tookName, refusedName));
+    // Map, model and tree show what each device holds; the refused move
+    // stays pending and marked.
+    QCOMPARE(took->channel(), 100);
+    QCOMPARE(tookFixture->m_dmxAddress, 100);
+    QCOMPARE(treeAddress(took), 101);
+    QCOMPARE(treeMark(took), 0);
+    QCOMPARE(refused->channel(), 4);
+    QCOMPARE(refused->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
+    QCOMPARE(refusedFixture->m_dmxAddress, 4);
+    QCOMPARE(refusedFixture->m_proxyDmxAddress, 200);
+    QCOMPARE(treeAddress(refused), 5);
+    QCOMPARE(treeMark(refused), 1);
+    refusedFixture->setProxyDmxAddress(4);
     m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
 }
 
