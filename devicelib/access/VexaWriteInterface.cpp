@@ -132,7 +132,10 @@ bool VexaWriteInterface::canWrite(quint64 serial, const QString &propertyName) c
     const QList<QString> tokens =
         m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getSecondaryTokenList(serial);
     const QString token = m_propertyMapper->getTokenFromPropertyName(propertyName, tokens);
-    return !m_deviceDictionary->getTokenWriteAddresses(serial, token).isEmpty();
+    if (!m_deviceDictionary->getTokenWriteAddresses(serial, token).isEmpty())
+        return true;
+    // A node's name and address go by requests of their own.
+    return DeviceDictionary::isSupplyLike(type) && (token == TOKEN_DEVICE_NAME || token == TOKEN_IPV4_IP_ADDRESS);
 }
 
 bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
