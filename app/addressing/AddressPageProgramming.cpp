@@ -189,12 +189,10 @@ void AddressPage::refuseUnwritableMoves()
     emit signalDeviceItemDropped(refused, false);
     m_programAddressesButton->setVisible(hasUnsavedChanges());
     names.sort();
-    DialogSeam::MessageBox box{QMessageBox::Warning,
-                               this,
-                               tr("Error"),
-                               tr("Not moved: the start addresses of these fixtures cannot be programmed."),
-                               QMessageBox::Ok,
-                               QMessageBox::NoButton};
+    DialogSeam::MessageBox box{
+        QMessageBox::Warning, this,
+        tr("Error"),          tr("Not moved: the start addresses of these fixtures cannot be programmed."),
+        QMessageBox::Ok,      QMessageBox::NoButton};
     box.detailedText = names.join(QLatin1Char('\n'));
     DialogSeam::message(box);
 }

@@ -709,8 +709,10 @@ void tst_VexaWriteInterface::canWrite_data()
     QTest::newRow("supply no write address") << SUPPLY_1 << "WT Unwritable" << false;
     QTest::newRow("rdm no write address") << RVR_NODE << "WT RDM Unwritable" << false;
     QTest::newRow("fixture unknown property") << FIXTURE_1 << "No Such Property" << false;
-    QTest::newRow("unknown model") << "7E990001" << "WT Supply Level" << false;
-    QTest::newRow("serial empty") << "" << "WT Supply Level" << false;
+    QTest::newRow("unknown model") << "7E990001"
+                                   << "WT Supply Level" << false;
+    QTest::newRow("serial empty") << ""
+                                  << "WT Supply Level" << false;
 }
 
 // What canWrite answers is what a write finds: a write address, or none.

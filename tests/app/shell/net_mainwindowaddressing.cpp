@@ -20,13 +20,13 @@
 #include "DmxMapFixture.h"
 #include "EmulatedFTDIBackend.h"
 #include "FTDIEngine.h"
-#include "app/usb/FakeLine.h"
 #include "Light.h"
 #include "Lumaset.h"
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "ScratchProgramSettings.h"
+#include "app/usb/FakeLine.h"
 #include "dictionary/TimeScale.h"
 #include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
@@ -192,7 +192,8 @@ void net_MainWindowAddressing::moveOnMap(const QList<quint64> &serials, int chan
         fixture->setProxyDmxAddress(moves.targets.last());
         const bool kept = silenced != 0 && (silenced == MSG_RDM_SET) == (serial == RDM);
         moves.silenced << kept;
-        (kept ? moves.silencedNames : moves.takenNames) << light->name() + QStringLiteral(", ") + fixture->m_serialNumText;
+        (kept ? moves.silencedNames : moves.takenNames)
+            << light->name() + QStringLiteral(", ") + fixture->m_serialNumText;
     }
 }
 
@@ -229,7 +230,8 @@ int net_MainWindowAddressing::addressWrites(qint64 mark)
 {
     int writes = int(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_RDM_SET}}).size())
         + int(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_SET}}).size());
-    for (const testnet::SimRecord &r : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
+    for (const testnet::SimRecord &r :
+         m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
         writes += r.data.size() > 20 && quint8(r.data.at(20)) == 0x8B ? 1 : 0;
     return writes;
 }
@@ -249,7 +251,8 @@ void net_MainWindowAddressing::program(QSignalSpy &completed)
 void net_MainWindowAddressing::checkProgrammed(const Moves &moves, const QList<quint64> &sent, qint64 mark)
 {
     int memoryWrites = 0;
-    for (const testnet::SimRecord &r : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
+    for (const testnet::SimRecord &r :
+         m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
         memoryWrites += r.data.size() > 20 && quint8(r.data.at(20)) == 0x8B ? 1 : 0;
     QCOMPARE(memoryWrites > 0, sent.contains(MEMORY_A));
     QCOMPARE(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_RDM_SET}}).isEmpty(),
