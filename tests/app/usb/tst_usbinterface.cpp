@@ -274,20 +274,29 @@ void tst_USBInterface::addressWritesReportedPerFixture()
     QList<QString> failed;
     QVERIFY(!usb->programLightListDMXAddresses(WIDGET, {{present, "40"}, {absent, "50"}}, &failed));
     QCOMPARE(failed, QList<QString>{absent});
+    // The double writes its log in its own time: wait until both SETs stand in it.
     QHash<QString, QString> sets; // destination -> data of the start-address SETs
-    for (const QJsonObject &entry : attached.widget.log().mid(before)) {
-        if (entry.value("label").toString() == "rdm" && entry.value("cc").toInt() == 0x30
-            && entry.value("pid").toInt() == 0x00F0)
-            sets.insert(entry.value("dest").toString(), entry.value("data").toString());
-    }
+    const auto readSets = [&] {
+        sets.clear();
+        for (const QJsonObject &entry : attached.widget.log().mid(before)) {
+            if (entry.value("label").toString() == "rdm" && entry.value("cc").toInt() == 0x30
+                && entry.value("pid").toInt() == 0x00F0)
+                sets.insert(entry.value("dest").toString(), entry.value("data").toString());
+        }
+        return sets.size() >= 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readSets(), 10000);
     QCOMPARE(sets.value(present.toLower()), QStringLiteral("0028"));
     QCOMPARE(sets.value(absent.toLower()), QStringLiteral("0032"));
-    QSignalSpy replies(usb, &USBInterface::signalReadReply);
-    usb->readFromFixtures({{WIDGET, FIXTURE}});
+    // A read the loaded double answers late gives no value: read until one comes.
     QString held;
-    for (const QList<QVariant> &reply : replies) {
-        if (reply.at(3).toString() == QLatin1String("DMX Address"))
-            held = reply.at(5).toString();
+    for (int attempt = 0; attempt < 5 && held.isEmpty(); ++attempt) {
+        QSignalSpy replies(usb, &USBInterface::signalReadReply);
+        usb->readFromFixtures({{WIDGET, FIXTURE}});
+        for (const QList<QVariant> &reply : replies) {
+            if (reply.at(3).toString() == QLatin1String("DMX Address"))
+                held = reply.at(5).toString();
+        }
     }
     QCOMPARE(held, QStringLiteral("40"));
 
