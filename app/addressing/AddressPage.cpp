@@ -620,6 +620,7 @@ void AddressPage::updateCountLabel()
 
 void AddressPage::handleFixtureChangeOnDMXMap(const QSet<quint64> &, bool)
 {
+    refuseUnwritableMoves();
     updateCountLabel();
     m_programAddressesButton->setVisible(hasUnsavedChanges());
 }
@@ -654,6 +655,7 @@ void AddressPage::fixtureDroppedOnMap(quint64, quint64 uid, int inDmxAddress)
     if (fixture) {
         fixture->setProxyDmxAddress(inDmxAddress);
         emit signalDeviceItemDropped({light->uid()}, fixture->m_dmxAddress != fixture->m_proxyDmxAddress);
+        refuseUnwritableMoves();
     }
 }
 
@@ -740,6 +742,7 @@ void AddressPage::addSelectedFixturesAtNextAvailable()
         }
     }
     emit signalDeviceItemDropped(placed, true);
+    refuseUnwritableMoves();
 }
 
 void AddressPage::distributeAllFixtures()

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class DmxMapChannel;
 class DmxMapFixture;
 class DmxMapScene;
@@ -63,6 +65,10 @@ public:
     DataSupply *currentDataSupply() const { return m_currentDataSupply; }
     quint8 currentPort() const { return m_currentPort; }
     NotificationBanner *notificationBanner() const { return m_notificationBanner; }
+    // Whether the road that programs the shown network supply can write a
+    // light's start address; without a rule every light counts as writable.
+    using AddressWritable = std::function<bool(const Light *)>;
+    void setAddressWritable(AddressWritable rule) { m_addressWritable = std::move(rule); }
     // Works out the five menu entries' enabled states, as a click does.
     void updateActionMenu();
 
@@ -122,6 +128,7 @@ private:
     void refreshAfterMovingAll();
     void commitProgrammedAddress(quint64 uid, const QString &text);
     void restoreAddressBeforeProgramming(quint64 uid);
+    void refuseUnwritableMoves();
     void showProgrammingFailed(const QList<quint64> &programmed, const QList<quint64> &notProgrammed);
     void resumeDeviceControl();
     QString currentAddress() const;
@@ -167,4 +174,5 @@ private:
     // The supply address whose device jobs this page asked to pause.
     QString m_pausedDeviceAddress;
     QMetaObject::Connection m_supplyDestroyedConnection;
+    AddressWritable m_addressWritable;
 };

@@ -107,6 +107,8 @@ void AddressPage::handleProgramFixtureAddressesCompleted(bool success, const QLi
         programmingBox(QMessageBox::Information, this, tr("Addressing Complete"),
                        tr("Addressing Completed Successfully."), QMessageBox::Ok);
     } else {
+        // Their moves stay pending, and marked so in the tree.
+        emit signalDeviceItemDropped(QSet<quint64>(notProgrammed.cbegin(), notProgrammed.cend()), true);
         showProgrammingFailed(programmed, notProgrammed);
     }
     m_addressTextsBeforeProgramming.clear();
@@ -148,13 +150,51 @@ void AddressPage::restoreAddressBeforeProgramming(quint64 uid)
     if (!light || !m_addressTextsBeforeProgramming.contains(uid))
         return;
     const QString before = m_addressTextsBeforeProgramming.value(uid);
-    if (before.isNull())
+    const int channel = m_channelsBeforeProgramming.value(uid, light->channel());
+    if (before.isNull()) {
+        // The tree takes addresses from property changes: it is told the
+        // address still held before the light loses the text again.
+        if (channel >= 0)
+            light->setProperty(QStringLiteral("DMX Address"), QString::number(channel + 1));
         light->removeProperty(QStringLiteral("DMX Address"));
-    else
+    } else {
         light->setProperty(QStringLiteral("DMX Address"), before);
+    }
     // Setting the text moved the channel; a light without a text gets its
     // channel back as well.
-    light->setChannel(m_channelsBeforeProgramming.value(uid, light->channel()));
+    light->setChannel(channel);
+}
+
+// A fixture whose start address cannot be written stays where it listens;
+// the box names each one put back.
+void AddressPage::refuseUnwritableMoves()
+{
+    if (!m_addressWritable || !m_mapModel || !m_currentDataSupply || m_currentDataSupply->isUsbType())
+        return;
+    QSet<quint64> refused;
+    QStringList names;
+    for (DmxMapFixture *fixture : qAsConst(m_dmxMapFixtures)) {
+        if (!fixture || !fixture->m_existsOnMap || !DmxMapFixture::hasAddress(fixture->m_dmxAddress)
+            || fixture->m_proxyDmxAddress == fixture->m_dmxAddress)
+            continue;
+        const Light *light = m_mapModel->getLight(fixture->m_uid);
+        if (!light || m_addressWritable(light))
+            continue;
+        fixture->resetProxyDmxAddress();
+        refused.insert(fixture->m_uid);
+        names << tr("%1, %2").arg(light->name(), DmxMapFixture::serialText(light->serialNumber()));
+    }
+    if (refused.isEmpty())
+        return;
+    emit signalDeviceItemDropped(refused, false);
+    m_programAddressesButton->setVisible(hasUnsavedChanges());
+    names.sort();
+    DialogSeam::MessageBox box{
+        QMessageBox::Warning, this,
+        tr("Error"),          tr("Not moved: the start addresses of these fixtures cannot be programmed."),
+        QMessageBox::Ok,      QMessageBox::NoButton};
+    box.detailedText = names.join(QLatin1Char('\n'));
+    DialogSeam::message(box);
 }
 
 // The details tell how many of the request took their address and name the

@@ -32,7 +32,9 @@ const QString kStartupColors = QStringLiteral("Startup Colors");
 const QString kStartupChannel = QStringLiteral("Startup Channel");
 const QString kBootloaderVersion = QStringLiteral("Bootloader Version");
 const QString kNodeId = QStringLiteral("node_id");
-const QString kDeviceInfoForm = QStringLiteral("D.%1-P.%2-F.0004");
+const QString kDeviceInfoForm = QStringLiteral("D.%1-P.%2-F.%3");
+constexpr int kDefaultFootprint = 4;
+constexpr int kMaxFootprint = 512;
 
 // Names whose change re-derives the channel layout.
 const QStringList kRecomputeNames = {
@@ -262,14 +264,14 @@ void Light::recomputeLightConfiguration()
     m_bytesPerChannel = m_resolution == 0 ? 2 : 1;
     // An RDM device gives its own footprint in its device info; the
     // chemistry and modes above describe the maker's memory fixtures.
-    if (DeviceDictionary::isRDMDevice(m_dictionary->getDeviceType(m_serialNumber))) {
-        const QString deviceInfo = m_properties.value(kDeviceInfo);
-        bool ok = false;
-        const int footprint = deviceInfo.mid(deviceInfo.lastIndexOf(QLatin1Char('.')) + 1).toInt(&ok, 10);
-        if (ok && footprint > 0)
-            m_rawChannelCount = std::min(footprint, int(MaxRawChannels));
-    }
+    const bool footprint = reservesFootprint();
+    if (footprint)
+        m_rawChannelCount = std::min(m_footprint, int(MaxRawChannels));
     m_channelCount = m_rawChannelCount * m_bytesPerChannel * (m_duplication ? 2 : 1);
+    // The colours drive at most MaxRawChannels of them; the device listens
+    // on all it reported.
+    if (footprint)
+        m_channelCount = std::max(m_channelCount, m_footprint);
 
     if (m_channelCount <= 6) {
         static const QStringList startupChannels = [] {
@@ -287,6 +289,12 @@ void Light::recomputeLightConfiguration()
     resetOutputColor();
 }
 
+// An RDM device's reported footprint sizes its place on the port.
+bool Light::reservesFootprint() const
+{
+    return m_footprint > 0 && DeviceDictionary::isRDMDevice(m_dictionary->getDeviceType(m_serialNumber));
+}
+
 // The device info, the name and the tintlock profile the dictionary gives
 // for the model, category and chemistry the light holds.
 void Light::applyDeviceInfo()
@@ -297,7 +305,11 @@ void Light::applyDeviceInfo()
         const quint16 category = quint16(MapElementForm::toUnsigned32(m_properties.value(kProductCategory)));
         QString text;
         if (model != 0 && category != 0) {
-            text = kDeviceInfoForm.arg(model, 4, 16, QLatin1Char('0')).arg(category, 4, 16, QLatin1Char('0'));
+            // The footprint a device reported stays in the text.
+            const int footprint = m_footprint > 0 ? m_footprint : kDefaultFootprint;
+            text = kDeviceInfoForm.arg(model, 4, 16, QLatin1Char('0'))
+                       .arg(category, 4, 16, QLatin1Char('0'))
+                       .arg(footprint, 4, 10, QLatin1Char('0'));
             m_properties.insert(kDeviceInfo, text);
         }
         const QString deviceName = m_dictionary->getDeviceName(m_serialNumber, text);
@@ -383,9 +395,12 @@ void Light::processProperties(const QString &name)
         bool ok = false;
         const int count = value.mid(value.lastIndexOf(QLatin1Char('.')) + 1).toInt(&ok, 10);
         // The count sizes the light's DMX run: keep it within what a light
-        // can output.
+        // can output. The whole count is the footprint placement reserves.
+        m_footprint = ok && count >= 1 && count <= kMaxFootprint ? count : 0;
         m_rawChannelCount = std::clamp(ok ? count : 0, 1, MaxRawChannels);
         m_channelCount = m_rawChannelCount * m_bytesPerChannel * (m_duplication ? 2 : 1);
+        if (reservesFootprint())
+            m_channelCount = std::max(m_channelCount, m_footprint);
     } else if (name.startsWith(kStartupChannel) && m_properties.contains(kStartupColors)) {
         packStartupChannel(name);
     }
@@ -551,6 +566,7 @@ void Light::copySyncProperties(Light *other)
     m_color = other->m_color;
     m_namePrefix = other->m_namePrefix;
     m_properties.clear();
+    m_footprint = other->m_footprint;
     const PropertyTable properties = other->m_properties;
     for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
         setProperty(it.key(), it.value());

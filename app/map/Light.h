@@ -212,6 +212,7 @@ private:
     void notifyPositionUpdated();
     void notifyPropertyUpdated(const QString &name, const QString &value);
     void applyDeviceInfo();
+    bool reservesFootprint() const;
     void resetOutputColor();
     void readPropertiesElement(const MapFileNode &node);
     void readAdditionalDataElement(const MapFileNode &node);
@@ -269,6 +270,7 @@ private:
     unsigned m_colorControlMode = 0;
     int m_ywInputMode = 1;
     int m_tintlockIoMode = 0;
+    int m_footprint = 0; // of the last "Device Info" set, 0 when it gives none
 
     PropertyTable m_properties;
     QHash<QString, QString> m_additionalData;

@@ -151,8 +151,7 @@ void Light::outputProperties(unsigned char *buffer, int length)
         return;
     const bool tintlock3 = m_map && m_map->getUseTintlock3();
     const int n = outputByteCount();
-    if (!m_color.isValid() || m_channel < 0 || qint64(m_channel) + m_channelCount > length
-        || qint64(m_channel) + n > length)
+    if (!m_color.isValid() || m_channel < 0 || qint64(m_channel) + n > length)
         return;
 
     // The run depends on the converter too: a switch of it converts again.
@@ -187,7 +186,7 @@ void Light::outputProperties(unsigned char *buffer, int length)
     if (tintlock3) {
         QByteArray out;
         ColorConversion::convertZQColorToDMX(ZQColor(m_color), out, quint64(quint32(m_profileId)), m_tintlockEnabled,
-                                             m_bytesPerChannel, int(m_dimmingCurve), quint8(m_channelCount));
+                                             m_bytesPerChannel, int(m_dimmingCurve), quint8(n));
         std::memcpy(m_outputBytes, out.constData(), size_t(std::min<qsizetype>(out.size(), MaxOutputBytes)));
     } else {
         ColorUtils::convertZQColorToDMX(m_color, m_outputBytes, m_bytesPerChannel, int(m_dimmingCurve));
@@ -220,12 +219,14 @@ void Light::outputProperties(unsigned char *buffer, int length)
 
 void Light::inputProperties(const unsigned char *buffer, int length)
 {
-    if (!buffer || m_channel < 0 || qint64(m_channel) + m_channelCount > length)
+    // The colours' channels, also of a fixture that listens on more.
+    const int count = outputByteCount();
+    if (!buffer || m_channel < 0 || qint64(m_channel) + count > length)
         return;
     QList<int> values;
-    values.reserve(m_channelCount + 1);
+    values.reserve(count + 1);
     values.append(1);
-    for (int i = 0; i < m_channelCount; ++i)
+    for (int i = 0; i < count; ++i)
         values.append(buffer[m_channel + i]);
 
     ColorUtils::ChannelConfiguration configuration;
@@ -259,7 +260,7 @@ void Light::inputProperties(const unsigned char *buffer, int length)
         configuration = ColorUtils::yW2;
         break;
     default:
-        switch (m_channelCount) {
+        switch (count) {
         case 3:
             configuration = ColorUtils::RGB;
             break;

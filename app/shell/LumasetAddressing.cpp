@@ -28,17 +28,6 @@ QString serialKey(const Light *light)
     return light->getSerialNumberString().remove(QLatin1Char(':'));
 }
 
-// Light serial text -> new start address.
-QHash<QString, QString> addressesBySerial(const MapModel *model, const QHash<quint64, QString> &pending)
-{
-    QHash<QString, QString> bySerial;
-    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        if (const Light *light = model->getLight(it.key()))
-            bySerial.insert(serialKey(light), it.value());
-    }
-    return bySerial;
-}
-
 // The write interface takes one kind of device per request: the addresses of
 // one port, split by device type, in a fixed order.
 QList<QHash<QString, QString>> batchesByDeviceType(const MapModel *model, const QHash<quint64, QString> &pending)
@@ -83,6 +72,10 @@ void Lumaset::connectAddressing()
             &Lumaset::handleUSBFixtureDMXAddressChanged);
     connect(this, &Lumaset::signalProgramFixtureAddressesCompleted, m_addressPage,
             &AddressPage::handleProgramFixtureAddressesCompleted);
+    // A network fixture moves only when its device can take the address.
+    m_addressPage->setAddressWritable([this](const Light *light) {
+        return m_writeInterface && m_writeInterface->canWrite(light->serialNumber(), QStringLiteral("DMX Address"));
+    });
 }
 
 void Lumaset::handleDeviceItemDroppedOnAddressPage(const QSet<quint64> &lids, bool addressChanged)
@@ -189,11 +182,16 @@ void Lumaset::finishDMXAddressProgramming(bool programmed, const QList<QString> 
 void Lumaset::handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quint64, QString> &pendingDMXAddresses)
 {
     handleProgressStarted(0, 100, tr("Setting Addresses..."));
-    const QHash<QString, QString> bySerial = addressesBySerial(m_mapModel, pendingDMXAddresses);
+    m_addressRequest.clear();
     QMap<QString, QString> addresses;
-    for (auto it = bySerial.cbegin(); it != bySerial.cend(); ++it)
-        addresses.insert(it.key(), it.value());
-    const bool programmed = USBInterface::getInstance()->programLightListDMXAddresses(serial, addresses);
+    for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
+        if (const Light *light = m_mapModel->getLight(it.key())) {
+            m_addressRequest.insert(serialKey(light), it.key());
+            addresses.insert(serialKey(light), it.value());
+        }
+    }
+    QList<QString> failed;
+    const bool programmed = USBInterface::getInstance()->programLightListDMXAddresses(serial, addresses, &failed);
     if (DeviceModel *model = m_deviceTree->getModel()) {
         for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
             const QModelIndex row = model->getModelIndexByUid(it.key());
@@ -201,7 +199,6 @@ void Lumaset::handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quin
                 model->setData(row, 0, DeviceItem::DragDropRole);
         }
     }
-    handleProgressUpdated(100);
-    if (m_pages->currentIndex() == ADDRESS_PAGE)
-        emit signalProgramFixtureAddressesCompleted(programmed, programmed ? QList<quint64>() : pendingDMXAddresses.keys());
+    // Each fixture counts by its own write, whichever page is shown.
+    finishDMXAddressProgramming(programmed && failed.isEmpty(), failed);
 }

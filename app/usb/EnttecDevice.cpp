@@ -469,8 +469,10 @@ QString EnttecDevice::getFixturePropertyValue(int port, quint64 fixture, const Q
 {
     PropertyMapper *mapper = PropertyMapper::getInstance();
     if (name == QLatin1String("DMX Address")) {
+        // A failed read is no address: "-1", which the manager reports as
+        // nothing, so the map keeps what it knew instead of showing 0.
         quint16 address = 0;
-        return readDMXAddress(port, fixture, address) ? QString::number(address) : QStringLiteral("0");
+        return readDMXAddress(port, fixture, address) ? QString::number(address) : QStringLiteral("-1");
     }
     if (name == QLatin1String("Device Model Description"))
         return mapper->toPropertyUserFormat(name, getFixtureModelDescription(port, fixture));

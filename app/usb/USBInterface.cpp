@@ -247,11 +247,15 @@ bool USBInterface::programDMXAddress(quint64 serial, int port, quint64 fixture, 
     return dev && dev->programDMXAddress(port, fixture, startAddress);
 }
 
-bool USBInterface::programLightListDMXAddresses(quint64 serial, const QMap<QString, QString> &addresses)
+bool USBInterface::programLightListDMXAddresses(quint64 serial, const QMap<QString, QString> &addresses,
+                                                QList<QString> *failed)
 {
     const DevicePtr dev = device(serial);
-    if (!dev)
+    if (!dev) {
+        if (failed)
+            *failed += addresses.keys();
         return false;
+    }
     const int port = dev->getPort();
     bool result = true;
     for (auto it = addresses.cbegin(); it != addresses.cend(); ++it) {
@@ -262,6 +266,8 @@ bool USBInterface::programLightListDMXAddresses(quint64 serial, const QMap<QStri
             address = 0;
         const bool written = dev->programDMXAddress(port, fixture, address);
         USBDevice::wait(500);
+        if (!written && failed)
+            failed->append(it.key());
         result = written && result;
     }
     return result;

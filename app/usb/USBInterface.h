@@ -52,7 +52,9 @@ public:
                                    const QMap<QString, QString> &properties);
     bool programDMXAddress(quint64 serial, int port, quint64 fixture, int startAddress);
     // True only when every address write of the list succeeded.
-    bool programLightListDMXAddresses(quint64 serial, const QMap<QString, QString> &addresses);
+    // failed, when given, gets the keys of the fixtures whose write failed.
+    bool programLightListDMXAddresses(quint64 serial, const QMap<QString, QString> &addresses,
+                                      QList<QString> *failed = nullptr);
     void getPropertyValue(quint64 serial, const QString &displayName);
     void setPropertyValue(quint64 serial, const QString &displayName, const QString &value);
     // False for an unknown serial and when a write failed.

@@ -121,6 +121,23 @@ bool VexaWriteInterface::sendToDevice(const QString &ipAddress, const QByteArray
     return m_networkManager->sendpacket(ipAddress, datagram, Protocol::VEXA);
 }
 
+bool VexaWriteInterface::canWrite(quint64 serial, const QString &propertyName) const
+{
+    if (serial == 0)
+        return false;
+    const DeviceType type = m_deviceDictionary->getDeviceType(serial);
+    if (type != DeviceEntryTypes::FIXTURE && type != DeviceEntryTypes::RDM_HXU && !DeviceDictionary::isSupplyLike(type)
+        && !DeviceDictionary::isRDMDevice(type))
+        return false;
+    const QList<QString> tokens =
+        m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getSecondaryTokenList(serial);
+    const QString token = m_propertyMapper->getTokenFromPropertyName(propertyName, tokens);
+    if (!m_deviceDictionary->getTokenWriteAddresses(serial, token).isEmpty())
+        return true;
+    // A node's name and address go by requests of their own.
+    return DeviceDictionary::isSupplyLike(type) && (token == TOKEN_DEVICE_NAME || token == TOKEN_IPV4_IP_ADDRESS);
+}
+
 bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
                                const QString &value)
 {

@@ -42,6 +42,10 @@ public:
     static VexaWriteInterface *getInstance();
 
     // One property by display name with its value in user form.
+    // Whether write() has a way to send the property to that device: its
+    // model gives the property a write address (or it is a node's name or
+    // address). The value is not looked at.
+    bool canWrite(quint64 serial, const QString &propertyName) const;
     bool write(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
                const QString &value);
     // A raw value to one memory address, or to one RDM parameter id.

@@ -274,6 +274,8 @@ private slots:
     void writeToAddress();
     void refusedWrites_data();
     void refusedWrites();
+    void canWrite_data();
+    void canWrite();
     void refusedRawWrites_data();
     void refusedRawWrites();
     void nameAndUniverse();
@@ -690,6 +692,35 @@ void tst_VexaWriteInterface::refusedWrites()
 
     QVERIFY(!m_writer->write(ip1(), serial, property, value));
     verifyNothingSent();
+}
+
+void tst_VexaWriteInterface::canWrite_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<bool>("writable");
+
+    QTest::newRow("fixture dmx address") << FIXTURE_1 << "DMX Address" << true;
+    QTest::newRow("supply range") << SUPPLY_1 << "WT Supply Level" << true;
+    QTest::newRow("supply name") << SUPPLY_1 << "Device Name" << true;
+    QTest::newRow("rdm node") << RVR_NODE << "WT RDM Address" << true;
+    QTest::newRow("rdm fixture") << RDM_FIXTURE << "WT RDM Address" << true;
+    QTest::newRow("fixture no write address") << FIXTURE_1 << "WT Unwritable" << false;
+    QTest::newRow("supply no write address") << SUPPLY_1 << "WT Unwritable" << false;
+    QTest::newRow("rdm no write address") << RVR_NODE << "WT RDM Unwritable" << false;
+    QTest::newRow("fixture unknown property") << FIXTURE_1 << "No Such Property" << false;
+    QTest::newRow("unknown model") << "7E990001"
+                                   << "WT Supply Level" << false;
+    QTest::newRow("serial empty") << ""
+                                  << "WT Supply Level" << false;
+}
+
+// What canWrite answers is what a write finds: a write address, or none.
+void tst_VexaWriteInterface::canWrite()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QTEST(m_writer->canWrite(ZQUtilities::serialNumberToInt(serial), property), "writable");
 }
 
 void tst_VexaWriteInterface::refusedRawWrites_data()

@@ -47,6 +47,7 @@ class Responder:
         self.model = b"Fake Fixture %d" % index
         self.never_mutes = False
         self.nack_all = False
+        self.refuses_address = False
         self.wrong_tn = False
 
     def device_info(self):
@@ -82,6 +83,8 @@ class Responder:
         return None
 
     def set(self, pid, data):
+        if pid == PID_START_ADDRESS and self.refuses_address:
+            return False
         if pid == PID_START_ADDRESS and len(data) == 2:
             self.address = (data[0] << 8) | data[1]
         elif pid == PID_IDENTIFY and len(data) == 1:
@@ -140,6 +143,10 @@ class Widget:
             for r in self.responders:
                 if text and r.uid == int(text, 16):
                     r.never_mutes = True
+        for text in (args.refuse_address or "").split(","):
+            for r in self.responders:
+                if text and r.uid == int(text, 16):
+                    r.refuses_address = True
         if args.wrong_tn:
             for r in self.responders:
                 r.wrong_tn = True
@@ -275,6 +282,7 @@ def main():
     parser.add_argument("--responders", type=int, default=0)
     parser.add_argument("--uids", default="", help="comma-separated hexadecimal UIDs")
     parser.add_argument("--never-mutes", default="", help="UIDs that never acknowledge a mute")
+    parser.add_argument("--refuse-address", default="", help="UIDs that NACK a new start address")
     parser.add_argument("--wrong-tn", action="store_true", help="replies carry another transaction number")
     parser.add_argument("--silent", action="store_true", help="answer nothing (not a widget)")
     parser.add_argument("--log")

@@ -200,6 +200,8 @@ QHash<quint64, int> net_AddressProgramming::simAddresses()
                     }
                     continue;
                 }
+                if (!f.contains(QStringLiteral("memory")))
+                    continue; // a node chain: no serial, no memory of its own
                 const QJsonObject memory = f.value(QStringLiteral("memory")).toObject();
                 out.insert(
                     serial,

@@ -52,6 +52,7 @@ private slots:
     void nextAvailable_data();
     void nextAvailable();
     void distribute();
+    void reportedFootprintPlaced();
     void movingAllRefreshesMap_data();
     void movingAllRefreshesMap();
     void moveAll();
@@ -69,6 +70,9 @@ private slots:
     void programCancelled();
     void programUsb();
     void programPartialFailureCommitsWhatWasTaken();
+    void failedLightWithoutTextShowsWhatItHolds();
+    void unwritableFixtureNotMoved_data();
+    void unwritableFixtureNotMoved();
     void staleCompletionIgnored();
 
 private:
@@ -617,6 +621,28 @@ void tst_AddressPage::distribute()
     QCOMPARE(rig.log.boxes.first().title, QStringLiteral("Overflow"));
 }
 
+// An RDM fixture that reported 8 channels keeps all 8 to itself, though its
+// colours drive fewer.
+void tst_AddressPage::reportedFootprintPlaced()
+{
+    Rig rig;
+    Light *wash = rig.net.addLight(3, 0, 0, 0x5A5106000001ULL, QStringLiteral("Wash"));
+    wash->setProperty(QStringLiteral("Device Info"), QStringLiteral("D.0026-P.0101-F.0008"));
+    wash->setChannel(0);
+    rig.net.addLight(3, 0);
+    rig.choose(0);
+    rig.select({0});
+    rig.call("addSelectedFixturesToMap");
+    QCOMPARE(int(rig.fixture(0)->m_channels.size()), 8);
+    rig.select({1});
+    rig.call("addSelectedFixturesAtNextAvailable");
+    QCOMPARE(rig.fixture(1)->m_proxyDmxAddress, 8);
+    rig.fixture(1)->setProxyDmxAddress(100);
+    rig.call("distributeAllFixtures");
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 0);
+    QCOMPARE(rig.fixture(1)->m_proxyDmxAddress, 8);
+}
+
 void tst_AddressPage::movingAllRefreshesMap_data()
 {
     QTest::addColumn<QString>("how");
@@ -1010,8 +1036,13 @@ void tst_AddressPage::programPartialFailureCommitsWhatWasTaken()
             });
     QSignalSpy resume(&rig.page, &AddressPage::signalResumeLightControl);
     QSignalSpy program(&rig.page, &AddressPage::signalProgramFixtureAddresses);
+    QSignalSpy marks(&rig.page, &AddressPage::signalDeviceItemDropped);
     rig.log.answer = QMessageBox::Yes;
     rig.call("attemptProgramFixtureAddresses");
+    // The tree marks the move still pending.
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.last().at(0).value<QSet<quint64>>(), QSet<quint64>{light->uid()});
+    QCOMPARE(marks.last().at(1).toBool(), true);
     QCOMPARE(rig.log.texts().last(), QStringLiteral("Not all fixtures programmed successfully."));
     QCOMPARE(rig.log.boxes.last().title, QStringLiteral("Error"));
     QCOMPARE(rig.log.boxes.last().detailedText,
@@ -1040,6 +1071,85 @@ void tst_AddressPage::programPartialFailureCommitsWhatWasTaken()
     // It fails again: the first light is put back once more.
     QCOMPARE(light->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
     QCOMPARE(rig.log.boxes.last().detailedText, QStringLiteral("0 of 1 programmed.\nNot programmed:\nLight 1, 1000"));
+}
+
+// A light that had no address text and did not take the new address: the
+// tree is told the address it still holds, and the light has no text again.
+void tst_AddressPage::failedLightWithoutTextShowsWhatItHolds()
+{
+    Rig rig;
+    Light *light = rig.net.addLight(3, 20);
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    rig.fixture(0)->setProxyDmxAddress(60);
+    connect(&rig.page, &AddressPage::signalProgramFixtureAddresses, this,
+            [&](const QString &, const QHash<quint64, QString> &) {
+                rig.page.handleProgramFixtureAddressesCompleted(false, {light->uid()});
+            });
+    QSignalSpy texts(light, &Light::updatedLightProperty);
+    rig.log.answer = QMessageBox::Yes;
+    rig.call("attemptProgramFixtureAddresses");
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts.at(0).at(2).toString(), QStringLiteral("61"));
+    QCOMPARE(texts.at(1).at(1).toString(), QStringLiteral("DMX Address"));
+    QCOMPARE(texts.at(1).at(2).toString(), QStringLiteral("21"));
+    QVERIFY(!light->hasProperty(QStringLiteral("DMX Address")));
+    QCOMPARE(light->channel(), 20);
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 60);
+}
+
+void tst_AddressPage::unwritableFixtureNotMoved_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("drop") << "drop";
+    QTest::newRow("distribute") << "distribute";
+    QTest::newRow("move all") << "move all";
+    QTest::newRow("next available") << "next available";
+}
+
+// The road cannot write the first light's address: every way of moving it
+// puts it back at once, names it, and clears its mark; the other light moves.
+void tst_AddressPage::unwritableFixtureNotMoved()
+{
+    QFETCH(QString, road);
+    Rig rig;
+    Light *node = rig.net.addLight(3, 30, 0, 0, QStringLiteral("Chain Node"));
+    Light *other = rig.net.addLight(3, 50);
+    rig.page.setAddressWritable([node](const Light *light) { return light != node; });
+    rig.choose(0);
+    if (road == QLatin1String("next available")) {
+        rig.select({0, 1});
+        rig.call("addSelectedFixturesAtNextAvailable");
+    } else {
+        rig.call("addAllFixturesToMap");
+    }
+    QSignalSpy marks(&rig.page, &AddressPage::signalDeviceItemDropped);
+    if (road == QLatin1String("drop")) {
+        rig.drop(0, 100);
+        rig.drop(1, 200);
+    } else if (road == QLatin1String("distribute")) {
+        rig.call("distributeAllFixtures");
+    } else if (road == QLatin1String("move all")) {
+        QVERIFY(QMetaObject::invokeMethod(&rig.page, "moveAllFixturesTo", Q_ARG(int, 300)));
+    }
+    QCOMPARE(rig.fixture(0)->m_proxyDmxAddress, 30);
+    QVERIFY(rig.fixture(1)->m_proxyDmxAddress != 50);
+    QCOMPARE(rig.log.boxes.first().title, QStringLiteral("Error"));
+    QCOMPARE(rig.log.texts().first(),
+             QStringLiteral("Not moved: the start addresses of these fixtures cannot be programmed."));
+    QCOMPARE(rig.log.boxes.first().detailedText, QStringLiteral("Chain Node, 1000"));
+    if (road != QLatin1String("next available")) {
+        QVERIFY(std::any_of(marks.cbegin(), marks.cend(), [&](const QList<QVariant> &args) {
+            return args.at(0).value<QSet<quint64>>() == QSet<quint64>{node->uid()} && !args.at(1).toBool();
+        }));
+    }
+    // Only the other light is asked for.
+    QSignalSpy program(&rig.page, &AddressPage::signalProgramFixtureAddresses);
+    rig.log.answer = QMessageBox::Yes;
+    rig.call("attemptProgramFixtureAddresses");
+    QCOMPARE(program.size(), 1);
+    using Request = QHash<quint64, QString>;
+    QCOMPARE(program.first().at(1).value<Request>().keys(), QList<quint64>{other->uid()});
 }
 
 void tst_AddressPage::staleCompletionIgnored()

@@ -21,6 +21,8 @@ private slots:
     void deviceInfoNeedsBothNonZero();
     void deviceInfoCountClamped_data();
     void deviceInfoCountClamped();
+    void reportedFootprintReserved_data();
+    void reportedFootprintReserved();
     void dmxAddressProperty_data();
     void dmxAddressProperty();
     void startupColorPacking_data();
@@ -172,6 +174,49 @@ void tst_LightConfig::deviceInfoCountClamped()
     frame.append(guard);
     light.outputProperties(reinterpret_cast<unsigned char *>(frame.data()), 512);
     QCOMPARE(frame.mid(512), guard);
+}
+
+void tst_LightConfig::reportedFootprintReserved_data()
+{
+    QTest::addColumn<QString>("deviceInfo");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("eight") << "D.0026-P.0101-F.0008" << 8;
+    QTest::newRow("512") << "D.0026-P.0101-F.0512" << 512;
+    QTest::newRow("one") << "D.0026-P.0101-F.0001" << 1;
+    // No footprint: the colour model's count.
+    QTest::newRow("513") << "D.0026-P.0101-F.0513" << 3;
+}
+
+// An RDM fixture takes the channels it reported, though its colours drive at
+// most five, also once Model ID and Product Category rewrite the text.
+void tst_LightConfig::reportedFootprintReserved()
+{
+    QFETCH(QString, deviceInfo);
+    QFETCH(int, channels);
+    Light wash;
+    Light *light = &wash;
+    light->setSerialNumber(0x5A5106000001ULL); // an RDM wash
+    light->setProperty("Device Info", deviceInfo);
+    light->setChannel(0);
+    QCOMPARE(light->getChannelCount(), channels);
+    QCOMPARE(light->getMaxChannel(), channels - 1);
+    QVERIFY(light->getRawChannelCount() <= Light::MaxRawChannels);
+
+    light->setProperty("Model ID", "38");
+    light->setProperty("Product Category", "257");
+    QCOMPARE(light->getChannelCount(), channels);
+    if (channels != 3)
+        QCOMPARE(light->getProperty("Device Info"),
+                 QStringLiteral("D.0026-P.0101-F.%1").arg(channels, 4, 10, QLatin1Char('0')));
+
+    // The colours fill their own channels and leave the rest of the frame.
+    light->resetProperties();
+    light->addZQColorProperty(ZQColor(Qt::white), 1, 1.0, 1.0);
+    QByteArray frame(512, char(0x5A));
+    light->outputProperties(reinterpret_cast<unsigned char *>(frame.data()), 512);
+    const int driven = light->getRawChannelCount() * light->getBytesPerChannel();
+    QVERIFY(frame.left(driven) != QByteArray(driven, char(0x5A)));
+    QCOMPARE(frame.mid(driven), QByteArray(512 - driven, char(0x5A)));
 }
 
 void tst_LightConfig::dmxAddressProperty_data()

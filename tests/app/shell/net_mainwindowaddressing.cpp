@@ -6,7 +6,10 @@
 // each device took: map, model and tree show what the devices hold, and a
 // retry sends what is still pending. A user who leaves the page before the
 // read-back ends still gets the result. The RDM fixture keeps the footprint
-// its device info gives.
+// its device info gives. A node of the chain behind port 2, whose start
+// follows from the supply, is not moved, and nothing is written for it.
+// Behind a USB widget double, one responder takes its address and the other
+// refuses it: each counts by its own write.
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "DataSupply.h"
@@ -15,12 +18,15 @@
 #include "DeviceModel.h"
 #include "DialogAnswers.h"
 #include "DmxMapFixture.h"
+#include "EmulatedFTDIBackend.h"
+#include "FTDIEngine.h"
 #include "Light.h"
 #include "Lumaset.h"
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "ScratchProgramSettings.h"
+#include "app/usb/FakeLine.h"
 #include "dictionary/TimeScale.h"
 #include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
@@ -28,6 +34,7 @@
 #include <QAction>
 #include <QJsonArray>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -46,6 +53,7 @@ constexpr quint64 MEMORY_A = 0x00120001;
 constexpr quint64 RDM = 0x5A5106000001ULL;
 constexpr int MSG_FRAME = 0x0101;
 constexpr int MSG_RDM_SET = 0x0305;
+constexpr int MSG_SET = 0x0103;
 constexpr int RDM_FOOTPRINT = 4; // of its device info in the simulator's configuration
 const QString SUCCESS = QStringLiteral("Addressing Completed Successfully.");
 const QString FAILURE = QStringLiteral("Not all fixtures programmed successfully.");
@@ -60,6 +68,8 @@ private slots:
     void cleanupTestCase();
     void programThroughWindow_data();
     void programThroughWindow();
+    void chainNodeStaysPut();
+    void usbPartlyProgrammed();
 
 private:
     // The fixtures of one row, moved on the map and not yet programmed.
@@ -78,6 +88,10 @@ private:
     static QString failureDetails(const Moves &moves);
     // The address the device tree shows for the light, counted from 1.
     int treeAddress(const Light *light) const;
+    // 1 when the tree marks the light's move as pending ("!"), else 0.
+    int treeMark(const Light *light) const;
+    // Address writes of any kind that reached the simulator since the mark.
+    int addressWrites(qint64 mark);
     void moveOnMap(const QList<quint64> &serials, int channel, int silenced, Moves &moves);
     // Programs through the page's button road and waits for the result.
     void program(QSignalSpy &completed);
@@ -178,7 +192,8 @@ void net_MainWindowAddressing::moveOnMap(const QList<quint64> &serials, int chan
         fixture->setProxyDmxAddress(moves.targets.last());
         const bool kept = silenced != 0 && (silenced == MSG_RDM_SET) == (serial == RDM);
         moves.silenced << kept;
-        (kept ? moves.silencedNames : moves.takenNames) << light->name() + QStringLiteral(", ") + fixture->m_serialNumText;
+        (kept ? moves.silencedNames : moves.takenNames)
+            << light->name() + QStringLiteral(", ") + fixture->m_serialNumText;
     }
 }
 
@@ -204,6 +219,23 @@ int net_MainWindowAddressing::treeAddress(const Light *light) const
     return model->data(model->getModelIndexByUid(light->uid()), DeviceItem::DMXAddressRole).toInt();
 }
 
+int net_MainWindowAddressing::treeMark(const Light *light) const
+{
+    QCoreApplication::processEvents();
+    const DeviceModel *model = m_window->findChild<DeviceManagementWidget *>()->getModel();
+    return model->data(model->getModelIndexByUid(light->uid()), DeviceItem::DragDropRole).toInt();
+}
+
+int net_MainWindowAddressing::addressWrites(qint64 mark)
+{
+    int writes = int(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_RDM_SET}}).size())
+        + int(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_SET}}).size());
+    for (const testnet::SimRecord &r :
+         m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
+        writes += r.data.size() > 20 && quint8(r.data.at(20)) == 0x8B ? 1 : 0;
+    return writes;
+}
+
 void net_MainWindowAddressing::program(QSignalSpy &completed)
 {
     m_dialogs.boxes.clear();
@@ -219,7 +251,8 @@ void net_MainWindowAddressing::program(QSignalSpy &completed)
 void net_MainWindowAddressing::checkProgrammed(const Moves &moves, const QList<quint64> &sent, qint64 mark)
 {
     int memoryWrites = 0;
-    for (const testnet::SimRecord &r : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
+    for (const testnet::SimRecord &r :
+         m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_FRAME}}))
         memoryWrites += r.data.size() > 20 && quint8(r.data.at(20)) == 0x8B ? 1 : 0;
     QCOMPARE(memoryWrites > 0, sent.contains(MEMORY_A));
     QCOMPARE(m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_RDM_SET}}).isEmpty(),
@@ -308,6 +341,8 @@ void net_MainWindowAddressing::programThroughWindow()
             QCOMPARE(treeAddress(moves.lights.at(i)), holds + 1);
             QCOMPARE(moves.fixtures.at(i)->m_dmxAddress, holds);
             QCOMPARE(moves.fixtures.at(i)->m_proxyDmxAddress, moves.targets.at(i));
+            // A move still pending keeps its mark.
+            QCOMPARE(treeMark(moves.lights.at(i)), moves.silenced.at(i) ? 1 : 0);
             if (moves.silenced.at(i))
                 pending << serials.at(i);
         }
@@ -329,6 +364,113 @@ void net_MainWindowAddressing::programThroughWindow()
         return;
     }
     checkProgrammed(moves, serials, mark);
+}
+
+void net_MainWindowAddressing::chainNodeStaysPut()
+{
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 1);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "addAllFixturesToMap"));
+    const QList<Light *> nodes = m_supply->getLightsOnPort(2);
+    QCOMPARE(int(nodes.size()), 2);
+    Light *node = nodes.first();
+    DmxMapFixture *fixture = m_page->dmxMapFixtures().value(node->uid());
+    QVERIFY(fixture);
+    const int holds = node->channel();
+    QCOMPARE(fixture->m_dmxAddress, holds);
+    const int target = holds + 99;
+
+    m_dialogs.boxes.clear();
+    const qint64 mark = m_sim.mark();
+    QVERIFY(QMetaObject::invokeMethod(m_page, "fixtureDroppedOnMap", Q_ARG(quint64, 0), Q_ARG(quint64, node->uid()),
+                                      Q_ARG(int, target)));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Error"));
+    QCOMPARE(m_dialogs.boxes.first().text,
+             QStringLiteral("Not moved: the start addresses of these fixtures cannot be programmed."));
+    QCOMPARE(m_dialogs.boxes.first().detailedText, node->name() + QStringLiteral(", ") + fixture->m_serialNumText);
+    QCOMPARE(fixture->m_proxyDmxAddress, holds);
+    QCOMPARE(node->channel(), holds);
+    QCOMPARE(treeAddress(node), holds + 1);
+    QCOMPARE(treeMark(node), 0);
+
+    // Nothing is pending, so nothing is written.
+    m_dialogs.boxes.clear();
+    QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
+    QCOMPARE(m_dialogs.boxes.value(0).title, QStringLiteral("No Reprogramming Needed"));
+    QCOMPARE(addressWrites(mark), 0);
+    QCOMPARE(treeAddress(node), holds + 1);
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
+}
+
+void net_MainWindowAddressing::usbPartlyProgrammed()
+{
+    constexpr quint64 WIDGET = 0xA1B2C3;
+    const quint64 taking = 0x7A7000001000ull;
+    const quint64 refusing = 0x7A7000011001ull;
+    FakeLine line;
+    QVERIFY(line.start(QStringLiteral("fake_widget.py"),
+                       {"--responders", "2", "--break-time", "20", "--refuse-address", "7A7000011001"}));
+    auto backend = std::make_unique<EmulatedFTDIBackend>(
+        QList<EmulatedFTDIBackend::Device>{{line.path(), QStringLiteral("DMX USB PRO"), {}}});
+    backend->setMinimumReadTimeout(60);
+    FTDIEngine::getInstance()->setBackend(std::move(backend));
+    const auto detach = qScopeGuard([] { FTDIEngine::getInstance()->setBackend(nullptr); });
+
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    m_window->mapBuilder()->discoverAndReadHXU({}, {}, HW_USB, 0);
+    QVERIFY(QTest::qWaitFor([&] { return ended.size() >= 1; }, JOB_TIMEOUT_MS));
+    DataSupply *usb = m_window->mapModel()->getDataSupply(WIDGET);
+    QVERIFY(usb);
+    m_window->mapBuilder()->discoverAndReadFixtures({QStringLiteral("USB_Device")}, CATEGORIES, 0);
+    QVERIFY(QTest::qWaitFor([&] { return ended.size() >= 3; }, JOB_TIMEOUT_MS));
+    Light *took = m_window->mapModel()->getLight(taking);
+    Light *refused = m_window->mapModel()->getLight(refusing);
+    QVERIFY(took && refused);
+    QCOMPARE(refused->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
+
+    m_page->handleTreeViewSelectedDataSupplysChanged(usb->uid(), took->portNumber());
+    QVERIFY(QMetaObject::invokeMethod(m_page, "addAllFixturesToMap"));
+    DmxMapFixture *tookFixture = m_page->dmxMapFixtures().value(took->uid());
+    DmxMapFixture *refusedFixture = m_page->dmxMapFixtures().value(refused->uid());
+    QVERIFY(tookFixture && refusedFixture);
+    tookFixture->setProxyDmxAddress(100);
+    refusedFixture->setProxyDmxAddress(200);
+    const int before = int(line.log().size());
+    QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
+    m_dialogs.boxes.clear();
+    QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
+    QCOMPARE(completed.size(), 1);
+    QCOMPARE(completed.first().at(1).value<QList<quint64>>(), QList<quint64>{refused->uid()});
+
+    // Both writes reached the double; one took.
+    QHash<QString, QString> sets;
+    for (const QJsonObject &entry : line.log().mid(before)) {
+        if (entry.value("label").toString() == "rdm" && entry.value("cc").toInt() == 0x30
+            && entry.value("pid").toInt() == 0x00F0)
+            sets.insert(entry.value("dest").toString(), entry.value("data").toString());
+    }
+    QCOMPARE(sets.value(QStringLiteral("7a7000001000")), QStringLiteral("0065"));
+    QCOMPARE(sets.value(QStringLiteral("7a7000011001")), QStringLiteral("00c9"));
+
+    QCOMPARE(m_dialogs.boxes.last().text, FAILURE);
+    const QString tookName = took->name() + QStringLiteral(", ") + tookFixture->m_serialNumText;
+    const QString refusedName = refused->name() + QStringLiteral(", ") + refusedFixture->m_serialNumText;
+    QCOMPARE(m_dialogs.boxes.last().detailedText,
+             QStringLiteral("1 of 2 programmed.\nProgrammed:\n%1\nNot programmed:\n%2").arg(tookName, refusedName));
+    // Map, model and tree show what each device holds; the refused move
+    // stays pending and marked.
+    QCOMPARE(took->channel(), 100);
+    QCOMPARE(tookFixture->m_dmxAddress, 100);
+    QCOMPARE(treeAddress(took), 101);
+    QCOMPARE(treeMark(took), 0);
+    QCOMPARE(refused->channel(), 4);
+    QCOMPARE(refused->getProperty(QStringLiteral("DMX Address")), QStringLiteral("5"));
+    QCOMPARE(refusedFixture->m_dmxAddress, 4);
+    QCOMPARE(refusedFixture->m_proxyDmxAddress, 200);
+    QCOMPARE(treeAddress(refused), 5);
+    QCOMPARE(treeMark(refused), 1);
+    refusedFixture->setProxyDmxAddress(4);
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
 }
 
 QTEST_MAIN(net_MainWindowAddressing)

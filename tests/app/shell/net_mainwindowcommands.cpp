@@ -949,7 +949,8 @@ void net_MainWindowCommands::addressProgramming_data()
     // No USB interface of that serial number is attached.
     QTest::newRow("usb, a write failed") << true << 1 << 0;
     QTest::newRow("usb, the layer's answer") << true << 1 << 2;
-    QTest::newRow("usb, settings page") << true << 0 << -1;
+    // The USB result reaches the Address page whichever page is shown too.
+    QTest::newRow("usb, settings page") << true << 0 << 0;
 }
 
 void net_MainWindowCommands::addressProgramming()
@@ -977,6 +978,9 @@ void net_MainWindowCommands::addressProgramming()
     QCOMPARE(completed.size(), completions < 0 ? 0 : 1);
     if (completions >= 0)
         QCOMPARE(completed.first().first().toBool(), completions == 1);
+    // No interface of that serial number: the one fixture asked is named.
+    if (usb && completions == 0)
+        QCOMPARE(completed.first().at(1).value<QList<quint64>>(), QList<quint64>{LIGHT_U1});
 }
 
 void net_MainWindowCommands::propertyJobEnd()

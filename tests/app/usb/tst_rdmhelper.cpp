@@ -226,6 +226,8 @@ void tst_RDMHelper::fixtureOperations()
     QVERIFY(device.programDMXAddress(1, uid, 300));
     QCOMPARE(device.getFixturePropertyValue(1, uid, QStringLiteral("DMX Address")), QStringLiteral("300"));
     QCOMPARE(device.getFixturePropertyValue(1, uid, QStringLiteral("dmx address")), QString());
+    // A fixture that does not answer holds no address the read could give.
+    QCOMPARE(device.getFixturePropertyValue(1, 0x7A7000009999ull, QStringLiteral("DMX Address")), QStringLiteral("-1"));
     QCOMPARE(device.getFixtureModelDescription(1, uid), QStringLiteral("Fake Fixture 0"));
     QCOMPARE(device.getFixturePersonalityList(1, uid),
              (QStringList{QStringLiteral("1: RGBW (4 channels)"), QStringLiteral("2: Dimmer (1 channel)")}));

@@ -86,6 +86,7 @@ private slots:
     void discovery();
     void readsDevicesAndFixtures();
     void framesAndAddresses();
+    void addressWritesReportedPerFixture();
     void fixtureDiscovery();
     void twoThreadsOnOneWidget();
     void userAreaOfADeviceListedAway();
@@ -257,6 +258,51 @@ void tst_USBInterface::framesAndAddresses()
     QCOMPARE(log.at(2).value("data").toString(), QStringLiteral("03100041000100001a2b10"));
     QCOMPARE(log.at(3).value("start").toInt(), 0x82);
     QVERIFY(usb->programLightListDMXAddresses(SHOWBOX, {{QStringLiteral("ZZ"), QStringLiteral("x")}}));
+}
+
+// One fixture on the line takes its address; the one that does not answer
+// is named, and only it.
+void tst_USBInterface::addressWritesReportedPerFixture()
+{
+    Attached attached;
+    QVERIFY(attached.start());
+    USBInterface *usb = USBInterface::getInstance();
+    usb->discoverDevices();
+    const QString present = QString::number(FIXTURE, 16).toUpper();
+    const QString absent = QStringLiteral("7A7000002001");
+    const int before = int(attached.widget.log().size());
+    QList<QString> failed;
+    QVERIFY(!usb->programLightListDMXAddresses(WIDGET, {{present, "40"}, {absent, "50"}}, &failed));
+    QCOMPARE(failed, QList<QString>{absent});
+    // The double writes its log in its own time: wait until both SETs stand in it.
+    QHash<QString, QString> sets; // destination -> data of the start-address SETs
+    const auto readSets = [&] {
+        sets.clear();
+        for (const QJsonObject &entry : attached.widget.log().mid(before)) {
+            if (entry.value("label").toString() == "rdm" && entry.value("cc").toInt() == 0x30
+                && entry.value("pid").toInt() == 0x00F0)
+                sets.insert(entry.value("dest").toString(), entry.value("data").toString());
+        }
+        return sets.size() >= 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readSets(), 10000);
+    QCOMPARE(sets.value(present.toLower()), QStringLiteral("0028"));
+    QCOMPARE(sets.value(absent.toLower()), QStringLiteral("0032"));
+    // A read the loaded double answers late gives no value: read until one comes.
+    QString held;
+    for (int attempt = 0; attempt < 5 && held.isEmpty(); ++attempt) {
+        QSignalSpy replies(usb, &USBInterface::signalReadReply);
+        usb->readFromFixtures({{WIDGET, FIXTURE}});
+        for (const QList<QVariant> &reply : replies) {
+            if (reply.at(3).toString() == QLatin1String("DMX Address"))
+                held = reply.at(5).toString();
+        }
+    }
+    QCOMPARE(held, QStringLiteral("40"));
+
+    failed.clear();
+    QVERIFY(!usb->programLightListDMXAddresses(9, {{present, "41"}}, &failed));
+    QCOMPARE(failed, QList<QString>{present});
 }
 
 void tst_USBInterface::fixtureDiscovery()
