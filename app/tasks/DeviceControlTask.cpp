@@ -739,7 +739,17 @@ void DeviceControlTask::resumeTask(int taskID)
 
 void DeviceControlTask::cancelTask(int taskID)
 {
-    if (!isPausable(m_controlType) || taskID != m_taskId || !m_scanEngine)
+    if (taskID != m_taskId)
+        return;
+    if (m_controlType == FIRMWARE_UPDATE) {
+        // The method ends its run and reports the cancel itself.
+        if (m_firmwareUpdater && !m_jobEnded) {
+            log(fill(QStringLiteral("[APP-TASK] %1, %2, %3 Cancelled")));
+            handleCancelFirmwareUpdate();
+        }
+        return;
+    }
+    if (!isPausable(m_controlType) || !m_scanEngine)
         return;
     log(fill(QStringLiteral("[APP-TASK] %1, %2, %3 Cancelled")));
     if (m_deviceType == CONTROLLER || m_deviceType == USB_FIXTURE)
