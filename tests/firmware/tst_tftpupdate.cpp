@@ -105,6 +105,7 @@ private slots:
     void staleAckResendsErrorEnds();
     void lockStepFaults_data();
     void lockStepFaults();
+    void lostBlockRepeatsAtItsFirstWait_data();
     void lostBlockRepeatsAtItsFirstWait();
     void repeatsBackOff();
     void cancelEndsTheRun_data();
@@ -384,14 +385,36 @@ void TestTFTPUpdate::lockStepFaults()
     QCOMPARE(run.statuses.filter(QStringLiteral("sent again")).size(), resent != 0 ? 1 : 0);
 }
 
+void TestTFTPUpdate::lostBlockRepeatsAtItsFirstWait_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QList<int>>("blocks"); // on the wire, 0 for the request
+    QTest::addColumn<QList<int>>("repeated");
+    QTest::addColumn<int>("waits"); // full first waits that may run out
+
+    // Block 3 is lost on the wire after the socket's thread sent it in
+    // answer to the acknowledgement of block 2, which this thread never saw;
+    // the device stays silent.
+    QTest::newRow("lost after the socket sent it")
+        << QJsonObject{{"drop_data_at", 3}} << QList<int>{0, 1, 2, 3, 3, 4, 5, 6} << QList<int>{3} << 1;
+    // Block 1 goes again; the socket answers its acknowledgement, and the
+    // wait for block 4 is a first wait again, not the repeat's.
+    QTest::newRow("lost after a repeat the socket answered")
+        << QJsonObject{{"ignore_data", 1}, {"drop_data_at", 4}} << QList<int>{0, 1, 1, 2, 3, 4, 4, 5, 6}
+        << QList<int>{1, 4} << 2;
+}
+
 void TestTFTPUpdate::lostBlockRepeatsAtItsFirstWait()
 {
-    // Block 3 is lost on the wire after the socket's thread sent it in answer
-    // to the acknowledgement of block 2, which this thread never saw; the
-    // device stays silent. The first expiry finds that the block left when
-    // the chain last answered and waits only what remains of the first wait.
+    // An expiry that finds blocks the socket sent on its own waits only what
+    // remains of the first wait of the block in hand.
+    QFETCH(QJsonObject, fault);
+    QFETCH(QList<int>, blocks);
+    QFETCH(QList<int>, repeated);
+    QFETCH(int, waits);
     const QString ip = simIp(10);
-    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"drop_data_at", 3}}}}));
+    fault.insert("version_location", "0x14");
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", fault}}));
     const QString path = writeFirmware(hexFile(60)); // 2652 bytes: 6 blocks
     TimeoutRecorder timeouts;
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
@@ -399,18 +422,24 @@ void TestTFTPUpdate::lostBlockRepeatsAtItsFirstWait()
             timer->installEventFilter(&timeouts);
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
     });
+    // The expiry after the loss sends the block again, or waits only the
+    // rest of its first wait (a timer may fire late).
+    const QString seen = QStringLiteral("%1").arg(timeouts.intervals.size());
+    for (const int interval : timeouts.intervals)
+        QVERIFY2(interval < TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS, qPrintable(QString::number(interval)));
+    QVERIFY2(!timeouts.intervals.isEmpty() && timeouts.intervals.size() <= waits + 1, qPrintable(seen));
+    if (timeouts.intervals.size() == waits + 1)
+        QVERIFY2(timeouts.intervals.last() < timeouts.intervals.first(),
+                 qPrintable(QStringLiteral("%1 then %2").arg(timeouts.intervals.first()).arg(timeouts.intervals.last())));
     QCOMPARE(run.completions, QList<bool>{true});
-    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), QStringList{repeatLine(3, 6, LOSES_ONE, 1)});
-    QList<int> blocks;
+    QStringList repeats;
+    for (const int block : repeated)
+        repeats.append(repeatLine(block, 6, LOSES_ONE, 1));
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), repeats);
+    QList<int> onWire;
     for (const testnet::SimRecord &record : tftpReceived(m_sim, m_since, ip))
-        blocks.append(record.data.startsWith(QByteArray::fromHex("0003")) ? quint8(record.data.at(3)) : 0);
-    QCOMPARE(blocks, (QList<int>{0, 1, 2, 3, 3, 4, 5, 6}));
-    // The expiry of the wait begun with block 1 sends block 3 again, or
-    // waits only the rest of block 3's first wait (a timer may fire late).
-    QVERIFY(!timeouts.intervals.isEmpty() && timeouts.intervals.size() <= 2);
-    if (timeouts.intervals.size() == 2)
-        QVERIFY2(timeouts.intervals.at(1) < timeouts.intervals.at(0),
-                 qPrintable(QStringLiteral("%1 then %2").arg(timeouts.intervals.at(0)).arg(timeouts.intervals.at(1))));
+        onWire.append(record.data.startsWith(QByteArray::fromHex("0003")) ? quint8(record.data.at(3)) : 0);
+    QCOMPARE(onWire, blocks);
 }
 
 void TestTFTPUpdate::repeatsBackOff()
@@ -425,13 +454,13 @@ void TestTFTPUpdate::repeatsBackOff()
             timer->installEventFilter(&timeouts);
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), writeFirmware(hexFile(5)));
     });
+    QCOMPARE(timeouts.intervals.size(), 3);
+    QVERIFY(timeouts.intervals.at(0) <= TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS);
+    QCOMPARE(timeouts.intervals.mid(1), (QList<int>{2000, 4000}));
     QCOMPARE(run.completions, QList<bool>{true});
     QCOMPARE(run.statuses.filter(QStringLiteral("sent again")),
              (QStringList{repeatLine(1, 1, LOSES_ONE, 1), repeatLine(1, 1, LOSES_ONE, 2),
                           repeatLine(1, 1, LOSES_ONE, 3)}));
-    QCOMPARE(timeouts.intervals.size(), 3);
-    QVERIFY(timeouts.intervals.at(0) <= TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS);
-    QCOMPARE(timeouts.intervals.mid(1), (QList<int>{2000, 4000}));
 }
 
 void TestTFTPUpdate::cancelEndsTheRun_data()
