@@ -58,35 +58,6 @@ QStringList runLines(const QString &ip, const QString &serial, int packets)
     return lines;
 }
 
-// The interval of every timer that runs out, seen before the timer's own
-// receivers can start it again.
-class TimeoutRecorder : public QObject
-{
-public:
-    QList<int> intervals;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Timer) {
-            if (auto *timer = qobject_cast<QTimer *>(watched))
-                intervals.append(timer->interval());
-        }
-        return false;
-    }
-};
-
-// The line of the `repeat`-th send again of a data block.
-QString repeatLine(int packet, int packets, const QString &serial, int repeat)
-{
-    return QStringLiteral("Status: Timeout - Retrying, State: Send Data, Details - Packet %1 of %2 sent again to %3, "
-                          "repeat %4 of 5")
-        .arg(packet)
-        .arg(packets)
-        .arg(serial)
-        .arg(repeat);
-}
-
 const QString SUMMARY_START = QStringLiteral("Status: Success, State: FINISH SUMMARY");
 const QString SUMMARY_END = QStringLiteral("Status: Finish, State: End, Details - Update Finish");
 
@@ -337,8 +308,7 @@ void TestTFTPUpdate::lockStepFaults()
 
     TimeoutRecorder timeouts;
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
-        for (QTimer *timer : method.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
-            timer->installEventFilter(&timeouts);
+        timeouts.watch(method);
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
     });
     const QString all = run.statuses.join('\n');
@@ -418,19 +388,11 @@ void TestTFTPUpdate::lostBlockRepeatsAtItsFirstWait()
     const QString path = writeFirmware(hexFile(60)); // 2652 bytes: 6 blocks
     TimeoutRecorder timeouts;
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
-        for (QTimer *timer : method.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
-            timer->installEventFilter(&timeouts);
+        timeouts.watch(method);
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
     });
-    // The expiry after the loss sends the block again, or waits only the
-    // rest of its first wait (a timer may fire late).
-    const QString seen = QStringLiteral("%1").arg(timeouts.intervals.size());
-    for (const int interval : timeouts.intervals)
-        QVERIFY2(interval < TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS, qPrintable(QString::number(interval)));
-    QVERIFY2(!timeouts.intervals.isEmpty() && timeouts.intervals.size() <= waits + 1, qPrintable(seen));
-    if (timeouts.intervals.size() == waits + 1)
-        QVERIFY2(timeouts.intervals.last() < timeouts.intervals.first(),
-                 qPrintable(QStringLiteral("%1 then %2").arg(timeouts.intervals.first()).arg(timeouts.intervals.last())));
+    const QString problem = lostBlockWaitProblem(timeouts.intervals, waits);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(run.completions, QList<bool>{true});
     QStringList repeats;
     for (const int block : repeated)
@@ -450,8 +412,7 @@ void TestTFTPUpdate::repeatsBackOff()
     QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"ignore_data", 3}}}}));
     TimeoutRecorder timeouts;
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
-        for (QTimer *timer : method.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
-            timer->installEventFilter(&timeouts);
+        timeouts.watch(method);
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), writeFirmware(hexFile(5)));
     });
     QCOMPARE(timeouts.intervals.size(), 3);
