@@ -363,15 +363,15 @@ void TestTFTPServer::lostDatagram()
     QVERIFY(clearDrops());
     const QString all = run.statuses.join('\n');
     QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
-    const QStringList sentAgain = run.statuses.filter(QStringLiteral("sent again"));
-    // atftpd may take a later repeat than the row names.
-    QVERIFY2(sentAgain.size() >= 1 && sentAgain.size() <= repeats.size(), qPrintable(sentAgain.join('\n')));
-    QCOMPARE(sentAgain, repeats.mid(0, sentAgain.size()));
     if (firstWaits >= 0) {
-        QCOMPARE(sentAgain.size(), repeats.size());
         const QString problem = lostBlockWaitProblem(timeouts.intervals, firstWaits);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
+    const QStringList sentAgain = run.statuses.filter(QStringLiteral("sent again"));
+    // atftpd may take an earlier repeat than the row names.
+    QVERIFY2(!sentAgain.isEmpty() && (firstWaits < 0 || sentAgain.size() == repeats.size()),
+             qPrintable(sentAgain.join('\n')));
+    QCOMPARE(sentAgain, repeats.mid(0, sentAgain.size()));
     QFile result(stored);
     QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
     FW_COMPARE_BYTES(result.readAll(), file);
