@@ -743,7 +743,7 @@ void DeviceControlTask::cancelTask(int taskID)
         return;
     if (m_controlType == FIRMWARE_UPDATE) {
         // The method ends its run and reports the cancel itself.
-        if (m_firmwareUpdater && !m_jobEnded) {
+        if (m_firmwareUpdater && !m_jobEnded && !m_abortAsked) {
             log(fill(QStringLiteral("[APP-TASK] %1, %2, %3 Cancelled")));
             handleCancelFirmwareUpdate();
         }
@@ -878,8 +878,10 @@ void DeviceControlTask::handleFirmwareUpdateCompleted(bool success)
 
 void DeviceControlTask::handleCancelFirmwareUpdate()
 {
-    if (m_firmwareUpdater)
-        m_firmwareUpdater->abort();
+    if (!m_firmwareUpdater || m_abortAsked)
+        return;
+    m_abortAsked = true;
+    m_firmwareUpdater->abort();
 }
 
 void DeviceControlTask::updateUSBProperties(bool fixtures)

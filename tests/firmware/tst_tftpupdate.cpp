@@ -58,6 +58,19 @@ QStringList runLines(const QString &ip, const QString &serial, int packets)
     return lines;
 }
 
+// A firmware file of `packets` data packets, grown by extended-address
+// records, which set no byte of the image.
+QByteArray fileOfPackets(int packets)
+{
+    QByteArray file = hexFile(29);
+    const QByteArray end(":00000001FF\n");
+    file.chop(end.size());
+    while (file.size() + end.size() < (packets - 1) * TFTPFirmwareUpdateInterface::BLOCK_SIZE)
+        file += ":020000040000FA\n";
+    file += end;
+    return file;
+}
+
 const QString SUMMARY_START = QStringLiteral("Status: Success, State: FINISH SUMMARY");
 const QString SUMMARY_END = QStringLiteral("Status: Finish, State: End, Details - Update Finish");
 
@@ -296,13 +309,7 @@ void TestTFTPUpdate::lockStepFaults()
     const QString ip = simIp(10);
     fault.insert("version_location", "0x14");
     QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", fault}}));
-    // Grown by extended-address records, which set no byte of the image.
-    QByteArray file = hexFile(29);
-    const QByteArray end(":00000001FF\n");
-    file.chop(end.size());
-    while (file.size() + end.size() < (packets - 1) * TFTPFirmwareUpdateInterface::BLOCK_SIZE)
-        file += ":020000040000FA\n";
-    file += end;
+    const QByteArray file = fileOfPackets(packets);
     QCOMPARE(int(file.size() / TFTPFirmwareUpdateInterface::BLOCK_SIZE) + 1, packets);
     const QString path = writeFirmware(file);
 
@@ -473,13 +480,7 @@ void TestTFTPUpdate::cancelEndsTheRun()
     const QString ip = simIp(10);
     fault.insert("version_location", "0x14");
     QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", fault}}));
-    QByteArray file = hexFile(29);
-    const QByteArray end(":00000001FF\n");
-    file.chop(end.size());
-    while (file.size() + end.size() < (packets - 1) * TFTPFirmwareUpdateInterface::BLOCK_SIZE)
-        file += ":020000040000FA\n";
-    file += end;
-    const QString path = writeFirmware(file);
+    const QString path = writeFirmware(fileOfPackets(packets));
 
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         // As the task layer asks: queued into the method's thread.
