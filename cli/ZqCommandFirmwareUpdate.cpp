@@ -51,10 +51,13 @@ bool ZqCommandFirmwareUpdate::validate()
     case FirmwareUpdateType::TFTP:
         qDebug().noquote() << "Detected a TFTP type, creating a TFTPFirmwareUpdate object.";
         m_updater = std::make_unique<TFTPFirmwareUpdateInterface>();
-        // The restart wait, then the rediscovery (five sync frames and its time-out).
-        m_methodSilenceMs = TimeScale::scaled(TFTPFirmwareUpdateInterface::REBOOT_WAIT_MS)
-            + VexaReadInterface::DISCOVERY_SYNC_COUNT * VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS
-            + TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS;
+        // The restart wait, then the rediscovery (five sync frames and its
+        // time-out), or the longest wait for a block sent again.
+        m_methodSilenceMs = std::max(TimeScale::scaled(TFTPFirmwareUpdateInterface::REBOOT_WAIT_MS)
+                                         + VexaReadInterface::DISCOVERY_SYNC_COUNT
+                                             * VexaReadInterface::DISCOVERY_SYNC_PAUSE_MS
+                                         + TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS,
+                                     TFTPFirmwareUpdateInterface::REPEAT_WAIT_MAX_MS);
         return true;
     case FirmwareUpdateType::PATHWAY2:
         qDebug().noquote() << "Detected RDM type, creating a Pathway2FirmwareUpdateInterface object.";

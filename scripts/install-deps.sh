@@ -19,6 +19,13 @@ packages=(
 # USB layer: libftdi1 for real widgets, socat pty pairs for the device doubles,
 # ola and libola-dev as independent checks, scapy for packet checksums.
 packages+=(libftdi1-dev socat ola libola-dev python3-scapy)
+# A second TFTP server for the firmware tests: atftpd conflicts with
+# tftpd-hpa, so it is unpacked, not installed (below); these are its
+# libraries. nftables drops chosen datagrams inside the test network.
+packages+=(libwrap0 libpcre2-8-0 nftables)
+
+# Where the unpacked atftpd lives (tests/firmware/tst_tftpserver.cpp looks there).
+atftpd_root=/opt/vexa-test-peers/atftpd
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,7 +34,7 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ -x "$atftpd_root/usr/sbin/atftpd" ]; then
   exit 0
 fi
 
@@ -49,4 +56,16 @@ cleanup() { if [ "$own_policy" -eq 1 ]; then $SUDO rm -f "$policy"; fi; }
 trap cleanup EXIT
 
 $SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -x "$atftpd_root/usr/sbin/atftpd" ]; then
+  download=$(mktemp -d)
+  chmod 755 "$download"
+  (cd "$download" && $SUDO apt-get download -q atftpd)
+  $SUDO mkdir -p "$atftpd_root"
+  $SUDO dpkg -x "$download"/atftpd_*.deb "$atftpd_root"
+  $SUDO rm -rf "$download"
+  "$atftpd_root/usr/sbin/atftpd" --version >/dev/null 2>&1 || { echo "unpacked atftpd does not run" >&2; exit 1; }
+fi

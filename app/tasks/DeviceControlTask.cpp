@@ -741,7 +741,17 @@ void DeviceControlTask::resumeTask(int taskID)
 
 void DeviceControlTask::cancelTask(int taskID)
 {
-    if (!isPausable(m_controlType) || taskID != m_taskId || !m_scanEngine)
+    if (taskID != m_taskId)
+        return;
+    if (m_controlType == FIRMWARE_UPDATE) {
+        // The method ends its run and reports the cancel itself.
+        if (m_firmwareUpdater && !m_jobEnded && !m_abortAsked) {
+            log(fill(QStringLiteral("[APP-TASK] %1, %2, %3 Cancelled")));
+            handleCancelFirmwareUpdate();
+        }
+        return;
+    }
+    if (!isPausable(m_controlType) || !m_scanEngine)
         return;
     log(fill(QStringLiteral("[APP-TASK] %1, %2, %3 Cancelled")));
     if (m_deviceType == CONTROLLER || m_deviceType == USB_FIXTURE)
@@ -870,8 +880,10 @@ void DeviceControlTask::handleFirmwareUpdateCompleted(bool success)
 
 void DeviceControlTask::handleCancelFirmwareUpdate()
 {
-    if (m_firmwareUpdater)
-        m_firmwareUpdater->abort();
+    if (!m_firmwareUpdater || m_abortAsked)
+        return;
+    m_abortAsked = true;
+    m_firmwareUpdater->abort();
 }
 
 void DeviceControlTask::updateUSBProperties(bool fixtures)

@@ -166,6 +166,8 @@ private:
     TaskScanEngine *m_scanEngine = nullptr;
     int m_taskId = 0;
     bool m_jobEnded = false;
+    // The firmware method was asked to abort: a later cancel asks nothing more.
+    bool m_abortAsked = false;
     int m_usbReportsExpected = -1;
     int m_usbReportsSeen = 0;
     QTimer *m_usbSettleTimer = nullptr;

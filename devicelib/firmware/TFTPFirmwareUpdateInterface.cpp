@@ -51,6 +51,9 @@ TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface()
     m_sendDataState->addTransition(this, &TFTPFirmwareUpdateInterface::signalStartDiscoverState, m_discoverState);
     m_sendDataState->addTransition(this, &TFTPFirmwareUpdateInterface::signalCheckNextDevice, m_inputSanitizationState);
     m_discoverState->addTransition(this, &TFTPFirmwareUpdateInterface::signalCheckNextDevice, m_inputSanitizationState);
+    // A cancel ends the run from any state.
+    for (QState *state : {m_writeRequestState, m_sendDataState, m_discoverState})
+        state->addTransition(this, &TFTPFirmwareUpdateInterface::terminateFirmwareUpdate, m_finalState);
 
     connect(m_inputSanitizationState, &QState::entered, this, &TFTPFirmwareUpdateInterface::startInputSanitization);
     connect(m_writeRequestState, &QState::entered, this, &TFTPFirmwareUpdateInterface::startWriteReqState);
@@ -92,6 +95,78 @@ void TFTPFirmwareUpdateInterface::updateFirmwareMulti(const QList<AddressSerialP
 
 void TFTPFirmwareUpdateInterface::abort()
 {
+    if (!runOpen() || m_cancel != Cancel::None)
+        return;
+    m_cancel = Cancel::Requested;
+    // Before the first state, the machine's first entry does it.
+    if (!m_stateMachine->isRunning())
+        return;
+    for (const QState *state : {m_writeRequestState, m_sendDataState, m_discoverState}) {
+        if (state->active()) {
+            cancelIn(state);
+            return;
+        }
+    }
+    // Input sanitisation is never waited in: the state it leaves for does it.
+}
+
+bool TFTPFirmwareUpdateInterface::cancelIn(const QState *state)
+{
+    if (m_cancel == Cancel::None)
+        return false;
+    if (m_cancel == Cancel::Done) {
+        emit terminateFirmwareUpdate();
+        return true;
+    }
+    m_cancel = Cancel::Done;
+    m_stateTimer.stop();
+    // The socket sends no further block before the device hears the end.
+    stopAnswers();
+    disconnectDiscoverReplies();
+    const QString device = QStringLiteral("IP:%1 Serial:%2").arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber);
+    QString line;
+    if (state == m_sendDataState) {
+        // RFC 1350: an ERROR packet ends the transfer; it is not acknowledged.
+        const qsizetype packets = m_dataPackets.size();
+        if (m_ackedPackets < packets)
+            sendToDevice(TFTPHeader::errorDatagram(CANCEL_ERROR_CODE, QByteArrayLiteral("Update cancelled")),
+                         m_transferPort);
+        line = statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
+                          QStringLiteral("Update cancelled for %1: the transfer was ended with TFTP error %2 after "
+                                         "%3 of %4 packets were acknowledged")
+                              .arg(device)
+                              .arg(CANCEL_ERROR_CODE)
+                              .arg(m_ackedPackets)
+                              .arg(packets));
+    } else if (state == m_writeRequestState) {
+        line = statusLine(QStringLiteral("Failed"), QStringLiteral("Write Request"),
+                          QStringLiteral("Update cancelled for %1 before the transfer began").arg(device));
+    } else if (state == m_discoverState) {
+        line = statusLine(QStringLiteral("Failed"), QStringLiteral("Discover"),
+                          QStringLiteral("Update cancelled for %1 before its version was checked").arg(device));
+    }
+    if (!line.isEmpty()) {
+        reportStatus(line);
+        m_failedDevices.append(m_currentDevice);
+    }
+    dropQueueOnCancel();
+    emit terminateFirmwareUpdate();
+    return true;
+}
+
+void TFTPFirmwareUpdateInterface::dropQueueOnCancel()
+{
+    while (!m_deviceQueue.isEmpty()) {
+        const AddressSerialPair target = m_deviceQueue.takeFirst();
+        TFTPFirmwareUpdateRecord record;
+        record.ipAddress = target.first;
+        record.serialNumber = target.second;
+        ++m_targetCount;
+        reportStatus(QStringLiteral("Failed"), QStringLiteral("Input sanitization"),
+                     QStringLiteral("Update cancelled for IP:%1 Serial:%2 before it was started")
+                         .arg(record.ipAddress, record.serialNumber));
+        m_failedDevices.append(record);
+    }
 }
 
 void TFTPFirmwareUpdateInterface::startUpdateProcess()
@@ -102,6 +177,7 @@ void TFTPFirmwareUpdateInterface::startUpdateProcess()
     }
     m_retryCount = 0;
     m_targetCount = 0;
+    m_cancel = Cancel::None;
     m_notDiscoveredDevices.clear();
     m_failedDevices.clear();
     m_updatedDevices.clear();
@@ -140,6 +216,8 @@ bool TFTPFirmwareUpdateInterface::sendToDevice(const QByteArray &datagram, quint
 
 void TFTPFirmwareUpdateInterface::startInputSanitization()
 {
+    if (cancelIn(m_inputSanitizationState))
+        return;
     // A device that fails here is recorded and the next one taken up at once.
     while (!m_deviceQueue.isEmpty()) {
         const AddressSerialPair target = m_deviceQueue.takeFirst();
@@ -228,6 +306,8 @@ bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
 
 void TFTPFirmwareUpdateInterface::startWriteReqState()
 {
+    if (cancelIn(m_writeRequestState))
+        return;
     stopAnswers();
     // Without its port the socket never delivers the device's answers.
     const QString bindError = m_networkManager->tftpBindError();
@@ -261,7 +341,7 @@ void TFTPFirmwareUpdateInterface::startWriteReqState()
 void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, const QString &senderIp,
                                                         quint16 senderPort)
 {
-    if (!m_stateMachine->isRunning() || senderIp != m_currentDevice.ipAddress)
+    if (!m_stateMachine->isRunning() || m_cancel != Cancel::None || senderIp != m_currentDevice.ipAddress)
         return;
     const TFTPHeader header(datagram);
 
@@ -315,7 +395,19 @@ void TFTPFirmwareUpdateInterface::handleDataAck(quint16 block)
     }
     // A repeated or older acknowledgement: never a resend (RFC 1123 4.2.3.1).
     if (caughtUp)
-        m_stateTimer.start(retransmitIntervalMs());
+        waitAfterCatchUp();
+}
+
+void TFTPFirmwareUpdateInterface::waitAfterCatchUp()
+{
+    // The block in hand left the socket's thread when the chain last answered.
+    const qint64 remaining = retransmitIntervalMs() - (m_answers ? m_answers->msSinceLastAnswer() : 0);
+    if (remaining > 0) {
+        m_stateTimer.start(static_cast<int>(remaining));
+        return;
+    }
+    m_stateTimer.stop();
+    retrySendFileChunk();
 }
 
 void TFTPFirmwareUpdateInterface::answerUnknownTransferId(const QByteArray &datagram, quint16 senderPort)
@@ -325,6 +417,15 @@ void TFTPFirmwareUpdateInterface::answerUnknownTransferId(const QByteArray &data
         return;
     sendToDevice(TFTPHeader::errorDatagram(TFTPHeader::ERROR_UNKNOWN_TID, QByteArrayLiteral("Unknown transfer ID")),
                  senderPort);
+}
+
+int TFTPFirmwareUpdateInterface::blockWaitMs(int repeat) const
+{
+    if (repeat <= 0)
+        return retransmitIntervalMs();
+    // RFC 1123 4.2.3.2: exponential backoff.
+    const int doublings = qMin(repeat - 1, 8);
+    return qMin(STATE_TIMEOUT_MS << doublings, REPEAT_WAIT_MAX_MS);
 }
 
 int TFTPFirmwareUpdateInterface::retransmitIntervalMs() const
@@ -403,6 +504,9 @@ void TFTPFirmwareUpdateInterface::prepareDataPackets()
 
 void TFTPFirmwareUpdateInterface::startSendDataState()
 {
+    m_ackedPackets = 0;
+    if (cancelIn(m_sendDataState))
+        return;
     reportStatus(QStringLiteral("Status: Success, State: Send Data, Details: Entering state for IP:%1 Serial:%2")
                      .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
     if (m_fileRead == FileRead::Pending)
@@ -433,8 +537,7 @@ void TFTPFirmwareUpdateInterface::startSendDataState()
 
 void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
 {
-    // A block's first wait follows the round trip; a block sent again waits the full time.
-    m_stateTimer.start(m_retryCount == 0 ? retransmitIntervalMs() : STATE_TIMEOUT_MS);
+    m_stateTimer.start(blockWaitMs(m_retryCount));
     const qint32 i = m_ackedPackets;
     if (i < m_packetCount) {
         const QByteArray &packet = m_dataPackets.at(i);
@@ -452,10 +555,25 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
         else if (afterAck && m_answers && m_answers->failed(i - 1))
             sent = false;
         else {
+            // The acknowledgement of a block sent again comes back to this
+            // thread, which then waits no longer than for a first send.
+            if (m_retryCount != 0 && m_answers)
+                m_answers->handOn(i);
             timeSend(i + 1);
             sent = sendToDevice(packet, m_transferPort, i == 0 && !afterAck ? m_answers : nullptr);
         }
-        if (sent) {
+        if (sent && m_retryCount != 0) {
+            reportStatus(QStringLiteral("Timeout - Retrying"), QStringLiteral("Send Data"),
+                         QStringLiteral("Packet %1 of %2 sent again to %3, repeat %4 of %5")
+                             .arg(i + 1)
+                             .arg(m_packetCount)
+                             .arg(m_currentDevice.serialNumber)
+                             .arg(m_retryCount)
+                             .arg(MAX_RETRIES + 1));
+            // Answered by the socket before it was told to hand that on.
+            if (m_answers && m_answers->answered(i) && catchUpWithAnswers(m_packetCount))
+                waitAfterCatchUp();
+        } else if (sent) {
             reportPacketSent(i);
         } else {
             failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
@@ -511,7 +629,7 @@ void TFTPFirmwareUpdateInterface::retrySendFileChunk()
 
 void TFTPFirmwareUpdateInterface::handleStateTimeout()
 {
-    if (!m_stateMachine->isRunning())
+    if (!m_stateMachine->isRunning() || m_cancel != Cancel::None)
         return;
     if (m_writeRequestState->active()) {
         if (m_retryCount <= MAX_RETRIES) {
@@ -527,7 +645,7 @@ void TFTPFirmwareUpdateInterface::handleStateTimeout()
     if (m_sendDataState->active()) {
         // Acknowledgements the socket answered and kept count as received.
         if (catchUpWithAnswers(m_packetCount)) {
-            m_stateTimer.start(retransmitIntervalMs());
+            waitAfterCatchUp();
             return;
         }
         retrySendFileChunk();
@@ -565,6 +683,8 @@ void TFTPFirmwareUpdateInterface::disconnectDiscoverReplies()
 
 void TFTPFirmwareUpdateInterface::discoverDevicesState()
 {
+    if (cancelIn(m_discoverState))
+        return;
     reportStatus(QStringLiteral("Success"), QStringLiteral("Discover device"),
                  QStringLiteral("Discovering device %1").arg(m_currentDevice.serialNumber));
     // The device restarts with its new firmware.

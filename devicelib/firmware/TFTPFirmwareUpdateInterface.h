@@ -33,11 +33,16 @@ public:
     static constexpr int MAX_RETRIES = 4; // a packet goes out at most 6 times
     // The first wait for a data block's acknowledgement adapts to the round
     // trip (RFC 1123 4.2.3.2): this many round trips, within the bounds, and
-    // the upper bound while no round trip was measured. Later waits for the
-    // same block are STATE_TIMEOUT_MS.
+    // the upper bound while no round trip was measured. The wait after the
+    // first repeat of a block is STATE_TIMEOUT_MS and doubles after each
+    // further repeat up to REPEAT_WAIT_MAX_MS, so that a device with a
+    // retransmission timer of its own gets its turn.
     static constexpr int RETRANSMIT_ROUND_TRIPS = 4;
     static constexpr int RETRANSMIT_MIN_MS = 300;
     static constexpr int RETRANSMIT_MAX_MS = 1000;
+    static constexpr int REPEAT_WAIT_MAX_MS = 8000;
+    // ERROR code 0 (not defined) and the text sent to the device on a cancel.
+    static constexpr quint16 CANCEL_ERROR_CODE = 0;
     static constexpr int REBOOT_WAIT_MS = 10000; // scaled by TimeScale
     static constexpr int BLOCK_SIZE = 512;
     static constexpr quint16 TFTP_PORT = 69;
@@ -50,8 +55,13 @@ public:
                         const QString &fileName) override;
     void updateFirmware(const QString &address, bool discover, const QString &fileName) override;
     void updateFirmwareMulti(const QList<AddressSerialPair> &targets, const QString &fileName) override;
-    // A TFTP run always goes to its end.
+    // Ends the run: a transfer under way is ended with an ERROR packet to
+    // the device, the device and those still queued count as failed, and the
+    // summary follows.
     void abort() override;
+
+    // The wait after the `repeat`-th send again of a data block (0: its first send).
+    int blockWaitMs(int repeat) const;
 
     // The file's bytes as serialised data packets, blocks numbered from 1;
     // a file whose length is a multiple of 512 ends with an empty block.
@@ -99,6 +109,15 @@ private:
     void answerUnknownTransferId(const QByteArray &datagram, quint16 senderPort);
     // The first wait for the acknowledgement of a data block.
     int retransmitIntervalMs() const;
+    // After a catch-up: waits what remains of the first wait since the
+    // socket's chain last sent a block, or sends again when nothing remains.
+    void waitAfterCatchUp();
+    // A requested cancel, done in `state` (the one active or being entered):
+    // records the device, drops the queue and ends the run. True when the
+    // run is being cancelled, so the state must do nothing else.
+    bool cancelIn(const QState *state);
+    // The devices still queued, each recorded as failed without a start.
+    void dropQueueOnCancel();
     // Starts the round-trip clock for `block` (0: the write request); a
     // repeated send measures nothing (Karn's rule).
     void timeSend(qint32 block);
@@ -155,6 +174,13 @@ private:
     // Devices taken up in this run.
     qint32 m_targetCount = 0;
     bool m_discoverConnected = false;
+    // Asked for by abort(); done once, in the state the machine is in.
+    enum class Cancel {
+        None,
+        Requested,
+        Done
+    };
+    Cancel m_cancel = Cancel::None;
     // Sends packet i + 1 from the socket's thread as soon as block i is
     // acknowledged; the state machine follows and reports each packet.
     std::shared_ptr<AnswerChain> m_answers;

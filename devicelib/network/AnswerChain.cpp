@@ -10,6 +10,7 @@ AnswerChain::AnswerChain(const QString &peer, quint16 port, QList<Step> steps)
 {
     if (m_peerAddress.protocol() == QAbstractSocket::IPv4Protocol && m_peerAddress.toString() == m_peer)
         m_peerIPv4 = m_peerAddress.toIPv4Address();
+    m_clock.start();
 }
 
 const QByteArray *AnswerChain::answerTo(const QString &sender, quint16 senderPort, const QByteArray &datagram) const
@@ -35,13 +36,26 @@ bool AnswerChain::recordAnswer(bool written)
     const qsizetype step = m_next.load(std::memory_order_relaxed);
     if (!written)
         m_failed.store(step, std::memory_order_release);
+    else
+        m_lastAnswerMs.store(m_clock.elapsed(), std::memory_order_relaxed);
     m_next.store(step + 1, std::memory_order_release);
     return !written || m_stopped.load(std::memory_order_acquire) || handsOn(step);
 }
 
 bool AnswerChain::handsOn(qsizetype step) const
 {
-    return step + 1 >= m_steps.size() || (step + 1) % HAND_ON_EVERY == 0;
+    return step + 1 >= m_steps.size() || (step + 1) % HAND_ON_EVERY == 0
+        || step == m_handOn.load(std::memory_order_acquire);
+}
+
+void AnswerChain::handOn(qsizetype step)
+{
+    m_handOn.store(step, std::memory_order_release);
+}
+
+qint64 AnswerChain::msSinceLastAnswer() const
+{
+    return m_clock.elapsed() - m_lastAnswerMs.load(std::memory_order_relaxed);
 }
 
 bool AnswerChain::keptBack(qsizetype step) const

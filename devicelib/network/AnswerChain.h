@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -55,6 +56,12 @@ public:
     bool keptBack(qsizetype step) const;
     // True when writing the answer of `step` failed.
     bool failed(qsizetype step) const;
+    // The datagram that `step` answers is handed on as well (a receiver that
+    // sent that step's trigger again waits for it).
+    void handOn(qsizetype step);
+    // Milliseconds since the last answer was written, or since the chain
+    // was made when none was.
+    qint64 msSinceLastAnswer() const;
     // No further answers; the socket drops the chain.
     void stop();
     bool finished() const;
@@ -70,6 +77,9 @@ private:
     quint32 m_peerIPv4 = 0;
     quint16 m_port;
     QList<Step> m_steps;
+    QElapsedTimer m_clock;
+    std::atomic<qint64> m_lastAnswerMs{0};
+    std::atomic<qsizetype> m_handOn{-1};
     std::atomic<qsizetype> m_next{0};
     std::atomic<qsizetype> m_failed{-1};
     std::atomic<bool> m_stopped{false};

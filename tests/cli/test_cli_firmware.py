@@ -332,7 +332,7 @@ class FirmwareUpdateTests(unittest.TestCase):
             # name, signal, line to wait for, arguments, the method ends after abort()
             ("SIGINT during the page transfer", signal.SIGINT, "Page Write Complete",
              ("-i", P2_IP, "-s", P2_FIXTURE, "-f", image), True),
-            ("SIGTERM during the TFTP transfer, whose abort does nothing", signal.SIGTERM, "State: Send Data",
+            ("SIGTERM during the TFTP transfer", signal.SIGTERM, "State: Send Data",
              ("-i", NODE_IP, "-s", NODE_SERIAL, "-f", tftp_image), False),
         ]
         for name, signal_number, after, args, aborts in cases:
@@ -359,10 +359,9 @@ class FirmwareUpdateTests(unittest.TestCase):
                     self.assertLess(len(state["pages"]), 400)       # the transfer stopped
                     self.assertEqual(state["label"], "1.0.0")       # and the fixture was not restarted on it
                 else:
-                    # Either the method ends by itself or the bounded wait ends the command.
-                    self.assertTrue("Firmware Update End" in lines
-                                    or "[ERROR] The update method did not end after the abort; the update state "
-                                       "of the devices is unknown." in lines, err)
+                    # The TFTP run ends as cancelled, in whichever step the signal found it.
+                    self.assertEndsOnce(err, False)
+                    self.assertIn("Details - Update cancelled for IP:%s Serial:%s" % (NODE_IP, NODE_SERIAL), err)
 
     def test_refusals(self):
         path = self.write("any.uu", uu_image())

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -75,6 +76,63 @@ inline QByteArray hexFile(int records, quint32 version = FILE_VERSION, quint32 m
         file += FirmwareTest::hexRecord(0, static_cast<quint16>(r * 16), image.mid(r * 16, 16)) + '\n';
     file += ":00000001FF\n";
     return file;
+}
+
+// The interval of every timer that runs out, seen before the timer's own
+// receivers can start it again.
+class TimeoutRecorder : public QObject
+{
+public:
+    QList<int> intervals;
+
+    // Watches the method's own timers.
+    void watch(QObject &method)
+    {
+        for (QTimer *timer : method.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            timer->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            if (auto *timer = qobject_cast<QTimer *>(watched))
+                intervals.append(timer->interval());
+        }
+        return false;
+    }
+};
+
+// The line of the `repeat`-th send again of a data block.
+inline QString repeatLine(int packet, int packets, const QString &serial, int repeat)
+{
+    return QStringLiteral("Status: Timeout - Retrying, State: Send Data, Details - Packet %1 of %2 sent again to %3, "
+                          "repeat %4 of 5")
+        .arg(packet)
+        .arg(packets)
+        .arg(serial)
+        .arg(repeat);
+}
+
+// After a block lost once, what the waits of the method's timer show: none
+// reached the repeat wait, and the expiry after the loss sent the block
+// again or waited only the rest of its first wait (a timer may fire late).
+// `firstWaits`: the full first waits that may run out before that.
+inline QString lostBlockWaitProblem(const QList<int> &intervals, int firstWaits)
+{
+    const QString seen = QStringLiteral("waits that ran out:");
+    QString all = seen;
+    for (const int interval : intervals)
+        all += QLatin1Char(' ') + QString::number(interval);
+    for (const int interval : intervals) {
+        if (interval >= TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS)
+            return all;
+    }
+    if (intervals.isEmpty() || intervals.size() > firstWaits + 1)
+        return all;
+    if (intervals.size() == firstWaits + 1 && intervals.last() >= intervals.first())
+        return all;
+    return QString();
 }
 
 // Everything one update run reported.

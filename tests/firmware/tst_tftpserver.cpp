@@ -14,13 +14,32 @@ namespace {
 
 const QString SERIAL = QStringLiteral("7F100001");
 const QString TFTPD = QStringLiteral("/usr/sbin/in.tftpd");
+// Debian's atftpd conflicts with tftpd-hpa: scripts/install-deps.sh unpacks
+// it here without installing it.
+const QString ATFTPD_PATH = QStringLiteral("/opt/vexa-test-peers/atftpd/usr/sbin/atftpd");
+const QString NFT = QStringLiteral("/usr/sbin/nft");
+
+enum Server {
+    HPA, // tftpd-hpa
+    ATFTPD,
+};
+
+// A program the test needs: missing fails the test on CI, else skips it.
+bool needed(const QString &path, const char *what, QString *why)
+{
+    if (QFile::exists(path))
+        return true;
+    *why = QStringLiteral("%1 missing (%2; scripts/install-deps.sh)").arg(path, QLatin1String(what));
+    return false;
+}
 
 } // namespace
 
-// The transfer against Debian's tftpd-hpa, an RFC 1350 server started in the
-// device namespace of the test network: it answers from a transfer port of
-// its own and completes a file only when a block shorter than 512 bytes
-// arrives. The simulator answers only the rediscovery (Vexa port).
+// The transfer against two standard servers started in the device namespace
+// of the test network: Debian's tftpd-hpa and atftpd. They answer from a
+// transfer port of their own and complete a file only when a block shorter
+// than 512 bytes arrives. The simulator answers only the rediscovery (Vexa
+// port). nftables in the device namespace loses chosen datagrams.
 class TestTFTPServer : public QObject
 {
     Q_OBJECT
@@ -31,16 +50,26 @@ private slots:
     void transfer_data();
     void transfer();
     void refusedWriteEndsAtOnce();
+    void lostDatagram_data();
+    void lostDatagram();
 
 private:
     bool serverListening();
     // (Re)starts the server; `retransmitUs` 0 keeps its own default.
-    bool startServer(int retransmitUs);
-    void stopServer();
+    bool startServer(int retransmitUs, Server server = HPA);
+    // True once the server is gone and its port free.
+    bool stopServer();
+    // Runs a command in the device namespace; true when it ended 0.
+    bool inDeviceNamespace(const QStringList &command, const QByteArray &input = QByteArray());
+    // Drops the first `times` datagrams whose UDP payload begins with the 4
+    // bytes `head`: those the server sends when `outgoing`, else those it gets.
+    bool dropDatagrams(bool outgoing, quint32 head, int times);
+    bool clearDrops();
 
     testnet::SimulatorClient m_sim;
     QProcess m_server;
     int m_retransmitUs = -1;
+    Server m_kind = HPA;
     QString m_root;
     QTemporaryDir m_dir;
 };
@@ -61,10 +90,11 @@ void TestTFTPServer::initTestCase()
     QString why;
     if (!prepare(&why))
         QSKIP(qPrintable(why));
-    if (!QFile::exists(TFTPD)) {
+    if (!needed(TFTPD, "Debian package tftpd-hpa", &why) || !needed(ATFTPD_PATH, "Debian package atftpd, unpacked", &why)
+        || !needed(NFT, "Debian package nftables", &why)) {
         if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            QFAIL("in.tftpd not installed (Debian package tftpd-hpa)");
-        QSKIP("in.tftpd not installed (Debian package tftpd-hpa)");
+            QFAIL(qPrintable(why));
+        QSKIP(qPrintable(why));
     }
     m_root = testnet::scratchDir() + QStringLiteral("/tftproot");
     QVERIFY(QDir().mkpath(m_root));
@@ -75,26 +105,28 @@ void TestTFTPServer::initTestCase()
     QVERIFY(startServer(0));
 }
 
-bool TestTFTPServer::startServer(int retransmitUs)
+bool TestTFTPServer::startServer(int retransmitUs, Server server)
 {
-    if (m_retransmitUs == retransmitUs && m_server.state() == QProcess::Running)
+    if (m_retransmitUs == retransmitUs && m_kind == server && m_server.state() == QProcess::Running)
         return true;
-    stopServer();
-    // Foreground, allow creating files, chroot to the root folder, stay root
-    // (the scratch folder belongs to root), listen on the device address only.
-    QStringList args{QStringLiteral("netns"),
-                     QStringLiteral("exec"),
-                     qEnvironmentVariable("VEXA_TESTNET_SIM_NS"),
-                     TFTPD,
-                     QStringLiteral("-L"),
-                     QStringLiteral("-c"),
-                     QStringLiteral("-s"),
-                     QStringLiteral("-u"),
-                     QStringLiteral("root"),
-                     QStringLiteral("-a"),
-                     simIp(0) + QStringLiteral(":69")};
-    if (retransmitUs > 0)
-        args << QStringLiteral("--retransmit") << QString::number(retransmitUs);
+    if (!stopServer())
+        return false;
+    QStringList args{QStringLiteral("netns"), QStringLiteral("exec"), qEnvironmentVariable("VEXA_TESTNET_SIM_NS")};
+    if (server == HPA) {
+        // Foreground, allow creating files, chroot to the root folder, stay
+        // root (the scratch folder belongs to root), listen on the device
+        // address only.
+        args << TFTPD << QStringLiteral("-L") << QStringLiteral("-c") << QStringLiteral("-s") << QStringLiteral("-u")
+             << QStringLiteral("root") << QStringLiteral("-a") << simIp(0) + QStringLiteral(":69");
+        if (retransmitUs > 0)
+            args << QStringLiteral("--retransmit") << QString::number(retransmitUs);
+    } else {
+        // Standalone in the foreground, its own 5 s retry time-out.
+        args << ATFTPD_PATH << QStringLiteral("--daemon") << QStringLiteral("--no-fork") << QStringLiteral("--user")
+             << QStringLiteral("root") << QStringLiteral("--group") << QStringLiteral("root")
+             << QStringLiteral("--bind-address") << simIp(0) << QStringLiteral("--port") << QStringLiteral("69")
+             << QStringLiteral("--logfile") << QStringLiteral("-");
+    }
     args << m_root;
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.start(QStringLiteral("ip"), args);
@@ -108,10 +140,11 @@ bool TestTFTPServer::startServer(int retransmitUs)
         return false;
     }
     m_retransmitUs = retransmitUs;
+    m_kind = server;
     return true;
 }
 
-void TestTFTPServer::stopServer()
+bool TestTFTPServer::stopServer()
 {
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
@@ -121,12 +154,60 @@ void TestTFTPServer::stopServer()
         }
     }
     // The port is free again before the next server binds it.
-    QTest::qWaitFor([&] { return !serverListening(); }, 5000);
+    if (!QTest::qWaitFor([&] { return !serverListening(); }, 5000)) {
+        qWarning("UDP port 69 of the device still open after the server ended");
+        return false;
+    }
+    return true;
+}
+
+bool TestTFTPServer::inDeviceNamespace(const QStringList &command, const QByteArray &input)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ip"),
+                  QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
+                              qEnvironmentVariable("VEXA_TESTNET_SIM_NS")}
+                      + command);
+    if (!process.waitForStarted(5000))
+        return false;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("%s: %s", qPrintable(command.join(' ')), process.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+bool TestTFTPServer::dropDatagrams(bool outgoing, quint32 head, int times)
+{
+    // One set per drop, filled with the client's address as it is used.
+    const QString peer = outgoing ? QStringLiteral("ip daddr") : QStringLiteral("ip saddr");
+    const QString match = QStringLiteral("%1 %2 udp sport != 6038 udp dport != 6038 @th,64,32 0x%3")
+                              .arg(peer, testnet::localIp())
+                              .arg(head, 8, 16, QLatin1Char('0'));
+    QString rules = QStringLiteral("table inet vexa_loss {\n");
+    for (int i = 1; i <= times; ++i)
+        rules += QStringLiteral("  set dropped%1 { type ipv4_addr; flags dynamic; }\n").arg(i);
+    rules += QStringLiteral("  chain lose { type filter hook %1 priority 0; policy accept;\n")
+                 .arg(outgoing ? QStringLiteral("output") : QStringLiteral("input"));
+    rules += QStringLiteral("    %1 %2 @dropped%3 accept\n").arg(match, peer).arg(times);
+    for (int i = times - 1; i >= 1; --i)
+        rules += QStringLiteral("    %1 %2 @dropped%3 add @dropped%4 { %2 } drop\n").arg(match, peer).arg(i).arg(i + 1);
+    rules += QStringLiteral("    %1 add @dropped1 { %2 } drop\n  }\n}\n").arg(match, peer);
+    return inDeviceNamespace({NFT, QStringLiteral("-f"), QStringLiteral("-")}, rules.toUtf8());
+}
+
+bool TestTFTPServer::clearDrops()
+{
+    return inDeviceNamespace({NFT, QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"),
+                              QStringLiteral("vexa_loss")});
 }
 
 void TestTFTPServer::cleanupTestCase()
 {
-    stopServer();
+    QVERIFY(stopServer());
 }
 
 void TestTFTPServer::transfer_data()
@@ -233,6 +314,67 @@ void TestTFTPServer::refusedWriteEndsAtOnce()
              qPrintable(all));
     QVERIFY2(!all.contains(QStringLiteral("Reached max number of retries")), qPrintable(all));
     QVERIFY(!all.contains(QStringLiteral("Packet 1 of")));
+}
+
+void TestTFTPServer::lostDatagram_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("outgoing"); // lost on the way from the server
+    QTest::addColumn<quint32>("head"); // the datagram's first 4 bytes
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QStringList>("repeats"); // lines of blocks sent again, in order
+    QTest::addColumn<int>("firstWaits"); // full first waits that may run out, -1: not looked at
+
+    // Block 5 leaves the socket's thread in answer to the acknowledgement of
+    // block 4, which the state machine does not see; the server waits 1 s
+    // (tftpd-hpa) or 5 s (atftpd) before it repeats that acknowledgement.
+    const QStringList block5{repeatLine(5, 18, SERIAL, 1)};
+    QTest::newRow("tftpd-hpa, block 5 lost") << int(HPA) << false << 0x00030005u << 1 << block5 << 1;
+    QTest::newRow("atftpd, block 5 lost") << int(ATFTPD) << false << 0x00030005u << 1 << block5 << 1;
+    // atftpd answers the first repeat of block 3 with an acknowledgement of
+    // its own and then repeats it only after 5 s without a datagram: the
+    // backed-off repeats give it that silence.
+    QTest::newRow("atftpd, acknowledgement of block 3 lost twice")
+        << int(ATFTPD) << true << 0x00040003u << 2
+        << QStringList{repeatLine(3, 18, SERIAL, 1), repeatLine(3, 18, SERIAL, 2), repeatLine(3, 18, SERIAL, 3),
+                       repeatLine(3, 18, SERIAL, 4)}
+        << -1;
+}
+
+void TestTFTPServer::lostDatagram()
+{
+    QFETCH(int, server);
+    QFETCH(bool, outgoing);
+    QFETCH(quint32, head);
+    QFETCH(int, times);
+    QFETCH(QStringList, repeats);
+    QFETCH(int, firstWaits);
+    QVERIFY(startServer(0, Server(server)));
+    QVERIFY(dropDatagrams(outgoing, head, times));
+    const QString stored = m_root + QStringLiteral("/firmware");
+    QFile::remove(stored);
+    const QByteArray file = hexFile(200); // 18 blocks
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("lost.hex"), file);
+    TimeoutRecorder timeouts;
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        timeouts.watch(method);
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QVERIFY(clearDrops());
+    const QString all = run.statuses.join('\n');
+    QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
+    if (firstWaits >= 0) {
+        const QString problem = lostBlockWaitProblem(timeouts.intervals, firstWaits);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    const QStringList sentAgain = run.statuses.filter(QStringLiteral("sent again"));
+    // atftpd may take an earlier repeat than the row names.
+    QVERIFY2(!sentAgain.isEmpty() && (firstWaits < 0 || sentAgain.size() == repeats.size()),
+             qPrintable(sentAgain.join('\n')));
+    QCOMPARE(sentAgain, repeats.mid(0, sentAgain.size()));
+    QFile result(stored);
+    QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
+    FW_COMPARE_BYTES(result.readAll(), file);
 }
 
 QTEST_GUILESS_MAIN(TestTFTPServer)

@@ -58,23 +58,18 @@ QStringList runLines(const QString &ip, const QString &serial, int packets)
     return lines;
 }
 
-// The interval of every timer that runs out, seen before the timer's own
-// receivers can start it again.
-class TimeoutRecorder : public QObject
+// A firmware file of `packets` data packets, grown by extended-address
+// records, which set no byte of the image.
+QByteArray fileOfPackets(int packets)
 {
-public:
-    QList<int> intervals;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Timer) {
-            if (auto *timer = qobject_cast<QTimer *>(watched))
-                intervals.append(timer->interval());
-        }
-        return false;
-    }
-};
+    QByteArray file = hexFile(29);
+    const QByteArray end(":00000001FF\n");
+    file.chop(end.size());
+    while (file.size() + end.size() < (packets - 1) * TFTPFirmwareUpdateInterface::BLOCK_SIZE)
+        file += ":020000040000FA\n";
+    file += end;
+    return file;
+}
 
 const QString SUMMARY_START = QStringLiteral("Status: Success, State: FINISH SUMMARY");
 const QString SUMMARY_END = QStringLiteral("Status: Finish, State: End, Details - Update Finish");
@@ -94,6 +89,11 @@ private slots:
     void staleAckResendsErrorEnds();
     void lockStepFaults_data();
     void lockStepFaults();
+    void lostBlockRepeatsAtItsFirstWait_data();
+    void lostBlockRepeatsAtItsFirstWait();
+    void repeatsBackOff();
+    void cancelEndsTheRun_data();
+    void cancelEndsTheRun();
     void portfeedPlusSkipsTheMajorCheck();
     void inputChecks_data();
     void inputChecks();
@@ -143,7 +143,6 @@ void TestTFTPUpdate::updatesOneSupply()
 
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmware(ip, QStringList{PLAIN, QStringLiteral("ignored")}, QStringLiteral("ignored"), path);
-        method.abort(); // changes nothing
     });
 
     QStringList expected = runLines(ip, PLAIN, 3);
@@ -257,7 +256,10 @@ void TestTFTPUpdate::staleAckResendsErrorEnds()
     QCOMPARE(state.value("blocks").toArray(), (QJsonArray{1, 2, 2, 3}));
     QCOMPARE(run.statuses.count(
                  QStringLiteral("Status: Success, State: Send Data, Details - Packet 2 of 3 sent to 7F100006")),
-             2);
+             1);
+    QCOMPARE(run.statuses.count(QStringLiteral("Status: Timeout - Retrying, State: Send Data, Details - Packet 2 of 3 "
+                                               "sent again to 7F100006, repeat 1 of 5")),
+             1);
     QCOMPARE(run.statuses.count(
                  QStringLiteral("Status: Success, State: Send Data, Details - Packet 3 of 3 sent to 7F100006")),
              1);
@@ -307,20 +309,13 @@ void TestTFTPUpdate::lockStepFaults()
     const QString ip = simIp(10);
     fault.insert("version_location", "0x14");
     QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", fault}}));
-    // Grown by extended-address records, which set no byte of the image.
-    QByteArray file = hexFile(29);
-    const QByteArray end(":00000001FF\n");
-    file.chop(end.size());
-    while (file.size() + end.size() < (packets - 1) * TFTPFirmwareUpdateInterface::BLOCK_SIZE)
-        file += ":020000040000FA\n";
-    file += end;
+    const QByteArray file = fileOfPackets(packets);
     QCOMPARE(int(file.size() / TFTPFirmwareUpdateInterface::BLOCK_SIZE) + 1, packets);
     const QString path = writeFirmware(file);
 
     TimeoutRecorder timeouts;
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
-        for (QTimer *timer : method.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
-            timer->installEventFilter(&timeouts);
+        timeouts.watch(method);
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
     });
     const QString all = run.statuses.join('\n');
@@ -355,14 +350,176 @@ void TestTFTPUpdate::lockStepFaults()
     QCOMPARE(toStranger,
              stranger ? QList<QByteArray>{QByteArray::fromHex("00050005") + QByteArray("Unknown transfer ID\0", 20)}
                       : QList<QByteArray>{});
-    // Each packet reported as often as it went out.
+    // Each packet reported once as sent, the resent one once more as sent again.
     for (int block = 1; block <= packets; ++block) {
         const QString line = QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of %2 sent to %3")
                                  .arg(block)
                                  .arg(packets)
                                  .arg(LOSES_ONE);
-        QCOMPARE(run.statuses.count(line), block == resent ? 2 : 1);
+        QCOMPARE(run.statuses.count(line), 1);
+        QCOMPARE(run.statuses.count(repeatLine(block, packets, LOSES_ONE, 1)), block == resent ? 1 : 0);
     }
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")).size(), resent != 0 ? 1 : 0);
+}
+
+void TestTFTPUpdate::lostBlockRepeatsAtItsFirstWait_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QList<int>>("blocks"); // on the wire, 0 for the request
+    QTest::addColumn<QList<int>>("repeated");
+    QTest::addColumn<int>("waits"); // full first waits that may run out
+
+    // Block 3 is lost on the wire after the socket's thread sent it in
+    // answer to the acknowledgement of block 2, which this thread never saw;
+    // the device stays silent.
+    QTest::newRow("lost after the socket sent it")
+        << QJsonObject{{"drop_data_at", 3}} << QList<int>{0, 1, 2, 3, 3, 4, 5, 6} << QList<int>{3} << 1;
+    // Block 1 goes again; the socket answers its acknowledgement, and the
+    // wait for block 4 is a first wait again, not the repeat's.
+    QTest::newRow("lost after a repeat the socket answered")
+        << QJsonObject{{"ignore_data", 1}, {"drop_data_at", 4}} << QList<int>{0, 1, 1, 2, 3, 4, 4, 5, 6}
+        << QList<int>{1, 4} << 2;
+}
+
+void TestTFTPUpdate::lostBlockRepeatsAtItsFirstWait()
+{
+    // An expiry that finds blocks the socket sent on its own waits only what
+    // remains of the first wait of the block in hand.
+    QFETCH(QJsonObject, fault);
+    QFETCH(QList<int>, blocks);
+    QFETCH(QList<int>, repeated);
+    QFETCH(int, waits);
+    const QString ip = simIp(10);
+    fault.insert("version_location", "0x14");
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", fault}}));
+    const QString path = writeFirmware(hexFile(60)); // 2652 bytes: 6 blocks
+    TimeoutRecorder timeouts;
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        timeouts.watch(method);
+        method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
+    });
+    const QString problem = lostBlockWaitProblem(timeouts.intervals, waits);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(run.completions, QList<bool>{true});
+    QStringList repeats;
+    for (const int block : repeated)
+        repeats.append(repeatLine(block, 6, LOSES_ONE, 1));
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), repeats);
+    QList<int> onWire;
+    for (const testnet::SimRecord &record : tftpReceived(m_sim, m_since, ip))
+        onWire.append(record.data.startsWith(QByteArray::fromHex("0003")) ? quint8(record.data.at(3)) : 0);
+    QCOMPARE(onWire, blocks);
+}
+
+void TestTFTPUpdate::repeatsBackOff()
+{
+    // The device leaves the first three sends of block 1 unanswered: each
+    // repeat waits twice as long as the one before, from the state time-out.
+    const QString ip = simIp(10);
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"ignore_data", 3}}}}));
+    TimeoutRecorder timeouts;
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        timeouts.watch(method);
+        method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), writeFirmware(hexFile(5)));
+    });
+    QCOMPARE(timeouts.intervals.size(), 3);
+    QVERIFY(timeouts.intervals.at(0) <= TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS);
+    QCOMPARE(timeouts.intervals.mid(1), (QList<int>{2000, 4000}));
+    QCOMPARE(run.completions, QList<bool>{true});
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")),
+             (QStringList{repeatLine(1, 1, LOSES_ONE, 1), repeatLine(1, 1, LOSES_ONE, 2),
+                          repeatLine(1, 1, LOSES_ONE, 3)}));
+}
+
+void TestTFTPUpdate::cancelEndsTheRun_data()
+{
+    QTest::addColumn<int>("packets");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("cancelAt"); // the status line that starts the cancel, empty: at once
+    QTest::addColumn<QString>("cancelLine"); // the first device's line, or its beginning
+    QTest::addColumn<bool>("error"); // an ERROR packet ends the transfer
+
+    const QString device = QStringLiteral("IP:%1 Serial:%2").arg(simIp(10), LOSES_ONE);
+    const QString ended = QStringLiteral("Status: Failed, State: Send Data, Details - Update cancelled for %1: the "
+                                         "transfer was ended with TFTP error 0 after ")
+                              .arg(device);
+    QTest::newRow("while a block is repeated")
+        << 5 << QJsonObject{{"silent_from", 3}} << repeatLine(3, 5, LOSES_ONE, 1)
+        << ended + QStringLiteral("2 of 5 packets were acknowledged") << true;
+    // Cancelled while the socket's thread sends blocks 66 to 100 on its own.
+    QTest::newRow("while the socket answers")
+        << 129 << QJsonObject{{"silent_from", 100}}
+        << QStringLiteral("Status: Success, State: Send Data, Details - Packet 65 of 129 sent to %1").arg(LOSES_ONE)
+        << ended << true;
+    QTest::newRow("during the write request")
+        << 5 << QJsonObject{{"ignore_wrq", 1000}}
+        << QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet to %1")
+               .arg(device)
+        << QStringLiteral("Status: Failed, State: Write Request, Details - Update cancelled for %1 before the "
+                          "transfer began")
+               .arg(device)
+        << false;
+    QTest::newRow("before the run began")
+        << 5 << QJsonObject{} << QString()
+        << QStringLiteral("Status: Failed, State: Input sanitization, Details - Update cancelled for %1 before it "
+                          "was started")
+               .arg(device)
+        << false;
+}
+
+void TestTFTPUpdate::cancelEndsTheRun()
+{
+    // A cancel ends the transfer with an ERROR packet (RFC 1350), after
+    // which the device gets nothing; the device and those still queued are
+    // reported cancelled and failed.
+    QFETCH(int, packets);
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, cancelAt);
+    QFETCH(QString, cancelLine);
+    QFETCH(bool, error);
+    const QString ip = simIp(10);
+    fault.insert("version_location", "0x14");
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", fault}}));
+    const QString path = writeFirmware(fileOfPackets(packets));
+
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        // As the task layer asks: queued into the method's thread.
+        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                         [&method, cancelAt](const QString &status) {
+                             if (status.startsWith(cancelAt) && !cancelAt.isEmpty())
+                                 QMetaObject::invokeMethod(&method, &TFTPFirmwareUpdateInterface::abort,
+                                                           Qt::QueuedConnection);
+                         });
+        method.updateFirmwareMulti({{ip, LOSES_ONE}, {simIp(0), PLAIN}}, path);
+        if (cancelAt.isEmpty())
+            method.abort();
+    });
+    const QString all = run.statuses.join('\n');
+    QCOMPARE(run.completions, QList<bool>{false});
+    // The first device's line (its beginning where the count varies), then the queued one's.
+    const QStringList cancelled = run.statuses.filter(QStringLiteral("Update cancelled"));
+    QCOMPARE(cancelled.size(), 2);
+    QVERIFY2(cancelled.at(0).startsWith(cancelLine), qPrintable(all));
+    QCOMPARE(cancelled.at(1), QStringLiteral("Status: Failed, State: Input sanitization, Details - Update cancelled "
+                                             "for IP:%1 Serial:%2 before it was started")
+                                  .arg(simIp(0), PLAIN));
+    QVERIFY2(!all.contains(QStringLiteral("Discovering device")), qPrintable(all));
+    QCOMPARE(run.statuses.mid(run.statuses.size() - 3),
+             (QStringList{SUMMARY_START, QStringLiteral("Status: Failed, Devices with errors:7F100009  7F100001  "),
+                          SUMMARY_END}));
+
+    // At the device: the ERROR last, and no data block after it.
+    const QList<testnet::SimRecord> received = tftpReceived(m_sim, m_since, ip);
+    const QByteArray cancelError = QByteArray::fromHex("00050000") + QByteArray("Update cancelled\0", 17);
+    qsizetype errors = 0;
+    for (const testnet::SimRecord &record : received)
+        errors += record.data == cancelError ? 1 : 0;
+    QCOMPARE(errors, qsizetype(error ? 1 : 0));
+    if (error)
+        FW_COMPARE_BYTES(received.last().data, cancelError);
+    if (cancelAt.isEmpty())
+        QVERIFY(received.isEmpty());
+    QVERIFY(tftpReceived(m_sim, m_since, simIp(0)).isEmpty());
 }
 
 void TestTFTPUpdate::portfeedPlusSkipsTheMajorCheck()

@@ -10,11 +10,14 @@ discovery reply (a version-text line "V<decimal>").
     "ack_from": "69"|"tid",  answer from port 69 (default) or, as a standard server
                              does, from a transfer port of its own (50000 + device index)
     "ignore_wrq": n,         leave the first n write requests unanswered
-    "ignore_data": n,        leave the first n data blocks unanswered
+    "ignore_data": n,        leave the first n data blocks of each transfer unanswered
     "stale_ack_at": b,       answer block b once with the acknowledgement of block b-1
     "lose_data_at": b,       block b of each transfer is lost on the way the first
                              time: not taken, and the acknowledgement of block b-1
                              is repeated, as the device's retransmission timer would
+    "drop_data_at": b,       block b of each transfer is lost on the way the first
+                             time, and the device stays silent until it comes again
+    "silent_from": b,        blocks from b on are recorded but never acknowledged
     "ack_copies": n,         send every acknowledgement n times (1)
     "late_ack_at": b,        after the acknowledgement of block b, send that of
     "late_ack_block": a,     the older block a once
@@ -61,7 +64,7 @@ def session_of(dev):
     if s is None:
         s = {"wrq": 0, "filename": None, "mode": None, "blocks": [], "file": bytearray(),
              "expected": 1, "complete": False, "ack_ports": [], "data_seen": 0,
-             "stale_done": False, "error_done": False, "rebooted": False, "lost": False,
+             "stale_done": False, "error_done": False, "rebooted": False, "lost": False, "dropped": False,
              "late_done": False, "stray_done": False}
         SESSIONS[dev.index] = s
     return s
@@ -166,6 +169,8 @@ def handle_tftp(sim, pkt):
         s["expected"] = 1
         s["complete"] = False
         s["lost"] = False
+        s["dropped"] = False
+        s["data_seen"] = 0
         s["late_done"] = False
         s["stray_done"] = False
         send(sim, dev, port, src, struct.pack("!HH", OP_ACK, 0), s,
@@ -184,8 +189,14 @@ def handle_tftp(sim, pkt):
             sim.send_udp(dev.ip, STRANGER_BASE + dev.index, src, struct.pack("!HH", OP_ACK, block))
         send(sim, dev, port, src, struct.pack("!HH", OP_ACK, (block - 1) & 0xFFFF), s, copies)
         return
+    if not s["dropped"] and conf.get("drop_data_at") is not None \
+            and parse_int(conf["drop_data_at"]) == block and block == s["expected"]:
+        s["dropped"] = True
+        return
     s["blocks"].append(block)
     s["data_seen"] += 1
+    if conf.get("silent_from") is not None and block >= parse_int(conf["silent_from"]):
+        return
     if s["data_seen"] <= parse_int(conf.get("ignore_data", 0)):
         return
     if block == s["expected"]:

@@ -10,6 +10,7 @@
 #include "FirmwareUpdateLauncher.h"
 #include "Light.h"
 #include "MapModel.h"
+#include "NetworkActivity.h"
 #include "ProgressBarAndLabel.h"
 
 #include "dictionary/TimeScale.h"
@@ -21,6 +22,7 @@
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -73,6 +75,7 @@ class net_FirmwareUpdate : public QObject
 private slots:
     void initTestCase();
     void tftpSupply();
+    void tftpSupplyCancelled();
     void rvrFixturesOneKeepsItsFirmware();
 
 private:
@@ -161,6 +164,61 @@ void net_FirmwareUpdate::tftpSupply()
     QCOMPARE(states.at(0).at(0).toULongLong(), node->getSerialNumber());
     QCOMPARE(states.at(0).at(1).toInt(), 2);
     QTRY_VERIFY(dialog.isNull());
+}
+
+void net_FirmwareUpdate::tftpSupplyCancelled()
+{
+    // "Cancel task" of the activity monitor while the node leaves block 2
+    // unanswered: the node gets an ERROR and no block after it, and the
+    // window's log and row say that the update was cancelled and failed.
+    const QString address = testnet::simIps().at(1);
+    const QString nodeSerial = QStringLiteral("0x5A5103000001");
+    QVERIFY(m_sim.setDevice(nodeSerial, {{QStringLiteral("tftp"),
+                                          QJsonObject{{QStringLiteral("version_location"), QStringLiteral("0x100")},
+                                                      {QStringLiteral("word_size"), 4},
+                                                      {QStringLiteral("silent_from"), 2}}}}));
+    DataSupply *node = addSupply(0x5A5103000001ULL, address);
+    const QString serial = node->getSerialNumberString();
+    PageHost page;
+    page.model = &m_model;
+    page.supplies = {node};
+    const qint64 since = m_sim.mark();
+
+    QPointer<FirmwareUpdateDialog> dialog = page.update(m_images.filePath(QStringLiteral("node.hex")));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->taskNumbers().size(), 1);
+    const int task = dialog->taskNumbers().at(0);
+    const auto cancel = connect(FirmwareTaskLayer::instance(), &FirmwareTaskLayer::signalFirmwareUpdateStatus, this,
+                                [task](const QString &status) {
+                                    if (status.contains(QLatin1String("Packet 2 of")))
+                                        NetworkActivity::getInstance()->cancelTask(task);
+                                });
+    QStringList atStart;
+    const QStringList end = runToEnd(dialog, &atStart);
+    disconnect(cancel);
+    QCOMPARE(end, QStringList{QStringLiteral("Update failed! ") + serial});
+    const QString log = dialog->findChild<QPlainTextEdit *>(QStringLiteral("logContainer"))->toPlainText();
+    QVERIFY2(log.contains(QStringLiteral("Status: Failed, State: Send Data, Details - Update cancelled for IP:%1 "
+                                         "Serial:%2: the transfer was ended with TFTP error 0 after 1 of ")
+                              .arg(address, serial)),
+             qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("unable to send")), qPrintable(log));
+
+    // At the node: the blocks, the ERROR last.
+    QList<QByteArray> received;
+    for (const testnet::SimRecord &record :
+         m_sim.log({{QStringLiteral("since"), since}, {QStringLiteral("dst"), address}})) {
+        if (record.dport != 6038)
+            received.append(record.data);
+    }
+    QVERIFY(!received.isEmpty());
+    QCOMPARE(received.last(), QByteArray::fromHex("00050000") + QByteArray("Update cancelled\0", 17));
+    QCOMPARE(received.count(received.last()), qsizetype(1));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(m_sim.setDevice(nodeSerial, {{QStringLiteral("tftp"),
+                                          QJsonObject{{QStringLiteral("version_location"), QStringLiteral("0x100")},
+                                                      {QStringLiteral("word_size"), 4}}}}));
 }
 
 void net_FirmwareUpdate::rvrFixturesOneKeepsItsFirmware()

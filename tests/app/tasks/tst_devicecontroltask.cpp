@@ -76,6 +76,7 @@ private slots:
     void firmwareEnd();
     void unsupportedFirmwareEnds();
     void firmwareCancel();
+    void firmwareCancelTask();
 
 private:
     FakeDeviceBackend m_backend;
@@ -242,7 +243,6 @@ void tst_DeviceControlTask::otherJobsIgnorePauseAndCancel_data()
 {
     QTest::addColumn<int>("controlType");
     QTest::newRow("write") << int(Task::WRITE);
-    QTest::newRow("firmware") << int(Task::FIRMWARE_UPDATE);
     QTest::newRow("reserved") << int(Task::WRITE_DMX_ADDRESS);
 }
 
@@ -925,6 +925,29 @@ void tst_DeviceControlTask::firmwareCancel()
     QCOMPARE(m_backend.method(0)->calls.count(QStringLiteral("abort")), 1);
     m_backend.method(0)->finish(false); // the method's summary step
     QCOMPARE(updateEnd.count(), 1);
+}
+
+void tst_DeviceControlTask::firmwareCancelTask()
+{
+    // "Cancel task" of the activity monitor asks the task's own method to
+    // abort; pause and resume do not apply to an update.
+    Task task({{QStringLiteral("10.0.0.5"), {QStringLiteral("00001234")}}}, QString(), Task::HXU, Task::FIRMWARE_UPDATE,
+              {QStringLiteral("/tmp/f.bin")}, 0, {});
+    task.start();
+    const int id = task.getDeviceControlTaskID();
+    QSignalSpy logged(&task, &Task::signalLog);
+    task.pauseTask(id);
+    task.resumeTask(id);
+    task.cancelTask(id + 1);
+    QCOMPARE(m_backend.method(0)->calls.count(QStringLiteral("abort")), 0);
+    QCOMPARE(logged.count(), 0);
+    task.cancelTask(id);
+    QCOMPARE(m_backend.method(0)->calls.count(QStringLiteral("abort")), 1);
+    QCOMPARE(logs(logged), QStringList{QStringLiteral("[APP-TASK] %1, FIRMWARE_UPDATE, HXU Cancelled").arg(id)});
+    m_backend.method(0)->finish(false);
+    // Once the run has ended there is nothing to cancel.
+    task.cancelTask(id);
+    QCOMPARE(m_backend.method(0)->calls.count(QStringLiteral("abort")), 1);
 }
 
 QTEST_MAIN(tst_DeviceControlTask)
