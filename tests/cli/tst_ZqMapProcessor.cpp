@@ -244,6 +244,10 @@ void tst_ZqMapProcessor::refusedFiles_data()
     // The parser decodes these as declared, so the depth is measured as it reads them.
     for (const auto &form : xmlDeclaredEncodingForms("map", ZqMapProcessor::MAX_NESTING_DEPTH + 1))
         QTest::addRow("one level too deep, %s", form.first.constData()) << form.second << tooDeep;
+    for (const int levels : {ZqMapProcessor::MAX_NESTING_DEPTH + 1, 100000}) {
+        for (const auto &form : xmlSwappedUtf16Forms("map", levels))
+            QTest::addRow("%d levels, %s", levels, form.first.constData()) << form.second << tooDeep;
+    }
 }
 
 // Nothing is published, and the reason is one the command can print.
