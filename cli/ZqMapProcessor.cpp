@@ -166,10 +166,18 @@ bool ZqMapProcessor::check(const QByteArray &data, QString *reason)
     MapStream stream(data);
     int depth = 0;
     int topLevel = 0;
+    int doctypes = 0;
     bool rootIsElement = false;
     QString rootName;
-    while (!stream->atEnd()) {
+    QString misplaced; // what the DOM parser refuses and the stream reader lets pass
+    while (!stream->atEnd() && misplaced.isEmpty()) {
         switch (stream->readNext()) {
+        case QXmlStreamReader::DTD:
+            if (rootIsElement)
+                misplaced = QStringLiteral("Unexpected token");
+            else if (++doctypes > 1)
+                misplaced = QStringLiteral("Multiple DTD sections are not allowed");
+            break;
         case QXmlStreamReader::StartElement:
             if (depth++ == 0) {
                 ++topLevel;
@@ -188,11 +196,11 @@ bool ZqMapProcessor::check(const QByteArray &data, QString *reason)
             break;
         }
     }
-    if (stream->hasError()) {
+    if (stream->hasError() || !misplaced.isEmpty()) {
         *reason = QStringLiteral("it is not well-formed XML (line %1, column %2: %3)")
                       .arg(stream->lineNumber())
                       .arg(stream->columnNumber())
-                      .arg(stream->errorString());
+                      .arg(misplaced.isEmpty() ? stream->errorString() : misplaced);
         return false;
     }
     if (topLevel != 1 || !rootIsElement)
