@@ -41,6 +41,16 @@ QByteArray goodUU()
     return data;
 }
 
+// Whether the reader for the file's suffix takes it.
+bool readsValid(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".uu")))
+        return UUFile(path).isValid();
+    if (path.endsWith(QLatin1String(".bin")))
+        return BinFile(path).isValid();
+    return IntelHex(path, 1, 16, 4).isValid();
+}
+
 } // namespace
 
 class TestUUBinFile : public QObject
@@ -201,13 +211,7 @@ void TestUUBinFile::largerThanAnyImage()
     const QString path = writeFile(dir, name, content);
     QVERIFY(!path.isEmpty());
     content.clear();
-    bool valid = true;
-    if (name.endsWith(QLatin1String(".uu")))
-        valid = UUFile(path).isValid();
-    else if (name.endsWith(QLatin1String(".bin")))
-        valid = BinFile(path).isValid();
-    else
-        valid = IntelHex(path, 1, 16, 4).isValid();
+    const bool valid = readsValid(path);
     QVERIFY(!valid);
 }
 
@@ -228,13 +232,7 @@ void TestUUBinFile::imageSwappedForPipe()
     const QString path = writeFile(dir, name, QByteArray(":00000001FF\n"));
     QVERIFY(!path.isEmpty());
     PipeSwapOnOpen::arm(path);
-    bool valid = true;
-    if (name.endsWith(QLatin1String(".uu")))
-        valid = UUFile(path).isValid();
-    else if (name.endsWith(QLatin1String(".bin")))
-        valid = BinFile(path).isValid();
-    else
-        valid = IntelHex(path, 1, 16, 4).isValid();
+    const bool valid = readsValid(path);
     QVERIFY2(!PipeSwapOnOpen::waited(), "the pipe was opened in a way that waits for a writer");
     QVERIFY(!valid);
 }
