@@ -27,25 +27,15 @@ void appendProperty(zq_device_t *dev, const QString &name, const QString &value)
     dev->properties.append(property);
 }
 
-// A stream reader over the bytes, which it decodes a few kilobytes at a time,
-// reading them as the DOM parser does.
-class MapStream
+// Points the reader at the bytes through the buffer, which it reads and
+// decodes a few kilobytes at a time, as the DOM parser reads them.
+void openStream(const QByteArray &data, QBuffer *buffer, QXmlStreamReader *reader)
 {
-public:
-    explicit MapStream(const QByteArray &data)
-    {
-        m_buffer.setData(data);
-        m_buffer.open(QIODevice::ReadOnly);
-        m_reader.setDevice(&m_buffer);
-        m_reader.setNamespaceProcessing(false);
-    }
-    QXmlStreamReader *operator->() { return &m_reader; }
-    QXmlStreamReader *reader() { return &m_reader; }
-
-private:
-    QBuffer m_buffer;
-    QXmlStreamReader m_reader;
-};
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    reader->setDevice(buffer);
+    reader->setNamespaceProcessing(false);
+}
 
 // Copies the element the reader is at, with its descendants and their text,
 // into `doc` as the DOM parser builds it: text of blanks only is dropped.
@@ -147,15 +137,17 @@ bool ZqMapProcessor::read(const QByteArray &data)
     if (!check(data, &reason))
         return fail(reason);
     m_errorString.clear();
-    MapStream stream(data);
-    stream->readNextStartElement();
-    while (stream->readNextStartElement()) {
-        if (!m_elements.contains(stream->qualifiedName().toString())) {
-            stream->skipCurrentElement();
+    QBuffer buffer;
+    QXmlStreamReader stream;
+    openStream(data, &buffer, &stream);
+    stream.readNextStartElement();
+    while (stream.readNextStartElement()) {
+        if (!m_elements.contains(stream.qualifiedName().toString())) {
+            stream.skipCurrentElement();
             continue;
         }
         QDomDocument record;
-        processRecord(copyElement(stream.reader(), &record));
+        processRecord(copyElement(&stream, &record));
     }
     emit finished(true);
     return true;
@@ -163,15 +155,18 @@ bool ZqMapProcessor::read(const QByteArray &data)
 
 bool ZqMapProcessor::check(const QByteArray &data, QString *reason)
 {
-    MapStream stream(data);
+    reason->clear();
+    QBuffer buffer;
+    QXmlStreamReader stream;
+    openStream(data, &buffer, &stream);
     int depth = 0;
     int topLevel = 0;
     int doctypes = 0;
     bool rootIsElement = false;
     QString rootName;
     QString misplaced; // what the DOM parser refuses and the stream reader lets pass
-    while (!stream->atEnd() && misplaced.isEmpty()) {
-        switch (stream->readNext()) {
+    while (!stream.atEnd() && misplaced.isEmpty()) {
+        switch (stream.readNext()) {
         case QXmlStreamReader::DTD:
             if (rootIsElement)
                 misplaced = QStringLiteral("Unexpected token");
@@ -182,7 +177,7 @@ bool ZqMapProcessor::check(const QByteArray &data, QString *reason)
             if (depth++ == 0) {
                 ++topLevel;
                 rootIsElement = true;
-                rootName = stream->qualifiedName().toString();
+                rootName = stream.qualifiedName().toString();
             }
             break;
         case QXmlStreamReader::EndElement:
@@ -196,11 +191,11 @@ bool ZqMapProcessor::check(const QByteArray &data, QString *reason)
             break;
         }
     }
-    if (stream->hasError() || !misplaced.isEmpty()) {
+    if (stream.hasError() || !misplaced.isEmpty()) {
         *reason = QStringLiteral("it is not well-formed XML (line %1, column %2: %3)")
-                      .arg(stream->lineNumber())
-                      .arg(stream->columnNumber())
-                      .arg(misplaced.isEmpty() ? stream->errorString() : misplaced);
+                      .arg(stream.lineNumber())
+                      .arg(stream.columnNumber())
+                      .arg(misplaced.isEmpty() ? stream.errorString() : misplaced);
         return false;
     }
     if (topLevel != 1 || !rootIsElement)
