@@ -8,6 +8,7 @@
 #include "dictionary/GuardedFileRead.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
+#include "firmware/FirmwareImageFile.h"
 #include "firmware/Pathway2FirmwareUpdateInterface.h"
 #include "firmware/RVRFirmwareUpdateInterface.h"
 #include "firmware/TFTPFirmwareUpdateInterface.h"
@@ -119,6 +120,9 @@ QString ZqCommandFirmwareUpdate::imageFileProblem(const QString &path)
     case GuardedFileRead::Opened::Failed:
         return QStringLiteral("cannot be read (%1)").arg(why);
     }
+    // No device takes a larger image; the methods refuse it unread as well.
+    if (file.size() > FirmwareImageFile::MAX_BYTES)
+        return QStringLiteral("is larger than %1").arg(GuardedFileRead::sizeText(FirmwareImageFile::MAX_BYTES));
     char byte = 0;
     if (file.read(&byte, 1) < 0)
         return QStringLiteral("cannot be read (%1)").arg(file.errorString());

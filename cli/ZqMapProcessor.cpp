@@ -9,11 +9,13 @@
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomProcessingInstruction>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -23,6 +25,48 @@ void appendProperty(zq_device_t *dev, const QString &name, const QString &value)
     property.name = name;
     property.value = value;
     dev->properties.append(property);
+}
+
+// Points the reader at the bytes through the buffer, which it reads and
+// decodes a few kilobytes at a time, as the DOM parser reads them.
+void openStream(const QByteArray &data, QBuffer *buffer, QXmlStreamReader *reader)
+{
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    reader->setDevice(buffer);
+    reader->setNamespaceProcessing(false);
+}
+
+// Copies the element the reader is at, with its descendants and their text,
+// into `doc` as the DOM parser builds it: text of blanks only is dropped.
+QDomElement copyElement(QXmlStreamReader *reader, QDomDocument *doc)
+{
+    const QDomElement top = doc->createElement(reader->qualifiedName().toString());
+    QDomElement current = top;
+    for (int depth = 1; depth > 0 && !reader->atEnd();) {
+        switch (reader->readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const QDomElement child = doc->createElement(reader->qualifiedName().toString());
+            current.appendChild(child);
+            current = child;
+            ++depth;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            current = current.parentNode().toElement();
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader->isCDATA())
+                current.appendChild(doc->createCDATASection(reader->text().toString()));
+            else if (!reader->isWhitespace())
+                current.appendChild(doc->createTextNode(reader->text().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+    return top;
 }
 
 } // namespace
@@ -82,18 +126,83 @@ bool ZqMapProcessor::loadData(const QByteArray &data)
     return read(data);
 }
 
+// The file is streamed twice instead of held as one DOM, which takes a
+// hundred times its size: once to check it as the DOM parser would, then to
+// publish its records, each copied into a small DOM of its own.
 bool ZqMapProcessor::read(const QByteArray &data)
 {
     if (nestingDepth(data, MAX_NESTING_DEPTH) > MAX_NESTING_DEPTH)
         return fail(QStringLiteral("its elements nest deeper than %1 levels").arg(MAX_NESTING_DEPTH));
-    QDomDocument doc(QStringLiteral("mydocument"));
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(data, &message, &line, &column))
-        return fail(
-            QStringLiteral("it is not well-formed XML (line %1, column %2: %3)").arg(line).arg(column).arg(message));
-    return process(&doc);
+    QString reason;
+    if (!check(data, &reason))
+        return fail(reason);
+    m_errorString.clear();
+    QBuffer buffer;
+    QXmlStreamReader stream;
+    openStream(data, &buffer, &stream);
+    stream.readNextStartElement();
+    while (stream.readNextStartElement()) {
+        if (!m_elements.contains(stream.qualifiedName().toString())) {
+            stream.skipCurrentElement();
+            continue;
+        }
+        QDomDocument record;
+        processRecord(copyElement(&stream, &record));
+    }
+    emit finished(true);
+    return true;
+}
+
+bool ZqMapProcessor::check(const QByteArray &data, QString *reason)
+{
+    reason->clear();
+    QBuffer buffer;
+    QXmlStreamReader stream;
+    openStream(data, &buffer, &stream);
+    int depth = 0;
+    int topLevel = 0;
+    int doctypes = 0;
+    bool rootIsElement = false;
+    QString rootName;
+    QString misplaced; // what the DOM parser refuses and the stream reader lets pass
+    while (!stream.atEnd() && misplaced.isEmpty()) {
+        switch (stream.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (rootIsElement)
+                misplaced = QStringLiteral("Unexpected token");
+            else if (++doctypes > 1)
+                misplaced = QStringLiteral("Multiple DTD sections are not allowed");
+            break;
+        case QXmlStreamReader::StartElement:
+            if (depth++ == 0) {
+                ++topLevel;
+                rootIsElement = true;
+                rootName = stream.qualifiedName().toString();
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            topLevel += depth == 0 ? 1 : 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (stream.hasError() || !misplaced.isEmpty()) {
+        *reason = QStringLiteral("it is not well-formed XML (line %1, column %2: %3)")
+                      .arg(stream.lineNumber())
+                      .arg(stream.columnNumber())
+                      .arg(misplaced.isEmpty() ? stream.errorString() : misplaced);
+        return false;
+    }
+    if (topLevel != 1 || !rootIsElement)
+        *reason = QStringLiteral("its root is not one element \"map\"");
+    else if (rootName != QLatin1String("map"))
+        *reason = QStringLiteral("its root element is \"%1\", not \"map\"").arg(rootName);
+    return reason->isEmpty();
 }
 
 bool ZqMapProcessor::process(QDomDocument *doc)
@@ -113,32 +222,29 @@ bool ZqMapProcessor::process(QDomDocument *doc)
         return fail(QStringLiteral("its root element is \"%1\", not \"map\"").arg(root.tagName()));
     m_errorString.clear();
 
-    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement())
-            continue;
-        const QDomElement element = node.toElement();
-        const auto fields = m_elements.constFind(element.tagName());
-        if (fields == m_elements.constEnd())
-            continue;
-
-        zq_device_t dev;
-        dev.type = m_recordTypes.value(element.tagName());
-        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-            if (!child.isElement())
-                continue;
-            const QDomElement field = child.toElement();
-            const auto operation = fields->constFind(field.tagName());
-            if (operation != fields->constEnd())
-                (*operation)(this, field, &dev, &m_supplyAddresses);
-        }
-        if (dev.serial.isEmpty() || dev.address.isEmpty())
-            continue;
-        loadPropertiesMetadata(&dev);
-        ZqAlertEngine::setOffline(&dev);
-        emit publish(ZqDataParser::deviceToString(QString(), &dev));
-    }
+    for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement())
+        processRecord(element);
     emit finished(true);
     return true;
+}
+
+void ZqMapProcessor::processRecord(const QDomElement &element)
+{
+    const auto fields = m_elements.constFind(element.tagName());
+    if (fields == m_elements.constEnd())
+        return;
+    zq_device_t dev;
+    dev.type = m_recordTypes.value(element.tagName());
+    for (QDomElement field = element.firstChildElement(); !field.isNull(); field = field.nextSiblingElement()) {
+        const auto operation = fields->constFind(field.tagName());
+        if (operation != fields->constEnd())
+            (*operation)(this, field, &dev, &m_supplyAddresses);
+    }
+    if (dev.serial.isEmpty() || dev.address.isEmpty())
+        return;
+    loadPropertiesMetadata(&dev);
+    ZqAlertEngine::setOffline(&dev);
+    emit publish(ZqDataParser::deviceToString(QString(), &dev));
 }
 
 void ZqMapProcessor::setName(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)

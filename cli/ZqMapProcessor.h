@@ -16,7 +16,7 @@ class PropertyMapper;
 class QDomDocument;
 class QDomElement;
 
-// Reads a map file and publishes one offline JSON record per supply ("c")
+// Reads a map file, streamed, and publishes one offline JSON record per supply ("c")
 // and per fixture ("l") that has a serial number and an address. A file that
 // is no ordinary file (a pipe is opened without waiting), is larger than
 // MAX_FILE_BYTES, is not well-formed, nests deeper than MAX_NESTING_DEPTH
@@ -68,6 +68,10 @@ signals:
 
 private:
     bool read(const QByteArray &data);
+    // Whether the bytes are well-formed with one root element "map", as
+    // process() takes a document; else why not.
+    static bool check(const QByteArray &data, QString *reason);
+    void processRecord(const QDomElement &element);
     bool fail(const QString &reason);
 
     QHash<QString, QHash<QString, FieldOperation>> m_elements;

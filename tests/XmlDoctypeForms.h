@@ -43,3 +43,31 @@ inline QList<QPair<QByteArray, QByteArray>> xmlDeclaredEncodingForms(const QByte
     ibm037 += open37.repeated(levels) + close37.repeated(levels);
     return {{"declared UTF-7", utf7}, {"declared IBM037", ibm037}};
 }
+
+// `levels` nested `element`s in UTF-16 without a byte-order mark whose
+// declaration switches the parser to the other byte order than its first
+// bytes show: written little-endian up to a "UTF-16BE" declaration, then
+// big-endian; the mirror form; and big-endian up to a plain "UTF-16"
+// declaration, which the parser then reads in the machine's (little-endian)
+// order. Each with a name for a test row.
+inline QList<QPair<QByteArray, QByteArray>> xmlSwappedUtf16Forms(const QByteArray &element, int levels)
+{
+    auto utf16 = [](const QByteArray &ascii, bool littleEndian) {
+        QByteArray out;
+        out.reserve(ascii.size() * 2);
+        for (const char c : ascii) {
+            out += littleEndian ? c : '\0';
+            out += littleEndian ? '\0' : c;
+        }
+        return out;
+    };
+    const QByteArray body =
+        QByteArray("<" + element + ">").repeated(levels) + QByteArray("</" + element + ">").repeated(levels);
+    auto form = [&](bool declarationLittle, const char *declared, bool bodyLittle) {
+        return utf16(QByteArray("<?xml version=\"1.0\" encoding=\"") + declared + "\"?>", declarationLittle)
+            + utf16(body, bodyLittle);
+    };
+    return {{"little-endian declaring UTF-16BE", form(true, "UTF-16BE", false)},
+            {"big-endian declaring UTF-16LE", form(false, "UTF-16LE", true)},
+            {"big-endian declaring UTF-16", form(false, "UTF-16", true)}};
+}

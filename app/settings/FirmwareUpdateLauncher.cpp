@@ -5,8 +5,11 @@
 #include "Light.h"
 #include "MapModel.h"
 #include "UserSettings.h"
+#include "dictionary/GuardedFileRead.h"
+#include "firmware/FirmwareImageFile.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 const QStringList FirmwareUpdateLauncher::FIRMWARE_FILE_SUFFIXES{QStringLiteral(".uu"), QStringLiteral(".hex"),
                                                                  QStringLiteral(".bin")};
@@ -30,6 +33,13 @@ QString FirmwareUpdateLauncher::chooseFirmwareFile(QWidget *parent)
     if (!isFirmwareFile(path)) {
         DialogSeam::message({QMessageBox::Critical, parent, QStringLiteral("Firmware Update failed"),
                              QStringLiteral("Incorrect file type provided."), QMessageBox::Ok, QMessageBox::NoButton});
+        return QString();
+    }
+    if (QFileInfo(path).size() > FirmwareImageFile::MAX_BYTES) {
+        DialogSeam::message({QMessageBox::Critical, parent, QStringLiteral("Firmware Update failed"),
+                             QStringLiteral("The file is larger than %1, more than any device takes.")
+                                 .arg(GuardedFileRead::sizeText(FirmwareImageFile::MAX_BYTES)),
+                             QMessageBox::Ok, QMessageBox::NoButton});
         return QString();
     }
     return path;

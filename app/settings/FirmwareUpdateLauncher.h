@@ -26,7 +26,8 @@ public:
 
     static bool isFirmwareFile(const QString &path);
     // Asks for the image file; empty when cancelled, or when the name has no
-    // accepted suffix (the refusal box is shown then).
+    // accepted suffix or the file is larger than any image (the refusal box
+    // is shown then).
     static QString chooseFirmwareFile(QWidget *parent);
     // The dialog for the selection, a child of parent: the supplies when any
     // are selected (one task each), else the lights (one task per supply they

@@ -2,6 +2,7 @@
 
 #include "XmlDepthScan.h"
 
+#include <QBuffer>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -33,30 +34,45 @@ int readDepth(const Input &input, int limit)
     return deepest;
 }
 
+// Bytes go to the stream reader through a device, which it reads and
+// decodes a few kilobytes at a time; handed the array, it decodes it whole.
+int readDepth(const QByteArray &data, int limit)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return readDepth(static_cast<QIODevice *>(&buffer), limit);
+}
+
 int scanDepth(const QString &text, int limit)
 {
     return XmlDepthScan<char16_t>(reinterpret_cast<const char16_t *>(text.utf16()), text.size()).run(limit);
 }
 
 // The encoding the document's declaration names, as the stream reader (and
-// so the DOM parser) takes it; empty without one.
+// so the DOM parser) takes it; empty without one. Only the first bytes are
+// read.
 QString declaredEncoding(const QByteArray &data)
 {
-    QXmlStreamReader reader(data);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&buffer);
     return reader.readNext() == QXmlStreamReader::StartDocument ? reader.documentEncoding().toString().toLower()
                                                                 : QString();
 }
 
 // Whether a declared encoding reads markup as the scan does: byte-wise for
-// ASCII-compatible ones, else as the detected UTF-16 or UTF-32. Any other
-// (UTF-7, EBCDIC and the like) is left to the stream reader, which decodes
-// it with the parser's own decoder.
+// ASCII-compatible ones. Any other (UTF-7, EBCDIC and the like) is left to
+// the stream reader, which decodes it with the parser's own decoder; so is
+// every declared UTF-16 or UTF-32 document, since a declaration can switch
+// the parser to a byte order other than the one its first bytes show.
 bool scanReadsAs(const QString &declared, bool unicode)
 {
     if (declared.isEmpty())
         return true;
     if (unicode)
-        return declared.startsWith(QLatin1String("utf-16")) || declared.startsWith(QLatin1String("utf-32"));
+        return false;
     static const QStringList bytewise{QStringLiteral("utf-8"), QStringLiteral("utf8"),       QStringLiteral("us-ascii"),
                                       QStringLiteral("ascii"), QStringLiteral("iso-8859-1"), QStringLiteral("latin1")};
     return bytewise.contains(declared);

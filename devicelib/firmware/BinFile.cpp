@@ -1,9 +1,7 @@
 #include "firmware/BinFile.h"
 
-#include "dictionary/GuardedFileRead.h"
+#include "firmware/FirmwareImageFile.h"
 #include "firmware/FirmwareLogging.h"
-
-#include <QFile>
 
 BinFile::BinFile() = default;
 
@@ -24,15 +22,9 @@ bool BinFile::readBinFile(const QString &fileName)
         qCWarning(lcFirmwareImage) << "BinFile: No filename provided";
         return false;
     }
-    QFile file;
-    if (GuardedFileRead::open(fileName, &file, nullptr) != GuardedFileRead::Opened::Yes) {
-        qCWarning(lcFirmwareImage) << "BinFile: Invalid File";
-        return false;
-    }
-    m_image = file.readAll();
-    if (m_image.size() != file.size()) {
-        qCWarning(lcFirmwareImage) << "BinFile: short read of" << fileName;
-        m_image.clear();
+    QString reason;
+    if (!FirmwareImageFile::read(fileName, &m_image, &reason)) {
+        qCWarning(lcFirmwareImage).noquote() << "BinFile: Invalid File:" << reason;
         return false;
     }
     return !m_image.isEmpty();

@@ -1,6 +1,7 @@
 #include "firmware/IntelHex.h"
 
 #include "dictionary/GuardedFileRead.h"
+#include "firmware/FirmwareImageFile.h"
 #include "firmware/FirmwareLogging.h"
 
 #include <QFile>
@@ -131,6 +132,12 @@ bool IntelHex::readIntelHexFile(const QString &fileName)
     QFile file;
     if (GuardedFileRead::open(fileName, &file, nullptr) != GuardedFileRead::Opened::Yes) {
         qCWarning(lcFirmwareImage) << "IntelHex: Invalid File";
+        return false;
+    }
+    // Read line by line, but a file past the bound is no image of any device.
+    if (file.size() > FirmwareImageFile::MAX_BYTES) {
+        qCWarning(lcFirmwareImage).noquote()
+            << "IntelHex: Invalid File: it is larger than" << GuardedFileRead::sizeText(FirmwareImageFile::MAX_BYTES);
         return false;
     }
     m_intelHexBootLoaderBuffer.fill(static_cast<char>(0xFF), m_firmwareFileSize);

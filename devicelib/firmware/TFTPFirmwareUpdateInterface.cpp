@@ -2,9 +2,9 @@
 
 #include "access/VexaReadInterface.h"
 #include "dictionary/DeviceDictionary.h"
-#include "dictionary/GuardedFileRead.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
+#include "firmware/FirmwareImageFile.h"
 #include "firmware/FirmwareLogging.h"
 #include "firmware/IntelHex.h"
 #include "firmware/TFTPDataPacket.h"
@@ -480,13 +480,14 @@ void TFTPFirmwareUpdateInterface::prepareDataPackets()
 {
     m_dataPackets.clear();
     m_steps.clear();
-    QFile file;
-    if (GuardedFileRead::open(m_filePath, &file, nullptr) != GuardedFileRead::Opened::Yes) {
+    QByteArray bytes;
+    QString reason;
+    if (!FirmwareImageFile::read(m_filePath, &bytes, &reason)) {
+        qCWarning(lcFirmwareImage).noquote() << "TFTP: image file refused:" << reason;
         m_fileRead = FileRead::OpenFailed;
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty() || bytes.size() != file.size()) {
+    if (bytes.isEmpty()) {
         m_fileRead = FileRead::Empty;
         return;
     }

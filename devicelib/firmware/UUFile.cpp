@@ -1,9 +1,8 @@
 #include "firmware/UUFile.h"
 
-#include "dictionary/GuardedFileRead.h"
+#include "firmware/FirmwareImageFile.h"
 #include "firmware/FirmwareLogging.h"
 
-#include <QFile>
 #include <QtEndian>
 
 namespace {
@@ -65,19 +64,14 @@ bool UUFile::importUUFileFromPath(const QString &fileName)
         qCWarning(lcFirmwareImage) << "UUFile: No filename provided";
         return false;
     }
-    QFile file;
-    if (GuardedFileRead::open(fileName, &file, nullptr) != GuardedFileRead::Opened::Yes) {
-        qCWarning(lcFirmwareImage) << "UUFile: Invalid File";
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    if (data.size() != file.size()) {
-        qCWarning(lcFirmwareImage) << "UUFile: short read of" << fileName;
+    QByteArray data;
+    QString reason;
+    if (!FirmwareImageFile::read(fileName, &data, &reason)) {
+        qCWarning(lcFirmwareImage).noquote() << "UUFile: Invalid File:" << reason;
         return false;
     }
     m_valid = readUUHexData(data);
-    file.close();
-    m_firmwareFileSize = file.size();
+    m_firmwareFileSize = data.size();
     return m_valid;
 }
 

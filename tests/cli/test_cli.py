@@ -15,6 +15,7 @@ import io
 import json
 import os
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -96,7 +97,7 @@ class CliTestCase(unittest.TestCase):
         if cls.config_dir:
             cls.config_dir.cleanup()
 
-    def run_cli(self, *args, nic=True, env=None, stdin=None, timeout=60):
+    def run_cli(self, *args, nic=True, env=None, stdin=None, timeout=60, address_space=None):
         command = [CLI] + list(args)
         if nic:
             command += ["--nic", LOCAL_IP]
@@ -105,8 +106,10 @@ class CliTestCase(unittest.TestCase):
         environment["VEXA_TIME_SCALE"] = "0.2"
         environment["XDG_CONFIG_HOME"] = self.config_dir.name
         environment.update(env or {})
+        def cap():
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
         done = subprocess.run(command, input=stdin, capture_output=True, text=True,
-                              env=environment, timeout=timeout)
+                              env=environment, timeout=timeout, preexec_fn=cap if address_space else None)
         return done.returncode, done.stdout, done.stderr
 
     def assertRefused(self, result, message):
@@ -1003,6 +1006,20 @@ class LightDataAndMapTests(CliTestCase):
         self.assertTrue(all(r["statusDescription"] == "OFFLINE" for r in records))
         dmx = records[1]["properties"][0]
         self.assertEqual((dmx["name"], dmx["value"]), ("DMX Address", "10"))
+
+    def test_load_map_at_its_bound_in_bounded_memory(self):
+        # Just under the 64 MB bound, of the smallest elements: held as one
+        # document it needs gigabytes.
+        record = b"<c><sn>5A5101000001</sn><ip>10.0.0.5</ip></c>"
+        head = b"<map>" + record
+        filler = (64 * 1024 ** 2 - len(head) - len(b"</map>")) // len(b"<g/>")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "large.xml")
+            with open(path, "wb") as f:
+                f.write(head + b"<g/>" * filler + b"</map>")
+            rc, out, err = self.run_cli("load-map", "-f", path, timeout=300, address_space=1024 ** 3)
+        self.assertEqual(rc, 0, err[-2000:])
+        self.assertEqual([(r["type"], r["serial"]) for r in json_records(out)], [("supply", "5A5101000001")])
 
     def test_load_map_unusable_file_prints_nothing(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -307,6 +307,11 @@ class FirmwareUpdateTests(unittest.TestCase):
     def test_unusable_image_file_is_named(self):
         folder = os.path.join(self.work.name, "images")
         os.makedirs(folder, exist_ok=True)
+        sparse = os.path.join(folder, "large.bin")
+        sparse_hex = os.path.join(folder, "large.hex")
+        for path in (sparse, sparse_hex):
+            with open(path, "wb") as f:
+                f.truncate(2 * 1024 ** 3)
         cases = [
             # name, address, serial, file, problem
             ("missing .uu for RVR", RVR_IP, ",".join(RVR_FIXTURES), os.path.join(folder, "none.uu"),
@@ -314,6 +319,9 @@ class FirmwareUpdateTests(unittest.TestCase):
             ("folder for Pathway2", P2_IP, P2_FIXTURE, folder, "is a folder"),
             ("missing .hex for TFTP", NODE_IP, NODE_SERIAL, os.path.join(folder, "none.hex"), "does not exist"),
             ("missing .hex for ZQDMX", ZQ_IP, ZQ_FIXTURE, os.path.join(folder, "none.hex"), "does not exist"),
+            # Sparse: larger than any device's image, refused unread.
+            ("2 GB .bin for Pathway2", P2_IP, P2_FIXTURE, sparse, "is larger than 16 MB"),
+            ("2 GB .hex for TFTP", NODE_IP, NODE_SERIAL, sparse_hex, "is larger than 16 MB"),
         ]
         for name, address, serial, path, problem in cases:
             with self.subTest(name):

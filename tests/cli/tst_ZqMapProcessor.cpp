@@ -230,6 +230,11 @@ void tst_ZqMapProcessor::refusedFiles_data()
     QTest::newRow("not well formed") << QByteArray("<map><c><sn>1</sn>") << QStringLiteral("it is not well-formed XML");
     QTest::newRow("two roots") << QByteArray("<map/><map/>") << QStringLiteral("it is not well-formed XML");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("it is not well-formed XML");
+    // The stream reader lets these pass; the DOM parser does not.
+    QTest::newRow("doctype inside the map") << QByteArray("<map><g><!DOCTYPE map></g></map>")
+                                            << QStringLiteral("it is not well-formed XML");
+    QTest::newRow("two doctypes") << QByteArray("<!DOCTYPE map><!DOCTYPE map><map/>")
+                                  << QStringLiteral("it is not well-formed XML");
     const QString tooDeep = QStringLiteral("its elements nest deeper than 256 levels");
     QTest::newRow("one level too deep") << QByteArray("<map>") + nested(ZqMapProcessor::MAX_NESTING_DEPTH) + "</map>"
                                         << tooDeep;
@@ -244,6 +249,10 @@ void tst_ZqMapProcessor::refusedFiles_data()
     // The parser decodes these as declared, so the depth is measured as it reads them.
     for (const auto &form : xmlDeclaredEncodingForms("map", ZqMapProcessor::MAX_NESTING_DEPTH + 1))
         QTest::addRow("one level too deep, %s", form.first.constData()) << form.second << tooDeep;
+    for (const int levels : {ZqMapProcessor::MAX_NESTING_DEPTH + 1, 100000}) {
+        for (const auto &form : xmlSwappedUtf16Forms("map", levels))
+            QTest::addRow("%d levels, %s", levels, form.first.constData()) << form.second << tooDeep;
+    }
 }
 
 // Nothing is published, and the reason is one the command can print.

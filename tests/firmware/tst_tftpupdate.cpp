@@ -1,5 +1,6 @@
 #include "FirmwareUpdateTestSupport.h"
 
+#include "firmware/FirmwareImageFile.h"
 #include "firmware/FirmwareLogging.h"
 
 #include <QJsonArray>
@@ -556,6 +557,12 @@ void TestTFTPUpdate::inputChecks_data()
                "Status: Failed, State: Input sanitization State, Details - Bad hex file for IP:%1 Serial:%2");
     QTest::newRow("not a hex file")
         << PLAIN << QByteArray("firmware\n") << false
+        << QStringLiteral(
+               "Status: Failed, State: Input sanitization State, Details - Bad hex file for IP:%1 Serial:%2");
+    // Good, then end records past the bound on any device's image file.
+    const QByteArray end(":00000001FF\n");
+    QTest::newRow("larger than any image")
+        << PLAIN << good + end.repeated(FirmwareImageFile::MAX_BYTES / end.size() + 1) << false
         << QStringLiteral(
                "Status: Failed, State: Input sanitization State, Details - Bad hex file for IP:%1 Serial:%2");
     QTest::newRow("fixture model")

@@ -2,6 +2,7 @@
 #include "PipeSwapOnOpen.h"
 
 #include "firmware/BinFile.h"
+#include "firmware/FirmwareImageFile.h"
 #include "firmware/IntelHex.h"
 #include "firmware/UUFile.h"
 
@@ -40,6 +41,16 @@ QByteArray goodUU()
     return data;
 }
 
+// Whether the reader for the file's suffix takes it.
+bool readsValid(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".uu")))
+        return UUFile(path).isValid();
+    if (path.endsWith(QLatin1String(".bin")))
+        return BinFile(path).isValid();
+    return IntelHex(path, 1, 16, 4).isValid();
+}
+
 } // namespace
 
 class TestUUBinFile : public QObject
@@ -51,6 +62,8 @@ private slots:
     void uuHeader();
     void uuWholeFile();
     void uuMissingFile();
+    void largerThanAnyImage_data();
+    void largerThanAnyImage();
     void imageSwappedForPipe_data();
     void imageSwappedForPipe();
     void pages_data();
@@ -175,6 +188,33 @@ void TestUUBinFile::uuMissingFile()
     QCOMPARE(unread.getCRC(), quint16(0));
 }
 
+void TestUUBinFile::largerThanAnyImage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    const qint64 past = FirmwareImageFile::MAX_BYTES + 1;
+    QByteArray uu = goodUU();
+    uu.resize(past, '\0');
+    QTest::newRow("uu") << "image.uu" << uu;
+    QTest::newRow("bin") << "image.bin" << QByteArray(past, 'x');
+    // One data byte, then end records up to past the bound.
+    const QByteArray end(":00000001FF\n");
+    QTest::newRow("hex") << "image.hex" << QByteArray(":0100000041BE\n") + end.repeated(past / end.size() + 1);
+}
+
+// A file larger than any device's image is refused, however well it reads.
+void TestUUBinFile::largerThanAnyImage()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, name, content);
+    QVERIFY(!path.isEmpty());
+    content.clear();
+    const bool valid = readsValid(path);
+    QVERIFY(!valid);
+}
+
 void TestUUBinFile::imageSwappedForPipe_data()
 {
     QTest::addColumn<QString>("name");
@@ -192,13 +232,7 @@ void TestUUBinFile::imageSwappedForPipe()
     const QString path = writeFile(dir, name, QByteArray(":00000001FF\n"));
     QVERIFY(!path.isEmpty());
     PipeSwapOnOpen::arm(path);
-    bool valid = true;
-    if (name.endsWith(QLatin1String(".uu")))
-        valid = UUFile(path).isValid();
-    else if (name.endsWith(QLatin1String(".bin")))
-        valid = BinFile(path).isValid();
-    else
-        valid = IntelHex(path, 1, 16, 4).isValid();
+    const bool valid = readsValid(path);
     QVERIFY2(!PipeSwapOnOpen::waited(), "the pipe was opened in a way that waits for a writer");
     QVERIFY(!valid);
 }

@@ -535,6 +535,11 @@ void TestColorLibraryFiles::importRefusalsSaid_data()
     for (const auto &form : xmlDeclaredEncodingForms("ColorLibrary", 257))
         QTest::addRow("one level too deep, %s", form.first.constData())
             << "file" << form.second << "nested deeper than 256 levels";
+    for (const int levels : {257, 100000}) {
+        for (const auto &form : xmlSwappedUtf16Forms("ColorLibrary", levels))
+            QTest::addRow("%d levels, %s", levels, form.first.constData())
+                << "file" << form.second << "nested deeper than 256 levels";
+    }
     QTest::newRow("folder") << "folder" << QByteArray() << "it is a folder";
     QTest::newRow("missing") << "missing" << QByteArray() << "it does not exist";
     QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << "it is not a regular file";

@@ -258,6 +258,10 @@ private slots:
         // Decoded as declared by the parser, measured as it reads them.
         for (const auto &form : xmlDeclaredEncodingForms("effect", 257))
             QTest::addRow("one level too deep, %s", form.first.constData()) << "encoded" << form.second << tooDeep;
+        for (const int levels : {257, 100000}) {
+            for (const auto &form : xmlSwappedUtf16Forms("effect", levels))
+                QTest::addRow("%d levels, %s", levels, form.first.constData()) << "encoded" << form.second << tooDeep;
+        }
         QTest::newRow("empty") << "empty" << QByteArray() << "it is empty";
     }
     // A deep document is refused as a text too.

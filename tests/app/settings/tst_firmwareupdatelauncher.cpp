@@ -11,6 +11,7 @@
 #include "ProgressBarAndLabel.h"
 #include "ScriptedTaskLayer.h"
 #include "UserSettings.h"
+#include "firmware/FirmwareImageFile.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -35,6 +36,7 @@ private slots:
     void firmwareRow();
     void fileNames_data();
     void fileNames();
+    void fileLargerThanAnyImage();
     void suppliesWinOverLights();
     void lightsGoToTheirOwnSupply();
     void lightWithoutSupplyIsLeftOut();
@@ -166,6 +168,20 @@ void tst_FirmwareUpdateLauncher::fileNames()
         QCOMPARE(m_dialogs.boxes.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(m_dialogs.boxes.at(0).parent, &m_page);
     }
+}
+
+// Sparse, so nothing is written; refused before an update starts.
+void tst_FirmwareUpdateLauncher::fileLargerThanAnyImage()
+{
+    m_dialogs.fileAnswer = m_folder.filePath(QStringLiteral("large.bin"));
+    QFile file(m_dialogs.fileAnswer);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(FirmwareImageFile::MAX_BYTES + 1));
+    file.close();
+    QCOMPARE(FirmwareUpdateLauncher::chooseFirmwareFile(&m_page), QString());
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Firmware Update failed"));
+    QCOMPARE(m_dialogs.boxes.at(0).text, QStringLiteral("The file is larger than 16 MB, more than any device takes."));
 }
 
 void tst_FirmwareUpdateLauncher::suppliesWinOverLights()
