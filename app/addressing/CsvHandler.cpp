@@ -44,10 +44,12 @@ QString supplyRow(DataSupply *supply)
 
 QString fixtureRow(DataSupply *supply, Light *light)
 {
+    // A fixture that holds no address gets an empty cell, which an import
+    // reads as no address to write.
     const int channel = light->channel();
     return supply->getIPAddress() + QLatin1String(",,") + light->name() + QLatin1Char(',')
            + ZQUtilities::serialNumberToString(light->serialNumber()) + QLatin1Char(',')
-           + QString::number(channel < 0 ? 1 : channel + 1) + QLatin1Char('\n');
+           + (channel < 0 ? QString() : QString::number(channel + 1)) + QLatin1Char('\n');
 }
 } // namespace
 
@@ -336,8 +338,7 @@ bool CsvHandler::importFromCsv(const QString &path)
         done += QLatin1Char('\n') + line;
     if (!m_failures.unaddressed.isEmpty())
         done += QLatin1Char('\n')
-            + tr("Not confirmed by the devices, shown without an address: %1 fixture.")
-                  .arg(m_failures.unaddressed.size());
+            + tr("Not confirmed by the devices, not added: %1 fixture.").arg(m_failures.unaddressed.size());
     if (m_failures.unconfirmedNames || m_failures.unconfirmedAddresses)
         done += QLatin1Char('\n')
             + tr("Sent, not confirmed by the devices: %1 name, %2 address.")
@@ -480,8 +481,10 @@ void CsvHandler::processPendingLightSets()
             requestSent();
             if (!sent) {
                 ++m_failures.fixtureRequests;
-                if (m_newLights.contains(uid) && set.first.compare(DMX_ADDRESS, Qt::CaseInsensitive) == 0)
-                    showWithoutAddress(light, serial, value);
+                if (m_newLights.contains(uid) && set.first.compare(DMX_ADDRESS, Qt::CaseInsensitive) == 0) {
+                    dropUnconfirmed(uid, serial, value);
+                    break;
+                }
                 continue;
             }
             pause(LIGHT_SET_PAUSE_MS);
@@ -509,9 +512,10 @@ void CsvHandler::processPendingLightSets()
                     light->setProperty(DMX_ADDRESS, it.value().value);
                 continue;
             }
-            // A fixture this import added has no address from before to keep.
+            // A fixture this import added that no device answered for is
+            // not kept: nothing says it is there.
             if (light && !held.contains(it.key()) && m_newLights.contains(it.value().light)) {
-                showWithoutAddress(light, it.key(), it.value().value);
+                dropUnconfirmed(it.value().light, it.key(), it.value().value);
                 continue;
             }
             ++m_failures.unconfirmedFixtures;
@@ -526,13 +530,12 @@ void CsvHandler::processPendingLightSets()
     }
 }
 
-// A fixture new to the model shows the file's address until its device
-// confirms it; unconfirmed, it shows none, and the final box names it.
-void CsvHandler::showWithoutAddress(Light *light, const QString &serial, const QString &value)
+// A fixture new to the model stays only once a device answers for it;
+// unconfirmed, it goes again, and the final box names it.
+void CsvHandler::dropUnconfirmed(quint64 uid, const QString &serial, const QString &value)
 {
-    // The empty text tells the views; the fixture then holds no address.
-    light->setProperty(DMX_ADDRESS, QString());
-    light->removeProperty(DMX_ADDRESS);
+    m_newLights.remove(uid);
+    m_mapModel->deleteLight(uid);
     m_failures.unaddressed << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed.")
                                   .arg(serial, DMX_ADDRESS, value);
 }

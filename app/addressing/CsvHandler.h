@@ -45,7 +45,7 @@ public:
         // the window showed, which the window now shows: one line each.
         QStringList heldOtherwise;
         // Fixtures new to the model whose address no device confirmed and
-        // that answered with none: shown without an address, one line each.
+        // that answered with none: not kept in the model, one line each.
         QStringList unaddressed;
     };
 
@@ -99,7 +99,7 @@ private:
     void processPendingIps();
     void pause(int milliseconds);
     void requestSent();
-    void showWithoutAddress(Light *light, const QString &serial, const QString &value);
+    void dropUnconfirmed(quint64 uid, const QString &serial, const QString &value);
     CsvDeviceWriter *writer();
 
     MapModel *m_mapModel;

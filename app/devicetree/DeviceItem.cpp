@@ -145,9 +145,9 @@ bool DeviceItem::setData(const QVariant &value, int role, int column)
     case SerialNumberRole:
         return storeText(m_serialNumber);
     case DMXAddressRole: {
+        // Anything but a start address (an empty text: none held) shows none.
         const int address = value.toInt();
-        if (address >= 1 && address <= 512)
-            m_dmxAddress = address;
+        m_dmxAddress = address >= 1 && address <= 512 ? address : 0;
         return true;
     }
     case LocationRole:

@@ -133,6 +133,7 @@ private:
     void applyResultCount();
     void initializeConnections(ActivityMonitorViewDelegate *delegate);
     void handleTaskEnd(int taskNumber);
+    void failTask(ActivityMonitorItem *task);
     void queueTaskForRemoval(ActivityMonitorItem *task);
     // Drops a task row with its sub-rows from the activity model.
     void removeActivityTask(ActivityMonitorItem *task);

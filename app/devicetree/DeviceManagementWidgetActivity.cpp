@@ -236,7 +236,7 @@ void DeviceManagementWidget::handleTaskStatus(int taskNumber, const QString &sta
             completeIfRunning(task, DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER);
         } else if (status.contains(QLatin1String("Ended"))) {
             if (status.contains(QLatin1String("ERROR")))
-                task->setTaskState(ActivityMonitorItem::ERROR_STATE);
+                failTask(task);
             else
                 handleTaskEnd(taskNumber);
             retitleEndedUpdate(task);
@@ -244,6 +244,18 @@ void DeviceManagementWidget::handleTaskStatus(int taskNumber, const QString &sta
         m_activityTree->viewport()->update();
     }
     expandActivityIfFlagged();
+}
+
+// A step still running when its task fails (a cancelled discovery) fails
+// with it: no sub-row keeps its spinner.
+void DeviceManagementWidget::failTask(ActivityMonitorItem *task)
+{
+    for (int i = 0; i < task->childCount(); ++i) {
+        ActivityMonitorItem *step = task->child(i);
+        if (step && step->getTaskState() == ActivityMonitorItem::RUNNING)
+            step->setTaskState(ActivityMonitorItem::ERROR_STATE);
+    }
+    task->setTaskState(ActivityMonitorItem::ERROR_STATE);
 }
 
 void DeviceManagementWidget::handleTaskEnd(int taskNumber)

@@ -112,7 +112,8 @@ QString portTexts(RowLook &look, const RowFacts &row)
 QString fixtureTexts(RowLook &look, const RowFacts &row)
 {
     look.secondLine = row.item->serialNumber();
-    look.thirdText = QString::number(row.item->dmxAddress());
+    const int address = row.item->dmxAddress();
+    look.thirdText = address > 0 ? QString::number(address) : QString();
     look.indent = 48;
     return busyOrDeviceIcon(QStringLiteral("device-quarn"), row);
 }

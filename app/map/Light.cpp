@@ -424,6 +424,11 @@ void Light::packStartupChannel(const QString &name)
 
 bool Light::hasPropertiesOfCategories(const QList<QString> &categories)
 {
+    return missingPropertiesOfCategories(categories).isEmpty();
+}
+
+QStringList Light::missingPropertiesOfCategories(const QList<QString> &categories)
+{
     QStringList tokens = m_dictionary->getTokenList(m_serialNumber);
     if (m_properties.contains(kDeviceInfo))
         tokens += m_dictionary->getSecondaryTokenList(m_serialNumber, m_properties.value(kDeviceInfo));
@@ -451,11 +456,12 @@ bool Light::hasPropertiesOfCategories(const QList<QString> &categories)
             names.removeOne(kStartupChannel + QLatin1Char(' ') + QString::number(n));
     }
     names.removeOne(kBootloaderVersion);
+    QStringList missing;
     for (const QString &name : names) {
         if (!m_properties.contains(name))
-            return false;
+            missing.append(name);
     }
-    return true;
+    return missing;
 }
 
 void Light::resetPropertyValues()

@@ -118,6 +118,8 @@ public:
     QList<QString> getAdditionalDataList() const { return m_additionalData.keys(); }
     void processProperties(const QString &name);
     bool hasPropertiesOfCategories(const QList<QString> &categories);
+    // The names of those categories the light does not hold yet.
+    QStringList missingPropertiesOfCategories(const QList<QString> &categories);
     void resetPropertyValues();
 
     // Node identity.

@@ -172,7 +172,12 @@ void SettingsPage::getLightProperties()
             m_commonDeviceFamily = DIFFER;
         }
 
-        const bool complete = light->hasPropertiesOfCategories(m_propertyCategories) || (supply && supply->isUsbType());
+        // Complete once it holds what the page reads: a property its reads
+        // never ask (a fixture's "Thermal Shutdown") would keep it waiting.
+        const QStringList missing = light->missingPropertiesOfCategories(m_propertyCategories);
+        const bool unread = std::any_of(missing.cbegin(), missing.cend(),
+                                        [this](const QString &name) { return m_readPropertyNames.contains(name); });
+        const bool complete = !unread || (supply && supply->isUsbType());
         if (!complete)
             incomplete = true;
     }

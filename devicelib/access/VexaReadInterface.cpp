@@ -449,13 +449,15 @@ quint32 VexaReadInterface::read(const QString &ipAddress, QString serialNumber, 
             return sequenceNumber;
     }
 
-    qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
+    // A model's fixed value (a fixture's LED chemistry) is its answer; only
+    // a property with neither an address nor such a value lacks meta data.
     const quint32 sequenceNumber = nextSequenceNumber();
     if (m_deviceDictionary->hasStaticValue(token, serial)) {
         const QString value = m_propertyMapper->toTokenUserFormat(
             token, QString::number(m_deviceDictionary->getStaticValue(token, serial)));
         emit signalReadReply(sequenceNumber, ipAddress, serialNumber, propertyName, QString(), value);
     } else {
+        qCWarning(lcDeviceAccess).noquote() << NO_META_DATA.arg(token);
         emit signalReadFailed(sequenceNumber, ipAddress, serialNumber, propertyName, QString(), QString());
     }
     return sequenceNumber;

@@ -366,10 +366,13 @@ void tst_ReadProperties::answersWithoutDeviceRequest()
 
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
-    QTest::ignoreMessage(
-        QtWarningMsg,
-        qPrintable(
-            QStringLiteral("[ERROR][INTERNAL] %1, No meta data is available about this property").arg(warningToken)));
+    // A static value is an answer: no error line for it.
+    const QString noMetaData =
+        QStringLiteral("[ERROR][INTERNAL] %1, No meta data is available about this property").arg(warningToken);
+    if (replied)
+        QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(noMetaData)));
+    else
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(noMetaData));
     const quint32 sequence = m_read->read(supplyAIp(), SUPPLY_A, property);
     QVERIFY(sequence != 0);
     // Emitted before read returns.

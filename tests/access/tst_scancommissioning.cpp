@@ -6,6 +6,7 @@
 #include "access/ScanEngineV2.h"
 #include "network/NetworkManager.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -35,6 +36,9 @@ void tst_ScanCommissioning::initTestCase()
 
 void tst_ScanCommissioning::everyReadIsAnswered()
 {
+    // A fixed value of a model (a fixture's LED chemistry) is an answer, not
+    // a property without meta data.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("No meta data")));
     ScanRecorder recorder;
     auto engine = std::make_unique<ScanEngineV2>(true);
     engine->setScanId(QStringLiteral("commissioning"));

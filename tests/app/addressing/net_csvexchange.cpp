@@ -33,6 +33,7 @@ private slots:
     void exportEditImport();
     void refusedImportSendsNothing();
     void droppedWritesKeptAsBefore();
+    void unansweredNewFixtureNotKept();
 
 private:
     QString readAddress(const QString &ip, const QString &serial);
@@ -231,6 +232,36 @@ void net_CsvExchange::droppedWritesKeptAsBefore()
     QCOMPARE(m_model.getLight(0x00120002)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("40"));
     m_sim.clearFaults();
     QCOMPARE(readAddress(m_deviceIp, QStringLiteral("00120001")), QStringLiteral("30"));
+}
+
+void net_CsvExchange::unansweredNewFixtureNotKept()
+{
+    // A row names a fixture the supply does not have: its write goes out,
+    // nothing answers the read-back, and the import keeps no such fixture,
+    // so no page, output or export holds it with the file's address.
+    m_supply->setIPAddress(QHostAddress(m_deviceIp));
+    CsvHandler handler(&m_model);
+    AddressingTestKit::MessageLog boxes;
+    const QString path = m_dir.filePath(QStringLiteral("new.csv"));
+    QVERIFY(peerWrite(path, {{"HXU_IP", "Name", "Serial_Number", "Dmx_Address"}, {m_deviceIp, "New one", "00120199", "40"}}));
+    const int lights = int(m_model.getLights().size());
+    const qint64 mark = m_sim.mark();
+    QVERIFY(handler.importFromCsv(path));
+    bool written = false;
+    for (const testnet::SimRecord &record : m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), 0x0101}}))
+        written = written || record.dst == m_deviceIp;
+    QVERIFY2(written, "the fixture write reached the supply");
+    QCOMPARE(boxes.texts(), QStringList{"Import Process Complete\nNot confirmed by the devices, not added: 1 fixture."});
+    QCOMPARE(boxes.boxes.last().detailedText,
+             QStringLiteral("Fixture 00120199: property \"DMX Address\" was set to \"40\" but is not confirmed."));
+    QVERIFY(!m_model.getLight(0x00120199));
+    QVERIFY(!m_supply->getLights().contains(0x00120199));
+    QCOMPARE(int(m_model.getLights().size()), lights);
+    const QString exported = m_dir.filePath(QStringLiteral("after-new.csv"));
+    QVERIFY(handler.createCsvExport(exported));
+    const PeerRead rows = peerRead(exported);
+    for (const QStringList &row : rows.rows)
+        QVERIFY2(!row.contains(QStringLiteral("00120199")), qPrintable(row.join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(net_CsvExchange)

@@ -148,10 +148,11 @@ void tst_CsvExport::fixtureAddress_data()
     QTest::newRow("channel 511, port index 3") << 511 << 3 << "512"
                                                << "512"
                                                << "4";
-    QTest::newRow("channel -1") << -1 << 0 << "1"
+    // No address held: an empty cell, not one it does not hold.
+    QTest::newRow("channel -1") << -1 << 0 << ""
                                 << "0"
                                 << "1";
-    QTest::newRow("channel -20") << -20 << 1 << "1"
+    QTest::newRow("channel -20") << -20 << 1 << ""
                                  << "-19"
                                  << "2";
 }

@@ -556,7 +556,7 @@ void tst_CsvImport::newFixtureShowsWhatItHolds_data()
     QTest::addColumn<bool>("sent");
     QTest::addColumn<bool>("dropped");
     QTest::addColumn<QString>("holds"); // what it answers, empty: as asked or nothing
-    QTest::addColumn<QString>("address"); // empty: none
+    QTest::addColumn<QString>("address"); // empty: not kept
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("details");
     const QString unconfirmed = QStringLiteral("Fixture 00120003: property \"DMX Address\" was set to \"40\" but is not "
@@ -564,9 +564,9 @@ void tst_CsvImport::newFixtureShowsWhatItHolds_data()
     QTest::newRow("taken") << true << false << "" << "40"
                            << "Import Process Complete"
                            << "";
-    QTest::newRow("dropped, no answer")
-        << true << true << "" << ""
-        << "Import Process Complete\nNot confirmed by the devices, shown without an address: 1 fixture." << unconfirmed;
+    QTest::newRow("dropped, no answer") << true << true << "" << ""
+                                        << "Import Process Complete\nNot confirmed by the devices, not added: 1 fixture."
+                                        << unconfirmed;
     QTest::newRow("dropped, holding another address")
         << true << true << "297" << "297"
         << "Import Process Complete\nFixture 00120003: property \"DMX Address\" was set to \"40\" but reads back "
@@ -574,14 +574,15 @@ void tst_CsvImport::newFixtureShowsWhatItHolds_data()
         << "";
     QTest::newRow("write refused") << false << false << "" << ""
                                    << "Import Process Complete\nFailed requests: 1 fixture, 0 name, 0 address.\n"
-                                      "Not confirmed by the devices, shown without an address: 1 fixture."
+                                      "Not confirmed by the devices, not added: 1 fixture."
                                    << unconfirmed;
 }
 
 void tst_CsvImport::newFixtureShowsWhatItHolds()
 {
     // A fixture the file adds has no address from before: unconfirmed, it
-    // shows what its device answers, or none, and the box names it.
+    // shows what its device answers; with no answer it is not kept (it
+    // would hold its port's pages and output for good), and the box names it.
     QFETCH(bool, sent);
     QFETCH(bool, dropped);
     QFETCH(QString, holds);
@@ -594,18 +595,29 @@ void tst_CsvImport::newFixtureShowsWhatItHolds()
     if (!holds.isEmpty())
         m_writer.holds.insert(QStringLiteral("00120003"), holds);
     QSignalSpy changed(m_model.get(), &MapModel::updatedLightProperty);
+    QSignalSpy deleted(m_model.get(), &MapModel::deletedLight);
     QVERIFY(import(write({HEADER, "10.0.0.5,,New one,00120003,40"})));
     Light *added = m_model->getLight(0x00120003);
-    QVERIFY(added);
-    QCOMPARE(added->getSerialNumberString(), QStringLiteral("00120003"));
-    QCOMPARE(added->hasProperty("DMX Address"), !address.isEmpty());
-    QCOMPARE(added->getProperty("DMX Address"), address);
-    QCOMPARE(added->channel(), address.isEmpty() ? -1 : address.toInt() - 1);
-    // The views learn the address it shows.
-    QVERIFY(!changed.isEmpty());
-    QCOMPARE(changed.last().at(2).toString(), address);
+    QCOMPARE(added != nullptr, !address.isEmpty());
+    QCOMPARE(m_supply->getLights().contains(0x00120003), !address.isEmpty());
+    // The views learn it went.
+    QCOMPARE(deleted.size(), address.isEmpty() ? 1 : 0);
+    if (added) {
+        QCOMPARE(added->getSerialNumberString(), QStringLiteral("00120003"));
+        QCOMPARE(added->getProperty("DMX Address"), address);
+        QCOMPARE(added->channel(), address.toInt() - 1);
+        // The views learn the address it shows.
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().at(2).toString(), address);
+    }
     QCOMPARE(m_boxes->texts(), QStringList{text});
     QCOMPARE(m_boxes->boxes.last().detailedText, details);
+    // An export holds only what the model holds.
+    const QString exported = m_dir->filePath(QStringLiteral("out.csv"));
+    QVERIFY(m_handler->createCsvExport(exported));
+    QFile file(exported);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("00120003")), !address.isEmpty());
     // The fixtures already in the model are untouched.
     QCOMPARE(m_bed->getProperty("DMX Address"), QStringLiteral("1"));
 }

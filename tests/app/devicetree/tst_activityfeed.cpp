@@ -51,6 +51,7 @@ private slots:
     void lightOutputTitles();
     void startedOnce();
     void discoverAndReadPhases();
+    void cancelledDiscoveryEndsItsSteps();
     void progress_data();
     void progress();
     void progressWithoutRow();
@@ -186,6 +187,27 @@ void tst_ActivityFeed::discoverAndReadPhases()
     dock.handleTaskStatus(1, QStringLiteral("Ended ERROR"));
     QCOMPARE(task->getTaskState(), int(Item::ERROR_STATE));
     QCOMPARE(task->getDescription(), refused);
+}
+
+void tst_ActivityFeed::cancelledDiscoveryEndsItsSteps()
+{
+    // "Discover all devices" cancelled while it looks for fixtures: the job
+    // ends in error, and its fixture step with it, no spinner left running.
+    DeviceManagementWidget dock;
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    emit tasks()->signalDeviceControlTaskStart(1, DeviceControlTask::DISCOVER_AND_READ, DeviceControlTask::ALL);
+    Item *task = model->findTaskId(1);
+    QVERIFY(task);
+    dock.handleTaskStatus(1, QStringLiteral("Discovering Ethernet Devices"));
+    dock.handleTaskStatus(1, QStringLiteral("Discovered Lights"));
+    Item *supplies = task->getTask(DeviceControlTask::HXU, DeviceControlTask::DISCOVER);
+    Item *fixtures = task->getTask(DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER);
+    QVERIFY(supplies && fixtures);
+    QCOMPARE(fixtures->getTaskState(), int(Item::RUNNING));
+    dock.handleTaskStatus(1, QStringLiteral("Ended ERROR"));
+    QCOMPARE(task->getTaskState(), int(Item::ERROR_STATE));
+    QCOMPARE(supplies->getTaskState(), int(Item::COMPLETE));
+    QCOMPARE(fixtures->getTaskState(), int(Item::ERROR_STATE));
 }
 
 void tst_ActivityFeed::progress_data()

@@ -106,9 +106,9 @@ void tst_DeviceModel::itemSetData_data()
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QVariant>("after");
 
-    QTest::newRow("DMX 0 ignored") << 267 << QVariant(7) << QVariant(0) << true << QVariant(7);
-    QTest::newRow("DMX 513 ignored") << 267 << QVariant(7) << QVariant(513) << true << QVariant(7);
-    QTest::newRow("DMX -3 ignored") << 267 << QVariant(7) << QVariant(-3) << true << QVariant(7);
+    QTest::newRow("DMX 0 shows none") << 267 << QVariant(7) << QVariant(0) << true << QVariant(0);
+    QTest::newRow("DMX 513 shows none") << 267 << QVariant(7) << QVariant(513) << true << QVariant(0);
+    QTest::newRow("DMX -3 shows none") << 267 << QVariant(7) << QVariant(-3) << true << QVariant(0);
     QTest::newRow("DMX 512 stored") << 267 << QVariant(7) << QVariant(512) << true << QVariant(512);
     QTest::newRow("DMX digits as text") << 267 << QVariant() << QVariant("12") << true << QVariant(12);
     QTest::newRow("type 5 ignored") << 257 << QVariant(2) << QVariant(5) << true << QVariant(2);
@@ -400,6 +400,9 @@ void tst_DeviceModel::updatesReachTheRows()
     emit map.updatedLightProperty(1001, QStringLiteral("dmx address"), QStringLiteral("30")); // letter case counts
     emit map.updatedLightProperty(1001, QStringLiteral("Resolution"), QStringLiteral("30"));
     QCOMPARE(row.data(DeviceItem::DMXAddressRole).toInt(), 17);
+    // A fixture that no longer holds an address shows none, not its last one.
+    emit map.updatedLightProperty(1001, QStringLiteral("DMX Address"), QString());
+    QCOMPARE(row.data(DeviceItem::DMXAddressRole).toInt(), 0);
 }
 
 void tst_DeviceModel::lightChangesAnnouncedOncePerParent()

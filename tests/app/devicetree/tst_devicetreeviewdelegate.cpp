@@ -208,7 +208,7 @@ void tst_DeviceTreeViewDelegate::supplyAndPortTexts()
     const QModelIndex bare = addRow(v.model, v.port3, DeviceItem::FIXTURE, QStringLiteral("Bare"));
     v.proxy.setFilterRegularExpression(QRegularExpression());
     QCOMPARE(v.look(bare).secondLine, QString());
-    QCOMPARE(v.look(bare).thirdText, QStringLiteral("0"));
+    QCOMPARE(v.look(bare).thirdText, QString()); // it holds no address: none shown
 }
 
 void tst_DeviceTreeViewDelegate::icons_data()

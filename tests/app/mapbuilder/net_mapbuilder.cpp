@@ -242,11 +242,13 @@ void net_MapBuilder::fixtureWriteAndRead()
     const QString address = supply->getIPAddress();
     m_states.clear();
     QSignalSpy writes(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceWriteEnd);
-    QVERIFY(runJob([&] {
-        NetworkActivity::getInstance()->createDeviceControlTask({{address, {"00120102"}}}, DeviceControlTask::FIXTURE,
-                                                                DeviceControlTask::WRITE, {}, 0,
-                                                                {{"DMX Address", "20"}}, QString());
-    }));
+    // The write, then the read of what the device took: two jobs, and the
+    // state once both have ended. A read still running shows state 1.
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    NetworkActivity::getInstance()->createDeviceControlTask({{address, {"00120102"}}}, DeviceControlTask::FIXTURE,
+                                                            DeviceControlTask::WRITE, {}, 0, {{"DMX Address", "20"}},
+                                                            QString());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 2 * JOB_TIMEOUT_MS);
     QCOMPARE(writes.size(), 1);
     QCOMPARE(m_states.value(0x00120102), 2);
 

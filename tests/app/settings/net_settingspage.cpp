@@ -10,6 +10,7 @@
 #include "Light.h"
 #include "MapBuilder.h"
 #include "MapModel.h"
+#include "NotificationBanner.h"
 #include "NetworkActivity.h"
 #include "PropertySpinBox.h"
 #include "PropertyWidget.h"
@@ -51,6 +52,7 @@ private slots:
     void applyReachesTheSupplyInOrder();
     void undoneEditSendsNothing();
     void fixtureAddress();
+    void completeOnWhatItReads();
 
 private:
     QString read(const QString &serial, const QString &property);
@@ -282,6 +284,32 @@ void net_SettingsPage::fixtureAddress()
     QCOMPARE(fixture->getProperty(QStringLiteral("DMX Address")), QStringLiteral("30"));
     // The write job reports its end; none is left running when the test quits.
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 90000);
+}
+
+void net_SettingsPage::completeOnWhatItReads()
+{
+    // The window builds this page before any discovery, so every read takes
+    // the page's list, which has no "Thermal Shutdown": the page waits only
+    // for what it reads, and a read of its list completes it.
+    Light *fixture = m_lights.first();
+    const quint64 serial = fixture->serialNumber();
+    fixture->removeProperty(QStringLiteral("Thermal Shutdown"));
+    fixture->removeProperty(QStringLiteral("Dimming Curve"));
+    m_page->handleSelectedDevicesChanged({fixture->uid()}, {}, {});
+    QVERIFY(m_page->notificationBanner()->isVisible()); // a property it reads is missing
+    const qint64 mark = m_sim.mark();
+    QSignalSpy readEnds(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceReadEnd);
+    m_builder->readDevices({{m_supply->getIPAddress(), hex8(serial)}}, {"address", "settings"}, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(readEnds.cbegin(), readEnds.cend(),
+                                         [serial](const QList<QVariant> &end) {
+                                             return end.value(0).toString().toULongLong(nullptr, 16) == serial;
+                                         }),
+                             90000);
+    QVERIFY(!m_sim.log({{"since", mark}, {"dport", 6038}}).isEmpty());
+    QVERIFY(fixture->hasProperty(QStringLiteral("Dimming Curve")));
+    QVERIFY(!fixture->hasProperty(QStringLiteral("Thermal Shutdown"))); // not on the page's list
+    m_page->handleSelectedDevicesChanged({fixture->uid()}, {}, {});
+    QVERIFY(!m_page->notificationBanner()->isVisible());
 }
 
 QTEST_MAIN(net_SettingsPage)

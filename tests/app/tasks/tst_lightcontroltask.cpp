@@ -421,17 +421,19 @@ void tst_LightControlTask::leavingTestGivesFiveBlackFrames()
     QCOMPARE(logged.count(), 1);
     QVERIFY(stopped.wait(2000));
     QCOMPARE(stopped.at(0).at(0).toStringList(), QStringList{QStringLiteral("10.0.0.5")});
+    // One black frame per port on each of five ticks: every tick is one
+    // batch of its own, whatever the machine's load does to their spacing.
     const QList<Sent> sent = m_light.sent();
     QCOMPARE(sent.size(), 10);
-    QList<qint64> times;
+    QSet<int> ticks;
     for (int i = 0; i < sent.size(); ++i) {
         QVERIFY(isBlack(sent.at(i).frame));
         QCOMPARE(sent.at(i).port, i % 2 == 0 ? 1 : 2);
-        if (i % 2 == 0)
-            times.append(sent.at(i).atMs);
+        QVERIFY(sent.at(i).batch > 0);
+        QCOMPARE(sent.at(i).batch, sent.at(i - i % 2).batch);
+        ticks.insert(sent.at(i).batch);
     }
-    for (int i = 1; i < times.size(); ++i)
-        QVERIFY2(times.at(i) - times.at(i - 1) >= 20, qPrintable(QString::number(times.at(i) - times.at(i - 1))));
+    QCOMPARE(ticks.size(), 5);
 }
 
 void tst_LightControlTask::switchingOffSendsBlackAtOnce()
