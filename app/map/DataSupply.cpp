@@ -103,6 +103,7 @@ bool DataSupply::setMap(MapModel *model)
 
 void DataSupply::setName(const QString &name)
 {
+    m_reported.unmark(ReportedValues::name());
     m_name = name;
     emit updatedDataSupply(m_uid);
 }
