@@ -274,7 +274,7 @@ void net_MainWindowMaps::discoveryReplacesOfflineEntries()
     QCOMPARE(held->name(), SUPPLY_NAME);
 
     discoverAll();
-    QCOMPARE(map->getDataSupply(STAGE_LEFT), held); // moved, not made anew
+    QVERIFY(map->getDataSupply(STAGE_LEFT) == held); // moved, not made anew
     QVERIFY(!m_deviceName.isEmpty());
     QCOMPARE(held->name(), m_deviceName); // the name the device reports
     QVERIFY(map->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).isEmpty());
