@@ -371,6 +371,7 @@ void MapModel::deleteDataSupply(quint64 uid, bool deleteLights)
         emit progressUpdated(n);
     }
     updateGroups();
+    emit deletedDataSupply(uid);
     m_supplies.remove(uid);
     m_supplyList.removeOne(supply);
     delete supply;

@@ -164,6 +164,8 @@ signals:
     void updatedGroup(quint64 uid);
     void deletedGroup(quint64 uid);
     void deletedLight(quint64 uid);
+    // Just before the supply object goes.
+    void deletedDataSupply(quint64 uid);
     void clearedMap();
     void progressStarted(int min, int max, QString text);
     void progressUpdated(int value);
