@@ -318,7 +318,7 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
             if (channelAddressed)
                 takeReported(held, light);
             delete light;
-        } else {
+        } else if (!held) {
             light->setGeometry(getNextLightPosition(supply->uid()));
             light->setDataSupplyUID(supply->uid());
             if (!m_mapModel->addLight(light))
