@@ -59,6 +59,7 @@ private slots:
     void loadKeepsDeviceValues();
     void saveAfterOfflineLoadsHoldsTheNetwork();
     void saveOfAnEmptyNetworkSaysSo();
+    void planOnTheNetworkTakesTheLaterFile();
 
 private:
     // The installation as a map file whose values differ from the devices':
@@ -413,6 +414,58 @@ void net_MainWindowMaps::saveOfAnEmptyNetworkSaysSo()
     QCOMPARE(m_dialogs.boxes.first().text,
              QStringLiteral("Saved %1, but \"%2\" holds no devices: the file holds no data supplies and no lights.")
                  .arg(saved, NetworkInterfaceTree::OFFLINE_MAPPING));
+}
+
+// A plan loaded into the network before any device answered, then its
+// corrected version: no value of it is a device's, so the later file's
+// address and name are taken and its new fixture is added.
+void net_MainWindowMaps::planOnTheNetworkTakesTheLaterFile()
+{
+    click(networkRow(m_network));
+    m_window->mapModel()->clear();
+    m_window->deviceTree()->getModel()->handleClearModel(m_network);
+    MapModel plan;
+    DataSupply *supply = MapModel::createDataSupply(DATASUPPLY_VEXA_IP);
+    supply->setUID(OFFLINE_ONLY);
+    supply->setSerialNumber(OFFLINE_ONLY);
+    plan.addDataSupply(supply);
+    auto *light = new Light(nullptr);
+    light->setUID(HAND_MADE);
+    light->setSerialNumber(HAND_MADE);
+    light->setName(QStringLiteral("Spot L"));
+    light->setDataSupplyUID(OFFLINE_ONLY);
+    light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("10"));
+    plan.addLight(light);
+    supply->addLight(HAND_MADE);
+    const QString first = m_files.filePath(QStringLiteral("plan.map"));
+    QVERIFY(plan.saveToFile(first));
+    light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("41"));
+    light->setName(QStringLiteral("Spot L1"));
+    auto *added = light->clone();
+    added->setUID(HAND_MADE + 1);
+    added->setSerialNumber(HAND_MADE + 1);
+    plan.addLight(added);
+    supply->addLight(added->uid());
+    const QString corrected = m_files.filePath(QStringLiteral("plan-corrected.map"));
+    QVERIFY(plan.saveToFile(corrected));
+
+    load(first);
+    m_dialogs.clearRecords();
+    load(corrected);
+    const Light *held = m_window->mapModel()->getLight(HAND_MADE);
+    QVERIFY(held);
+    QCOMPARE(held->channel(), 40);
+    QCOMPARE(held->name(), QStringLiteral("Spot L1"));
+    QVERIFY(m_window->mapModel()->getLight(HAND_MADE + 1));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().text,
+             QStringLiteral("Loaded plan-corrected.map into \"%1\": data supplies added: 0, lights added: 1.\n"
+                            "Not added, because the map already holds them on \"%1\" (updated there from the "
+                            "file): data supplies: 1, lights: 1.")
+                 .arg(m_network));
+    QVERIFY(m_dialogs.boxes.first().detailedText.isEmpty());
+    QCOMPARE(m_window->deviceTree()->getModel()->getModelIndexByUid(HAND_MADE).data(DeviceItem::DMXAddressRole).toInt(),
+             41);
 }
 
 QTEST_MAIN(net_MainWindowMaps)
