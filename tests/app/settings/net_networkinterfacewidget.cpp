@@ -560,22 +560,25 @@ void net_NetworkInterfaceWidget::loadOverHeldEntries()
     QCOMPARE(light->channel(), reported ? 0 : 40);
     QCOMPARE(supply->name(), reported ? QStringLiteral("Node 41") : QStringLiteral("Stage Left Truss"));
     QCOMPARE(m_dialogs.boxes.size(), 1);
-    const QString first = QStringLiteral("Loaded corrected.map into \"vexa0\": data supplies added: 0, lights added: 1.\n");
+    const QString first =
+        QStringLiteral("Loaded corrected.map into \"vexa0\": data supplies added: 0, lights added: 1.\n");
     if (!reported) {
         QCOMPARE(m_dialogs.boxes.at(0).text,
-                 first + QStringLiteral("Not added, because the map already holds them on \"vexa0\" (updated there "
-                                        "from the file): data supplies: 1, lights: 1."));
+                 first
+                     + QStringLiteral("Not added, because the map already holds them on \"vexa0\" (updated there "
+                                      "from the file): data supplies: 1, lights: 1."));
         QVERIFY(m_dialogs.boxes.at(0).detailedText.isEmpty());
         return;
     }
     QCOMPARE(m_dialogs.boxes.at(0).text,
-             first + QStringLiteral("Not added, because the map already holds them on \"vexa0\" as read from the "
-                                    "devices (kept): data supplies: 1, lights: 1.\n"
-                                    "The file holds other values for 2 of them than the devices (see the details)."));
+             first
+                 + QStringLiteral("Not added, because the map already holds them on \"vexa0\" as read from the "
+                                  "devices (kept): data supplies: 1, lights: 1.\n"
+                                  "The file holds other values for 2 of them than the devices (see the details)."));
     const QStringList details = m_dialogs.boxes.at(0).detailedText.split(QLatin1Char('\n'));
     QCOMPARE(details.size(), 2);
-    QVERIFY(details.contains(QStringLiteral("Node 41, %1: Name Stage Left Truss (device: Node 41)")
-                                 .arg(supply->getSerialNumberString())));
+    QVERIFY(details.contains(
+        QStringLiteral("Node 41, %1: Name Stage Left Truss (device: Node 41)").arg(supply->getSerialNumberString())));
     QVERIFY(details.contains(
         QStringLiteral("Truss L1, %1: DMX Address 41 (device: 1)").arg(light->getSerialNumberString())));
 }

@@ -42,7 +42,7 @@ constexpr int JOB_TIMEOUT_MS = 120000;
 constexpr quint64 STAGE_LEFT = 0x00150101;
 constexpr quint64 STAGE_RIGHT = 0x00150102;
 constexpr quint64 OFFLINE_ONLY = 0x00150177; // a supply no device has
-constexpr quint64 HAND_MADE = 0x00AB0001;    // a plain DMX fixture behind a node, added by hand
+constexpr quint64 HAND_MADE = 0x00AB0001; // a plain DMX fixture behind a node, added by hand
 const QString SUPPLY_NAME = QStringLiteral("Stage Left Truss");
 } // namespace
 
@@ -89,7 +89,7 @@ private:
     QString m_network;
     int m_deviceLights = 0;
     QHash<quint64, QString> m_userNames; // by serial number
-    QString m_deviceName;                // the name STAGE_LEFT reports
+    QString m_deviceName; // the name STAGE_LEFT reports
 };
 
 void net_MainWindowMaps::initTestCase()
