@@ -103,7 +103,6 @@ bool DataSupply::setMap(MapModel *model)
 
 void DataSupply::setName(const QString &name)
 {
-    m_reported.unmark(ReportedValues::name());
     m_name = name;
     emit updatedDataSupply(m_uid);
 }

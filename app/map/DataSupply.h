@@ -53,7 +53,9 @@ public:
     DataSupplyTypeEnum type() const { return m_type; }
     QString name() const { return m_name; }
     void setName(const QString &name);
-    // What of this supply a device reported; the rest is a file's or the user's.
+    // What of this supply a device reported; the rest is a file's or the
+    // user's. setName keeps the mark: the pages write a name to the device
+    // before they set it here.
     ReportedValues &reported() { return m_reported; }
     const ReportedValues &reported() const { return m_reported; }
     void setIPAddress(const QHostAddress &address);
