@@ -4,6 +4,7 @@
 #include "DataSupplyPortTypeEnum.h"
 #include "DataSupplyTypeEnum.h"
 #include "MapFileNode.h"
+#include "ReportedValues.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -52,6 +53,11 @@ public:
     DataSupplyTypeEnum type() const { return m_type; }
     QString name() const { return m_name; }
     void setName(const QString &name);
+    // What of this supply a device reported; the rest is a file's or the
+    // user's. setName keeps the mark: the pages write a name to the device
+    // before they set it here.
+    ReportedValues &reported() { return m_reported; }
+    const ReportedValues &reported() const { return m_reported; }
     void setIPAddress(const QHostAddress &address);
     QString getIPAddress() const;
     bool identified() const { return m_identified; }
@@ -207,6 +213,7 @@ private:
     quint64 m_uid = 0xFFFFFFFFu;
     DataSupplyTypeEnum m_type;
     QString m_name;
+    ReportedValues m_reported;
     QHostAddress m_ip;
     bool m_identified = false;
     bool m_missing = false;

@@ -3,6 +3,7 @@
 #include "ColorCacheKey.h"
 #include "Geometry.h"
 #include "PropertyTable.h"
+#include "ReportedValues.h"
 #include "ZQColor.h"
 
 #include <QCache>
@@ -57,7 +58,14 @@ public:
     quint64 uid() const { return m_uid; }
     void setUID(quint64 uid) { assignAndNotify(m_uid, uid); }
     QString name() const { return m_name; }
-    void setName(const QString &name) { assignAndNotify(m_name, name); }
+    // A name set here is the user's (or a file's) until the device's is marked.
+    void setName(const QString &name)
+    {
+        m_reported.unmark(ReportedValues::name());
+        assignAndNotify(m_name, name);
+    }
+    ReportedValues &reported() { return m_reported; }
+    const ReportedValues &reported() const { return m_reported; }
     QString getLightNamePrefix() const { return m_namePrefix; }
     void setLightNamePrefix(const QString &prefix) { assignAndNotify(m_namePrefix, prefix); }
     quint64 serialNumber() const { return m_serialNumber; }
@@ -259,6 +267,7 @@ private:
 
     quint64 m_uid = 0;
     QString m_name;
+    ReportedValues m_reported;
     QString m_namePrefix;
     quint64 m_serialNumber = 4294967295u;
     quint64 m_supplyUid = 0;

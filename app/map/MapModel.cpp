@@ -187,6 +187,31 @@ bool MapModel::addDataSupply(DataSupply *supply)
     return true;
 }
 
+// The held supply takes what the device's reply says of it and stands on
+// the network it answered on; its lights, values and pending moves stay.
+// The rows of the supply and its lights are announced again there.
+void MapModel::moveDataSupply(DataSupply *held, const DataSupply *found)
+{
+    if (!held || !found || held == found || m_supplies.value(held->uid()) != held)
+        return;
+    held->setName(found->name());
+    held->reported().mark(ReportedValues::name());
+    held->setDeviceFamily(found->getDeviceFamily());
+    held->setUniverseNumber(found->getUniverseNumber());
+    held->setIPAddress(QHostAddress(found->getIPAddress()));
+    held->setMacAddress(found->getMacString());
+    held->setVersion(found->getVersion());
+    held->setVersionString(found->getRawVersionString());
+    held->setNetworkAdapter(found->getNetworkAdapter());
+    held->setNetworkAdapterName(found->getNetworkAdapterName());
+    held->setNetworkAdapterSubnet(found->getNetworkAdapterSubnet());
+    emit newDataSupply(held->uid());
+    for (quint64 uid : held->getLights()) {
+        if (m_lights.contains(uid))
+            emit newLight(uid);
+    }
+}
+
 bool MapModel::addGroup(Group *group)
 {
     if (!loadGroup(group))
@@ -346,6 +371,7 @@ void MapModel::deleteDataSupply(quint64 uid, bool deleteLights)
         emit progressUpdated(n);
     }
     updateGroups();
+    emit deletedDataSupply(uid);
     m_supplies.remove(uid);
     m_supplyList.removeOne(supply);
     delete supply;

@@ -49,6 +49,9 @@ public:
     static DataSupply *createDataSupply(DataSupplyTypeEnum type);
     quint64 getUniqueID() const;
     bool addDataSupply(DataSupply *supply);
+    // A held supply a device answered for: it takes the reply's values and
+    // network, and keeps its lights and other values.
+    void moveDataSupply(DataSupply *held, const DataSupply *found);
     bool addLight(Light *light);
     bool addGroup(Group *group);
     bool loadDataSupply(DataSupply *supply);
@@ -111,10 +114,11 @@ public:
     // one that succeeded.
     QString lastError() const { return m_lastError; }
     // What the last load did with the file's supplies and lights: those the
-    // model already held were not added. Held on the offline group or on no
-    // network they were updated where they are; held on a network interface
-    // they keep what their devices reported, and the file's other values are
-    // listed, one line per supply or light.
+    // model already held were not added. Held as a file's or the user's
+    // entries they were updated where they are; held with values their
+    // devices reported they keep those, take the file's others, and the
+    // file's other values of the devices are listed, one line per supply or
+    // light.
     struct LoadReport
     {
         int suppliesAdded = 0;
@@ -123,14 +127,12 @@ public:
         int lightsHeld = 0;
         QList<quint64> suppliesKept;
         int lightsKept = 0;
-        // The file's lights of a supply on a network interface that does not
-        // report them: not added.
+        // The file's cells of fixtures whose cells their devices report: not
+        // added, one line each in refused.
         int lightsRefused = 0;
+        QStringList refused;
         QStringList differences;
     };
-    // Whether the supply stands for a device on a network interface (its
-    // values are the device's), not for a file's entry.
-    static bool isOnDeviceNetwork(const DataSupply *supply);
     LoadReport lastLoadReport() const { return m_lastLoadReport; }
 
     // The largest map file read: 15 000 lights with 20 properties each and
@@ -162,6 +164,8 @@ signals:
     void updatedGroup(quint64 uid);
     void deletedGroup(quint64 uid);
     void deletedLight(quint64 uid);
+    // Just before the supply object goes.
+    void deletedDataSupply(quint64 uid);
     void clearedMap();
     void progressStarted(int min, int max, QString text);
     void progressUpdated(int value);
@@ -179,9 +183,10 @@ private:
     bool writeDocument(const QString &fileName, const QByteArray &text);
     bool createFromNode(const MapFileNode &node, const NetworkInfo &network);
     void readSupplyElement(const MapFileNode &element, const NetworkInfo &network, QList<quint64> *added);
-    void readLightElement(const MapFileNode &element, const QList<quint64> &newSupplies, QList<quint64> *added);
-    void noteSupplyDifferences(const DataSupply *held, const DataSupply *fromFile);
-    void noteLightDifferences(const Light *held, const Light *fromFile);
+    void readLightElement(const MapFileNode &element, const QList<quint64> &newSupplies,
+                          QHash<quint64, const Light *> *reportedFixtures, QList<quint64> *added);
+    void mergeSupply(DataSupply *held, const DataSupply *fromFile);
+    void mergeLight(Light *held, const Light *fromFile);
     void noteDifferences(const QString &name, const QString &serial, const QStringList &values);
     void readGroupElement(const MapFileNode &element, QList<quint64> *added);
     static int truncToInt(double value);

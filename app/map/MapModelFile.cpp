@@ -224,6 +224,7 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
     QList<quint64> newSupplies;
     QList<quint64> newLights;
     QList<quint64> newGroups;
+    QHash<quint64, const Light *> reportedFixtures; // built at the first new light
     m_lastLoadReport = LoadReport();
     int i = 0;
     for (const MapFileNode &element : children) {
@@ -241,7 +242,7 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
             if (tag == QLatin1String("DataSupply") || tag == QLatin1String("c"))
                 readSupplyElement(element, network, &newSupplies);
             if (tag == QLatin1String("light") || tag == QLatin1String("l"))
-                readLightElement(element, newSupplies, &newLights);
+                readLightElement(element, newSupplies, &reportedFixtures, &newLights);
             if (tag == QLatin1String("group") || tag == QLatin1String("g"))
                 readGroupElement(element, &newGroups);
         }
@@ -267,9 +268,8 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
 }
 
 // One supply per type field the element holds; a supply whose uid the model
-// already has only hands its properties to the one held, unless the one held
-// stands for a device: then the device's values stay and the file's other
-// values are noted.
+// already has only hands its values to the one held, but a value its device
+// reported stays, and the file's other value is noted.
 void MapModel::readSupplyElement(const MapFileNode &element, const NetworkInfo &network, QList<quint64> *added)
 {
     for (const MapFileNode &kind : element.children()) {
@@ -303,12 +303,15 @@ void MapModel::readSupplyElement(const MapFileNode &element, const NetworkInfo &
             continue;
         }
         if (DataSupply *existing = m_supplies.value(supply->uid())) {
-            const bool device = isOnDeviceNetwork(existing) && !added->contains(existing->uid());
+            const bool device = existing->reported().any();
             QList<quint64> &held = device ? m_lastLoadReport.suppliesKept : m_lastLoadReport.suppliesHeld;
-            if (device)
-                noteSupplyDifferences(existing, supply);
-            else
+            if (device) {
+                mergeSupply(existing, supply);
+            } else {
                 existing->copyProperties(supply);
+                if (existing->name() != supply->name())
+                    existing->setName(supply->name());
+            }
             if (!held.contains(existing->uid()))
                 held.append(existing->uid());
         }
@@ -317,21 +320,18 @@ void MapModel::readSupplyElement(const MapFileNode &element, const NetworkInfo &
 }
 
 // A light whose uid the model already has only hands on what a sync keeps,
-// unless its supply stands for a device: then the device's values stay. A
-// new light of such a supply is one the device did not report: not added.
-void MapModel::readLightElement(const MapFileNode &element, const QList<quint64> &newSupplies, QList<quint64> *added)
+// but a value its device reported stays. A new light that is a cell of a
+// fixture whose cells its device reports is not added; any other is.
+void MapModel::readLightElement(const MapFileNode &element, const QList<quint64> &newSupplies,
+                                QHash<quint64, const Light *> *reportedFixtures, QList<quint64> *added)
 {
     auto *light = new Light(nullptr);
     light->load(element);
-    auto fromDevice = [&](const Light *held) {
-        const DataSupply *supply = m_supplies.value(held->DataSupplyUID());
-        return supply && isOnDeviceNetwork(supply) && !newSupplies.contains(supply->uid());
-    };
     if (Light *existing = m_lights.value(light->uid())) {
-        if (fromDevice(existing)) {
+        if (existing->reported().any()) {
             // Not loadLight: its address notice would carry the file's address.
             emit msg(QStringLiteral("loadLight: uid already exists"));
-            noteLightDifferences(existing, light);
+            mergeLight(existing, light);
             ++m_lastLoadReport.lightsKept;
         } else {
             loadLight(light); // refused: tells the uid is taken
@@ -341,13 +341,27 @@ void MapModel::readLightElement(const MapFileNode &element, const QList<quint64>
         delete light;
         return;
     }
-    if (fromDevice(light)) {
+    if (reportedFixtures->isEmpty()) {
+        for (const Light *held : qAsConst(m_lights)) {
+            if (held->getNodeID().isNull() && held->reported().any())
+                reportedFixtures->insert(held->serialNumber(), held);
+        }
+        reportedFixtures->insert(0, nullptr); // built
+    }
+    if (const Light *fixture = reportedFixtures->value(light->serialNumber())) {
         ++m_lastLoadReport.lightsRefused;
+        m_lastLoadReport.refused.append(
+            QStringLiteral("%1, %2: not added: a cell of \"%3\", whose cells its device reports")
+                .arg(light->name(), light->getSerialNumberString(), fixture->name()));
         delete light;
         return;
     }
     if (loadLight(light)) {
         added->append(light->uid());
+        // A held supply lists the lights of the file it was read from only.
+        DataSupply *owner = m_supplies.value(light->DataSupplyUID());
+        if (owner && !newSupplies.contains(owner->uid()))
+            owner->addLight(light->uid());
         const Geometry g = light->geometry();
         if (g.x > m_loadedFileDimensions.width())
             m_loadedFileDimensions.setWidth(truncToInt(g.x));
@@ -358,12 +372,6 @@ void MapModel::readLightElement(const MapFileNode &element, const QList<quint64>
     }
 }
 
-bool MapModel::isOnDeviceNetwork(const DataSupply *supply)
-{
-    const QString name = supply->getNetworkAdapterName();
-    return !name.isEmpty() && !name.contains(QLatin1String("Offline"), Qt::CaseInsensitive);
-}
-
 // One line per supply or light: the file's value, then the device's.
 void MapModel::noteDifferences(const QString &name, const QString &serial, const QStringList &values)
 {
@@ -372,31 +380,69 @@ void MapModel::noteDifferences(const QString &name, const QString &serial, const
             QStringLiteral("%1, %2: %3").arg(name, serial, values.join(QStringLiteral("; "))));
 }
 
-void MapModel::noteSupplyDifferences(const DataSupply *held, const DataSupply *fromFile)
+namespace {
+QString deviceValue(const QString &name, const QString &fromFile, const QString &held)
 {
+    return QStringLiteral("%1 %2 (device: %3)").arg(name, fromFile, held);
+}
+} // namespace
+
+// The device's values stay and the file's others are listed; what the device
+// did not report takes the file's value.
+void MapModel::mergeSupply(DataSupply *held, const DataSupply *fromFile)
+{
+    const ReportedValues &reported = held->reported();
     QStringList values;
+    const QString shownName = held->name();
+    if (held->name() != fromFile->name()) {
+        if (reported.has(ReportedValues::name()))
+            values.append(deviceValue(QStringLiteral("Name"), fromFile->name(), held->name()));
+        else
+            held->setName(fromFile->name());
+    }
     QList<QString> names = fromFile->getPropertiesList();
     std::sort(names.begin(), names.end());
     for (const QString &name : qAsConst(names)) {
         const QString value = fromFile->getProperty(name);
-        if (held->getProperty(name) != value)
-            values.append(QStringLiteral("%1 %2 (device: %3)").arg(name, value, held->getProperty(name)));
+        if (held->getProperty(name) == value)
+            continue;
+        if (reported.has(name))
+            values.append(deviceValue(name, value, held->getProperty(name)));
+        else
+            held->setProperty(name, value);
     }
-    noteDifferences(held->name(), held->getSerialNumberString(), values);
+    noteDifferences(shownName, held->getSerialNumberString(), values);
 }
 
-void MapModel::noteLightDifferences(const Light *held, const Light *fromFile)
+// A light's name is the user's: no device reports it, so the file's stays.
+void MapModel::mergeLight(Light *held, const Light *fromFile)
 {
+    const ReportedValues &reported = held->reported();
     QStringList values;
-    if (held->channel() != fromFile->channel())
-        values.append(
-            QStringLiteral("DMX Address %1 (device: %2)").arg(fromFile->channel() + 1).arg(held->channel() + 1));
+    if (held->name() != fromFile->name())
+        held->setName(fromFile->name());
+    const bool address = reported.has(ReportedValues::address());
+    if (held->channel() != fromFile->channel()) {
+        if (address)
+            values.append(
+                QStringLiteral("DMX Address %1 (device: %2)").arg(fromFile->channel() + 1).arg(held->channel() + 1));
+        else
+            held->setChannel(fromFile->channel());
+    }
     QList<QString> names = fromFile->getPropertiesList();
     std::sort(names.begin(), names.end());
     for (const QString &name : qAsConst(names)) {
         const QString value = fromFile->getProperty(name);
-        if (name != QLatin1String("DMX Address") && held->getProperty(name) != value)
-            values.append(QStringLiteral("%1 %2 (device: %3)").arg(name, value, held->getProperty(name)));
+        if (held->getProperty(name) == value)
+            continue;
+        if (name.compare(ReportedValues::address(), Qt::CaseInsensitive) == 0) {
+            if (!address)
+                held->setProperty(name, value);
+        } else if (reported.has(name)) {
+            values.append(deviceValue(name, value, held->getProperty(name)));
+        } else {
+            held->setProperty(name, value);
+        }
     }
     noteDifferences(held->name(), held->getSerialNumberString(), values);
 }

@@ -198,25 +198,27 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
         delete supply; // nobody takes it
         return;
     }
+    supply->reported().mark(ReportedValues::name());
     DataSupply *held = m_mapModel->getDataSupply(supply->uid());
     // Held from a map file or found on another network: the device answered
-    // on this one, so it stands here with what it reports, not with the
-    // lights and values held before.
-    if (held && held != supply && held->getNetworkAdapterName() != supply->getNetworkAdapterName()) {
-        // Light by light: no progress box in the middle of a discovery.
-        for (quint64 light : held->getLights())
-            m_mapModel->deleteLight(light);
-        m_mapModel->deleteDataSupply(held->uid(), false);
+    // on this one, so the held supply stands here with what the reply says,
+    // keeping its lights and the values no reply gave.
+    const bool moved = held && held != supply
+        && (held->getNetworkAdapterName() != supply->getNetworkAdapterName()
+            || !held->reported().has(ReportedValues::name()));
+    if (moved) {
+        m_mapModel->moveDataSupply(held, supply);
+        delete supply;
+        supply = held;
     }
-    if (m_mapModel->addDataSupply(supply)) {
+    if (moved || m_mapModel->addDataSupply(supply)) {
         if (DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber())) {
             Comm::Instance()->setAddress(supply->getIPAddress());
             emit signalToggleLightOutput(false);
         }
-        return;
-    }
-    held = m_mapModel->getDataSupply(supply->uid());
-    if (held && held != supply) {
+        if (!moved)
+            return;
+    } else if (held && held != supply) {
         held->setVersionString(supply->getRawVersionString());
         delete supply; // the model keeps the supply it holds
     }
@@ -304,15 +306,64 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
         else
             light->setChannel(-1); // no address until its own is read
         const quint64 uid = light->uid();
-        light->setGeometry(getNextLightPosition(supply->uid()));
-        light->setDataSupplyUID(supply->uid());
+        light->reported().mark(ReportedValues::name());
+        if (channelAddressed)
+            markAll(light);
+        else
+            dropOtherCopies(supply, light);
+        Light *held = m_mapModel->getLight(uid);
+        if (held && held != light) {
+            // The model keeps the light it holds, with its name and place;
+            // what the reply gives is the device's.
+            if (channelAddressed)
+                takeReported(held, light);
+            delete light;
+        } else if (!held) {
+            light->setGeometry(getNextLightPosition(supply->uid()));
+            light->setDataSupplyUID(supply->uid());
+            if (!m_mapModel->addLight(light))
+                delete light;
+        }
         supply->addLight(uid);
-        if (!m_mapModel->addLight(light) && m_mapModel->getLight(uid) != light)
-            delete light; // the model keeps the light it holds
         if (channelAddressed)
             emit signalDeviceStateChanged(uid, kStateNotConfigurable);
     }
     supply->buildLightPtrList();
+}
+
+// The fixture the device reports is one light of that serial number: a
+// held light of it under another uid (a file's copy) goes.
+void MapBuilder::dropOtherCopies(DataSupply *supply, const Light *fixture)
+{
+    const QList<quint64> uids = supply->getLights();
+    for (quint64 uid : uids) {
+        const Light *held = m_mapModel->getLight(uid);
+        if (held && uid != fixture->uid() && held->serialNumber() == fixture->serialNumber()
+            && held->getNodeID().isNull()) {
+            const Geometry kept = held->geometry();
+            m_mapModel->deleteLight(uid);
+            removedLight(supply->uid(), kept);
+        }
+    }
+}
+
+// Every value the light holds is the device's.
+void MapBuilder::markAll(Light *light)
+{
+    light->reported().mark(ReportedValues::address());
+    for (const QString &name : light->getPropertiesList())
+        light->reported().mark(name);
+}
+
+void MapBuilder::takeReported(Light *held, const Light *found)
+{
+    for (const QString &name : found->getPropertiesList())
+        held->setProperty(name, found->getProperty(name));
+    held->setChannel(found->channel());
+    const bool deviceName = held->reported().has(ReportedValues::name());
+    held->reported().add(found->reported());
+    if (!deviceName)
+        held->reported().unmark(ReportedValues::name());
 }
 
 void MapBuilder::handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, const QList<Light *> &lights)
@@ -327,6 +378,7 @@ void MapBuilder::handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, 
     for (Light *light : lights) {
         if (!light)
             continue;
+        light->reported().mark(ReportedValues::name());
         light->setGeometry(getNextLightPosition(supply->uid()));
         light->setDataSupplyUID(supply->uid());
         supply->addLight(light->uid());
@@ -417,10 +469,15 @@ void MapBuilder::setLightProperty(Light *light, const QString &name, const QStri
     if (!light)
         return;
     // A description that names no model (the device info of a model without
-    // secondary models finds none) keeps the name discovery gave.
-    if (name == kModelDescription && value != UNKNOWN_DEVICE)
+    // secondary models finds none) keeps the name discovery gave; a name from
+    // a file or the user is kept.
+    if (name == kModelDescription && value != UNKNOWN_DEVICE
+        && (light->reported().has(ReportedValues::name()) || light->name().isEmpty())) {
         light->setName(value);
+        light->reported().mark(ReportedValues::name());
+    }
     light->setProperty(name, value);
+    light->reported().mark(name);
 }
 
 void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
@@ -433,6 +490,7 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
     const bool notKept = m_writtenValues.take(serial, propertyName, propertyValue, &mismatch);
     if (DataSupply *supply = m_mapModel->getDataSupply(serial)) {
         supply->setProperty(propertyName, propertyValue);
+        supply->reported().mark(propertyName);
         emit signalDeviceStateChanged(serial, kStateValueStored);
         emit signalMapModelChange(ipAddress);
         if (notKept)
@@ -471,6 +529,7 @@ void MapBuilder::handleUSBReadReply(quint64 uid, const QString &propertyName, co
     if (!supply)
         return;
     supply->setProperty(propertyName, propertyValue);
+    supply->reported().mark(propertyName);
     // The address text the pages compare with: "USB_Device" for an interface.
     emit signalMapModelChange(supply->getIPAddress());
 }
@@ -591,6 +650,7 @@ void MapBuilder::adjustNodeLights(Light *primary)
         for (Light *node : nodes) {
             node->copyProperties(primary);
             placeNode(node, i);
+            markAll(node);
             ++i;
             emit signalDeviceStateChanged(node->uid(), kStateNotConfigurable);
         }
@@ -612,6 +672,8 @@ void MapBuilder::adjustNodeLights(Light *primary)
         node->setUID(m_mapModel->getUniqueID());
         node->createNodeID();
         placeNode(node, i);
+        markAll(node);
+        node->reported().add(primary->reported());
         geometry.x += LightSpacing;
         node->setGeometry(geometry);
         insertedLight(supplyUid, geometry);

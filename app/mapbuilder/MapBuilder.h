@@ -104,6 +104,10 @@ private slots:
 private:
     void createJob(const QHash<QString, QList<QString>> &table, int deviceType, int controlType,
                    const QList<QString> &categories, int readOption);
+    void dropOtherCopies(DataSupply *supply, const Light *fixture);
+    static void markAll(Light *light);
+    // A held light takes a discovered one's values, not its name or place.
+    static void takeReported(Light *held, const Light *found);
     void applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;
     void adjustNodeLights(Light *primary);
     void handleDeviceEnd(const QString &serialNumber, int state, bool write);

@@ -283,7 +283,8 @@ void NetworkInterfaceWidget::reportLoaded(const QString &path)
             + tr("The file holds other values for %1 of them than the devices (see the details).")
                   .arg(report.differences.size());
     DialogSeam::message({keptOut ? QMessageBox::Warning : QMessageBox::Information, this, tr("Map Loaded"), text,
-                         QMessageBox::Ok, QMessageBox::NoButton, report.differences.join(QLatin1Char('\n'))});
+                         QMessageBox::Ok, QMessageBox::NoButton,
+                         (report.differences + report.refused).join(QLatin1Char('\n'))});
 }
 
 void NetworkInterfaceWidget::reportLoadFailure(const QString &path, const QString &reason)
@@ -324,6 +325,13 @@ void NetworkInterfaceWidget::on_saveMap_clicked()
         }
         saved = m_mapModel->saveToFile(path, supplyUids, lightUids);
         reason = m_mapModel->lastError();
+        // A file of groups alone holds no map of this network: said.
+        if (saved && supplyUids.isEmpty())
+            DialogSeam::message({QMessageBox::Warning, this, tr("Map Saved"),
+                                 tr("Saved %1, but \"%2\" holds no devices: the file holds no data supplies "
+                                    "and no lights.")
+                                     .arg(path, m_network.adapterName),
+                                 QMessageBox::Ok, QMessageBox::NoButton});
     }
     // Without a model there is nothing to write: reported like a failed write.
     if (!saved)

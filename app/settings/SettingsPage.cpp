@@ -87,6 +87,19 @@ void SettingsPage::setMapModel(MapModel *model)
     if (!model)
         return;
     m_mapModel = model;
+    // The page holds no pointer to what the model deletes.
+    connect(model, &MapModel::deletedDataSupply, this, [this](quint64 uid) {
+        if (DataSupply *supply = m_mapModel->getDataSupply(uid))
+            m_selectedDataSupplies.remove(supply);
+    });
+    connect(model, &MapModel::deletedLight, this, [this](quint64 uid) {
+        if (Light *light = m_mapModel->getLight(uid))
+            m_selectedLights.remove(light);
+    });
+    connect(model, &MapModel::clearedMap, this, [this] {
+        m_selectedDataSupplies.clear();
+        m_selectedLights.clear();
+    });
     m_addDevicesWindow->setMapModel(model);
     m_networkInterfaceWidget->setMapModel(model);
 }

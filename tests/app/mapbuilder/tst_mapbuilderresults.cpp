@@ -86,6 +86,8 @@ private slots:
 
     void supplyAddedThenRefreshed();
     void heldObjectsOfferedAgainKept();
+    void supplyHeldElsewhereMoves_data();
+    void supplyHeldElsewhereMoves();
     void handedOverObjectsFreed_data();
     void handedOverObjectsFreed();
     void ports_data();
@@ -209,6 +211,61 @@ void tst_MapBuilderResults::supplyAddedThenRefreshed()
     QCOMPARE(changed.first().first().toString(), QString());
     QVERIFY(toggled.isEmpty());
     QVERIFY2(again.isNull(), "the refused supply is freed");
+}
+
+void tst_MapBuilderResults::supplyHeldElsewhereMoves_data()
+{
+    QTest::addColumn<QString>("heldOn"); // the network the supply was held on
+    QTest::addColumn<bool>("discovered"); // held as found there, else as a file's entry
+    QTest::newRow("found on another interface") << "eth9" << true;
+    QTest::newRow("a file's entry on no network") << "" << false;
+    QTest::newRow("a file's entry on the same network") << "vexa0" << false;
+}
+
+// The supply answers on vexa0: the held object stands there with the
+// reply's name and address, and keeps its lights, the values read before
+// and the fixture added by hand.
+void tst_MapBuilderResults::supplyHeldElsewhereMoves()
+{
+    QFETCH(QString, heldOn);
+    QFETCH(bool, discovered);
+    DataSupply *held = makeSupply(SUPPLY, "10.0.0.99");
+    held->setName(QStringLiteral("Stage Left Truss"));
+    held->setNetworkAdapterName(heldOn);
+    if (discovered) {
+        emit m_activity->signalDiscoveredHXU(held);
+        emit m_activity->signalReadReply("10.0.0.99", QString::number(SUPPLY, 16), "Port 1 Universe", "7");
+    } else {
+        QVERIFY(m_model->addDataSupply(held));
+        held->setProperty("Port 1 Universe", "7");
+    }
+    auto *byHand = new Light(nullptr);
+    byHand->setUID(0x00AB0001);
+    byHand->setSerialNumber(0x00AB0001);
+    byHand->setName("Spot L");
+    byHand->setDataSupplyUID(SUPPLY);
+    QVERIFY(m_model->addLight(byHand));
+    held->addLight(byHand->uid());
+
+    QSignalSpy shown(m_model.get(), &MapModel::newDataSupply);
+    QSignalSpy lightsShown(m_model.get(), &MapModel::newLight);
+    QSignalSpy deleted(m_model.get(), &MapModel::deletedLight);
+    DataSupply *found = makeSupply(SUPPLY, IP);
+    found->setName(QStringLiteral("Node 1"));
+    found->setNetworkAdapterName(QStringLiteral("vexa0"));
+    emit m_activity->signalDiscoveredHXU(found);
+    QVERIFY(m_model->getDataSupply(SUPPLY) == held);
+    QCOMPARE(held->getNetworkAdapterName(), QStringLiteral("vexa0"));
+    QCOMPARE(held->getIPAddress(), IP);
+    QCOMPARE(held->name(), QStringLiteral("Node 1"));
+    QCOMPARE(held->getProperty("Port 1 Universe"), QStringLiteral("7"));
+    QCOMPARE(held->getAllLights(), QList<Light *>{byHand});
+    QVERIFY(deleted.isEmpty());
+    QCOMPARE(shown.size(), 1); // the tree shows it on its network
+    QCOMPARE(lightsShown.size(), 1);
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    QCOMPARE(held->getAllLights().size(), 2);
+    QCOMPARE(m_model->getLight(0x00AB0001), byHand);
 }
 
 void tst_MapBuilderResults::heldObjectsOfferedAgainKept()

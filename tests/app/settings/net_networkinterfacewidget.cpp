@@ -79,6 +79,8 @@ private slots:
     void saveWithNoNetworkShownWritesNothing();
     void loadUpdatesEntriesOfAFile();
     void loadMergesOnEthernet();
+    void loadOverHeldEntries_data();
+    void loadOverHeldEntries();
     void loadReplacesOffline();
     void offlineLoadOfADiscoveredInstallationSaysWhy();
     void unreadableOfflineLoadChangesNothing();
@@ -345,9 +347,14 @@ void net_NetworkInterfaceWidget::saveHoldsOnlyTheShownNetwork()
     std::sort(expectedLights.begin(), expectedLights.end());
     QCOMPARE(lights, expectedLights);
 
-    // A network without supplies: a file with none.
+    // A network without supplies: a file with none, and a word that says so.
     header.setNetworkInformation({QStringLiteral("eth7"), QString(), QString()});
     const QString empty = saveAs(header, m_folder.filePath(QStringLiteral("empty.map")));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.at(0).title, QStringLiteral("Map Saved"));
+    QCOMPARE(m_dialogs.boxes.at(0).text,
+             QStringLiteral("Saved %1, but \"eth7\" holds no devices: the file holds no data supplies and no lights.")
+                 .arg(empty));
     QCOMPARE(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), empty}), 0);
     const QJsonObject none = mapFileFacts(empty);
     QCOMPARE(none.value(QStringLiteral("root")).toString(), QStringLiteral("map"));
@@ -370,6 +377,7 @@ void net_NetworkInterfaceWidget::savedFileNames()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     QTemporaryDir folder;
+    addSupply(m_model, ETHERNET, 0x5A5101000016ULL, 1);
     NetworkInterfaceWidget header;
     header.setMapModel(&m_model);
     header.setNetworkInformation(ETHERNET);
@@ -406,6 +414,7 @@ void net_NetworkInterfaceWidget::saveFailures()
     QCOMPARE(m_dialogs.boxes.at(0).parent, &header);
 
     // A folder that does not exist.
+    addSupply(m_model, ETHERNET, 0x5A5101000017ULL, 0);
     header.setMapModel(&m_model);
     const QString nowhere = m_folder.filePath(QStringLiteral("missing/plan.map"));
     saveAs(header, nowhere);
@@ -500,15 +509,89 @@ void net_NetworkInterfaceWidget::loadMergesOnEthernet()
     QCOMPARE(m_dialogs.boxes.at(1).icon, QMessageBox::Warning);
     QCOMPARE(m_dialogs.boxes.at(1).text,
              QStringLiteral("Loaded merge.map into \"vexa0\": data supplies added: 0, lights added: 0.\n"
-                            "Not added, because the map already holds them on \"vexa0\" as read from the "
-                            "devices (kept): data supplies: 2, lights: 3."));
+                            "Not added, because the map already holds them on \"vexa0\" (updated there "
+                            "from the file): data supplies: 2, lights: 3."));
+}
+
+void net_NetworkInterfaceWidget::loadOverHeldEntries_data()
+{
+    QTest::addColumn<bool>("reported"); // the held values came from the device's replies
+    QTest::newRow("a file's entries on the network") << false;
+    QTest::newRow("a device's values") << true;
+}
+
+// A supply on the network and its fixture, then a corrected plan of them
+// with a fixture added by hand: a value no device reported takes the later
+// file's, a device's value stays and is listed; the user's names are kept
+// and the fixture no device reports is added.
+void net_NetworkInterfaceWidget::loadOverHeldEntries()
+{
+    QFETCH(bool, reported);
+    DataSupply *supply = addSupply(m_model, ETHERNET, 0x5A5101000041ULL, 1);
+    supply->setName(QStringLiteral("Node 41"));
+    Light *light = m_model.getLight(supply->getLights().first());
+    light->setName(QStringLiteral("Lumatrace 12 RGB"));
+    light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("1"));
+    if (reported) { // as the map builder marks what a reply stores
+        supply->reported().mark(ReportedValues::name());
+        light->reported().mark(ReportedValues::name());
+        light->reported().mark(ReportedValues::address());
+    }
+    MapModel plan;
+    QVERIFY(plan.loadFromString(QString::fromUtf8(m_model.saveToByteArray()), false));
+    plan.getDataSupply(supply->uid())->setName(QStringLiteral("Stage Left Truss"));
+    plan.getLight(light->uid())->setName(QStringLiteral("Truss L1"));
+    plan.getLight(light->uid())->setProperty(QStringLiteral("DMX Address"), QStringLiteral("41"));
+    auto *added = new Light();
+    added->setUID(0x00AB0001);
+    added->setSerialNumber(0x00AB0001);
+    added->setDataSupplyUID(supply->uid());
+    QVERIFY(plan.addLight(added));
+    plan.getDataSupply(supply->uid())->addLight(added->uid());
+    const QString path = m_folder.filePath(QStringLiteral("corrected.map"));
+    QVERIFY(plan.saveToFile(path));
+
+    NetworkInterfaceWidget header;
+    header.setMapModel(&m_model);
+    header.setNetworkInformation(ETHERNET);
+    loadFrom(header, path);
+    QVERIFY(m_model.getLight(0x00AB0001));
+    QCOMPARE(light->name(), QStringLiteral("Truss L1"));
+    QCOMPARE(light->channel(), reported ? 0 : 40);
+    QCOMPARE(supply->name(), reported ? QStringLiteral("Node 41") : QStringLiteral("Stage Left Truss"));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    const QString first =
+        QStringLiteral("Loaded corrected.map into \"vexa0\": data supplies added: 0, lights added: 1.\n");
+    if (!reported) {
+        QCOMPARE(m_dialogs.boxes.at(0).text,
+                 first
+                     + QStringLiteral("Not added, because the map already holds them on \"vexa0\" (updated there "
+                                      "from the file): data supplies: 1, lights: 1."));
+        QVERIFY(m_dialogs.boxes.at(0).detailedText.isEmpty());
+        return;
+    }
+    QCOMPARE(m_dialogs.boxes.at(0).text,
+             first
+                 + QStringLiteral("Not added, because the map already holds them on \"vexa0\" as read from the "
+                                  "devices (kept): data supplies: 1, lights: 1.\n"
+                                  "The file holds other values for 2 of them than the devices (see the details)."));
+    const QStringList details = m_dialogs.boxes.at(0).detailedText.split(QLatin1Char('\n'));
+    QCOMPARE(details.size(), 2);
+    QVERIFY(details.contains(
+        QStringLiteral("Node 41, %1: Name Stage Left Truss (device: Node 41)").arg(supply->getSerialNumberString())));
+    QVERIFY(details.contains(
+        QStringLiteral("Truss L1, %1: DMX Address 41 (device: 1)").arg(light->getSerialNumberString())));
 }
 
 // The file of an installation that is also discovered: its devices stay on
 // the network they were found on, and the box says how many and where.
 void net_NetworkInterfaceWidget::offlineLoadOfADiscoveredInstallationSaysWhy()
 {
-    addSupply(m_model, ETHERNET, 0x5A5101000051ULL, 2);
+    DataSupply *found = addSupply(m_model, ETHERNET, 0x5A5101000051ULL, 2);
+    // As the map builder marks a discovered supply and its lights.
+    found->reported().mark(ReportedValues::name());
+    for (Light *light : found->getAllLights())
+        light->reported().mark(ReportedValues::address());
     const QString path = m_folder.filePath(QStringLiteral("site.map"));
     QVERIFY(m_model.saveToFile(path));
     NetworkInterfaceWidget header;

@@ -108,6 +108,7 @@ private slots:
     void applyOrderAndPauses();
     void supplyDeletedDuringApplyPause();
     void supplyRediscoveredDuringApplyPause();
+    void deletedDevicesLeaveTheSelection();
     void pixelFixtureNodes();
     void markerDropsPending();
     void usbRequests();
@@ -914,6 +915,24 @@ void tst_SettingsPage::supplyRediscoveredDuringApplyPause()
     QCOMPARE(again->getUniverseNumber(), 12u);
     QVERIFY(!reset.isEmpty());
     QCOMPARE(reset.last().at(0).value<QSet<DataSupply *>>(), QSet<DataSupply *>{again});
+}
+
+// The model deletes a selected supply and a selected light (a map loaded
+// into "Offline mapping"): the page hands out neither afterwards.
+void tst_SettingsPage::deletedDevicesLeaveTheSelection()
+{
+    DataSupply *kept = m_net->supply(0x10, "10.0.0.20", "A");
+    DataSupply *gone = m_net->supply(0x11, "10.0.0.21", "A");
+    Light *light = m_net->light(0x101, kept, {{"DMX Address", "1"}}, 0);
+    select({light}, {kept, gone});
+    QSignalSpy reset(m_page.get(), &SettingsPage::signalAllPropertiesReset);
+    m_net->model.deleteDataSupply(0x11, true);
+    m_net->model.deleteLight(0x101);
+    m_page->UndoAll();
+    QCOMPARE(reset.size(), 1);
+    // Compared, not printed: a held pointer would be one to a deleted object.
+    QVERIFY(reset.first().at(0).value<QSet<DataSupply *>>() == QSet<DataSupply *>{kept});
+    QVERIFY(reset.first().at(1).value<QSet<Light *>>().isEmpty());
 }
 
 void tst_SettingsPage::pixelFixtureNodes()

@@ -1,9 +1,11 @@
 // Map files in the real main window against the simulator's small
-// installation: a map loaded into "Offline mapping" before a discovery gives
-// way to the devices, which stand under the network they answered on; a map
+// installation: a map loaded into "Offline mapping" before a discovery takes
+// the devices' values, its supplies move to the network they answered on
+// and keep the user's names and the fixtures no discovery reports; a map
 // loaded while the installation is discovered changes none of the devices'
-// values and says what the file holds that differs; Save Map on the network
-// after loads into "Offline mapping" writes that network's devices.
+// values, adds what no device reports and says what the file holds that
+// differs; Save Map on the network after loads into "Offline mapping" writes
+// that network's devices, and says when a network holds none.
 #include "DataSupply.h"
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
@@ -40,6 +42,8 @@ constexpr int JOB_TIMEOUT_MS = 120000;
 constexpr quint64 STAGE_LEFT = 0x00150101;
 constexpr quint64 STAGE_RIGHT = 0x00150102;
 constexpr quint64 OFFLINE_ONLY = 0x00150177; // a supply no device has
+constexpr quint64 HAND_MADE = 0x00AB0001; // a plain DMX fixture behind a node, added by hand
+const QString SUPPLY_NAME = QStringLiteral("Stage Left Truss");
 } // namespace
 
 class net_MainWindowMaps : public QObject
@@ -54,10 +58,13 @@ private slots:
     void loadKeepsDeviceValues_data();
     void loadKeepsDeviceValues();
     void saveAfterOfflineLoadsHoldsTheNetwork();
+    void saveOfAnEmptyNetworkSaysSo();
+    void planOnTheNetworkTakesTheLaterFile();
 
 private:
     // The installation as a map file whose values differ from the devices':
-    // every light 5 channels later, a supply's universe changed, and with
+    // every light 5 channels later, a supply's universe and name changed,
+    // the fixtures named by the user, a fixture added by hand, and with
     // extraCell a node light the pixel strip does not have.
     QString writeAlteredMap(const QString &name, bool extraCell);
     QModelIndex proxyRow(const QModelIndex &source) const;
@@ -68,8 +75,10 @@ private:
     // The window's map emptied, then the installation discovered into it.
     void freshInstallation();
     void load(const QString &path);
-    // Every light of the devices at the simulator's start, none beyond them.
-    void checkLightsAsDevices();
+    // Every light of the devices at the simulator's start, none beyond them;
+    // with the file, also the fixture added by hand, and the fixtures carry
+    // the user's names.
+    void checkLightsAsDevices(bool withFile);
 
     QTemporaryDir m_config;
     QTemporaryDir m_files;
@@ -79,6 +88,8 @@ private:
     NetworkInterfaceWidget *m_header = nullptr;
     QString m_network;
     int m_deviceLights = 0;
+    QHash<quint64, QString> m_userNames; // by serial number
+    QString m_deviceName; // the name STAGE_LEFT reports
 };
 
 void net_MainWindowMaps::initTestCase()
@@ -179,9 +190,28 @@ QString net_MainWindowMaps::writeAlteredMap(const QString &name, bool extraCell)
     if (!done || scratch.getDataSupplys().size() != 2)
         return QString();
     m_deviceLights = scratch.getLights().size();
-    for (Light *light : scratch.getLights())
+    m_userNames.clear();
+    for (Light *light : scratch.getLights()) {
         light->setChannel(light->channel() + 5);
-    scratch.getDataSupply(STAGE_LEFT)->setProperty(QStringLiteral("Port 1 Universe"), QStringLiteral("99"));
+        if (light->isPrimaryLight() && light->serialNumber() <= 0xFFFFFFFFull) {
+            const QString name = QStringLiteral("Truss L%1").arg(m_userNames.size() + 1);
+            light->setName(name);
+            m_userNames.insert(light->serialNumber(), name);
+        }
+    }
+    DataSupply *left = scratch.getDataSupply(STAGE_LEFT);
+    m_deviceName = left->name();
+    left->setProperty(QStringLiteral("Port 1 Universe"), QStringLiteral("99"));
+    left->setName(SUPPLY_NAME);
+    auto *spot = new Light(nullptr);
+    spot->setUID(HAND_MADE);
+    spot->setSerialNumber(HAND_MADE);
+    spot->setName(QStringLiteral("Spot L"));
+    spot->setDataSupplyUID(STAGE_LEFT);
+    spot->setChannel(200);
+    scratch.addLight(spot);
+    left->addLight(HAND_MADE);
+    m_userNames.insert(HAND_MADE, spot->name());
     if (extraCell) {
         Light *primary = nullptr;
         for (Light *light : scratch.getLights()) {
@@ -200,7 +230,7 @@ QString net_MainWindowMaps::writeAlteredMap(const QString &name, bool extraCell)
     return scratch.saveToFile(path) ? path : QString();
 }
 
-void net_MainWindowMaps::checkLightsAsDevices()
+void net_MainWindowMaps::checkLightsAsDevices(bool withFile)
 {
     MapModel *map = m_window->mapModel();
     int lights = 0;
@@ -216,15 +246,22 @@ void net_MainWindowMaps::checkLightsAsDevices()
             const int start = m_sim.fixtureStart(light->serialNumber());
             if (start >= 0)
                 QCOMPARE(light->channel(), start);
+            if (withFile && m_userNames.contains(light->serialNumber()))
+                QCOMPARE(light->name(), m_userNames.value(light->serialNumber()));
         }
     }
-    QCOMPARE(lights, m_deviceLights);
-    QCOMPARE(map->getLights().size(), m_deviceLights);
+    const int extra = withFile ? 1 : 0;
+    if (withFile) {
+        QVERIFY(map->getLight(HAND_MADE));
+        QCOMPARE(map->getLight(HAND_MADE)->channel(), 200);
+    }
+    QCOMPARE(lights, m_deviceLights + extra);
+    QCOMPARE(map->getLights().size(), m_deviceLights + extra);
 }
 
 // A map of the installation loaded into "Offline mapping", then the
-// installation discovered: the devices stand under the network with their
-// own values, the file's entries of them are gone.
+// installation discovered: the file's supplies move to the network with the
+// devices' values, and keep the user's names and the fixture added by hand.
 void net_MainWindowMaps::discoveryReplacesOfflineEntries()
 {
     const QString path = writeAlteredMap(QStringLiteral("before.map"), true);
@@ -234,16 +271,26 @@ void net_MainWindowMaps::discoveryReplacesOfflineEntries()
     load(path);
     MapModel *map = m_window->mapModel();
     QCOMPARE(map->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).size(), 2);
+    const DataSupply *held = map->getDataSupply(STAGE_LEFT);
+    QCOMPARE(held->name(), SUPPLY_NAME);
 
     discoverAll();
+    QVERIFY(map->getDataSupply(STAGE_LEFT) == held); // moved, not made anew
+    QVERIFY(!m_deviceName.isEmpty());
+    QCOMPARE(held->name(), m_deviceName); // the name the device reports
     QVERIFY(map->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).isEmpty());
     QCOMPARE(map->getDataSupplyOnNICByNetworkName(m_network).size(), 2);
-    checkLightsAsDevices();
+    checkLightsAsDevices(true);
     DeviceModel *tree = m_window->deviceTree()->getModel();
     QCOMPARE(tree->rowCount(networkRow(NetworkInterfaceTree::OFFLINE_MAPPING)), 0);
     QCOMPARE(tree->rowCount(networkRow(m_network)), 2);
     for (quint64 serial : {STAGE_LEFT, STAGE_RIGHT})
         QCOMPARE(tree->getModelIndexByUid(serial).parent(), networkRow(m_network));
+    for (auto it = m_userNames.cbegin(); it != m_userNames.cend(); ++it) {
+        const Light *light = map->getPrimaryLightBySerialNumber(it.key());
+        QVERIFY(light);
+        QCOMPARE(tree->getModelIndexByUid(light->uid()).data().toString(), it.value());
+    }
 }
 
 void net_MainWindowMaps::loadKeepsDeviceValues_data()
@@ -261,11 +308,11 @@ void net_MainWindowMaps::loadKeepsDeviceValues()
     freshInstallation();
     const QString path = writeAlteredMap(QStringLiteral("altered.map"), true);
     QVERIFY(!path.isEmpty());
-    checkLightsAsDevices();
+    checkLightsAsDevices(false);
     click(networkRow(offline ? NetworkInterfaceTree::OFFLINE_MAPPING : m_network));
     m_dialogs.clearRecords();
     load(path);
-    checkLightsAsDevices();
+    checkLightsAsDevices(true);
     // The tree shows the devices' addresses.
     DeviceModel *tree = m_window->deviceTree()->getModel();
     int shown = 0;
@@ -284,15 +331,16 @@ void net_MainWindowMaps::loadKeepsDeviceValues()
     const QString network = offline ? NetworkInterfaceTree::OFFLINE_MAPPING : m_network;
     const QStringList lines = box.text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4);
+    // The fixture added by hand is added: no device reports it.
     QCOMPARE(lines.at(0),
-             QStringLiteral("Loaded altered.map into \"%1\": data supplies added: 0, lights added: 0.").arg(network));
+             QStringLiteral("Loaded altered.map into \"%1\": data supplies added: 0, lights added: 1.").arg(network));
     // Node lights get their uids where they are made: the file's cells of the
     // strip are not the window's, and are not added either.
     MapModel file;
     QVERIFY(file.loadFromFile(path, NetworkInfo()));
     int held = 0;
     for (quint64 uid : file.getLights().keys())
-        held += m_window->mapModel()->getLight(uid) ? 1 : 0;
+        held += uid != HAND_MADE && m_window->mapModel()->getLight(uid) ? 1 : 0;
     QVERIFY(held > 0 && held <= m_deviceLights);
     QCOMPARE(lines.at(1),
              QStringLiteral("Not added, because the map already holds them on \"%1\" as read from the "
@@ -301,12 +349,15 @@ void net_MainWindowMaps::loadKeepsDeviceValues()
                  .arg(held));
     QCOMPARE(lines.at(2),
              QStringLiteral("Not added, because their devices do not report them: lights: %1.")
-                 .arg(file.getLights().size() - held));
+                 .arg(file.getLights().size() - held - 1));
     // Every light has another address in the file, and one supply another value.
     QVERIFY2(box.detailedText.split(QLatin1Char('\n')).size() >= held + 1, qPrintable(box.detailedText));
     QVERIFY(lines.at(3).startsWith(QStringLiteral("The file holds other values for ")));
     QVERIFY(box.detailedText.contains(QStringLiteral("Port 1 Universe 99 (device: 4)")));
     QVERIFY(box.detailedText.contains(QStringLiteral("DMX Address ")));
+    QVERIFY(box.detailedText.contains(QStringLiteral("Name %1 (device: %2)").arg(SUPPLY_NAME, m_deviceName)));
+    // What was not added, each named with why.
+    QCOMPARE(box.detailedText.count(QStringLiteral(": not added: a cell of ")), file.getLights().size() - held - 1);
 }
 
 // Two loads into "Offline mapping" empty its rows each time, which clears the
@@ -342,6 +393,79 @@ void net_MainWindowMaps::saveAfterOfflineLoadsHoldsTheNetwork()
     QCOMPARE(written.getDataSupplys().size(), 2);
     QVERIFY(written.getDataSupply(STAGE_LEFT) && written.getDataSupply(STAGE_RIGHT));
     QCOMPARE(written.getLights().size(), m_deviceLights);
+}
+
+// "Offline mapping" holding nothing after a load whose entries all stayed
+// on the network: Save Map says the network holds no devices.
+void net_MainWindowMaps::saveOfAnEmptyNetworkSaysSo()
+{
+    freshInstallation();
+    const QString path = m_files.filePath(QStringLiteral("installation.map"));
+    QVERIFY(m_window->mapModel()->saveToFile(path));
+    click(networkRow(NetworkInterfaceTree::OFFLINE_MAPPING));
+    load(path);
+    QVERIFY(m_window->mapModel()->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).isEmpty());
+    const QString saved = m_files.filePath(QStringLiteral("offline.map"));
+    m_dialogs.clearRecords();
+    m_dialogs.fileAnswer = saved;
+    m_header->findChild<QPushButton *>(QStringLiteral("saveMap"))->click();
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs.boxes.first().text,
+             QStringLiteral("Saved %1, but \"%2\" holds no devices: the file holds no data supplies and no lights.")
+                 .arg(saved, NetworkInterfaceTree::OFFLINE_MAPPING));
+}
+
+// A plan loaded into the network before any device answered, then its
+// corrected version: no value of it is a device's, so the later file's
+// address and name are taken and its new fixture is added.
+void net_MainWindowMaps::planOnTheNetworkTakesTheLaterFile()
+{
+    click(networkRow(m_network));
+    m_window->mapModel()->clear();
+    m_window->deviceTree()->getModel()->handleClearModel(m_network);
+    MapModel plan;
+    DataSupply *supply = MapModel::createDataSupply(DATASUPPLY_VEXA_IP);
+    supply->setUID(OFFLINE_ONLY);
+    supply->setSerialNumber(OFFLINE_ONLY);
+    plan.addDataSupply(supply);
+    auto *light = new Light(nullptr);
+    light->setUID(HAND_MADE);
+    light->setSerialNumber(HAND_MADE);
+    light->setName(QStringLiteral("Spot L"));
+    light->setDataSupplyUID(OFFLINE_ONLY);
+    light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("10"));
+    plan.addLight(light);
+    supply->addLight(HAND_MADE);
+    const QString first = m_files.filePath(QStringLiteral("plan.map"));
+    QVERIFY(plan.saveToFile(first));
+    light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("41"));
+    light->setName(QStringLiteral("Spot L1"));
+    auto *added = light->clone();
+    added->setUID(HAND_MADE + 1);
+    added->setSerialNumber(HAND_MADE + 1);
+    plan.addLight(added);
+    supply->addLight(added->uid());
+    const QString corrected = m_files.filePath(QStringLiteral("plan-corrected.map"));
+    QVERIFY(plan.saveToFile(corrected));
+
+    load(first);
+    m_dialogs.clearRecords();
+    load(corrected);
+    const Light *held = m_window->mapModel()->getLight(HAND_MADE);
+    QVERIFY(held);
+    QCOMPARE(held->channel(), 40);
+    QCOMPARE(held->name(), QStringLiteral("Spot L1"));
+    QVERIFY(m_window->mapModel()->getLight(HAND_MADE + 1));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().text,
+             QStringLiteral("Loaded plan-corrected.map into \"%1\": data supplies added: 0, lights added: 1.\n"
+                            "Not added, because the map already holds them on \"%1\" (updated there from the "
+                            "file): data supplies: 1, lights: 1.")
+                 .arg(m_network));
+    QVERIFY(m_dialogs.boxes.first().detailedText.isEmpty());
+    QCOMPARE(m_window->deviceTree()->getModel()->getModelIndexByUid(HAND_MADE).data(DeviceItem::DMXAddressRole).toInt(),
+             41);
 }
 
 QTEST_MAIN(net_MainWindowMaps)
