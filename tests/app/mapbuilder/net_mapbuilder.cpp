@@ -251,9 +251,6 @@ void net_MapBuilder::fixtureWriteAndRead()
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 2 * JOB_TIMEOUT_MS);
     QCOMPARE(writes.size(), 1);
     QCOMPARE(m_states.value(0x00120102), 2);
-    // The write's own read-back ends first: its values would otherwise still
-    // arrive after the end of the read below.
-    QVERIFY(runJob([] {}));
 
     m_states.clear();
     QVERIFY(runJob([&] { m_builder->readDevices({{address, "00120102"}}, FIVE, 0); }));
