@@ -241,7 +241,9 @@ QByteArray uTXDevice::exchange(const QByteArray &packet)
 {
     QByteArray reply;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        m_port->clear();
+        // Stale replies go; a light frame still queued for the player does
+        // not, or the player never gets it.
+        m_port->clear(QSerialPort::Input);
         const qint64 written = m_port->write(packet);
         if (!m_port->waitForBytesWritten(100) && m_port->bytesToWrite() > 0)
             continue;
