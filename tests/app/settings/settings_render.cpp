@@ -1,7 +1,8 @@
 // Renders the property rows to PNG files in the folder given, with the
 // program's fonts and style sheet: every row kind clean and modified, the
 // "--" states of differing devices, the keypad network-mode row in both
-// modes and the show-button row in button modes 1 and 2.
+// modes and for keypads of differing modes, and the show-button row in
+// button modes 1 and 2.
 //   settings_render <output folder>
 #include "PropertyButton.h"
 #include "PropertyCheckBox.h"
@@ -191,6 +192,9 @@ int main(int argc, char **argv)
         auto *edited = network.add(new PropertyNetworkMode);
         edited->setLabel(QStringLiteral("Network Mode"));
         edited->setValue(QStringLiteral("Broadcast"));
+        auto *differing = network.add(new PropertyNetworkMode);
+        differing->setLabel(QStringLiteral("Network Mode"));
+        differing->setValue(QStringLiteral("--"));
         network.show();
         edited->findChild<QRadioButton *>(QStringLiteral("radioButtonUnicast"))->click();
         QTest::keyClicks(edited->findChild<QLineEdit *>(), QStringLiteral("0"));
