@@ -8,6 +8,7 @@
 #include "MapModel.h"
 #include "VexaCsvDeviceWriter.h"
 #include "dictionary/CheckedSave.h"
+#include "dictionary/DeviceDictionary.h"
 #include "dictionary/GuardedFileRead.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
@@ -339,6 +340,10 @@ bool CsvHandler::importFromCsv(const QString &path)
     if (!m_failures.unaddressed.isEmpty())
         done += QLatin1Char('\n')
             + tr("Not confirmed by the devices, not added: %1 fixture.").arg(m_failures.unaddressed.size());
+    if (!m_failures.keptReported.isEmpty())
+        done += QLatin1Char('\n')
+            + tr("Not confirmed by the devices, kept because their devices report them: %1 fixture.")
+                  .arg(m_failures.keptReported.size());
     if (m_failures.unconfirmedNames || m_failures.unconfirmedAddresses)
         done += QLatin1Char('\n')
             + tr("Sent, not confirmed by the devices: %1 name, %2 address.")
@@ -346,7 +351,7 @@ bool CsvHandler::importFromCsv(const QString &path)
                   .arg(m_failures.unconfirmedAddresses);
     DialogSeam::MessageBox box{QMessageBox::Information, nullptr, QStringLiteral("Import Complete"), done,
                                QMessageBox::Ok, QMessageBox::Ok};
-    box.detailedText = m_failures.unaddressed.join(QLatin1Char('\n'));
+    box.detailedText = (m_failures.unaddressed + m_failures.keptReported).join(QLatin1Char('\n'));
     DialogSeam::message(box);
     clearPending();
     return true;
@@ -366,6 +371,21 @@ void CsvHandler::handleValidDataSupply(DataSupply *supply, QString ip)
     // The validator refused rows whose address names no supply; should the
     // lookup still fail, the row is skipped.
     DataSupply *existing = m_csvValidator->supplyByIp(supply->getIPAddress());
+    const quint64 serial = supply->getSerialNumber();
+    if (existing && serial != 0 && serial != existing->getSerialNumber()
+        && DeviceDictionary::isLight(DeviceDictionary::getInstance()->getDeviceType(serial))) {
+        // A light's row without a start address (the export writes an empty
+        // cell for one that holds none): the row is the light's, not its
+        // supply's.
+        auto *light = new Light(nullptr);
+        light->setSerialNumber(serial);
+        light->setUID(serial);
+        light->setName(supply->name());
+        const QString ip = existing->getIPAddress();
+        delete supply;
+        handleValidLight(light, ip);
+        return;
+    }
     if (existing) {
         if (!ip.isEmpty() && ip.compare(existing->getIPAddress(), Qt::CaseInsensitive) != 0)
             m_pendingIps.insert(existing->uid(), ip);
@@ -407,6 +427,11 @@ void CsvHandler::handleValidLight(Light *light, QString ip)
     PendingSets &sets = m_pendingLightSets[light->uid()];
     for (const QString &name : light->getPropertiesList())
         sets.append({name, ZQUtilities::decimalToUInt32(light->getProperty(name))});
+    // A row that gives no start address gives the fixture none: it holds
+    // no address (not channel 0) until its device reports one. (Set after
+    // the queue: the channel brings configuration properties of its own.)
+    if (!light->hasProperty(DMX_ADDRESS))
+        light->setChannel(-1);
 }
 
 void CsvHandler::handleInvalidEntry(quint32 row, QList<QString> errors)
@@ -531,10 +556,28 @@ void CsvHandler::processPendingLightSets()
 }
 
 // A fixture new to the model stays only once a device answers for it;
-// unconfirmed, it goes again, and the final box names it.
+// unconfirmed, it goes again, and the final box names it. One that a device
+// reported meanwhile (a discovery listed it) stays, holding the address its
+// device gave or none, and the box says so.
 void CsvHandler::dropUnconfirmed(quint64 uid, const QString &serial, const QString &value)
 {
     m_newLights.remove(uid);
+    if (Light *light = m_mapModel->getLight(uid); light && light->reported().found()) {
+        if (light->reported().has(ReportedValues::address())) {
+            m_failures.keptReported << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed; kept, "
+                                          "as its device reports it, with the address it reported (\"%4\").")
+                                           .arg(serial, DMX_ADDRESS, value, light->getProperty(DMX_ADDRESS));
+        } else {
+            // The views take "no address" from the empty value; then the
+            // light holds none, as if never read.
+            light->setProperty(DMX_ADDRESS, QString());
+            light->removeProperty(DMX_ADDRESS);
+            m_failures.keptReported << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed; kept, "
+                                          "as its device reports it, with no address.")
+                                           .arg(serial, DMX_ADDRESS, value);
+        }
+        return;
+    }
     m_mapModel->deleteLight(uid);
     m_failures.unaddressed << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed.")
                                   .arg(serial, DMX_ADDRESS, value);

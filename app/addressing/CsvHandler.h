@@ -47,6 +47,9 @@ public:
         // Fixtures new to the model whose address no device confirmed and
         // that answered with none: not kept in the model, one line each.
         QStringList unaddressed;
+        // Such fixtures that a device reported during the import (a
+        // discovery listed them): kept, one line each.
+        QStringList keptReported;
     };
 
     explicit CsvHandler(MapModel *model);

@@ -18,8 +18,17 @@ public:
     bool has(const QString &key) const { return m_keys.contains(key.toLower()); }
     // Whether any value stands for a device's.
     bool any() const { return !m_keys.isEmpty(); }
-    void add(const ReportedValues &other) { m_keys.unite(other.m_keys); }
+    void add(const ReportedValues &other)
+    {
+        m_keys.unite(other.m_keys);
+        m_found = m_found || other.m_found;
+    }
+    // A device reported the object itself (a discovery listed it), whether
+    // or not any of its values stand for the device's.
+    void markFound() { m_found = true; }
+    bool found() const { return m_found || any(); }
 
 private:
     QSet<QString> m_keys;
+    bool m_found = false;
 };

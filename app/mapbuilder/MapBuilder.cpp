@@ -311,10 +311,12 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
             markAll(light);
         else
             dropOtherCopies(supply, light);
+        light->reported().markFound();
         Light *held = m_mapModel->getLight(uid);
         if (held && held != light) {
             // The model keeps the light it holds, with its name and place;
-            // what the reply gives is the device's.
+            // what the reply gives is the device's, and the light is there.
+            held->reported().markFound();
             if (channelAddressed)
                 takeReported(held, light);
             delete light;
@@ -379,6 +381,9 @@ void MapBuilder::handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, 
         if (!light)
             continue;
         light->reported().mark(ReportedValues::name());
+        light->reported().markFound();
+        if (Light *held = m_mapModel->getLight(light->uid()); held && held != light)
+            held->reported().markFound();
         light->setGeometry(getNextLightPosition(supply->uid()));
         light->setDataSupplyUID(supply->uid());
         supply->addLight(light->uid());

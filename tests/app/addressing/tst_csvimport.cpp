@@ -54,6 +54,10 @@ private slots:
     void droppedWritesNotShownAsDone();
     void newFixtureShowsWhatItHolds_data();
     void newFixtureShowsWhatItHolds();
+    void reportedNewFixtureKept_data();
+    void reportedNewFixtureKept();
+    void rowWithoutAddress_data();
+    void rowWithoutAddress();
     void devicesDeletedWhileWaiting_data();
     void devicesDeletedWhileWaiting();
 
@@ -620,6 +624,105 @@ void tst_CsvImport::newFixtureShowsWhatItHolds()
     QCOMPARE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("00120003")), !address.isEmpty());
     // The fixtures already in the model are untouched.
     QCOMPARE(m_bed->getProperty("DMX Address"), QStringLiteral("1"));
+}
+
+void tst_CsvImport::reportedNewFixtureKept_data()
+{
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("reported"); // the address its device reported, empty: none
+    QTest::addColumn<QString>("details");
+    const QString asked = QStringLiteral("Fixture 00120003: property \"DMX Address\" was set to \"40\" but is not "
+                                         "confirmed; kept, as its device reports it, ");
+    QTest::newRow("no answer") << true << "" << asked + "with no address.";
+    QTest::newRow("no answer, its address reported")
+        << true << "12" << asked + "with the address it reported (\"12\").";
+    QTest::newRow("write refused") << false << "" << asked + "with no address.";
+}
+
+void tst_CsvImport::reportedNewFixtureKept()
+{
+    // A discovery lists the fixture the file adds while the import runs
+    // (here as soon as the model holds it); its address is not confirmed,
+    // and the fixture stays, showing only what its device reported.
+    QFETCH(bool, sent);
+    QFETCH(QString, reported);
+    QFETCH(QString, details);
+    m_writer.writeResult = sent;
+    m_writer.dropped << QStringLiteral("00120003");
+    connect(m_model.get(), &MapModel::newLight, this, [&](quint64 uid) {
+        Light *light = m_model->getLight(uid);
+        light->reported().markFound();
+        if (!reported.isEmpty()) {
+            light->setProperty(QStringLiteral("DMX Address"), reported);
+            light->reported().mark(ReportedValues::address());
+        }
+    });
+    QSignalSpy deleted(m_model.get(), &MapModel::deletedLight);
+    QSignalSpy changed(m_model.get(), &MapModel::updatedLightProperty);
+    QVERIFY(import(write({HEADER, "10.0.0.5,,New one,00120003,40"})));
+    Light *kept = m_model->getLight(0x00120003);
+    QVERIFY(kept);
+    QVERIFY(deleted.isEmpty());
+    QVERIFY(m_supply->getLights().contains(0x00120003));
+    QCOMPARE(kept->name(), QStringLiteral("New one"));
+    QCOMPARE(kept->getProperty("DMX Address"), reported);
+    QCOMPARE(kept->channel(), reported.isEmpty() ? -1 : reported.toInt() - 1);
+    // The views learn the address it shows.
+    QCOMPARE(changed.last().at(1).toString(), QStringLiteral("DMX Address"));
+    QCOMPARE(changed.last().at(2).toString(), reported);
+    QCOMPARE(m_boxes->texts(),
+             QStringList{QStringLiteral("Import Process Complete\n") + (sent ? QString() : QStringLiteral(
+                 "Failed requests: 1 fixture, 0 name, 0 address.\n"))
+                         + "Not confirmed by the devices, kept because their devices report them: 1 fixture."});
+    QCOMPARE(m_boxes->boxes.last().detailedText, details);
+    const QString exported = m_dir->filePath(QStringLiteral("out.csv"));
+    QVERIFY(m_handler->createCsvExport(exported));
+    QVERIFY(QString::fromUtf8(readAll(exported)).contains(QStringLiteral("10.0.0.5,,New one,00120003,") + reported
+                                                         + QLatin1Char('\n')));
+}
+
+void tst_CsvImport::rowWithoutAddress_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<quint64>("uid");
+    QTest::addColumn<int>("channel"); // after the import
+    QTest::addColumn<QString>("exported"); // its row in the export after the import
+    // New to the model: it holds no address.
+    QTest::newRow("new fixture") << "10.0.0.5,,New one,00120003," << quint64(0x00120003) << -1
+                                 << "10.0.0.5,,New one,00120003,\n";
+    // An RVR light's row (handed over as a supply row) names the light and
+    // leaves its supply alone.
+    QTest::newRow("RVR light held") << "10.0.0.5,,Node,5A51:07000001," << quint64(0x5A5107000001ULL) << 20
+                                    << "10.0.0.5,,Node,5A51:07000001,21\n";
+    QTest::newRow("RVR light new") << "10.0.0.5,,Node,5A5107000002," << quint64(0x5A5107000002ULL) << -1
+                                   << "10.0.0.5,,Node,5A51:07000002,\n";
+}
+
+void tst_CsvImport::rowWithoutAddress()
+{
+    QFETCH(QString, row);
+    QFETCH(quint64, uid);
+    QFETCH(int, channel);
+    QFETCH(QString, exported);
+    addLight(*m_model, m_supply, 0x5A5107000001ULL, "RVR", 20);
+    QVERIFY(import(write({HEADER, row})));
+    QCOMPARE(m_writer.calls, QStringList());
+    QCOMPARE(m_boxes->texts(), QStringList{"Import Process Complete"});
+    QCOMPARE(m_supply->name(), QStringLiteral("Supply A"));
+    Light *light = m_model->getLight(uid);
+    QVERIFY(light);
+    QCOMPARE(light->channel(), channel);
+    QCOMPARE(light->getProperty("DMX Address").isEmpty(), channel < 0);
+    // Export, import, export: the same rows, and nothing sent.
+    const QString first = m_dir->filePath(QStringLiteral("first.csv"));
+    QVERIFY(m_handler->createCsvExport(first));
+    const QString text = QString::fromUtf8(readAll(first));
+    QVERIFY2(text.contains(exported), qPrintable(text));
+    QVERIFY(import(first));
+    QCOMPARE(m_writer.calls, QStringList());
+    const QString second = m_dir->filePath(QStringLiteral("second.csv"));
+    QVERIFY(m_handler->createCsvExport(second));
+    QCOMPARE(QString::fromUtf8(readAll(second)), text);
 }
 
 void tst_CsvImport::devicesDeletedWhileWaiting_data()

@@ -100,6 +100,7 @@ private slots:
     void rowShifts();
     void lastLightPosition();
     void knownLightIsLinkedNotMoved();
+    void userLightListedIsFound();
     void supplyReadReply();
     void lightReadReply();
     void nodeAddressFollowsPrimary_data();
@@ -544,6 +545,26 @@ void tst_MapBuilderResults::knownLightIsLinkedNotMoved()
     emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE, 257}));
     QCOMPARE(m_model->getLights().size(), 2);
     QCOMPARE(states.size(), 2); // state 5 each time
+}
+
+void tst_MapBuilderResults::userLightListedIsFound()
+{
+    // A fixture the user added (a CSV row, by hand): a discovery that lists
+    // it marks it as found, and its name stays the user's.
+    DataSupply *supply = discoverSupply();
+    auto *mine = new Light(nullptr);
+    mine->setUID(FIXTURE);
+    mine->setSerialNumber(FIXTURE);
+    mine->setName(QStringLiteral("Mine"));
+    mine->setDataSupplyUID(supply->uid());
+    QVERIFY(m_model->addLight(mine));
+    supply->addLight(FIXTURE);
+    QVERIFY(!mine->reported().found());
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    QCOMPARE(m_model->getLight(FIXTURE), mine);
+    QVERIFY(mine->reported().found());
+    QVERIFY(!mine->reported().any());
+    QCOMPARE(mine->name(), QStringLiteral("Mine"));
 }
 
 // -------------------------------------------------------------- read replies
