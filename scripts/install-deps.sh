@@ -23,8 +23,8 @@ packages+=(libftdi1-dev socat ola libola-dev python3-scapy)
 # tftpd-hpa, so it is unpacked, not installed (below); these are its
 # libraries. nftables drops chosen datagrams inside the test network.
 packages+=(libwrap0 libpcre2-8-0 nftables)
-# Standard peers the mDNS and TFTP tests also run against.
-packages+=(python3-zeroconf busybox)
+# A standard mDNS responder the gateway lookup tests also run against.
+packages+=(python3-zeroconf)
 
 # Where the unpacked atftpd lives (tests/firmware/tst_tftpserver.cpp looks there).
 atftpd_root=/opt/vexa-test-peers/atftpd
