@@ -120,17 +120,31 @@ bool TFTPFirmwareUpdateInterface::cancelIn(const QState *state)
     }
     m_cancel = Cancel::Done;
     m_stateTimer.stop();
-    // The socket sends no further block before the device hears the end.
+    // The socket sends no further block before the device hears the end,
+    // and the count takes in what its chain got and this thread did not.
+    const qsizetype packets = m_dataPackets.size();
+    if (m_answers) {
+        m_answers->stop();
+        if (state == m_sendDataState)
+            m_ackedPackets =
+                static_cast<qint32>(qMax<qsizetype>(m_ackedPackets, qMin(m_answers->answeredCount(), packets)));
+    }
     stopAnswers();
     disconnectDiscoverReplies();
-    const QString device = QStringLiteral("IP:%1 Serial:%2").arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber);
+    const QString device =
+        QStringLiteral("IP:%1 Serial:%2").arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber);
     QString line;
-    if (state == m_sendDataState) {
+    bool awaitRequestAnswer = false;
+    if (state == m_sendDataState && m_ackedPackets >= packets && packets > 0) {
+        line = statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
+                          QStringLiteral("Update cancelled for %1 after all %2 packets were acknowledged, before its "
+                                         "version was checked")
+                              .arg(device)
+                              .arg(packets));
+    } else if (state == m_sendDataState) {
         // RFC 1350: an ERROR packet ends the transfer; it is not acknowledged.
-        const qsizetype packets = m_dataPackets.size();
-        if (m_ackedPackets < packets)
-            sendToDevice(TFTPHeader::errorDatagram(CANCEL_ERROR_CODE, QByteArrayLiteral("Update cancelled")),
-                         m_transferPort);
+        sendToDevice(TFTPHeader::errorDatagram(CANCEL_ERROR_CODE, QByteArrayLiteral("Update cancelled")),
+                     m_transferPort);
         line = statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
                           QStringLiteral("Update cancelled for %1: the transfer was ended with TFTP error %2 after "
                                          "%3 of %4 packets were acknowledged")
@@ -141,6 +155,12 @@ bool TFTPFirmwareUpdateInterface::cancelIn(const QState *state)
     } else if (state == m_writeRequestState) {
         line = statusLine(QStringLiteral("Failed"), QStringLiteral("Write Request"),
                           QStringLiteral("Update cancelled for %1 before the transfer began").arg(device));
+        // The server may have taken the request: its transfer id is known
+        // only from its acknowledgement.
+        if (m_requestSent) {
+            m_cancelledRequestIp = m_currentDevice.ipAddress;
+            awaitRequestAnswer = true;
+        }
     } else if (state == m_discoverState) {
         line = statusLine(QStringLiteral("Failed"), QStringLiteral("Discover"),
                           QStringLiteral("Update cancelled for %1 before its version was checked").arg(device));
@@ -150,7 +170,29 @@ bool TFTPFirmwareUpdateInterface::cancelIn(const QState *state)
         m_failedDevices.append(m_currentDevice);
     }
     dropQueueOnCancel();
+    if (awaitRequestAnswer) {
+        m_stateTimer.start(STATE_TIMEOUT_MS);
+        return true;
+    }
     emit terminateFirmwareUpdate();
+    return true;
+}
+
+bool TFTPFirmwareUpdateInterface::answerCancelledRequest(const QByteArray &datagram, const QString &senderIp,
+                                                         quint16 senderPort)
+{
+    quint16 block = 0;
+    if (m_cancelledRequestIp.isEmpty() || senderIp != m_cancelledRequestIp || !TFTPHeader::ackBlock(datagram, &block)
+        || block != 0)
+        return false;
+    m_networkManager->sendpacket(m_cancelledRequestIp,
+                                 TFTPHeader::errorDatagram(CANCEL_ERROR_CODE, QByteArrayLiteral("Update cancelled")),
+                                 Protocol::TFTP, senderPort);
+    // The cancelled run waited for this answer.
+    if (m_stateMachine->isRunning() && m_writeRequestState->active() && m_cancel == Cancel::Done) {
+        m_stateTimer.stop();
+        emit terminateFirmwareUpdate();
+    }
     return true;
 }
 
@@ -178,6 +220,7 @@ void TFTPFirmwareUpdateInterface::startUpdateProcess()
     m_retryCount = 0;
     m_targetCount = 0;
     m_cancel = Cancel::None;
+    m_cancelledRequestIp.clear();
     m_notDiscoveredDevices.clear();
     m_failedDevices.clear();
     m_updatedDevices.clear();
@@ -229,6 +272,7 @@ void TFTPFirmwareUpdateInterface::startInputSanitization()
         // Every device starts with the full retry budget.
         m_retryCount = 0;
         m_roundTripMs = -1;
+        m_requestSent = false;
         emit signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, {m_currentDevice.serialNumber});
         reportStatus(QStringLiteral("Start"), QStringLiteral("Input sanitization"),
                      QStringLiteral("Starting input sanitization for IP:%1 Serial:%2")
@@ -328,6 +372,7 @@ void TFTPFirmwareUpdateInterface::startWriteReqState()
     m_stateTimer.start(STATE_TIMEOUT_MS);
     timeSend(0);
     TFTPWriteRequest request;
+    m_requestSent = true;
     if (!sendToDevice(request.serialize(), TFTP_PORT)) {
         // Not a failure by itself: the time-out repeats the request.
         reportStatus(QStringLiteral("Failed"), QStringLiteral("Start Write Request State"),
@@ -341,9 +386,24 @@ void TFTPFirmwareUpdateInterface::startWriteReqState()
 void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, const QString &senderIp,
                                                         quint16 senderPort)
 {
+    if (answerCancelledRequest(datagram, senderIp, senderPort))
+        return;
     if (!m_stateMachine->isRunning() || m_cancel != Cancel::None || senderIp != m_currentDevice.ipAddress)
         return;
     const TFTPHeader header(datagram);
+
+    // A repeat of the last block that meets a server which has ended the
+    // transfer (its final acknowledgement was lost) draws an error, from a
+    // new transfer id or, where the server's transfer id is port 69, from a
+    // new server on it.
+    if (header.getOpCode() == TFTPHeader::OPCODE_ERROR && m_sendDataState->active() && lastBlockRepeated()) {
+        // One pass of arg(): the device's text is not read for place markers.
+        leaveForVersionCheck(QStringLiteral("Packet %1 of %1 to %2 was not acknowledged, and its repeat was answered "
+                                            "with TFTP error %3 from port %4: the transfer had ended there")
+                                 .arg(QString::number(m_packetCount), m_currentDevice.serialNumber,
+                                      TFTPHeader::errorText(datagram), QString::number(senderPort)));
+        return;
+    }
 
     // The device ends the transfer: no retry can change its answer.
     if (header.getOpCode() == TFTPHeader::OPCODE_ERROR
@@ -400,6 +460,13 @@ void TFTPFirmwareUpdateInterface::handleDataAck(quint16 block)
 
 void TFTPFirmwareUpdateInterface::waitAfterCatchUp()
 {
+    // This thread may have been held since it last looked: never send a
+    // block the chain has had acknowledged meanwhile.
+    catchUpWithAnswers(m_packetCount);
+    if (m_ackedPackets >= m_packetCount) {
+        completeTransfer();
+        return;
+    }
     // The block in hand left the socket's thread when the chain last answered.
     const qint64 remaining = retransmitIntervalMs() - (m_answers ? m_answers->msSinceLastAnswer() : 0);
     if (remaining > 0) {
@@ -451,8 +518,14 @@ void TFTPFirmwareUpdateInterface::measureRoundTrip(quint16 block)
     if (m_timedBlock < 0 || static_cast<quint16>(m_timedBlock) != block)
         return;
     m_timedBlock = -1;
-    const qint64 sample = m_sendClock.elapsed();
-    m_roundTripMs = m_roundTripMs < 0 ? sample : (7 * m_roundTripMs + sample) / 8;
+    takeRoundTrip(m_sendClock.elapsed());
+}
+
+void TFTPFirmwareUpdateInterface::takeRoundTrip(qint64 sampleMs)
+{
+    if (sampleMs < 0)
+        return;
+    m_roundTripMs = m_roundTripMs < 0 ? sampleMs : (7 * m_roundTripMs + sampleMs) / 8;
 }
 
 // --- Send data -------------------------------------------------------------
@@ -492,13 +565,14 @@ void TFTPFirmwareUpdateInterface::prepareDataPackets()
         return;
     }
     m_dataPackets = buildDataPackets(bytes);
-    // Step i: the acknowledgement of block i + 1 is answered with packet i + 1.
+    // Step i: the acknowledgement of block i + 1 is answered with packet
+    // i + 1; that of the last block is only recorded.
     m_steps.reserve(m_dataPackets.size());
-    for (qsizetype i = 0; i + 1 < m_dataPackets.size(); ++i) {
+    for (qsizetype i = 0; i < m_dataPackets.size(); ++i) {
         const quint16 block = static_cast<quint16>(i + 1);
         const char ack[4] = {0, static_cast<char>(TFTPHeader::OPCODE_ACK), static_cast<char>(block >> 8),
                              static_cast<char>(block & 0xFF)};
-        m_steps.append({QByteArray(ack, 4), m_dataPackets.at(i + 1)});
+        m_steps.append({QByteArray(ack, 4), i + 1 < m_dataPackets.size() ? m_dataPackets.at(i + 1) : QByteArray()});
     }
     m_fileRead = FileRead::Ready;
 }
@@ -582,12 +656,33 @@ void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
         }
         return;
     }
+    completeTransfer();
+}
+
+void TFTPFirmwareUpdateInterface::completeTransfer()
+{
     m_stateTimer.stop();
     stopAnswers();
     reportStatus(QStringLiteral("Success"), QStringLiteral("Send Data State"),
                  QStringLiteral("Firmware update completed - 100% for %1 : %2")
                      .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
     emit signalStartDiscoverState();
+}
+
+void TFTPFirmwareUpdateInterface::leaveForVersionCheck(const QString &details)
+{
+    m_stateTimer.stop();
+    stopAnswers();
+    reportStatus(QStringLiteral("Timeout"), QStringLiteral("Send Data"),
+                 details
+                     + QStringLiteral("; the device may have stored the whole file, its version after the "
+                                      "restart decides"));
+    emit signalStartDiscoverState();
+}
+
+bool TFTPFirmwareUpdateInterface::lastBlockRepeated() const
+{
+    return m_packetCount > 0 && m_ackedPackets + 1 == m_packetCount && m_retryCount > 0;
 }
 
 void TFTPFirmwareUpdateInterface::reportPacketSent(qint32 index)
@@ -600,16 +695,20 @@ bool TFTPFirmwareUpdateInterface::catchUpWithAnswers(qsizetype acked)
 {
     if (!m_answers)
         return false;
-    // Step k answered: block k + 1 was acknowledged and packet k + 1 sent.
-    const qsizetype target = qMin(acked, m_answers->answeredCount());
-    if (target <= m_ackedPackets)
-        return false;
-    while (m_ackedPackets < target) {
+    // Step k answered: block k + 1 was acknowledged and packet k + 1 sent
+    // (none after the last block). The chain goes on while this thread
+    // reports, so its count is read anew for each step.
+    bool counted = false;
+    while (m_answers && m_ackedPackets < qMin(acked, m_answers->answeredCount())) {
+        takeRoundTrip(m_answers->roundTripMs(m_ackedPackets));
         ++m_ackedPackets;
         m_retryCount = 0;
-        reportPacketSent(m_ackedPackets);
+        m_timedBlock = -1;
+        counted = true;
+        if (m_ackedPackets < m_packetCount)
+            reportPacketSent(m_ackedPackets);
     }
-    return true;
+    return counted;
 }
 
 void TFTPFirmwareUpdateInterface::retrySendFileChunk()
@@ -617,6 +716,13 @@ void TFTPFirmwareUpdateInterface::retrySendFileChunk()
     if (m_retryCount <= MAX_RETRIES) {
         ++m_retryCount;
         sendFirmwareFileChunk();
+        return;
+    }
+    if (m_ackedPackets + 1 == m_packetCount) {
+        leaveForVersionCheck(QStringLiteral("Packet %1 of %1 to %2 was not acknowledged after %3 sends")
+                                 .arg(m_packetCount)
+                                 .arg(m_currentDevice.serialNumber)
+                                 .arg(MAX_RETRIES + 2));
         return;
     }
     failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
@@ -630,7 +736,14 @@ void TFTPFirmwareUpdateInterface::retrySendFileChunk()
 
 void TFTPFirmwareUpdateInterface::handleStateTimeout()
 {
-    if (!m_stateMachine->isRunning() || m_cancel != Cancel::None)
+    if (!m_stateMachine->isRunning())
+        return;
+    // The cancelled request drew no acknowledgement in time.
+    if (m_cancel == Cancel::Done && m_writeRequestState->active()) {
+        emit terminateFirmwareUpdate();
+        return;
+    }
+    if (m_cancel != Cancel::None)
         return;
     if (m_writeRequestState->active()) {
         if (m_retryCount <= MAX_RETRIES) {

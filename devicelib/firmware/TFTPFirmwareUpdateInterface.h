@@ -98,9 +98,19 @@ private:
     void stopAnswers();
     void reportPacketSent(qint32 index);
     // Counts the acknowledgements up to `acked` blocks that the socket's
-    // chain answered without handing them on, each packet reported as sent;
-    // true when any was counted.
+    // chain answered without handing them on, each packet reported as sent
+    // and each round trip the chain measured taken in; true when any was
+    // counted. The chain's progress is read again after every report, which
+    // may hold this thread.
     bool catchUpWithAnswers(qsizetype acked);
+    // Every block acknowledged: on to the rediscovery.
+    void completeTransfer();
+    // RFC 1350 6: the last block went without acknowledgement, yet the
+    // device may have stored the whole file; the rediscovery and its
+    // version check decide. `details` says what happened.
+    void leaveForVersionCheck(const QString &details);
+    // The last block is in hand and has been sent again.
+    bool lastBlockRepeated() const;
     void retrySendFileChunk();
     // An acknowledgement from the device's transfer port in the send-data state.
     void handleDataAck(quint16 block);
@@ -109,19 +119,27 @@ private:
     void answerUnknownTransferId(const QByteArray &datagram, quint16 senderPort);
     // The first wait for the acknowledgement of a data block.
     int retransmitIntervalMs() const;
-    // After a catch-up: waits what remains of the first wait since the
-    // socket's chain last sent a block, or sends again when nothing remains.
+    // After a catch-up: catches up again with what the chain did meanwhile,
+    // then waits what remains of the first wait since the socket's chain
+    // last sent a block, or sends again when nothing remains.
     void waitAfterCatchUp();
     // A requested cancel, done in `state` (the one active or being entered):
     // records the device, drops the queue and ends the run. True when the
-    // run is being cancelled, so the state must do nothing else.
+    // run is being cancelled, so the state must do nothing else. After a
+    // write request the run ends once the device's acknowledgement of it
+    // has been answered with ERROR 0, or after STATE_TIMEOUT_MS.
     bool cancelIn(const QState *state);
+    // An acknowledgement of a cancelled write request: ERROR 0 to its
+    // transfer id, so that the server stops repeating it. True when the
+    // datagram was one.
+    bool answerCancelledRequest(const QByteArray &datagram, const QString &senderIp, quint16 senderPort);
     // The devices still queued, each recorded as failed without a start.
     void dropQueueOnCancel();
     // Starts the round-trip clock for `block` (0: the write request); a
     // repeated send measures nothing (Karn's rule).
     void timeSend(qint32 block);
     void measureRoundTrip(quint16 block);
+    void takeRoundTrip(qint64 sampleMs);
     void failDevice(const QString &status, bool nextDeviceBySignal = true);
     void connectDiscoverReplies();
     void disconnectDiscoverReplies();
@@ -173,6 +191,11 @@ private:
     quint16 m_transferPort = TFTP_PORT;
     // Devices taken up in this run.
     qint32 m_targetCount = 0;
+    // A write request went to the current device.
+    bool m_requestSent = false;
+    // After a cancel in the write-request state: the device whose
+    // acknowledgements of the request get ERROR 0, until the next run.
+    QString m_cancelledRequestIp;
     bool m_discoverConnected = false;
     // Asked for by abort(); done once, in the state the machine is in.
     enum class Cancel {

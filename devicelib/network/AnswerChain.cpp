@@ -7,7 +7,10 @@ AnswerChain::AnswerChain(const QString &peer, quint16 port, QList<Step> steps)
     , m_peerAddress(peer)
     , m_port(port)
     , m_steps(std::move(steps))
+    , m_roundTrips(std::make_unique<std::atomic<qint32>[]>(size_t(m_steps.size())))
 {
+    for (qsizetype i = 0; i < m_steps.size(); ++i)
+        m_roundTrips[size_t(i)].store(-1, std::memory_order_relaxed);
     if (m_peerAddress.protocol() == QAbstractSocket::IPv4Protocol && m_peerAddress.toString() == m_peer)
         m_peerIPv4 = m_peerAddress.toIPv4Address();
     m_clock.start();
@@ -34,10 +37,16 @@ const QByteArray *AnswerChain::owed(QByteArrayView datagram) const
 bool AnswerChain::recordAnswer(bool written)
 {
     const qsizetype step = m_next.load(std::memory_order_relaxed);
+    const qint64 now = m_clock.elapsed();
+    // The trigger came: the round trip of what it answers, unless that went twice.
+    if (step != m_handOn.load(std::memory_order_acquire)) {
+        const qint64 sample = now - m_lastAnswerMs.load(std::memory_order_relaxed);
+        m_roundTrips[size_t(step)].store(qint32(qMin<qint64>(sample, 0x7fffffff)), std::memory_order_relaxed);
+    }
     if (!written)
         m_failed.store(step, std::memory_order_release);
     else
-        m_lastAnswerMs.store(m_clock.elapsed(), std::memory_order_relaxed);
+        m_lastAnswerMs.store(now, std::memory_order_relaxed);
     m_next.store(step + 1, std::memory_order_release);
     return !written || m_stopped.load(std::memory_order_acquire) || handsOn(step);
 }
@@ -51,6 +60,18 @@ bool AnswerChain::handsOn(qsizetype step) const
 void AnswerChain::handOn(qsizetype step)
 {
     m_handOn.store(step, std::memory_order_release);
+}
+
+void AnswerChain::recordStart()
+{
+    m_lastAnswerMs.store(m_clock.elapsed(), std::memory_order_relaxed);
+}
+
+qint32 AnswerChain::roundTripMs(qsizetype step) const
+{
+    if (step < 0 || step >= answeredCount())
+        return -1;
+    return m_roundTrips[size_t(step)].load(std::memory_order_relaxed);
 }
 
 qint64 AnswerChain::msSinceLastAnswer() const

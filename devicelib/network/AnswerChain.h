@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 // Datagrams a socket writes on its own thread in answer to one peer, one
 // after the other: answer i goes out as soon as a datagram from the peer
@@ -15,7 +16,9 @@
 // A lock-step transfer so runs at the speed of the link, not of the thread
 // hops between the receiver and the socket. The steps are fixed when the
 // chain is made; its progress may be read from any thread. Only datagrams
-// from the peer's address and port (its transfer id) are answered.
+// from the peer's address and port (its transfer id) are answered. A step
+// with an empty answer writes nothing: it records that its trigger came.
+// Each step also keeps the round trip of the datagram its trigger answers.
 class AnswerChain
 {
 public:
@@ -47,6 +50,8 @@ public:
     // whose answer could not be written stops there. True when the datagram
     // it answered is to be handed on as well.
     bool recordAnswer(bool written);
+    // Socket thread: the datagram that the first trigger answers went out.
+    void recordStart();
 
     // True when the answer of `step` was written.
     bool answered(qsizetype step) const;
@@ -60,8 +65,13 @@ public:
     // sent that step's trigger again waits for it).
     void handOn(qsizetype step);
     // Milliseconds since the last answer was written, or since the chain
-    // was made when none was.
+    // was made (or started) when none was.
     qint64 msSinceLastAnswer() const;
+    // Milliseconds from the send of the datagram that the trigger of an
+    // answered `step` answers to that trigger; -1 when that datagram went
+    // more than once, as handOn() says (Karn's rule), or the step is not
+    // answered yet.
+    qint32 roundTripMs(qsizetype step) const;
     // No further answers; the socket drops the chain.
     void stop();
     bool finished() const;
@@ -79,6 +89,8 @@ private:
     QList<Step> m_steps;
     QElapsedTimer m_clock;
     std::atomic<qint64> m_lastAnswerMs{0};
+    // Per step; written before the step count moves past the step.
+    std::unique_ptr<std::atomic<qint32>[]> m_roundTrips;
     std::atomic<qsizetype> m_handOn{-1};
     std::atomic<qsizetype> m_next{0};
     std::atomic<qsizetype> m_failed{-1};

@@ -79,7 +79,11 @@ bool TFTPSocket::sendPacket(const QByteArray &address, const QByteArray &datagra
 {
     if (!sendPacket(address, datagram, port))
         return false;
-    if (chain && std::find(m_chains.begin(), m_chains.end(), chain) == m_chains.end())
+    if (!chain)
+        return true;
+    // The round trip of this datagram runs from here.
+    chain->recordStart();
+    if (std::find(m_chains.begin(), m_chains.end(), chain) == m_chains.end())
         m_chains.push_back(std::move(chain));
     return true;
 }
@@ -93,7 +97,8 @@ void TFTPSocket::dropFinishedChains()
 
 bool TFTPSocket::writeAnswer(AnswerChain &chain, const QByteArray &reply, bool *answered)
 {
-    const bool written = writeTo(m_socket.get(), chain.peerAddress(), reply, chain.port());
+    // An empty answer only records its trigger.
+    const bool written = reply.isEmpty() || writeTo(m_socket.get(), chain.peerAddress(), reply, chain.port());
     *answered = written;
     return !chain.recordAnswer(written);
 }

@@ -11,11 +11,13 @@
 #include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -78,6 +80,19 @@ inline QByteArray hexFile(int records, quint32 version = FILE_VERSION, quint32 m
     return file;
 }
 
+// A firmware file of `packets` data packets, grown by extended-address
+// records, which set no byte of the image.
+inline QByteArray fileOfPackets(int packets)
+{
+    QByteArray file = hexFile(29);
+    const QByteArray end(":00000001FF\n");
+    file.chop(end.size());
+    while (file.size() + end.size() < (packets - 1) * TFTPFirmwareUpdateInterface::BLOCK_SIZE)
+        file += ":020000040000FA\n";
+    file += end;
+    return file;
+}
+
 // The interval of every timer that runs out, seen before the timer's own
 // receivers can start it again.
 class TimeoutRecorder : public QObject
@@ -133,6 +148,20 @@ inline QString lostBlockWaitProblem(const QList<int> &intervals, int firstWaits)
     if (intervals.size() == firstWaits + 1 && intervals.last() >= intervals.first())
         return all;
     return QString();
+}
+
+// Holds the calling thread, its events unprocessed, until `done` or the
+// time-out; true when done.
+inline bool holdUntil(const std::function<bool()> &done, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(timeoutMs))
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 // Everything one update run reported.

@@ -52,6 +52,16 @@ private slots:
     void refusedWriteEndsAtOnce();
     void lostDatagram_data();
     void lostDatagram();
+    void lostFinalAck_data();
+    void lostFinalAck();
+    void waitAdaptsAfterALostFirstAnswer_data();
+    void waitAdaptsAfterALostFirstAnswer();
+    void heldThreadSendsNoAcknowledgedBlock_data();
+    void heldThreadSendsNoAcknowledgedBlock();
+    void cancelledRequestStopsTheServer_data();
+    void cancelledRequestStopsTheServer();
+    void cancelCountsWhatTheServerAcknowledged_data();
+    void cancelCountsWhatTheServerAcknowledged();
 
 private:
     bool serverListening();
@@ -62,9 +72,15 @@ private:
     // Runs a command in the device namespace; true when it ended 0.
     bool inDeviceNamespace(const QStringList &command, const QByteArray &input = QByteArray());
     // Drops the first `times` datagrams whose UDP payload begins with the 4
-    // bytes `head`: those the server sends when `outgoing`, else those it gets.
-    bool dropDatagrams(bool outgoing, quint32 head, int times);
+    // bytes `head`: those the server sends when `outgoing`, else those it
+    // gets. Each `rule` name holds a drop of its own.
+    bool dropDatagrams(bool outgoing, quint32 head, int times, const QString &rule = QString());
     bool clearDrops();
+    // Datagrams on the wire since `since` between us and the server: those
+    // it sent when `fromServer`, else those we sent it.
+    QList<testnet::SimRecord> onWire(qint64 since, bool fromServer);
+    // The block numbers of the data blocks we sent the server since `since`.
+    QList<int> blocksSent(qint64 since);
 
     testnet::SimulatorClient m_sim;
     QProcess m_server;
@@ -126,6 +142,8 @@ bool TestTFTPServer::startServer(int retransmitUs, Server server)
              << QStringLiteral("root") << QStringLiteral("--group") << QStringLiteral("root")
              << QStringLiteral("--bind-address") << simIp(0) << QStringLiteral("--port") << QStringLiteral("69")
              << QStringLiteral("--logfile") << QStringLiteral("-");
+        if (retransmitUs > 0)
+            args << QStringLiteral("--retry-timeout") << QString::number(qMax(1, retransmitUs / 1000000));
     }
     args << m_root;
     m_server.setProcessChannelMode(QProcess::MergedChannels);
@@ -180,23 +198,49 @@ bool TestTFTPServer::inDeviceNamespace(const QStringList &command, const QByteAr
     return true;
 }
 
-bool TestTFTPServer::dropDatagrams(bool outgoing, quint32 head, int times)
+bool TestTFTPServer::dropDatagrams(bool outgoing, quint32 head, int times, const QString &rule)
 {
     // One set per drop, filled with the client's address as it is used.
     const QString peer = outgoing ? QStringLiteral("ip daddr") : QStringLiteral("ip saddr");
     const QString match = QStringLiteral("%1 %2 udp sport != 6038 udp dport != 6038 @th,64,32 0x%3")
                               .arg(peer, testnet::localIp())
                               .arg(head, 8, 16, QLatin1Char('0'));
+    const QString set = QStringLiteral("dropped") + rule;
     QString rules = QStringLiteral("table inet vexa_loss {\n");
     for (int i = 1; i <= times; ++i)
-        rules += QStringLiteral("  set dropped%1 { type ipv4_addr; flags dynamic; }\n").arg(i);
-    rules += QStringLiteral("  chain lose { type filter hook %1 priority 0; policy accept;\n")
-                 .arg(outgoing ? QStringLiteral("output") : QStringLiteral("input"));
-    rules += QStringLiteral("    %1 %2 @dropped%3 accept\n").arg(match, peer).arg(times);
+        rules += QStringLiteral("  set %1%2 { type ipv4_addr; flags dynamic; }\n").arg(set).arg(i);
+    rules += QStringLiteral("  chain lose%1 { type filter hook %2 priority 0; policy accept;\n")
+                 .arg(rule, outgoing ? QStringLiteral("output") : QStringLiteral("input"));
+    rules += QStringLiteral("    %1 %2 @%3%4 accept\n").arg(match, peer, set).arg(times);
     for (int i = times - 1; i >= 1; --i)
-        rules += QStringLiteral("    %1 %2 @dropped%3 add @dropped%4 { %2 } drop\n").arg(match, peer).arg(i).arg(i + 1);
-    rules += QStringLiteral("    %1 add @dropped1 { %2 } drop\n  }\n}\n").arg(match, peer);
+        rules += QStringLiteral("    %1 %2 @%3%4 add @%3%5 { %2 } drop\n").arg(match, peer, set).arg(i).arg(i + 1);
+    rules += QStringLiteral("    %1 add @%2 { %3 } drop\n  }\n}\n").arg(match, set + QLatin1Char('1'), peer);
     return inDeviceNamespace({NFT, QStringLiteral("-f"), QStringLiteral("-")}, rules.toUtf8());
+}
+
+QList<testnet::SimRecord> TestTFTPServer::onWire(qint64 since, bool fromServer)
+{
+    const QString server = simIp(0);
+    const QString client = testnet::localIp();
+    QList<testnet::SimRecord> out;
+    for (const testnet::SimRecord &record : m_sim.log({{"log", "wire"},
+                                                       {"since", since},
+                                                       {"src", fromServer ? server : client},
+                                                       {"dst", fromServer ? client : server}})) {
+        if (record.sport != 6038 && record.dport != 6038)
+            out.append(record);
+    }
+    return out;
+}
+
+QList<int> TestTFTPServer::blocksSent(qint64 since)
+{
+    QList<int> blocks;
+    for (const testnet::SimRecord &record : onWire(since, false)) {
+        if (record.data.startsWith(QByteArray::fromHex("0003")) && record.data.size() >= 4)
+            blocks.append((quint8(record.data.at(2)) << 8) | quint8(record.data.at(3)));
+    }
+    return blocks;
 }
 
 bool TestTFTPServer::clearDrops()
@@ -375,6 +419,237 @@ void TestTFTPServer::lostDatagram()
     QFile result(stored);
     QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
     FW_COMPARE_BYTES(result.readAll(), file);
+}
+
+void TestTFTPServer::lostFinalAck_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<int>("times"); // final acknowledgements lost
+
+    // atftpd ends its transfer with its final acknowledgement; tftpd-hpa
+    // answers one repeat of the last block, then ends.
+    QTest::newRow("atftpd, final ACK lost") << int(ATFTPD) << 1;
+    QTest::newRow("tftpd-hpa, final ACK lost twice") << int(HPA) << 2;
+}
+
+void TestTFTPServer::lostFinalAck()
+{
+    // The server stored the whole file; the repeats of the last block go
+    // unanswered, and the rediscovery and its version check decide.
+    QFETCH(int, server);
+    QFETCH(int, times);
+    QVERIFY(startServer(0, Server(server)));
+    QVERIFY(dropDatagrams(true, 0x00040012u, times)); // ACK of block 18
+    const QString stored = m_root + QStringLiteral("/firmware");
+    QFile::remove(stored);
+    const QByteArray file = hexFile(200); // 18 blocks
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("lastack.hex"), file);
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QVERIFY(clearDrops());
+    const QString all = run.statuses.join('\n');
+    QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Status: Timeout, State: Send Data, Details - Packet 18 of 18 to %1 was not "
+                                         "acknowledged after 6 sends; the device may have stored the whole file, its "
+                                         "version after the restart decides")
+                              .arg(SERIAL)),
+             qPrintable(all));
+    QVERIFY(all.contains(QStringLiteral("Device discovered")));
+    QFile result(stored);
+    QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
+    FW_COMPARE_BYTES(result.readAll(), file);
+}
+
+void TestTFTPServer::waitAdaptsAfterALostFirstAnswer_data()
+{
+    QTest::addColumn<int>("server");
+
+    // tftpd-hpa repeats the lost acknowledgement of the request after 1 s,
+    // which gives a round trip of a second; atftpd makes us repeat the
+    // request, which gives none (Karn's rule).
+    QTest::newRow("tftpd-hpa") << int(HPA);
+    QTest::newRow("atftpd") << int(ATFTPD);
+}
+
+void TestTFTPServer::waitAdaptsAfterALostFirstAnswer()
+{
+    // The blocks the socket's thread sends once give the round trip: block
+    // 70, lost, goes again after the wait they give, not after the bound.
+    QFETCH(int, server);
+    QVERIFY(startServer(0, Server(server)));
+    QVERIFY(dropDatagrams(true, 0x00040000u, 1, QStringLiteral("ack")));
+    QVERIFY(dropDatagrams(false, 0x00030046u, 1, QStringLiteral("data")));
+    const QString stored = m_root + QStringLiteral("/firmware");
+    QFile::remove(stored);
+    const QByteArray file = fileOfPackets(129);
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("adapts.hex"), file);
+    TimeoutRecorder timeouts;
+    int waitAtRepeat = -1;
+    qsizetype dataExpiries = -1;
+    qsizetype expiriesAtRepeat = -1;
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        timeouts.watch(method);
+        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                         [&](const QString &status) {
+                             if (status.contains(QLatin1String("Details: Entering state")))
+                                 dataExpiries = timeouts.intervals.size();
+                             if (status.contains(QLatin1String("sent again")) && waitAtRepeat < 0) {
+                                 waitAtRepeat = method.blockWaitMs(0);
+                                 expiriesAtRepeat = timeouts.intervals.size();
+                             }
+                         });
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QVERIFY(clearDrops());
+    const QString all = run.statuses.join('\n');
+    QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), QStringList{repeatLine(70, 129, SERIAL, 1)});
+    QVERIFY2(waitAtRepeat > 0 && waitAtRepeat < TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS,
+             qPrintable(QString::number(waitAtRepeat)));
+    QVERIFY(dataExpiries >= 0 && expiriesAtRepeat > dataExpiries);
+    for (qsizetype i = dataExpiries; i < expiriesAtRepeat; ++i)
+        QVERIFY2(timeouts.intervals.at(i) <= waitAtRepeat,
+                 qPrintable(QStringLiteral("%1 > %2").arg(timeouts.intervals.at(i)).arg(waitAtRepeat)));
+    QFile result(stored);
+    QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
+    FW_COMPARE_BYTES(result.readAll(), file);
+}
+
+void TestTFTPServer::heldThreadSendsNoAcknowledgedBlock_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::newRow("tftpd-hpa") << int(HPA);
+    QTest::newRow("atftpd") << int(ATFTPD);
+}
+
+void TestTFTPServer::heldThreadSendsNoAcknowledgedBlock()
+{
+    // The method's thread is held while it reports a block until the
+    // socket's thread has had the last block acknowledged: afterwards it
+    // sends no block again.
+    QFETCH(int, server);
+    QVERIFY(startServer(0, Server(server)));
+    QFile::remove(m_root + QStringLiteral("/firmware"));
+    const qint64 since = m_sim.mark(true);
+    const QByteArray file = fileOfPackets(129);
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("held.hex"), file);
+    bool held = false;
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                         [&](const QString &status) {
+                             if (held
+                                 || !status.startsWith(
+                                     QLatin1String("Status: Success, State: Send Data, Details - Packet 2 of 129")))
+                                 return;
+                             held = true;
+                             QVERIFY(holdUntil([&] {
+                                 for (const testnet::SimRecord &record : onWire(since, true)) {
+                                     if (record.data == QByteArray::fromHex("00040081"))
+                                         return true;
+                                 }
+                                 return false;
+                             }));
+                             QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS + 200);
+                         });
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QVERIFY(held);
+    QVERIFY2(run.completions == QList<bool>{true}, qPrintable(run.statuses.join('\n')));
+    QList<int> expected;
+    for (int block = 1; block <= 129; ++block)
+        expected.append(block);
+    QCOMPARE(blocksSent(since), expected);
+    QVERIFY(run.statuses.filter(QStringLiteral("sent again")).isEmpty());
+}
+
+void TestTFTPServer::cancelledRequestStopsTheServer_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<int>("retransmitUs"); // the server's repeat of its acknowledgement
+    QTest::newRow("tftpd-hpa") << int(HPA) << 200000;
+    QTest::newRow("atftpd") << int(ATFTPD) << 1000000;
+}
+
+void TestTFTPServer::cancelledRequestStopsTheServer()
+{
+    // Cancelled after the request went, before its acknowledgement came:
+    // the acknowledgement is answered with ERROR 0 at the server's transfer
+    // id, and the server repeats it no more.
+    QFETCH(int, server);
+    QFETCH(int, retransmitUs);
+    QVERIFY(startServer(retransmitUs, Server(server)));
+    QFile::remove(m_root + QStringLiteral("/firmware"));
+    const qint64 since = m_sim.mark(true);
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("cancel.hex"), hexFile(200));
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                         [&method](const QString &status) {
+                             if (status.contains(QLatin1String("Sending Write Request Packet")))
+                                 QMetaObject::invokeMethod(&method, &TFTPFirmwareUpdateInterface::abort,
+                                                           Qt::QueuedConnection);
+                         });
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    const QString all = run.statuses.join('\n');
+    QCOMPARE(run.completions, QList<bool>{false});
+    QVERIFY2(all.contains(QStringLiteral("Status: Failed, State: Write Request, Details - Update cancelled for IP:%1 "
+                                         "Serial:%2 before the transfer began")
+                              .arg(simIp(0), SERIAL)),
+             qPrintable(all));
+    // Three of the server's repeat intervals.
+    QTest::qWait(3 * retransmitUs / 1000 + 200);
+    QList<quint16> ackPorts;
+    for (const testnet::SimRecord &record : onWire(since, true)) {
+        if (record.data == QByteArray::fromHex("00040000"))
+            ackPorts.append(record.sport);
+    }
+    QCOMPARE(ackPorts.size(), 1);
+    const QList<testnet::SimRecord> sent = onWire(since, false);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.last().dport, ackPorts.first());
+    FW_COMPARE_BYTES(sent.last().data, QByteArray::fromHex("00050000") + QByteArray("Update cancelled\0", 17));
+}
+
+void TestTFTPServer::cancelCountsWhatTheServerAcknowledged_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::newRow("tftpd-hpa") << int(HPA);
+    QTest::newRow("atftpd") << int(ATFTPD);
+}
+
+void TestTFTPServer::cancelCountsWhatTheServerAcknowledged()
+{
+    // Block 100 never arrives. Cancelled once the socket's thread has sent
+    // it, while this thread has counted no block: the line gives the 99 the
+    // server acknowledged.
+    QFETCH(int, server);
+    QVERIFY(startServer(0, Server(server)));
+    QVERIFY(dropDatagrams(false, 0x00030064u, 8));
+    QFile::remove(m_root + QStringLiteral("/firmware"));
+    const qint64 since = m_sim.mark(true);
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("count.hex"), fileOfPackets(129));
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        QObject::connect(
+            &method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method, [&](const QString &status) {
+                if (!status.startsWith(QLatin1String("Status: Success, State: Send Data, Details - Packet 1 of 129")))
+                    return;
+                QTimer::singleShot(0, &method, [&] {
+                    QVERIFY(holdUntil([&] { return blocksSent(since).contains(100); }));
+                    method.abort();
+                });
+            });
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QVERIFY(clearDrops());
+    QCOMPARE(run.completions, QList<bool>{false});
+    QCOMPARE(run.statuses.filter(QStringLiteral("Update cancelled")),
+             QStringList{QStringLiteral("Status: Failed, State: Send Data, Details - Update cancelled for IP:%1 "
+                                        "Serial:%2: the transfer was ended with TFTP error 0 after 99 of 129 packets "
+                                        "were acknowledged")
+                             .arg(simIp(0), SERIAL)});
+    const QList<testnet::SimRecord> sent = onWire(since, false);
+    FW_COMPARE_BYTES(sent.last().data, QByteArray::fromHex("00050000") + QByteArray("Update cancelled\0", 17));
 }
 
 QTEST_GUILESS_MAIN(TestTFTPServer)

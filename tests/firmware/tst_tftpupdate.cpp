@@ -59,19 +59,6 @@ QStringList runLines(const QString &ip, const QString &serial, int packets)
     return lines;
 }
 
-// A firmware file of `packets` data packets, grown by extended-address
-// records, which set no byte of the image.
-QByteArray fileOfPackets(int packets)
-{
-    QByteArray file = hexFile(29);
-    const QByteArray end(":00000001FF\n");
-    file.chop(end.size());
-    while (file.size() + end.size() < (packets - 1) * TFTPFirmwareUpdateInterface::BLOCK_SIZE)
-        file += ":020000040000FA\n";
-    file += end;
-    return file;
-}
-
 const QString SUMMARY_START = QStringLiteral("Status: Success, State: FINISH SUMMARY");
 const QString SUMMARY_END = QStringLiteral("Status: Finish, State: End, Details - Update Finish");
 
@@ -93,8 +80,13 @@ private slots:
     void lostBlockRepeatsAtItsFirstWait_data();
     void lostBlockRepeatsAtItsFirstWait();
     void repeatsBackOff();
+    void lostFinalAck_data();
+    void lostFinalAck();
+    void waitAdaptsAfterALostFirstAnswer();
+    void heldThreadSendsNoAcknowledgedBlock();
     void cancelEndsTheRun_data();
     void cancelEndsTheRun();
+    void cancelCountsWhatTheSocketGot();
     void portfeedPlusSkipsTheMajorCheck();
     void inputChecks_data();
     void inputChecks();
@@ -432,6 +424,164 @@ void TestTFTPUpdate::repeatsBackOff()
                           repeatLine(1, 1, LOSES_ONE, 3)}));
 }
 
+void TestTFTPUpdate::lostFinalAck_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("line"); // what happened to the last block
+    QTest::addColumn<int>("lastSends"); // sends of the last block
+    QTest::addColumn<bool>("updated");
+
+    const QString head = QStringLiteral("Status: Timeout, State: Send Data, Details - Packet 3 of 3 to %1 was not "
+                                        "acknowledged")
+                             .arg(LOSES_ONE);
+    const QString tail =
+        QStringLiteral("; the device may have stored the whole file, its version after the restart decides");
+    // The device ends its transfer with its final acknowledgement, which
+    // is lost: the repeats of the last block are never answered.
+    QTest::newRow("repeats unanswered") << QJsonObject{{"lose_final_ack", 1}, {"after_last", "silent"}}
+                                        << head + QStringLiteral(" after 6 sends") + tail << 6 << true;
+    // Its transfer id is port 69: the repeat reaches a new server there.
+    const QString newServer = head
+        + QStringLiteral(", and its repeat was answered with TFTP error 0: malformed packet from port 69: the "
+                         "transfer had ended there")
+        + tail;
+    QTest::newRow("a new server answers the repeat")
+        << QJsonObject{{"lose_final_ack", 1}, {"after_last", "new_server"}} << newServer << 2 << true;
+    // The version check decides, also against the transfer.
+    QTest::newRow("a new server answers, the old version stays")
+        << QJsonObject{{"lose_final_ack", 1}, {"after_last", "new_server"}, {"keep_version", true}} << newServer << 2
+        << false;
+    // A device that dallies acknowledges the repeat: a plain success.
+    QTest::newRow("acknowledged again") << QJsonObject{{"lose_final_ack", 1}} << QString() << 2 << true;
+}
+
+void TestTFTPUpdate::lostFinalAck()
+{
+    // RFC 1350 6: the sender of the last block may never hear that it
+    // arrived; the device may still have stored the whole file, so the
+    // rediscovery and its version check decide.
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, line);
+    QFETCH(int, lastSends);
+    QFETCH(bool, updated);
+    const QString ip = simIp(10);
+    fault.insert("version_location", "0x14");
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", fault}}));
+    // 3 blocks, each row's of a version the device does not hold yet.
+    static quint32 rows = 0;
+    const QByteArray file = hexFile(29, FILE_VERSION + ++rows);
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), writeFirmware(file));
+    });
+    const QString all = run.statuses.join('\n');
+    QCOMPARE(run.completions, QList<bool>{updated});
+    QVERIFY2(!all.contains(QStringLiteral("unable to send")) && !all.contains(QStringLiteral("ended the transfer")),
+             qPrintable(all));
+    const qsizetype sent = run.statuses.indexOf(
+        QStringLiteral("Status: Success, State: Send Data, Details - Packet 3 of 3 sent to %1").arg(LOSES_ONE));
+    const qsizetype discovering = run.statuses.indexOf(
+        QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1").arg(LOSES_ONE));
+    QVERIFY2(sent >= 0 && discovering > sent, qPrintable(all));
+    // Between them: the repeats and what became of them, or the plain end.
+    const QString outcome = run.statuses.at(discovering - 1);
+    if (line.isEmpty())
+        QVERIFY2(outcome.contains(QStringLiteral("Firmware update completed - 100%")), qPrintable(outcome));
+    else
+        QCOMPARE(outcome, line);
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")).size(), lastSends - 1);
+    QVERIFY(!all.contains(QStringLiteral("Firmware update completed")) || line.isEmpty());
+    QVERIFY2(all.contains(QStringLiteral("Version checked fail")) != updated, qPrintable(all));
+
+    FW_COMPARE_BYTES(QByteArray::fromHex(tftpState(m_sim, LOSES_ONE).value("file").toString().toLatin1()), file);
+    QList<int> blocks;
+    for (const testnet::SimRecord &record : tftpReceived(m_sim, m_since, ip))
+        blocks.append(record.data.startsWith(QByteArray::fromHex("0003")) ? quint8(record.data.at(3)) : 0);
+    QCOMPARE(blocks, (QList<int>{0, 1, 2} + QList<int>(lastSends, 3)));
+}
+
+void TestTFTPUpdate::waitAdaptsAfterALostFirstAnswer()
+{
+    // The device leaves the first write request unanswered, so the request
+    // gives no round trip (Karn's rule); the blocks that follow, sent once
+    // by the socket's thread, do. Block 70 is lost: it goes again after
+    // the wait those round trips give, not after the upper bound.
+    const QString ip = simIp(10);
+    QVERIFY(m_sim.setDevice(
+        LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"ignore_wrq", 1}, {"drop_data_at", 70}}}}));
+    const QString path = writeFirmware(fileOfPackets(129));
+    const int requests = tftpState(m_sim, LOSES_ONE).value("wrq").toInt();
+    TimeoutRecorder timeouts;
+    int waitAtRepeat = -1;
+    qsizetype expiriesAtRepeat = -1;
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        timeouts.watch(method);
+        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                         [&](const QString &status) {
+                             if (status.contains(QLatin1String("sent again")) && waitAtRepeat < 0) {
+                                 waitAtRepeat = method.blockWaitMs(0);
+                                 expiriesAtRepeat = timeouts.intervals.size();
+                             }
+                         });
+        method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
+    });
+    QCOMPARE(run.completions, QList<bool>{true});
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), QStringList{repeatLine(70, 129, LOSES_ONE, 1)});
+    QCOMPARE(tftpState(m_sim, LOSES_ONE).value("wrq").toInt(), requests + 2);
+    // The wait adapted from the bound, and the expiries up to the repeat
+    // (after the request's) waited no longer than it.
+    QVERIFY2(waitAtRepeat > 0 && waitAtRepeat < TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS,
+             qPrintable(QString::number(waitAtRepeat)));
+    QVERIFY(expiriesAtRepeat >= 2);
+    QCOMPARE(timeouts.intervals.first(), TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS);
+    for (qsizetype i = 1; i < expiriesAtRepeat; ++i)
+        QVERIFY2(timeouts.intervals.at(i) <= waitAtRepeat,
+                 qPrintable(QStringLiteral("%1 > %2").arg(timeouts.intervals.at(i)).arg(waitAtRepeat)));
+}
+
+void TestTFTPUpdate::heldThreadSendsNoAcknowledgedBlock()
+{
+    // The method's thread is held while it reports a block (as when the
+    // reader of its status lines stops reading) until the socket's thread
+    // has ended the transfer: afterwards it sends no block again, neither
+    // one acknowledged nor the last.
+    const QString ip = simIp(10);
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}}}}));
+    const QString path = writeFirmware(fileOfPackets(129));
+    bool held = false;
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                         [&](const QString &status) {
+                             if (held
+                                 || !status.startsWith(QLatin1String("Status: Success, State: Send Data, "
+                                                                     "Details - Packet 2 of 129")))
+                                 return;
+                             held = true;
+                             QVERIFY(holdUntil([&] { return tftpState(m_sim, LOSES_ONE).value("complete").toBool(); }));
+                             // Past every first wait of the blocks.
+                             QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS + 200);
+                         });
+        method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
+    });
+    QVERIFY(held);
+    QCOMPARE(run.completions, QList<bool>{true});
+    QVERIFY2(run.statuses.filter(QStringLiteral("sent again")).isEmpty(), qPrintable(run.statuses.join('\n')));
+    QList<int> expected{0};
+    for (int block = 1; block <= 129; ++block)
+        expected.append(block);
+    QList<int> blocks;
+    for (const testnet::SimRecord &record : tftpReceived(m_sim, m_since, ip))
+        blocks.append(record.data.startsWith(QByteArray::fromHex("0003"))
+                          ? (quint8(record.data.at(2)) << 8) | quint8(record.data.at(3))
+                          : 0);
+    QCOMPARE(blocks, expected);
+    for (int block = 1; block <= 129; ++block)
+        QCOMPARE(run.statuses.count(
+                     QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of 129 sent to %2")
+                         .arg(block)
+                         .arg(LOSES_ONE)),
+                 1);
+}
+
 void TestTFTPUpdate::cancelEndsTheRun_data()
 {
     QTest::addColumn<int>("packets");
@@ -452,6 +602,16 @@ void TestTFTPUpdate::cancelEndsTheRun_data()
         << 129 << QJsonObject{{"silent_from", 100}}
         << QStringLiteral("Status: Success, State: Send Data, Details - Packet 65 of 129 sent to %1").arg(LOSES_ONE)
         << ended << true;
+    // The acknowledgement of the request arrives after the cancel: ERROR 0
+    // goes to the port it came from.
+    QTest::newRow("just after the write request")
+        << 5 << QJsonObject{}
+        << QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet to %1")
+               .arg(device)
+        << QStringLiteral("Status: Failed, State: Write Request, Details - Update cancelled for %1 before the "
+                          "transfer began")
+               .arg(device)
+        << true;
     QTest::newRow("during the write request")
         << 5 << QJsonObject{{"ignore_wrq", 1000}}
         << QStringLiteral("Status: Success, State: Write Request, Details: Sending Write Request Packet to %1")
@@ -521,6 +681,39 @@ void TestTFTPUpdate::cancelEndsTheRun()
     if (cancelAt.isEmpty())
         QVERIFY(received.isEmpty());
     QVERIFY(tftpReceived(m_sim, m_since, simIp(0)).isEmpty());
+}
+
+void TestTFTPUpdate::cancelCountsWhatTheSocketGot()
+{
+    // Cancelled while the socket's thread has sent blocks 2 to 100 on its
+    // own and this thread has counted none of them: the line gives the
+    // count the device acknowledged.
+    const QString ip = simIp(10);
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"silent_from", 100}}}}));
+    const QString path = writeFirmware(fileOfPackets(129));
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        QObject::connect(
+            &method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method, [&](const QString &status) {
+                if (!status.startsWith(QLatin1String("Status: Success, State: Send Data, Details - Packet 1 of 129")))
+                    return;
+                QTimer::singleShot(0, &method, [&] {
+                    QVERIFY(holdUntil([&] {
+                        return tftpState(m_sim, LOSES_ONE).value("blocks").toArray().contains(QJsonValue(100));
+                    }));
+                    method.abort();
+                });
+            });
+        method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
+    });
+    QCOMPARE(run.completions, QList<bool>{false});
+    const QStringList cancelled = run.statuses.filter(QStringLiteral("Update cancelled"));
+    QCOMPARE(cancelled,
+             (QStringList{QStringLiteral("Status: Failed, State: Send Data, Details - Update cancelled for "
+                                         "IP:%1 Serial:%2: the transfer was ended with TFTP error 0 after "
+                                         "99 of 129 packets were acknowledged")
+                              .arg(ip, LOSES_ONE)}));
+    const QByteArray cancelError = QByteArray::fromHex("00050000") + QByteArray("Update cancelled\0", 17);
+    FW_COMPARE_BYTES(tftpReceived(m_sim, m_since, ip).last().data, cancelError);
 }
 
 void TestTFTPUpdate::portfeedPlusSkipsTheMajorCheck()

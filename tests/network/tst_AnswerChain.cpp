@@ -11,6 +11,7 @@ class tst_AnswerChain : public QObject
 private slots:
     void numericSenderMatchesText_data();
     void numericSenderMatchesText();
+    void roundTripsFollowKarnsRule();
 };
 
 void tst_AnswerChain::numericSenderMatchesText_data()
@@ -69,6 +70,34 @@ void tst_AnswerChain::numericSenderMatchesText()
     chain.recordAnswer(true);
     QVERIFY(chain.finished());
     QVERIFY(!chain.answerTo(sender, 4000, QByteArrayView(ack2)));
+}
+
+void tst_AnswerChain::roundTripsFollowKarnsRule()
+{
+    // Each answered step keeps the round trip of what its trigger
+    // acknowledges, unless that was sent twice; the last step, with no
+    // answer, records its trigger all the same.
+    const QByteArray ack1 = QByteArray::fromHex("00040001");
+    const QByteArray ack2 = QByteArray::fromHex("00040002");
+    const QByteArray ack3 = QByteArray::fromHex("00040003");
+    AnswerChain chain(QStringLiteral("198.51.100.2"), 4000, {{ack1, "block 2"}, {ack2, "block 3"}, {ack3, {}}});
+    chain.recordStart();
+    QCOMPARE(chain.roundTripMs(0), -1); // not answered yet
+    QVERIFY(chain.answerTo(QStringLiteral("198.51.100.2"), 4000, ack1));
+    QVERIFY(!chain.recordAnswer(true));
+    QVERIFY(chain.roundTripMs(0) >= 0);
+    // Block 3 goes again from the receiver: its acknowledgement times nothing.
+    chain.handOn(1);
+    QVERIFY(chain.answerTo(QStringLiteral("198.51.100.2"), 4000, ack2));
+    QVERIFY(chain.recordAnswer(true));
+    QCOMPARE(chain.roundTripMs(1), -1);
+    const QByteArray *last = chain.answerTo(QStringLiteral("198.51.100.2"), 4000, ack3);
+    QVERIFY(last && last->isEmpty());
+    QVERIFY(chain.recordAnswer(true)); // the last step's datagram is handed on
+    QVERIFY(chain.roundTripMs(2) >= 0);
+    QCOMPARE(chain.answeredCount(), qsizetype(3));
+    QVERIFY(chain.finished());
+    QCOMPARE(chain.roundTripMs(3), -1);
 }
 
 QTEST_GUILESS_MAIN(tst_AnswerChain)

@@ -9,7 +9,8 @@ discovery reply (a version-text line "V<decimal>").
     "reboot_ms": n,          discovery stays silent this long after the last block (200)
     "ack_from": "69"|"tid",  answer from port 69 (default) or, as a standard server
                              does, from a transfer port of its own (50000 + device index)
-    "ignore_wrq": n,         leave the first n write requests unanswered
+    "ignore_wrq": n,         leave the first n write requests unanswered (counted
+                             from when this "tftp" object was set)
     "ignore_data": n,        leave the first n data blocks of each transfer unanswered
     "stale_ack_at": b,       answer block b once with the acknowledgement of block b-1
     "lose_data_at": b,       block b of each transfer is lost on the way the first
@@ -28,6 +29,14 @@ discovery reply (a version-text line "V<decimal>").
                              datagram (opcode 9) from the transfer port
     "error_at": b,           answer block b once with an ERROR packet
     "error_code", "error_text": its code and text (default 0, "busy")
+    "lose_final_ack": n,     the acknowledgement of the last block is lost on the way
+                             its first n times
+    "after_last": "dally"|"silent"|"new_server",
+                             once the last block is taken: a repeat of it is
+                             acknowledged again (dally, default), the transfer is
+                             over and nothing answers (silent), or the repeat
+                             reaches a new server on port 69, which answers
+                             ERROR 0 "malformed packet" (new_server)
     "keep_version": true,    restart without taking the new version
     "silent_after_reboot": true   never answer discovery after the restart
   }
@@ -65,7 +74,7 @@ def session_of(dev):
         s = {"wrq": 0, "filename": None, "mode": None, "blocks": [], "file": bytearray(),
              "expected": 1, "complete": False, "ack_ports": [], "data_seen": 0,
              "stale_done": False, "error_done": False, "rebooted": False, "lost": False, "dropped": False,
-             "late_done": False, "stray_done": False}
+             "late_done": False, "stray_done": False, "final_lost": 0}
         SESSIONS[dev.index] = s
     return s
 
@@ -160,7 +169,11 @@ def handle_tftp(sim, pkt):
 
     if op == OP_WRQ and pkt["port"] == TFTP_PORT:
         s["wrq"] += 1
-        if s["wrq"] <= parse_int(conf.get("ignore_wrq", 0)):
+        if s.get("conf") is not conf:
+            s["conf"] = conf
+            s["wrq_of_conf"] = 0
+        s["wrq_of_conf"] += 1
+        if s["wrq_of_conf"] <= parse_int(conf.get("ignore_wrq", 0)):
             return
         parts = data[2:].split(b"\0")
         s["filename"] = parts[0].decode("latin-1") if parts else ""
@@ -173,6 +186,7 @@ def handle_tftp(sim, pkt):
         s["data_seen"] = 0
         s["late_done"] = False
         s["stray_done"] = False
+        s["final_lost"] = 0
         send(sim, dev, port, src, struct.pack("!HH", OP_ACK, 0), s,
              parse_int(conf.get("ack_copies", 1)))
         return
@@ -182,6 +196,12 @@ def handle_tftp(sim, pkt):
     block = struct.unpack_from("!H", data, 2)[0]
     payload = data[4:]
     copies = parse_int(conf.get("ack_copies", 1))
+    after_last = conf.get("after_last", "dally")
+    if s["complete"] and after_last != "dally":
+        s["blocks"].append(block)
+        if after_last == "new_server":
+            sim.send_udp(dev.ip, TFTP_PORT, src, struct.pack("!HH", OP_ERROR, 0) + b"malformed packet\0")
+        return
     lose_at = conf.get("lose_data_at", conf.get("stranger_ack_at"))
     if not s["lost"] and lose_at is not None and parse_int(lose_at) == block and block == s["expected"]:
         s["lost"] = True
@@ -214,7 +234,8 @@ def handle_tftp(sim, pkt):
             return
         s["file"].extend(payload)
         s["expected"] = (block + 1) & 0xFFFF
-        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, block), s, copies)
+        if len(payload) >= BLOCK or not final_ack_lost(conf, s):
+            send(sim, dev, port, src, struct.pack("!HH", OP_ACK, block), s, copies)
         if not s["late_done"] and conf.get("late_ack_at") is not None \
                 and parse_int(conf["late_ack_at"]) == block:
             s["late_done"] = True
@@ -227,7 +248,16 @@ def handle_tftp(sim, pkt):
             reboot(sim, dev, conf, s)
     elif block == (s["expected"] - 1) & 0xFFFF:
         # A repeat of the block already taken: acknowledge it again.
-        send(sim, dev, port, src, struct.pack("!HH", OP_ACK, block), s, copies)
+        if not (s["complete"] and final_ack_lost(conf, s)):
+            send(sim, dev, port, src, struct.pack("!HH", OP_ACK, block), s, copies)
+
+
+def final_ack_lost(conf, s):
+    """True when this acknowledgement of the last block is to be lost."""
+    if s["final_lost"] >= parse_int(conf.get("lose_final_ack", 0)):
+        return False
+    s["final_lost"] += 1
+    return True
 
 
 @control_command("tftp_state")
