@@ -1020,6 +1020,27 @@ class LightDataAndMapTests(CliTestCase):
         sent = self.sim.received(since, type=MSG_PORT_OUT, dst=SUPPLY_IP)
         self.assertEqual([bytes.fromhex(p["data"])[-512:] for p in sent], [bytes(512)])
 
+    def test_command_thread_that_cannot_start_ends_the_run(self):
+        library = os.environ.get("VEXA_FAIL_THREAD_LIB")
+        if not library or not os.path.exists(library):
+            self.skipTest("no thread-failing library given")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "map.xml")
+            with open(path, "w") as f:
+                f.write("<map><c><sn>5A5101000001</sn><ip>10.0.0.5</ip></c></map>")
+            cases = [("load-map", "-f", path), ("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL)]
+            for args in cases:
+                with self.subTest(args[0]):
+                    since = self.sim.mark()
+                    rc, out, err = self.run_cli(*args, timeout=30, env={
+                        "LD_PRELOAD": library, "VEXA_FAIL_THREAD_FROM": "ZqCommandDispatcher14executeCommand"})
+                    self.assertEqual(rc, 4, err)
+                    self.assertEqual(out, "")
+                    self.assertIn("QThread::start: Thread creation error", err)
+                    self.assertIn('[ERROR] Command "%s" could not be run: its thread could not be started' % args[0],
+                                  err)
+                    self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
+
     def test_load_map(self):
         map_text = ("<map><version>2</version>"
                     "<c><n>Supply A</n><sn>5A5101000001</sn><ip>10.0.0.5</ip><mac>00:11:22:33:44:55</mac>"
