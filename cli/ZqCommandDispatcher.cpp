@@ -181,11 +181,25 @@ void ZqCommandDispatcher::executeCommand(const zq_command_worker_t &worker)
     stored.thread = thread;
     m_runningWorkers.insert(label, stored);
 
+    thread->setObjectName(QStringLiteral("command ") + label);
     executor->moveToThread(thread);
     connect(thread, &QThread::started, executor, &ZqCommandExecutor::run);
     // The executor (and with it the command) goes when its thread ends.
     connect(thread, &QThread::finished, executor, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
+    // A thread that could not be created never runs: nothing would end the process.
+    if (thread->isRunning())
+        return;
+    qCritical().noquote() << QStringLiteral("[ERROR] Command \"%1\" could not be run: its thread could not be "
+                                            "started (the process is out of threads or memory).")
+                                 .arg(worker.command.commandName);
+    m_runningWorkers.remove(label);
+    delete executor;
+    delete thread;
+    if (!m_args.interactive) {
+        m_commandExitStatus = ZqCommandAbstract::EXIT_OPERATION_FAILED;
+        endProcess(runStatus());
+    }
 }
 
 void ZqCommandDispatcher::commandPublish(QString id, QString output)

@@ -154,6 +154,9 @@ bool ZqCommandFirmwareUpdate::run()
     m_interruptWatcher = std::make_unique<ZqInterruptWatcher>();
     connect(m_interruptWatcher.get(), &ZqInterruptWatcher::interrupted, this,
             &ZqCommandFirmwareUpdate::handleInterrupt);
+    // The method reads its image in this thread, where the watcher cannot
+    // report until the read is over: the read itself stops.
+    FirmwareImageFile::setStopCheck(&ZqInterruptWatcher::interruptRaised);
     const QString problem = imageFileProblem(m_command.options.fileName);
     if (!problem.isEmpty()) {
         // The method reports the file in its own words as well.
@@ -184,6 +187,15 @@ void ZqCommandFirmwareUpdate::handleFirmwareUpdateEnd(bool success)
         return;
     m_ended = true;
     stopExecuteTimer();
+    // A signal that came while the method held the thread (in its image
+    // read, say) is reported here: the method has already ended on it.
+    const int pending = m_interruptWatcher && !m_interrupted ? m_interruptWatcher->takePending() : 0;
+    if (pending != 0) {
+        m_interrupted = true;
+        qCritical().noquote() << QStringLiteral("[ERROR] Firmware update interrupted by %1; the update ended before "
+                                                "it could be aborted.")
+                                     .arg(ZqInterruptWatcher::signalName(pending));
+    }
     qInfo().noquote() << "Firmware Update End";
     if (success && !m_interrupted && !operationFailed()) {
         qInfo().noquote() << "Firmware update succeeded.";
@@ -205,10 +217,8 @@ void ZqCommandFirmwareUpdate::handleInterrupt(int signalNumber)
         return;
     }
     m_interrupted = true;
-    const QString where =
-        m_step.isEmpty() ? QStringLiteral("before its first step") : QStringLiteral("at step \"%1\"").arg(m_step);
     qCritical().noquote()
-        << QStringLiteral("[ERROR] Firmware update interrupted by %1 %2; aborting the update.").arg(name, where);
+        << QStringLiteral("[ERROR] Firmware update interrupted by %1 %2; aborting the update.").arg(name, whereText());
     markOperationFailed();
     // The method may end inside abort(); the wait is armed before.
     startExecuteTimer(ABORT_WAIT_MS);
@@ -226,6 +236,11 @@ void ZqCommandFirmwareUpdate::onExecuteTimerNotify()
     else
         qCritical().noquote() << "[ERROR] Firmware update timed out: the method reported nothing in time; the update "
                                  "state of the devices is unknown.";
+}
+
+QString ZqCommandFirmwareUpdate::whereText() const
+{
+    return m_step.isEmpty() ? QStringLiteral("before its first step") : QStringLiteral("at step \"%1\"").arg(m_step);
 }
 
 void ZqCommandFirmwareUpdate::endNow()

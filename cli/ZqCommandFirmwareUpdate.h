@@ -12,8 +12,9 @@ class ZqInterruptWatcher;
 // dictionary assigns to the first serial number. Every status line of the
 // method is logged; the command ends with the method's completion, or when
 // the method has been silent for longer than its longest wait. SIGINT and
-// SIGTERM during the run abort the method and end the command with
-// EXIT_OPERATION_FAILED, as does a run that fails or times out.
+// SIGTERM during the run abort the method (and stop an image read under
+// way) and end the command with EXIT_OPERATION_FAILED, as does a run that
+// fails or times out.
 class ZqCommandFirmwareUpdate : public ZqCommandAbstract
 {
     Q_OBJECT
@@ -51,6 +52,8 @@ public slots:
 
 private:
     void endNow();
+    // "at step "<step>"", or "before its first step".
+    QString whereText() const;
 
     // A command time-out (before scaling) that is at least `commandMs` and
     // outlasts the method's longest silent wait.

@@ -17,6 +17,15 @@ bool ZqCommandLoadMap::run()
 {
     m_processor = std::make_unique<ZqMapProcessor>();
     connect(m_processor.get(), &ZqMapProcessor::publish, this, &ZqCommandAbstract::publish);
+    // The map is printed without it: the run has failed.
+    connect(m_processor.get(), &ZqMapProcessor::recordRefused, this,
+            [this](const QString &type, qint64 line, const QString &reason) {
+                logRefusal(QStringLiteral("did not print the %1 record at line %2 of \"%3\": %4.")
+                               .arg(type)
+                               .arg(line)
+                               .arg(m_command.options.fileName, reason));
+                markOperationFailed();
+            });
     if (!m_processor->loadFile(m_command.options.fileName)) {
         logRefusal(QStringLiteral("cannot read the map file \"%1\": %2.")
                        .arg(m_command.options.fileName, m_processor->errorString()));

@@ -282,7 +282,8 @@ const char *const EXIT_STATUS_HELP =
     "     write not confirmed, a firmware update that failed, a set-opcode write that\n"
     "     could not be sent, a supply that does not answer discover-lights or\n"
     "     discover-ports, a get-opcode read without value, a scanned device whose\n"
-    "     reads failed, a controller read that failed, a map file not readable\n";
+    "     reads failed, a controller read that failed, a map file not readable or a\n"
+    "     record of it over its bounds, a command whose thread could not be started\n";
 
 [[noreturn]] void showHelp(const QCommandLineParser &parser, int status)
 {

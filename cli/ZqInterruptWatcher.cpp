@@ -15,12 +15,15 @@ constexpr int WATCHED[] = {SIGINT, SIGTERM};
 
 int g_pipe[2] = {-1, -1};
 std::atomic<int> g_writeEnd{-1};
+std::atomic<bool> g_raised{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set inside a signal handler");
 struct sigaction g_previous[2];
 
 // Async-signal-safe: one write(), errno kept.
 void onSignal(int signalNumber)
 {
     const int saved = errno;
+    g_raised.store(true, std::memory_order_relaxed);
     const int fd = g_writeEnd.load(std::memory_order_relaxed);
     if (fd >= 0) {
         const unsigned char byte = static_cast<unsigned char>(signalNumber);
@@ -44,6 +47,7 @@ ZqInterruptWatcher::ZqInterruptWatcher(QObject *parent)
         return;
     }
     g_writeEnd.store(g_pipe[1]);
+    g_raised.store(false);
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ZqInterruptWatcher::readSignals);
 
@@ -103,5 +107,25 @@ QString ZqInterruptWatcher::signalName(int signalNumber)
         return QStringLiteral("SIGTERM");
     default:
         return QString::number(signalNumber);
+    }
+}
+
+bool ZqInterruptWatcher::interruptRaised()
+{
+    return g_raised.load(std::memory_order_relaxed);
+}
+
+int ZqInterruptWatcher::takePending()
+{
+    if (g_pipe[0] < 0 || !m_active)
+        return 0;
+    int first = 0;
+    unsigned char bytes[16];
+    for (;;) {
+        const ssize_t count = ::read(g_pipe[0], bytes, sizeof bytes);
+        if (count <= 0)
+            return first;
+        if (first == 0)
+            first = bytes[0];
     }
 }

@@ -24,6 +24,14 @@ public:
     // "SIGINT", "SIGTERM" or the number.
     static QString signalName(int signalNumber);
 
+    // Whether a watched signal came since the last watcher was created: set
+    // by the handler itself, so it is seen while the watcher's thread is
+    // busy. Thread-safe.
+    static bool interruptRaised();
+    // The first signal that came and is not yet reported, taken without
+    // reporting it (the pipe is drained); 0 when none.
+    int takePending();
+
 signals:
     void interrupted(int signalNumber);
 

@@ -37,37 +37,15 @@ void openStream(const QByteArray &data, QBuffer *buffer, QXmlStreamReader *reade
     reader->setNamespaceProcessing(false);
 }
 
-// Copies the element the reader is at, with its descendants and their text,
-// into `doc` as the DOM parser builds it: text of blanks only is dropped.
-QDomElement copyElement(QXmlStreamReader *reader, QDomDocument *doc)
+// Text as the DOM parser keeps it: CDATA always, other text unless it is
+// blank after trimming (a no-break space and a character reference to a
+// blank included).
+bool keepsText(const QXmlStreamReader &reader)
 {
-    const QDomElement top = doc->createElement(reader->qualifiedName().toString());
-    QDomElement current = top;
-    for (int depth = 1; depth > 0 && !reader->atEnd();) {
-        switch (reader->readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const QDomElement child = doc->createElement(reader->qualifiedName().toString());
-            current.appendChild(child);
-            current = child;
-            ++depth;
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            current = current.parentNode().toElement();
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-            if (reader->isCDATA())
-                current.appendChild(doc->createCDATASection(reader->text().toString()));
-            else if (!reader->isWhitespace())
-                current.appendChild(doc->createTextNode(reader->text().toString()));
-            break;
-        default:
-            break;
-        }
-    }
-    return top;
+    return reader.isCDATA() || !reader.text().trimmed().isEmpty();
 }
+
+const QString PROPERTIES = QStringLiteral("properties");
 
 } // namespace
 
@@ -128,7 +106,7 @@ bool ZqMapProcessor::loadData(const QByteArray &data)
 
 // The file is streamed twice instead of held as one DOM, which takes a
 // hundred times its size: once to check it as the DOM parser would, then to
-// publish its records, each copied into a small DOM of its own.
+// publish its records, each read field by field.
 bool ZqMapProcessor::read(const QByteArray &data)
 {
     if (nestingDepth(data, MAX_NESTING_DEPTH) > MAX_NESTING_DEPTH)
@@ -146,8 +124,7 @@ bool ZqMapProcessor::read(const QByteArray &data)
             stream.skipCurrentElement();
             continue;
         }
-        QDomDocument record;
-        processRecord(copyElement(&stream, &record));
+        readRecord(&stream);
     }
     emit finished(true);
     return true;
@@ -222,22 +199,118 @@ bool ZqMapProcessor::process(QDomDocument *doc)
         return fail(QStringLiteral("its root element is \"%1\", not \"map\"").arg(root.tagName()));
     m_errorString.clear();
 
-    for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement())
-        processRecord(element);
+    for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement()) {
+        const auto known = m_elements.constFind(element.tagName());
+        if (known == m_elements.constEnd())
+            continue;
+        QList<Field> fields;
+        int entries = 0;
+        qsizetype text = 0;
+        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+            if (!known->contains(child.tagName()))
+                continue;
+            Field field;
+            field.name = child.tagName();
+            field.text = child.text();
+            ++entries;
+            if (field.name == PROPERTIES) {
+                for (QDomElement property = child.firstChildElement(); !property.isNull();
+                     property = property.nextSiblingElement()) {
+                    field.children.append({property.tagName(), property.text()});
+                    ++entries;
+                }
+            }
+            text += field.text.size();
+            fields.append(field);
+        }
+        if (entries > MAX_RECORD_ENTRIES || text > MAX_RECORD_TEXT)
+            refuseRecord(element.tagName(), element.lineNumber(), entries);
+        else
+            processRecord(element.tagName(), fields);
+    }
     emit finished(true);
     return true;
 }
 
-void ZqMapProcessor::processRecord(const QDomElement &element)
+void ZqMapProcessor::readRecord(QXmlStreamReader *stream)
 {
-    const auto fields = m_elements.constFind(element.tagName());
-    if (fields == m_elements.constEnd())
+    const QString tag = stream->qualifiedName().toString();
+    const qint64 line = stream->lineNumber();
+    const QHash<QString, FieldOperation> &known = m_elements[tag];
+    QList<Field> fields;
+    int entries = 0;
+    qsizetype text = 0;
+    bool within = true;
+    while (stream->readNextStartElement()) {
+        // Past a bound, the rest of the record is only read over.
+        if (!within || !known.contains(stream->qualifiedName().toString())) {
+            stream->skipCurrentElement();
+            continue;
+        }
+        Field field;
+        within = readField(stream, stream->qualifiedName() == PROPERTIES, &field, &entries, &text);
+        if (within)
+            fields.append(std::move(field));
+    }
+    if (within)
+        processRecord(tag, fields);
+    else
+        refuseRecord(tag, line, entries);
+}
+
+bool ZqMapProcessor::readField(QXmlStreamReader *stream, bool withChildren, Field *field, int *entries,
+                               qsizetype *text)
+{
+    field->name = stream->qualifiedName().toString();
+    bool within = ++*entries <= MAX_RECORD_ENTRIES;
+    for (int depth = 1; depth > 0 && !stream->atEnd();) {
+        switch (stream->readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth == 2 && withChildren && within) {
+                within = ++*entries <= MAX_RECORD_ENTRIES;
+                if (within)
+                    field->children.append({stream->qualifiedName().toString(), QString()});
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (!within || !keepsText(*stream))
+                break;
+            *text += stream->text().size();
+            within = *text <= MAX_RECORD_TEXT;
+            if (!within)
+                break;
+            field->text += stream->text();
+            if (depth >= 2 && withChildren)
+                field->children.last().second += stream->text();
+            break;
+        default:
+            break;
+        }
+    }
+    return within;
+}
+
+void ZqMapProcessor::refuseRecord(const QString &tag, qint64 line, int entries)
+{
+    const QString reason = entries > MAX_RECORD_ENTRIES
+        ? QStringLiteral("it holds more than %1 fields and properties").arg(MAX_RECORD_ENTRIES)
+        : QStringLiteral("its fields hold more than %1 characters of text").arg(MAX_RECORD_TEXT);
+    emit recordRefused(m_recordTypes.value(tag), line, reason);
+}
+
+void ZqMapProcessor::processRecord(const QString &tag, const QList<Field> &fields)
+{
+    const auto operations = m_elements.constFind(tag);
+    if (operations == m_elements.constEnd())
         return;
     zq_device_t dev;
-    dev.type = m_recordTypes.value(element.tagName());
-    for (QDomElement field = element.firstChildElement(); !field.isNull(); field = field.nextSiblingElement()) {
-        const auto operation = fields->constFind(field.tagName());
-        if (operation != fields->constEnd())
+    dev.type = m_recordTypes.value(tag);
+    for (const Field &field : fields) {
+        const auto operation = operations->constFind(field.name);
+        if (operation != operations->constEnd())
             (*operation)(this, field, &dev, &m_supplyAddresses);
     }
     if (dev.serial.isEmpty() || dev.address.isEmpty())
@@ -247,38 +320,38 @@ void ZqMapProcessor::processRecord(const QDomElement &element)
     emit publish(ZqDataParser::deviceToString(QString(), &dev));
 }
 
-void ZqMapProcessor::setName(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)
+void ZqMapProcessor::setName(const Field &field, zq_device_t *dev, SupplyAddresses *)
 {
-    dev->name = element.text();
+    dev->name = field.text;
 }
 
-void ZqMapProcessor::setSerialSupply(const QDomElement &element, zq_device_t *dev, SupplyAddresses *supplies)
+void ZqMapProcessor::setSerialSupply(const Field &field, zq_device_t *dev, SupplyAddresses *supplies)
 {
-    dev->serial = element.text();
+    dev->serial = field.text;
     if (dev->type == QLatin1String("supply") && !dev->address.isEmpty())
         supplies->insert(dev->serial, dev->address);
 }
 
-void ZqMapProcessor::setAddrSupply(const QDomElement &element, zq_device_t *dev, SupplyAddresses *supplies)
+void ZqMapProcessor::setAddrSupply(const Field &field, zq_device_t *dev, SupplyAddresses *supplies)
 {
-    dev->address = element.text();
+    dev->address = field.text;
     if (!dev->address.isEmpty())
         supplies->insert(dev->serial, dev->address);
 }
 
-void ZqMapProcessor::setMacAddr(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)
+void ZqMapProcessor::setMacAddr(const Field &field, zq_device_t *dev, SupplyAddresses *)
 {
-    appendProperty(dev, QStringLiteral("mac"), element.text());
+    appendProperty(dev, QStringLiteral("mac"), field.text);
 }
 
-void ZqMapProcessor::setUniverse(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)
+void ZqMapProcessor::setUniverse(const Field &field, zq_device_t *dev, SupplyAddresses *)
 {
-    appendProperty(dev, QStringLiteral("universe"), element.text());
+    appendProperty(dev, QStringLiteral("universe"), field.text);
 }
 
-void ZqMapProcessor::setVersion(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)
+void ZqMapProcessor::setVersion(const Field &field, zq_device_t *dev, SupplyAddresses *)
 {
-    QString text = element.text().simplified();
+    QString text = field.text.simplified();
     text.remove(QLatin1Char('\n'));
     static const QRegularExpression separator(QStringLiteral(".[:]"));
     const QStringList parts = text.split(separator, Qt::SkipEmptyParts);
@@ -292,24 +365,24 @@ void ZqMapProcessor::setVersion(const QDomElement &element, zq_device_t *dev, Su
         appendProperty(dev, QStringLiteral("firmware-version"), parts.at(2));
 }
 
-void ZqMapProcessor::setProperties(const QDomElement &element, zq_device_t *dev, SupplyAddresses *)
+void ZqMapProcessor::setProperties(const Field &field, zq_device_t *dev, SupplyAddresses *)
 {
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        QString value = child.text();
-        if (child.tagName() == QLatin1String("DMX_OFFSET")) {
+    for (const auto &[name, text] : field.children) {
+        QString value = text;
+        if (name == QLatin1String("DMX_OFFSET")) {
             bool ok = false;
             const qint64 offset = value.toLongLong(&ok, 10);
             if (ok && offset >= 0 && offset <= 0xFFFFFFFFll)
                 value = QString::number(offset + 1);
         }
-        appendProperty(dev, child.tagName(), value);
+        appendProperty(dev, name, value);
     }
 }
 
-void ZqMapProcessor::setSerialFixture(const QDomElement &element, zq_device_t *dev, SupplyAddresses *supplies)
+void ZqMapProcessor::setSerialFixture(const Field &field, zq_device_t *dev, SupplyAddresses *supplies)
 {
     bool ok = false;
-    const quint64 number = element.text().toULongLong(&ok, 10);
+    const quint64 number = field.text.toULongLong(&ok, 10);
     if (!ok) {
         dev->serial = QStringLiteral("FFFFFFFF");
         return;
@@ -333,9 +406,9 @@ void ZqMapProcessor::setSerialFixture(const QDomElement &element, zq_device_t *d
     dev->serial = serial;
 }
 
-void ZqMapProcessor::setAddrFixture(const QDomElement &element, zq_device_t *dev, SupplyAddresses *supplies)
+void ZqMapProcessor::setAddrFixture(const Field &field, zq_device_t *dev, SupplyAddresses *supplies)
 {
-    const QString supplySerial = element.text();
+    const QString supplySerial = field.text;
     if (supplies->contains(supplySerial))
         dev->address = supplies->value(supplySerial);
 }

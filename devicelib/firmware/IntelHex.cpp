@@ -4,7 +4,7 @@
 #include "firmware/FirmwareImageFile.h"
 #include "firmware/FirmwareLogging.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <QTextStream>
 
 namespace {
@@ -16,6 +16,7 @@ constexpr quint8 kRecordStartLinear = 0x05;
 constexpr qint64 kBootloaderRecordLimit = 0x20000;
 constexpr qint64 kSftOffsetFromEnd = 248;
 constexpr qint64 kBuildOffsetFromEnd = 252;
+constexpr int kLinesPerStopCheck = 256;
 
 // Two hex digits at `pos`; missing or not hexadecimal reads as 0.
 quint8 hexByteAt(const QString &line, qsizetype pos)
@@ -125,25 +126,41 @@ bool IntelHex::readIntelHexFile(const QString &fileName)
 {
     m_image.clear();
     m_intelHexBootLoaderBuffer.clear();
+    m_bytesPastImage = 0;
+    m_bytesPastBootloader = 0;
     if (fileName.isEmpty()) {
         qCWarning(lcFirmwareImage) << "IntelHex: No filename provided";
         return false;
     }
-    QFile file;
-    if (GuardedFileRead::open(fileName, &file, nullptr) != GuardedFileRead::Opened::Yes) {
-        qCWarning(lcFirmwareImage) << "IntelHex: Invalid File";
-        return false;
-    }
-    // Read line by line, but a file past the bound is no image of any device.
-    if (file.size() > FirmwareImageFile::MAX_BYTES) {
-        qCWarning(lcFirmwareImage).noquote()
-            << "IntelHex: Invalid File: it is larger than" << GuardedFileRead::sizeText(FirmwareImageFile::MAX_BYTES);
+    // Read whole up to the bound: a file past it is no image of any device,
+    // also when it grows while it is read.
+    QByteArray bytes;
+    QString reason;
+    if (!FirmwareImageFile::read(fileName, &bytes, &reason)) {
+        if (reason.startsWith(QLatin1String("it is larger than")))
+            qCWarning(lcFirmwareImage).noquote() << "IntelHex: Invalid File:" << reason;
+        else
+            qCWarning(lcFirmwareImage) << "IntelHex: Invalid File";
         return false;
     }
     m_intelHexBootLoaderBuffer.fill(static_cast<char>(0xFF), m_firmwareFileSize);
-    QTextStream stream(&file);
+    QTextStream stream(bytes, QIODevice::ReadOnly);
     readRecords(stream);
-    file.close();
+    if (m_bytesPastBootloader > 0)
+        qCWarning(lcFirmwareImage).noquote()
+            << QStringLiteral("IntelHex: Trying to write past end of intelHexBootLoaderBuffer: %1 bytes of data "
+                              "records lie past its %2 bytes")
+                   .arg(m_bytesPastBootloader)
+                   .arg(m_firmwareFileSize);
+    if (m_bytesPastImage > 0 && !m_image.isEmpty()) {
+        // Cut, it would be written to the device incomplete.
+        qCWarning(lcFirmwareImage).noquote()
+            << QStringLiteral("IntelHex: Index of record is beyond the end of the image size: %1 bytes of data "
+                              "records lie past the device's image of %2 bytes; the image does not fit the device")
+                   .arg(m_bytesPastImage)
+                   .arg(m_firmwareFileSize);
+        m_image.clear();
+    }
     return !m_image.isEmpty();
 }
 
@@ -155,6 +172,12 @@ void IntelHex::readRecords(QTextStream &stream)
     int lineIndex = 0;
     bool bootloaderFlag = true;
     while (!stream.atEnd()) {
+        if (lineIndex % kLinesPerStopCheck == 0 && FirmwareImageFile::stopRequested()) {
+            qCWarning(lcFirmwareImage).noquote()
+                << QStringLiteral("IntelHex: reading stopped at line %1: the update was interrupted").arg(lineIndex);
+            m_image.clear();
+            break;
+        }
         QString line = stream.readLine();
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
@@ -215,17 +238,20 @@ void IntelHex::readRecords(QTextStream &stream)
 
 void IntelHex::storeDataRecord(qint64 target, const QByteArray &data, bool inImage, bool bootloader)
 {
-    for (int i = 0; i < data.size(); ++i) {
-        if (bootloader) {
+    if (bootloader) {
+        for (int i = 0; i < data.size(); ++i) {
             if (target + i < m_firmwareFileSize)
                 m_intelHexBootLoaderBuffer[target + i] = data.at(i);
             else
-                qCWarning(lcFirmwareImage) << "IntelHex: Trying to write past end of intelHexBootLoaderBuffer";
+                ++m_bytesPastBootloader;
         }
-        if (inImage)
-            m_image.append(data.at(i));
-        else
-            qCWarning(lcFirmwareImage) << "IntelHex: Index of record is beyond the end of the image size";
+    }
+    if (inImage) {
+        // A record that starts inside the image is taken whole.
+        m_image.append(data);
+        m_bytesPastImage += qMax<qint64>(0, m_image.size() - m_firmwareFileSize);
+    } else {
+        m_bytesPastImage += data.size();
     }
 }
 

@@ -5,6 +5,9 @@
 // Reader of an Intel HEX text file. The image is the data-record bytes in
 // file order; the bootloader data is the same data placed by address into a
 // 0xFF-filled buffer of the firmware file size.
+// The file is read whole, up to FirmwareImageFile::MAX_BYTES, before it is
+// parsed, so a file that grows while it is read is cut at the bound; the
+// parse ends early when FirmwareImageFile::stopRequested().
 class QTextStream;
 
 class IntelHex : public AbstractUUandHexParser
@@ -40,6 +43,11 @@ public:
     quint16 getSFTNumber() override;
     quint16 getBuildNumber() override;
 
+    // Data-record bytes of the last read that lie past the device's image
+    // (the firmware file size); such an image does not fit the device and
+    // the read fails.
+    qint64 bytesPastImage() const { return m_bytesPastImage; }
+
     // Whether the SFT and build number locations lie inside the image.
     bool holdsVersionNumbers() const;
 
@@ -59,7 +67,8 @@ private:
     // The records of the file into the image; a bad record empties it.
     void readRecords(QTextStream &stream);
     // One data record at `target`: into the image while it is not full, and
-    // into the bootloader buffer while the bootloader part lasts.
+    // into the bootloader buffer while the bootloader part lasts; what lies
+    // past either is counted.
     void storeDataRecord(qint64 target, const QByteArray &data, bool inImage, bool bootloader);
 
     QByteArray m_intelHexBootLoaderBuffer;
@@ -71,4 +80,6 @@ private:
     quint32 m_pageCount = 0;
     quint32 m_sftNumberLocation = kLocationNotGiven;
     quint32 m_buildNumberLocation = kLocationNotGiven;
+    qint64 m_bytesPastImage = 0;
+    qint64 m_bytesPastBootloader = 0;
 };

@@ -15,10 +15,11 @@ import io
 import json
 import os
 import re
-import resource
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -97,7 +98,7 @@ class CliTestCase(unittest.TestCase):
         if cls.config_dir:
             cls.config_dir.cleanup()
 
-    def run_cli(self, *args, nic=True, env=None, stdin=None, timeout=60, address_space=None):
+    def run_cli(self, *args, nic=True, env=None, stdin=None, timeout=60):
         command = [CLI] + list(args)
         if nic:
             command += ["--nic", LOCAL_IP]
@@ -106,11 +107,46 @@ class CliTestCase(unittest.TestCase):
         environment["VEXA_TIME_SCALE"] = "0.2"
         environment["XDG_CONFIG_HOME"] = self.config_dir.name
         environment.update(env or {})
-        def cap():
-            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
-        done = subprocess.run(command, input=stdin, capture_output=True, text=True,
-                              env=environment, timeout=timeout, preexec_fn=cap if address_space else None)
+        done = subprocess.run(command, input=stdin, capture_output=True, text=True, env=environment, timeout=timeout)
         return done.returncode, done.stdout, done.stderr
+
+    def run_cli_peak(self, *args, timeout=60, guard=2 * 1024 ** 3):
+        """Runs the program and returns its status, output, standard error and
+        its peak resident memory in bytes (the child's own rusage). One that
+        grows past `guard` is killed, so a regression fails instead of
+        taking the machine's memory."""
+        environment = dict(os.environ)
+        environment["VEXA_TIME_SCALE"] = "0.2"
+        environment["XDG_CONFIG_HOME"] = self.config_dir.name
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            process = subprocess.Popen([CLI] + list(args) + ["--nic", LOCAL_IP], stdout=out, stderr=err,
+                                       env=environment)
+            ended = threading.Event()
+
+            def watch():
+                started = time.monotonic()
+                while not ended.wait(0.2):
+                    try:
+                        with open("/proc/%d/status" % process.pid) as status:
+                            rss = [int(line.split()[1]) * 1024 for line in status if line.startswith("VmRSS:")]
+                    except OSError:
+                        return
+                    if (rss and rss[0] > guard) or time.monotonic() - started > timeout:
+                        process.kill()
+                        return
+
+            watcher = threading.Thread(target=watch)
+            watcher.start()
+            try:
+                _, wait_status, usage = os.wait4(process.pid, 0)
+            finally:
+                ended.set()
+                watcher.join()
+            process.returncode = os.waitstatus_to_exitcode(wait_status)
+            out.seek(0)
+            err.seek(0)
+            return (process.returncode, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace"),
+                    usage.ru_maxrss * 1024)
 
     def assertRefused(self, result, message):
         rc, out, err = result
@@ -984,6 +1020,27 @@ class LightDataAndMapTests(CliTestCase):
         sent = self.sim.received(since, type=MSG_PORT_OUT, dst=SUPPLY_IP)
         self.assertEqual([bytes.fromhex(p["data"])[-512:] for p in sent], [bytes(512)])
 
+    def test_command_thread_that_cannot_start_ends_the_run(self):
+        library = os.environ.get("VEXA_FAIL_THREAD_LIB")
+        if not library or not os.path.exists(library):
+            self.skipTest("no thread-failing library given")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "map.xml")
+            with open(path, "w") as f:
+                f.write("<map><c><sn>5A5101000001</sn><ip>10.0.0.5</ip></c></map>")
+            cases = [("load-map", "-f", path), ("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL)]
+            for args in cases:
+                with self.subTest(args[0]):
+                    since = self.sim.mark()
+                    rc, out, err = self.run_cli(*args, timeout=30, env={
+                        "LD_PRELOAD": library, "VEXA_FAIL_THREAD_FROM": "ZqCommandDispatcher14executeCommand"})
+                    self.assertEqual(rc, 4, err)
+                    self.assertEqual(out, "")
+                    self.assertIn("QThread::start: Thread creation error", err)
+                    self.assertIn('[ERROR] Command "%s" could not be run: its thread could not be started' % args[0],
+                                  err)
+                    self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
+
     def test_load_map(self):
         map_text = ("<map><version>2</version>"
                     "<c><n>Supply A</n><sn>5A5101000001</sn><ip>10.0.0.5</ip><mac>00:11:22:33:44:55</mac>"
@@ -1008,18 +1065,35 @@ class LightDataAndMapTests(CliTestCase):
         self.assertEqual((dmx["name"], dmx["value"]), ("DMX Address", "10"))
 
     def test_load_map_at_its_bound_in_bounded_memory(self):
-        # Just under the 64 MB bound, of the smallest elements: held as one
-        # document it needs gigabytes.
-        record = b"<c><sn>5A5101000001</sn><ip>10.0.0.5</ip></c>"
-        head = b"<map>" + record
-        filler = (64 * 1024 ** 2 - len(head) - len(b"</map>")) // len(b"<g/>")
+        # Just under the 64 MB bound, each of one shape: held as one document,
+        # or one record copied whole, they need gigabytes.
+        supply = b"<c><sn>5A5101000001</sn><ip>10.0.0.5</ip>"
+        too_many = ('[ERROR] Command "load-map" did not print the supply record at line 1 of "%s": it holds more '
+                    'than 4096 fields and properties.')
+        too_long = ('[ERROR] Command "load-map" did not print the supply record at line 1 of "%s": its fields hold '
+                    'more than 1048576 characters of text.')
+        cases = [
+            # name, head, unit repeated to the bound, tail, status, serials printed, error line
+            ("many small elements", b"<map>" + supply + b"</c>", b"<g/>", b"</map>", 0, ["5A5101000001"], None),
+            ("one record of empty elements", b"<map>" + supply, b"<p/>", b"</c></map>", 0, ["5A5101000001"],
+             None),
+            ("one record of DMX_OFFSET properties", b"<map>" + supply + b"<properties>",
+             b"<DMX_OFFSET>1</DMX_OFFSET>", b"</properties></c></map>", 4, [], too_many),
+            ("one record of one long name", b"<map>" + supply + b"<n>", b"n", b"</n></c></map>", 4, [], too_long),
+        ]
+        bound = 64 * 1024 ** 2
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "large.xml")
-            with open(path, "wb") as f:
-                f.write(head + b"<g/>" * filler + b"</map>")
-            rc, out, err = self.run_cli("load-map", "-f", path, timeout=300, address_space=1024 ** 3)
-        self.assertEqual(rc, 0, err[-2000:])
-        self.assertEqual([(r["type"], r["serial"]) for r in json_records(out)], [("supply", "5A5101000001")])
+            for name, head, unit, tail, status, serials, error in cases:
+                with self.subTest(name):
+                    with open(path, "wb") as f:
+                        f.write(head + unit * ((bound - len(head) - len(tail)) // len(unit)) + tail)
+                    rc, out, err, peak = self.run_cli_peak("load-map", "-f", path, timeout=300)
+                    self.assertEqual(rc, status, err[-2000:])
+                    self.assertEqual([r["serial"] for r in json_records(out)], serials)
+                    if error:
+                        self.assertIn(error % path, err)
+                    self.assertLess(peak, 300 * 1024 ** 2, name)
 
     def test_load_map_unusable_file_prints_nothing(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -42,6 +42,7 @@ ZQ_FIXTURE = "120001"                       # Lumatrace 12 RGB
 IMAGE_SFT = 700
 IMAGE_BUILD = 5
 EXIT_OPERATION_FAILED = 4
+FILE_BOUND = 16 * 1024 ** 2                  # the largest image file read
 
 
 
@@ -70,6 +71,21 @@ def hex_file(image):
         chunk = image[offset:offset + 16]
         record = bytes([len(chunk), offset >> 8, offset & 0xFF, 0]) + chunk
         lines.append(":" + (record + bytes([(-sum(record)) & 0xFF])).hex().upper())
+    return "\n".join(lines + [":00000001FF"]) + "\n"
+
+
+def large_hex_file(image, size, upper_addresses=True):
+    """Records of `size` bytes, with an extended linear address record at
+    each 64 kB (or with 16-bit addresses that wrap: the image is the data in
+    file order whatever the addresses)."""
+    def line(record):
+        return ":" + (record + bytes([(-sum(record)) & 0xFF])).hex().upper()
+    lines = []
+    for offset in range(0, len(image), size):
+        if upper_addresses and offset % 0x10000 == 0 and offset:
+            lines.append(line(bytes([2, 0, 0, 4, offset >> 24, (offset >> 16) & 0xFF])))
+        chunk = image[offset:offset + size]
+        lines.append(line(bytes([len(chunk), (offset >> 8) & 0xFF, offset & 0xFF, 0]) + chunk))
     return "\n".join(lines + [":00000001FF"]) + "\n"
 
 
@@ -370,6 +386,52 @@ class FirmwareUpdateTests(unittest.TestCase):
                     # The TFTP run ends as cancelled, in whichever step the signal found it.
                     self.assertEndsOnce(err, False)
                     self.assertIn("Details - Update cancelled for IP:%s Serial:%s" % (NODE_IP, NODE_SERIAL), err)
+
+    def test_image_past_the_device_is_refused_before_any_transfer(self):
+        # The node's image is 0x10000 four-byte words; the reader counts what
+        # lies past it and says so once.
+        fits = node_image() + bytes(4 * 0x10000 - 0x410)
+        # 16-byte records take 43 characters and a line break.
+        large_image = FILE_BOUND // 44 * 16
+        large = large_hex_file(bytes(i & 0xFF for i in range(large_image)), 16, upper_addresses=False)
+        cases = [
+            ("one record past the node's image", large_hex_file(fits + bytes(16), 16), 16),
+            ("16 MB of records", large, large_image - 4 * 0x10000),
+        ]
+        for name, text, past in cases:
+            with self.subTest(name):
+                self.assertLessEqual(len(text), FILE_BOUND)
+                before = self.sim.call(cmd="tftp_state", device=NODE_IP)["tftp"][NODE_SERIAL]["wrq"]
+                path = self.write("node-past.hex", text)
+                rc, out, err = self.run_cli("-i", NODE_IP, "-s", NODE_SERIAL, "-f", path)
+                self.assertEqual(rc, EXIT_OPERATION_FAILED, err[-3000:])
+                lines = [line for line in err.splitlines() if "IntelHex: Index of record is beyond" in line]
+                self.assertEqual(lines, ["devicelib.firmware.image: IntelHex: Index of record is beyond the end of "
+                                         "the image size: %d bytes of data records lie past the device's image of "
+                                         "262144 bytes; the image does not fit the device" % past], err[-3000:])
+                self.assertIn("Status: Failed, State: Input sanitization State, Details - Bad hex file for IP:%s "
+                              "Serial:%s" % (NODE_IP, NODE_SERIAL), status_lines(err))
+                self.assertEndsOnce(err, False)
+                after = self.sim.call(cmd="tftp_state", device=NODE_IP)["tftp"][NODE_SERIAL]["wrq"]
+                self.assertEqual(after, before)
+
+    def test_interrupt_during_the_image_read_ends_the_command(self):
+        # 16 MB of one-byte records: its parse takes the longest of any file.
+        text = large_hex_file(bytes(i & 0xFF for i in range(FILE_BOUND // 14 - 1)), 1, upper_addresses=False)
+        self.assertLessEqual(len(text), FILE_BOUND)
+        path = self.write("node-interrupt-read.hex", text)
+        before = self.sim.call(cmd="tftp_state", device=NODE_IP)["tftp"][NODE_SERIAL]["wrq"]
+        rc, out, err = self.interrupt_cli(signal.SIGINT, "Starting input sanitization", "-i", NODE_IP, "-s",
+                                          NODE_SERIAL, "-f", path)
+        self.assertEqual(rc, EXIT_OPERATION_FAILED, err[-3000:])
+        self.assertEqual(out, "")
+        self.assertRegex(err, r"IntelHex: reading stopped at line \d+: the update was interrupted")
+        interrupted = [line for line in err.splitlines() if line.startswith("[ERROR] Firmware update interrupted")]
+        self.assertEqual(interrupted, ["[ERROR] Firmware update interrupted by SIGINT; the update ended before it "
+                                       "could be aborted."], err[-3000:])
+        self.assertEndsOnce(err, False)
+        after = self.sim.call(cmd="tftp_state", device=NODE_IP)["tftp"][NODE_SERIAL]["wrq"]
+        self.assertEqual(after, before)
 
     def test_refusals(self):
         path = self.write("any.uu", uu_image())

@@ -24,6 +24,7 @@ private slots:
     void reportsAndGivesBack_data();
     void reportsAndGivesBack();
     void oneWatcherAtATime();
+    void seenWhileTheThreadIsBusy();
 };
 
 void tst_ZqInterruptWatcher::reportsAndGivesBack_data()
@@ -87,6 +88,28 @@ void tst_ZqInterruptWatcher::oneWatcherAtATime()
     first.reset();
     ZqInterruptWatcher third;
     QVERIFY(third.isActive());
+}
+
+// The signal is known at once, before the watcher's thread runs its event
+// loop again; taken, it is not reported a second time. A new watcher starts
+// with nothing raised.
+void tst_ZqInterruptWatcher::seenWhileTheThreadIsBusy()
+{
+    {
+        ZqInterruptWatcher watcher;
+        QVERIFY(!ZqInterruptWatcher::interruptRaised());
+        QCOMPARE(watcher.takePending(), 0);
+        QSignalSpy spy(&watcher, &ZqInterruptWatcher::interrupted);
+        QCOMPARE(std::raise(SIGINT), 0);
+        QCOMPARE(std::raise(SIGTERM), 0);
+        QVERIFY(ZqInterruptWatcher::interruptRaised());
+        QCOMPARE(watcher.takePending(), SIGINT);
+        QCOMPARE(watcher.takePending(), 0);
+        QTest::qWait(20);
+        QCOMPARE(spy.size(), 0);
+    }
+    ZqInterruptWatcher next;
+    QVERIFY(!ZqInterruptWatcher::interruptRaised());
 }
 
 QTEST_GUILESS_MAIN(tst_ZqInterruptWatcher)

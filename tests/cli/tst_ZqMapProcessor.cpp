@@ -4,6 +4,7 @@
 #include "ZqMapProcessor.h"
 #include "map/MapModel.h"
 
+#include <QDomDocument>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +34,10 @@ private slots:
     void fixtureSerialForms();
     void versionText_data();
     void versionText();
+    void blankText_data();
+    void blankText();
+    void recordBounds_data();
+    void recordBounds();
 
 private:
     // Loads the text as a map file; returns the published records.
@@ -427,6 +432,132 @@ void tst_ZqMapProcessor::versionText()
         actual << value.toObject().value(QStringLiteral("name")).toString()
                << value.toObject().value(QStringLiteral("value")).toString();
     QCOMPARE(actual, expected);
+}
+
+// Text that is blank after trimming is no text, as in the DOM reading: a
+// field of it leaves the record without that field.
+void tst_ZqMapProcessor::blankText_data()
+{
+    QTest::addColumn<QByteArray>("supply"); // the children of one "c"
+    QTest::addColumn<QStringList>("expected"); // name, serial, address, then property names and values; empty: none
+    const QByteArray sn = "<sn>5A5101000001</sn>";
+    const QByteArray ip = "<ip>10.0.0.5</ip>";
+    QTest::newRow("address a blank reference") << "<ip>&#32;</ip>" + sn << QStringList();
+    QTest::newRow("address a no-break space") << sn + "<ip>\xC2\xA0</ip>" << QStringList();
+    QTest::newRow("address a no-break space reference") << sn + "<ip>&#xA0;</ip>" << QStringList();
+    QTest::newRow("address blanks of several kinds") << sn + "<ip>&#9;&#10;&#13;&#32;\xE3\x80\x80</ip>"
+                                                     << QStringList();
+    QTest::newRow("serial a no-break space") << "<sn>\xC2\xA0</sn>" + ip << QStringList();
+    QTest::newRow("serial a line feed reference") << "<sn>&#10;</sn>" + ip << QStringList();
+    QTest::newRow("name a line feed reference")
+        << sn + ip + "<n>&#10;</n>" << QStringList{"", "5A5101000001", "10.0.0.5"};
+    QTest::newRow("name a no-break space") << "<n>\xC2\xA0</n>" + sn + ip << QStringList{"", "5A5101000001", "10.0.0.5"};
+    QTest::newRow("blank around a name is kept")
+        << "<n>&#32;A\xC2\xA0</n>" + sn + ip << QStringList{QStringLiteral(" A\u00a0"), "5A5101000001", "10.0.0.5"};
+    QTest::newRow("blank text beside a child element")
+        << "<n>&#10;<x>A</x>&#32;</n>" + sn + ip << QStringList{"A", "5A5101000001", "10.0.0.5"};
+    QTest::newRow("mac and universe blank") << sn + ip + "<mac>&#32;</mac><u>\xC2\xA0</u>"
+                                            << QStringList{"", "5A5101000001", "10.0.0.5", "mac", "", "universe", ""};
+    QTest::newRow("property values blank")
+        << sn + ip + "<properties><A>&#10;</A><DMX_OFFSET>\xC2\xA0</DMX_OFFSET></properties>"
+        << QStringList{"", "5A5101000001", "10.0.0.5", "A", "", "DMX Address", ""};
+}
+
+void tst_ZqMapProcessor::blankText()
+{
+    QFETCH(QByteArray, supply);
+    QFETCH(QStringList, expected);
+    const QByteArray map = "<map><c>" + supply + "</c></map>";
+    const QList<QJsonObject> records = load(map);
+    QStringList actual;
+    if (!records.isEmpty()) {
+        QCOMPARE(records.size(), 1);
+        const QJsonObject &record = records.first();
+        actual << record.value(QStringLiteral("name")).toString() << record.value(QStringLiteral("serial")).toString()
+               << record.value(QStringLiteral("address")).toString();
+        for (const QJsonValue &value : record.value(QStringLiteral("properties")).toArray())
+            actual << value.toObject().value(QStringLiteral("name")).toString()
+                   << value.toObject().value(QStringLiteral("value")).toString();
+    }
+    QCOMPARE(actual, expected);
+
+    // The same as the whole document read by the DOM parser.
+    QDomDocument doc;
+    QVERIFY(doc.setContent(map));
+    ZqMapProcessor whole;
+    QSignalSpy published(&whole, &ZqMapProcessor::publish);
+    QVERIFY(whole.process(&doc));
+    QCOMPARE(published.size(), records.size());
+    if (!records.isEmpty())
+        QCOMPARE(QJsonDocument::fromJson(published.first().first().toString().toUtf8()).object(), records.first());
+}
+
+// A record over a bound is refused whole, with its line and why; the
+// records around it and a record just at the bounds are published.
+void tst_ZqMapProcessor::recordBounds_data()
+{
+    QTest::addColumn<QByteArray>("fixture"); // the children of one "l" after its serial and supply
+    QTest::addColumn<QString>("reason"); // empty: published
+    const int entries = ZqMapProcessor::MAX_RECORD_ENTRIES;
+    const qsizetype text = ZqMapProcessor::MAX_RECORD_TEXT;
+    // Three fields (sn, c, properties) and their properties.
+    QTest::newRow("entries at the bound")
+        << "<properties>" + QByteArray("<A>1</A>").repeated(entries - 3) + "</properties>" << QString();
+    QTest::newRow("one entry over the bound")
+        << "<properties>" + QByteArray("<A>1</A>").repeated(entries - 2) + "</properties>"
+        << QStringLiteral("it holds more than %1 fields and properties").arg(entries);
+    QTest::newRow("fields over the bound")
+        << QByteArray("<n>x</n>").repeated(entries) << QStringLiteral("it holds more than %1 fields and properties").arg(entries);
+    QTest::newRow("elements it does not read are not counted") << QByteArray("<p/>").repeated(entries * 4) << QString();
+    // "1" and "S" are the serial's and the supply's text.
+    QTest::newRow("text at the bound") << "<n>" + QByteArray(text - 2, 'n') + "</n>" << QString();
+    QTest::newRow("text over the bound, spread over properties")
+        << "<properties>" + ("<A>" + QByteArray(text / 4, 'v') + "</A>").repeated(4) + "</properties>"
+        << QStringLiteral("its fields hold more than %1 characters of text").arg(text);
+    QTest::newRow("text over the bound in a child of the name")
+        << "<n><x>" + QByteArray(text, 'n') + "</x></n>"
+        << QStringLiteral("its fields hold more than %1 characters of text").arg(text);
+}
+
+void tst_ZqMapProcessor::recordBounds()
+{
+    QFETCH(QByteArray, fixture);
+    QFETCH(QString, reason);
+    const QByteArray map = "<map>\n<c><sn>S</sn><ip>10.0.0.9</ip></c>\n<l><sn>1</sn><c>S</c>" + fixture
+        + "</l>\n<l><sn>2</sn><c>S</c></l>\n</map>";
+    const QString path = m_dir.filePath(QStringLiteral("bounds.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(map), map.size());
+    file.close();
+
+    ZqMapProcessor processor;
+    QSignalSpy published(&processor, &ZqMapProcessor::publish);
+    QSignalSpy refused(&processor, &ZqMapProcessor::recordRefused);
+    QVERIFY(processor.loadFile(path));
+    QStringList serials;
+    for (const QList<QVariant> &arguments : published)
+        serials << QJsonDocument::fromJson(arguments.first().toString().toUtf8()).object().value("serial").toString();
+    if (reason.isEmpty()) {
+        QCOMPARE(serials, (QStringList{"S", "00000001", "00000002"}));
+        QCOMPARE(refused.size(), 0);
+    } else {
+        QCOMPARE(serials, (QStringList{"S", "00000002"}));
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first(), (QList<QVariant>{QStringLiteral("fixture"), qint64(3), reason}));
+    }
+
+    // The DOM reading applies the same bounds.
+    QDomDocument doc;
+    QVERIFY(doc.setContent(map));
+    ZqMapProcessor whole;
+    QSignalSpy wholePublished(&whole, &ZqMapProcessor::publish);
+    QSignalSpy wholeRefused(&whole, &ZqMapProcessor::recordRefused);
+    QVERIFY(whole.process(&doc));
+    QCOMPARE(wholePublished.size(), published.size());
+    QCOMPARE(wholeRefused.size(), refused.size());
+    if (!refused.isEmpty())
+        QCOMPARE(wholeRefused.first(), refused.first());
 }
 
 QTEST_GUILESS_MAIN(tst_ZqMapProcessor)

@@ -1,5 +1,7 @@
 #include "FirmwareTestHelpers.h"
+#include "GrowOnRead.h"
 
+#include "firmware/FirmwareImageFile.h"
 #include "firmware/IntelHex.h"
 
 #include <QJsonDocument>
@@ -22,6 +24,10 @@ private slots:
     void read_data();
     void read();
     void pastFirmwareSize();
+    void imageBounds_data();
+    void imageBounds();
+    void growingFileReadToTheBound();
+    void stopRequested();
     void crossCheck_data();
     void crossCheck();
     void locations();
@@ -157,8 +163,9 @@ void TestIntelHex::read()
 void TestIntelHex::pastFirmwareSize()
 {
     // Firmware size 6. Record 1 (4 bytes) starts at image offset 0; record 2
-    // starts at offset 4 and runs past 6: appended whole, though its address
-    // 0x0E lies outside the buffer. Record 3 starts at offset 8: dropped.
+    // starts at offset 4 and runs past 6, though its address 0x0E lies
+    // outside the buffer. Record 3 starts at offset 8, past the image. The
+    // image does not fit the device: refused, its 6 bytes past counted.
     // After record 2 the record total (8) reaches the size: no more boot data.
     const QByteArray file = ":040000001122334452\n"
                             ":04000E00A1A2A3A464\n"
@@ -167,10 +174,124 @@ void TestIntelHex::pastFirmwareSize()
                             ":00000001FF\n";
     QTemporaryDir dir;
     IntelHex reader(writeFile(dir, "past.hex", file), 2, 3, 2);
-    QVERIFY(reader.isValid());
-    FW_COMPARE_BYTES(reader.getFirmwareImage(), QByteArray::fromHex("11223344A1A2A3A4"));
+    QVERIFY(!reader.isValid());
+    QCOMPARE(reader.bytesPastImage(), qint64(6));
+    FW_COMPARE_BYTES(reader.getFirmwareImage(), QByteArray());
     FW_COMPARE_BYTES(reader.getBootLoaderLoaderData(), QByteArray::fromHex("11223344FFFF"));
     QCOMPARE(reader.getPageCount(), 3u);
+}
+
+// What lies past the device's image is counted and said once per file: an
+// image that does not fit is refused; data only addressed past the
+// bootloader buffer is not.
+void TestIntelHex::imageBounds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<uint>("wordCount"); // word size 1
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("bytesPast");
+    QTest::addColumn<QStringList>("warnings"); // each said once, nothing else
+
+    const QByteArray eof = hexRecord(1, 0, {}) + "\n";
+    QByteArray full;
+    for (int i = 0; i < 4; ++i)
+        full += hexRecord(0, quint16(i * 255), QByteArray(255, char(i))) + "\n";
+    QTest::newRow("fills the image exactly") << full + eof << 1020u << true << qint64(0) << QStringList();
+    QTest::newRow("one byte past") << full + eof << 1019u << false << qint64(1)
+                                   << QStringList{"IntelHex: Trying to write past end of intelHexBootLoaderBuffer: 1 "
+                                                  "bytes of data records lie past its 1019 bytes",
+                                                  "IntelHex: Index of record is beyond the end of the image size: 1 "
+                                                  "bytes of data records lie past the device's image of 1019 bytes; "
+                                                  "the image does not fit the device"};
+    // 16 MB of 255-byte records read with a small device's sizes.
+    QByteArray large;
+    for (int i = 0; i < 30000; ++i)
+        large += hexRecord(0, quint16(i * 255), QByteArray(255, char(i))) + "\n";
+    QTest::newRow("30 000 records past a 1 kB image")
+        << large + eof << 1024u << false << qint64(30000 * 255 - 1024)
+        << QStringList{"IntelHex: Trying to write past end of intelHexBootLoaderBuffer: 251 bytes of data records "
+                       "lie past its 1024 bytes",
+                       QStringLiteral("IntelHex: Index of record is beyond the end of the image size: %1 bytes of data "
+                                      "records lie past the device's image of 1024 bytes; the image does not fit the "
+                                      "device")
+                           .arg(30000 * 255 - 1024)};
+    // :02 0000 04 0001 F9 upper address 1: the data lands past a 16-byte buffer, the image is 4 bytes.
+    QTest::newRow("addressed past the buffer only")
+        << QByteArray(":020000040001F9\n") + hexRecord(0, 0, QByteArray(4, 'x')) + "\n" + eof << 16u << true
+        << qint64(0)
+        << QStringList{"IntelHex: Trying to write past end of intelHexBootLoaderBuffer: 4 bytes of data records lie "
+                       "past its 16 bytes"};
+}
+
+void TestIntelHex::imageBounds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(uint, wordCount);
+    QFETCH(bool, valid);
+    QFETCH(qint64, bytesPast);
+    QFETCH(QStringList, warnings);
+
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "bounds.hex", file);
+    for (const QString &warning : warnings)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    IntelHex reader(path, 1, wordCount, 16);
+    QCOMPARE(reader.isValid(), valid);
+    QCOMPARE(reader.bytesPastImage(), bytesPast);
+    QCOMPARE(reader.getFirmwareImage().isEmpty(), !valid);
+}
+
+// A file that a writer keeps appending to is read up to the bound and no
+// further, and refused.
+void TestIntelHex::growingFileReadToTheBound()
+{
+    const QByteArray record = hexRecord(0, 0, QByteArray(255, '\x5A')) + "\n";
+    QByteArray start;
+    while (start.size() + record.size() < FirmwareImageFile::MAX_BYTES - 1024 * 1024)
+        start += record;
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "growing.hex", start);
+    // It grows by 8 MB, 64 kB at each read of it.
+    GrowOnRead::arm(path, record.repeated(64 * 1024 / record.size()), 8 * 1024 * 1024);
+    QTest::ignoreMessage(QtWarningMsg, "IntelHex: Invalid File: it is larger than 16 MB");
+    IntelHex reader(path, 1, 0x1000000, 16);
+    const qint64 handed = GrowOnRead::handed();
+    GrowOnRead::disarm();
+    QVERIFY(!reader.isValid());
+    QVERIFY2(handed <= FirmwareImageFile::MAX_BYTES + 1, qPrintable(QString::number(handed)));
+}
+
+namespace {
+
+int g_stopChecks = 0;
+
+// Answers true from its third call on.
+bool stopAfterTwoChecks()
+{
+    return ++g_stopChecks > 2;
+}
+
+} // namespace
+
+// A stop asked for during the read ends it at once: the reader fails.
+void TestIntelHex::stopRequested()
+{
+    QByteArray file;
+    for (int i = 0; i < 2000; ++i)
+        file += hexRecord(0, quint16(i * 16), QByteArray(16, char(i))) + "\n";
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "stopped.hex", file);
+    g_stopChecks = 0;
+    FirmwareImageFile::setStopCheck(&stopAfterTwoChecks);
+    QTest::ignoreMessage(QtWarningMsg, "IntelHex: reading stopped at line 512: the update was interrupted");
+    IntelHex stopped(path, 1, 0x10000, 16);
+    FirmwareImageFile::setStopCheck(nullptr);
+    QVERIFY(!stopped.isValid());
+    QCOMPARE(g_stopChecks, 3);
+    IntelHex whole(path, 1, 0x10000, 16);
+    QVERIFY(whole.isValid());
+    QCOMPARE(whole.getFirmwareImage().size(), 2000 * 16);
 }
 
 void TestIntelHex::crossCheck_data()
