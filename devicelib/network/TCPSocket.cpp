@@ -24,8 +24,16 @@ void TCPSocket::doConnect(const QString &address, quint64 port)
     connect(m_socket, &QTcpSocket::readyRead, this, &TCPSocket::readyRead);
     qCDebug(lcNetwork) << "connecting to " << address << port;
     m_socket->connectToHost(QHostAddress(address), quint16(port & 0xFFFF), QIODevice::ReadWrite);
-    if (!m_socket->waitForConnected(CONNECT_TIMEOUT_MS))
+    if (!m_socket->waitForConnected(CONNECT_TIMEOUT_MS)) {
         qCDebug(lcNetwork) << "Error: " << m_socket->errorString();
+        m_socket->abort();
+    }
+}
+
+void TCPSocket::close()
+{
+    if (m_socket)
+        m_socket->abort();
 }
 
 bool TCPSocket::sendPacket(const QByteArray &bytes)

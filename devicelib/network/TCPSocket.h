@@ -18,11 +18,14 @@ public:
     explicit TCPSocket(QObject *parent = nullptr);
     ~TCPSocket() override;
 
-    // Blocks up to 2000 ms; uses the low 16 bits of the port.
+    // Blocks up to 2000 ms; uses the low 16 bits of the port. A connection
+    // not made is closed at once.
     void doConnect(const QString &address, quint64 port);
     // False on a write error (also when not connected).
     bool sendPacket(const QByteArray &bytes);
     bool isConnected() const;
+    // Ends the connection at once and releases the socket; later writes fail.
+    void close();
 
 signals:
     void messageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
