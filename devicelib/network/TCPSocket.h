@@ -24,7 +24,8 @@ public:
     // False on a write error (also when not connected).
     bool sendPacket(const QByteArray &bytes);
     bool isConnected() const;
-    // Ends the connection at once and releases the socket; later writes fail.
+    // Ends the connection at once (the socket object goes when control
+    // returns to the event loop); later writes fail.
     void close();
 
 signals:
@@ -37,5 +38,5 @@ private slots:
     void readyRead();
 
 private:
-    QTcpSocket *m_socket = nullptr; // child of this object
+    QTcpSocket *m_socket = nullptr; // child of this object; none after close()
 };
