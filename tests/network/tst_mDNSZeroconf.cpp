@@ -226,10 +226,11 @@ void tst_mDNSZeroconf::otherLinkIsNotListed()
             [&](QByteArray, QString sender, quint16) { senders.insert(sender); });
     lookup.startLookup(false);
     QVERIFY(finished.wait(60000));
-    QVERIFY2(!senders.contains(kFarGateway), qPrintable(QStringList(senders.values()).join(',')));
     const Taken got = taken(gateways);
     QCOMPARE(got.gateways, QStringList{"5000 2000 5"});
     QCOMPARE(got.addresses, QSet<QString>{testnet::simIp()});
+    // Nothing of the other link reaches the lookup.
+    QVERIFY2(!senders.contains(kFarGateway), qPrintable(QStringList(senders.values()).join(',')));
 }
 
 QTEST_GUILESS_MAIN(tst_mDNSZeroconf)
