@@ -78,26 +78,8 @@ public:
         const Run *run = decode(offset);
         if (!run || !run->ok || run->end > limit)
             return std::nullopt;
-        const auto known = m_names.constFind(offset);
-        if (known != m_names.cend())
-            return known.value();
-        Name name;
-        QList<QByteArray> labels;
-        for (int at = offset; at >= 0;) {
-            const Run &part = m_runs.value(at);
-            for (int pos = at; quint8(m_message.at(pos)) != 0 && (quint8(m_message.at(pos)) & 0xC0) != 0xC0;) {
-                const int length = quint8(m_message.at(pos));
-                const QByteArray label = m_message.mid(pos + 1, length);
-                name.key += char(length) + asciiUpper(label);
-                labels.append(label);
-                pos += 1 + length;
-            }
-            at = part.next;
-        }
-        name.text = QString::fromUtf8(labels.join('.'));
-        name.firstLabel = labels.isEmpty() ? QString() : QString::fromUtf8(labels.first());
-        m_names.insert(offset, name);
-        return name;
+        const Built &built = build(offset);
+        return Name{built.key, QString::fromUtf8(built.text), QString::fromUtf8(built.firstLabel)};
     }
 
 private:
@@ -184,9 +166,45 @@ private:
         return &m_runs[offset];
     }
 
+    // A decoded name as bytes: its key, its labels joined by ".", its first label.
+    struct Built
+    {
+        QByteArray key;
+        QByteArray text;
+        QByteArray firstLabel;
+    };
+
+    // The name from a run that decode() found whole: this run's labels
+    // before the name its pointer leads to, built once per run (a chain of
+    // pointers alone shares one name).
+    const Built &build(int at)
+    {
+        const auto known = m_built.constFind(at);
+        if (known != m_built.cend())
+            return known.value();
+        const int next = m_runs.value(at).next;
+        Built name = next >= 0 ? build(next) : Built{};
+        QByteArray key;
+        QList<QByteArray> labels;
+        for (int pos = at; quint8(m_message.at(pos)) != 0 && (quint8(m_message.at(pos)) & 0xC0) != 0xC0;) {
+            const int length = quint8(m_message.at(pos));
+            const QByteArray label = m_message.mid(pos + 1, length);
+            key += char(length) + asciiUpper(label);
+            labels.append(label);
+            pos += 1 + length;
+        }
+        if (!labels.isEmpty()) {
+            name.key.prepend(key);
+            const QByteArray own = labels.join('.');
+            name.text = name.text.isEmpty() ? own : own + '.' + name.text;
+            name.firstLabel = labels.first();
+        }
+        return *m_built.insert(at, name);
+    }
+
     const QByteArray &m_message;
     QHash<int, Run> m_runs;
-    QHash<int, Name> m_names;
+    QHash<int, Built> m_built;
 };
 
 const QByteArray &serviceKey()
