@@ -134,7 +134,11 @@ void tst_mDNSZeroconf::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(QNetworkInterface::interfaceFromName("vexa1").flags().testFlag(QNetworkInterface::IsRunning),
                              10000);
 
+    // The other link is selected first: its mDNS sockets stay in the group
+    // and read what arrives there.
     NetworkManager *manager = NetworkManager::getInstance();
+    manager->selectNic(kFarLocal);
+    QCOMPARE(manager->getSelectedNicIp(), kFarLocal);
     manager->selectNic(testnet::localIp());
     QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
 }
@@ -216,13 +220,14 @@ void tst_mDNSZeroconf::otherLinkIsNotListed()
     QVERIFY(near.start({"--interface", testnet::simIp(), "--address", testnet::simIp(), "--prefix", "NEAR",
                         "--serial", "2000"}));
     QVERIFY(far.start({"--interface", kFarGateway, "--address", kFarGateway, "--prefix", "FAR", "--serial", "3000"}));
+    NetworkManager *manager = NetworkManager::getInstance();
     QTest::qWait(1500);
     TavixInterface lookup;
     QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
     QSignalSpy finished(&lookup, &TavixInterface::finished);
     QObject receiver;
     QSet<QString> senders;
-    connect(NetworkManager::getInstance(), &NetworkManager::dnsMessageReceived, &receiver,
+    connect(manager, &NetworkManager::dnsMessageReceived, &receiver,
             [&](QByteArray, QString sender, quint16) { senders.insert(sender); });
     lookup.startLookup(false);
     QVERIFY(finished.wait(60000));
