@@ -1,21 +1,20 @@
 #pragma once
 
 #include "network/DNSServiceInstance.h"
+#include "network/DNSServiceRecord.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 
-// The gateway instances of one mDNS message. Records are read by their type
+// The gateway records of one mDNS message. Records are read by their type
 // wherever they stand (answer, authority or additional section) and in any
-// order, with compressed names followed; questions are passed over. An
-// instance of "_tavix._tcp.local" is named by the service's PTR record or by
-// an SRV record owned by "<instance>._tavix._tcp.local", and is taken only
-// with its own SRV record ("Port", and "name": the first label of the target
-// host) and its own TXT record ("Serial number", "Device code", "Box
-// Number"). Records of other services are not read. Never fails: a record cut
-// off by the end of the datagram is not read at all.
+// order, with compressed names followed, each name decoded once per message;
+// questions are passed over. Kept: the PTR records of "_tavix._tcp.local"
+// naming "<instance>._tavix._tcp.local", the SRV and TXT records such an
+// instance owns, and every A record. Records of other services are not read.
+// Never fails: a record cut off by the end of the datagram is not read at all.
 class DNSPayload
 {
 public:
@@ -25,7 +24,10 @@ public:
     // The whole datagram, header included: compressed names point into it.
     explicit DNSPayload(const QByteArray &message);
 
-    // Every instance the message gives, in the order first named.
+    // The kept records, in message order.
+    const QList<DNSServiceRecord> &records() const { return m_records; }
+    // Every instance this message alone gives (DNSInstanceTable's rules), in
+    // the order first named.
     const QList<DNSServiceInstance> &instances() const { return m_instances; }
     // The properties of the first instance that is not leaving; "Port" "0"
     // and "name" empty when there is none.
@@ -38,6 +40,7 @@ public:
     static QString deviceCodeName(quint8 code);
 
 private:
+    QList<DNSServiceRecord> m_records;
     QList<DNSServiceInstance> m_instances;
     QMap<QString, QString> m_properties;
 };

@@ -4,6 +4,9 @@
 #include "network/NetworkLogging.h"
 #include "network/SocketSupport.h"
 
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+
 MulticastUdpSocket::MulticastUdpSocket(QNetworkAddressEntry *entry, const std::optional<QHostAddress> &ownAddress,
                                        const QString &logName, quint16 port, const QString &group, QObject *parent)
     : UdpSocketBase(entry, logName, parent)
@@ -26,10 +29,19 @@ MulticastUdpSocket::~MulticastUdpSocket()
     m_readSockets.clear();
 }
 
-void MulticastUdpSocket::bindPerInterface(bool writeSocketsListen)
+void MulticastUdpSocket::bindPerInterface(bool writeSocketsListen, bool ownLinkOnly)
 {
     m_writeSocketsListen = writeSocketsListen;
+    m_ownLinkOnly = ownLinkOnly;
     const QString own = m_entry ? m_entry->ip().toString() : QString();
+    if (m_entry) {
+        for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
+            for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
+                if (entry.ip() == m_entry->ip())
+                    m_ownLinkIndex = iface.index();
+            }
+        }
+    }
     MulticastSupport::forEachIPv4(true, [this, &own](const QNetworkInterface &, const QString &address) {
         auto writeSocket = SocketSupport::makeUdpSocket();
         if (!writeSocket->bind(QHostAddress(address), m_port, SocketSupport::kSharedBind))
@@ -87,10 +99,26 @@ bool MulticastUdpSocket::sendPacket(const QByteArray &address, const QByteArray 
     return writeTo(m_sendSocket, SocketSupport::addressFromBytes(address, true), datagram, port);
 }
 
+void MulticastUdpSocket::deliverOwnLink(QUdpSocket &socket)
+{
+    while (socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket.receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        if (m_ownLinkIndex == 0 || int(datagram.interfaceIndex()) != m_ownLinkIndex)
+            continue;
+        received(datagram.data(), datagram.senderAddress().toString(), quint16(datagram.senderPort()));
+    }
+}
+
 void MulticastUdpSocket::handleReadReady()
 {
-    for (auto &[address, socket] : m_readSockets)
-        deliverPending(*socket);
+    for (auto &[address, socket] : m_readSockets) {
+        if (m_ownLinkOnly)
+            deliverOwnLink(*socket);
+        else
+            deliverPending(*socket);
+    }
     if (!m_writeSocketsListen)
         return;
     for (auto &[address, socket] : m_writeSockets)

@@ -36,15 +36,21 @@ protected:
                        const QString &logName, quint16 port, const QString &group, QObject *parent);
 
     // Makes the socket pairs. With `writeSocketsListen` what reaches a write
-    // socket (an answer to its own request) is delivered too.
-    void bindPerInterface(bool writeSocketsListen);
+    // socket (an answer to its own request) is delivered too. With
+    // `ownLinkOnly` only datagrams that arrived on the interface holding the
+    // entry's address are delivered (none when no interface holds it).
+    void bindPerInterface(bool writeSocketsListen, bool ownLinkOnly = false);
 
     const QHostAddress m_group;
 
 private:
+    void deliverOwnLink(QUdpSocket &socket);
+
     std::unique_ptr<QNetworkAddressEntry> m_ownEntry;
     const quint16 m_port;
     bool m_writeSocketsListen = false;
+    bool m_ownLinkOnly = false;
+    int m_ownLinkIndex = 0; // 0: not known
     std::unique_ptr<QUdpSocket> m_spareSocket;
     QUdpSocket *m_sendSocket;
     std::map<QString, std::unique_ptr<QUdpSocket>> m_writeSockets;

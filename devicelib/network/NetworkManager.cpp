@@ -522,7 +522,12 @@ void NetworkManager::initalizeSocket(QNetworkAddressEntry *entry)
     wire(set->threads[3], pharos, &PharosSocket::initialize, &NetworkManager::pharosMessageReceived);
     wire(set->threads[4], mbw, &MBWSocket::initialize, &NetworkManager::mbwMessageReceived);
     wire(set->threads[5], tftp, &TFTPSocket::initialize, &NetworkManager::tftpMessageReceived);
-    wire(set->threads[6], mdns, &mDNSSocket::initializeSocket, &NetworkManager::dnsMessageReceived);
+    // An interface selected before keeps its group: only the selected one's answers are passed on.
+    wire(set->threads[6], mdns, &mDNSSocket::initializeSocket,
+         [this, address](QByteArray datagram, QString sender, quint16 port) {
+             if (getSelectedNicIp() == address)
+                 emit dnsMessageReceived(datagram, sender, port);
+         });
 
     std::array<QThread *, kSocketsPerInterface> threads = set->threads;
     {

@@ -95,6 +95,7 @@ signals:
     void sacnMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
     void mbwMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
     void tftpMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    // mDNS datagrams that arrived on the selected interface's link.
     void dnsMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
     void ip4MessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
 

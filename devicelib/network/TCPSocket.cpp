@@ -24,8 +24,23 @@ void TCPSocket::doConnect(const QString &address, quint64 port)
     connect(m_socket, &QTcpSocket::readyRead, this, &TCPSocket::readyRead);
     qCDebug(lcNetwork) << "connecting to " << address << port;
     m_socket->connectToHost(QHostAddress(address), quint16(port & 0xFFFF), QIODevice::ReadWrite);
-    if (!m_socket->waitForConnected(CONNECT_TIMEOUT_MS))
+    if (!m_socket->waitForConnected(CONNECT_TIMEOUT_MS)) {
         qCDebug(lcNetwork) << "Error: " << m_socket->errorString();
+        // A connection not made keeps its descriptor until the socket goes.
+        disconnect(m_socket, nullptr, this, nullptr);
+        delete m_socket;
+        m_socket = nullptr;
+    }
+}
+
+void TCPSocket::close()
+{
+    if (!m_socket)
+        return;
+    m_socket->abort();
+    disconnect(m_socket, nullptr, this, nullptr);
+    m_socket->deleteLater();
+    m_socket = nullptr;
 }
 
 bool TCPSocket::sendPacket(const QByteArray &bytes)

@@ -18,11 +18,15 @@ public:
     explicit TCPSocket(QObject *parent = nullptr);
     ~TCPSocket() override;
 
-    // Blocks up to 2000 ms; uses the low 16 bits of the port.
+    // Blocks up to 2000 ms; uses the low 16 bits of the port. A connection
+    // not made is closed at once.
     void doConnect(const QString &address, quint64 port);
     // False on a write error (also when not connected).
     bool sendPacket(const QByteArray &bytes);
     bool isConnected() const;
+    // Ends the connection at once (the socket object goes when control
+    // returns to the event loop); later writes fail.
+    void close();
 
 signals:
     void messageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
@@ -34,5 +38,5 @@ private slots:
     void readyRead();
 
 private:
-    QTcpSocket *m_socket = nullptr; // child of this object
+    QTcpSocket *m_socket = nullptr; // child of this object; none after close()
 };

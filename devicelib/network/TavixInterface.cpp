@@ -190,6 +190,10 @@ void TavixInterface::handleEnterReadDriversState()
 
 void TavixInterface::handleFinishState()
 {
+    for (const TavixGatewayRecord &gateway : std::as_const(m_gateways)) {
+        if (gateway.socket)
+            gateway.socket->close();
+    }
     m_stateMachine->stop();
     emit finished();
 }
@@ -203,9 +207,14 @@ void TavixInterface::handleDNSMessageReceived(QByteArray datagram, QString retur
     stream.setByteOrder(QDataStream::BigEndian);
     if (!DNSHeader(stream).isResponse())
         return;
-    const DNSPayload payload(datagram);
-    for (const DNSServiceInstance &instance : payload.instances())
-        takeGateway(instance, returnAddress);
+    m_answers.add(DNSPayload(datagram), returnAddress);
+}
+
+void TavixInterface::takeGateways()
+{
+    const QList<DNSServiceInstance> instances = m_answers.instances();
+    for (const DNSServiceInstance &instance : instances)
+        takeGateway(instance);
 }
 
 QString TavixInterface::gatewayAddress(const QStringList &targetAddresses, const QString &returnAddress)
@@ -229,12 +238,12 @@ QString TavixInterface::gatewayAddress(const QStringList &targetAddresses, const
     return returnAddress;
 }
 
-void TavixInterface::takeGateway(const DNSServiceInstance &instance, const QString &returnAddress)
+void TavixInterface::takeGateway(const DNSServiceInstance &instance)
 {
     const QMap<QString, QString> &properties = instance.properties;
     TavixGatewayRecord gateway;
     gateway.name = properties.value(QStringLiteral("name"));
-    gateway.address = gatewayAddress(instance.addresses, returnAddress);
+    gateway.address = gatewayAddress(instance.addresses, instance.sender);
     gateway.serialNumber = properties.value(QStringLiteral("Serial number"));
     gateway.port = properties.value(QStringLiteral("Port"));
     gateway.boxNumber = properties.value(QStringLiteral("Box Number"));
@@ -246,6 +255,10 @@ void TavixInterface::takeGateway(const DNSServiceInstance &instance, const QStri
         return;
     if (!m_targetAddress.isEmpty() && m_targetAddress != gateway.address)
         return;
+    if (m_gateways.size() >= MAX_GATEWAYS) {
+        qCDebug(lcNetwork) << "Gateway bound reached, not taken:" << instance.name;
+        return;
+    }
 
     gateway.socket = QSharedPointer<TCPSocket>::create();
     gateway.socket->doConnect(gateway.address, gateway.port.toULongLong());
@@ -368,6 +381,7 @@ void TavixInterface::handleDriverStatusReply(const QByteArray &datagram, const Q
 void TavixInterface::handleTimeout()
 {
     if (m_discoverDeviceState->active()) {
+        takeGateways();
         if (!m_gateways.isEmpty() && m_discoverDrivers)
             emit signalStartDriverDiscovery();
         else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/DNSInstanceTable.h"
 #include "network/TavixDriverRecord.h"
 #include "network/TavixGatewayRecord.h"
 
@@ -19,11 +20,14 @@ class QState;
 class QStateMachine;
 
 // One lookup of the Tavix building-control gateways of the selected network:
-// an mDNS question, a TCP connection per gateway that answers with a serial
-// number, then (when asked) the DALI drivers of every gateway with their
-// serial numbers and status. A state machine with a 2000 ms silence time-out
-// in every stage; one lookup per object. Lives in the creating thread, which
-// must run an event loop; doConnect blocks it up to 2000 ms per gateway.
+// an mDNS question, the answers of its 2000 ms window gathered (what the
+// responders said last holds, see DNSInstanceTable), then at the window's end
+// a TCP connection per gateway that has a serial number, then (when asked)
+// the DALI drivers of every gateway with their serial numbers and status. A
+// state machine with a 2000 ms silence time-out in every stage; one lookup per
+// object. Lives in the creating thread, which must run an event loop;
+// doConnect blocks it up to 2000 ms per gateway. At the end every gateway
+// connection is closed.
 class TavixInterface : public QObject
 {
     Q_OBJECT
@@ -32,6 +36,9 @@ public:
     static constexpr int STAGE_TIMEOUT_MS = 2000;
     static constexpr quint8 DEVICE_CODE = 100;
     static constexpr quint8 LAST_CHANNEL = 198;
+    // Gateways, and so TCP connections, one lookup takes at most; further
+    // instances are left out with a log line.
+    static constexpr int MAX_GATEWAYS = 64;
 
     explicit TavixInterface(QObject *parent = nullptr);
     ~TavixInterface() override;
@@ -77,9 +84,10 @@ private:
     void handleDriversReply(const QByteArray &datagram, const TCPSocket *from);
     void handleDriverSerialReply(const QByteArray &datagram, const QString &returnAddress, const TCPSocket *from);
     void handleDriverStatusReply(const QByteArray &datagram, const QString &returnAddress, const TCPSocket *from);
-    // One instance of an mDNS answer, taken as a gateway unless it is leaving,
-    // known already, without a serial number or not the target.
-    void takeGateway(const DNSServiceInstance &instance, const QString &returnAddress);
+    // The instances gathered in the window, each taken as a gateway unless it
+    // is leaving, without a serial number or not the target, up to MAX_GATEWAYS.
+    void takeGateways();
+    void takeGateway(const DNSServiceInstance &instance);
     static QString gatewayAddress(const QStringList &targetAddresses, const QString &returnAddress);
     void start(QState *initial);
     void restartTimer();
@@ -99,6 +107,7 @@ private:
     // Keyed by the mDNS instance name (by the address for readFromDriver).
     QMap<QString, TavixGatewayRecord> m_gateways;
     QList<TavixDriverRecord> m_drivers;
+    DNSInstanceTable m_answers;
     quint16 m_driverIndex = 0;
     bool m_discoverDrivers = false;
     quint8 m_firstChannel = 1;

@@ -22,7 +22,8 @@ mDNSSocket::~mDNSSocket() = default;
 
 void mDNSSocket::initializeSocket()
 {
-    bindPerInterface(false);
+    // Answers from another link are not the selected network's.
+    bindPerInterface(false, true);
 }
 
 bool mDNSSocket::initialize()

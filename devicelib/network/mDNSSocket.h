@@ -4,8 +4,9 @@
 
 #include <memory>
 
-// Multicast DNS sockets (UDP 5353, group 224.0.0.251); also offers a
-// single-socket mode for callers that make their own.
+// Multicast DNS sockets (UDP 5353, group 224.0.0.251). The read sockets
+// deliver only what arrived on the link of the entry's interface. Also offers
+// a single-socket mode for callers that make their own.
 class mDNSSocket : public MulticastUdpSocket
 {
     Q_OBJECT

@@ -103,9 +103,9 @@ class ControllerTestCase(unittest.TestCase):
         cls.peers.append(peer)
         return peer
 
-    def run_cli(self, *args, timeout=90, config=None):
+    def run_cli(self, *args, timeout=90, config=None, time_scale="0.2"):
         environment = dict(os.environ)
-        environment["VEXA_TIME_SCALE"] = "0.2"
+        environment["VEXA_TIME_SCALE"] = time_scale
         environment["XDG_CONFIG_HOME"] = config or self.config.name
         done = subprocess.run([CLI, "--nic", LOCAL_IP] + list(args), capture_output=True, text=True,
                               env=environment, timeout=timeout)
@@ -336,6 +336,52 @@ class GatewayScanTests(ControllerTestCase):
         rc, out, err = self.run_cli("scan", "-s", "1234", "--category", "address")
         self.assertEqual(rc, 0, err)
         self.assertEqual([(r["serial"], r["type"]) for r in json_records(out)], [("1234", "fixture")])
+
+
+class GatewayOtherLinkTests(ControllerTestCase):
+    """A second link of this host, vexa1 192.0.2.1, its peer 192.0.2.9 in the
+    device namespace with a gateway announced there by python3-zeroconf: the
+    scan on 198.51.100.1 lists only the gateway of its own network."""
+
+    FAR_LOCAL, FAR_GATEWAY = "192.0.2.1", "192.0.2.9"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if subprocess.run(["/usr/bin/python3", "-c", "import zeroconf"], capture_output=True).returncode:
+            raise unittest.SkipTest("python3-zeroconf is not installed")
+        sim_ns = os.environ["VEXA_TESTNET_SIM_NS"]
+        for command in (["ip", "link", "add", "vexa1", "type", "veth", "peer", "name", "vexa1p"],
+                        ["ip", "link", "set", "vexa1p", "netns", sim_ns],
+                        ["ip", "addr", "add", cls.FAR_LOCAL + "/24", "dev", "vexa1"],
+                        ["ip", "link", "set", "vexa1", "up"],
+                        ["ip", "netns", "exec", sim_ns, "ip", "addr", "add", cls.FAR_GATEWAY + "/24", "dev", "vexa1p"],
+                        ["ip", "netns", "exec", sim_ns, "ip", "link", "set", "vexa1p", "up"]):
+            subprocess.run(command, check=True)
+        cls.far = subprocess.Popen(
+            ["ip", "netns", "exec", sim_ns, "/usr/bin/python3",
+             os.path.join(SOURCE, "tests", "network", "zeroconf_gateways.py"), "--interface", cls.FAR_GATEWAY,
+             "--address", cls.FAR_GATEWAY, "--prefix", "FAR", "--serial", "3000"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if cls.far.stdout.readline().strip() != "ready":
+            raise RuntimeError("the zeroconf responder did not start")
+        cls.start_peer("tavix_peer.py", {"gateways": [{
+            "ip": "198.51.100.41", "port": 5000, "name": "GXRN-41", "txt": ["SN=414141", "BN=1"], "drivers": []}]})
+        time.sleep(1.5)  # a responder holds back what it multicast less than a second ago
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.far.stdin.close()
+        cls.far.wait(timeout=10)
+        cls.far.stdout.close()
+        subprocess.run(["ip", "link", "del", "vexa1"])
+        super().tearDownClass()
+
+    def test_scan_lists_only_the_selected_network(self):
+        rc, out, err = self.run_cli("scan", "--category", "address", time_scale="0.5")
+        gateways = {r["serial"]: r["address"] for r in json_records(out)
+                    if r.get("type") == "supply" and r.get("properties", [{}])[0].get("value") == "DALI"}
+        self.assertEqual(gateways, {"414141": "198.51.100.41"}, err)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,12 @@
 // Arbitrary bytes as an mDNS datagram during the gateway lookup: the reader
 // must never read beyond the datagram, must end on every chain of compressed
 // names and must fill only its five properties, with a port that is a port,
-// for every instance it gives. Inputs reach 65535 bytes.
+// for every instance it gives. The same bytes cut at every "MDNS" are the
+// datagrams of one lookup window, gathered in a table within its bounds.
+// Inputs reach 65535 bytes.
 
 #include "network/DNSHeader.h"
+#include "network/DNSInstanceTable.h"
 #include "network/DNSPayload.h"
 
 #include <QHostAddress>
@@ -42,7 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const DNSHeader header(stream);
     const DNSPayload payload(datagram);
     checkProperties(payload.properties());
-    for (const DNSServiceInstance &instance : payload.instances()) {
+    QList<DNSServiceInstance> instances = payload.instances();
+    DNSInstanceTable window;
+    for (qsizetype from = 0; from <= datagram.size();) {
+        qsizetype to = datagram.indexOf("MDNS", from);
+        if (to < 0)
+            to = datagram.size();
+        window.add(DNSPayload(datagram.mid(from, to - from)), QStringLiteral("198.51.100.2"));
+        from = to + 4;
+    }
+    const QList<DNSServiceInstance> gathered = window.instances();
+    if (gathered.size() > DNSInstanceTable::MAX_INSTANCES)
+        __builtin_trap();
+    instances += gathered;
+    for (const DNSServiceInstance &instance : std::as_const(instances)) {
+        if (instance.addresses.size() > DNSInstanceTable::MAX_ADDRESSES_PER_HOST)
+            __builtin_trap();
         checkProperties(instance.properties);
         // A name of at most 255 bytes; one IPv4 address per A record.
         if (instance.name.size() > 255)

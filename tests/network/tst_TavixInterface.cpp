@@ -10,8 +10,11 @@
 #include "network/TavixInterface.h"
 #include "testnet/SimulatorClient.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
@@ -62,6 +65,74 @@ QList<QPair<int, int>> ranges(nettest::ControllerPeer &peer, int op, int sub)
     return out;
 }
 
+// mDNS answers written by hand, names uncompressed, class IN with the
+// cache-flush bit (PTR without it).
+QByteArray be16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+QByteArray label(const QByteArray &text)
+{
+    return QByteArray(1, char(text.size())) + text;
+}
+
+const QByteArray kService = label("_tavix") + label("_tcp") + label("local") + QByteArray(1, '\0');
+
+QByteArray rr(const QByteArray &owner, quint16 type, const QByteArray &rdata, quint32 ttl, quint16 rrClass = 0x8001)
+{
+    QByteArray ttlBytes(4, '\0');
+    qToBigEndian(ttl, ttlBytes.data());
+    return owner + be16(type) + be16(rrClass) + ttlBytes + be16(quint16(rdata.size())) + rdata;
+}
+
+QByteArray instanceOf(const QByteArray &name)
+{
+    return label(name) + kService;
+}
+
+QByteArray hostOf(const QByteArray &host)
+{
+    return label(host) + label("local") + QByteArray(1, '\0');
+}
+
+QByteArray ptrRR(const QByteArray &name, quint32 ttl = 4500)
+{
+    return rr(kService, 12, instanceOf(name), ttl, 1);
+}
+
+QByteArray srvRR(const QByteArray &name, quint16 port, quint32 ttl = 120)
+{
+    return rr(instanceOf(name), 33, be16(0) + be16(0) + be16(port) + hostOf("gw"), ttl);
+}
+
+QByteArray txtRR(const QByteArray &name, const QList<QByteArray> &strings, quint32 ttl = 4500)
+{
+    QByteArray data;
+    for (const QByteArray &s : strings)
+        data += label(s);
+    return rr(instanceOf(name), 16, data, ttl);
+}
+
+QByteArray aRR(const QString &address)
+{
+    QByteArray data(4, '\0');
+    qToBigEndian(QHostAddress(address).toIPv4Address(), data.data());
+    return rr(hostOf("gw"), 1, data, 120);
+}
+
+QByteArray answer(const QList<QByteArray> &records)
+{
+    return be16(0) + be16(0x8400) + be16(0) + be16(quint16(records.size())) + be16(0) + be16(0) + records.join();
+}
+
+int openFiles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
 // Runs the event loop until the lookup says it is over.
 bool waitFinished(QSignalSpy &finished, int timeoutMs = 20000)
 {
@@ -88,6 +159,9 @@ private slots:
     void targetGateway();
     void noGateway();
     void tcpSocket();
+    void answersOverTheWindow_data();
+    void answersOverTheWindow();
+    void boundedGatewaysAndConnections();
 };
 
 void tst_TavixInterface::initTestCase()
@@ -442,6 +516,93 @@ void tst_TavixInterface::tcpSocket()
                         "06a1"));
     QCOMPARE(received.at(0).at(1).toString(), QStringLiteral("198.51.100.50"));
     QCOMPARE(received.at(0).at(2).value<quint16>(), quint16(5000));
+}
+
+void tst_TavixInterface::answersOverTheWindow_data()
+{
+    // Answers from the simulator's address, where nothing listens on the
+    // gateway ports: each connection is refused at once. `first` arrives
+    // right after the question, back to back; `later` 150 ms on, within the
+    // 500 ms window.
+    QTest::addColumn<QList<QByteArray>>("first");
+    QTest::addColumn<QList<QByteArray>>("later");
+    QTest::addColumn<QStringList>("expected"); // "port serial box"
+
+    const QByteArray txt = txtRR("GW", {"SN=1", "BN=5"});
+    QTest::newRow("PTR and SRV, then TXT and A")
+        << QList<QByteArray>{answer({ptrRR("GW"), srvRR("GW", 5000)}), answer({txt, aRR(testnet::simIp())})}
+        << QList<QByteArray>{} << QStringList{"5000 1 5"};
+    QTest::newRow("TXT later") << QList<QByteArray>{answer({ptrRR("GW"), srvRR("GW", 5000)})}
+                               << QList<QByteArray>{answer({txt})} << QStringList{"5000 1 5"};
+    QTest::newRow("a goodbye later")
+        << QList<QByteArray>{answer({ptrRR("GW"), srvRR("GW", 5000), txt})}
+        << QList<QByteArray>{answer({ptrRR("GW", 0), srvRR("GW", 5000, 0), txtRR("GW", {"SN=1", "BN=5"}, 0)})}
+        << QStringList{};
+    QTest::newRow("a cache-flush update later")
+        << QList<QByteArray>{answer({ptrRR("GW"), srvRR("GW", 5000), txt})}
+        << QList<QByteArray>{answer({srvRR("GW", 5005), txtRR("GW", {"SN=1", "BN=9"})})} << QStringList{"5005 1 9"};
+    QTest::newRow("a goodbye SRV before the live one")
+        << QList<QByteArray>{answer({ptrRR("GW"), srvRR("GW", 5000, 0), srvRR("GW", 5005), txt})}
+        << QList<QByteArray>{} << QStringList{"5005 1 5"};
+    QTest::newRow("another letter case later")
+        << QList<QByteArray>{answer({ptrRR("GW"), srvRR("GW", 5000), txt})}
+        << QList<QByteArray>{answer({ptrRR("gw"), srvRR("gW", 5000), txtRR("Gw", {"SN=1", "BN=5"})})}
+        << QStringList{"5000 1 5"};
+    QTest::newRow("two gateways, one leaving")
+        << QList<QByteArray>{answer({ptrRR("A"), ptrRR("B"), srvRR("A", 5001), srvRR("B", 5002)}),
+                             answer({txtRR("A", {"SN=1"}), txtRR("B", {"SN=2"})})}
+        << QList<QByteArray>{answer({ptrRR("A", 0)})} << QStringList{"5002 2 "};
+}
+
+void tst_TavixInterface::answersOverTheWindow()
+{
+    QFETCH(QList<QByteArray>, first);
+    QFETCH(QList<QByteArray>, later);
+    NetworkManager *manager = NetworkManager::getInstance();
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    const auto deliver = [manager](const QList<QByteArray> &datagrams) {
+        for (const QByteArray &datagram : datagrams)
+            emit manager->dnsMessageReceived(datagram, testnet::simIp(), 5353);
+    };
+    lookup.startLookup(false);
+    QTimer::singleShot(0, &lookup, [&] { deliver(first); });
+    QTimer::singleShot(150, &lookup, [&] { deliver(later); });
+    QVERIFY(waitFinished(finished));
+    QStringList taken;
+    for (const QList<QVariant> &g : gateways) {
+        QCOMPARE(g.at(0).toString(), testnet::simIp());
+        taken << g.at(1).toString() + " " + g.at(3).toString() + " "
+                + g.at(4).value<Properties>().value(QStringLiteral("Box Number"));
+    }
+    taken.sort();
+    QTEST(taken, "expected");
+}
+
+void tst_TavixInterface::boundedGatewaysAndConnections()
+{
+    // Four datagrams of 357 instances each: one lookup takes MAX_GATEWAYS
+    // gateways, and every connection it made (all refused) is closed at the end.
+    const int before = openFiles();
+    NetworkManager *manager = NetworkManager::getInstance();
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(false);
+    QTimer::singleShot(0, &lookup, [&] {
+        for (int d = 0; d < 4; ++d) {
+            QList<QByteArray> records;
+            for (int i = 0; i < 357; ++i) {
+                const QByteArray name = "GW-" + QByteArray::number(d) + "-" + QByteArray::number(i);
+                records << ptrRR(name) << srvRR(name, quint16(5000 + i)) << txtRR(name, {"SN=" + name});
+            }
+            emit manager->dnsMessageReceived(answer(records), testnet::simIp(), 5353);
+        }
+    });
+    QVERIFY(waitFinished(finished, 60000));
+    QCOMPARE(gateways.count(), TavixInterface::MAX_GATEWAYS);
+    QVERIFY2(openFiles() <= before + 2, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(openFiles())));
 }
 
 QTEST_GUILESS_MAIN(tst_TavixInterface)

@@ -1,8 +1,10 @@
 // Reading a gateway's mDNS answer: the header, and the PTR, SRV, TXT records
 // in the gateway's order, a standard responder's order and broken forms; the
-// instances of one message, each with its own SRV and TXT.
+// instances of one message, each with its own SRV and TXT; the instances of
+// several messages of one lookup window, what was said last holding.
 
 #include "network/DNSHeader.h"
+#include "network/DNSInstanceTable.h"
 #include "network/DNSPayload.h"
 
 #include <QtEndian>
@@ -165,9 +167,9 @@ QByteArray txtOf(const QByteArray &instance, const QList<QByteArray> &strings, q
     return record(instanceName(instance, service), 16, data, -1, ttl);
 }
 
-QByteArray aOf(const QByteArray &host, const QByteArray &ipHex)
+QByteArray aOf(const QByteArray &host, const QByteArray &ipHex, quint32 ttl = 120)
 {
-    return record(hostName(host), 1, QByteArray::fromHex(ipHex));
+    return record(hostName(host), 1, QByteArray::fromHex(ipHex), -1, ttl);
 }
 
 QByteArray message(const QList<QByteArray> &records, quint16 flags = 0x8400)
@@ -226,6 +228,10 @@ private slots:
     void instances_data();
     void instances();
     void deviceCodes();
+    void window_data();
+    void window();
+    void bounds();
+    void longPointerChains();
 };
 
 void tst_mDNSPayload::header()
@@ -461,6 +467,159 @@ void tst_mDNSPayload::deviceCodes()
     QCOMPARE(DNSPayload::propertyNameForKey(QStringLiteral("BN")), QStringLiteral("Box Number"));
     QCOMPARE(DNSPayload::propertyNameForKey(QStringLiteral("sN")), QStringLiteral("Serial number"));
     QVERIFY(DNSPayload::propertyNameForKey(QString::fromUtf8("\xc5\xbfN")).isEmpty()); // not an ASCII letter
+}
+
+void tst_mDNSPayload::window_data()
+{
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray ptr = ptrTo("GW");
+    const QByteArray srv = srvOf("GW", 5000, "gw");
+    const QByteArray txt = txtOf("GW", {"SN=1", "BN=5"});
+    const QByteArray goodbye = message({ptrTo("GW", 0), srvOf("GW", 5000, "gw", 0), txtOf("GW", {"SN=1", "BN=5"}, 0)});
+    const QString live = "GW._tavix._tcp.local Box Number=5;Port=5000;Serial number=1;name=gw @";
+    // A responder splits its answer where it likes.
+    QTest::newRow("PTR and SRV, then TXT and A")
+        << QList<QByteArray>{message({ptr, srv}), message({txt, aOf("gw", "c6336428")})}
+        << QStringList{live + "198.51.100.40"};
+    QTest::newRow("TXT first, A, then PTR and SRV")
+        << QList<QByteArray>{message({txt}), message({aOf("gw", "c6336428")}), message({ptr, srv})}
+        << QStringList{live + "198.51.100.40"};
+    QTest::newRow("SRV alone names it, TXT later")
+        << QList<QByteArray>{message({srv}), message({txt})} << QStringList{live};
+    QTest::newRow("never a TXT") << QList<QByteArray>{message({ptr, srv}), message({ptr})} << QStringList{};
+    // What was said last holds.
+    QTest::newRow("a goodbye later") << QList<QByteArray>{message({ptr, srv, txt}), goodbye}
+                                     << QStringList{live + " goodbye"};
+    QTest::newRow("a PTR goodbye alone later")
+        << QList<QByteArray>{message({ptr, srv, txt}), message({ptrTo("GW", 0)})} << QStringList{live + " goodbye"};
+    QTest::newRow("back after a goodbye")
+        << QList<QByteArray>{message({ptr, srv, txt}), goodbye, message({ptr, srv, txt})} << QStringList{live};
+    QTest::newRow("a cache-flush update of port and text")
+        << QList<QByteArray>{message({ptr, srv, txt}),
+                             message({srvOf("GW", 5005, "gw"), txtOf("GW", {"SN=1", "BN=9"})})}
+        << QStringList{"GW._tavix._tcp.local Box Number=9;Port=5005;Serial number=1;name=gw @"};
+    QTest::newRow("a goodbye SRV before the live one, one message")
+        << QList<QByteArray>{message({ptr, srvOf("GW", 5000, "gw", 0), srvOf("GW", 5005, "gw"), txt})}
+        << QStringList{"GW._tavix._tcp.local Box Number=5;Port=5005;Serial number=1;name=gw @"};
+    QTest::newRow("the old port's goodbye after the update")
+        << QList<QByteArray>{message({ptr, srv, txt}), message({srvOf("GW", 5005, "gw"), srvOf("GW", 5000, "gw", 0)})}
+        << QStringList{"GW._tavix._tcp.local Box Number=5;Port=5005;Serial number=1;name=gw @"};
+    QTest::newRow("the held SRV's goodbye last in one message")
+        << QList<QByteArray>{message({ptr, srv, txt, srvOf("GW", 5000, "gw", 0)})} << QStringList{live + " goodbye"};
+    QTest::newRow("the old text's goodbye after the new text")
+        << QList<QByteArray>{message({ptr, srv, txt}),
+                             message({txtOf("GW", {"SN=1", "BN=9"}), txtOf("GW", {"SN=1", "BN=5"}, 0)})}
+        << QStringList{"GW._tavix._tcp.local Box Number=9;Port=5000;Serial number=1;name=gw @"};
+    QTest::newRow("another letter case later is the same instance")
+        << QList<QByteArray>{message({ptr, srv, txt}),
+                             message({ptrTo("gw"), srvOf("gW", 5001, "GW"), txtOf("Gw", {"SN=1", "BN=5"})})}
+        << QStringList{"GW._tavix._tcp.local Box Number=5;Port=5001;Serial number=1;name=GW @"};
+    QTest::newRow("an address withdrawn, another kept")
+        << QList<QByteArray>{message({ptr, srv, txt, aOf("gw", "c6336428"), aOf("gw", "c6336429")}),
+                             message({aOf("GW", "c6336428", 0), aOf("gw", "c6336429")})}
+        << QStringList{live + "198.51.100.41"};
+    QTest::newRow("two instances, each split its own way")
+        << QList<QByteArray>{message({ptrTo("A"), ptrTo("B"), srvOf("A", 5001, "gw")}),
+                             message({txtOf("B", {"SN=2"}), txtOf("A", {"SN=1"})}), message({srvOf("B", 5002, "gw")})}
+        << QStringList{"A._tavix._tcp.local Port=5001;Serial number=1;name=gw @",
+                       "B._tavix._tcp.local Port=5002;Serial number=2;name=gw @"};
+}
+
+void tst_mDNSPayload::window()
+{
+    QFETCH(QList<QByteArray>, messages);
+    DNSInstanceTable table;
+    for (const QByteArray &datagram : std::as_const(messages))
+        table.add(DNSPayload(datagram), QStringLiteral("198.51.100.40"));
+    QStringList read;
+    for (const DNSServiceInstance &instance : table.instances()) {
+        read << describe(instance);
+        QCOMPARE(instance.sender, QStringLiteral("198.51.100.40"));
+    }
+    QTEST(read, "expected");
+}
+
+void tst_mDNSPayload::bounds()
+{
+    // 357 instances in one message, then more hosts and addresses than are held.
+    QList<QByteArray> records;
+    for (int i = 0; i < 357; ++i) {
+        const QByteArray name = "GW-" + QByteArray::number(i);
+        records << ptrTo(name) << srvOf(name, quint16(5000 + i), "gw") << txtOf(name, {"SN=" + QByteArray::number(i)});
+    }
+    const QByteArray many = message(records);
+    QVERIFY(many.size() < 65536);
+    const DNSPayload payload(many);
+    QCOMPARE(payload.instances().size(), DNSInstanceTable::MAX_INSTANCES);
+    QCOMPARE(payload.instances().last().name, QStringLiteral("GW-255._tavix._tcp.local"));
+
+    DNSInstanceTable table;
+    table.add(payload);
+    // Those held are kept up to date; no further one is taken.
+    table.add(DNSPayload(message({srvOf("GW-3", 6003, "gw"), ptrTo("GW-300"), srvOf("GW-300", 1, "gw"),
+                                  txtOf("GW-300", {"SN=300"})})));
+    const QList<DNSServiceInstance> held = table.instances();
+    QCOMPARE(held.size(), DNSInstanceTable::MAX_INSTANCES);
+    QCOMPARE(held.at(3).properties.value("Port"), QStringLiteral("6003"));
+
+    QList<QByteArray> addresses;
+    for (int i = 0; i < 300; ++i)
+        addresses << aOf("h" + QByteArray::number(i % 260), QByteArray::number(0xC6336400 + i, 16));
+    DNSInstanceTable hosts;
+    hosts.add(DNSPayload(message(addresses)));
+    QList<QByteArray> tail;
+    for (int i = 0; i < 20; ++i)
+        tail << aOf("h1", QByteArray::number(0xC6336500 + i, 16));
+    hosts.add(DNSPayload(message(tail + QList<QByteArray>{ptrTo("X"), srvOf("X", 1, "h1"), txtOf("X", {"SN=1"}),
+                                                          ptrTo("Y"), srvOf("Y", 1, "h259"), txtOf("Y", {"SN=2"})})));
+    const QList<DNSServiceInstance> both = hosts.instances();
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(both.at(0).addresses.size(), DNSInstanceTable::MAX_ADDRESSES_PER_HOST);
+    QCOMPARE(both.at(0).addresses.first(), QStringLiteral("198.51.100.1"));
+    QCOMPARE(both.at(1).addresses, QStringList{}); // a host beyond the bound
+}
+
+void tst_mDNSPayload::longPointerChains()
+{
+    // A full-size datagram: a chain of runs of one label and a pointer to the
+    // run before, 127 labels of "a" at its end (255 bytes), 3 900 A records
+    // owning a pointer to that end (127 hops, at the bound), one owning a
+    // pointer to that pointer (128 hops), and a gateway instance. Every
+    // record within the bound reads, the one beyond it does not.
+    const QByteArray head = dnsHeader(0x8400, 0);
+    const int chainAt = head.size() + 2 + 10; // behind the filler record's owner and fixed fields
+    QByteArray chain = label("a") + QByteArray(1, '\0');
+    int end = chainAt;
+    for (int i = 1; i < 127; ++i) {
+        const int at = chainAt + chain.size();
+        chain += label("a") + be16(quint16(0xC000 | end));
+        end = at;
+    }
+    QByteArray body = record(be16(0xC00C), 99, chain);
+    const QByteArray owner = be16(quint16(0xC000 | end));
+    const int firstOwnerAt = head.size() + body.size();
+    int count = 1;
+    for (int i = 0; i < 3900; ++i, ++count)
+        body += record(owner, 1, QByteArray::fromHex("c6336428"));
+    body += record(be16(quint16(0xC000 | firstOwnerAt)), 1, QByteArray::fromHex("c6336429"));
+    body += ptrTo("GW") + srvOf("GW", 5000, "gw") + txtOf("GW", {"SN=42"});
+    count += 4;
+    QByteArray datagram = head + body;
+    datagram.replace(6, 2, be16(quint16(count)));
+    QVERIFY2(datagram.size() <= 65535, qPrintable(QString::number(datagram.size())));
+
+    const DNSPayload payload(datagram);
+    QCOMPARE(payload.records().size(), 3900 + 3);
+    const QString longName = QStringList(127, QStringLiteral("a")).join('.');
+    for (int i = 0; i < 3900; ++i) {
+        const DNSServiceRecord &a = payload.records().at(i);
+        QCOMPARE(a.kind, DNSServiceRecord::Kind::Address);
+        QCOMPARE(a.name, longName);
+        QCOMPARE(a.address, quint32(0xC6336428));
+    }
+    QCOMPARE(payload.properties(), (Properties{{"Port", "5000"}, {"name", "gw"}, {"Serial number", "42"}}));
 }
 
 QTEST_GUILESS_MAIN(tst_mDNSPayload)

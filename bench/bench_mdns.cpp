@@ -1,0 +1,95 @@
+// Reading one full-size mDNS datagram, CPU time per datagram (one core, no
+// network): 5 400 records owning a name of 127 labels behind a chain of 127
+// pointers, 3 900 A records behind the same chain, and 357 gateway instances
+// with their PTR, SRV and TXT records.
+
+#include "network/DNSPayload.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QtEndian>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+QByteArray be16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+QByteArray label(const QByteArray &text)
+{
+    return QByteArray(1, char(text.size())) + text;
+}
+
+QByteArray record(const QByteArray &owner, quint16 type, const QByteArray &rdata)
+{
+    return owner + be16(type) + be16(0x8001) + QByteArray::fromHex("00000078") + be16(quint16(rdata.size())) + rdata;
+}
+
+QByteArray header(int count)
+{
+    return be16(0) + be16(0x8400) + be16(0) + be16(quint16(count)) + be16(0) + be16(0);
+}
+
+// The chain's record first, then `count` records of `type` owning its end.
+QByteArray chained(int count, quint16 type, const QByteArray &rdata)
+{
+    const int chainAt = 12 + 2 + 10;
+    QByteArray chain = label("a") + QByteArray(1, '\0');
+    int end = chainAt;
+    for (int i = 1; i < 127; ++i) {
+        const int at = chainAt + chain.size();
+        chain += label("a") + be16(quint16(0xC000 | end));
+        end = at;
+    }
+    QByteArray body = record(be16(0xC00C), 99, chain);
+    for (int i = 0; i < count; ++i)
+        body += record(be16(quint16(0xC000 | end)), type, rdata);
+    return header(count + 1) + body;
+}
+
+QByteArray instances(int count)
+{
+    const QByteArray service = label("_tavix") + label("_tcp") + label("local") + QByteArray(1, '\0');
+    QByteArray body;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray instance = label("GW-" + QByteArray::number(i)) + service;
+        body += record(service, 12, instance);
+        body += record(instance, 33, be16(0) + be16(0) + be16(quint16(5000 + i)) + label("gw") + label("local") + QByteArray(1, '\0'));
+        body += record(instance, 16, label("SN=" + QByteArray::number(i)));
+    }
+    return header(count * 3) + body;
+}
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+void run(const char *what, const QByteArray &datagram, int rounds)
+{
+    qsizetype kept = 0;
+    const double start = cpuMs();
+    for (int i = 0; i < rounds; ++i)
+        kept += DNSPayload(datagram).instances().size();
+    const double ms = (cpuMs() - start) / rounds;
+    std::printf("%-44s %6lld bytes  %8.2f ms cpu/datagram  (%lld instances)\n", what,
+                static_cast<long long>(datagram.size()), ms, static_cast<long long>(kept / rounds));
+}
+
+} // namespace
+
+int main()
+{
+    run("5400 records, 127-hop names", chained(5400, 16, QByteArray()), 10);
+    run("3900 A records, 127-hop names", chained(3900, 1, QByteArray::fromHex("c6336428")), 10);
+    run("357 gateway instances", instances(357), 10);
+    return 0;
+}

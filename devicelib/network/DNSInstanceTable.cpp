@@ -1,0 +1,104 @@
+#include "network/DNSInstanceTable.h"
+
+#include "network/DNSPayload.h"
+
+#include <QHostAddress>
+
+#include <algorithm>
+
+DNSInstanceTable::Instance *DNSInstanceTable::instance(const DNSServiceRecord &record)
+{
+    const auto it = m_instances.find(record.key);
+    if (it != m_instances.end())
+        return &it.value();
+    if (m_instances.size() >= MAX_INSTANCES)
+        return nullptr;
+    Instance &entry = m_instances[record.key];
+    entry.name = record.name;
+    return &entry;
+}
+
+void DNSInstanceTable::name(Instance &entry)
+{
+    if (entry.namedAt < 0)
+        entry.namedAt = m_named++;
+}
+
+void DNSInstanceTable::hold(std::optional<DNSServiceRecord> &held, const DNSServiceRecord &record)
+{
+    if (!record.goodbye || !held || held->goodbye || held->dataKey == record.dataKey)
+        held = record;
+}
+
+void DNSInstanceTable::address(const DNSServiceRecord &record)
+{
+    auto it = m_hosts.find(record.key);
+    if (it == m_hosts.end()) {
+        if (record.goodbye || m_hosts.size() >= MAX_HOSTS)
+            return;
+        it = m_hosts.insert(record.key, {});
+    }
+    QList<quint32> &addresses = it.value();
+    if (record.goodbye)
+        addresses.removeAll(record.address);
+    else if (!addresses.contains(record.address) && addresses.size() < MAX_ADDRESSES_PER_HOST)
+        addresses.append(record.address);
+}
+
+void DNSInstanceTable::add(const DNSPayload &message, const QString &sender)
+{
+    for (const DNSServiceRecord &record : message.records()) {
+        if (record.kind == DNSServiceRecord::Kind::Address) {
+            address(record);
+            continue;
+        }
+        Instance *entry = instance(record);
+        if (!entry)
+            continue;
+        switch (record.kind) {
+        case DNSServiceRecord::Kind::Pointer:
+            name(*entry);
+            entry->pointer = record.goodbye ? Pointer::Gone : Pointer::Live;
+            break;
+        case DNSServiceRecord::Kind::Service: {
+            name(*entry);
+            const bool live = !record.goodbye;
+            hold(entry->srv, record);
+            if (live)
+                entry->sender = sender;
+            break;
+        }
+        case DNSServiceRecord::Kind::Text:
+            hold(entry->txt, record);
+            break;
+        case DNSServiceRecord::Kind::Address:
+            break;
+        }
+    }
+}
+
+QList<DNSServiceInstance> DNSInstanceTable::instances() const
+{
+    QList<const Instance *> named;
+    for (const Instance &entry : m_instances) {
+        if (entry.namedAt >= 0 && entry.srv && entry.txt)
+            named.append(&entry);
+    }
+    std::sort(named.begin(), named.end(), [](const Instance *a, const Instance *b) { return a->namedAt < b->namedAt; });
+    QList<DNSServiceInstance> out;
+    for (const Instance *entry : std::as_const(named)) {
+        DNSServiceInstance instance;
+        instance.name = entry->name;
+        instance.sender = entry->sender;
+        instance.goodbye = entry->pointer == Pointer::Gone || entry->srv->goodbye || entry->txt->goodbye;
+        instance.properties = entry->txt->properties;
+        instance.properties.insert(QStringLiteral("Port"), QString::number(entry->srv->port));
+        instance.properties.insert(QStringLiteral("name"), entry->srv->targetLabel);
+        if (entry->srv->targetRead) {
+            for (const quint32 address : m_hosts.value(entry->srv->targetKey))
+                instance.addresses.append(QHostAddress(address).toString());
+        }
+        out.append(instance);
+    }
+    return out;
+}

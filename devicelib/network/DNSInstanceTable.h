@@ -1,0 +1,70 @@
+#pragma once
+
+#include "network/DNSServiceInstance.h"
+#include "network/DNSServiceRecord.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class DNSPayload;
+
+// The gateway instances that the mDNS messages of one lookup window tell of,
+// gathered over every message in arrival order: a responder may split one
+// instance's records over several messages. What was said last holds:
+// - an instance is named by its PTR record or by an SRV record it owns, and
+//   is given with its SRV and TXT records, wherever each came;
+// - a live SRV or TXT record replaces the one held (a cache-flush update or
+//   not); a goodbye (time to live 0) withdraws the held record only when its
+//   data match it (or none is held), so a goodbye for an old port does not
+//   drop the new one, and within one message a live record after a goodbye
+//   stands;
+// - the last PTR word decides whether the instance is leaving;
+// - a host's addresses gather; a goodbye A record withdraws its address;
+// - names compare without regard to ASCII letter case.
+// Memory is bounded: at most MAX_INSTANCES instances and MAX_HOSTS hosts of
+// MAX_ADDRESSES_PER_HOST addresses each are held; records of further ones
+// are not read.
+class DNSInstanceTable
+{
+public:
+    static constexpr int MAX_INSTANCES = 256;
+    static constexpr int MAX_HOSTS = 256;
+    static constexpr int MAX_ADDRESSES_PER_HOST = 8;
+
+    // The records of one more message; `sender` is the address it came from.
+    void add(const DNSPayload &message, const QString &sender = QString());
+
+    // Every instance with an SRV and a TXT record held, leaving ones marked,
+    // in the order first named.
+    QList<DNSServiceInstance> instances() const;
+
+private:
+    enum class Pointer {
+        Unknown,
+        Live,
+        Gone
+    };
+
+    struct Instance
+    {
+        QString name; // as first read
+        int namedAt = -1; // order of first naming; -1 while only its TXT is known
+        Pointer pointer = Pointer::Unknown;
+        std::optional<DNSServiceRecord> srv;
+        std::optional<DNSServiceRecord> txt;
+        QString sender; // of the SRV held
+    };
+
+    Instance *instance(const DNSServiceRecord &record);
+    void name(Instance &entry);
+    static void hold(std::optional<DNSServiceRecord> &held, const DNSServiceRecord &record);
+    void address(const DNSServiceRecord &record);
+
+    QHash<QByteArray, Instance> m_instances;
+    QHash<QByteArray, QList<quint32>> m_hosts;
+    int m_named = 0;
+};
