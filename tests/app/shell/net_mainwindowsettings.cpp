@@ -21,8 +21,11 @@
 #include "testnet/SimulatorClient.h"
 
 #include <QAction>
+#include <QHostAddress>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -37,12 +40,25 @@ const QStringList CATEGORIES = {"address", "output", "settings", "information", 
 constexpr int JOB_TIMEOUT_MS = 120000;
 constexpr int RESULT_TIMEOUT_MS = 60000;
 constexpr quint64 STAGE_LEFT = 0x00150101ULL;
+constexpr quint64 STAGE_RIGHT = 0x00150102ULL;
 constexpr quint64 NODE = 0x5A5103000001ULL;
 constexpr quint64 WASH = 0x5A5106000001ULL;
 constexpr quint64 LUMATRACE = 0x00120102ULL;
 constexpr int SET = 0x0103;
 constexpr int START_ADDRESS_TOKEN = 45;
+constexpr int GATEWAY_TOKEN = 33;
 const QString DMX_ADDRESS = QStringLiteral("DMX Address");
+const QString GATEWAY = QStringLiteral("Default Gateway");
+
+// The device form of a dotted gateway: its bytes reversed as one number.
+quint32 gatewayNumber(const QString &dotted)
+{
+    const QStringList parts = dotted.split(QLatin1Char('.'));
+    quint32 number = 0;
+    for (int i = 3; i >= 0; --i)
+        number = (number << 8) | parts.at(i).toUInt();
+    return number;
+}
 } // namespace
 
 class net_MainWindowSettings : public QObject
@@ -54,6 +70,7 @@ private slots:
     void cleanupTestCase();
     void valueGoesToShownRows_data();
     void valueGoesToShownRows();
+    void unsentWriteIsNamed();
 
 private:
     QJsonObject simDevice(quint64 serial);
@@ -208,6 +225,45 @@ void net_MainWindowSettings::valueGoesToShownRows()
         QCOMPARE(simToken(serial, START_ADDRESS_TOKEN), heldTokens.value(serial));
         QCOMPARE(model->getDataSupply(serial)->getProperty(DMX_ADDRESS), heldValues.value(serial));
     }
+}
+
+// Two supplies of one kind, one of them held at an address off the network
+// (as a map names it): the other is written and reads back; the one the
+// write could not reach is named with the reason, keeps the value it had,
+// and no read-back is quoted for it.
+void net_MainWindowSettings::unsentWriteIsNamed()
+{
+    MapModel *model = m_window->mapModel();
+    DataSupply *right = model->getDataSupply(STAGE_RIGHT);
+    const QString rightAddress = right->getIPAddress();
+    const QString rightGateway = right->getProperty(GATEWAY);
+    const qint64 rightToken = simToken(STAGE_RIGHT, GATEWAY_TOKEN);
+    QVERIFY(!rightGateway.isEmpty());
+    right->setIPAddress(QHostAddress(QStringLiteral("203.0.113.7")));
+    const auto restore = qScopeGuard([&] { right->setIPAddress(QHostAddress(rightAddress)); });
+
+    select({}, {STAGE_LEFT, STAGE_RIGHT});
+    QCOMPARE(m_page->currentPage(), int(SettingsPage::PAGE_DATA_SUPPLY));
+    QSignalSpy reads(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceReadEnd);
+    auto *edit = m_page->dataSupplyPropertyEditors().value(GATEWAY)->findChild<QLineEdit *>("lineEditProperty");
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QStringLiteral("198.51.100.9"));
+    apply();
+
+    QTRY_COMPARE_WITH_TIMEOUT(simToken(STAGE_LEFT, GATEWAY_TOKEN), qint64(gatewayNumber("198.51.100.9")),
+                              RESULT_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(readEnded(reads, STAGE_LEFT), RESULT_TIMEOUT_MS);
+    QTRY_VERIFY(m_page->notificationBanner()->isVisible());
+    QCOMPARE(m_page->notificationBanner()->text(),
+             QStringLiteral("ERROR: Stage Right: property \"Default Gateway\" was not set to \"198.51.100.9\": "
+                            "the request could not be sent."));
+    QCOMPARE(simToken(STAGE_RIGHT, GATEWAY_TOKEN), rightToken);
+    QCOMPARE(right->getProperty(GATEWAY), rightGateway);
+    QCOMPARE(model->getDataSupply(STAGE_LEFT)->getProperty(GATEWAY),
+             QString::number(gatewayNumber("198.51.100.9")));
 }
 
 QTEST_MAIN(net_MainWindowSettings)
