@@ -30,6 +30,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -71,6 +72,8 @@ private slots:
     void valueGoesToShownRows_data();
     void valueGoesToShownRows();
     void unsentWriteIsNamed();
+    void supplyMovedDuringApply_data();
+    void supplyMovedDuringApply();
 
 private:
     QJsonObject simDevice(quint64 serial);
@@ -264,6 +267,67 @@ void net_MainWindowSettings::unsentWriteIsNamed()
     QCOMPARE(right->getProperty(GATEWAY), rightGateway);
     QCOMPARE(model->getDataSupply(STAGE_LEFT)->getProperty(GATEWAY),
              QString::number(gatewayNumber("198.51.100.9")));
+}
+
+// The model holds Stage Right at an address no device has; a discovery
+// moves it to where it answers while the apply waits before the write: the
+// write reaches it there.
+void net_MainWindowSettings::supplyMovedDuringApply_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("type"); // the request that carries it
+    QTest::addColumn<QString>("field"); // the simulator's record of it
+    QTest::newRow("name") << "CONTROLLER_NAME" << "Stage Right B" << 0x0006 << "name";
+    QTest::newRow("universe") << "VEXA_UNIVERSE" << "9" << 0x0005 << "universe";
+}
+
+void net_MainWindowSettings::supplyMovedDuringApply()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, typed);
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    MapModel *model = m_window->mapModel();
+    DataSupply *right = model->getDataSupply(STAGE_RIGHT);
+    const QString address = simAddress(STAGE_RIGHT);
+    const QJsonValue before = simDevice(STAGE_RIGHT).value(field);
+    right->setIPAddress(QHostAddress(QStringLiteral("198.51.100.99")));
+    select({}, {STAGE_RIGHT});
+    QCOMPARE(m_page->currentPage(), int(SettingsPage::PAGE_DATA_SUPPLY));
+    if (row == "VEXA_UNIVERSE") {
+        m_page->dataSupplyPropertyEditors().value(row)->findChild<QSpinBox *>()->setValue(typed.toInt());
+    } else {
+        auto *edit = m_page->dataSupplyHeaderEditors().value(row)->findChild<QLineEdit *>("lineEditProperty");
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, typed);
+    }
+    const qint64 mark = m_sim.mark();
+    QTimer::singleShot(0, this, [&] {
+        DataSupply found(DATASUPPLY_VEXA_IP, nullptr);
+        found.setUID(right->uid());
+        found.setSerialNumber(STAGE_RIGHT);
+        found.setName(right->name());
+        found.setUniverseNumber(right->getUniverseNumber());
+        found.setIPAddress(QHostAddress(address));
+        found.setMacAddress(right->getMacString());
+        found.setNetworkAdapter(right->getNetworkAdapter());
+        model->moveDataSupply(right, &found);
+    });
+    apply();
+    QVERIFY(!m_sim.waitFor({{"since", mark}, {"type", type}, {"dst", address}}, 1, RESULT_TIMEOUT_MS).isEmpty());
+    QVERIFY(m_sim.log({{"since", mark}, {"type", type}, {"dst", "198.51.100.99"}}).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(simDevice(STAGE_RIGHT).value(field).toVariant().toString(), typed, RESULT_TIMEOUT_MS);
+    QVERIFY2(!m_page->notificationBanner()->isVisible(), qPrintable(m_page->notificationBanner()->text()));
+    // Back as it was, for the cases after this one.
+    QVERIFY(m_sim.setDevice(address, {{field, before}}));
+    if (row == "VEXA_UNIVERSE")
+        right->setUniverseNumber(quint32(before.toInt()));
+    else
+        right->setName(before.toString());
 }
 
 QTEST_MAIN(net_MainWindowSettings)
