@@ -131,6 +131,8 @@ private slots:
     void writeNotKept_data();
     void writeNotKept();
     void gatewayNotKeptAsTheRowShowsIt();
+    void writeNotSent_data();
+    void writeNotSent();
     void supplyKindsWrittenApart();
     void networkModeOfDifferingKeypads();
     void bannerTimers();
@@ -1402,6 +1404,43 @@ void tst_SettingsPage::gatewayNotKeptAsTheRowShowsIt()
     QCOMPARE(bannerText(*m_page),
              QStringLiteral("ERROR: Node: property \"Default Gateway\" was set to \"198.51.100.253\" but reads back "
                             "\"0.0.0.0\"; the write was not confirmed."));
+}
+
+// A write the job could not send: the model takes back what it held before
+// the apply, and the banner names the device, the value as the row shows it
+// and the reason.
+void tst_SettingsPage::writeNotSent_data()
+{
+    QTest::addColumn<bool>("light");
+    QTest::newRow("supply's gateway") << false;
+    QTest::newRow("fixture's start address") << true;
+}
+
+void tst_SettingsPage::writeNotSent()
+{
+    QFETCH(bool, light);
+    DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A", {{"Default Gateway", "0"}});
+    Light *fixture = m_net->light(0x101, s, {{"DMX Address", "20"}}, 19);
+    const QString property = light ? QStringLiteral("DMX Address") : QStringLiteral("Default Gateway");
+    if (light) {
+        select({fixture});
+        spinBox(m_page->dmxAddressEditor())->setValue(41);
+    } else {
+        select({}, {s});
+        retype(m_page->dataSupplyPropertyEditors().value(property), "198.51.100.253");
+    }
+    RequestRecorder recorder(m_page.get());
+    QVERIFY(m_page->ApplyAll());
+    QCOMPARE(recorder.requests.size(), 1);
+    const QString sent = recorder.requests.first().values.value(property);
+    const QString serial = light ? fixture->getSerialNumberString() : s->getSerialNumberString();
+    QCOMPARE(light ? fixture->getProperty(property) : s->getProperty(property), sent);
+    m_page->handleWriteNotSent(serial, property, sent, "the request could not be sent");
+    QCOMPARE(light ? fixture->getProperty(property) : s->getProperty(property), QString(light ? "20" : "0"));
+    QVERIFY(m_page->notificationBanner()->isVisible());
+    QCOMPARE(bannerText(*m_page),
+             QStringLiteral("ERROR: %1: property \"%2\" was not set to \"%3\": the request could not be sent.")
+                 .arg(light ? fixture->name() : s->name(), property, light ? "41" : "198.51.100.253"));
 }
 
 // A PDS-150e supply and a Vexa Node 4 are of different device kinds, which
