@@ -490,7 +490,9 @@ void CsvHandler::processPendingLightSets()
         quint64 light;
         QString value;
     };
-    QHash<QString, QHash<QString, SentAddress>> sentAddresses; // supply address -> serial -> sent
+    // Supply uid -> serial -> sent: the read-back goes to the address the
+    // supply holds once the writes are done.
+    QHash<quint64, QHash<QString, SentAddress>> sentAddresses;
     const QHash<quint64, PendingSets> pending = m_pendingLightSets;
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
         const quint64 uid = it.key();
@@ -519,7 +521,7 @@ void CsvHandler::processPendingLightSets()
             // A start address is taken once the device reads it back; the
             // device acknowledges no write.
             if (set.first.compare(DMX_ADDRESS, Qt::CaseInsensitive) == 0)
-                sentAddresses[ip].insert(serial, {uid, value});
+                sentAddresses[supply->uid()].insert(serial, {uid, value});
             else
                 light->setProperty(set.first, value);
         }
@@ -529,7 +531,9 @@ void CsvHandler::processPendingLightSets()
         for (auto it = supply.value().cbegin(); it != supply.value().cend(); ++it)
             wanted.insert(it.key(), it.value().value);
         QHash<QString, QString> held;
-        const QList<QString> unconfirmed = writer()->unconfirmedAddresses(supply.key(), wanted, &held);
+        const DataSupply *holder = m_mapModel->getDataSupply(supply.key());
+        const QList<QString> unconfirmed =
+            holder ? writer()->unconfirmedAddresses(holder->getIPAddress(), wanted, &held) : wanted.keys();
         for (auto it = supply.value().cbegin(); it != supply.value().cend(); ++it) {
             Light *light = m_mapModel->getLight(it.value().light);
             if (!unconfirmed.contains(it.key())) {

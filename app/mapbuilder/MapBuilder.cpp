@@ -623,6 +623,11 @@ void MapBuilder::expectWrittenValues(const QHash<QString, QList<QString>> &devic
     m_writtenValues.expect(devices, properties);
 }
 
+void MapBuilder::withdrawWrittenValue(const QString &serialNumber, const QString &property)
+{
+    m_writtenValues.withdraw(ZQUtilities::serialNumberToInt(serialNumber), property);
+}
+
 void MapBuilder::readBack()
 {
     const QList<std::pair<QString, QString>> devices = std::exchange(m_readBacks, {});

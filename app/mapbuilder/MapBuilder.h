@@ -68,6 +68,8 @@ public:
     // The values one property write asks of network devices (supply address
     // -> serial texts); their read-back is compared with them.
     void expectWrittenValues(const QHash<QString, QList<QString>> &devices, const QHash<QString, QString> &properties);
+    // A value of such a write that was not sent: nothing to compare.
+    void withdrawWrittenValue(const QString &serialNumber, const QString &property);
 
     // Keypad mirroring.
     void getKeypadSettings(DataSupply *supply);

@@ -46,3 +46,13 @@ void WrittenValues::forget(quint64 serial)
 {
     m_asked.remove(serial);
 }
+
+void WrittenValues::withdraw(quint64 serial, const QString &property)
+{
+    const auto asked = m_asked.find(serial);
+    if (asked == m_asked.end())
+        return;
+    asked->remove(property.toLower());
+    if (asked->isEmpty())
+        m_asked.erase(asked);
+}

@@ -27,6 +27,8 @@ public:
     bool take(quint64 serial, const QString &property, const QString &read, Mismatch *mismatch);
     // Drops what is still asked of a device (its read-back ended).
     void forget(quint64 serial);
+    // Drops one value asked of a device: its write was not sent.
+    void withdraw(quint64 serial, const QString &property);
 
 private:
     // Serial -> property name in lower case -> value asked.

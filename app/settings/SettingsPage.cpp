@@ -11,6 +11,7 @@
 #include "access/VexaReadInterface.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/TimeScale.h"
+#include "dictionary/ZQUtilities.h"
 
 #include "AddDevicesWindow.h"
 #include "FirmwareUpdateDialog.h"
@@ -373,6 +374,33 @@ void SettingsPage::handleWriteNotKept(const QString &device, const QString &prop
             .arg(device, property, gateway ? gatewayShown(asked) : asked, gateway ? gatewayShown(read) : read);
     m_writeNotice = m_writeNotice.isEmpty() ? line : m_writeNotice + QLatin1Char('\n') + line;
     showWriteNotice();
+}
+
+void SettingsPage::handleWriteNotSent(const QString &serialNumber, const QString &property, const QString &value,
+                                      const QString &reason)
+{
+    const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
+    QString device = serialNumber;
+    if (m_mapModel) {
+        const auto before = m_valuesBeforeApply.value(serial);
+        const auto held = before.constFind(property);
+        if (DataSupply *supply = m_mapModel->getDataSupply(serial)) {
+            device = supply->name();
+            if (held != before.constEnd())
+                supply->setProperty(property, held.value());
+        } else if (Light *light = m_mapModel->getPrimaryLightBySerialNumber(serial)) {
+            device = light->name();
+            if (held != before.constEnd())
+                light->setProperty(property, held.value());
+        }
+    }
+    const bool gateway = sameName(property, DEFAULT_GATEWAY);
+    const QString line = tr("ERROR: %1: property \"%2\" was not set to \"%3\": %4.")
+                             .arg(device, property, gateway ? gatewayShown(value) : value, reason);
+    m_writeNotice = m_writeNotice.isEmpty() ? line : m_writeNotice + QLatin1Char('\n') + line;
+    if (!m_waitingForDevices)
+        showWriteNotice();
+    refreshCurrentPage();
 }
 
 // A good apply ends what the banner said of earlier ones: a refused value

@@ -112,9 +112,10 @@ public:
     NotificationBanner *notificationBanner() const { return m_notificationBanner; }
     NetworkInterfaceWidget *networkInterfaceWidget() const { return m_networkInterfaceWidget; }
     const QHash<QString, QString> &pendingProperties() const { return m_modifiedProperties; }
-    const QHash<QString, QString> &pendingNames() const { return m_modifiedDataSupplyNames; }
-    const QHash<QString, QString> &pendingAddresses() const { return m_modifiedDataSupplyIPAddresses; }
-    const QHash<QString, QString> &pendingUniverses() const { return m_modifiedDataSupplyUniverses; }
+    // The supply tables by the address each supply holds now.
+    QHash<QString, QString> pendingNames() const { return byCurrentAddress(m_modifiedDataSupplyNames); }
+    QHash<QString, QString> pendingAddresses() const { return byCurrentAddress(m_modifiedDataSupplyIPAddresses); }
+    QHash<QString, QString> pendingUniverses() const { return byCurrentAddress(m_modifiedDataSupplyUniverses); }
     // The names registered with the read interface at construction.
     const QList<QString> &readPropertyNames() const { return m_readPropertyNames; }
     // The firmware version the selection shares, as handed to the firmware row.
@@ -157,6 +158,10 @@ public slots:
     // in the banner until the selection changes, across the reloads.
     void handleWriteNotKept(const QString &device, const QString &property, const QString &asked,
                             const QString &read);
+    // A write of the last apply that was not sent: the device keeps the
+    // value the model held before, and the banner says why.
+    void handleWriteNotSent(const QString &serialNumber, const QString &property, const QString &value,
+                            const QString &reason);
 
 private slots:
     void onPropertyReset(const QString &propertyName);
@@ -224,8 +229,12 @@ private:
 
     // Apply.
     bool acceptNewAddress();
-    void updateSuppliesOutsideSubnet(const QHash<QString, QString> &names, const QHash<QString, QString> &universes,
-                                     const QHash<QString, QString> &addresses);
+    void updateSuppliesOutsideSubnet(const QHash<quint64, QString> &names, const QHash<quint64, QString> &universes,
+                                     const QHash<quint64, QString> &addresses);
+    // A supply table keyed by the address each supply holds now; the uids of
+    // supplies the model no longer holds go to `gone`.
+    QHash<QString, QString> byCurrentAddress(const QHash<quint64, QString> &table,
+                                             QList<quint64> *gone = nullptr) const;
     void processUpdatedProperties();
     QHash<Light *, QString> storePendingProperties(const QList<DataSupply *> &supplies, const QList<Light *> &lights);
     bool checkPendingValues();
@@ -280,11 +289,16 @@ private:
 
     // Pending changes.
     QHash<QString, QString> m_modifiedProperties;
-    QHash<QString, QString> m_modifiedDataSupplyNames;
-    QHash<QString, QString> m_modifiedDataSupplyIPAddresses;
-    QHash<QString, QString> m_modifiedDataSupplyUniverses;
+    // Keyed by the supply's uid: a discovery may move it before the write
+    // goes out, which then goes to the address it holds at that moment.
+    QHash<quint64, QString> m_modifiedDataSupplyNames;
+    QHash<quint64, QString> m_modifiedDataSupplyIPAddresses;
+    QHash<quint64, QString> m_modifiedDataSupplyUniverses;
     // The texts as entered, for the checks at apply: "IP Address" and
     // "Default Gateway" are held normalised or in device form.
     QHash<QString, QString> m_enteredValues;
     QHash<QString, QList<QString>> m_writeTargets;
+    // What the model held before the last apply stored its values: serial
+    // -> property -> value.
+    QHash<quint64, QHash<QString, QString>> m_valuesBeforeApply;
 };

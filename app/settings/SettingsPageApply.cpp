@@ -95,31 +95,20 @@ QList<T *> ordered(const QSet<T *> &set)
     return list;
 }
 
-// A selected device as it was before a pause: its uid, and for a supply the
-// address its pending tables are keyed by.
+// A selected device as it was before a pause: its uid and its name.
 template <typename T>
 struct Guard
 {
     quint64 uid;
-    QString address;
+    QString name;
 };
-
-QString addressOf(const DataSupply *supply)
-{
-    return supply->getIPAddress();
-}
-
-QString addressOf(const Light *)
-{
-    return QString();
-}
 
 template <typename T>
 QList<Guard<T>> guarded(const QSet<T *> &set)
 {
     QList<Guard<T>> guards;
     for (T *device : set)
-        guards.append({device->uid(), addressOf(device)});
+        guards.append({device->uid(), device->name()});
     return guards;
 }
 
@@ -172,7 +161,7 @@ void SettingsPage::onPropertyModified(const QString &property, const QString &va
             m_modifiedProperties.insert(property, held);
         }
     } else if (m_selectedDataSupplies.size() == 1) {
-        const QString key = (*m_selectedDataSupplies.cbegin())->getIPAddress();
+        const quint64 key = (*m_selectedDataSupplies.cbegin())->uid();
         if (supplyName) {
             if (marker)
                 m_modifiedDataSupplyNames.clear();
@@ -302,51 +291,56 @@ bool SettingsPage::ApplyAll()
     if (!acceptNewAddress() || !checkPendingValues())
         return false;
 
+    // What the banner said of earlier applies ends here; what this one's
+    // writes report, also during its pauses, is shown at its end.
+    clearEarlierErrors();
     processUpdatedProperties();
 
     // The pauses between the writes are the devices'; the window repaints
-    // and shows the banner meanwhile, and a rediscovery may delete a
-    // selected device. Tables and selection are taken now, and every device
-    // is looked up again after each pause: one that is gone is not written.
-    QHash<QString, QString> names = m_modifiedDataSupplyNames;
-    QHash<QString, QString> universes = m_modifiedDataSupplyUniverses;
-    QHash<QString, QString> addresses = m_modifiedDataSupplyIPAddresses;
+    // and shows the banner meanwhile, and a rediscovery may move or delete a
+    // selected device. Tables and selection are taken now; each write goes
+    // to the address its supply holds when it goes out, and a supply that is
+    // gone is not written.
+    const QHash<quint64, QString> names = m_modifiedDataSupplyNames;
+    const QHash<quint64, QString> universes = m_modifiedDataSupplyUniverses;
+    const QHash<quint64, QString> addresses = m_modifiedDataSupplyIPAddresses;
     const bool propertiesWritten = !m_modifiedProperties.isEmpty();
     const QList<Guard<DataSupply>> supplies = guarded(m_selectedDataSupplies);
     const QList<Guard<Light>> lights = guarded(m_selectedLights);
-    // The tables are keyed by their supply's address; after a pause the
-    // entries of a supply the model no longer holds are dropped.
-    const auto waitForSupplies = [&](int msecs) {
-        waitForDevices(msecs);
-        for (const auto &supply : supplies) {
-            if (m_mapModel && inModel(m_mapModel, supply))
-                continue;
-            names.remove(supply.address);
-            universes.remove(supply.address);
-            addresses.remove(supply.address);
-        }
+    QList<QPair<quint64, QString>> notWritten; // supply uid, property
+    const auto outNow = [&](const QHash<quint64, QString> &table, const QString &property) {
+        QList<quint64> gone;
+        const QHash<QString, QString> out = byCurrentAddress(table, &gone);
+        for (const quint64 uid : gone)
+            notWritten.append(qMakePair(uid, property));
+        return out;
     };
     const bool pauses = !names.isEmpty() || !universes.isEmpty();
     const bool addressPause = propertiesWritten || pauses;
     if (pauses)
         beginDeviceWait();
     if (!names.isEmpty()) {
-        waitForSupplies(NAMES_PAUSE_MS);
-        if (!names.isEmpty())
-            emit signalDataSupplyNamesChanged(names);
+        waitForDevices(NAMES_PAUSE_MS);
+        const QHash<QString, QString> out = outNow(names, NAME);
+        if (!out.isEmpty())
+            emit signalDataSupplyNamesChanged(out);
     }
     if (!universes.isEmpty()) {
-        waitForSupplies(UNIVERSES_PAUSE_MS);
-        if (!universes.isEmpty())
-            emit signalDataSupplyUniversesChanged(universes);
+        waitForDevices(UNIVERSES_PAUSE_MS);
+        const QHash<QString, QString> out = outNow(universes, VEXA_UNIVERSE_NAME);
+        if (!out.isEmpty())
+            emit signalDataSupplyUniversesChanged(out);
     }
-    if (!addresses.isEmpty() && addressPause) {
-        if (!pauses)
-            beginDeviceWait();
-        waitForSupplies(ADDRESS_PAUSE_MS);
+    if (!addresses.isEmpty()) {
+        if (addressPause) {
+            if (!pauses)
+                beginDeviceWait();
+            waitForDevices(ADDRESS_PAUSE_MS);
+        }
+        const QHash<QString, QString> out = outNow(addresses, IP_ADDRESS);
+        if (!out.isEmpty())
+            emit signalDataSupplyIPAddressesChanged(out);
     }
-    if (!addresses.isEmpty())
-        emit signalDataSupplyIPAddressesChanged(addresses);
     if (m_waitingForDevices)
         endDeviceWait();
 
@@ -354,45 +348,75 @@ bool SettingsPage::ApplyAll()
     m_selectedLights = present(m_mapModel, lights);
     updateSuppliesOutsideSubnet(names, universes, addresses);
     clearPendingTables();
-    clearEarlierErrors();
     emit applyProperty();
     emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
-    return true;
+    // A supply that is gone is said, not reported as done.
+    for (const auto &entry : qAsConst(notWritten)) {
+        QString name;
+        for (const Guard<DataSupply> &supply : supplies) {
+            if (supply.uid == entry.first)
+                name = supply.name;
+        }
+        const QString line = tr("ERROR: %1: property \"%2\" was not written: the supply is no longer in the map.")
+                                 .arg(name, entry.second);
+        m_writeNotice = m_writeNotice.isEmpty() ? line : m_writeNotice + QLatin1Char('\n') + line;
+    }
+    showWriteNotice();
+    return notWritten.isEmpty();
+}
+
+QHash<QString, QString> SettingsPage::byCurrentAddress(const QHash<quint64, QString> &table,
+                                                       QList<quint64> *gone) const
+{
+    QHash<QString, QString> out;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(it.key()) : nullptr;
+        if (supply)
+            out.insert(supply->getIPAddress(), it.value());
+        else if (gone)
+            gone->append(it.key());
+    }
+    return out;
 }
 
 // The model's supplies outside the selected network are not updated by a
 // discovery reply: they take the new values at once.
-void SettingsPage::updateSuppliesOutsideSubnet(const QHash<QString, QString> &names,
-                                               const QHash<QString, QString> &universes,
-                                               const QHash<QString, QString> &addresses)
+void SettingsPage::updateSuppliesOutsideSubnet(const QHash<quint64, QString> &names,
+                                               const QHash<quint64, QString> &universes,
+                                               const QHash<quint64, QString> &addresses)
 {
     NetworkManager *network = NetworkManager::getInstance();
     for (DataSupply *supply : qAsConst(m_selectedDataSupplies)) {
         if (network->addressInSubnet(supply->getIPAddress()))
             continue;
-        if (!names.isEmpty())
-            supply->setName(*names.cbegin());
-        if (!universes.isEmpty()) {
+        const quint64 uid = supply->uid();
+        if (names.contains(uid))
+            supply->setName(names.value(uid));
+        if (universes.contains(uid)) {
             bool ok = false;
-            const uint universe = universes.cbegin()->toUInt(&ok, 10);
+            const uint universe = universes.value(uid).toUInt(&ok, 10);
             supply->setUniverseNumber(ok ? universe : 0u);
         }
-        if (!addresses.isEmpty())
-            supply->setIPAddress(QHostAddress(*addresses.cbegin()));
+        if (addresses.contains(uid))
+            supply->setIPAddress(QHostAddress(addresses.value(uid)));
     }
 }
 
 void SettingsPage::processUpdatedProperties()
 {
     m_writeTargets.clear();
-    const QList<DataSupply *> supplies = ordered(m_selectedDataSupplies);
-    const QList<Light *> lights = ordered(m_selectedLights);
+    // A value goes only to the devices whose rows the page showed for it: a
+    // supply selected with its fixtures shows the fixtures' page, and the
+    // supply's own settings were not on it.
+    const QList<DataSupply *> supplies =
+        m_currentPage == PAGE_DATA_SUPPLY ? ordered(m_selectedDataSupplies) : QList<DataSupply *>();
+    const QList<Light *> lights = m_currentPage == PAGE_LIGHT ? ordered(m_selectedLights) : QList<Light *>();
     const QHash<Light *, QString> ownStartupColors = storePendingProperties(supplies, lights);
 
     DeviceControlTask::DeviceType deviceType = DeviceControlTask::ALL;
-    if (!m_selectedDataSupplies.isEmpty() && m_selectedLights.isEmpty())
+    if (!supplies.isEmpty() && lights.isEmpty())
         deviceType = DeviceControlTask::HXU;
-    else if (m_selectedDataSupplies.isEmpty() && !m_selectedLights.isEmpty())
+    else if (supplies.isEmpty() && !lights.isEmpty())
         deviceType = DeviceControlTask::FIXTURE;
 
     if (m_modifiedProperties.isEmpty())
@@ -459,14 +483,20 @@ QHash<Light *, QString> SettingsPage::storePendingProperties(const QList<DataSup
                                                              const QList<Light *> &lights)
 {
     QHash<Light *, QString> ownStartupColors;
+    m_valuesBeforeApply.clear();
     const QList<QString> snapshot = m_modifiedProperties.keys();
     for (const QString &name : snapshot) {
         const QString value = m_modifiedProperties.value(name);
-        for (DataSupply *supply : supplies)
+        for (DataSupply *supply : supplies) {
+            if (supply->hasProperty(name))
+                m_valuesBeforeApply[supply->getSerialNumber()].insert(name, supply->getProperty(name));
             supply->setProperty(name, value);
+        }
         for (Light *light : lights) {
             if (!supplyOf(light))
                 continue;
+            if (light->hasProperty(name))
+                m_valuesBeforeApply[light->serialNumber()].insert(name, light->getProperty(name));
             light->setProperty(name, value);
             if (sameName(name, DMX_ADDRESS) && light->hasProperty(PIXEL_CELL_COUNT)) {
                 bool ok = false;

@@ -104,6 +104,8 @@ public slots:
                                  const QHash<QString, QString> &properties, DeviceControlTask::DeviceType deviceType);
     void handleDMXAddressChanged(const QString &ipAddress, const QHash<quint64, QString> &pendingDMXAddresses);
     void handleUSBFixtureDMXAddressChanged(quint64 serial, const QHash<quint64, QString> &pendingDMXAddresses);
+    void handleDeviceWriteNotSent(const QString &address, const QString &serialNumber, const QString &property,
+                                  const QString &value, const QString &reason);
     void handleDataSupplyIPAddressesChanged(const QHash<QString, QString> &newIPs);
     void handleDataSupplyUniversesChanged(const QHash<QString, QString> &newUniverses);
     void handleDataSupplyNamesChanged(const QHash<QString, QString> &newNames);

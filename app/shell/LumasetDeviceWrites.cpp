@@ -41,6 +41,7 @@ void Lumaset::connectDeviceWrites()
             &Lumaset::handlePropertiesChangedCompleted);
     connect(m_networkActivity, &NetworkActivity::signalDeviceWriteEnd, m_mapBuilder, &MapBuilder::handleDeviceWriteEnd);
     connect(m_mapBuilder, &MapBuilder::signalWriteNotKept, m_settingsPage, &SettingsPage::handleWriteNotKept);
+    connect(m_networkActivity, &NetworkActivity::signalDeviceWriteNotSent, this, &Lumaset::handleDeviceWriteNotSent);
 }
 
 void Lumaset::onPropertyModified()
@@ -76,6 +77,15 @@ void Lumaset::handlePropertiesChanged(const QHash<QString, QList<QString>> &devi
         m_mapBuilder->expectWrittenValues(devices, properties);
     DeviceTaskLayer::instance()->createDeviceControlTask(devices, deviceType, DeviceControlTask::WRITE, {}, 0,
                                                          properties, QString());
+}
+
+// A write that was not sent is no write to confirm: the page says why.
+void Lumaset::handleDeviceWriteNotSent(const QString &address, const QString &serialNumber, const QString &property,
+                                       const QString &value, const QString &reason)
+{
+    Q_UNUSED(address)
+    m_mapBuilder->withdrawWrittenValue(serialNumber, property);
+    m_settingsPage->handleWriteNotSent(serialNumber, property, value, reason);
 }
 
 void Lumaset::handleDataSupplyIPAddressesChanged(const QHash<QString, QString> &newIPs)

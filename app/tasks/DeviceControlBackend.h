@@ -1,5 +1,7 @@
 #pragma once
 
+#include "access/VexaWriteInterface.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -39,8 +41,10 @@ public:
     virtual VexaFirmwareUpdateInterface *createFirmwareUpdater(int updateType) = 0;
     virtual int firmwareUpdateType(quint64 serialNumber, const QString &secondaryName) = 0;
 
+    // `notSent` gets the writes that could not be sent, with their reasons.
     virtual QString multiWrite(const QHash<QString, QList<QString>> &devices,
-                               const QHash<QString, QString> &properties) = 0;
+                               const QHash<QString, QString> &properties,
+                               QList<VexaWriteInterface::NotSent> *notSent) = 0;
     virtual quint32 setName(const QString &address, const QString &name) = 0;
     virtual quint32 setDMXUniverse(const QString &address, const QString &universe) = 0;
     virtual quint32 setIpAddress(const QString &target, const QString &newAddress, const QString &macText) = 0;

@@ -771,10 +771,11 @@ void DeviceControlTask::write()
     } else {
         const QHash<QString, QList<QString>> devices = m_devices;
         const QHash<QString, QString> properties = m_properties;
-        const QString result = m_backend->multiWrite(devices, properties);
+        QList<VexaWriteInterface::NotSent> notSent;
+        const QString result = m_backend->multiWrite(devices, properties, &notSent);
         // Only the exact result counts: a failure text may quote a value
         // that holds the word.
-        if (result == WRITE_COMPLETED) {
+        if (result == WRITE_COMPLETED && notSent.isEmpty()) {
             logEnd(true);
             for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
                 for (const QString &serial : it.value())
@@ -782,9 +783,18 @@ void DeviceControlTask::write()
             }
         } else {
             logEnd(false);
+            // What was not sent is said as such; a device that was sent
+            // something is unconfirmed until it reads back.
+            QHash<QPair<QString, QString>, int> unsent;
+            for (const VexaWriteInterface::NotSent &write : qAsConst(notSent)) {
+                ++unsent[qMakePair(write.address, write.serial)];
+                emit signalWriteNotSent(write.address, write.serial, write.property, write.value, write.reason);
+            }
             for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
-                for (const QString &serial : it.value())
-                    emit signalWriteDeviceUnconfirmed(it.key(), serial);
+                for (const QString &serial : it.value()) {
+                    if (unsent.value(qMakePair(it.key(), serial)) < properties.size())
+                        emit signalWriteDeviceUnconfirmed(it.key(), serial);
+                }
             }
         }
     }

@@ -81,6 +81,9 @@ signals:
     // A property write that failed part way: the device may hold the old
     // value, the new one or some of them.
     void signalWriteDeviceUnconfirmed(QString address, QString serialNumber);
+    // One property of a network write that was not sent, and why.
+    void signalWriteNotSent(QString address, QString serialNumber, QString property, QString value,
+                            QString reason);
     void signalReadDevicesStart(int taskID);
     void signalDataSupplyNameChanged(QString address, QString name);
     void signalDataSupplyUniverseChanged(QString address, QString universe);

@@ -107,6 +107,7 @@ void NetworkActivity::startDeviceControlTaskThread(DeviceControlTask *task)
     connect(task, &DeviceControlTask::signalWriteDeviceEnd, this, &NetworkActivity::handleSignalWriteDeviceEnd);
     connect(task, &DeviceControlTask::signalWriteDeviceUnconfirmed, this,
             &NetworkActivity::signalDeviceWriteUnconfirmed);
+    connect(task, &DeviceControlTask::signalWriteNotSent, this, &NetworkActivity::signalDeviceWriteNotSent);
     connect(task, &DeviceControlTask::signalPauseConfirmation, this, &NetworkActivity::handleSignalPauseConfirmation);
     connect(task, &DeviceControlTask::signalTaskStatus, this, &NetworkActivity::signalTaskStatus);
     if (controlType == DeviceControlTask::WRITE || controlType == DeviceControlTask::WRITE_DATASUPPLY_IPADDRESS)

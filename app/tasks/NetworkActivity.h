@@ -84,6 +84,8 @@ signals:
     void signalDeviceReadEnd(const QString &serialNumber, int state);
     void signalDeviceWriteEnd(const QString &serialNumber, int state);
     void signalDeviceWriteUnconfirmed(const QString &address, const QString &serialNumber);
+    void signalDeviceWriteNotSent(const QString &address, const QString &serialNumber, const QString &property,
+                                  const QString &value, const QString &reason);
     void signalDeviceControlTaskEnded();
     void signalDataSupplyNameChanged(const QString &address, const QString &name);
     void signalDataSupplyUniverseChanged(const QString &address, const QString &universe);

@@ -79,9 +79,10 @@ int VexaDeviceControlBackend::firmwareUpdateType(quint64 serialNumber, const QSt
 }
 
 QString VexaDeviceControlBackend::multiWrite(const QHash<QString, QList<QString>> &devices,
-                                             const QHash<QString, QString> &properties)
+                                             const QHash<QString, QString> &properties,
+                                             QList<VexaWriteInterface::NotSent> *notSent)
 {
-    return VexaWriteInterface::getInstance()->multiWrite(devices, properties);
+    return VexaWriteInterface::getInstance()->multiWrite(devices, properties, notSent);
 }
 
 quint32 VexaDeviceControlBackend::setName(const QString &address, const QString &name)

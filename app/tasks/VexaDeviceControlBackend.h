@@ -16,8 +16,8 @@ public:
     VexaFirmwareUpdateInterface *createFirmwareUpdater(int updateType) override;
     int firmwareUpdateType(quint64 serialNumber, const QString &secondaryName) override;
 
-    QString multiWrite(const QHash<QString, QList<QString>> &devices,
-                       const QHash<QString, QString> &properties) override;
+    QString multiWrite(const QHash<QString, QList<QString>> &devices, const QHash<QString, QString> &properties,
+                       QList<VexaWriteInterface::NotSent> *notSent) override;
     quint32 setName(const QString &address, const QString &name) override;
     quint32 setDMXUniverse(const QString &address, const QString &universe) override;
     quint32 setIpAddress(const QString &target, const QString &newAddress, const QString &macText) override;

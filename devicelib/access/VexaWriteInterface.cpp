@@ -27,6 +27,14 @@ const QString VexaWriteInterface::STATUS_ENTER_ADVANCED_FAILED =
 const QString VexaWriteInterface::STATUS_EXIT_ADVANCED_FAILED =
     QStringLiteral("Failed with Error <Unable to exit advanced mode>");
 
+const QString VexaWriteInterface::REASON_UNKNOWN_MODEL = QStringLiteral("its model is not known");
+const QString VexaWriteInterface::REASON_NOT_WRITABLE = QStringLiteral("its model has no writable property of that name");
+const QString VexaWriteInterface::REASON_BAD_VALUE = QStringLiteral("the value has no form for its model");
+const QString VexaWriteInterface::REASON_SEND_FAILED = QStringLiteral("the request could not be sent");
+const QString VexaWriteInterface::REASON_ADVANCED_MODE =
+    QStringLiteral("its supply could not be opened for writing");
+const QString VexaWriteInterface::REASON_MIXED_KINDS = QStringLiteral("it was asked together with devices of another kind");
+
 namespace {
 
 const QString TOKEN_DEVICE_NAME = QStringLiteral("DEVICE_NAME");
@@ -141,10 +149,23 @@ bool VexaWriteInterface::canWrite(quint64 serial, const QString &propertyName) c
 bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
                                const QString &value)
 {
+    return writeProperty(ipAddress, serialNumber, propertyName, value, nullptr);
+}
+
+bool VexaWriteInterface::writeProperty(const QString &ipAddress, const QString &serialNumber,
+                                       const QString &propertyName, const QString &value, QString *reason)
+{
+    const auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const auto sent = [&refuse](bool ok) { return ok || refuse(REASON_SEND_FAILED); };
+
     const quint32 sequence = nextSequenceNumber();
     const quint64 serial = ZQUtilities::serialNumberToInt(serialNumber);
     if (serial == 0)
-        return false;
+        return refuse(REASON_UNKNOWN_MODEL);
 
     const QList<QString> tokens =
         m_deviceDictionary->getTokenList(serial) + m_deviceDictionary->getSecondaryTokenList(serial);
@@ -160,29 +181,33 @@ bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNu
     if (type == DeviceEntryTypes::FIXTURE) {
         // Nothing goes out, not even the advanced-mode frames, for a value
         // that does not convert or a property without write address.
-        if (writeAddresses.isEmpty() || !converted)
-            return false;
-        return writeFixtureMemory(ipAddress, serial, sequence, writeAddresses, deviceValue);
+        if (writeAddresses.isEmpty())
+            return refuse(REASON_NOT_WRITABLE);
+        if (!converted)
+            return refuse(REASON_BAD_VALUE);
+        return sent(writeFixtureMemory(ipAddress, serial, sequence, writeAddresses, deviceValue));
     }
 
     if (DeviceDictionary::isSupplyLike(type) || (type == DeviceEntryTypes::RDM_HXU && !rdmToken)) {
         if (writeAddresses.isEmpty()) {
             if (token == TOKEN_DEVICE_NAME)
-                return setName(ipAddress, value) != 0;
+                return sent(setName(ipAddress, value) != 0);
             if (token == TOKEN_IPV4_IP_ADDRESS)
-                return setIpAddress(ipAddress, value) != 0;
-            return false;
+                return sent(setIpAddress(ipAddress, value) != 0);
+            return refuse(REASON_NOT_WRITABLE);
         }
         if (!converted)
-            return false;
+            return refuse(REASON_BAD_VALUE);
         const QByteArray datagram =
             VexaMessageProcessor::createVSetPacket(sequence, writeAddresses.first(), static_cast<quint32>(deviceValue));
-        return sendToDevice(ipAddress, datagram);
+        return sent(sendToDevice(ipAddress, datagram));
     }
 
     if (DeviceDictionary::isRDMDevice(type) || type == DeviceEntryTypes::RDM_HXU) {
-        if (writeAddresses.isEmpty() || !converted)
-            return false;
+        if (writeAddresses.isEmpty())
+            return refuse(REASON_NOT_WRITABLE);
+        if (!converted)
+            return refuse(REASON_BAD_VALUE);
 
         if (propertyName.contains(QLatin1String("Startup Channel "), Qt::CaseInsensitive)
             && m_propertyMapper->getTokenValueType(token).compare(QLatin1String("Range"), Qt::CaseInsensitive) == 0) {
@@ -198,12 +223,14 @@ bool VexaWriteInterface::write(const QString &ipAddress, const QString &serialNu
             deviceValue -= 65536;
         }
 
+        if (rdmUidText(serial).isEmpty())
+            return refuse(REASON_UNKNOWN_MODEL);
         const int payloadSize = m_propertyMapper->getPropertyPayloadSize(propertyName);
-        return writeRdmParameter(ipAddress, serial, type, sequence, writeAddresses.first(),
-                                 bigEndianBytes(deviceValue, payloadSize));
+        return sent(writeRdmParameter(ipAddress, serial, type, sequence, writeAddresses.first(),
+                                      bigEndianBytes(deviceValue, payloadSize)));
     }
 
-    return false;
+    return refuse(REASON_UNKNOWN_MODEL);
 }
 
 bool VexaWriteInterface::writeFixtureMemory(const QString &ipAddress, quint64 serial, quint32 sequence,
@@ -359,56 +386,73 @@ bool VexaWriteInterface::batchDeviceType(const QList<QString> &serials, DeviceTy
 }
 
 QString VexaWriteInterface::multiWrite(const QHash<QString, QList<QString>> &devices,
-                                       const QHash<QString, QString> &properties)
+                                       const QHash<QString, QString> &properties, QList<NotSent> *notSent)
 {
     if (properties.isEmpty())
         return STATUS_COMPLETED;
 
-    QString status = STATUS_INCOMPLETE;
+    const auto refuseAll = [&](const QString &address, const QList<QString> &serials, const QString &reason) {
+        if (!notSent)
+            return;
+        for (const QString &serial : serials) {
+            for (auto property = properties.cbegin(); property != properties.cend(); ++property)
+                notSent->append({address, serial, property.key(), property.value(), reason});
+        }
+    };
 
     QList<QString> allSerials;
     for (auto it = devices.cbegin(); it != devices.cend(); ++it)
         allSerials += it.value();
     DeviceType batchType = DeviceEntryTypes::UNKNOWN;
-    if (!batchDeviceType(allSerials, &batchType))
+    if (!batchDeviceType(allSerials, &batchType)) {
+        for (auto it = devices.cbegin(); it != devices.cend(); ++it)
+            refuseAll(it.key(), it.value(), REASON_MIXED_KINDS);
         return STATUS_INCOMPATIBLE_DEVICES;
+    }
     const bool fixtures = batchType == DeviceEntryTypes::FIXTURE;
 
+    // Every write that can go out goes out; the status names the first
+    // that could not.
+    bool written = false;
+    QString failure;
     for (auto device = devices.cbegin(); device != devices.cend(); ++device) {
         const QString &address = device.key();
         if (fixtures) {
             if (!enterAdvancedMode(address, 0)) {
                 // Some frames may have gone out: close advanced mode again.
                 exitAdvancedMode(address, 0);
-                return STATUS_ENTER_ADVANCED_FAILED + address;
+                if (failure.isEmpty())
+                    failure = STATUS_ENTER_ADVANCED_FAILED + address;
+                refuseAll(address, device.value(), REASON_ADVANCED_MODE);
+                continue;
             }
             holdAdvancedMode(address);
         }
 
         for (const QString &serial : device.value()) {
             for (auto property = properties.cbegin(); property != properties.cend(); ++property) {
-                if (write(address, serial, property.key(), property.value())) {
-                    status = STATUS_COMPLETED;
-                } else {
-                    status = writeFailedStatus(address, serial, property.key(), property.value());
-                    break;
+                QString reason;
+                if (writeProperty(address, serial, property.key(), property.value(), &reason)) {
+                    written = true;
+                    continue;
                 }
+                if (failure.isEmpty())
+                    failure = writeFailedStatus(address, serial, property.key(), property.value());
+                if (notSent)
+                    notSent->append({address, serial, property.key(), property.value(), reason});
             }
-            if (status.compare(STATUS_COMPLETED, Qt::CaseInsensitive) != 0)
-                break;
         }
 
         // The reset frame goes out whether the writes succeeded or not.
         if (fixtures) {
             releaseAdvancedMode(address);
             if (!exitAdvancedMode(address, 0))
-                status = STATUS_EXIT_ADVANCED_FAILED + address;
+                failure = STATUS_EXIT_ADVANCED_FAILED + address;
         }
-
-        if (status.compare(STATUS_COMPLETED, Qt::CaseInsensitive) != 0)
-            return status;
     }
-    return status;
+    if (!failure.isEmpty())
+        return failure;
+    return written ? STATUS_COMPLETED : STATUS_INCOMPLETE;
 }
 
 QString VexaWriteInterface::setDMXAddress(const QString &ipAddress, const QHash<QString, QString> &addresses,

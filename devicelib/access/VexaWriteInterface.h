@@ -31,6 +31,24 @@ public:
     static const QString STATUS_ENTER_ADVANCED_FAILED; // followed by the address
     static const QString STATUS_EXIT_ADVANCED_FAILED; // followed by the address
 
+    // Why a write of a batch was not sent.
+    static const QString REASON_UNKNOWN_MODEL;
+    static const QString REASON_NOT_WRITABLE;
+    static const QString REASON_BAD_VALUE;
+    static const QString REASON_SEND_FAILED;
+    static const QString REASON_ADVANCED_MODE;
+    static const QString REASON_MIXED_KINDS;
+
+    // One property of one device that a batch did not send.
+    struct NotSent
+    {
+        QString address;
+        QString serial;
+        QString property;
+        QString value;
+        QString reason;
+    };
+
     // Device pacing, in milliseconds.
     static constexpr int MEMORY_WRITE_PAUSE_MS = 50;
     static constexpr int ADVANCED_MODE_PAUSE_MS = 50;
@@ -52,7 +70,10 @@ public:
     bool writeToAddress(const QString &ipAddress, const QString &serialNumber, quint16 address, const QString &value);
 
     // Every property to every device; devices: supply address -> serials.
-    QString multiWrite(const QHash<QString, QList<QString>> &devices, const QHash<QString, QString> &properties);
+    // A write that cannot be sent does not stop the others; `notSent`, when
+    // given, gets each of them with its reason. The status names the first.
+    QString multiWrite(const QHash<QString, QList<QString>> &devices, const QHash<QString, QString> &properties,
+                       QList<NotSent> *notSent = nullptr);
     // "DMX Address" of each fixture behind one supply; serial -> address.
     // `tried`, when given, gets the serials whose write went out or was
     // begun: a failed write may have reached its device in part, and the
@@ -83,6 +104,9 @@ private:
     ~VexaWriteInterface() override = default;
 
     bool sendToDevice(const QString &ipAddress, const QByteArray &datagram);
+    // write(), with the reason when nothing or not all was sent.
+    bool writeProperty(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
+                       const QString &value, QString *reason);
     quint32 nextSequenceNumber() const;
 
     bool writeFixtureMemory(const QString &ipAddress, quint64 serial, quint32 sequence, const QList<quint16> &addresses,

@@ -291,6 +291,8 @@ private slots:
     void multiWriteIncompatible();
     void multiWriteTrivial();
     void multiWriteFailureStillResets();
+    void multiWriteSendsWhatItCan_data();
+    void multiWriteSendsWhatItCan();
     void setDMXAddressFixtures();
     void setDMXAddressFailureStillResets();
     void writeFromWorkerThread();
@@ -1004,6 +1006,67 @@ void tst_VexaWriteInterface::multiWriteFailureStillResets()
     COMPARE_BYTES(sent.at(5).data, resetFrame(sent.at(5).seq));
     QTest::qWait(100);
     QCOMPARE(since().size(), 6);
+}
+
+// A write that cannot be sent stops no other of its batch, and the batch
+// names exactly those it did not send, with the reason.
+void tst_VexaWriteInterface::multiWriteSendsWhatItCan_data()
+{
+    QTest::addColumn<QString>("devices"); // "address serial;..." with "off" for an address off the network
+    QTest::addColumn<QStringList>("properties"); // name=value
+    QTest::addColumn<int>("datagrams");
+    QTest::addColumn<QStringList>("notSent"); // address serial property value reason
+    const QString off = QStringLiteral("203.0.113.9");
+    QTest::newRow("supply off the network, supply on it")
+        << "off " + SUPPLY_1 + ";ip2 " + SUPPLY_2 << QStringList{"WT Supply Level=7"} << 1
+        << QStringList{off + " " + SUPPLY_1 + " WT Supply Level 7 " + VexaWriteInterface::REASON_SEND_FAILED};
+    QTest::newRow("supply, one property not writable")
+        << "ip1 " + SUPPLY_1 << QStringList{"WT Supply Level=7", "WT Unwritable=1"} << 1
+        << QStringList{"ip1 " + SUPPLY_1 + " WT Unwritable 1 " + VexaWriteInterface::REASON_NOT_WRITABLE};
+    QTest::newRow("fixtures, one property not writable")
+        << "ip1 " + FIXTURE_1 + "," + FIXTURE_2 << QStringList{"WT Fixture Mode=On", "WT Unwritable=1"} << 8
+        << QStringList{"ip1 " + FIXTURE_1 + " WT Unwritable 1 " + VexaWriteInterface::REASON_NOT_WRITABLE,
+                       "ip1 " + FIXTURE_2 + " WT Unwritable 1 " + VexaWriteInterface::REASON_NOT_WRITABLE};
+    QTest::newRow("fixture supply off the network, fixture supply on it")
+        << "off " + FIXTURE_1 + ";ip1 " + FIXTURE_2 << QStringList{"WT Fixture Mode=On"} << 7
+        << QStringList{off + " " + FIXTURE_1 + " WT Fixture Mode On " + VexaWriteInterface::REASON_ADVANCED_MODE};
+}
+
+void tst_VexaWriteInterface::multiWriteSendsWhatItCan()
+{
+    QFETCH(QString, devices);
+    QFETCH(QStringList, properties);
+    QFETCH(int, datagrams);
+    QFETCH(QStringList, notSent);
+    const auto address = [this](QString text) {
+        return text.replace(QStringLiteral("off"), QStringLiteral("203.0.113.9"))
+            .replace(QStringLiteral("ip1"), ip1())
+            .replace(QStringLiteral("ip2"), ip2());
+    };
+    QHash<QString, QList<QString>> table;
+    for (const QString &entry : devices.split(QLatin1Char(';'))) {
+        const QStringList parts = entry.split(QLatin1Char(' '));
+        table.insert(address(parts.at(0)), parts.at(1).split(QLatin1Char(',')));
+    }
+    QHash<QString, QString> values;
+    for (const QString &entry : properties)
+        values.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+
+    QList<VexaWriteInterface::NotSent> unsent;
+    const QString status = m_writer->multiWrite(table, values, &unsent);
+    QVERIFY2(status.startsWith(QStringLiteral("Failed with Error")), qPrintable(status));
+    QStringList listed;
+    for (const VexaWriteInterface::NotSent &write : qAsConst(unsent))
+        listed << QStringList{write.address, write.serial, write.property, write.value, write.reason}.join(' ');
+    listed.sort();
+    QStringList expected;
+    for (const QString &line : qAsConst(notSent))
+        expected << address(line);
+    expected.sort();
+    QCOMPARE(listed, expected);
+    QCOMPARE(waitSent(datagrams).size(), datagrams);
+    QTest::qWait(100);
+    QCOMPARE(since().size(), datagrams);
 }
 
 void tst_VexaWriteInterface::setDMXAddressFixtures()

@@ -60,6 +60,7 @@ private slots:
     void rowWithoutAddress();
     void devicesDeletedWhileWaiting_data();
     void devicesDeletedWhileWaiting();
+    void readBackAtTheSupplysCurrentAddress();
 
 private:
     QString write(const QStringList &lines);
@@ -797,6 +798,21 @@ void tst_CsvImport::devicesDeletedWhileWaiting()
         QCOMPARE(m_writer.calls.filter(kept).size(), 1);
         QCOMPARE(m_writer.calls.filter(QStringLiteral("setName 10.0.0.5 Supply B")).size(), 1);
     }
+}
+
+// A discovery moves the supply while the import waits after a write: the
+// start addresses are read back where the supply is now.
+void tst_CsvImport::readBackAtTheSupplysCurrentAddress()
+{
+    m_handler->setSleeper([this](int ms) {
+        m_pauses << ms;
+        m_supply->setIPAddress(QHostAddress(QStringLiteral("10.0.0.9")));
+    });
+    QVERIFY(import(write({HEADER, "10.0.0.5,,Bed,00120001,21"})));
+    QCOMPARE(m_writer.calls.filter(QStringLiteral("write 10.0.0.5 ")).size(), 1);
+    QCOMPARE(m_writer.readBacks.size(), 1);
+    QCOMPARE(m_writer.readBacks.first().first, QStringLiteral("10.0.0.9"));
+    QCOMPARE(m_bed->getProperty("DMX Address"), QStringLiteral("21"));
 }
 
 QTEST_MAIN(tst_CsvImport)

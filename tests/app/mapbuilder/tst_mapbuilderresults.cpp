@@ -111,6 +111,7 @@ private slots:
     void deviceEndStates();
     void writtenDevicesReadBack();
     void readBackComparedWithTheWrite();
+    void unsentValueNotCompared();
     void usbFixtureDiscovery();
     void usbReadReply();
     void noModel();
@@ -828,6 +829,23 @@ void tst_MapBuilderResults::readBackComparedWithTheWrite()
     emit m_activity->signalReadReply(IP, fixture, "DMX Mode", "16 bit");
     QCOMPARE(notKept.size(), 2);
     QCOMPARE(notKept.at(1), (QList<QVariant>{name, "DMX Mode", "8 bit", "16 bit"}));
+}
+
+// A value of the write that was not sent is no write to compare: only what
+// went out is told when it reads back otherwise.
+void tst_MapBuilderResults::unsentValueNotCompared()
+{
+    discoverSupply();
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    const QString fixture = QString::number(FIXTURE, 16);
+    m_builder->expectWrittenValues({{IP, {fixture}}}, {{"DMX Address", "40"}, {"DMX Mode", "8 bit"}});
+    m_builder->withdrawWrittenValue(fixture, "dmx mode");
+    QSignalSpy notKept(m_builder.get(), &MapBuilder::signalWriteNotKept);
+    emit m_activity->signalReadReply(IP, fixture, "DMX Mode", "16 bit");
+    QCOMPARE(notKept.size(), 0);
+    emit m_activity->signalReadReply(IP, fixture, "DMX Address", "297");
+    QCOMPARE(notKept.size(), 1);
+    QCOMPARE(notKept.at(0).at(1), QVariant("DMX Address"));
 }
 
 // ---------------------------------------------------------------------- USB

@@ -108,8 +108,12 @@ private slots:
     void applyOrderAndPauses();
     void supplyDeletedDuringApplyPause();
     void supplyRediscoveredDuringApplyPause();
+    void supplyMovedDuringApplyPause_data();
+    void supplyMovedDuringApplyPause();
     void deletedDevicesLeaveTheSelection();
     void pixelFixtureNodes();
+    void shownRowsAreTheTargets_data();
+    void shownRowsAreTheTargets();
     void markerDropsPending();
     void usbRequests();
     void startupColoursPerLight();
@@ -127,6 +131,8 @@ private slots:
     void writeNotKept_data();
     void writeNotKept();
     void gatewayNotKeptAsTheRowShowsIt();
+    void writeNotSent_data();
+    void writeNotSent();
     void supplyKindsWrittenApart();
     void networkModeOfDifferingKeypads();
     void bannerTimers();
@@ -879,9 +885,14 @@ void tst_SettingsPage::supplyDeletedDuringApplyPause()
         m_net->model.deleteDataSupply(0x10, true);
         newcomer = m_net->supply(0x11, "10.0.0.21", "B");
     });
-    QVERIFY(m_page->ApplyAll());
+    // Not reported as done: the banner says what was not written.
+    QVERIFY(!m_page->ApplyAll());
     QVERIFY(newcomer);
     QCOMPARE(recorder.kinds(), QStringList{});
+    QVERIFY(m_page->notificationBanner()->isVisible());
+    QCOMPARE(bannerText(*m_page),
+             QStringLiteral("ERROR: A: property \"Name\" was not written: the supply is no longer in the map.\n"
+                            "ERROR: A: property \"IP Address\" was not written: the supply is no longer in the map."));
     QCOMPARE(newcomer->name(), QStringLiteral("B"));
     QCOMPARE(newcomer->getIPAddress(), QStringLiteral("10.0.0.21"));
     QVERIFY(!reset.isEmpty());
@@ -915,6 +926,47 @@ void tst_SettingsPage::supplyRediscoveredDuringApplyPause()
     QCOMPARE(again->getUniverseNumber(), 12u);
     QVERIFY(!reset.isEmpty());
     QCOMPARE(reset.last().at(0).value<QSet<DataSupply *>>(), QSet<DataSupply *>{again});
+}
+
+// A discovery moves the selected supply to another address while the apply
+// waits: each write goes to the address the supply holds when it goes out.
+void tst_SettingsPage::supplyMovedDuringApplyPause_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("name") << "CONTROLLER_NAME" << "Hall" << "names";
+    QTest::newRow("universe") << "VEXA_UNIVERSE" << "12" << "universes";
+    QTest::newRow("address") << "IP_ADDRESS" << "10.0.0.30" << "addresses";
+}
+
+void tst_SettingsPage::supplyMovedDuringApplyPause()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, kind);
+    DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A", {{"DMX Mode", "8 bit"}});
+    select({}, {s});
+    RequestRecorder recorder(m_page.get());
+    // A property write first, so that every supply write waits.
+    comboBox(m_page->dataSupplyPropertyEditors().value("DMX Mode"))->setCurrentText("16 bit");
+    if (row == "VEXA_UNIVERSE")
+        spinBox(m_page->dataSupplyPropertyEditors().value(row))->setValue(typed.toInt());
+    else
+        retype(m_page->dataSupplyHeaderEditors().value(row), typed);
+    QTimer::singleShot(0, this, [&] {
+        DataSupply found(DataSupplyTypeEnum(2), nullptr);
+        found.setUID(0x10);
+        found.setSerialNumber(0x10);
+        found.setName("A");
+        found.setIPAddress(QHostAddress("10.0.0.40"));
+        m_net->model.moveDataSupply(s, &found);
+    });
+    QVERIFY(m_page->ApplyAll());
+    QCOMPARE(recorder.kinds(), (QStringList{"properties", kind}));
+    QCOMPARE(recorder.requests.at(0).targets, (QHash<QString, QList<QString>>{{"10.0.0.20", {s->getSerialNumberString()}}}));
+    QCOMPARE(recorder.requests.at(1).values, (QHash<QString, QString>{{"10.0.0.40", typed}}));
+    QVERIFY(!m_page->notificationBanner()->isVisible());
 }
 
 // The model deletes a selected supply and a selected light (a map loaded
@@ -962,6 +1014,53 @@ void tst_SettingsPage::pixelFixtureNodes()
              (QHash<QString, QList<QString>>{{"10.0.0.20", {fixture->getSerialNumberString()}}}));
     QCOMPARE(recorder.requests.first().values, (QHash<QString, QString>{{"DMX Address", "1"}}));
     QCOMPARE(recorder.requests.first().deviceType, int(DeviceControlTask::FIXTURE));
+}
+
+// A value goes only to the devices whose rows the page showed: supplies
+// selected with a fixture show the fixture's page, and their own "DMX
+// Address" is neither written nor changed in the model.
+void tst_SettingsPage::shownRowsAreTheTargets_data()
+{
+    QTest::addColumn<bool>("withFixture");
+    QTest::addColumn<bool>("withOtherSupply");
+    QTest::newRow("supply and its fixture") << true << false;
+    QTest::newRow("supply, fixture and another supply") << true << true;
+    QTest::newRow("two supplies") << false << true;
+}
+
+void tst_SettingsPage::shownRowsAreTheTargets()
+{
+    QFETCH(bool, withFixture);
+    QFETCH(bool, withOtherSupply);
+    DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A", {{"DMX Address", "1"}});
+    DataSupply *other = m_net->supply(0x11, "10.0.0.21", "N", {{"DMX Address", "1"}});
+    Light *fixture = m_net->light(0x101, s, {{"DMX Address", "20"}}, 19);
+    QList<DataSupply *> supplies{s};
+    if (withOtherSupply)
+        supplies << other;
+    select(withFixture ? QList<Light *>{fixture} : QList<Light *>{}, supplies);
+    QCOMPARE(m_page->currentPage(), withFixture ? 3 : 2);
+    RequestRecorder recorder(m_page.get());
+    if (withFixture)
+        spinBox(m_page->dmxAddressEditor())->setValue(41);
+    else
+        spinBox(m_page->dataSupplyPropertyEditors().value("DMX Address"))->setValue(41);
+    QVERIFY(m_page->ApplyAll());
+    QCOMPARE(recorder.kinds(), QStringList{"properties"});
+    const Request &write = recorder.requests.first();
+    QHash<QString, QList<QString>> targets;
+    if (withFixture) {
+        targets.insert("10.0.0.20", {fixture->getSerialNumberString()});
+    } else {
+        targets.insert("10.0.0.20", {s->getSerialNumberString()});
+        targets.insert("10.0.0.21", {other->getSerialNumberString()});
+    }
+    QCOMPARE(write.targets, targets);
+    QCOMPARE(write.values, (QHash<QString, QString>{{"DMX Address", "41"}}));
+    QCOMPARE(write.deviceType, int(withFixture ? DeviceControlTask::FIXTURE : DeviceControlTask::HXU));
+    QCOMPARE(fixture->getProperty("DMX Address"), QString(withFixture ? "41" : "20"));
+    QCOMPARE(s->getProperty("DMX Address"), QString(withFixture ? "1" : "41"));
+    QCOMPARE(other->getProperty("DMX Address"), QString(withFixture ? "1" : "41"));
 }
 
 void tst_SettingsPage::markerDropsPending()
@@ -1305,6 +1404,43 @@ void tst_SettingsPage::gatewayNotKeptAsTheRowShowsIt()
     QCOMPARE(bannerText(*m_page),
              QStringLiteral("ERROR: Node: property \"Default Gateway\" was set to \"198.51.100.253\" but reads back "
                             "\"0.0.0.0\"; the write was not confirmed."));
+}
+
+// A write the job could not send: the model takes back what it held before
+// the apply, and the banner names the device, the value as the row shows it
+// and the reason.
+void tst_SettingsPage::writeNotSent_data()
+{
+    QTest::addColumn<bool>("light");
+    QTest::newRow("supply's gateway") << false;
+    QTest::newRow("fixture's start address") << true;
+}
+
+void tst_SettingsPage::writeNotSent()
+{
+    QFETCH(bool, light);
+    DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A", {{"Default Gateway", "0"}});
+    Light *fixture = m_net->light(0x101, s, {{"DMX Address", "20"}}, 19);
+    const QString property = light ? QStringLiteral("DMX Address") : QStringLiteral("Default Gateway");
+    if (light) {
+        select({fixture});
+        spinBox(m_page->dmxAddressEditor())->setValue(41);
+    } else {
+        select({}, {s});
+        retype(m_page->dataSupplyPropertyEditors().value(property), "198.51.100.253");
+    }
+    RequestRecorder recorder(m_page.get());
+    QVERIFY(m_page->ApplyAll());
+    QCOMPARE(recorder.requests.size(), 1);
+    const QString sent = recorder.requests.first().values.value(property);
+    const QString serial = light ? fixture->getSerialNumberString() : s->getSerialNumberString();
+    QCOMPARE(light ? fixture->getProperty(property) : s->getProperty(property), sent);
+    m_page->handleWriteNotSent(serial, property, sent, "the request could not be sent");
+    QCOMPARE(light ? fixture->getProperty(property) : s->getProperty(property), QString(light ? "20" : "0"));
+    QVERIFY(m_page->notificationBanner()->isVisible());
+    QCOMPARE(bannerText(*m_page),
+             QStringLiteral("ERROR: %1: property \"%2\" was not set to \"%3\": the request could not be sent.")
+                 .arg(light ? fixture->name() : s->name(), property, light ? "41" : "198.51.100.253"));
 }
 
 // A PDS-150e supply and a Vexa Node 4 are of different device kinds, which

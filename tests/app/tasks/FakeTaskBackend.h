@@ -152,12 +152,14 @@ public:
         calls.add(QStringLiteral("firmwareUpdateType"), {serialNumber, secondaryName});
         return updateType;
     }
-    QString multiWrite(const QHash<QString, QList<QString>> &devices,
-                       const QHash<QString, QString> &properties) override
+    QString multiWrite(const QHash<QString, QList<QString>> &devices, const QHash<QString, QString> &properties,
+                       QList<VexaWriteInterface::NotSent> *notSent) override
     {
         calls.add(QStringLiteral("multiWrite"), {QVariant::fromValue(devices), QVariant::fromValue(properties)});
         if (blockWrites)
             writeGate.acquire();
+        if (notSent)
+            *notSent = writesNotSent;
         return writeResult;
     }
     quint32 setName(const QString &address, const QString &name) override
@@ -269,6 +271,7 @@ public:
     CallLog calls;
     int updateType = 3;
     QString writeResult = QStringLiteral("Completed");
+    QList<VexaWriteInterface::NotSent> writesNotSent;
     bool blockWrites = false;
     QSemaphore writeGate;
     quint32 sendResult = 42;

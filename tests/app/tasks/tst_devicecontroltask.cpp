@@ -696,23 +696,35 @@ void tst_DeviceControlTask::propertyWrite_data()
 {
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("success");
-    QTest::newRow("completed") << "Completed" << true;
-    QTest::newRow("incomplete") << "Incomplete" << false;
-    QTest::newRow("failure quoting the word") << "Failed with Error < 10.0.0.5, 00001234, Name, Completed >" << false;
-    QTest::newRow("mixed devices") << "Failed with Error <Incompatible Devices for multi write>" << false;
+    QTest::addColumn<QStringList>("notSent"); // serials at 10.0.0.5 the batch could not send "Name" to
+    QTest::newRow("completed") << "Completed" << true << QStringList();
+    QTest::newRow("incomplete") << "Incomplete" << false << QStringList();
+    QTest::newRow("failure quoting the word") << "Failed with Error < 10.0.0.5, 00001234, Name, Completed >" << false
+                                              << QStringList();
+    QTest::newRow("mixed devices") << "Failed with Error <Incompatible Devices for multi write>" << false
+                                   << QStringList();
+    QTest::newRow("one device not sent") << "Failed with Error < 10.0.0.5, 00001235, Name, Completed >" << false
+                                         << QStringList{"00001235"};
+    QTest::newRow("no device sent") << "Failed with Error < 10.0.0.5, 00001234, Name, Completed >" << false
+                                    << QStringList{"00001234", "00001235"};
 }
 
 void tst_DeviceControlTask::propertyWrite()
 {
     QFETCH(QString, result);
     QFETCH(bool, success);
+    QFETCH(QStringList, notSent);
     m_backend.writeResult = result;
+    m_backend.writesNotSent.clear();
+    for (const QString &serial : notSent)
+        m_backend.writesNotSent.append({"10.0.0.5", serial, "Name", "Completed", "the request could not be sent"});
     const Table devices{{QStringLiteral("10.0.0.5"), {QStringLiteral("00001234"), QStringLiteral("00001235")}},
                         {QStringLiteral("10.0.0.6"), {}}};
     const Properties properties{{QStringLiteral("Name"), QStringLiteral("Completed")}};
     Task task(devices, QString(), Task::FIXTURE, Task::WRITE, {}, 0, properties);
     QSignalSpy deviceEnds(&task, &Task::signalWriteDeviceEnd);
     QSignalSpy unconfirmed(&task, &Task::signalWriteDeviceUnconfirmed);
+    QSignalSpy unsent(&task, &Task::signalWriteNotSent);
     QSignalSpy logged(&task, &Task::signalLog);
     QSignalSpy ended(&task, &Task::signalEnd);
     QSignalSpy status(&task, &Task::signalTaskStatus);
@@ -724,12 +736,31 @@ void tst_DeviceControlTask::propertyWrite()
                  .arg(success ? QString() : QStringLiteral("[ERROR]"))
                  .arg(id));
     QCOMPARE(deviceEnds.count(), success ? 2 : 0);
-    // A failed run may have written some of them: each is named for a read-back.
+    // A failed run may have written some of them: each that was sent
+    // something is named for a read-back; what was not sent is said so.
     QSet<QString> named;
     for (const QList<QVariant> &args : unconfirmed)
         named.insert(args.at(0).toString() + QLatin1Char('/') + args.at(1).toString());
-    QCOMPARE(named, success ? QSet<QString>() : QSet<QString>({"10.0.0.5/00001234", "10.0.0.5/00001235"}));
-    QCOMPARE(unconfirmed.count(), success ? 0 : 2);
+    QSet<QString> sent;
+    if (!success) {
+        for (const QString &serial : {QStringLiteral("00001234"), QStringLiteral("00001235")}) {
+            if (!notSent.contains(serial))
+                sent.insert("10.0.0.5/" + serial);
+        }
+    }
+    QCOMPARE(named, sent);
+    QCOMPARE(unconfirmed.count(), int(sent.size()));
+    QStringList said;
+    for (const QList<QVariant> &args : unsent) {
+        QStringList parts;
+        for (const QVariant &arg : args)
+            parts << arg.toString();
+        said << parts.join(QLatin1Char('/'));
+    }
+    QStringList expected;
+    for (const QString &serial : notSent)
+        expected << "10.0.0.5/" + serial + "/Name/Completed/the request could not be sent";
+    QCOMPARE(said, expected);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(statuses(status).last(), QStringLiteral("Ended"));
 }
