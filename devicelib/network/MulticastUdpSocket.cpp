@@ -70,6 +70,10 @@ void MulticastUdpSocket::joinMultiCast()
         socket->setMulticastInterface(iface);
         if (socket->joinMulticastGroup(m_group, iface)) {
             connect(socket, &QUdpSocket::readyRead, this, &MulticastUdpSocket::handleReadReady, Qt::UniqueConnection);
+            // A datagram that came before the join (a broadcast to the port)
+            // is not read yet, and until it is the socket signals nothing more.
+            if (socket->hasPendingDatagrams())
+                QMetaObject::invokeMethod(this, &MulticastUdpSocket::handleReadReady, Qt::QueuedConnection);
             qCDebug(lcNetwork).noquote() << m_logName << "joined multicast group on" << address;
         } else {
             qCDebug(lcNetwork).noquote() << m_logName << "failed to join multicast group";

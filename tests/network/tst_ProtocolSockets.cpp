@@ -76,6 +76,7 @@ private slots:
     void artNetWriteChecksTheLength();
     void artNetBindRefused();
     void multicastSetUp();
+    void datagramBeforeTheJoin();
 
 private:
     testnet::SimulatorClient m_sim;
@@ -267,6 +268,24 @@ void tst_ProtocolSockets::multicastSetUp()
     QVERIFY(mdns.sendBroadcastPacket("question"));
     got = m_sim.waitFor({{"log", "wire"}, {"dir", "in"}, {"dst", "224.0.0.251"}}, 1);
     QCOMPARE(got.value(0).sport, quint16(5353));
+}
+
+// A broadcast to the port reaches the read socket before it joins the group;
+// unread, it would keep the socket from ever signalling again.
+void tst_ProtocolSockets::datagramBeforeTheJoin()
+{
+    PharosSocket pharos(&m_entry);
+    pharos.initialize();
+    QSignalSpy spy(&pharos, &PharosSocket::messageReceived);
+    QVERIFY(m_sim.send(testnet::simIp(), 38007, testnet::broadcast(), 38007, QByteArray("early")));
+    QTest::qWait(300);
+    QCOMPARE(spy.size(), 0);
+
+    pharos.joinMultiCast();
+    QVERIFY(m_sim.send(testnet::simIp(), 38007, QStringLiteral("239.192.38.7"), 38007, QByteArray("joined")));
+    QTRY_VERIFY(spy.size() >= 2);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray("early"));
+    QCOMPARE(spy.at(1).at(0).toByteArray(), QByteArray("joined"));
 }
 
 QTEST_GUILESS_MAIN(tst_ProtocolSockets)
