@@ -60,6 +60,7 @@ private slots:
     void saveAfterOfflineLoadsHoldsTheNetwork();
     void saveOfAnEmptyNetworkSaysSo();
     void planOnTheNetworkTakesTheLaterFile();
+    void planReplacedByRepliesIsNamed();
 
 private:
     // The installation as a map file whose values differ from the devices':
@@ -466,6 +467,63 @@ void net_MainWindowMaps::planOnTheNetworkTakesTheLaterFile()
     QVERIFY(m_dialogs.boxes.first().detailedText.isEmpty());
     QCOMPARE(m_window->deviceTree()->getModel()->getModelIndexByUid(HAND_MADE).data(DeviceItem::DMXAddressRole).toInt(),
              41);
+}
+
+// A plan of the installation loaded into the network before its devices
+// answer, then "Discover all devices": the devices' values replace the
+// plan's, and one box names each value replaced, as the load names the
+// file's other values; a second discovery replaces nothing more.
+void net_MainWindowMaps::planReplacedByRepliesIsNamed()
+{
+    const QString path = writeAlteredMap(QStringLiteral("plan-of-devices.map"), false);
+    QVERIFY(!path.isEmpty());
+    click(networkRow(m_network));
+    m_window->mapModel()->clear();
+    m_window->deviceTree()->getModel()->handleClearModel(m_network);
+    load(path);
+    MapModel *map = m_window->mapModel();
+    QCOMPARE(map->getDataSupplyOnNICByNetworkName(m_network).size(), 2);
+    QCOMPARE(map->getDataSupply(STAGE_LEFT)->name(), SUPPLY_NAME);
+
+    m_dialogs.clearRecords();
+    discoverAll();
+    checkLightsAsDevices(true);
+    QList<DialogSeam::MessageBox> boxes;
+    for (const DialogSeam::MessageBox &box : qAsConst(m_dialogs.boxes)) {
+        if (box.title == QLatin1String("Map Updated"))
+            boxes.append(box);
+    }
+    QCOMPARE(boxes.size(), 1);
+    const QString details = boxes.first().detailedText;
+    QVERIFY2(boxes.first().text.startsWith(QStringLiteral("The devices' replies replaced planned values of ")),
+             qPrintable(boxes.first().text));
+    const DataSupply *left = map->getDataSupply(STAGE_LEFT);
+    QVERIFY2(details.contains(QStringLiteral("%1, %2: Name %1 (device: %3)")
+                                  .arg(SUPPLY_NAME, left->getSerialNumberString(), m_deviceName)),
+             qPrintable(details));
+    QVERIFY(details.contains(QStringLiteral("Port 1 Universe 99 (device: 4)")));
+    int fixtures = 0;
+    for (auto it = m_userNames.cbegin(); it != m_userNames.cend(); ++it) {
+        const int start = m_sim.fixtureStart(it.key());
+        if (start < 0)
+            continue; // the fixture added by hand: no device replaces its place
+        const Light *light = map->getPrimaryLightBySerialNumber(it.key());
+        QVERIFY(light);
+        ++fixtures;
+        QVERIFY2(details.contains(QStringLiteral("%1, %2: DMX Address %3 (device: %4)")
+                                      .arg(it.value(), light->getSerialNumberString())
+                                      .arg(start + 6)
+                                      .arg(start + 1)),
+                 qPrintable(details));
+    }
+    QVERIFY(fixtures >= 3);
+    QVERIFY(!details.contains(QStringLiteral("Spot L")));
+    QCOMPARE(map->getLight(HAND_MADE)->channel(), 200);
+
+    m_dialogs.clearRecords();
+    discoverAll();
+    for (const DialogSeam::MessageBox &box : qAsConst(m_dialogs.boxes))
+        QVERIFY2(box.title != QLatin1String("Map Updated"), qPrintable(box.detailedText));
 }
 
 QTEST_MAIN(net_MainWindowMaps)
