@@ -9,6 +9,8 @@
 #include "DataSupply.h"
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
+#include "ActivityMonitorItem.h"
+#include "ActivityMonitorModel.h"
 #include "DeviceModel.h"
 #include "DialogAnswers.h"
 #include "Light.h"
@@ -61,6 +63,7 @@ private slots:
     void saveOfAnEmptyNetworkSaysSo();
     void planOnTheNetworkTakesTheLaterFile();
     void planReplacedByRepliesIsNamed();
+    void cancelledDiscoverySaysSo();
 
 private:
     // The installation as a map file whose values differ from the devices':
@@ -524,6 +527,50 @@ void net_MainWindowMaps::planReplacedByRepliesIsNamed()
     discoverAll();
     for (const DialogSeam::MessageBox &box : qAsConst(m_dialogs.boxes))
         QVERIFY2(box.title != QLatin1String("Map Updated"), qPrintable(box.detailedText));
+}
+
+// "Discover all devices" cancelled while it looks for supplies: its row in
+// the activity monitor says "Cancelled", and no row or step is marked as
+// failed.
+void net_MainWindowMaps::cancelledDiscoverySaysSo()
+{
+    click(networkRow(m_network));
+    QAction *all = nullptr;
+    for (QAction *action :
+         m_header->findChild<QToolButton *>(QStringLiteral("discoverMenuButton"))->menu()->actions()) {
+        if (action->text() == QLatin1String("Discover all devices"))
+            all = action;
+    }
+    QVERIFY(all);
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QSignalSpy started(activity, &NetworkActivity::signalDeviceControlTaskStart);
+    QSignalSpy status(activity, &NetworkActivity::signalTaskStatus);
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    all->trigger();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::any_of(status.cbegin(), status.cend(), [](const QList<QVariant> &args) {
+                return args.at(1).toString() == QLatin1String("Discovering Ethernet Devices");
+            });
+        },
+        JOB_TIMEOUT_MS));
+    QCOMPARE(started.size(), 1);
+    const int id = started.first().first().toInt();
+    activity->cancelTask(id);
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QTest::qWait(50); // the queued status texts
+
+    ActivityMonitorModel *monitor = m_window->deviceTree()->getActivityMonitorModel();
+    ActivityMonitorItem *row = monitor->findTaskId(id);
+    QVERIFY(row);
+    QCOMPARE(row->getDescription(), QStringLiteral("Cancelled"));
+    QCOMPARE(row->getTaskState(), int(ActivityMonitorItem::COMPLETE));
+    for (int i = 0; i < row->childCount(); ++i)
+        QVERIFY(row->child(i)->getTaskState() != int(ActivityMonitorItem::ERROR_STATE));
+    QVERIFY(monitor->getTitleItem()->getTaskState() != int(ActivityMonitorItem::ERROR_STATE));
+    QVERIFY(std::none_of(status.cbegin(), status.cend(), [id](const QList<QVariant> &args) {
+        return args.at(0).toInt() == id && args.at(1).toString().contains(QLatin1String("ERROR"));
+    }));
 }
 
 QTEST_MAIN(net_MainWindowMaps)
