@@ -59,6 +59,7 @@ private slots:
     void discoveryReplacesOfflineEntries();
     void loadKeepsDeviceValues_data();
     void loadKeepsDeviceValues();
+    void oneNameDifferenceIsNoWarning();
     void saveAfterOfflineLoadsHoldsTheNetwork();
     void saveOfAnEmptyNetworkSaysSo();
     void planOnTheNetworkTakesTheLaterFile();
@@ -331,7 +332,7 @@ void net_MainWindowMaps::loadKeepsDeviceValues()
 
     QCOMPARE(m_dialogs.boxes.size(), 1);
     const DialogSeam::MessageBox box = m_dialogs.boxes.first();
-    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.icon, QMessageBox::Warning); // the cell the strip does not have is not added
     const QString network = offline ? NetworkInterfaceTree::OFFLINE_MAPPING : m_network;
     const QStringList lines = box.text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4);
@@ -339,29 +340,77 @@ void net_MainWindowMaps::loadKeepsDeviceValues()
     QCOMPARE(lines.at(0),
              QStringLiteral("Loaded altered.map into \"%1\": data supplies added: 0, lights added: 1.").arg(network));
     // Node lights get their uids where they are made: the file's cells of the
-    // strip are not the window's, and are not added either.
+    // strip are not the window's uids, but the window holds as many cells of
+    // it as its device reports; the one beyond them is not added.
     MapModel file;
     QVERIFY(file.loadFromFile(path, NetworkInfo()));
     int held = 0;
-    for (quint64 uid : file.getLights().keys())
-        held += uid != HAND_MADE && m_window->mapModel()->getLight(uid) ? 1 : 0;
+    int cells = 0;
+    for (const Light *light : file.getLights()) {
+        if (light->uid() == HAND_MADE)
+            continue;
+        if (m_window->mapModel()->getLight(light->uid()))
+            ++held;
+        else if (!light->getNodeID().isNull())
+            ++cells;
+    }
     QVERIFY(held > 0 && held <= m_deviceLights);
+    QVERIFY(cells > 0);
+    QCOMPARE(file.getLights().size() - held - cells - 1, 1);
     QCOMPARE(lines.at(1),
              QStringLiteral("Not added, because the map already holds them on \"%1\" as read from the "
                             "devices (kept): data supplies: 2, lights: %2.")
                  .arg(m_network)
-                 .arg(held));
-    QCOMPARE(lines.at(2),
-             QStringLiteral("Not added, because their devices do not report them: lights: %1.")
-                 .arg(file.getLights().size() - held - 1));
+                 .arg(held + cells));
+    QCOMPARE(lines.at(2), QStringLiteral("Not added, because their devices do not report them: lights: 1."));
     // Every light has another address in the file, and one supply another value.
     QVERIFY2(box.detailedText.split(QLatin1Char('\n')).size() >= held + 1, qPrintable(box.detailedText));
     QVERIFY(lines.at(3).startsWith(QStringLiteral("The file holds other values for ")));
     QVERIFY(box.detailedText.contains(QStringLiteral("Port 1 Universe 99 (device: 4)")));
     QVERIFY(box.detailedText.contains(QStringLiteral("DMX Address ")));
     QVERIFY(box.detailedText.contains(QStringLiteral("Name %1 (device: %2)").arg(SUPPLY_NAME, m_deviceName)));
-    // What was not added, each named with why.
-    QCOMPARE(box.detailedText.count(QStringLiteral(": not added: a cell of ")), file.getLights().size() - held - 1);
+    // What was not added, named with why.
+    QCOMPARE(box.detailedText.count(QStringLiteral(": not added: its device reports no such cell of ")), 1);
+}
+
+// The discovered installation's own map with one supply renamed: the box
+// tells of that one difference, without a warning or a line for the
+// strip's cells, which the map holds as its device reports them.
+void net_MainWindowMaps::oneNameDifferenceIsNoWarning()
+{
+    freshInstallation();
+    MapModel *map = m_window->mapModel();
+    const QString deviceName = map->getDataSupply(STAGE_LEFT)->name();
+    const int lights = map->getLights().size();
+    const QString path = m_files.filePath(QStringLiteral("renamed.map"));
+    QVERIFY(map->saveToFile(path));
+    MapModel file;
+    QVERIFY(file.loadFromFile(path, NetworkInfo()));
+    file.getDataSupply(STAGE_LEFT)->setName(SUPPLY_NAME);
+    QVERIFY(file.saveToFile(path));
+    int cells = 0;
+    for (const Light *light : file.getLights())
+        cells += light->getNodeID().isNull() ? 0 : 1;
+    QVERIFY(cells > 0);
+
+    click(networkRow(m_network));
+    m_dialogs.clearRecords();
+    load(path);
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    const DialogSeam::MessageBox box = m_dialogs.boxes.first();
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.text,
+             QStringLiteral("Loaded renamed.map into \"%1\": data supplies added: 0, lights added: 0.\n"
+                            "Not added, because the map already holds them on \"%1\" as read from the devices "
+                            "(kept): data supplies: 2, lights: %2.\n"
+                            "The file holds other values for 1 of them than the devices (see the details).")
+                 .arg(m_network)
+                 .arg(file.getLights().size()));
+    QCOMPARE(box.detailedText, QStringLiteral("%1, %2: Name %3 (device: %1)")
+                                   .arg(deviceName, map->getDataSupply(STAGE_LEFT)->getSerialNumberString(),
+                                        SUPPLY_NAME));
+    QCOMPARE(map->getDataSupply(STAGE_LEFT)->name(), deviceName);
+    QCOMPARE(map->getLights().size(), lights);
 }
 
 // Two loads into "Offline mapping" empty its rows each time, which clears the
