@@ -278,8 +278,14 @@ void net_MainWindowMaps::discoveryReplacesOfflineEntries()
     QCOMPARE(map->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).size(), 2);
     const DataSupply *held = map->getDataSupply(STAGE_LEFT);
     QCOMPARE(held->name(), SUPPLY_NAME);
+    auto mapName = [this] {
+        return networkRow(NetworkInterfaceTree::OFFLINE_MAPPING).data(DeviceItem::NetworkMapNameRole).toString();
+    };
+    QCOMPARE(mapName(), QStringLiteral("before.map"));
 
     discoverAll();
+    // None of the file's entries is left in "Offline mapping": it names no file.
+    QCOMPARE(mapName(), QString());
     QVERIFY(map->getDataSupply(STAGE_LEFT) == held); // moved, not made anew
     QVERIFY(!m_deviceName.isEmpty());
     QCOMPARE(held->name(), m_deviceName); // the name the device reports
@@ -458,6 +464,9 @@ void net_MainWindowMaps::saveOfAnEmptyNetworkSaysSo()
     click(networkRow(NetworkInterfaceTree::OFFLINE_MAPPING));
     load(path);
     QVERIFY(m_window->mapModel()->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).isEmpty());
+    // Every entry stayed on the network: "Offline mapping" names no file.
+    QCOMPARE(networkRow(NetworkInterfaceTree::OFFLINE_MAPPING).data(DeviceItem::NetworkMapNameRole).toString(),
+             QString());
     const QString saved = m_files.filePath(QStringLiteral("offline.map"));
     m_dialogs.clearRecords();
     m_dialogs.fileAnswer = saved;
