@@ -620,7 +620,11 @@ void AddressPage::updateCountLabel()
 
 void AddressPage::handleFixtureChangeOnDMXMap(const QSet<quint64> &, bool)
 {
-    refuseUnwritableMoves();
+    // A block's own signal comes from inside a drag step.
+    if (qobject_cast<DmxMapFixture *>(sender()))
+        refuseUnwritableMovesLater();
+    else
+        refuseUnwritableMoves();
     updateCountLabel();
     m_programAddressesButton->setVisible(hasUnsavedChanges());
 }

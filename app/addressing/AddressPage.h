@@ -129,6 +129,9 @@ private:
     void commitProgrammedAddress(quint64 uid, const QString &text);
     void restoreAddressBeforeProgramming(quint64 uid);
     void refuseUnwritableMoves();
+    // A drag moves each cell of a block in turn: the refusal waits until
+    // the whole step is done, once for all its cells.
+    void refuseUnwritableMovesLater();
     void showProgrammingFailed(const QList<quint64> &programmed, const QList<quint64> &notProgrammed);
     void resumeDeviceControl();
     QString currentAddress() const;
@@ -163,6 +166,7 @@ private:
 
     // A request is with the main window until its completion is handled.
     bool m_programmingPending = false;
+    bool m_refusalQueued = false;
     // Set while many lights are laid at once.
     bool m_placingMany = false;
     // Set while reset() empties the map for another port.

@@ -5,6 +5,7 @@
 #include "DataSupply.h"
 #include "DialogSeam.h"
 #include "DmxMapFixture.h"
+#include "DmxMapScene.h"
 #include "Light.h"
 #include "MapModel.h"
 
@@ -165,8 +166,22 @@ void AddressPage::restoreAddressBeforeProgramming(quint64 uid)
     light->setChannel(channel);
 }
 
-// A fixture whose start address cannot be written stays where it listens;
-// the box names each one put back.
+void AddressPage::refuseUnwritableMovesLater()
+{
+    if (m_refusalQueued)
+        return;
+    m_refusalQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refusalQueued = false;
+            refuseUnwritableMoves();
+        },
+        Qt::QueuedConnection);
+}
+
+// A fixture whose start address cannot be written stays where it listens,
+// drawn there; the box names each one put back.
 void AddressPage::refuseUnwritableMoves()
 {
     if (!m_addressWritable || !m_mapModel || !m_currentDataSupply || m_currentDataSupply->isUsbType())
@@ -186,6 +201,9 @@ void AddressPage::refuseUnwritableMoves()
     }
     if (refused.isEmpty())
         return;
+    m_dmxMapScene->reflowAllItems();
+    m_dmxMapScene->setCollidingBaseChannelsSelectable();
+    m_dmxMapScene->update();
     emit signalDeviceItemDropped(refused, false);
     m_programAddressesButton->setVisible(hasUnsavedChanges());
     names.sort();

@@ -134,6 +134,7 @@ private:
     void initializeConnections(ActivityMonitorViewDelegate *delegate);
     void handleTaskEnd(int taskNumber);
     void failTask(ActivityMonitorItem *task);
+    void cancelledTask(ActivityMonitorItem *task);
     void queueTaskForRemoval(ActivityMonitorItem *task);
     // Drops a task row with its sub-rows from the activity model.
     void removeActivityTask(ActivityMonitorItem *task);

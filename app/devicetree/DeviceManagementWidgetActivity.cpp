@@ -234,6 +234,8 @@ void DeviceManagementWidget::handleTaskStatus(int taskNumber, const QString &sta
                              QStringLiteral("Reading device properties"));
             completeIfRunning(task, DeviceControlTask::HXU, DeviceControlTask::DISCOVER);
             completeIfRunning(task, DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER);
+        } else if (status == QLatin1String("Cancelled")) {
+            cancelledTask(task);
         } else if (status.contains(QLatin1String("Ended"))) {
             if (status.contains(QLatin1String("ERROR")))
                 failTask(task);
@@ -256,6 +258,19 @@ void DeviceManagementWidget::failTask(ActivityMonitorItem *task)
             step->setTaskState(ActivityMonitorItem::ERROR_STATE);
     }
     task->setTaskState(ActivityMonitorItem::ERROR_STATE);
+}
+
+// A job the user cancelled says so; its steps end without error marks and
+// the row goes as a complete one does.
+void DeviceManagementWidget::cancelledTask(ActivityMonitorItem *task)
+{
+    if (task->childCount() == 0)
+        task->setTaskState(ActivityMonitorItem::COMPLETE);
+    else
+        task->endChildTasks();
+    task->setDescription(QStringLiteral("Cancelled"));
+    if (task->getTaskState() == ActivityMonitorItem::COMPLETE)
+        queueTaskForRemoval(task);
 }
 
 void DeviceManagementWidget::handleTaskEnd(int taskNumber)

@@ -51,6 +51,8 @@ public:
     quint64 uid() const { return m_uid; }
     void setUID(quint64 uid) { m_uid = uid; }
     DataSupplyTypeEnum type() const { return m_type; }
+    // The kind a device's reply says this supply is.
+    void setType(DataSupplyTypeEnum type) { m_type = type; }
     QString name() const { return m_name; }
     void setName(const QString &name);
     // What of this supply a device reported; the rest is a file's or the

@@ -17,6 +17,7 @@
 
 namespace {
 
+const QString kDefaultName = QStringLiteral("Default Light");
 const QString kDeviceInfo = QStringLiteral("Device Info");
 const QString kDmxAddress = QStringLiteral("DMX Address");
 const QString kResolution = QStringLiteral("Resolution");
@@ -124,7 +125,7 @@ bool onApplicationThread()
 } // namespace
 
 Light::Light(QDomElement *element)
-    : m_name(QStringLiteral("Default Light"))
+    : m_name(kDefaultName)
     , m_propertyMapper(PropertyMapper::getInstance())
     , m_dictionary(DeviceDictionary::getInstance())
 {
@@ -312,8 +313,10 @@ void Light::applyDeviceInfo()
                        .arg(footprint, 4, 10, QLatin1Char('0'));
             m_properties.insert(kDeviceInfo, text);
         }
+        // A name the user gave (one a device did not report) stays.
         const QString deviceName = m_dictionary->getDeviceName(m_serialNumber, text);
-        if (!deviceName.isEmpty()) {
+        const bool named = !m_reported.has(ReportedValues::name()) && !m_name.isEmpty() && m_name != kDefaultName;
+        if (!deviceName.isEmpty() && !named) {
             m_name = deviceName;
             notifyUpdated();
         }

@@ -187,13 +187,15 @@ bool MapModel::addDataSupply(DataSupply *supply)
     return true;
 }
 
-// The held supply takes what the device's reply says of it and stands on
-// the network it answered on; its lights, values and pending moves stay.
+// The held supply takes what the device's reply says of it (its kind too,
+// so that lookups by address find it) and stands on the network it
+// answered on; its lights, values and pending moves stay.
 // The rows of the supply and its lights are announced again there.
 void MapModel::moveDataSupply(DataSupply *held, const DataSupply *found)
 {
     if (!held || !found || held == found || m_supplies.value(held->uid()) != held)
         return;
+    held->setType(found->type());
     held->setName(found->name());
     held->reported().mark(ReportedValues::name());
     held->setDeviceFamily(found->getDeviceFamily());

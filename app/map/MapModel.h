@@ -127,8 +127,9 @@ public:
         int lightsHeld = 0;
         QList<quint64> suppliesKept;
         int lightsKept = 0;
-        // The file's cells of fixtures whose cells their devices report: not
-        // added, one line each in refused.
+        // The file's cells of fixtures whose cells their devices report are
+        // counted with lightsKept while the model holds as many; those beyond
+        // are not added, one line each in refused.
         int lightsRefused = 0;
         QStringList refused;
         QStringList differences;
@@ -183,8 +184,16 @@ private:
     bool writeDocument(const QString &fileName, const QByteArray &text);
     bool createFromNode(const MapFileNode &node, const NetworkInfo &network);
     void readSupplyElement(const MapFileNode &element, const NetworkInfo &network, QList<quint64> *added);
+    // The fixtures whose cells their devices report, by serial number, with
+    // the cells the model holds of each and those of the file met so far.
+    struct ReportedFixture
+    {
+        const Light *primary = nullptr;
+        int heldCells = 0;
+        int fileCells = 0;
+    };
     void readLightElement(const MapFileNode &element, const QList<quint64> &newSupplies,
-                          QHash<quint64, const Light *> *reportedFixtures, QList<quint64> *added);
+                          QHash<quint64, ReportedFixture> *reportedFixtures, QList<quint64> *added);
     void mergeSupply(DataSupply *held, const DataSupply *fromFile);
     void mergeLight(Light *held, const Light *fromFile);
     void noteDifferences(const QString &name, const QString &serial, const QStringList &values);

@@ -224,7 +224,7 @@ bool MapModel::createFromNode(const MapFileNode &node, const NetworkInfo &networ
     QList<quint64> newSupplies;
     QList<quint64> newLights;
     QList<quint64> newGroups;
-    QHash<quint64, const Light *> reportedFixtures; // built at the first new light
+    QHash<quint64, ReportedFixture> reportedFixtures; // built at the first new light
     m_lastLoadReport = LoadReport();
     int i = 0;
     for (const MapFileNode &element : children) {
@@ -321,9 +321,10 @@ void MapModel::readSupplyElement(const MapFileNode &element, const NetworkInfo &
 
 // A light whose uid the model already has only hands on what a sync keeps,
 // but a value its device reported stays. A new light that is a cell of a
-// fixture whose cells its device reports is not added; any other is.
+// fixture whose cells its device reports is held as one of those cells
+// while the model holds as many, else not added; any other is added.
 void MapModel::readLightElement(const MapFileNode &element, const QList<quint64> &newSupplies,
-                                QHash<quint64, const Light *> *reportedFixtures, QList<quint64> *added)
+                                QHash<quint64, ReportedFixture> *reportedFixtures, QList<quint64> *added)
 {
     auto *light = new Light(nullptr);
     light->load(element);
@@ -342,17 +343,29 @@ void MapModel::readLightElement(const MapFileNode &element, const QList<quint64>
         return;
     }
     if (reportedFixtures->isEmpty()) {
+        QHash<quint64, int> cells;
         for (const Light *held : qAsConst(m_lights)) {
-            if (held->getNodeID().isNull() && held->reported().any())
-                reportedFixtures->insert(held->serialNumber(), held);
+            if (!held->getNodeID().isNull())
+                ++cells[held->serialNumber()];
+            else if (held->reported().any())
+                (*reportedFixtures)[held->serialNumber()].primary = held;
         }
-        reportedFixtures->insert(0, nullptr); // built
+        for (auto it = reportedFixtures->begin(); it != reportedFixtures->end(); ++it)
+            it->heldCells = cells.value(it.key());
+        reportedFixtures->insert(0, ReportedFixture()); // built
     }
-    if (const Light *fixture = reportedFixtures->value(light->serialNumber())) {
-        ++m_lastLoadReport.lightsRefused;
-        m_lastLoadReport.refused.append(
-            QStringLiteral("%1, %2: not added: a cell of \"%3\", whose cells its device reports")
-                .arg(light->name(), light->getSerialNumberString(), fixture->name()));
+    const auto fixture = reportedFixtures->find(light->serialNumber());
+    if (fixture != reportedFixtures->end() && fixture->primary) {
+        if (!light->getNodeID().isNull() && fixture->fileCells < fixture->heldCells) {
+            // The model holds this cell as its device reports it.
+            ++fixture->fileCells;
+            ++m_lastLoadReport.lightsKept;
+        } else {
+            ++m_lastLoadReport.lightsRefused;
+            m_lastLoadReport.refused.append(
+                QStringLiteral("%1, %2: not added: its device reports no such cell of \"%3\"")
+                    .arg(light->name(), light->getSerialNumberString(), fixture->primary->name()));
+        }
         delete light;
         return;
     }

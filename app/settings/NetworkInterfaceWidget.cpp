@@ -242,7 +242,9 @@ QString networksOf(const MapModel *model, const QList<quint64> &uids)
 
 // What the load added, and what it did not add because the map already
 // holds it: updated from the file where the map holds a file's entry, kept
-// where it holds what a device reported, with the file's other values listed.
+// where it holds what a device reported (a reported fixture's cells too),
+// with the file's other values listed; a cell its device does not report is
+// not added.
 void NetworkInterfaceWidget::reportLoaded(const QString &path)
 {
     const MapModel::LoadReport report = m_mapModel->lastLoadReport();
@@ -254,9 +256,7 @@ void NetworkInterfaceWidget::reportLoaded(const QString &path)
         const QString networks = networksOf(m_mapModel, uids);
         return networks.isEmpty() ? QString() : tr(" on %1").arg(networks);
     };
-    bool keptOut = false;
     if (!report.suppliesHeld.isEmpty() || report.lightsHeld > 0) {
-        keptOut = true;
         text += QLatin1Char('\n')
             + tr("Not added, because the map already holds them%1 (updated there from the file): "
                  "data supplies: %2, lights: %3.")
@@ -265,7 +265,6 @@ void NetworkInterfaceWidget::reportLoaded(const QString &path)
                   .arg(report.lightsHeld);
     }
     if (!report.suppliesKept.isEmpty() || report.lightsKept > 0) {
-        keptOut = true;
         text += QLatin1Char('\n')
             + tr("Not added, because the map already holds them%1 as read from the devices (kept): "
                  "data supplies: %2, lights: %3.")
@@ -273,8 +272,10 @@ void NetworkInterfaceWidget::reportLoaded(const QString &path)
                   .arg(report.suppliesKept.size())
                   .arg(report.lightsKept);
     }
-    if (report.lightsRefused > 0) {
-        keptOut = true;
+    // Only what the map then lacks is a warning: every entry it already
+    // held is there, updated or as its device reports it.
+    const bool keptOut = report.lightsRefused > 0;
+    if (keptOut) {
         text += QLatin1Char('\n')
             + tr("Not added, because their devices do not report them: lights: %1.").arg(report.lightsRefused);
     }

@@ -4,6 +4,7 @@
 #include "DeviceControlTask.h"
 #include "Light.h"
 #include "LightControlTask.h"
+#include "PlannedValues.h"
 
 #include <QHash>
 #include <QItemSelection>
@@ -148,6 +149,7 @@ public slots:
     void handleProgressStarted(int min, int max, const QString &windowText);
     void handleProgressTextChanged(const QString &text);
     void handleDeviceControlTaskEnded();
+    void reportReplacedPlan();
     void quit();
 
 signals:
@@ -262,6 +264,9 @@ private:
     QPointer<LightSim> m_lightSim;
     QProgressDialog *m_progressDialog = nullptr;
     MapModel *m_mapModel = nullptr;
+    // The map's values no device had reported when a discovery or read
+    // began: those the replies replace are named when a job ends.
+    PlannedValues m_plannedValues;
     MapBuilder *m_mapBuilder = nullptr;
     CsvHandler *m_csvHandler = nullptr;
     NetworkActivity *m_networkActivity = nullptr;

@@ -59,6 +59,7 @@ void Lumaset::connectDiscovery()
     connect(m_networkActivity, &NetworkActivity::signalDeviceReadEnd, m_mapBuilder, &MapBuilder::handleDeviceReadEnd);
     connect(m_networkActivity, &NetworkActivity::signalDeviceControlTaskEnded, this,
             &Lumaset::handleDeviceControlTaskEnded);
+    connect(m_mapModel, &MapModel::clearedMap, this, [this] { m_plannedValues.clear(); });
 }
 
 void Lumaset::altDslot()
@@ -162,6 +163,7 @@ void Lumaset::handleScanEthernetDevicesActionTriggered(bool)
         const QString name = m_selectedNetworks.cbegin().value().first;
         if (name == NetworkInterfaceTree::OFFLINE_MAPPING)
             return;
+        m_plannedValues.take(*m_mapModel);
         if (name == NetworkInterfaceTree::USB_DEVICES)
             m_mapBuilder->discoverAndReadHXU({}, {}, HW_USB, 0);
         else
@@ -172,6 +174,7 @@ void Lumaset::handleScanEthernetDevicesActionTriggered(bool)
             if (const DataSupply *supply = m_mapModel->getDataSupply(entry.first))
                 addresses.append(supply->getIPAddress());
         }
+        m_plannedValues.take(*m_mapModel);
         m_mapBuilder->discoverAndReadFixtures(addresses, m_categories, 1);
     } else {
         handleScanFailed();
@@ -198,6 +201,7 @@ void Lumaset::handleScanLightsActionTriggered(bool)
     }
     disablePageWidgets();
     emit signalDiscoveryOnSelectedActive(true);
+    m_plannedValues.take(*m_mapModel);
     m_mapBuilder->discoverAndReadFixtures(addresses, m_categories, 1);
 }
 
@@ -227,6 +231,8 @@ void Lumaset::handleReadDevicesActionTriggered(bool)
         else
             network.append({supply->getIPAddress(), light->getSerialNumberString()});
     }
+    if (!network.isEmpty() || !usb.isEmpty())
+        m_plannedValues.take(*m_mapModel);
     if (!network.isEmpty())
         m_mapBuilder->readDevices(network, m_categories, option);
     else if (!usb.isEmpty())
@@ -249,6 +255,7 @@ void Lumaset::handleScanNetworkForAllDevices(bool)
     const QString name = m_selectedNetworks.cbegin().value().first;
     if (name == NetworkInterfaceTree::OFFLINE_MAPPING)
         return;
+    m_plannedValues.take(*m_mapModel);
     if (name == NetworkInterfaceTree::USB_DEVICES)
         m_mapBuilder->discoverAndReadHXU({}, {}, HW_USB, 0);
     else
@@ -267,6 +274,7 @@ void Lumaset::on_scanSelectedButton_clicked(bool)
 
 void Lumaset::handleDeviceControlTaskEnded()
 {
+    reportReplacedPlan();
     if (isDiscoverActiveOnSelectedDevices()) {
         disablePageWidgets();
         emit signalDiscoveryOnSelectedActive(true);
@@ -275,4 +283,22 @@ void Lumaset::handleDeviceControlTaskEnded()
     enablePageWidgets();
     setDeviceInformation(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
     emit signalDiscoveryOnSelectedActive(false);
+}
+
+// The values of a plan (a map file's or the user's) that the devices'
+// replies replaced, listed as the map load lists the file's other values.
+void Lumaset::reportReplacedPlan()
+{
+    if (m_plannedValues.isEmpty())
+        return;
+    const QStringList lines = m_plannedValues.replaced(*m_mapModel);
+    if (!m_networkActivity->hasDeviceControlTasks())
+        m_plannedValues.clear();
+    if (lines.isEmpty())
+        return;
+    DialogSeam::message({QMessageBox::Information, this, tr("Map Updated"),
+                         tr("The devices' replies replaced planned values of %1 of the map's devices "
+                            "(see the details).")
+                             .arg(lines.size()),
+                         QMessageBox::Ok, QMessageBox::NoButton, lines.join(QLatin1Char('\n'))});
 }

@@ -9,6 +9,8 @@
 #include "DeviceModel.h"
 #include "EffectsPage.h"
 #include "MapBuilder.h"
+#include "MapModel.h"
+#include "NetworkInterfaceTree.h"
 #include "SettingsPage.h"
 
 #include <QPushButton>
@@ -24,6 +26,16 @@ void Lumaset::connectMapChanges()
     connect(m_mapBuilder, &MapBuilder::signalWaitTimer, m_settingsPage, &SettingsPage::handleWaitTimer);
     connect(m_settingsPage, &SettingsPage::signalUpdateMapName, m_deviceTree,
             &DeviceManagementWidget::setNetworkMapName);
+    // "Offline mapping" names its file only while it holds some of its
+    // entries: a load whose entries all stand elsewhere, or a discovery
+    // that moves the last away, leaves it unnamed.
+    auto forgetEmptyOfflineMap = [this] {
+        if (m_mapModel->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).isEmpty())
+            m_deviceTree->setNetworkMapName(NetworkInterfaceTree::OFFLINE_MAPPING, QString());
+    };
+    connect(m_settingsPage, &SettingsPage::signalUpdateMapName, this, forgetEmptyOfflineMap);
+    connect(m_mapModel, &MapModel::newDataSupply, this, forgetEmptyOfflineMap, Qt::QueuedConnection);
+    connect(m_mapModel, &MapModel::deletedDataSupply, this, forgetEmptyOfflineMap, Qt::QueuedConnection);
     connect(m_settingsPage, &SettingsPage::signalClearModel, m_deviceTree->getModel(), &DeviceModel::handleClearModel);
     connect(m_settingsPage, &SettingsPage::signalUpdateDeviceState, m_deviceTree,
             &DeviceManagementWidget::handleDeviceStateChanged);

@@ -25,6 +25,7 @@ const QString STATUS_READ = QStringLiteral("Read");
 const QString STATUS_ENDED = QStringLiteral("Ended");
 const QString STATUS_ENDED_ERROR = QStringLiteral("Ended ERROR");
 const QString STATUS_USB_SCAN_ENDED = QStringLiteral("USB Scan Ended");
+const QString STATUS_CANCELLED = QStringLiteral("Cancelled");
 const QString UNKNOWN_DEVICE = QStringLiteral("Unknown Device");
 const QString USB_ADAPTER_NAME = QStringLiteral("USB Devices");
 const QString LIMITED_BROADCAST_TARGET = QStringLiteral("255.255.255.255");
@@ -561,8 +562,14 @@ void DeviceControlTask::endJob(bool success)
         m_usbSettleTimer->stop();
     if (reportRefusedLightReplies())
         success = false;
-    logEnd(success);
-    sendStatus(success ? STATUS_ENDED : STATUS_ENDED_ERROR);
+    if (m_cancelled) {
+        // The engine's abort answers as a failure; the user asked for it.
+        logEnd(true);
+        sendStatus(STATUS_CANCELLED);
+    } else {
+        logEnd(success);
+        sendStatus(success ? STATUS_ENDED : STATUS_ENDED_ERROR);
+    }
     emit signalEnd(m_taskId);
 }
 
@@ -754,6 +761,7 @@ void DeviceControlTask::cancelTask(int taskID)
     if (!isPausable(m_controlType) || !m_scanEngine)
         return;
     log(fill(QStringLiteral("[APP-TASK] %1, %2, %3 Cancelled")));
+    m_cancelled = true;
     if (m_deviceType == CONTROLLER || m_deviceType == USB_FIXTURE)
         endJob(false); // the USB layer has no abort: the job ends here
     else

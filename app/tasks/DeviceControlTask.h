@@ -171,6 +171,8 @@ private:
     bool m_jobEnded = false;
     // The firmware method was asked to abort: a later cancel asks nothing more.
     bool m_abortAsked = false;
+    // The user cancelled the discovery or read: it ends as cancelled, not failed.
+    bool m_cancelled = false;
     int m_usbReportsExpected = -1;
     int m_usbReportsSeen = 0;
     QTimer *m_usbSettleTimer = nullptr;

@@ -60,6 +60,8 @@ public:
     // The tasks the layer paused, and whether a task's thread runs.
     QList<int> pausedTaskIds() const;
     bool isTaskRunning(int taskID) const;
+    // Whether any device job is held, running or waiting.
+    bool hasDeviceControlTasks() const { return !m_targetedTasks.isEmpty() || !m_broadcastTasks.isEmpty(); }
 
 public slots:
     void resumeDeviceControl(const QList<QString> &addresses = QList<QString>());

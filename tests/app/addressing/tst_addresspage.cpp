@@ -73,6 +73,7 @@ private slots:
     void failedLightWithoutTextShowsWhatItHolds();
     void unwritableFixtureNotMoved_data();
     void unwritableFixtureNotMoved();
+    void unwritableFixtureDraggedBack();
     void staleCompletionIgnored();
 
 private:
@@ -1150,6 +1151,44 @@ void tst_AddressPage::unwritableFixtureNotMoved()
     QCOMPARE(program.size(), 1);
     using Request = QHash<quint64, QString>;
     QCOMPARE(program.first().at(1).value<Request>().keys(), QList<quint64>{other->uid()});
+}
+
+// The mouse drags the block of a light whose address cannot be written: one
+// box says so, and every cell stands where the light listens again, drawn
+// there, with no overlap mark left behind.
+void tst_AddressPage::unwritableFixtureDraggedBack()
+{
+    Rig rig;
+    Light *node = rig.net.addLight(3, 0, 0, 0, QStringLiteral("Chain Node"));
+    rig.net.addLight(3, 11);
+    rig.page.setAddressWritable([node](const Light *light) { return light != node; });
+    rig.choose(0);
+    rig.call("addAllFixturesToMap");
+    rig.paintPending();
+    DmxMapScene *scene = rig.page.dmxMapScene();
+    QWidget *viewport = rig.page.mapView()->viewport();
+    const QPointF grip(50, 25); // inside a cell
+    auto onView = [&](int channel) { return rig.page.mapView()->mapFromScene(scene->channelToPoint(channel) + grip); };
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, onView(0));
+    QTest::mouseMove(viewport, onView(99));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onView(99));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(rig.log.boxes.size(), 1);
+    QCOMPARE(rig.log.texts().first(),
+             QStringLiteral("Not moved: the start addresses of these fixtures cannot be programmed."));
+    DmxMapFixture *fixture = rig.fixture(0);
+    QCOMPARE(fixture->m_proxyDmxAddress, 0);
+    for (int i = 0; i < fixture->m_channels.size(); ++i) {
+        QCOMPARE(fixture->m_channels.at(i)->m_channel, i);
+        QCOMPARE(fixture->m_channels.at(i)->pos(), scene->channelToPoint(i));
+    }
+    for (DmxMapChannel *cell : qAsConst(rig.fixture(1)->m_channels))
+        QCOMPARE(cell->pos(), scene->channelToPoint(cell->m_channel));
+    rig.paintPending();
+    for (int channel : {0, 1, 2, 11, 12, 13, 99, 100, 101})
+        QCOMPARE(rig.overlapMarkOnScreen(channel), 0);
+    QCOMPARE(node->channel(), 0);
 }
 
 void tst_AddressPage::staleCompletionIgnored()

@@ -52,6 +52,7 @@ private slots:
     void startedOnce();
     void discoverAndReadPhases();
     void cancelledDiscoveryEndsItsSteps();
+    void cancelledDiscoverySaysSo();
     void progress_data();
     void progress();
     void progressWithoutRow();
@@ -191,7 +192,7 @@ void tst_ActivityFeed::discoverAndReadPhases()
 
 void tst_ActivityFeed::cancelledDiscoveryEndsItsSteps()
 {
-    // "Discover all devices" cancelled while it looks for fixtures: the job
+    // "Discover all devices" failing while it looks for fixtures: the job
     // ends in error, and its fixture step with it, no spinner left running.
     DeviceManagementWidget dock;
     ActivityMonitorModel *model = dock.getActivityMonitorModel();
@@ -208,6 +209,28 @@ void tst_ActivityFeed::cancelledDiscoveryEndsItsSteps()
     QCOMPARE(task->getTaskState(), int(Item::ERROR_STATE));
     QCOMPARE(supplies->getTaskState(), int(Item::COMPLETE));
     QCOMPARE(fixtures->getTaskState(), int(Item::ERROR_STATE));
+}
+
+void tst_ActivityFeed::cancelledDiscoverySaysSo()
+{
+    // "Discover all devices" cancelled while it looks for fixtures: the row
+    // says "Cancelled", no step carries an error mark, and it goes as a
+    // complete row does.
+    DeviceManagementWidget dock;
+    ActivityMonitorModel *model = dock.getActivityMonitorModel();
+    emit tasks()->signalDeviceControlTaskStart(1, DeviceControlTask::DISCOVER_AND_READ, DeviceControlTask::ALL);
+    Item *task = model->findTaskId(1);
+    QVERIFY(task);
+    dock.handleTaskStatus(1, QStringLiteral("Discovering Ethernet Devices"));
+    dock.handleTaskStatus(1, QStringLiteral("Discovered Lights"));
+    dock.handleTaskStatus(1, QStringLiteral("Cancelled"));
+    QCOMPARE(task->getDescription(), QStringLiteral("Cancelled"));
+    QCOMPARE(task->getTaskState(), int(Item::COMPLETE));
+    for (int i = 0; i < task->childCount(); ++i)
+        QCOMPARE(task->child(i)->getTaskState(), int(Item::COMPLETE));
+    QVERIFY(model->getTitleItem()->getTaskState() != int(Item::ERROR_STATE));
+    g_now = 1003;
+    QTRY_VERIFY(!model->findTaskId(1));
 }
 
 void tst_ActivityFeed::progress_data()

@@ -19,6 +19,8 @@ private slots:
     void startupChannelsBeyondCountRemoved();
     void deviceInfoFromModelAndCategory();
     void deviceInfoNeedsBothNonZero();
+    void deviceInfoKeepsUsersName_data();
+    void deviceInfoKeepsUsersName();
     void deviceInfoCountClamped_data();
     void deviceInfoCountClamped();
     void reportedFootprintReserved_data();
@@ -132,6 +134,64 @@ void tst_LightConfig::deviceInfoFromModelAndCategory()
     // The dictionary knows no model for this serial: the name says so.
     QCOMPARE(light.name(), QStringLiteral("Unknown Device"));
     QVERIFY(updated.count() >= 1);
+}
+
+void tst_LightConfig::deviceInfoKeepsUsersName_data()
+{
+    QTest::addColumn<QString>("name"); // empty: the light's own default
+    QTest::addColumn<bool>("device"); // the name is marked as the device's
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("user's name") << QStringLiteral("Truss W1") << false << true;
+    QTest::newRow("device's name") << QStringLiteral("Wash 5") << true << false;
+    QTest::newRow("default name") << QString() << false << false;
+}
+
+// A light holding Model ID and Product Category from a map file: the name
+// the user gave survives the load and every later recomputation; a
+// device's name or none takes the dictionary's.
+void tst_LightConfig::deviceInfoKeepsUsersName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, device);
+    QFETCH(bool, kept);
+    constexpr quint64 serial = 0x00120101; // a model whose file form has neither property
+    Light reference;
+    reference.setSerialNumber(serial);
+    reference.setProperty("Model ID", "42");
+    reference.setProperty("Product Category", "256");
+    const QString dictionaryName = reference.name();
+    QVERIFY(dictionaryName != QLatin1String("Default Light"));
+
+    MapModel source;
+    auto *light = new Light(nullptr);
+    light->setUID(serial);
+    light->setSerialNumber(serial);
+    if (!name.isEmpty())
+        light->setName(name);
+    QVERIFY(source.addLight(light));
+    // Another tool's file names both.
+    QString text = QString::fromUtf8(source.saveToByteArray());
+    QVERIFY2(text.contains(QLatin1String("<properties/>")), qPrintable(text));
+    text.replace(QLatin1String("<properties/>"),
+                 QLatin1String("<properties><MODEL_ID>42</MODEL_ID><PRODUCT_CATEGORY>256</PRODUCT_CATEGORY>"
+                               "</properties>"));
+
+    MapModel loaded;
+    QVERIFY(loaded.loadFromString(text, false));
+    Light *held = loaded.getLight(serial);
+    QVERIFY(held);
+    QVERIFY(held->hasProperty("Model ID") && held->hasProperty("Product Category"));
+    if (name.isEmpty())
+        held->setName(QStringLiteral("Default Light"));
+    else
+        QCOMPARE(held->name(), name);
+    if (device)
+        held->reported().mark(ReportedValues::name());
+    held->setProperty("Resolution", "0"); // recomputes the configuration
+    QCOMPARE(held->getProperty("Device Info"), QStringLiteral("D.002a-P.0100-F.0004"));
+    QCOMPARE(held->name(), kept ? name : dictionaryName);
+    held->recomputeLightConfiguration();
+    QCOMPARE(held->name(), kept ? name : dictionaryName);
 }
 
 void tst_LightConfig::deviceInfoNeedsBothNonZero()

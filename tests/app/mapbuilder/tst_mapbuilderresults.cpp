@@ -31,9 +31,10 @@ const QString IP = QStringLiteral("10.0.0.2");
 constexpr quint64 SUPPLY = 0x00150001;
 constexpr quint64 FIXTURE = 0x5A5104000001ull;
 
-DataSupply *makeSupply(quint64 uid, const QString &ip, const Props &props = {}, const QString &version = "1.0")
+DataSupply *makeSupply(quint64 uid, const QString &ip, const Props &props = {}, const QString &version = "1.0",
+                       DataSupplyTypeEnum type = DATASUPPLY_VEXA_IP)
 {
-    auto *supply = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+    auto *supply = new DataSupply(type, nullptr);
     supply->setUID(uid);
     supply->setSerialNumber(uid);
     supply->setIPAddress(QHostAddress(ip));
@@ -219,9 +220,12 @@ void tst_MapBuilderResults::supplyHeldElsewhereMoves_data()
 {
     QTest::addColumn<QString>("heldOn"); // the network the supply was held on
     QTest::addColumn<bool>("discovered"); // held as found there, else as a file's entry
-    QTest::newRow("found on another interface") << "eth9" << true;
-    QTest::newRow("a file's entry on no network") << "" << false;
-    QTest::newRow("a file's entry on the same network") << "vexa0" << false;
+    QTest::addColumn<int>("heldType"); // the kind the supply was held as
+    QTest::newRow("found on another interface") << "eth9" << true << int(DATASUPPLY_VEXA_IP);
+    QTest::newRow("a file's entry on no network") << "" << false << int(DATASUPPLY_VEXA_IP);
+    QTest::newRow("a file's entry on the same network") << "vexa0" << false << int(DATASUPPLY_VEXA_IP);
+    QTest::newRow("a file's broadcast entry") << "vexa0" << false << int(DATASUPPLY_VEXA_BROADCAST);
+    QTest::newRow("a file's sACN entry") << "" << false << int(DATASUPPLY_SACN);
 }
 
 // The supply answers on vexa0: the held object stands there with the
@@ -231,7 +235,8 @@ void tst_MapBuilderResults::supplyHeldElsewhereMoves()
 {
     QFETCH(QString, heldOn);
     QFETCH(bool, discovered);
-    DataSupply *held = makeSupply(SUPPLY, "10.0.0.99");
+    QFETCH(int, heldType);
+    DataSupply *held = makeSupply(SUPPLY, "10.0.0.99", {}, "1.0", DataSupplyTypeEnum(heldType));
     held->setName(QStringLiteral("Stage Left Truss"));
     held->setNetworkAdapterName(heldOn);
     if (discovered) {
@@ -260,6 +265,8 @@ void tst_MapBuilderResults::supplyHeldElsewhereMoves()
     QCOMPARE(held->getNetworkAdapterName(), QStringLiteral("vexa0"));
     QCOMPARE(held->getIPAddress(), IP);
     QCOMPARE(held->name(), QStringLiteral("Node 1"));
+    QCOMPARE(held->type(), DATASUPPLY_VEXA_IP); // the reply's kind
+    QCOMPARE(m_model->getVexaDataSupplyByIP(IP), held);
     QCOMPARE(held->getProperty("Port 1 Universe"), QStringLiteral("7"));
     QCOMPARE(held->getAllLights(), QList<Light *>{byHand});
     QVERIFY(deleted.isEmpty());
@@ -267,6 +274,8 @@ void tst_MapBuilderResults::supplyHeldElsewhereMoves()
     QCOMPARE(lightsShown.size(), 1);
     emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
     QCOMPARE(held->getAllLights().size(), 2);
+    QVERIFY(m_model->getLight(FIXTURE));
+    QCOMPARE(m_model->getLight(FIXTURE)->DataSupplyUID(), SUPPLY);
     QCOMPARE(m_model->getLight(0x00AB0001), byHand);
 }
 

@@ -506,7 +506,7 @@ void net_NetworkInterfaceWidget::loadMergesOnEthernet()
     QCOMPARE(cleared.count(), 0);
     QCOMPARE(named.count(), 0);
     QCOMPARE(m_dialogs.boxes.size(), 2);
-    QCOMPARE(m_dialogs.boxes.at(1).icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs.boxes.at(1).icon, QMessageBox::Information); // the map holds all of it
     QCOMPARE(m_dialogs.boxes.at(1).text,
              QStringLiteral("Loaded merge.map into \"vexa0\": data supplies added: 0, lights added: 0.\n"
                             "Not added, because the map already holds them on \"vexa0\" (updated there "
@@ -601,7 +601,7 @@ void net_NetworkInterfaceWidget::offlineLoadOfADiscoveredInstallationSaysWhy()
     QVERIFY(m_model.getDataSupplyOnNICByNetworkName(OFFLINE.adapterName).isEmpty());
     QCOMPARE(m_model.getDataSupplyOnNICByNetworkName(ETHERNET.adapterName).size(), 1);
     QCOMPARE(m_dialogs.boxes.size(), 1);
-    QCOMPARE(m_dialogs.boxes.at(0).icon, QMessageBox::Warning);
+    QCOMPARE(m_dialogs.boxes.at(0).icon, QMessageBox::Information); // the map holds all of it
     QCOMPARE(m_dialogs.boxes.at(0).parent, &header);
     QCOMPARE(m_dialogs.boxes.at(0).text,
              QStringLiteral("Loaded site.map into \"Offline mapping\": data supplies added: 0, lights added: 0.\n"

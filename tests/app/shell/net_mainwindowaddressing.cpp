@@ -18,6 +18,9 @@
 #include "DeviceModel.h"
 #include "DialogAnswers.h"
 #include "DmxMapFixture.h"
+#include "DmxMapChannel.h"
+#include "DmxMapScene.h"
+#include "DmxMapView.h"
 #include "EmulatedFTDIBackend.h"
 #include "FTDIEngine.h"
 #include "Light.h"
@@ -69,6 +72,7 @@ private slots:
     void programThroughWindow_data();
     void programThroughWindow();
     void chainNodeStaysPut();
+    void chainNodeDraggedBack();
     void usbPartlyProgrammed();
 
 private:
@@ -399,6 +403,54 @@ void net_MainWindowAddressing::chainNodeStaysPut()
     QCOMPARE(m_dialogs.boxes.value(0).title, QStringLiteral("No Reprogramming Needed"));
     QCOMPARE(addressWrites(mark), 0);
     QCOMPARE(treeAddress(node), holds + 1);
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
+}
+
+// The mouse drags a chained node's block towards channel 100 in the shown
+// window: one box refuses it, and the map draws every block where the tree
+// and the device hold it.
+void net_MainWindowAddressing::chainNodeDraggedBack()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const auto hide = qScopeGuard([this] { m_window->hide(); });
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 1);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "addAllFixturesToMap"));
+    const QList<Light *> nodes = m_supply->getLightsOnPort(2);
+    QVERIFY(!nodes.isEmpty());
+    Light *node = nodes.first();
+    DmxMapFixture *fixture = m_page->dmxMapFixtures().value(node->uid());
+    QVERIFY(fixture);
+    const int holds = node->channel();
+    QCOMPARE(fixture->m_dmxAddress, holds);
+
+    DmxMapScene *scene = m_page->dmxMapScene();
+    DmxMapView *view = m_page->mapView();
+    const QPointF grip(50, 25); // inside a cell
+    auto onView = [&](int channel) { return view->mapFromScene(scene->channelToPoint(channel) + grip); };
+    m_dialogs.boxes.clear();
+    const qint64 mark = m_sim.mark();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, onView(holds));
+    QTest::mouseMove(view->viewport(), onView(99));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onView(99));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().text,
+             QStringLiteral("Not moved: the start addresses of these fixtures cannot be programmed."));
+    QCOMPARE(fixture->m_proxyDmxAddress, holds);
+    for (DmxMapFixture *placed : m_page->dmxMapFixtures()) {
+        if (!placed->m_existsOnMap)
+            continue;
+        for (int i = 0; i < placed->m_channels.size(); ++i) {
+            QCOMPARE(placed->m_channels.at(i)->m_channel, placed->m_proxyDmxAddress + i);
+            QCOMPARE(placed->m_channels.at(i)->pos(), QPointF(scene->channelToPoint(placed->m_proxyDmxAddress + i)));
+        }
+    }
+    QCOMPARE(node->channel(), holds);
+    QCOMPARE(treeAddress(node), holds + 1);
+    QCOMPARE(treeMark(node), 0);
+    QCOMPARE(addressWrites(mark), 0);
     m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
 }
 

@@ -9,6 +9,8 @@
 #include "DataSupply.h"
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
+#include "ActivityMonitorItem.h"
+#include "ActivityMonitorModel.h"
 #include "DeviceModel.h"
 #include "DialogAnswers.h"
 #include "Light.h"
@@ -57,9 +59,12 @@ private slots:
     void discoveryReplacesOfflineEntries();
     void loadKeepsDeviceValues_data();
     void loadKeepsDeviceValues();
+    void oneNameDifferenceIsNoWarning();
     void saveAfterOfflineLoadsHoldsTheNetwork();
     void saveOfAnEmptyNetworkSaysSo();
     void planOnTheNetworkTakesTheLaterFile();
+    void planReplacedByRepliesIsNamed();
+    void cancelledDiscoverySaysSo();
 
 private:
     // The installation as a map file whose values differ from the devices':
@@ -273,8 +278,14 @@ void net_MainWindowMaps::discoveryReplacesOfflineEntries()
     QCOMPARE(map->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).size(), 2);
     const DataSupply *held = map->getDataSupply(STAGE_LEFT);
     QCOMPARE(held->name(), SUPPLY_NAME);
+    auto mapName = [this] {
+        return networkRow(NetworkInterfaceTree::OFFLINE_MAPPING).data(DeviceItem::NetworkMapNameRole).toString();
+    };
+    QCOMPARE(mapName(), QStringLiteral("before.map"));
 
     discoverAll();
+    // None of the file's entries is left in "Offline mapping": it names no file.
+    QCOMPARE(mapName(), QString());
     QVERIFY(map->getDataSupply(STAGE_LEFT) == held); // moved, not made anew
     QVERIFY(!m_deviceName.isEmpty());
     QCOMPARE(held->name(), m_deviceName); // the name the device reports
@@ -327,7 +338,7 @@ void net_MainWindowMaps::loadKeepsDeviceValues()
 
     QCOMPARE(m_dialogs.boxes.size(), 1);
     const DialogSeam::MessageBox box = m_dialogs.boxes.first();
-    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.icon, QMessageBox::Warning); // the cell the strip does not have is not added
     const QString network = offline ? NetworkInterfaceTree::OFFLINE_MAPPING : m_network;
     const QStringList lines = box.text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4);
@@ -335,29 +346,77 @@ void net_MainWindowMaps::loadKeepsDeviceValues()
     QCOMPARE(lines.at(0),
              QStringLiteral("Loaded altered.map into \"%1\": data supplies added: 0, lights added: 1.").arg(network));
     // Node lights get their uids where they are made: the file's cells of the
-    // strip are not the window's, and are not added either.
+    // strip are not the window's uids, but the window holds as many cells of
+    // it as its device reports; the one beyond them is not added.
     MapModel file;
     QVERIFY(file.loadFromFile(path, NetworkInfo()));
     int held = 0;
-    for (quint64 uid : file.getLights().keys())
-        held += uid != HAND_MADE && m_window->mapModel()->getLight(uid) ? 1 : 0;
+    int cells = 0;
+    for (const Light *light : file.getLights()) {
+        if (light->uid() == HAND_MADE)
+            continue;
+        if (m_window->mapModel()->getLight(light->uid()))
+            ++held;
+        else if (!light->getNodeID().isNull())
+            ++cells;
+    }
     QVERIFY(held > 0 && held <= m_deviceLights);
+    QVERIFY(cells > 0);
+    QCOMPARE(file.getLights().size() - held - cells - 1, 1);
     QCOMPARE(lines.at(1),
              QStringLiteral("Not added, because the map already holds them on \"%1\" as read from the "
                             "devices (kept): data supplies: 2, lights: %2.")
                  .arg(m_network)
-                 .arg(held));
-    QCOMPARE(lines.at(2),
-             QStringLiteral("Not added, because their devices do not report them: lights: %1.")
-                 .arg(file.getLights().size() - held - 1));
+                 .arg(held + cells));
+    QCOMPARE(lines.at(2), QStringLiteral("Not added, because their devices do not report them: lights: 1."));
     // Every light has another address in the file, and one supply another value.
     QVERIFY2(box.detailedText.split(QLatin1Char('\n')).size() >= held + 1, qPrintable(box.detailedText));
     QVERIFY(lines.at(3).startsWith(QStringLiteral("The file holds other values for ")));
     QVERIFY(box.detailedText.contains(QStringLiteral("Port 1 Universe 99 (device: 4)")));
     QVERIFY(box.detailedText.contains(QStringLiteral("DMX Address ")));
     QVERIFY(box.detailedText.contains(QStringLiteral("Name %1 (device: %2)").arg(SUPPLY_NAME, m_deviceName)));
-    // What was not added, each named with why.
-    QCOMPARE(box.detailedText.count(QStringLiteral(": not added: a cell of ")), file.getLights().size() - held - 1);
+    // What was not added, named with why.
+    QCOMPARE(box.detailedText.count(QStringLiteral(": not added: its device reports no such cell of ")), 1);
+}
+
+// The discovered installation's own map with one supply renamed: the box
+// tells of that one difference, without a warning or a line for the
+// strip's cells, which the map holds as its device reports them.
+void net_MainWindowMaps::oneNameDifferenceIsNoWarning()
+{
+    freshInstallation();
+    MapModel *map = m_window->mapModel();
+    const QString deviceName = map->getDataSupply(STAGE_LEFT)->name();
+    const int lights = map->getLights().size();
+    const QString path = m_files.filePath(QStringLiteral("renamed.map"));
+    QVERIFY(map->saveToFile(path));
+    MapModel file;
+    QVERIFY(file.loadFromFile(path, NetworkInfo()));
+    file.getDataSupply(STAGE_LEFT)->setName(SUPPLY_NAME);
+    QVERIFY(file.saveToFile(path));
+    int cells = 0;
+    for (const Light *light : file.getLights())
+        cells += light->getNodeID().isNull() ? 0 : 1;
+    QVERIFY(cells > 0);
+
+    click(networkRow(m_network));
+    m_dialogs.clearRecords();
+    load(path);
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    const DialogSeam::MessageBox box = m_dialogs.boxes.first();
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.text,
+             QStringLiteral("Loaded renamed.map into \"%1\": data supplies added: 0, lights added: 0.\n"
+                            "Not added, because the map already holds them on \"%1\" as read from the devices "
+                            "(kept): data supplies: 2, lights: %2.\n"
+                            "The file holds other values for 1 of them than the devices (see the details).")
+                 .arg(m_network)
+                 .arg(file.getLights().size()));
+    QCOMPARE(box.detailedText, QStringLiteral("%1, %2: Name %3 (device: %1)")
+                                   .arg(deviceName, map->getDataSupply(STAGE_LEFT)->getSerialNumberString(),
+                                        SUPPLY_NAME));
+    QCOMPARE(map->getDataSupply(STAGE_LEFT)->name(), deviceName);
+    QCOMPARE(map->getLights().size(), lights);
 }
 
 // Two loads into "Offline mapping" empty its rows each time, which clears the
@@ -405,6 +464,9 @@ void net_MainWindowMaps::saveOfAnEmptyNetworkSaysSo()
     click(networkRow(NetworkInterfaceTree::OFFLINE_MAPPING));
     load(path);
     QVERIFY(m_window->mapModel()->getDataSupplyOnNICByNetworkName(NetworkInterfaceTree::OFFLINE_MAPPING).isEmpty());
+    // Every entry stayed on the network: "Offline mapping" names no file.
+    QCOMPARE(networkRow(NetworkInterfaceTree::OFFLINE_MAPPING).data(DeviceItem::NetworkMapNameRole).toString(),
+             QString());
     const QString saved = m_files.filePath(QStringLiteral("offline.map"));
     m_dialogs.clearRecords();
     m_dialogs.fileAnswer = saved;
@@ -466,6 +528,107 @@ void net_MainWindowMaps::planOnTheNetworkTakesTheLaterFile()
     QVERIFY(m_dialogs.boxes.first().detailedText.isEmpty());
     QCOMPARE(m_window->deviceTree()->getModel()->getModelIndexByUid(HAND_MADE).data(DeviceItem::DMXAddressRole).toInt(),
              41);
+}
+
+// A plan of the installation loaded into the network before its devices
+// answer, then "Discover all devices": the devices' values replace the
+// plan's, and one box names each value replaced, as the load names the
+// file's other values; a second discovery replaces nothing more.
+void net_MainWindowMaps::planReplacedByRepliesIsNamed()
+{
+    const QString path = writeAlteredMap(QStringLiteral("plan-of-devices.map"), false);
+    QVERIFY(!path.isEmpty());
+    click(networkRow(m_network));
+    m_window->mapModel()->clear();
+    m_window->deviceTree()->getModel()->handleClearModel(m_network);
+    load(path);
+    MapModel *map = m_window->mapModel();
+    QCOMPARE(map->getDataSupplyOnNICByNetworkName(m_network).size(), 2);
+    QCOMPARE(map->getDataSupply(STAGE_LEFT)->name(), SUPPLY_NAME);
+
+    m_dialogs.clearRecords();
+    discoverAll();
+    checkLightsAsDevices(true);
+    QList<DialogSeam::MessageBox> boxes;
+    for (const DialogSeam::MessageBox &box : qAsConst(m_dialogs.boxes)) {
+        if (box.title == QLatin1String("Map Updated"))
+            boxes.append(box);
+    }
+    QCOMPARE(boxes.size(), 1);
+    const QString details = boxes.first().detailedText;
+    QVERIFY2(boxes.first().text.startsWith(QStringLiteral("The devices' replies replaced planned values of ")),
+             qPrintable(boxes.first().text));
+    const DataSupply *left = map->getDataSupply(STAGE_LEFT);
+    QVERIFY2(details.contains(QStringLiteral("%1, %2: Name %1 (device: %3)")
+                                  .arg(SUPPLY_NAME, left->getSerialNumberString(), m_deviceName)),
+             qPrintable(details));
+    QVERIFY(details.contains(QStringLiteral("Port 1 Universe 99 (device: 4)")));
+    int fixtures = 0;
+    for (auto it = m_userNames.cbegin(); it != m_userNames.cend(); ++it) {
+        const int start = m_sim.fixtureStart(it.key());
+        if (start < 0)
+            continue; // the fixture added by hand: no device replaces its place
+        const Light *light = map->getPrimaryLightBySerialNumber(it.key());
+        QVERIFY(light);
+        ++fixtures;
+        QVERIFY2(details.contains(QStringLiteral("%1, %2: DMX Address %3 (device: %4)")
+                                      .arg(it.value(), light->getSerialNumberString())
+                                      .arg(start + 6)
+                                      .arg(start + 1)),
+                 qPrintable(details));
+    }
+    QVERIFY(fixtures >= 3);
+    QVERIFY(!details.contains(QStringLiteral("Spot L")));
+    QCOMPARE(map->getLight(HAND_MADE)->channel(), 200);
+
+    m_dialogs.clearRecords();
+    discoverAll();
+    for (const DialogSeam::MessageBox &box : qAsConst(m_dialogs.boxes))
+        QVERIFY2(box.title != QLatin1String("Map Updated"), qPrintable(box.detailedText));
+}
+
+// "Discover all devices" cancelled while it looks for supplies: its row in
+// the activity monitor says "Cancelled", and no row or step is marked as
+// failed.
+void net_MainWindowMaps::cancelledDiscoverySaysSo()
+{
+    click(networkRow(m_network));
+    QAction *all = nullptr;
+    for (QAction *action :
+         m_header->findChild<QToolButton *>(QStringLiteral("discoverMenuButton"))->menu()->actions()) {
+        if (action->text() == QLatin1String("Discover all devices"))
+            all = action;
+    }
+    QVERIFY(all);
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QSignalSpy started(activity, &NetworkActivity::signalDeviceControlTaskStart);
+    QSignalSpy status(activity, &NetworkActivity::signalTaskStatus);
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    all->trigger();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::any_of(status.cbegin(), status.cend(), [](const QList<QVariant> &args) {
+                return args.at(1).toString() == QLatin1String("Discovering Ethernet Devices");
+            });
+        },
+        JOB_TIMEOUT_MS));
+    QCOMPARE(started.size(), 1);
+    const int id = started.first().first().toInt();
+    activity->cancelTask(id);
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QTest::qWait(50); // the queued status texts
+
+    ActivityMonitorModel *monitor = m_window->deviceTree()->getActivityMonitorModel();
+    ActivityMonitorItem *row = monitor->findTaskId(id);
+    QVERIFY(row);
+    QCOMPARE(row->getDescription(), QStringLiteral("Cancelled"));
+    QCOMPARE(row->getTaskState(), int(ActivityMonitorItem::COMPLETE));
+    for (int i = 0; i < row->childCount(); ++i)
+        QVERIFY(row->child(i)->getTaskState() != int(ActivityMonitorItem::ERROR_STATE));
+    QVERIFY(monitor->getTitleItem()->getTaskState() != int(ActivityMonitorItem::ERROR_STATE));
+    QVERIFY(std::none_of(status.cbegin(), status.cend(), [id](const QList<QVariant> &args) {
+        return args.at(0).toInt() == id && args.at(1).toString().contains(QLatin1String("ERROR"));
+    }));
 }
 
 QTEST_MAIN(net_MainWindowMaps)

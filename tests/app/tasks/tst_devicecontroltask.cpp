@@ -57,7 +57,7 @@ private slots:
     void refusedFixtureRepliesTold();
     void completionByScanId();
     void completionOverDownInterfaceFails();
-    void cancelEndsWithError();
+    void cancelEndsCancelled();
     void ethernetJobIgnoresUsbCompletion();
     void usbSupply_data();
     void usbSupply();
@@ -577,7 +577,9 @@ void tst_DeviceControlTask::completionOverDownInterfaceFails()
     QCOMPARE(m_backend.calls.named(QStringLiteral("reportSendFailure")).size(), 1);
 }
 
-void tst_DeviceControlTask::cancelEndsWithError()
+// The engine answers the abort as a failure: the job still ends as
+// cancelled, without the error end.
+void tst_DeviceControlTask::cancelEndsCancelled()
 {
     Task task({{QStringLiteral("10.0.0.5"), {QStringLiteral("1")}}}, QString(), Task::HXU, Task::READ, {}, 0, {});
     task.start();
@@ -591,8 +593,10 @@ void tst_DeviceControlTask::cancelEndsWithError()
     QCOMPARE(logs(logged).value(0), QStringLiteral("[APP-TASK] %1, READ, HXU Cancelled").arg(id));
     QCOMPARE(m_backend.engine(0)->calls.count(QStringLiteral("abort")), 1);
     QTRY_COMPARE(ended.count(), 1);
-    QVERIFY(logs(logged).contains(QStringLiteral("[ERROR][APP-TASK] %1, READ, HXU Ended").arg(id)));
-    QCOMPARE(statuses(status).last(), QStringLiteral("Ended ERROR"));
+    QVERIFY(logs(logged).contains(QStringLiteral("[APP-TASK] %1, READ, HXU Ended").arg(id)));
+    QVERIFY(!logs(logged).contains(QStringLiteral("[ERROR][APP-TASK] %1, READ, HXU Ended").arg(id)));
+    QCOMPARE(statuses(status).last(), QStringLiteral("Cancelled"));
+    QVERIFY(!statuses(status).contains(QStringLiteral("Ended ERROR")));
 }
 
 void tst_DeviceControlTask::ethernetJobIgnoresUsbCompletion()
