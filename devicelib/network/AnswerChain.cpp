@@ -1,5 +1,6 @@
 #include "network/AnswerChain.h"
 
+#include <thread>
 #include <utility>
 
 AnswerChain::AnswerChain(const QString &peer, quint16 port, QList<Step> steps)
@@ -34,6 +35,15 @@ const QByteArray *AnswerChain::owed(QByteArrayView datagram) const
     return datagram.startsWith(step.trigger) ? &step.answer : nullptr;
 }
 
+bool AnswerChain::beginAnswer()
+{
+    m_answering.store(true);
+    if (!m_stopped.load())
+        return true;
+    m_answering.store(false);
+    return false;
+}
+
 bool AnswerChain::recordAnswer(bool written)
 {
     const qsizetype step = m_next.load(std::memory_order_relaxed);
@@ -48,6 +58,7 @@ bool AnswerChain::recordAnswer(bool written)
     else
         m_lastAnswerMs.store(now, std::memory_order_relaxed);
     m_next.store(step + 1, std::memory_order_release);
+    m_answering.store(false);
     return !written || m_stopped.load(std::memory_order_acquire) || handsOn(step);
 }
 
@@ -106,7 +117,10 @@ bool AnswerChain::failed(qsizetype step) const
 
 void AnswerChain::stop()
 {
-    m_stopped.store(true, std::memory_order_release);
+    m_stopped.store(true);
+    // The socket thread is inside one send at most.
+    while (m_answering.load())
+        std::this_thread::yield();
 }
 
 bool AnswerChain::finished() const

@@ -46,9 +46,12 @@ public:
     // the chain's progress.
     static constexpr qsizetype HAND_ON_EVERY = 64;
 
-    // Socket thread: the answer last returned went out (or not); a chain
-    // whose answer could not be written stops there. True when the datagram
-    // it answered is to be handed on as well.
+    // Socket thread, before writing the answer last returned: false when
+    // the chain was stopped meanwhile (nothing is to be written).
+    bool beginAnswer();
+    // Socket thread: the answer begun went out (or not); a chain whose
+    // answer could not be written stops there. True when the datagram it
+    // answered is to be handed on as well.
     bool recordAnswer(bool written);
     // Socket thread: the datagram that the first trigger answers went out.
     void recordStart();
@@ -72,7 +75,8 @@ public:
     // more than once, as handOn() says (Karn's rule), or the step is not
     // answered yet.
     qint32 roundTripMs(qsizetype step) const;
-    // No further answers; the socket drops the chain.
+    // No further answers; the socket drops the chain. An answer being
+    // written is recorded before this returns, so the counts hold still.
     void stop();
     bool finished() const;
 
@@ -95,4 +99,6 @@ private:
     std::atomic<qsizetype> m_next{0};
     std::atomic<qsizetype> m_failed{-1};
     std::atomic<bool> m_stopped{false};
+    // Between beginAnswer and recordAnswer.
+    std::atomic<bool> m_answering{false};
 };

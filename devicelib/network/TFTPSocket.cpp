@@ -97,6 +97,8 @@ void TFTPSocket::dropFinishedChains()
 
 bool TFTPSocket::writeAnswer(AnswerChain &chain, const QByteArray &reply, bool *answered)
 {
+    if (!chain.beginAnswer())
+        return false;
     // An empty answer only records its trigger.
     const bool written = reply.isEmpty() || writeTo(m_socket.get(), chain.peerAddress(), reply, chain.port());
     *answered = written;

@@ -691,6 +691,8 @@ void TestTFTPUpdate::cancelCountsWhatTheSocketGot()
     const QString ip = simIp(10);
     QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"silent_from", 100}}}}));
     const QString path = writeFirmware(fileOfPackets(129));
+    // The device keeps the blocks of earlier runs: only this run's count.
+    const qsizetype earlier = tftpState(m_sim, LOSES_ONE).value("blocks").toArray().size();
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         QObject::connect(
             &method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method, [&](const QString &status) {
@@ -698,7 +700,12 @@ void TestTFTPUpdate::cancelCountsWhatTheSocketGot()
                     return;
                 QTimer::singleShot(0, &method, [&] {
                     QVERIFY(holdUntil([&] {
-                        return tftpState(m_sim, LOSES_ONE).value("blocks").toArray().contains(QJsonValue(100));
+                        const QJsonArray blocks = tftpState(m_sim, LOSES_ONE).value("blocks").toArray();
+                        for (qsizetype i = earlier; i < blocks.size(); ++i) {
+                            if (blocks.at(i).toInt() == 100)
+                                return true;
+                        }
+                        return false;
                     }));
                     method.abort();
                 });
