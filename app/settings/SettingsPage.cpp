@@ -375,6 +375,17 @@ void SettingsPage::handleWriteNotKept(const QString &device, const QString &prop
     showWriteNotice();
 }
 
+void SettingsPage::handleWriteUnanswered(const QString &device, const QString &property, const QString &asked)
+{
+    const bool gateway = sameName(property, DEFAULT_GATEWAY);
+    const QString line =
+        tr("ERROR: %1: property \"%2\" was set to \"%3\" but the device did not answer; the write was not "
+           "confirmed.")
+            .arg(device, property, gateway ? gatewayShown(asked) : asked);
+    m_writeNotice = m_writeNotice.isEmpty() ? line : m_writeNotice + QLatin1Char('\n') + line;
+    showWriteNotice();
+}
+
 // A good apply ends what the banner said of earlier ones: a refused value
 // and writes that read back otherwise.
 void SettingsPage::clearEarlierErrors()

@@ -157,6 +157,8 @@ public slots:
     // in the banner until the selection changes, across the reloads.
     void handleWriteNotKept(const QString &device, const QString &property, const QString &asked,
                             const QString &read);
+    // A written device's read-back got no answer: said the same way.
+    void handleWriteUnanswered(const QString &device, const QString &property, const QString &asked);
 
 private slots:
     void onPropertyReset(const QString &propertyName);

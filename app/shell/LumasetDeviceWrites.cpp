@@ -41,6 +41,7 @@ void Lumaset::connectDeviceWrites()
             &Lumaset::handlePropertiesChangedCompleted);
     connect(m_networkActivity, &NetworkActivity::signalDeviceWriteEnd, m_mapBuilder, &MapBuilder::handleDeviceWriteEnd);
     connect(m_mapBuilder, &MapBuilder::signalWriteNotKept, m_settingsPage, &SettingsPage::handleWriteNotKept);
+    connect(m_mapBuilder, &MapBuilder::signalWriteUnanswered, m_settingsPage, &SettingsPage::handleWriteUnanswered);
 }
 
 void Lumaset::onPropertyModified()

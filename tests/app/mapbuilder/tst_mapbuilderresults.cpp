@@ -203,9 +203,11 @@ void tst_MapBuilderResults::supplyAddedThenRefreshed()
     again->setName("Other");
     emit m_activity->signalDiscoveredHXU(again);
     QCOMPARE(m_model->getDataSupply(SUPPLY), held);
+    // Every reply corrects what the model holds of the device.
     QCOMPARE(held->getRawVersionString(), QStringLiteral("2.5"));
-    QCOMPARE(held->name(), QStringLiteral("Supply"));
-    QCOMPARE(held->getIPAddress(), IP);
+    QCOMPARE(held->name(), QStringLiteral("Other"));
+    QVERIFY(held->reported().has(ReportedValues::name()));
+    QCOMPARE(held->getIPAddress(), QStringLiteral("10.0.0.99"));
     QCOMPARE(added.size(), 1);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().first().toString(), QString());
@@ -792,6 +794,7 @@ void tst_MapBuilderResults::readBackComparedWithTheWrite()
     const QString name = m_model->getLight(FIXTURE)->name();
     m_builder->expectWrittenValues({{IP, {"00150001", fixture}}}, {{"DMX Address", "40"}, {"DMX Mode", "8 bit"}});
     QSignalSpy notKept(m_builder.get(), &MapBuilder::signalWriteNotKept);
+    QSignalSpy unanswered(m_builder.get(), &MapBuilder::signalWriteUnanswered);
     emit m_activity->signalReadReply(IP, fixture, "DMX Address", "297");
     emit m_activity->signalReadReply(IP, fixture, "dmx mode", "8 bit");
     emit m_activity->signalReadReply(IP, fixture, "DMX Address", "298"); // asked once, told once
@@ -799,8 +802,12 @@ void tst_MapBuilderResults::readBackComparedWithTheWrite()
     QCOMPARE(m_model->getLight(FIXTURE)->getProperty("DMX Address"), QStringLiteral("298"));
     QCOMPARE(notKept.size(), 1);
     QCOMPARE(notKept.at(0), (QList<QVariant>{name, "DMX Address", "40", "297"}));
-    // A read-back that ended leaves nothing to compare.
+    // A read-back that ended tells what it did not answer, and leaves
+    // nothing to compare.
+    QVERIFY(unanswered.isEmpty());
     m_builder->handleDeviceReadEnd("00150001", 2);
+    QCOMPARE(unanswered.size(), 1);
+    QCOMPARE(unanswered.at(0), (QList<QVariant>{"Supply", "DMX Mode", "8 bit"}));
     emit m_activity->signalReadReply(IP, "00150001", "DMX Mode", "16 bit");
     QCOMPARE(notKept.size(), 1);
     m_builder->expectWrittenValues({{IP, {fixture}}}, {{"DMX Mode", "8 bit"}});
