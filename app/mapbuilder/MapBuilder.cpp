@@ -819,7 +819,12 @@ void MapBuilder::setKeypadSettings(DataSupply *supply)
     const bool switched = !wasUnicast && config->DMXUnicast();
 
     const QString oldUnicast = config->DMXUnicastIpAddress();
-    const QString newUnicast = supply->getProperty(kUnicastAddress);
+    // A read gives the device's number (lowest byte first), the mirror a dotted text.
+    QString newUnicast = supply->getProperty(kUnicastAddress);
+    bool number = false;
+    const quint32 unicastValue = newUnicast.toUInt(&number, 10);
+    if (number)
+        newUnicast = SystemConfiguration::unicastAddressFromInt(qint32(unicastValue));
     config->setDMXUnicastIpAddress(newUnicast, false);
     const bool networkChanged = switched || newUnicast != oldUnicast;
 

@@ -172,6 +172,7 @@ private slots:
     void handleKeystraButtonWarning();
 
 private:
+    QString keypadUnicastAddress(bool configurationOfThis) const;
     struct Form;
 
     // Construction.
