@@ -110,6 +110,8 @@ private slots:
     void deviceEndStates();
     void writtenDevicesReadBack();
     void readBackComparedWithTheWrite();
+    void identityReadBack_data();
+    void identityReadBack();
     void usbFixtureDiscovery();
     void usbReadReply();
     void noModel();
@@ -814,6 +816,73 @@ void tst_MapBuilderResults::readBackComparedWithTheWrite()
     emit m_activity->signalReadReply(IP, fixture, "DMX Mode", "16 bit");
     QCOMPARE(notKept.size(), 2);
     QCOMPARE(notKept.at(1), (QList<QVariant>{name, "DMX Mode", "8 bit", "16 bit"}));
+}
+
+// A name or universe write is read back by the supply's discovery: a reply
+// that carries another value is told, and the model holds what the device
+// said. (A discovery that ends without a reply: net_mainwindowreplies.)
+void tst_MapBuilderResults::identityReadBack_data()
+{
+    QTest::addColumn<bool>("universe");
+    QTest::addColumn<QString>("replied");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("device"); // as the banner names it
+
+    QTest::newRow("name, another read back") << false << "Supply" << "Supply" << "Supply";
+    QTest::newRow("name, taken") << false << "Renamed" << "Renamed" << "Renamed";
+    QTest::newRow("universe, another read back") << true << "4" << "4" << "Supply";
+}
+
+void tst_MapBuilderResults::identityReadBack()
+{
+    QFETCH(bool, universe);
+    QFETCH(QString, replied);
+    QFETCH(QString, held);
+    QFETCH(QString, device);
+
+    auto reply = [](const QString &name, quint32 number) {
+        DataSupply *found = makeSupply(SUPPLY, IP);
+        found->setName(name);
+        found->setUniverseNumber(number);
+        return found;
+    };
+    DataSupply *supply = discoverSupply();
+    emit m_activity->signalDiscoveredHXU(reply("Supply", 4)); // what the device says
+    QCOMPARE(supply->getUniverseNumber(), 4u);
+    const QString asked = universe ? QStringLiteral("8") : QStringLiteral("Renamed");
+    const QString key = universe ? ReportedValues::universe() : ReportedValues::name();
+    m_activityCalls.clear();
+    QSignalSpy notKept(m_builder.get(), &MapBuilder::signalWriteNotKept);
+    QSignalSpy unanswered(m_builder.get(), &MapBuilder::signalWriteUnanswered);
+    // The write went out; the window holds the typed value, not as the device's.
+    if (universe) {
+        supply->setUniverseNumber(8);
+        emit m_activity->signalDataSupplyUniverseChanged(IP, asked);
+    } else {
+        supply->setName(asked);
+        emit m_activity->signalDataSupplyNameChanged(IP, asked);
+    }
+    QVERIFY(!supply->reported().has(key));
+    emit m_activity->signalDiscoveredHXU(universe ? reply("Supply", replied.toUInt()) : reply(replied, 4));
+
+    // The supply's discovery is the read-back.
+    QTRY_COMPARE(m_activityCalls.jobs().size(), 1);
+    const QVariantList job = m_activityCalls.jobs().first();
+    using Table = QHash<QString, QList<QString>>;
+    QCOMPARE(job.at(0).value<Table>(), (Table{{IP, {}}}));
+    QCOMPARE(job.at(1).value<DeviceControlTask::DeviceType>(), DeviceControlTask::HXU);
+    QCOMPARE(job.at(2).value<DeviceControlTask::DeviceControlType>(), DeviceControlTask::DISCOVER);
+
+    const QString property = universe ? QStringLiteral("Vexa Universe") : QStringLiteral("Name");
+    if (replied != asked) {
+        QCOMPARE(notKept.size(), 1);
+        QCOMPARE(notKept.at(0), (QList<QVariant>{device, property, asked, replied}));
+        QVERIFY(unanswered.isEmpty());
+    } else {
+        QVERIFY(notKept.isEmpty() && unanswered.isEmpty());
+    }
+    QCOMPARE(universe ? QString::number(supply->getUniverseNumber()) : supply->name(), held);
+    QVERIFY(supply->reported().has(key));
 }
 
 // ---------------------------------------------------------------------- USB
