@@ -3,6 +3,7 @@
 #include "AddressPage.h"
 
 #include "DataSupply.h"
+#include "DeviceReply.h"
 #include "DialogSeam.h"
 #include "DmxMapFixture.h"
 #include "DmxMapScene.h"
@@ -133,12 +134,15 @@ void AddressPage::commitProgrammedAddress(quint64 uid, const QString &text)
     if (!light)
         return;
     light->setChannel(fixture->m_dmxAddress);
+    // The device's read-back carries it.
+    if (fixture->m_dmxAddress >= 0)
+        DeviceReply::storeProperty(light, QStringLiteral("DMX Address"), QString::number(fixture->m_dmxAddress + 1));
     if (light->hasProperty(QStringLiteral("Pixel Cell Count"))) {
         const int head = ok ? requested + 1 : 0;
         const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(light);
         for (int h = 1; h <= nodes.size(); ++h) {
-            nodes.at(h - 1)->setProperty(QStringLiteral("DMX Address"),
-                                         QString::number(head + h * light->getChannelCount()));
+            DeviceReply::storeProperty(nodes.at(h - 1), QStringLiteral("DMX Address"),
+                                       QString::number(head + h * light->getChannelCount()));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "CsvDeviceWriter.h"
 #include "CsvValidator.h"
 #include "DataSupply.h"
+#include "DeviceReply.h"
 #include "DialogSeam.h"
 #include "Light.h"
 #include "MapModel.h"
@@ -537,8 +538,9 @@ void CsvHandler::processPendingLightSets()
         for (auto it = supply.value().cbegin(); it != supply.value().cend(); ++it) {
             Light *light = m_mapModel->getLight(it.value().light);
             if (!unconfirmed.contains(it.key())) {
+                // The device's read-back carries it.
                 if (light)
-                    light->setProperty(DMX_ADDRESS, it.value().value);
+                    DeviceReply::storeProperty(light, DMX_ADDRESS, it.value().value);
                 continue;
             }
             // A fixture this import added that no device answered for is
@@ -551,7 +553,7 @@ void CsvHandler::processPendingLightSets()
             // The device answered with an address the window does not show:
             // the window takes what the device holds, and says so.
             if (light && held.contains(it.key()) && held.value(it.key()) != light->getProperty(DMX_ADDRESS)) {
-                light->setProperty(DMX_ADDRESS, held.value(it.key()));
+                DeviceReply::storeProperty(light, DMX_ADDRESS, held.value(it.key()));
                 m_failures.heldOtherwise << tr("Fixture %1: property \"%2\" was set to \"%3\" but reads back \"%4\".")
                                                 .arg(it.key(), DMX_ADDRESS, it.value().value, held.value(it.key()));
             }

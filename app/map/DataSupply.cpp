@@ -103,6 +103,7 @@ bool DataSupply::setMap(MapModel *model)
 
 void DataSupply::setName(const QString &name)
 {
+    m_reported.unmark(ReportedValues::name());
     m_name = name;
     emit updatedDataSupply(m_uid);
 }
@@ -438,6 +439,7 @@ void DataSupply::setProperty(QString name, QString value)
     const auto existing = m_properties.constFind(name);
     if (existing != m_properties.constEnd() && existing.value() == value)
         return;
+    m_reported.unmark(name);
 
     const QString previous = m_properties.value(name);
     const bool hadPrevious = existing != m_properties.constEnd();

@@ -55,9 +55,8 @@ public:
     void setType(DataSupplyTypeEnum type) { m_type = type; }
     QString name() const { return m_name; }
     void setName(const QString &name);
-    // What of this supply a device reported; the rest is a file's or the
-    // user's. setName keeps the mark: the pages write a name to the device
-    // before they set it here.
+    // What of this supply a device reported (marked by DeviceReply only);
+    // the rest is a file's or the user's. A value set here is the user's.
     ReportedValues &reported() { return m_reported; }
     const ReportedValues &reported() const { return m_reported; }
     void setIPAddress(const QHostAddress &address);
@@ -69,7 +68,11 @@ public:
     void setMacAddress(const char *bytes);
     void setMacAddress(const QString &mac) { m_mac = mac; }
     QString getMacString() const { return m_mac; }
-    void setUniverseNumber(quint32 universe) { m_universe = universe; }
+    void setUniverseNumber(quint32 universe)
+    {
+        m_reported.unmark(ReportedValues::universe());
+        m_universe = universe;
+    }
     quint32 getUniverseNumber() const { return m_universe; }
     void setSerialNumber(quint64 serial) { m_serialNumber = serial; }
     quint64 getSerialNumber() const { return m_serialNumber; }

@@ -359,6 +359,7 @@ void Light::resetOutputColor()
 
 void Light::setProperty(QString name, const QString &value)
 {
+    m_reported.unmark(name);
     m_properties.insert(name, value);
     processProperties(name);
     for (const QString &recompute : kRecomputeNames) {

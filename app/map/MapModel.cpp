@@ -1,6 +1,7 @@
 #include "MapModel.h"
 
 #include "DataSupply.h"
+#include "DeviceReply.h"
 #include "Group.h"
 #include "Light.h"
 
@@ -195,15 +196,7 @@ void MapModel::moveDataSupply(DataSupply *held, const DataSupply *found)
 {
     if (!held || !found || held == found || m_supplies.value(held->uid()) != held)
         return;
-    held->setType(found->type());
-    held->setName(found->name());
-    held->reported().mark(ReportedValues::name());
-    held->setDeviceFamily(found->getDeviceFamily());
-    held->setUniverseNumber(found->getUniverseNumber());
-    held->setIPAddress(QHostAddress(found->getIPAddress()));
-    held->setMacAddress(found->getMacString());
-    held->setVersion(found->getVersion());
-    held->setVersionString(found->getRawVersionString());
+    DeviceReply::storeDiscovery(held, found);
     held->setNetworkAdapter(found->getNetworkAdapter());
     held->setNetworkAdapterName(found->getNetworkAdapterName());
     held->setNetworkAdapterSubnet(found->getNetworkAdapterSubnet());

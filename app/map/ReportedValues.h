@@ -1,34 +1,54 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
+class DeviceReply;
+
 // Which of an object's values a device reported (a discovery or read reply),
-// by property name; the name and the start address have keys of their own.
-// A value not listed came from a map file or from the user. Held in memory
-// only: a map file's values are the file's when it is read again.
+// by property name; the name, the universe and the start address have keys
+// of their own. A value not marked came from a map file or from the user.
+// What the device last said of a key stays known after the user changes it,
+// so an unconfirmed write can show the device's value again. Held in memory
+// only: a map file's values are the file's when it is read again. Only
+// DeviceReply marks.
 class ReportedValues
 {
 public:
     static QString name() { return QStringLiteral("@name"); }
+    static QString universe() { return QStringLiteral("@universe"); }
     static QString address() { return QStringLiteral("DMX Address"); }
 
-    void mark(const QString &key) { m_keys.insert(key.toLower()); }
-    void unmark(const QString &key) { m_keys.remove(key.toLower()); }
-    bool has(const QString &key) const { return m_keys.contains(key.toLower()); }
+    // The value held is no longer the device's (a user's or a file's).
+    void unmark(const QString &key) { m_marked.remove(key.toLower()); }
+    bool has(const QString &key) const { return m_marked.contains(key.toLower()); }
     // Whether any value stands for a device's.
-    bool any() const { return !m_keys.isEmpty(); }
-    void add(const ReportedValues &other)
-    {
-        m_keys.unite(other.m_keys);
-        m_found = m_found || other.m_found;
-    }
+    bool any() const { return !m_marked.isEmpty(); }
     // A device reported the object itself (a discovery listed it), whether
     // or not any of its values stand for the device's.
-    void markFound() { m_found = true; }
     bool found() const { return m_found || any(); }
+    // Whether a device ever reported the key, and what it last said.
+    bool known(const QString &key) const { return m_last.contains(key.toLower()); }
+    QString last(const QString &key) const { return m_last.value(key.toLower()); }
 
 private:
-    QSet<QString> m_keys;
+    friend class DeviceReply;
+    void mark(const QString &key, const QString &value)
+    {
+        m_marked.insert(key.toLower());
+        m_last.insert(key.toLower(), value);
+    }
+    void markFound() { m_found = true; }
+    void add(const ReportedValues &other)
+    {
+        m_marked.unite(other.m_marked);
+        for (auto it = other.m_last.cbegin(); it != other.m_last.cend(); ++it)
+            m_last.insert(it.key(), it.value());
+        m_found = m_found || other.m_found;
+    }
+
+    QSet<QString> m_marked;
+    QHash<QString, QString> m_last;
     bool m_found = false;
 };

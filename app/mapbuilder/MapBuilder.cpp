@@ -3,6 +3,7 @@
 #include "Comm.h"
 #include "DataSupply.h"
 #include "DeviceControlTask.h"
+#include "DeviceReply.h"
 #include "DeviceTaskLayer.h"
 #include "Light.h"
 #include "LightPlacement.h"
@@ -36,6 +37,7 @@ const QString kBaseLightNumber = QStringLiteral("Base Light Number");
 const QString kPixelCellCount = QStringLiteral("Pixel Cell Count");
 const QString kPhysicalPixelCount = QStringLiteral("Physical Pixel Count");
 const QString kModelDescription = QStringLiteral("Device Model Description");
+const QString kDeviceName = QStringLiteral("Device Name");
 
 const QString kProtocolVersion = QStringLiteral("Protocol Version");
 const QString kLightsPerPort = QStringLiteral("Vexa Output Lights per Port");
@@ -111,6 +113,16 @@ MapBuilder::MapBuilder()
             &MapBuilder::handleDiscoveredUSBFixtures);
     connect(m_networkActivity, &NetworkActivity::signalTaskUpdateFirmwareState, this,
             &MapBuilder::handleFirmwareUpdateState);
+    connect(m_networkActivity, &NetworkActivity::signalDataSupplyNameChanged, this,
+            [this](const QString &address, const QString &name) {
+                identityWritten(address, ReportedValues::name(), name);
+            });
+    connect(m_networkActivity, &NetworkActivity::signalDataSupplyUniverseChanged, this,
+            [this](const QString &address, const QString &universe) {
+                identityWritten(address, ReportedValues::universe(), universe);
+            });
+    connect(m_networkActivity, &NetworkActivity::signalDeviceControlTaskEnded, this,
+            &MapBuilder::checkReadBackJobs);
     connect(SystemConfiguration::Instance(), &SystemConfiguration::configurationChanged, this,
             &MapBuilder::mirrorKeypadConfiguration);
 }
@@ -128,10 +140,10 @@ MapModel *MapBuilder::getMapModel() const
 
 // ----------------------------------------------------------------- requests
 
-void MapBuilder::createJob(const QHash<QString, QList<QString>> &table, int deviceType, int controlType,
-                           const QList<QString> &categories, int readOption)
+int MapBuilder::createJob(const QHash<QString, QList<QString>> &table, int deviceType, int controlType,
+                          const QList<QString> &categories, int readOption)
 {
-    DeviceTaskLayer::instance()->createDeviceControlTask(table, DeviceControlTask::DeviceType(deviceType),
+    return DeviceTaskLayer::instance()->createDeviceControlTask(table, DeviceControlTask::DeviceType(deviceType),
                                                          DeviceControlTask::DeviceControlType(controlType), categories,
                                                          readOption, QHash<QString, QString>(), QString());
 }
@@ -198,14 +210,15 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
         delete supply; // nobody takes it
         return;
     }
-    supply->reported().mark(ReportedValues::name());
+    DeviceReply::storeName(supply, supply->name());
+    DeviceReply::storeUniverse(supply, supply->getUniverseNumber());
     DataSupply *held = m_mapModel->getDataSupply(supply->uid());
     // Held from a map file or found on another network: the device answered
     // on this one, so the held supply stands here with what the reply says,
     // keeping its lights and the values no reply gave.
     const bool moved = held && held != supply
         && (held->getNetworkAdapterName() != supply->getNetworkAdapterName()
-            || !held->reported().has(ReportedValues::name()));
+            || !held->reported().known(ReportedValues::name()));
     if (moved) {
         m_mapModel->moveDataSupply(held, supply);
         delete supply;
@@ -216,13 +229,34 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
             Comm::Instance()->setAddress(supply->getIPAddress());
             emit signalToggleLightOutput(false);
         }
-        if (!moved)
+        if (!moved) {
+            compareIdentity(supply);
             return;
+        }
     } else if (held && held != supply) {
-        held->setVersionString(supply->getRawVersionString());
+        // Every reply corrects what the model holds of the device.
+        DeviceReply::storeDiscovery(held, supply);
         delete supply; // the model keeps the supply it holds
+        supply = held;
     }
     emit signalMapModelChange(QString());
+    compareIdentity(supply);
+}
+
+// A name or universe written to the supply: its discovery reply says
+// whether the device took it.
+void MapBuilder::compareIdentity(DataSupply *supply)
+{
+    if (!supply || !m_writtenValues.asks(supply->uid()))
+        return;
+    const std::pair<QString, QString> values[] = {
+        {ReportedValues::name(), supply->name()},
+        {ReportedValues::universe(), QString::number(supply->getUniverseNumber())}};
+    for (const auto &[key, read] : values) {
+        WrittenValues::Mismatch mismatch;
+        if (m_writtenValues.take(supply->uid(), key, read, &mismatch))
+            emit signalWriteNotKept(supply->name(), mismatch.property, mismatch.asked, mismatch.read);
+    }
 }
 
 void MapBuilder::handleDiscoveredHXUPorts(const QString &address, const QMap<quint8, quint8> &ports)
@@ -306,19 +340,19 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
         else
             light->setChannel(-1); // no address until its own is read
         const quint64 uid = light->uid();
-        light->reported().mark(ReportedValues::name());
+        DeviceReply::storeName(light, light->name());
         if (channelAddressed)
-            markAll(light);
+            DeviceReply::markAll(light);
         else
             dropOtherCopies(supply, light);
-        light->reported().markFound();
+        DeviceReply::markFound(light);
         Light *held = m_mapModel->getLight(uid);
         if (held && held != light) {
             // The model keeps the light it holds, with its name and place;
             // what the reply gives is the device's, and the light is there.
-            held->reported().markFound();
+            DeviceReply::markFound(held);
             if (channelAddressed)
-                takeReported(held, light);
+                DeviceReply::takeValues(held, light);
             delete light;
         } else if (!held) {
             light->setGeometry(getNextLightPosition(supply->uid()));
@@ -349,25 +383,6 @@ void MapBuilder::dropOtherCopies(DataSupply *supply, const Light *fixture)
     }
 }
 
-// Every value the light holds is the device's.
-void MapBuilder::markAll(Light *light)
-{
-    light->reported().mark(ReportedValues::address());
-    for (const QString &name : light->getPropertiesList())
-        light->reported().mark(name);
-}
-
-void MapBuilder::takeReported(Light *held, const Light *found)
-{
-    for (const QString &name : found->getPropertiesList())
-        held->setProperty(name, found->getProperty(name));
-    held->setChannel(found->channel());
-    const bool deviceName = held->reported().has(ReportedValues::name());
-    held->reported().add(found->reported());
-    if (!deviceName)
-        held->reported().unmark(ReportedValues::name());
-}
-
 void MapBuilder::handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, const QList<Light *> &lights)
 {
     DataSupply *supply = m_mapModel ? m_mapModel->getDataSupply(interfaceUid) : nullptr;
@@ -380,10 +395,10 @@ void MapBuilder::handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, 
     for (Light *light : lights) {
         if (!light)
             continue;
-        light->reported().mark(ReportedValues::name());
-        light->reported().markFound();
+        DeviceReply::storeName(light, light->name());
+        DeviceReply::markFound(light);
         if (Light *held = m_mapModel->getLight(light->uid()); held && held != light)
-            held->reported().markFound();
+            DeviceReply::markFound(held);
         light->setGeometry(getNextLightPosition(supply->uid()));
         light->setDataSupplyUID(supply->uid());
         supply->addLight(light->uid());
@@ -477,12 +492,9 @@ void MapBuilder::setLightProperty(Light *light, const QString &name, const QStri
     // secondary models finds none) keeps the name discovery gave; a name from
     // a file or the user is kept.
     if (name == kModelDescription && value != UNKNOWN_DEVICE
-        && (light->reported().has(ReportedValues::name()) || light->name().isEmpty())) {
-        light->setName(value);
-        light->reported().mark(ReportedValues::name());
-    }
-    light->setProperty(name, value);
-    light->reported().mark(name);
+        && (light->reported().has(ReportedValues::name()) || light->name().isEmpty()))
+        DeviceReply::storeName(light, value);
+    DeviceReply::storeProperty(light, name, value);
 }
 
 void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
@@ -494,8 +506,10 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
     WrittenValues::Mismatch mismatch;
     const bool notKept = m_writtenValues.take(serial, propertyName, propertyValue, &mismatch);
     if (DataSupply *supply = m_mapModel->getDataSupply(serial)) {
-        supply->setProperty(propertyName, propertyValue);
-        supply->reported().mark(propertyName);
+        DeviceReply::storeProperty(supply, propertyName, propertyValue);
+        // The name a supply's discovery reply gives, read as a property.
+        if (propertyName == kDeviceName && !propertyValue.isEmpty() && !supply->isUsbType())
+            DeviceReply::storeName(supply, propertyValue);
         emit signalDeviceStateChanged(serial, kStateValueStored);
         emit signalMapModelChange(ipAddress);
         if (notKept)
@@ -533,16 +547,15 @@ void MapBuilder::handleUSBReadReply(quint64 uid, const QString &propertyName, co
     DataSupply *supply = m_mapModel->getDataSupply(uid);
     if (!supply)
         return;
-    supply->setProperty(propertyName, propertyValue);
-    supply->reported().mark(propertyName);
+    DeviceReply::storeProperty(supply, propertyName, propertyValue);
     // The address text the pages compare with: "USB_Device" for an interface.
     emit signalMapModelChange(supply->getIPAddress());
 }
 
 void MapBuilder::handleDeviceReadEnd(const QString &serialNumber, int state)
 {
-    // What its read did not answer stays unconfirmed, not compared later.
-    m_writtenValues.forget(ZQUtilities::serialNumberToInt(serialNumber));
+    // What its read did not answer of a write is not confirmed.
+    reportUnanswered(ZQUtilities::serialNumberToInt(serialNumber), false);
     handleDeviceEnd(serialNumber, state, false);
 }
 
@@ -560,10 +573,10 @@ void MapBuilder::handleDeviceEnd(const QString &serialNumber, int state, bool wr
         const bool keypad = DeviceDictionary::getInstance()->isKeystraUToneKeypad(serial);
         if (write) {
             emit signalDeviceStateChanged(serial, state);
+            if (!supply->isUsbType())
+                readBackLater(supply->getIPAddress(), serialNumber);
             if (keypad)
                 setKeypadSettings(supply);
-            else if (!supply->isUsbType())
-                readBackLater(supply->getIPAddress(), serialNumber);
         } else if (keypad) {
             getKeypadSettings(supply);
         } else {
@@ -588,10 +601,8 @@ void MapBuilder::readBackLater(const QString &address, const QString &serialNumb
 {
     // A sent write is no proof: memory writes get no acknowledgement. The
     // model takes what the device holds, so a dropped write shows the old
-    // value again. One read for all the devices of one write job. A keypad
-    // mirrors its own configuration instead.
-    if (DeviceDictionary::getInstance()->isKeystraUToneKeypad(ZQUtilities::serialNumberToInt(serialNumber)))
-        return;
+    // value again. One read for all the devices of one write job; a keypad
+    // is read like every other supply.
     if (m_readBacks.isEmpty())
         QTimer::singleShot(0, this, &MapBuilder::readBack);
     const std::pair<QString, QString> device(address, serialNumber);
@@ -631,8 +642,75 @@ void MapBuilder::withdrawWrittenValue(const QString &serialNumber, const QString
 void MapBuilder::readBack()
 {
     const QList<std::pair<QString, QString>> devices = std::exchange(m_readBacks, {});
-    if (!devices.isEmpty())
-        readDevices(devices, kUsbFixtureCategories, 0); // every category
+    if (devices.isEmpty())
+        return;
+    readDevices(devices, kUsbFixtureCategories, 0); // every category
+}
+
+// A supply's name or universe write went out: its discovery reply tells
+// what the device holds.
+void MapBuilder::identityWritten(const QString &address, const QString &key, const QString &value)
+{
+    const DataSupply *supply = m_mapModel ? m_mapModel->getVexaDataSupplyByIP(address) : nullptr;
+    if (!supply)
+        return;
+    m_writtenValues.expectIdentity(supply->uid(), key, value);
+    if (m_identityReadBacks.isEmpty())
+        QTimer::singleShot(0, this, &MapBuilder::readBackIdentity);
+    m_identityReadBacks.insert(address, supply->uid());
+}
+
+void MapBuilder::readBackIdentity()
+{
+    const QHash<QString, quint64> supplies = std::exchange(m_identityReadBacks, {});
+    if (supplies.isEmpty())
+        return;
+    QHash<QString, QList<QString>> table;
+    for (auto it = supplies.cbegin(); it != supplies.cend(); ++it)
+        table.insert(it.key(), {});
+    const int task = createJob(table, DeviceControlTask::HXU, DeviceControlTask::DISCOVER, {}, 0);
+    m_identityJobs.insert(task, supplies.values());
+}
+
+// A discovery that ended leaves the names and universes its supplies did
+// not answer unconfirmed.
+void MapBuilder::checkReadBackJobs()
+{
+    for (auto it = m_identityJobs.begin(); it != m_identityJobs.end();) {
+        if (m_networkActivity->isTaskRunning(it.key())) {
+            ++it;
+            continue;
+        }
+        const QList<quint64> serials = it.value();
+        it = m_identityJobs.erase(it);
+        for (const quint64 serial : serials)
+            reportUnanswered(serial, true);
+    }
+}
+
+// The model shows again what the device last said, and the window says
+// the write was not confirmed.
+void MapBuilder::reportUnanswered(quint64 serial, bool identity)
+{
+    const QList<WrittenValues::Mismatch> left = m_writtenValues.unanswered(serial, identity);
+    if (left.isEmpty() || !m_mapModel)
+        return;
+    DataSupply *supply = m_mapModel->getDataSupply(serial);
+    Light *primary = supply ? nullptr : primaryLight(serial);
+    for (const WrittenValues::Mismatch &value : left) {
+        QString device;
+        if (supply) {
+            DeviceReply::restore(supply, value.key);
+            device = supply->name();
+        } else if (primary) {
+            DeviceReply::restore(primary, value.key);
+            device = primary->name();
+        } else {
+            device = ZQUtilities::serialNumberToString(serial);
+        }
+        emit signalWriteUnanswered(device, value.property, value.asked);
+    }
+    emit signalMapModelChange(supply ? supply->getIPAddress() : QString());
 }
 
 void MapBuilder::adjustNodeLights(Light *primary)
@@ -660,7 +738,7 @@ void MapBuilder::adjustNodeLights(Light *primary)
         for (Light *node : nodes) {
             node->copyProperties(primary);
             placeNode(node, i);
-            markAll(node);
+            DeviceReply::markAll(node);
             ++i;
             emit signalDeviceStateChanged(node->uid(), kStateNotConfigurable);
         }
@@ -682,8 +760,7 @@ void MapBuilder::adjustNodeLights(Light *primary)
         node->setUID(m_mapModel->getUniqueID());
         node->createNodeID();
         placeNode(node, i);
-        markAll(node);
-        node->reported().add(primary->reported());
+        DeviceReply::followPrimary(node, primary);
         geometry.x += LightSpacing;
         node->setGeometry(geometry);
         insertedLight(supplyUid, geometry);
@@ -752,7 +829,12 @@ void MapBuilder::setKeypadSettings(DataSupply *supply)
     const bool switched = !wasUnicast && config->DMXUnicast();
 
     const QString oldUnicast = config->DMXUnicastIpAddress();
-    const QString newUnicast = supply->getProperty(kUnicastAddress);
+    // A read gives the device's number (lowest byte first), the mirror a dotted text.
+    QString newUnicast = supply->getProperty(kUnicastAddress);
+    bool number = false;
+    const quint32 unicastValue = newUnicast.toUInt(&number, 10);
+    if (number)
+        newUnicast = SystemConfiguration::unicastAddressFromInt(qint32(unicastValue));
     config->setDMXUnicastIpAddress(newUnicast, false);
     const bool networkChanged = switched || newUnicast != oldUnicast;
 

@@ -89,6 +89,9 @@ signals:
     // model holds the value read. `device` is the device's name.
     void signalWriteNotKept(const QString &device, const QString &property, const QString &asked,
                             const QString &read);
+    // A written device's read-back got no answer for the property; the
+    // model holds again what the device last said.
+    void signalWriteUnanswered(const QString &device, const QString &property, const QString &asked);
 
 private slots:
     void handleDiscoveredHXU(DataSupply *supply);
@@ -100,16 +103,18 @@ private slots:
     void handleUSBReadReply(quint64 uid, const QString &propertyName, const QString &propertyValue);
     void mirrorKeypadConfiguration();
     void readBackLater(const QString &address, const QString &serialNumber);
+    void readBackIdentity();
+    void checkReadBackJobs();
     void handleFirmwareUpdateState(int taskID, VexaFirmwareUpdateInterface::FirmwareUpdateState state,
                                    const QStringList &serialNumbers);
 
 private:
-    void createJob(const QHash<QString, QList<QString>> &table, int deviceType, int controlType,
-                   const QList<QString> &categories, int readOption);
+    int createJob(const QHash<QString, QList<QString>> &table, int deviceType, int controlType,
+                  const QList<QString> &categories, int readOption);
     void dropOtherCopies(DataSupply *supply, const Light *fixture);
-    static void markAll(Light *light);
-    // A held light takes a discovered one's values, not its name or place.
-    static void takeReported(Light *held, const Light *found);
+    void compareIdentity(DataSupply *supply);
+    void identityWritten(const QString &address, const QString &key, const QString &value);
+    void reportUnanswered(quint64 serial, bool identity);
     void applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;
     void adjustNodeLights(Light *primary);
     void handleDeviceEnd(const QString &serialNumber, int state, bool write);
@@ -122,5 +127,9 @@ private:
     QHash<quint64, quint64> m_primaryBySerial;
     // Written network devices whose values are read back on the next turn.
     QList<std::pair<QString, QString>> m_readBacks;
+    // Supply address -> uid whose name or universe is read back next turn.
+    QHash<QString, quint64> m_identityReadBacks;
+    // Task number of a name and universe read-back -> its supplies.
+    QHash<int, QList<quint64>> m_identityJobs;
     WrittenValues m_writtenValues;
 };

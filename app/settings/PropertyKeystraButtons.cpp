@@ -274,11 +274,31 @@ void PropertyKeystraButtons::handleBoxChanged(int key, Qt::CheckState state)
     m_form->toolButtonUndo->show();
 }
 
+void PropertyKeystraButtons::setPlaceholder(bool notRead)
+{
+    if (!notRead) {
+        loadButtonStates();
+        return;
+    }
+    for (int key = 1; key <= 6; ++key) {
+        QCheckBox *box = m_form->checkBoxButton[key - 1];
+        {
+            const QSignalBlocker blocker(box);
+            box->setTristate(true);
+            box->setCheckState(Qt::PartiallyChecked);
+        }
+        box->setEnabled(false);
+        m_form->labelButton[key - 1]->setPixmap(keyImage(key, false));
+    }
+    m_form->toolButtonUndo->hide();
+}
+
 void PropertyKeystraButtons::showKey(int key, bool checked, bool enabled)
 {
     QCheckBox *box = m_form->checkBoxButton[key - 1];
     {
         const QSignalBlocker blocker(box);
+        box->setTristate(false);
         box->setChecked(checked);
     }
     box->setEnabled(enabled);

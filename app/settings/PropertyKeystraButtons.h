@@ -29,6 +29,9 @@ public:
     // The value is not read: the states come from the keypad configuration.
     void setValue(QString value) override;
     bool isModified() const override;
+    // The keypad configuration is not this keypad's: every box shows its
+    // state as not read and none can be changed.
+    void setPlaceholder(bool notRead) override;
 
     // Re-reads the six states and the button mode; the row becomes clean.
     void loadButtonStates();

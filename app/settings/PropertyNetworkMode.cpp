@@ -105,7 +105,9 @@ void PropertyNetworkMode::setValue(QString value)
 {
     m_storedDiffer = value == DIFFER;
     // Devices of differing modes: neither mode, and no one keypad's address.
-    const QString address = m_storedDiffer ? DIFFER : SystemConfiguration::Instance()->DMXUnicastIpAddress();
+    const QString address = m_storedDiffer ? DIFFER
+        : m_keypadAddress.isNull()         ? SystemConfiguration::Instance()->DMXUnicastIpAddress()
+                                           : m_keypadAddress;
     m_storedBroadcast = value == BROADCAST;
     showMode(m_storedDiffer, m_storedBroadcast);
     {

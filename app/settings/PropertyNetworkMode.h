@@ -5,8 +5,9 @@
 #include <memory>
 
 // The keypad's network mode: "Broadcast" or "Unicast", with the unicast
-// address reported under "Unicast IP Address". The address shown always
-// comes from the keypad configuration, whatever value is loaded.
+// address reported under "Unicast IP Address". The address shown is the
+// selected keypads' own when the page gives it, else the keypad
+// configuration's, whatever value is loaded.
 class PropertyNetworkMode : public PropertyWidget
 {
     Q_OBJECT
@@ -23,6 +24,10 @@ public:
     // modes) checks neither; any other text means unicast.
     void setValue(QString value) override;
     bool isModified() const override;
+    // The address the selected keypads hold, as their replies gave it
+    // ("--" where they differ, empty when not read); a null text takes the
+    // keypad configuration's. Read by the next setValue.
+    void setKeypadAddress(const QString &address) { m_keypadAddress = address; }
 
 public slots:
     void onReset() override;
@@ -41,6 +46,7 @@ private:
     struct Form;
     std::unique_ptr<Form> m_form;
     QString m_storedAddress;
+    QString m_keypadAddress;
     bool m_storedBroadcast = true;
     bool m_storedDiffer = false;
     bool m_shownDiffer = false;

@@ -1,5 +1,6 @@
 #include "SettingsPage.h"
 
+#include "DeviceReply.h"
 #include "DialogSeam.h"
 #include "MapModel.h"
 #include "NotificationBanner.h"
@@ -384,13 +385,14 @@ void SettingsPage::handleWriteNotSent(const QString &serialNumber, const QString
     if (m_mapModel) {
         const auto before = m_valuesBeforeApply.value(serial);
         const auto held = before.constFind(property);
+        // What the device last said, else what the model held before.
         if (DataSupply *supply = m_mapModel->getDataSupply(serial)) {
             device = supply->name();
-            if (held != before.constEnd())
+            if (!DeviceReply::restore(supply, property) && held != before.constEnd())
                 supply->setProperty(property, held.value());
         } else if (Light *light = m_mapModel->getPrimaryLightBySerialNumber(serial)) {
             device = light->name();
-            if (held != before.constEnd())
+            if (!DeviceReply::restore(light, property) && held != before.constEnd())
                 light->setProperty(property, held.value());
         }
     }
@@ -401,6 +403,18 @@ void SettingsPage::handleWriteNotSent(const QString &serialNumber, const QString
     if (!m_waitingForDevices)
         showWriteNotice();
     refreshCurrentPage();
+}
+
+void SettingsPage::handleWriteUnanswered(const QString &device, const QString &property, const QString &asked)
+{
+    const bool gateway = sameName(property, DEFAULT_GATEWAY);
+    const QString line =
+        tr("ERROR: %1: property \"%2\" was set to \"%3\" but the device did not answer; the write was not "
+           "confirmed.")
+            .arg(device, property, gateway ? gatewayShown(asked) : asked);
+    m_writeNotice = m_writeNotice.isEmpty() ? line : m_writeNotice + QLatin1Char('\n') + line;
+    if (!m_waitingForDevices)
+        showWriteNotice();
 }
 
 // A good apply ends what the banner said of earlier ones: a refused value

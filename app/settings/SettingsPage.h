@@ -162,6 +162,8 @@ public slots:
     // value the model held before, and the banner says why.
     void handleWriteNotSent(const QString &serialNumber, const QString &property, const QString &value,
                             const QString &reason);
+    // A written device's read-back got no answer: said the same way.
+    void handleWriteUnanswered(const QString &device, const QString &property, const QString &asked);
 
 private slots:
     void onPropertyReset(const QString &propertyName);
@@ -175,6 +177,7 @@ private slots:
     void handleKeystraButtonWarning();
 
 private:
+    QString keypadUnicastAddress(bool configurationOfThis) const;
     struct Form;
 
     // Construction.

@@ -4,10 +4,12 @@
 #include "NotificationBanner.h"
 #include "PropertyComboBox.h"
 #include "PropertyFirmware.h"
+#include "PropertyNetworkMode.h"
 #include "PropertySpinBox.h"
 #include "PropertyText.h"
 #include "PropertyWidget.h"
 #include "SettingsPageNames.h"
+#include "SystemConfiguration.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
 
@@ -29,8 +31,19 @@ const QString LED_CHEMISTRY = QStringLiteral("LED Chemistry");
 const QList<QString> KEYPAD_ROWS = {QStringLiteral("Buttons Enabled"), QStringLiteral("Open Configuration File"),
                                     QStringLiteral("Save Configuration File"),
                                     QStringLiteral("Factory Default Settings")};
+const QString NETWORK_MODE = QStringLiteral("Network Mode");
+const QString UNICAST_ADDRESS = QStringLiteral("Unicast IP Address");
 const QString INCOMPLETE_SCAN = QStringLiteral("Scan for properties on this device is incomplete. Please wait until "
                                                "current scan is complete or try to read from device again");
+
+// A keypad's unicast address as its row shows it: a device-form number
+// (lowest byte first, as the keypad sends it) in dotted form.
+QString keypadAddressShown(const QString &text)
+{
+    bool number = false;
+    const quint32 value = text.toUInt(&number, 10);
+    return number ? SystemConfiguration::unicastAddressFromInt(qint32(value)) : text;
+}
 
 // First-stores, differ-gives-"--": folds one device's text into a shared one.
 void fold(QHash<QString, QString> &common, const QString &name, const QString &value, bool first)
@@ -321,6 +334,16 @@ void SettingsPage::loadCurrentDataSupplysSettings()
         address->setEnabled(single);
     }
 
+    bool keypad = false;
+    if (single)
+        keypad = DeviceDictionary::getInstance()->isKeystraUToneKeypad(only->getSerialNumber());
+    // The keypad configuration holds one keypad's web settings: shown only
+    // for that keypad.
+    const SystemConfiguration *configuration = SystemConfiguration::Instance();
+    const bool configurationOfThis = keypad && configuration->ipAddress() == only->getIPAddress();
+    if (auto *mode = qobject_cast<PropertyNetworkMode *>(m_dataSupplyPropertyEditors.value(NETWORK_MODE)))
+        mode->setKeypadAddress(keypadUnicastAddress(configurationOfThis));
+
     for (const QString &name : qAsConst(DATA_SUPPLY_PROPERTY_NAMES)) {
         PropertyWidget *editor = m_dataSupplyPropertyEditors.value(name);
         if (!editor)
@@ -344,19 +367,44 @@ void SettingsPage::loadCurrentDataSupplysSettings()
     m_macText->setValue(m_commonMacAddress);
     m_macText->setVisible(!m_commonMacAddress.isEmpty() && m_commonDeviceName != DIFFER);
 
-    bool keypad = false;
-    if (single) {
-        if (only->isUsbType())
-            loadUSBSettingsPage(only);
-        keypad = DeviceDictionary::getInstance()->isKeystraUToneKeypad(only->getSerialNumber());
-    }
+    if (single && only->isUsbType())
+        loadUSBSettingsPage(only);
     for (const QString &name : KEYPAD_ROWS) {
         if (PropertyWidget *editor = m_dataSupplyPropertyEditors.value(name)) {
             editor->setVisible(keypad);
-            if (keypad)
+            if (keypad) {
                 editor->setValue(QString());
+                if (!configurationOfThis)
+                    editor->setPlaceholder(true);
+            }
         }
     }
+    // What the keypad's web interface did not give is not read.
+    if (keypad && !configurationOfThis && !showWriteNotice()) {
+        setNotificationBanner(INCOMPLETE_SCAN, QString());
+        m_notificationBanner->show();
+    }
+}
+
+// The unicast address the network mode row shows: the selected keypads'
+// own as their replies gave it; else the keypad configuration's (null) for
+// the keypad it belongs to; else none (not read).
+QString SettingsPage::keypadUnicastAddress(bool configurationOfThis) const
+{
+    QString common;
+    bool first = true;
+    for (const DataSupply *supply : qAsConst(m_selectedDataSupplies)) {
+        if (!supply->hasProperty(UNICAST_ADDRESS)) {
+            common = QString();
+            first = true;
+            break;
+        }
+        foldText(common, keypadAddressShown(supply->getProperty(UNICAST_ADDRESS)), first);
+        first = false;
+    }
+    if (!first)
+        return common;
+    return configurationOfThis ? QString() : QString(QLatin1String(""));
 }
 
 void SettingsPage::getDataSupplyProperties()

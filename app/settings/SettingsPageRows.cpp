@@ -195,7 +195,9 @@ void SettingsPage::setSettingsPageReadProperties()
     for (int n = 1; n <= 5; ++n)
         add(QStringLiteral("Startup Channel %1").arg(n));
     for (const char *name : {"Bootloader Version", "Firmware Version", "Device Info", "Model ID", "Product Category",
-                             "Physical Pixel Count", "Fixture Node Count", "Startup Colors"})
+                             "Physical Pixel Count", "Fixture Node Count", "Startup Colors",
+                             // the keypad network mode row's address
+                             "Unicast IP Address"})
         add(QString::fromLatin1(name));
     m_readPropertyNames = names;
     VexaReadInterface::getInstance()->setPropertyList(1, names);

@@ -42,6 +42,7 @@ void Lumaset::connectDeviceWrites()
     connect(m_networkActivity, &NetworkActivity::signalDeviceWriteEnd, m_mapBuilder, &MapBuilder::handleDeviceWriteEnd);
     connect(m_mapBuilder, &MapBuilder::signalWriteNotKept, m_settingsPage, &SettingsPage::handleWriteNotKept);
     connect(m_networkActivity, &NetworkActivity::signalDeviceWriteNotSent, this, &Lumaset::handleDeviceWriteNotSent);
+    connect(m_mapBuilder, &MapBuilder::signalWriteUnanswered, m_settingsPage, &SettingsPage::handleWriteUnanswered);
 }
 
 void Lumaset::onPropertyModified()

@@ -5,6 +5,7 @@
 #include "CsvHandler.h"
 #include "CsvTestKit.h"
 #include "CsvValidator.h"
+#include "DeviceReply.h"
 
 #include "dictionary/TimeScale.h"
 
@@ -652,11 +653,9 @@ void tst_CsvImport::reportedNewFixtureKept()
     m_writer.dropped << QStringLiteral("00120003");
     connect(m_model.get(), &MapModel::newLight, this, [&](quint64 uid) {
         Light *light = m_model->getLight(uid);
-        light->reported().markFound();
-        if (!reported.isEmpty()) {
-            light->setProperty(QStringLiteral("DMX Address"), reported);
-            light->reported().mark(ReportedValues::address());
-        }
+        DeviceReply::markFound(light);
+        if (!reported.isEmpty())
+            DeviceReply::storeProperty(light, QStringLiteral("DMX Address"), reported);
     });
     QSignalSpy deleted(m_model.get(), &MapModel::deletedLight);
     QSignalSpy changed(m_model.get(), &MapModel::updatedLightProperty);

@@ -1,6 +1,7 @@
 // Light: derived channel layout, property side effects, Device Info,
 // start-up colour packing and geometry.
 #include "DataSupply.h"
+#include "DeviceReply.h"
 #include "Light.h"
 #include "MapModel.h"
 
@@ -186,7 +187,7 @@ void tst_LightConfig::deviceInfoKeepsUsersName()
     else
         QCOMPARE(held->name(), name);
     if (device)
-        held->reported().mark(ReportedValues::name());
+        DeviceReply::storeName(held, held->name());
     held->setProperty("Resolution", "0"); // recomputes the configuration
     QCOMPARE(held->getProperty("Device Info"), QStringLiteral("D.002a-P.0100-F.0004"));
     QCOMPARE(held->name(), kept ? name : dictionaryName);

@@ -113,6 +113,8 @@ private slots:
     void writtenDevicesReadBack();
     void readBackComparedWithTheWrite();
     void unsentValueNotCompared();
+    void identityReadBack_data();
+    void identityReadBack();
     void usbFixtureDiscovery();
     void usbReadReply();
     void noModel();
@@ -206,9 +208,11 @@ void tst_MapBuilderResults::supplyAddedThenRefreshed()
     again->setName("Other");
     emit m_activity->signalDiscoveredHXU(again);
     QCOMPARE(m_model->getDataSupply(SUPPLY), held);
+    // Every reply corrects what the model holds of the device.
     QCOMPARE(held->getRawVersionString(), QStringLiteral("2.5"));
-    QCOMPARE(held->name(), QStringLiteral("Supply"));
-    QCOMPARE(held->getIPAddress(), IP);
+    QCOMPARE(held->name(), QStringLiteral("Other"));
+    QVERIFY(held->reported().has(ReportedValues::name()));
+    QCOMPARE(held->getIPAddress(), QStringLiteral("10.0.0.99"));
     QCOMPARE(added.size(), 1);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().first().toString(), QString());
@@ -823,6 +827,7 @@ void tst_MapBuilderResults::readBackComparedWithTheWrite()
     const QString name = m_model->getLight(FIXTURE)->name();
     m_builder->expectWrittenValues({{IP, {"00150001", fixture}}}, {{"DMX Address", "40"}, {"DMX Mode", "8 bit"}});
     QSignalSpy notKept(m_builder.get(), &MapBuilder::signalWriteNotKept);
+    QSignalSpy unanswered(m_builder.get(), &MapBuilder::signalWriteUnanswered);
     emit m_activity->signalReadReply(IP, fixture, "DMX Address", "297");
     emit m_activity->signalReadReply(IP, fixture, "dmx mode", "8 bit");
     emit m_activity->signalReadReply(IP, fixture, "DMX Address", "298"); // asked once, told once
@@ -830,8 +835,12 @@ void tst_MapBuilderResults::readBackComparedWithTheWrite()
     QCOMPARE(m_model->getLight(FIXTURE)->getProperty("DMX Address"), QStringLiteral("298"));
     QCOMPARE(notKept.size(), 1);
     QCOMPARE(notKept.at(0), (QList<QVariant>{name, "DMX Address", "40", "297"}));
-    // A read-back that ended leaves nothing to compare.
+    // A read-back that ended tells what it did not answer, and leaves
+    // nothing to compare.
+    QVERIFY(unanswered.isEmpty());
     m_builder->handleDeviceReadEnd("00150001", 2);
+    QCOMPARE(unanswered.size(), 1);
+    QCOMPARE(unanswered.at(0), (QList<QVariant>{"Supply", "DMX Mode", "8 bit"}));
     emit m_activity->signalReadReply(IP, "00150001", "DMX Mode", "16 bit");
     QCOMPARE(notKept.size(), 1);
     m_builder->expectWrittenValues({{IP, {fixture}}}, {{"DMX Mode", "8 bit"}});
@@ -855,6 +864,73 @@ void tst_MapBuilderResults::unsentValueNotCompared()
     emit m_activity->signalReadReply(IP, fixture, "DMX Address", "297");
     QCOMPARE(notKept.size(), 1);
     QCOMPARE(notKept.at(0).at(1), QVariant("DMX Address"));
+}
+
+// A name or universe write is read back by the supply's discovery: a reply
+// that carries another value is told, and the model holds what the device
+// said. (A discovery that ends without a reply: net_mainwindowreplies.)
+void tst_MapBuilderResults::identityReadBack_data()
+{
+    QTest::addColumn<bool>("universe");
+    QTest::addColumn<QString>("replied");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("device"); // as the banner names it
+
+    QTest::newRow("name, another read back") << false << "Supply" << "Supply" << "Supply";
+    QTest::newRow("name, taken") << false << "Renamed" << "Renamed" << "Renamed";
+    QTest::newRow("universe, another read back") << true << "4" << "4" << "Supply";
+}
+
+void tst_MapBuilderResults::identityReadBack()
+{
+    QFETCH(bool, universe);
+    QFETCH(QString, replied);
+    QFETCH(QString, held);
+    QFETCH(QString, device);
+
+    auto reply = [](const QString &name, quint32 number) {
+        DataSupply *found = makeSupply(SUPPLY, IP);
+        found->setName(name);
+        found->setUniverseNumber(number);
+        return found;
+    };
+    DataSupply *supply = discoverSupply();
+    emit m_activity->signalDiscoveredHXU(reply("Supply", 4)); // what the device says
+    QCOMPARE(supply->getUniverseNumber(), 4u);
+    const QString asked = universe ? QStringLiteral("8") : QStringLiteral("Renamed");
+    const QString key = universe ? ReportedValues::universe() : ReportedValues::name();
+    m_activityCalls.clear();
+    QSignalSpy notKept(m_builder.get(), &MapBuilder::signalWriteNotKept);
+    QSignalSpy unanswered(m_builder.get(), &MapBuilder::signalWriteUnanswered);
+    // The write went out; the window holds the typed value, not as the device's.
+    if (universe) {
+        supply->setUniverseNumber(8);
+        emit m_activity->signalDataSupplyUniverseChanged(IP, asked);
+    } else {
+        supply->setName(asked);
+        emit m_activity->signalDataSupplyNameChanged(IP, asked);
+    }
+    QVERIFY(!supply->reported().has(key));
+    emit m_activity->signalDiscoveredHXU(universe ? reply("Supply", replied.toUInt()) : reply(replied, 4));
+
+    // The supply's discovery is the read-back.
+    QTRY_COMPARE(m_activityCalls.jobs().size(), 1);
+    const QVariantList job = m_activityCalls.jobs().first();
+    using Table = QHash<QString, QList<QString>>;
+    QCOMPARE(job.at(0).value<Table>(), (Table{{IP, {}}}));
+    QCOMPARE(job.at(1).value<DeviceControlTask::DeviceType>(), DeviceControlTask::HXU);
+    QCOMPARE(job.at(2).value<DeviceControlTask::DeviceControlType>(), DeviceControlTask::DISCOVER);
+
+    const QString property = universe ? QStringLiteral("Vexa Universe") : QStringLiteral("Name");
+    if (replied != asked) {
+        QCOMPARE(notKept.size(), 1);
+        QCOMPARE(notKept.at(0), (QList<QVariant>{device, property, asked, replied}));
+        QVERIFY(unanswered.isEmpty());
+    } else {
+        QVERIFY(notKept.isEmpty() && unanswered.isEmpty());
+    }
+    QCOMPARE(universe ? QString::number(supply->getUniverseNumber()) : supply->name(), held);
+    QVERIFY(supply->reported().has(key));
 }
 
 // ---------------------------------------------------------------------- USB

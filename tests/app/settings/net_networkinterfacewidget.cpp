@@ -4,6 +4,7 @@
 // shown, checked with xmllint and Python's xml.etree.
 
 #include "DataSupply.h"
+#include "DeviceReply.h"
 #include "DialogAnswers.h"
 #include "Light.h"
 #include "MapModel.h"
@@ -532,10 +533,10 @@ void net_NetworkInterfaceWidget::loadOverHeldEntries()
     Light *light = m_model.getLight(supply->getLights().first());
     light->setName(QStringLiteral("Lumatrace 12 RGB"));
     light->setProperty(QStringLiteral("DMX Address"), QStringLiteral("1"));
-    if (reported) { // as the map builder marks what a reply stores
-        supply->reported().mark(ReportedValues::name());
-        light->reported().mark(ReportedValues::name());
-        light->reported().mark(ReportedValues::address());
+    if (reported) { // as the map builder stores what a reply carries
+        DeviceReply::storeName(supply, supply->name());
+        DeviceReply::storeName(light, light->name());
+        DeviceReply::storeProperty(light, ReportedValues::address(), QStringLiteral("1"));
     }
     MapModel plan;
     QVERIFY(plan.loadFromString(QString::fromUtf8(m_model.saveToByteArray()), false));
@@ -588,10 +589,10 @@ void net_NetworkInterfaceWidget::loadOverHeldEntries()
 void net_NetworkInterfaceWidget::offlineLoadOfADiscoveredInstallationSaysWhy()
 {
     DataSupply *found = addSupply(m_model, ETHERNET, 0x5A5101000051ULL, 2);
-    // As the map builder marks a discovered supply and its lights.
-    found->reported().mark(ReportedValues::name());
+    // As the map builder stores a discovered supply and its lights.
+    DeviceReply::storeName(found, found->name());
     for (Light *light : found->getAllLights())
-        light->reported().mark(ReportedValues::address());
+        DeviceReply::storeProperty(light, ReportedValues::address(), QString::number(light->channel() + 1));
     const QString path = m_folder.filePath(QStringLiteral("site.map"));
     QVERIFY(m_model.saveToFile(path));
     NetworkInterfaceWidget header;

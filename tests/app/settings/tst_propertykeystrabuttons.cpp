@@ -59,6 +59,7 @@ private slots:
     void modeChangeDropsUnappliedChanges();
     void loadIgnoresTheValue_data();
     void loadIgnoresTheValue();
+    void notReadThenLoaded();
     void undoAndReset();
     void applyWritesSilently();
 };
@@ -220,6 +221,30 @@ void tst_PropertyKeystraButtons::loadIgnoresTheValue()
     QCOMPARE(r.key(1), GREY);
     QCOMPARE(r.key(2), BLACK);
     QVERIFY(!r.row.isModified());
+    QCOMPARE(modified.count(), 0);
+}
+
+// The configuration is another keypad's: no box claims a state and none
+// can be changed; the next load shows the configuration's states again.
+void tst_PropertyKeystraButtons::notReadThenLoaded()
+{
+    Row r;
+    KeypadConfigurationFixture::setScenes("011010");
+    QSignalSpy modified(&r.row, &PropertyWidget::valueModified);
+    r.row.setValue(QString());
+    r.row.setPlaceholder(true);
+    for (int k = 1; k <= 6; ++k) {
+        QCOMPARE(r.box(k)->checkState(), Qt::PartiallyChecked);
+        QVERIFY(!r.box(k)->isEnabled());
+        QCOMPARE(r.key(k), GREY);
+    }
+    QVERIFY(!r.row.isModified());
+    r.row.setValue(QString());
+    QCOMPARE(r.boxes(), QStringLiteral("011010"));
+    for (int k = 1; k <= 6; ++k) {
+        QVERIFY(r.box(k)->checkState() != Qt::PartiallyChecked);
+        QVERIFY(r.box(k)->isEnabled());
+    }
     QCOMPARE(modified.count(), 0);
 }
 

@@ -41,6 +41,8 @@ private slots:
     void newRow();
     void loading_data();
     void loading();
+    void keypadsOwnAddress_data();
+    void keypadsOwnAddress();
     void modeClicks();
     void differingModes();
     void modeChangeAloneKeepsTheBorder();
@@ -100,6 +102,35 @@ void tst_PropertyNetworkMode::loading()
     QCOMPARE(r.line->text(), QStringLiteral("10.77.2.30"));
     QVERIFY(!r.row.isModified());
     QCOMPARE(modified.count() + reset.count(), 0);
+}
+
+void tst_PropertyNetworkMode::keypadsOwnAddress_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the keypad's own") << "198.51.100.196" << "198.51.100.196";
+    QTest::newRow("not read") << "" << "";
+    QTest::newRow("keypads that differ") << "--" << "--";
+    QTest::newRow("none given: the configuration's") << QString() << "10.77.2.30";
+}
+
+// The page gives the selected keypads' own address; the configuration holds
+// another keypad's and is shown only when none is given.
+void tst_PropertyNetworkMode::keypadsOwnAddress()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, shown);
+    SystemConfiguration::Instance()->setDMXUnicastIpAddress(QStringLiteral("10.77.2.30"), false);
+    Row r(QStringLiteral("Broadcast"));
+    QSignalSpy modified(&r.row, &PropertyWidget::valueModified);
+    r.row.setKeypadAddress(given);
+    r.row.setValue(QStringLiteral("Unicast"));
+    QCOMPARE(r.line->text(), shown);
+    QVERIFY(!r.row.isModified());
+    r.unicast->click(); // already checked: nothing changes
+    r.broadcast->click();
+    r.unicast->click();
+    QCOMPARE(modified.last(), QVariantList({ADDRESS, shown}));
 }
 
 void tst_PropertyNetworkMode::modeClicks()

@@ -233,10 +233,11 @@ void tst_SettingsPage::constructionState()
     QVERIFY(!page.dataSupplyPropertyEditors().contains(QStringLiteral("Firmware Version")));
 
     // Read list: both name lists once, the start-up channels, the eight more
-    // names, no USB name.
+    // names and the keypad's unicast address, no USB name.
     const QList<QString> read = page.readPropertyNames();
     QCOMPARE(QSet<QString>(read.cbegin(), read.cend()).size(), read.size());
-    QCOMPARE(read.size(), 80 + 34 - 16 + 5 + 8);
+    QCOMPARE(read.size(), 80 + 34 - 16 + 5 + 8 + 1);
+    QVERIFY(read.contains(QStringLiteral("Unicast IP Address")));
     for (const QString &name : SettingsPage::USB_PROPERTY_NAMES.mid(0, 8))
         QVERIFY(!read.contains(name));
     QVERIFY(read.contains(QStringLiteral("Startup Channel 5")));

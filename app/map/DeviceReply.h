@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class DataSupply;
+class Light;
+
+// The one road by which what a device replied enters the map: each call
+// stores the values a discovery or read reply carries and marks them as the
+// device's (ReportedValues). Every other setter leaves a value the user's.
+class DeviceReply
+{
+public:
+    static void storeProperty(DataSupply *supply, const QString &name, const QString &value);
+    static void storeProperty(Light *light, const QString &name, const QString &value);
+    static void storeName(DataSupply *supply, const QString &name);
+    static void storeName(Light *light, const QString &name);
+    static void storeUniverse(DataSupply *supply, quint32 universe);
+    // What a discovery reply says of a supply: kind, name, universe,
+    // address, MAC, family and version. `held` takes them from the reply's object `found`.
+    static void storeDiscovery(DataSupply *held, const DataSupply *found);
+    // A light the reply made holds nothing but the device's values.
+    static void markAll(Light *light);
+    // A held light takes what a reply's light gives (its values, its start
+    // channel and their marks), not its name or place.
+    static void takeValues(Light *held, const Light *found);
+    // A discovery listed the light (its values may still be the user's).
+    static void markFound(Light *light);
+    // Node lights follow their primary light's reported values.
+    static void followPrimary(Light *node, const Light *primary);
+    // Puts back what the device last said of a key (a property name, or
+    // ReportedValues::name() / universe()); false when it never said.
+    static bool restore(DataSupply *supply, const QString &key);
+    static bool restore(Light *light, const QString &key);
+};
