@@ -3,8 +3,9 @@
 #include "ZqAlertEngine.h"
 
 #include "access/VexaReadInterface.h"
+#include "dictionary/PropertyNames.h"
 
-const QString ZqCommandDiscoverFixtures::DMX_ADDRESS = QStringLiteral("DMX Address");
+const QString &ZqCommandDiscoverFixtures::DMX_ADDRESS = PROPERTY_DMX_ADDRESS;
 
 namespace {
 

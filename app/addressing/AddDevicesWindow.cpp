@@ -10,6 +10,7 @@
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/UtilitiesConstants.h"
 #include "dictionary/ZQUtilities.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -34,7 +35,6 @@
 namespace {
 const QString PERSONALITY = QStringLiteral("Personality");
 const QString KEYSTRA = QStringLiteral("Keystra");
-const QString DMX_ADDRESS = QStringLiteral("DMX Address");
 const QString RESOLUTION = QStringLiteral("Resolution");
 const QString LED_CHEMISTRY = QStringLiteral("LED Chemistry");
 const QString NO_VALUE = QStringLiteral("--");
@@ -499,7 +499,7 @@ bool AddDevicesWindow::addFixture(const QString &name, quint64 serialNumber, int
     if (!productCode.isEmpty())
         properties += m_propertyLists->propertyList(serialText, productCode, 0);
     for (const QString &property : qAsConst(properties)) {
-        if (property.compare(DMX_ADDRESS, Qt::CaseInsensitive) == 0)
+        if (property.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0)
             light->setProperty(property, QString::number(dmxAddress));
         else if (property.compare(RESOLUTION, Qt::CaseInsensitive) != 0)
             light->setProperty(property, NO_VALUE);

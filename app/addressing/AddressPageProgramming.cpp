@@ -9,6 +9,7 @@
 #include "DmxMapScene.h"
 #include "Light.h"
 #include "MapModel.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,12 +64,12 @@ void AddressPage::attemptProgramFixtureAddresses()
             continue;
         if (!m_addressTextsBeforeProgramming.contains(it.key())) {
             m_addressTextsBeforeProgramming.insert(it.key(),
-                                                   light->hasProperty(QStringLiteral("DMX Address"))
-                                                       ? light->getProperty(QStringLiteral("DMX Address"))
+                                                   light->hasProperty(PROPERTY_DMX_ADDRESS)
+                                                       ? light->getProperty(PROPERTY_DMX_ADDRESS)
                                                        : QString());
             m_channelsBeforeProgramming.insert(it.key(), light->channel());
         }
-        light->setProperty(QStringLiteral("DMX Address"), it.value());
+        light->setProperty(PROPERTY_DMX_ADDRESS, it.value());
     }
     const QString address = m_currentDataSupply->getIPAddress();
     m_programmingPending = true;
@@ -136,12 +137,12 @@ void AddressPage::commitProgrammedAddress(quint64 uid, const QString &text)
     light->setChannel(fixture->m_dmxAddress);
     // The device's read-back carries it.
     if (fixture->m_dmxAddress >= 0)
-        DeviceReply::storeProperty(light, QStringLiteral("DMX Address"), QString::number(fixture->m_dmxAddress + 1));
+        DeviceReply::storeProperty(light, PROPERTY_DMX_ADDRESS, QString::number(fixture->m_dmxAddress + 1));
     if (light->hasProperty(QStringLiteral("Pixel Cell Count"))) {
         const int head = ok ? requested + 1 : 0;
         const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(light);
         for (int h = 1; h <= nodes.size(); ++h) {
-            DeviceReply::storeProperty(nodes.at(h - 1), QStringLiteral("DMX Address"),
+            DeviceReply::storeProperty(nodes.at(h - 1), PROPERTY_DMX_ADDRESS,
                                        QString::number(head + h * light->getChannelCount()));
         }
     }
@@ -160,10 +161,10 @@ void AddressPage::restoreAddressBeforeProgramming(quint64 uid)
         // The tree takes addresses from property changes: it is told the
         // address still held before the light loses the text again.
         if (channel >= 0)
-            light->setProperty(QStringLiteral("DMX Address"), QString::number(channel + 1));
-        light->removeProperty(QStringLiteral("DMX Address"));
+            light->setProperty(PROPERTY_DMX_ADDRESS, QString::number(channel + 1));
+        light->removeProperty(PROPERTY_DMX_ADDRESS);
     } else {
-        light->setProperty(QStringLiteral("DMX Address"), before);
+        light->setProperty(PROPERTY_DMX_ADDRESS, before);
     }
     // Setting the text moved the channel; a light without a text gets its
     // channel back as well.

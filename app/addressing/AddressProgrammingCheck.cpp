@@ -2,6 +2,7 @@
 
 #include "access/VexaReadInterface.h"
 #include "dictionary/TimeScale.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -9,7 +10,6 @@
 #include <algorithm>
 
 namespace {
-const QString PROPERTY_DMX_ADDRESS = QStringLiteral("DMX Address");
 }
 
 AddressProgrammingCheck::AddressProgrammingCheck(VexaReadInterface *reader, QObject *parent)

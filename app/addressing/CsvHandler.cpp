@@ -13,6 +13,7 @@
 #include "dictionary/GuardedFileRead.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -26,7 +27,6 @@ const QString CSV_HEADER = QStringLiteral("HXU_IP, New_HXU_IP, Name, Serial_Numb
 const QString PROFILE_HEADER = QStringLiteral("# hxuIp, FixtureID, FixtureSN, DMXStartAddr, PortIdx, NodeCount");
 const QString IMPORT_ERRORS_TITLE = QStringLiteral("Import Errors");
 const QString NODALIC_NODE = QStringLiteral("Nodalic Node");
-const QString DMX_ADDRESS = QStringLiteral("DMX Address");
 
 constexpr int LIGHT_SET_PAUSE_MS = 1000;
 constexpr int SET_NAME_PAUSE_MS = 700;
@@ -431,7 +431,7 @@ void CsvHandler::handleValidLight(Light *light, QString ip)
     // A row that gives no start address gives the fixture none: it holds
     // no address (not channel 0) until its device reports one. (Set after
     // the queue: the channel brings configuration properties of its own.)
-    if (!light->hasProperty(DMX_ADDRESS))
+    if (!light->hasProperty(PROPERTY_DMX_ADDRESS))
         light->setChannel(-1);
 }
 
@@ -509,7 +509,7 @@ void CsvHandler::processPendingLightSets()
             requestSent();
             if (!sent) {
                 ++m_failures.fixtureRequests;
-                if (m_newLights.contains(uid) && set.first.compare(DMX_ADDRESS, Qt::CaseInsensitive) == 0) {
+                if (m_newLights.contains(uid) && set.first.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0) {
                     dropUnconfirmed(uid, serial, value);
                     break;
                 }
@@ -521,7 +521,7 @@ void CsvHandler::processPendingLightSets()
                 break;
             // A start address is taken once the device reads it back; the
             // device acknowledges no write.
-            if (set.first.compare(DMX_ADDRESS, Qt::CaseInsensitive) == 0)
+            if (set.first.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0)
                 sentAddresses[supply->uid()].insert(serial, {uid, value});
             else
                 light->setProperty(set.first, value);
@@ -540,7 +540,7 @@ void CsvHandler::processPendingLightSets()
             if (!unconfirmed.contains(it.key())) {
                 // The device's read-back carries it.
                 if (light)
-                    DeviceReply::storeProperty(light, DMX_ADDRESS, it.value().value);
+                    DeviceReply::storeProperty(light, PROPERTY_DMX_ADDRESS, it.value().value);
                 continue;
             }
             // A fixture this import added that no device answered for is
@@ -552,10 +552,10 @@ void CsvHandler::processPendingLightSets()
             ++m_failures.unconfirmedFixtures;
             // The device answered with an address the window does not show:
             // the window takes what the device holds, and says so.
-            if (light && held.contains(it.key()) && held.value(it.key()) != light->getProperty(DMX_ADDRESS)) {
-                DeviceReply::storeProperty(light, DMX_ADDRESS, held.value(it.key()));
+            if (light && held.contains(it.key()) && held.value(it.key()) != light->getProperty(PROPERTY_DMX_ADDRESS)) {
+                DeviceReply::storeProperty(light, PROPERTY_DMX_ADDRESS, held.value(it.key()));
                 m_failures.heldOtherwise << tr("Fixture %1: property \"%2\" was set to \"%3\" but reads back \"%4\".")
-                                                .arg(it.key(), DMX_ADDRESS, it.value().value, held.value(it.key()));
+                                                .arg(it.key(), PROPERTY_DMX_ADDRESS, it.value().value, held.value(it.key()));
             }
         }
     }
@@ -572,21 +572,21 @@ void CsvHandler::dropUnconfirmed(quint64 uid, const QString &serial, const QStri
         if (light->reported().has(ReportedValues::address())) {
             m_failures.keptReported << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed; kept, "
                                           "as its device reports it, with the address it reported (\"%4\").")
-                                           .arg(serial, DMX_ADDRESS, value, light->getProperty(DMX_ADDRESS));
+                                           .arg(serial, PROPERTY_DMX_ADDRESS, value, light->getProperty(PROPERTY_DMX_ADDRESS));
         } else {
             // The views take "no address" from the empty value; then the
             // light holds none, as if never read.
-            light->setProperty(DMX_ADDRESS, QString());
-            light->removeProperty(DMX_ADDRESS);
+            light->setProperty(PROPERTY_DMX_ADDRESS, QString());
+            light->removeProperty(PROPERTY_DMX_ADDRESS);
             m_failures.keptReported << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed; kept, "
                                           "as its device reports it, with no address.")
-                                           .arg(serial, DMX_ADDRESS, value);
+                                           .arg(serial, PROPERTY_DMX_ADDRESS, value);
         }
         return;
     }
     m_mapModel->deleteLight(uid);
     m_failures.unaddressed << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed.")
-                                  .arg(serial, DMX_ADDRESS, value);
+                                  .arg(serial, PROPERTY_DMX_ADDRESS, value);
 }
 
 void CsvHandler::processPendingSetNames()

@@ -6,6 +6,7 @@
 #include "LightChannelSpan.h"
 #include "MapModel.h"
 #include "dictionary/ZQUtilities.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -441,7 +442,7 @@ void DeviceModel::handleUpdatedLight(quint64 uid)
 void DeviceModel::handleUpdatedLightProperty(quint64 uid, QString name, QString value)
 {
     int role = 0;
-    if (name == QLatin1String("DMX Address"))
+    if (name == PROPERTY_DMX_ADDRESS)
         role = DeviceItem::DMXAddressRole;
     else if (name == QLatin1String("Firmware Version") || name == QLatin1String("SFT Version"))
         role = DeviceItem::FirmwareVersionRole;

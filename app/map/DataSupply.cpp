@@ -7,6 +7,7 @@
 #include "dictionary/FirmwareVersionText.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QDebug>
 #include <QFile>
@@ -24,7 +25,6 @@
 
 namespace {
 
-const QString kDmxAddress = QStringLiteral("DMX Address");
 const QString kBaseLightNumber = QStringLiteral("Base Light Number");
 const QString kResolution = QStringLiteral("Resolution");
 const QString kEasyLockMode = QStringLiteral("EasyLock Mode");
@@ -409,10 +409,10 @@ void DataSupply::updateLightNumbers()
 
 unsigned DataSupply::getDMXStartAddress() const
 {
-    if (!m_properties.contains(kDmxAddress))
+    if (!m_properties.contains(PROPERTY_DMX_ADDRESS))
         return 1;
     bool ok = false;
-    const qulonglong value = m_properties.value(kDmxAddress).toULongLong(&ok, 10);
+    const qulonglong value = m_properties.value(PROPERTY_DMX_ADDRESS).toULongLong(&ok, 10);
     return ok && value <= 0xFFFFFFFFull ? unsigned(value) : 0;
 }
 
@@ -444,7 +444,7 @@ void DataSupply::setProperty(QString name, QString value)
     const QString previous = m_properties.value(name);
     const bool hadPrevious = existing != m_properties.constEnd();
     const quint16 start =
-        m_properties.contains(kDmxAddress) ? quint16(toDecimal(m_properties.value(kDmxAddress)) - 1) : quint16(0);
+        m_properties.contains(PROPERTY_DMX_ADDRESS) ? quint16(toDecimal(m_properties.value(PROPERTY_DMX_ADDRESS)) - 1) : quint16(0);
     auto offsetOf = [start](const Light *light) { return quint16(light->channel() - start); };
 
     QList<Light *> considered;
@@ -453,7 +453,7 @@ void DataSupply::setProperty(QString name, QString value)
     QList<Light *> lights;
     std::copy_if(allLights.begin(), allLights.end(), std::back_inserter(lights),
                  [](const Light *light) { return light->channel() >= 0; });
-    if (sameName(name, kDmxAddress)) {
+    if (sameName(name, PROPERTY_DMX_ADDRESS)) {
         const quint16 n = quint16(toDecimal(value) - 1);
         for (Light *light : lights) {
             light->setChannel(int(offsetOf(light)) + n);
@@ -499,7 +499,7 @@ void DataSupply::setProperty(QString name, QString value)
         m_version = ok && version < 65536 ? quint16(version) : 0;
     }
     for (Light *light : considered)
-        emit updatedLightProperty(light->uid(), kDmxAddress, QString::number(qint64(light->channel()) + 1));
+        emit updatedLightProperty(light->uid(), PROPERTY_DMX_ADDRESS, QString::number(qint64(light->channel()) + 1));
 
     m_properties.insert(name, value);
     if (sameName(name, kSftVersion))

@@ -8,6 +8,7 @@
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -19,7 +20,6 @@ namespace {
 
 const QString kDefaultName = QStringLiteral("Default Light");
 const QString kDeviceInfo = QStringLiteral("Device Info");
-const QString kDmxAddress = QStringLiteral("DMX Address");
 const QString kResolution = QStringLiteral("Resolution");
 const QString kDimmingCurve = QStringLiteral("Dimming Curve");
 const QString kColorControlMode = QStringLiteral("Color Control Mode");
@@ -377,7 +377,7 @@ void Light::processProperties(const QString &name)
     auto numeric = [&](const QString &canonical) {
         return MapElementForm::toUnsigned32(m_propertyMapper->toPropertyDeviceFormat(canonical, value));
     };
-    if (sameName(name, kDmxAddress)) {
+    if (sameName(name, PROPERTY_DMX_ADDRESS)) {
         bool ok = false;
         const qulonglong address = value.toULongLong(&ok, 10);
         m_channel = ok && address <= 0xFFFFFFFFull ? int(qint64(address) - 1) : -1;
@@ -628,8 +628,8 @@ bool Light::operator<(Light &other)
         return ipA < ipB;
     if (m_portNumber != other.m_portNumber)
         return m_portNumber < other.m_portNumber;
-    const quint32 dmxA = MapElementForm::toUnsigned32(m_properties.value(kDmxAddress));
-    const quint32 dmxB = MapElementForm::toUnsigned32(other.m_properties.value(kDmxAddress));
+    const quint32 dmxA = MapElementForm::toUnsigned32(m_properties.value(PROPERTY_DMX_ADDRESS));
+    const quint32 dmxB = MapElementForm::toUnsigned32(other.m_properties.value(PROPERTY_DMX_ADDRESS));
     if (dmxA != dmxB)
         return dmxA < dmxB;
     return m_serialNumber < other.m_serialNumber;

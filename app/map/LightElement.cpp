@@ -5,6 +5,7 @@
 #include "MapFileWriter.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QDebug>
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-const QString kDmxAddress = QStringLiteral("DMX Address");
 const QString kFirmwareVersion = QStringLiteral("Firmware Version");
 const QString kUnknownDevice = QStringLiteral("Unknown Device");
 
@@ -239,7 +239,7 @@ void Light::load(const MapFileNode &element)
             m_channel = MapElementForm::readInt(value, 0);
             // -1: saved before its address was read; it still has none.
             if (m_channel >= 0)
-                m_properties.insert(kDmxAddress, QString::number(qint64(m_channel) + 1));
+                m_properties.insert(PROPERTY_DMX_ADDRESS, QString::number(qint64(m_channel) + 1));
             break;
         case TagSerial: {
             bool ok = false;

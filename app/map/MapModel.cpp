@@ -4,6 +4,7 @@
 #include "DeviceReply.h"
 #include "Group.h"
 #include "Light.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QDebug>
 #include <QTime>
@@ -176,7 +177,7 @@ bool MapModel::loadLight(Light *light)
         m_lights.insert(uid, light);
         inserted = true;
     }
-    emit updatedLightProperty(uid, QStringLiteral("DMX Address"), QString::number(qint64(channel) + 1));
+    emit updatedLightProperty(uid, PROPERTY_DMX_ADDRESS, QString::number(qint64(channel) + 1));
     return inserted;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dictionary/PropertyNames.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -18,7 +20,7 @@ class ReportedValues
 public:
     static QString name() { return QStringLiteral("@name"); }
     static QString universe() { return QStringLiteral("@universe"); }
-    static QString address() { return QStringLiteral("DMX Address"); }
+    static QString address() { return PROPERTY_DMX_ADDRESS; }
 
     // The value held is no longer the device's (a user's or a file's).
     void unmark(const QString &key) { m_marked.remove(key.toLower()); }

@@ -15,6 +15,7 @@
 #include "dictionary/DeviceDictionaryConstants.h"
 #include "dictionary/PropertyMapper.h"
 #include "dictionary/ZQUtilities.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -32,7 +33,6 @@ const QString kConnectedChemistry = QStringLiteral("Connected LED Chemistry");
 const QString kLedChemistry = QStringLiteral("LED Chemistry");
 const QString kResolution = QStringLiteral("Resolution");
 const QString kSixteenBit = QStringLiteral("16 bit");
-const QString kDmxAddress = QStringLiteral("DMX Address");
 const QString kBaseLightNumber = QStringLiteral("Base Light Number");
 const QString kPixelCellCount = QStringLiteral("Pixel Cell Count");
 const QString kPhysicalPixelCount = QStringLiteral("Physical Pixel Count");
@@ -308,10 +308,10 @@ void MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, quint64 d
         if (resolution == kSixteenBit)
             light->setChannel(light->channel() * 2);
     }
-    if (has(kDmxAddress)) {
+    if (has(PROPERTY_DMX_ADDRESS)) {
         // Only a real start address moves the lights: 0 or a text that is no
         // address leaves them where the reply put them.
-        const quint32 address = unsignedValue(supply->getProperty(kDmxAddress));
+        const quint32 address = unsignedValue(supply->getProperty(PROPERTY_DMX_ADDRESS));
         if (address >= kFirstDmxAddress && address <= kLastDmxAddress)
             light->setChannel(light->channel() + int(address - 1));
     }
@@ -520,7 +520,7 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
     if (!primary)
         return;
     if (primary->hasProperty(kPixelCellCount)) {
-        const bool address = propertyName.compare(kDmxAddress, Qt::CaseInsensitive) == 0;
+        const bool address = propertyName.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0;
         const int first = intValue(propertyValue);
         int i = 1;
         for (Light *node : m_mapModel->getNodeLightsOnFixture(primary)) {
@@ -726,10 +726,10 @@ void MapBuilder::adjustNodeLights(Light *primary)
     // Node lights of a fixture whose address was not read have none either.
     auto placeNode = [primary, channels](Light *node, int i) {
         if (primary->channel() < 0) {
-            node->removeProperty(kDmxAddress);
+            node->removeProperty(PROPERTY_DMX_ADDRESS);
             node->setChannel(-1);
         } else {
-            node->setProperty(kDmxAddress, QString::number(primary->channel() + i * channels + 1));
+            node->setProperty(PROPERTY_DMX_ADDRESS, QString::number(primary->channel() + i * channels + 1));
         }
     };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dictionary/PropertyNames.h"
+
 #include <QString>
 
 // Row names and header keys that the Settings page's sources share.
@@ -13,7 +15,7 @@ inline const QString VEXA_UNIVERSE_NAME = QStringLiteral("Vexa Universe");
 inline const QString VEXA_UNIVERSE_KEY = QStringLiteral("VEXA_UNIVERSE");
 inline const QString DEFAULT_GATEWAY = QStringLiteral("Default Gateway");
 inline const QString SUBNET_MASK = QStringLiteral("Subnet Mask");
-inline const QString DMX_ADDRESS = QStringLiteral("DMX Address");
+inline const QString &DMX_ADDRESS = PROPERTY_DMX_ADDRESS;
 // The supply header rows.
 inline const QString KEY_SERIAL = QStringLiteral("SERIAL");
 inline const QString KEY_NAME = QStringLiteral("CONTROLLER_NAME");

@@ -23,6 +23,7 @@
 
 #include "AddDevicesWindow.h"
 #include "NetworkInterfaceWidget.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QHBoxLayout>
 #include <QLoggingCategory>
@@ -72,7 +73,7 @@ const QList<QString> SettingsPage::LIGHT_PROPERTY_NAMES = {
     "Scale Channel 4", "Scale Channel 5"};
 
 QList<QString> SettingsPage::DATA_SUPPLY_PROPERTY_NAMES = {
-    "Subnet Mask", "Default Gateway", "DMX Address", "Base Light Number", "VEXA_UNIVERSE", "DMX Mode", "DMX Input",
+    "Subnet Mask", "Default Gateway", PROPERTY_DMX_ADDRESS, "Base Light Number", "VEXA_UNIVERSE", "DMX Mode", "DMX Input",
     "Power Mode", "Power Time", "HXU Power Mode", "HXU Extended Power State", "Powerup Blinkscan", "Number of Ports",
     "Fixture Length", "Protocol Version", "Global Scale Factor", "Scale Factor Port 1", "Scale Factor Port 2",
     "Pixel Resolution", "Resolution", "LED Chemistry", "Connected LED Chemistry", "Dimming Curve",

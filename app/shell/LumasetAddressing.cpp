@@ -16,6 +16,7 @@
 #include "access/VexaReadInterface.h"
 #include "access/VexaWriteInterface.h"
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QMap>
 #include <QSignalBlocker>
@@ -74,7 +75,7 @@ void Lumaset::connectAddressing()
             &AddressPage::handleProgramFixtureAddressesCompleted);
     // A network fixture moves only when its device can take the address.
     m_addressPage->setAddressWritable([this](const Light *light) {
-        return m_writeInterface && m_writeInterface->canWrite(light->serialNumber(), QStringLiteral("DMX Address"));
+        return m_writeInterface && m_writeInterface->canWrite(light->serialNumber(), PROPERTY_DMX_ADDRESS);
     });
 }
 

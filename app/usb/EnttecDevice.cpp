@@ -2,6 +2,7 @@
 
 #include "RDMHelper.h"
 #include "dictionary/PropertyMapper.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -468,7 +469,7 @@ int EnttecDevice::getPort()
 QString EnttecDevice::getFixturePropertyValue(int port, quint64 fixture, const QString &name)
 {
     PropertyMapper *mapper = PropertyMapper::getInstance();
-    if (name == QLatin1String("DMX Address")) {
+    if (name == PROPERTY_DMX_ADDRESS) {
         // A failed read is no address: "-1", which the manager reports as
         // nothing, so the map keeps what it knew instead of showing 0.
         quint16 address = 0;

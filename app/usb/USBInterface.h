@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dictionary/PropertyNames.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -27,7 +29,7 @@ class USBInterface : public QObject
 
 public:
     static inline const QStringList USB_FIXTURE_PROPERTY_NAMES = {
-        QStringLiteral("DMX Address"),   QStringLiteral("Device Model Description"),
+        PROPERTY_DMX_ADDRESS,   QStringLiteral("Device Model Description"),
         QStringLiteral("Dimming Curve"), QStringLiteral("DMX Personality"),
         QStringLiteral("LED Chemistry"), QStringLiteral("Firmware Version"),
     };

@@ -6,6 +6,7 @@
 #include "dictionary/ZQUtilities.h"
 #include "network/NetworkManager.h"
 #include "protocol/VexaMessageProcessor.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QMutexLocker>
 #include <QThread>
@@ -39,7 +40,6 @@ namespace {
 
 const QString TOKEN_DEVICE_NAME = QStringLiteral("DEVICE_NAME");
 const QString TOKEN_IPV4_IP_ADDRESS = QStringLiteral("IPV4_IP_ADDRESS");
-const QString PROPERTY_DMX_ADDRESS = QStringLiteral("DMX Address");
 
 QString writeFailedStatus(const QString &address, const QString &serial, const QString &property, const QString &value)
 {

@@ -11,6 +11,7 @@
 #include "network/NetworkManager.h"
 #include "network/ReadDriverPacket.h"
 #include "network/TCPSocket.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QDataStream>
 #include <QFinalState>
@@ -366,7 +367,7 @@ void TavixInterface::handleDriverStatusReply(const QByteArray &datagram, const Q
     properties.insert(QStringLiteral("Lamp Status"),
                       (status & DriverStatusReadReply::STATUS_LAMP_ON) ? QStringLiteral("ON") : QStringLiteral("OFF"));
     properties.insert(QStringLiteral("DALI address"), QString::number(driver.shortAddress));
-    properties.insert(QStringLiteral("DMX Address"), QString::number(driver.shortAddress));
+    properties.insert(PROPERTY_DMX_ADDRESS, QString::number(driver.shortAddress));
     properties.insert(QStringLiteral("Channel number"), QString::number(driver.channel));
     emit signalReadDriverStatus(returnAddress, driver.serialNumber, properties);
     if (advanceDriver()) {
