@@ -241,6 +241,25 @@ public:
         return call({{QLatin1String("cmd"), QLatin1String("devices")}}).value(QLatin1String("devices")).toArray();
     }
 
+    // One device as `devices` lists it, by serial number; empty when none has it.
+    QJsonObject device(quint64 serial)
+    {
+        for (const QJsonValue &device : devices()) {
+            if (device.toObject().value(QLatin1String("serial_hex")).toString().toULongLong(nullptr, 16) == serial)
+                return device.toObject();
+        }
+        return {};
+    }
+
+    // A token's value as the device holds it; -1 when it holds none.
+    qint64 token(quint64 serial, int token)
+    {
+        const QJsonObject tokens =
+            device(serial).value(QLatin1String("state")).toObject().value(QLatin1String("tokens")).toObject();
+        const QJsonValue value = tokens.value(QString::number(token));
+        return value.isUndefined() ? -1 : qint64(value.toDouble());
+    }
+
     // Changes fields or handler state of one device (by serial text or address).
     bool setDevice(const QString &device, const QJsonObject &fields)
     {

@@ -58,9 +58,7 @@ private slots:
     void lostWriteQuotesTheRowsForm();
 
 private:
-    QJsonObject simDevice(quint64 serial);
-    qint64 simToken(quint64 serial, int token);
-    QString simAddress(quint64 serial) { return simDevice(serial).value("ip").toString(); }
+    QString simAddress(quint64 serial) { return m_sim.device(serial).value("ip").toString(); }
     void select(const QList<quint64> &serials);
     void enter(const QString &property, const QString &text);
     bool readBackOf(const QList<quint64> &serials, QSignalSpy &reads);
@@ -110,22 +108,6 @@ void net_SettingsMixedWrite::cleanupTestCase()
 {
     m_page.reset();
     m_builder.reset();
-}
-
-QJsonObject net_SettingsMixedWrite::simDevice(quint64 serial)
-{
-    for (const QJsonValue &device : m_sim.devices()) {
-        if (device.toObject().value("serial_hex").toString().toULongLong(nullptr, 16) == serial)
-            return device.toObject();
-    }
-    return {};
-}
-
-qint64 net_SettingsMixedWrite::simToken(quint64 serial, int token)
-{
-    const QJsonObject tokens = simDevice(serial).value("state").toObject().value("tokens").toObject();
-    const QJsonValue value = tokens.value(QString::number(token));
-    return value.isUndefined() ? -1 : qint64(value.toDouble());
 }
 
 void net_SettingsMixedWrite::select(const QList<quint64> &serials)
@@ -206,7 +188,7 @@ void net_SettingsMixedWrite::writeReachesEveryKind()
     // Each device receives its SET and holds the value.
     for (const quint64 serial : serials) {
         const QString address = simAddress(serial);
-        QVERIFY(QTest::qWaitFor([&] { return simToken(serial, token) == held; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return m_sim.token(serial, token) == held; }, 30000));
         QVERIFY2(!m_sim.log({{"since", mark}, {"type", SET}, {"dst", address}}).isEmpty(), qPrintable(address));
     }
     // The networked devices read it back; the keypad mirrors its own.
@@ -232,7 +214,7 @@ void net_SettingsMixedWrite::writeReachesEveryKind()
 void net_SettingsMixedWrite::lostWriteQuotesTheRowsForm()
 {
     const QString nodeAddress = simAddress(NODE);
-    const qint64 before = simToken(NODE, 33);
+    const qint64 before = m_sim.token(NODE, 33);
     QVERIFY(m_sim.ok({{"cmd", "fault_add"},
                       {"rule", QJsonObject{{"action", "silence"}, {"type", SET}, {"device", nodeAddress},
                                            {"count", 1}}}}));
@@ -240,9 +222,9 @@ void net_SettingsMixedWrite::lostWriteQuotesTheRowsForm()
     QSignalSpy reads(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceReadEnd);
     enter(GATEWAY, QStringLiteral("198.51.100.9"));
     QVERIFY(m_page->ApplyAll());
-    QVERIFY(QTest::qWaitFor([&] { return simToken(STAGE_LEFT, 33) == gatewayNumber("198.51.100.9"); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return m_sim.token(STAGE_LEFT, 33) == gatewayNumber("198.51.100.9"); }, 30000));
     QVERIFY(readBackOf({STAGE_LEFT, NODE}, reads));
-    QCOMPARE(simToken(NODE, 33), before);
+    QCOMPARE(m_sim.token(NODE, 33), before);
     QTRY_VERIFY(m_page->notificationBanner()->isVisible());
     const QString held = QHostAddress(qbswap(quint32(before))).toString();
     QCOMPARE(m_page->notificationBanner()->text(),

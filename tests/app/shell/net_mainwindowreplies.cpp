@@ -81,9 +81,7 @@ private slots:
     void secondKeypadShowsOnlyItsOwn();
 
 private:
-    QJsonObject simDevice(quint64 serial);
-    qint64 simToken(quint64 serial, int token);
-    QString simAddress(quint64 serial) { return simDevice(serial).value("ip").toString(); }
+    QString simAddress(quint64 serial) { return m_sim.device(serial).value("ip").toString(); }
     // What the device holds of a row, in the row's form.
     QString simValue(quint64 serial, const QString &property);
     // What the model holds of a row, in the row's form, and whether it
@@ -144,29 +142,13 @@ void net_MainWindowReplies::init()
     m_sim.clearFaults();
 }
 
-QJsonObject net_MainWindowReplies::simDevice(quint64 serial)
-{
-    for (const QJsonValue &device : m_sim.devices()) {
-        if (device.toObject().value("serial_hex").toString().toULongLong(nullptr, 16) == serial)
-            return device.toObject();
-    }
-    return {};
-}
-
-qint64 net_MainWindowReplies::simToken(quint64 serial, int token)
-{
-    const QJsonObject tokens = simDevice(serial).value("state").toObject().value("tokens").toObject();
-    const QJsonValue value = tokens.value(QString::number(token));
-    return value.isUndefined() ? -1 : qint64(value.toDouble());
-}
-
 QString net_MainWindowReplies::simValue(quint64 serial, const QString &property)
 {
     if (property == NAME)
-        return simDevice(serial).value("name").toString();
+        return m_sim.device(serial).value("name").toString();
     if (property == UNIVERSE)
-        return QString::number(simDevice(serial).value("universe").toInt());
-    return dotted(simToken(serial, GATEWAY_TOKEN));
+        return QString::number(m_sim.device(serial).value("universe").toInt());
+    return dotted(m_sim.token(serial, GATEWAY_TOKEN));
 }
 
 QString net_MainWindowReplies::modelValue(quint64 serial, const QString &property, bool *reported)
@@ -290,7 +272,7 @@ void net_MainWindowReplies::unconfirmedWriteShowsTheDevicesValue()
     QHash<quint64, QString> before;
     for (const quint64 serial : selected)
         before.insert(serial, simValue(serial, property));
-    const QString deviceName = simDevice(silenced).value("name").toString();
+    const QString deviceName = m_sim.device(silenced).value("name").toString();
     QJsonObject rule{{"device", simAddress(silenced)}};
     if (silencedType != 0)
         rule.insert("type", silencedType);
@@ -370,7 +352,7 @@ void net_MainWindowReplies::laterReplyCorrects()
 void net_MainWindowReplies::keypadReadBack()
 {
     const QString address = simAddress(HALL);
-    const qint64 before = simToken(HALL, GATEWAY_TOKEN);
+    const qint64 before = m_sim.token(HALL, GATEWAY_TOKEN);
     QVERIFY(silence({{"device", address}, {"type", MSG_SET}}));
     select({HALL});
     const qint64 mark = m_sim.mark();
@@ -386,7 +368,7 @@ void net_MainWindowReplies::keypadReadBack()
                              .arg(dotted(before));
     QTRY_VERIFY2_WITH_TIMEOUT(banner->isVisible() && banner->text().contains(told), qPrintable(banner->text()),
                               RESULT_TIMEOUT_MS);
-    QCOMPARE(simToken(HALL, GATEWAY_TOKEN), before);
+    QCOMPARE(m_sim.token(HALL, GATEWAY_TOKEN), before);
     QCOMPARE(modelValue(HALL, GATEWAY), dotted(before));
 }
 
@@ -424,11 +406,11 @@ void net_MainWindowReplies::secondKeypadShowsOnlyItsOwn()
     QVERIFY2(!banner->isVisible() || !banner->text().startsWith(incomplete), qPrintable(banner->text()));
     QVERIFY(!boxes(Qt::PartiallyChecked));
     const QStringList hallOwn = {SystemConfiguration::Instance()->DMXUnicastIpAddress(),
-                                 dotted(simToken(HALL, 36))};
+                                 dotted(m_sim.token(HALL, 36))};
     QVERIFY2(hallOwn.contains(unicast()), qPrintable(unicast()));
 
     select({FOYER});
-    QCOMPARE(unicast(), dotted(simToken(FOYER, 36)));
+    QCOMPARE(unicast(), dotted(m_sim.token(FOYER, 36)));
     QCOMPARE(rowText(QStringLiteral("Start Up Show")), QStringLiteral("Show 4"));
     const DataSupply *foyer = m_window->mapModel()->getDataSupply(FOYER);
     for (const QString &name : {QStringLiteral("Start Up Show"), QStringLiteral("Sound on Keypress"),

@@ -76,9 +76,7 @@ private slots:
     void supplyMovedDuringApply();
 
 private:
-    QJsonObject simDevice(quint64 serial);
-    qint64 simToken(quint64 serial, int token);
-    QString simAddress(quint64 serial) { return simDevice(serial).value("ip").toString(); }
+    QString simAddress(quint64 serial) { return m_sim.device(serial).value("ip").toString(); }
     void select(const QList<quint64> &lights, const QList<quint64> &supplies);
     void apply();
     // A read of the device has ended since the spy began.
@@ -135,22 +133,6 @@ void net_MainWindowSettings::cleanupTestCase()
     m_window.reset();
 }
 
-QJsonObject net_MainWindowSettings::simDevice(quint64 serial)
-{
-    for (const QJsonValue &device : m_sim.devices()) {
-        if (device.toObject().value("serial_hex").toString().toULongLong(nullptr, 16) == serial)
-            return device.toObject();
-    }
-    return {};
-}
-
-qint64 net_MainWindowSettings::simToken(quint64 serial, int token)
-{
-    const QJsonObject tokens = simDevice(serial).value("state").toObject().value("tokens").toObject();
-    const QJsonValue value = tokens.value(QString::number(token));
-    return value.isUndefined() ? -1 : qint64(value.toDouble());
-}
-
 bool net_MainWindowSettings::readEnded(const QSignalSpy &reads, quint64 serial)
 {
     return std::any_of(reads.cbegin(), reads.cend(), [serial](const QList<QVariant> &row) {
@@ -201,7 +183,7 @@ void net_MainWindowSettings::valueGoesToShownRows()
     QHash<quint64, qint64> heldTokens;
     QHash<quint64, QString> heldValues;
     for (const quint64 serial : supplies) {
-        heldTokens.insert(serial, simToken(serial, START_ADDRESS_TOKEN));
+        heldTokens.insert(serial, m_sim.token(serial, START_ADDRESS_TOKEN));
         heldValues.insert(serial, model->getDataSupply(serial)->getProperty(DMX_ADDRESS));
     }
     QCOMPARE(heldTokens.value(STAGE_LEFT), qint64(1));
@@ -225,7 +207,7 @@ void net_MainWindowSettings::valueGoesToShownRows()
     for (const quint64 serial : supplies) {
         QVERIFY2(m_sim.log({{"since", mark}, {"type", SET}, {"dst", simAddress(serial)}}).isEmpty(),
                  qPrintable(QString::number(serial, 16)));
-        QCOMPARE(simToken(serial, START_ADDRESS_TOKEN), heldTokens.value(serial));
+        QCOMPARE(m_sim.token(serial, START_ADDRESS_TOKEN), heldTokens.value(serial));
         QCOMPARE(model->getDataSupply(serial)->getProperty(DMX_ADDRESS), heldValues.value(serial));
     }
 }
@@ -240,7 +222,7 @@ void net_MainWindowSettings::unsentWriteIsNamed()
     DataSupply *right = model->getDataSupply(STAGE_RIGHT);
     const QString rightAddress = right->getIPAddress();
     const QString rightGateway = right->getProperty(GATEWAY);
-    const qint64 rightToken = simToken(STAGE_RIGHT, GATEWAY_TOKEN);
+    const qint64 rightToken = m_sim.token(STAGE_RIGHT, GATEWAY_TOKEN);
     QVERIFY(!rightGateway.isEmpty());
     right->setIPAddress(QHostAddress(QStringLiteral("203.0.113.7")));
     const auto restore = qScopeGuard([&] { right->setIPAddress(QHostAddress(rightAddress)); });
@@ -256,14 +238,14 @@ void net_MainWindowSettings::unsentWriteIsNamed()
     QTest::keyClicks(edit, QStringLiteral("198.51.100.9"));
     apply();
 
-    QTRY_COMPARE_WITH_TIMEOUT(simToken(STAGE_LEFT, GATEWAY_TOKEN), qint64(gatewayNumber("198.51.100.9")),
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.token(STAGE_LEFT, GATEWAY_TOKEN), qint64(gatewayNumber("198.51.100.9")),
                               RESULT_TIMEOUT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(readEnded(reads, STAGE_LEFT), RESULT_TIMEOUT_MS);
     QTRY_VERIFY(m_page->notificationBanner()->isVisible());
     QCOMPARE(m_page->notificationBanner()->text(),
              QStringLiteral("ERROR: Stage Right: property \"Default Gateway\" was not set to \"198.51.100.9\": "
                             "the request could not be sent."));
-    QCOMPARE(simToken(STAGE_RIGHT, GATEWAY_TOKEN), rightToken);
+    QCOMPARE(m_sim.token(STAGE_RIGHT, GATEWAY_TOKEN), rightToken);
     QCOMPARE(right->getProperty(GATEWAY), rightGateway);
     QCOMPARE(model->getDataSupply(STAGE_LEFT)->getProperty(GATEWAY),
              QString::number(gatewayNumber("198.51.100.9")));
@@ -291,7 +273,7 @@ void net_MainWindowSettings::supplyMovedDuringApply()
     MapModel *model = m_window->mapModel();
     DataSupply *right = model->getDataSupply(STAGE_RIGHT);
     const QString address = simAddress(STAGE_RIGHT);
-    const QJsonValue before = simDevice(STAGE_RIGHT).value(field);
+    const QJsonValue before = m_sim.device(STAGE_RIGHT).value(field);
     right->setIPAddress(QHostAddress(QStringLiteral("198.51.100.99")));
     select({}, {STAGE_RIGHT});
     QCOMPARE(m_page->currentPage(), int(SettingsPage::PAGE_DATA_SUPPLY));
@@ -320,7 +302,7 @@ void net_MainWindowSettings::supplyMovedDuringApply()
     apply();
     QVERIFY(!m_sim.waitFor({{"since", mark}, {"type", type}, {"dst", address}}, 1, RESULT_TIMEOUT_MS).isEmpty());
     QVERIFY(m_sim.log({{"since", mark}, {"type", type}, {"dst", "198.51.100.99"}}).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(simDevice(STAGE_RIGHT).value(field).toVariant().toString(), typed, RESULT_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.device(STAGE_RIGHT).value(field).toVariant().toString(), typed, RESULT_TIMEOUT_MS);
     QVERIFY2(!m_page->notificationBanner()->isVisible(), qPrintable(m_page->notificationBanner()->text()));
     // Back as it was, for the cases after this one.
     QVERIFY(m_sim.setDevice(address, {{field, before}}));
