@@ -73,6 +73,22 @@ double cpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// The floor, from the same run: copying the datagram and reading each of
+// its bytes once, which any reader of it does.
+double floorMs(const QByteArray &datagram, int rounds)
+{
+    volatile unsigned sum = 0;
+    const double start = cpuMs();
+    for (int i = 0; i < rounds; ++i) {
+        const QByteArray copy(datagram.constData(), datagram.size());
+        unsigned s = 0;
+        for (char c : copy)
+            s = s * 31 + static_cast<unsigned char>(c);
+        sum = sum + s;
+    }
+    return (cpuMs() - start) / rounds;
+}
+
 void run(const char *what, const QByteArray &datagram, int rounds)
 {
     qsizetype kept = 0;
@@ -80,8 +96,10 @@ void run(const char *what, const QByteArray &datagram, int rounds)
     for (int i = 0; i < rounds; ++i)
         kept += DNSPayload(datagram).instances().size();
     const double ms = (cpuMs() - start) / rounds;
-    std::printf("%-44s %6lld bytes  %8.2f ms cpu/datagram  (%lld instances)\n", what,
-                static_cast<long long>(datagram.size()), ms, static_cast<long long>(kept / rounds));
+    const double floor = floorMs(datagram, rounds * 100);
+    std::printf("%-44s %6lld bytes  %8.2f ms cpu/datagram  %7.0f x floor  (%lld instances)\n", what,
+                static_cast<long long>(datagram.size()), ms, floor > 0 ? ms / floor : 0.0,
+                static_cast<long long>(kept / rounds));
 }
 
 } // namespace
