@@ -126,9 +126,10 @@ void Comm::sendData(const QString &path, const QString &data, bool ignoreReply, 
     // A burst of brightness or effect changes for one path keeps only its last.
     if (replacesLikeLast(type) && m_queue.size() >= 3 && m_queue.last().type == type && m_queue.last().path == path)
         m_queue.removeLast();
-    m_queue.append(KeypadMessage{ignoreReply, type, data, path});
+    m_queue.append(KeypadMessage{ignoreReply, type, data, path, m_address});
     if (save)
-        m_queue.append(KeypadMessage{false, POST_DATA, compact(QJsonObject{{"save_settings", true}}), path});
+        m_queue.append(
+            KeypadMessage{false, POST_DATA, compact(QJsonObject{{"save_settings", true}}), path, m_address});
     startQueueTimer();
 }
 
@@ -176,13 +177,15 @@ void Comm::sendQueueData()
     const KeypadMessage message = m_queue.takeFirst();
     m_readAtHead = false;
     const int type = int(message.type);
+    // To the keypad it was queued for, though another may be chosen since.
+    const QString host = message.address.isEmpty() ? m_address : message.address;
     if (type >= POST_DATA && type <= POST_RESERVED_6) {
         m_lastSend.start();
-        emit sendPost(createRequest(QUrl(QStringLiteral("http://") + m_address + message.path)), message.data.toUtf8(),
+        emit sendPost(createRequest(QUrl(QStringLiteral("http://") + host + message.path)), message.data.toUtf8(),
                       message.ignoreReply);
     } else if (type >= GET_SCENE && type <= GET_SUPPORT) {
         m_lastSend.start();
-        emit sendGet(createRequest(QUrl(QStringLiteral("http://") + m_address + message.path)), message.ignoreReply);
+        emit sendGet(createRequest(QUrl(QStringLiteral("http://") + host + message.path)), message.ignoreReply);
     } else if (type == DELAY) {
         // the tick is spent
     } else if (type == SAVE_ACTIVE_SCENE) {
@@ -441,7 +444,7 @@ void Comm::readButtonNow(int button)
         sendData(path, QString(), false, false, GET_SCENE);
         return;
     }
-    m_queue.prepend(KeypadMessage{false, GET_SCENE, QString(), path});
+    m_queue.prepend(KeypadMessage{false, GET_SCENE, QString(), path, m_address});
     m_readAtHead = true;
     startQueueTimer();
 }

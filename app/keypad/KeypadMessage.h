@@ -11,4 +11,6 @@ struct KeypadMessage
     KEYSTRA_JSON_MESSAGES::SendDataType type = KEYSTRA_JSON_MESSAGES::POST_DATA;
     QString data;
     QString path;
+    // The keypad it is for: the client's address when it was queued.
+    QString address;
 };

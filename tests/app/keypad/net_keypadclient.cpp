@@ -65,6 +65,7 @@ private slots:
     void delays();
     void likeLastEntryReplaced();
     void saveFollowUp();
+    void queuedForItsKeypad();
     void factoryResetHold();
     void activeButtonFromStatus();
     void activeButtonBodies_data();
@@ -326,6 +327,23 @@ void net_KeypadClient::saveFollowUp()
         QVERIFY(o.value("headers").toArray().contains(
             QJsonArray{"Content-Length", QString::number(o.value("body").toString().toUtf8().size())}));
     }
+}
+
+// A request goes to the keypad it was queued for, also when another keypad
+// is chosen before it leaves the queue.
+void net_KeypadClient::queuedForItsKeypad()
+{
+    const QString other = QHostAddress(QHostAddress(m_double.ip()).toIPv4Address() + 2).toString();
+    m_comm->sendData("/api/v1/support.js", "{\"buzzer_enabled\":true}", true, true, POST_DATA);
+    m_comm->setAddress(other);
+    const QList<KeypadMessage> queue = m_comm->queuedMessages();
+    QCOMPARE(queue.size(), 2);
+    QCOMPARE(queue.at(1).address, m_double.ip());
+    const QJsonArray records = m_double.waitForRecords(2, 5000);
+    m_comm->setAddress(m_double.ip());
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).toObject().value("body").toString(), QStringLiteral("{\"buzzer_enabled\":true}"));
+    QCOMPARE(records.at(1).toObject().value("body").toString(), QStringLiteral("{\"save_settings\":true}"));
 }
 
 void net_KeypadClient::factoryResetHold()
