@@ -19,6 +19,7 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "ScratchProgramSettings.h"
+#include "WindowDiscovery.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
 #include "network/NetworkManager.h"
@@ -92,12 +93,7 @@ void net_CsvWindow::initTestCase()
     m_dialogs.answer = QMessageBox::Ok;
 
     m_window = std::make_unique<Lumaset>();
-    NetworkManager *manager = NetworkManager::getInstance();
-    manager->selectNic(testnet::localIp());
-    QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
-    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
-    m_window->mapBuilder()->discoverAndRead(CATEGORIES, 1);
-    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QVERIFY(discoverTestNetwork(*m_window, CATEGORIES, JOB_TIMEOUT_MS));
     m_supply = m_window->mapModel()->getDataSupply(SUPPLY);
     QVERIFY(m_supply);
     m_ip = m_supply->getIPAddress();

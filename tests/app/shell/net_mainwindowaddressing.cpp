@@ -29,6 +29,7 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "ScratchProgramSettings.h"
+#include "WindowDiscovery.h"
 #include "app/usb/FakeLine.h"
 #include "dictionary/TimeScale.h"
 #include "network/NetworkManager.h"
@@ -122,13 +123,7 @@ void net_MainWindowAddressing::initTestCase()
     m_dialogs.answer = QMessageBox::Yes;
 
     m_window = std::make_unique<Lumaset>();
-    NetworkManager *manager = NetworkManager::getInstance();
-    manager->selectNic(testnet::localIp());
-    QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
-
-    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
-    m_window->mapBuilder()->discoverAndRead(CATEGORIES, 1);
-    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QVERIFY(discoverTestNetwork(*m_window, CATEGORIES, JOB_TIMEOUT_MS));
     m_supply = m_window->mapModel()->getDataSupply(SUPPLY);
     QVERIFY(m_supply);
     QCOMPARE(int(m_supply->getLightsOnPort(1).size()), 3);

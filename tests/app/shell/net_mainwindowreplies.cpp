@@ -19,6 +19,7 @@
 #include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
 #include "SystemConfiguration.h"
+#include "WindowDiscovery.h"
 #include "app/keypad/KeypadDouble.h"
 #include "dictionary/TimeScale.h"
 #include "network/NetworkManager.h"
@@ -115,13 +116,7 @@ void net_MainWindowReplies::initTestCase()
     TimeScale::setFactor(0.05);
 
     m_window = std::make_unique<Lumaset>();
-    NetworkManager *manager = NetworkManager::getInstance();
-    manager->selectNic(testnet::localIp());
-    QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
-
-    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
-    m_window->mapBuilder()->discoverAndRead(CATEGORIES, 1);
-    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QVERIFY(discoverTestNetwork(*m_window, CATEGORIES, JOB_TIMEOUT_MS));
     MapModel *model = m_window->mapModel();
     for (const quint64 serial : {STAGE_LEFT, STAGE_RIGHT, NODE, HALL, FOYER})
         QVERIFY2(model->getDataSupply(serial), qPrintable(QString::number(serial, 16)));

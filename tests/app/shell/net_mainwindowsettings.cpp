@@ -14,6 +14,7 @@
 #include "PropertySpinBox.h"
 #include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
+#include "WindowDiscovery.h"
 #include "app/keypad/KeypadDouble.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
@@ -102,13 +103,7 @@ void net_MainWindowSettings::initTestCase()
     m_dialogs.answer = QMessageBox::Yes;
 
     m_window = std::make_unique<Lumaset>();
-    NetworkManager *manager = NetworkManager::getInstance();
-    manager->selectNic(testnet::localIp());
-    QCOMPARE(manager->getSelectedNicIp(), testnet::localIp());
-
-    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
-    m_window->mapBuilder()->discoverAndRead(CATEGORIES, 1);
-    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QVERIFY(discoverTestNetwork(*m_window, CATEGORIES, JOB_TIMEOUT_MS));
     MapModel *model = m_window->mapModel();
     for (const quint64 serial : {STAGE_LEFT, NODE})
         QVERIFY2(model->getDataSupply(serial), qPrintable(QString::number(serial, 16)));
