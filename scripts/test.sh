@@ -40,8 +40,16 @@ fi
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja "${sanitizer_args[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
+# A failed run ends with a digest of why each test failed, after the outputs.
+run_tests() {
+  local tree=$1
+  ctest --test-dir "$@" && return 0
+  local rc=$?
+  python3 scripts/failure-digest.py "$tree"
+  return $rc
+}
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j $((jobs + 2)) --timeout 600 -LE '^release$'
+  run_tests build-asan --output-on-failure -j $((jobs + 2)) --timeout 600 -LE '^release$'
 test_names() { ctest --test-dir "$1" -N "${@:2}" | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
 test_names build-asan > build-asan.tests
 # On CI the sanitizer tree makes room for the release tree.
@@ -51,10 +59,10 @@ echo "== release build"
 release_args+=(${ci_args[@]+"${ci_args[@]}"})
 if [ "${VEXA_FULL_RELEASE:-0}" = 1 ]; then
   bash scripts/build.sh ${release_args[@]+"${release_args[@]}"}
-  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+  run_tests build --output-on-failure -j "$jobs" --timeout 600
 else
   bash scripts/build.sh ${release_args[@]+"${release_args[@]}"} --target vexa_release_checks
-  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 -L '^release$'
+  run_tests build --output-on-failure -j "$jobs" --timeout 600 -L '^release$'
   # Every test runs in one of the two trees: one that exists only beside the
   # programs needs vexa_release_check in its folder's CMakeLists.txt.
   missed=$(test_names build | comm -23 - <(sort -u build-asan.tests <(test_names build -L '^release$')))
