@@ -16,7 +16,7 @@ WHY = re.compile(
     r"Received signal|Caught signal|Segmentation fault|Traceback|"
     r"run-in-testnet: |Totals: ")
 RULE = "-" * 58
-MAX_LINES = 40
+MAX_LINES = 12
 
 
 def main():
@@ -41,7 +41,7 @@ def main():
         if len(why) > MAX_LINES:
             print(f"   ... and {len(why) - MAX_LINES} more such lines")
         print("   last lines of its output:")
-        for line in [line for line in lines if line.strip()][-6:]:
+        for line in [line for line in lines if line.strip()][-4:]:
             print("   | " + line[:300])
 
 
