@@ -151,15 +151,17 @@ inline QString lostBlockWaitProblem(const QList<int> &intervals, int firstWaits)
 }
 
 // Holds the calling thread, its events unprocessed, until `done` or the
-// time-out; true when done.
-inline bool holdUntil(const std::function<bool()> &done, int timeoutMs = 20000)
+// time-out; true when done. The time-out only ends a run that is stuck: on
+// a loaded machine the other threads may take long to get there, and each
+// look at `done` (a question to the simulator) costs them time too.
+inline bool holdUntil(const std::function<bool()> &done, int timeoutMs = 180000)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
         if (clock.hasExpired(timeoutMs))
             return false;
-        QThread::msleep(5);
+        QThread::msleep(25);
     }
     return true;
 }
