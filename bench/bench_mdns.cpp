@@ -4,66 +4,39 @@
 // with their PTR, SRV and TXT records.
 
 #include "network/DNSPayload.h"
+#include "network/DnsDatagrams.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QtEndian>
 
 #include <cstdio>
 #include <ctime>
 
 namespace {
 
-QByteArray be16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
-QByteArray label(const QByteArray &text)
-{
-    return QByteArray(1, char(text.size())) + text;
-}
-
-QByteArray record(const QByteArray &owner, quint16 type, const QByteArray &rdata)
-{
-    return owner + be16(type) + be16(0x8001) + QByteArray::fromHex("00000078") + be16(quint16(rdata.size())) + rdata;
-}
-
-QByteArray header(int count)
-{
-    return be16(0) + be16(0x8400) + be16(0) + be16(quint16(count)) + be16(0) + be16(0);
-}
+using namespace dnswire;
 
 // The chain's record first, then `count` records of `type` owning its end.
 QByteArray chained(int count, quint16 type, const QByteArray &rdata)
 {
-    const int chainAt = 12 + 2 + 10;
-    QByteArray chain = label("a") + QByteArray(1, '\0');
-    int end = chainAt;
-    for (int i = 1; i < 127; ++i) {
-        const int at = chainAt + chain.size();
-        chain += label("a") + be16(quint16(0xC000 | end));
-        end = at;
-    }
-    QByteArray body = record(be16(0xC00C), 99, chain);
+    int end = 0;
+    QByteArray body = record(be16(0xC00C), 99, labelChain(12 + 2 + 10, 127, &end));
     for (int i = 0; i < count; ++i)
         body += record(be16(quint16(0xC000 | end)), type, rdata);
-    return header(count + 1) + body;
+    return messageHeader(0, 0x8400, 0, quint16(count + 1), 0, 0) + body;
 }
 
 QByteArray instances(int count)
 {
-    const QByteArray service = label("_tavix") + label("_tcp") + label("local") + QByteArray(1, '\0');
+    const QByteArray service = tavixService();
     QByteArray body;
     for (int i = 0; i < count; ++i) {
-        const QByteArray instance = label("GW-" + QByteArray::number(i)) + service;
+        const QByteArray instance = instanceName("GW-" + QByteArray::number(i));
         body += record(service, 12, instance);
-        body += record(instance, 33, be16(0) + be16(0) + be16(quint16(5000 + i)) + label("gw") + label("local") + QByteArray(1, '\0'));
+        body += record(instance, 33, be16(0) + be16(0) + be16(quint16(5000 + i)) + hostName("gw"));
         body += record(instance, 16, label("SN=" + QByteArray::number(i)));
     }
-    return header(count * 3) + body;
+    return messageHeader(0, 0x8400, 0, quint16(count * 3), 0, 0) + body;
 }
 
 double cpuMs()

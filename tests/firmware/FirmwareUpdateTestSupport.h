@@ -118,6 +118,42 @@ protected:
     }
 };
 
+// The method's block wait at its first send again of a block, and how many
+// of its timers had run out by then.
+struct FirstRepeat
+{
+    TimeoutRecorder timeouts;
+    int wait = -1;
+    qsizetype expiries = -1;
+
+    // Watches the method's timers and its status lines.
+    void watch(TFTPFirmwareUpdateInterface &method)
+    {
+        timeouts.watch(method);
+        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                         [this, &method](const QString &status) {
+                             if (status.contains(QLatin1String("sent again")) && wait < 0) {
+                                 wait = method.blockWaitMs(0);
+                                 expiries = timeouts.intervals.size();
+                             }
+                         });
+    }
+
+    // Empty when the wait adapted below the upper bound and no timer that ran
+    // out from the `first`-th expiry up to the repeat waited longer than it;
+    // else what was seen.
+    QString longerWait(qsizetype first) const
+    {
+        if (wait <= 0 || wait >= TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS)
+            return QString::number(wait);
+        for (qsizetype i = first; i < expiries; ++i) {
+            if (timeouts.intervals.at(i) > wait)
+                return QStringLiteral("%1 > %2").arg(timeouts.intervals.at(i)).arg(wait);
+        }
+        return QString();
+    }
+};
+
 // The line of the `repeat`-th send again of a data block.
 inline QString repeatLine(int packet, int packets, const QString &serial, int repeat)
 {
@@ -164,6 +200,22 @@ inline bool holdUntil(const std::function<bool()> &done, int timeoutMs = 180000)
         QThread::msleep(25);
     }
     return true;
+}
+
+// After the method's line for the first of `packets` data packets, on its
+// next turn: holds the method's thread until `done`, then cancels the run.
+inline void cancelOnceDone(TFTPFirmwareUpdateInterface &method, int packets, const std::function<bool()> &done)
+{
+    const QString first = QStringLiteral("Status: Success, State: Send Data, Details - Packet 1 of %1").arg(packets);
+    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                     [&method, first, done](const QString &status) {
+                         if (!status.startsWith(first))
+                             return;
+                         QTimer::singleShot(0, &method, [&method, done] {
+                             QVERIFY(holdUntil(done));
+                             method.abort();
+                         });
+                     });
 }
 
 // Everything one update run reported.

@@ -484,33 +484,24 @@ void TestTFTPServer::waitAdaptsAfterALostFirstAnswer()
     QFile::remove(stored);
     const QByteArray file = fileOfPackets(129);
     const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("adapts.hex"), file);
-    TimeoutRecorder timeouts;
-    int waitAtRepeat = -1;
+    FirstRepeat repeat;
     qsizetype dataExpiries = -1;
-    qsizetype expiriesAtRepeat = -1;
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
-        timeouts.watch(method);
         QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
                          [&](const QString &status) {
                              if (status.contains(QLatin1String("Details: Entering state")))
-                                 dataExpiries = timeouts.intervals.size();
-                             if (status.contains(QLatin1String("sent again")) && waitAtRepeat < 0) {
-                                 waitAtRepeat = method.blockWaitMs(0);
-                                 expiriesAtRepeat = timeouts.intervals.size();
-                             }
+                                 dataExpiries = repeat.timeouts.intervals.size();
                          });
+        repeat.watch(method);
         method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
     });
     QVERIFY(clearDrops());
     const QString all = run.statuses.join('\n');
     QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
     QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), QStringList{repeatLine(70, 129, SERIAL, 1)});
-    QVERIFY2(waitAtRepeat > 0 && waitAtRepeat < TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS,
-             qPrintable(QString::number(waitAtRepeat)));
-    QVERIFY(dataExpiries >= 0 && expiriesAtRepeat > dataExpiries);
-    for (qsizetype i = dataExpiries; i < expiriesAtRepeat; ++i)
-        QVERIFY2(timeouts.intervals.at(i) <= waitAtRepeat,
-                 qPrintable(QStringLiteral("%1 > %2").arg(timeouts.intervals.at(i)).arg(waitAtRepeat)));
+    QVERIFY(dataExpiries >= 0 && repeat.expiries > dataExpiries);
+    const QString longer = repeat.longerWait(dataExpiries);
+    QVERIFY2(longer.isEmpty(), qPrintable(longer));
     QFile result(stored);
     QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
     FW_COMPARE_BYTES(result.readAll(), file);
@@ -630,15 +621,7 @@ void TestTFTPServer::cancelCountsWhatTheServerAcknowledged()
     const qint64 since = m_sim.mark(true);
     const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("count.hex"), fileOfPackets(129));
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
-        QObject::connect(
-            &method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method, [&](const QString &status) {
-                if (!status.startsWith(QLatin1String("Status: Success, State: Send Data, Details - Packet 1 of 129")))
-                    return;
-                QTimer::singleShot(0, &method, [&] {
-                    QVERIFY(holdUntil([&] { return blocksSent(since).contains(100); }));
-                    method.abort();
-                });
-            });
+        cancelOnceDone(method, 129, [&] { return blocksSent(since).contains(100); });
         method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
     });
     QVERIFY(clearDrops());

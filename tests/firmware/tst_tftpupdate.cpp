@@ -510,18 +510,9 @@ void TestTFTPUpdate::waitAdaptsAfterALostFirstAnswer()
         LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"ignore_wrq", 1}, {"drop_data_at", 70}}}}));
     const QString path = writeFirmware(fileOfPackets(129));
     const int requests = tftpState(m_sim, LOSES_ONE).value("wrq").toInt();
-    TimeoutRecorder timeouts;
-    int waitAtRepeat = -1;
-    qsizetype expiriesAtRepeat = -1;
+    FirstRepeat repeat;
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
-        timeouts.watch(method);
-        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
-                         [&](const QString &status) {
-                             if (status.contains(QLatin1String("sent again")) && waitAtRepeat < 0) {
-                                 waitAtRepeat = method.blockWaitMs(0);
-                                 expiriesAtRepeat = timeouts.intervals.size();
-                             }
-                         });
+        repeat.watch(method);
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
     });
     QCOMPARE(run.completions, QList<bool>{true});
@@ -529,13 +520,10 @@ void TestTFTPUpdate::waitAdaptsAfterALostFirstAnswer()
     QCOMPARE(tftpState(m_sim, LOSES_ONE).value("wrq").toInt(), requests + 2);
     // The wait adapted from the bound, and the expiries up to the repeat
     // (after the request's) waited no longer than it.
-    QVERIFY2(waitAtRepeat > 0 && waitAtRepeat < TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS,
-             qPrintable(QString::number(waitAtRepeat)));
-    QVERIFY(expiriesAtRepeat >= 2);
-    QCOMPARE(timeouts.intervals.first(), TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS);
-    for (qsizetype i = 1; i < expiriesAtRepeat; ++i)
-        QVERIFY2(timeouts.intervals.at(i) <= waitAtRepeat,
-                 qPrintable(QStringLiteral("%1 > %2").arg(timeouts.intervals.at(i)).arg(waitAtRepeat)));
+    QVERIFY(repeat.expiries >= 2);
+    QCOMPARE(repeat.timeouts.intervals.first(), TFTPFirmwareUpdateInterface::STATE_TIMEOUT_MS);
+    const QString longer = repeat.longerWait(1);
+    QVERIFY2(longer.isEmpty(), qPrintable(longer));
 }
 
 void TestTFTPUpdate::heldThreadSendsNoAcknowledgedBlock()
@@ -694,22 +682,14 @@ void TestTFTPUpdate::cancelCountsWhatTheSocketGot()
     // The device keeps the blocks of earlier runs: only this run's count.
     const qsizetype earlier = tftpState(m_sim, LOSES_ONE).value("blocks").toArray().size();
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
-        QObject::connect(
-            &method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method, [&](const QString &status) {
-                if (!status.startsWith(QLatin1String("Status: Success, State: Send Data, Details - Packet 1 of 129")))
-                    return;
-                QTimer::singleShot(0, &method, [&] {
-                    QVERIFY(holdUntil([&] {
-                        const QJsonArray blocks = tftpState(m_sim, LOSES_ONE).value("blocks").toArray();
-                        for (qsizetype i = earlier; i < blocks.size(); ++i) {
-                            if (blocks.at(i).toInt() == 100)
-                                return true;
-                        }
-                        return false;
-                    }));
-                    method.abort();
-                });
-            });
+        cancelOnceDone(method, 129, [&] {
+            const QJsonArray blocks = tftpState(m_sim, LOSES_ONE).value("blocks").toArray();
+            for (qsizetype i = earlier; i < blocks.size(); ++i) {
+                if (blocks.at(i).toInt() == 100)
+                    return true;
+            }
+            return false;
+        });
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
     });
     QCOMPARE(run.completions, QList<bool>{false});

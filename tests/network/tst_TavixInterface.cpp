@@ -2,6 +2,7 @@
 // answer, TCP connection, driver lists, serial numbers and status.
 
 #include "ControllerPeer.h"
+#include "DnsDatagrams.h"
 #include "dictionary/TimeScale.h"
 #include "network/DNSPayload.h"
 #include "network/DiscoverDrivers.h"
@@ -67,45 +68,16 @@ QList<QPair<int, int>> ranges(nettest::ControllerPeer &peer, int op, int sub)
 
 // mDNS answers written by hand, names uncompressed, class IN with the
 // cache-flush bit (PTR without it).
-QByteArray be16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
-QByteArray label(const QByteArray &text)
-{
-    return QByteArray(1, char(text.size())) + text;
-}
-
-const QByteArray kService = label("_tavix") + label("_tcp") + label("local") + QByteArray(1, '\0');
-
-QByteArray rr(const QByteArray &owner, quint16 type, const QByteArray &rdata, quint32 ttl, quint16 rrClass = 0x8001)
-{
-    QByteArray ttlBytes(4, '\0');
-    qToBigEndian(ttl, ttlBytes.data());
-    return owner + be16(type) + be16(rrClass) + ttlBytes + be16(quint16(rdata.size())) + rdata;
-}
-
-QByteArray instanceOf(const QByteArray &name)
-{
-    return label(name) + kService;
-}
-
-QByteArray hostOf(const QByteArray &host)
-{
-    return label(host) + label("local") + QByteArray(1, '\0');
-}
+using namespace dnswire;
 
 QByteArray ptrRR(const QByteArray &name, quint32 ttl = 4500)
 {
-    return rr(kService, 12, instanceOf(name), ttl, 1);
+    return record(tavixService(), 12, instanceName(name), ttl, 1);
 }
 
 QByteArray srvRR(const QByteArray &name, quint16 port, quint32 ttl = 120)
 {
-    return rr(instanceOf(name), 33, be16(0) + be16(0) + be16(port) + hostOf("gw"), ttl);
+    return record(instanceName(name), 33, be16(0) + be16(0) + be16(port) + hostName("gw"), ttl);
 }
 
 QByteArray txtRR(const QByteArray &name, const QList<QByteArray> &strings, quint32 ttl = 4500)
@@ -113,19 +85,19 @@ QByteArray txtRR(const QByteArray &name, const QList<QByteArray> &strings, quint
     QByteArray data;
     for (const QByteArray &s : strings)
         data += label(s);
-    return rr(instanceOf(name), 16, data, ttl);
+    return record(instanceName(name), 16, data, ttl);
 }
 
 QByteArray aRR(const QString &address)
 {
     QByteArray data(4, '\0');
     qToBigEndian(QHostAddress(address).toIPv4Address(), data.data());
-    return rr(hostOf("gw"), 1, data, 120);
+    return record(hostName("gw"), 1, data, 120);
 }
 
 QByteArray answer(const QList<QByteArray> &records)
 {
-    return be16(0) + be16(0x8400) + be16(0) + be16(quint16(records.size())) + be16(0) + be16(0) + records.join();
+    return messageHeader(0, 0x8400, 0, quint16(records.size()), 0, 0) + records.join();
 }
 
 int openFiles()

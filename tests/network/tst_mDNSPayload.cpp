@@ -3,45 +3,26 @@
 // instances of one message, each with its own SRV and TXT; the instances of
 // several messages of one lookup window, what was said last holding.
 
+#include "DnsDatagrams.h"
 #include "network/DNSHeader.h"
 #include "network/DNSInstanceTable.h"
 #include "network/DNSPayload.h"
 
-#include <QtEndian>
 #include <QtTest>
 
 using Properties = QMap<QString, QString>;
 
 namespace {
 
-QByteArray be16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
+using namespace dnswire;
 
-QByteArray label(const QByteArray &text)
-{
-    return QByteArray(1, char(text.size())) + text;
-}
-
-// owner, type, class 0x8001, ttl (120), rdlength, rdata
-QByteArray record(const QByteArray &owner, quint16 type, const QByteArray &rdata, int rdLength = -1, quint32 ttl = 120)
-{
-    QByteArray ttlBytes(4, '\0');
-    qToBigEndian(ttl, ttlBytes.data());
-    return owner + be16(type) + be16(0x8001) + ttlBytes + be16(quint16(rdLength < 0 ? rdata.size() : rdLength))
-        + rdata;
-}
-
-const QByteArray kService = label("_tavix") + label("_tcp") + label("local") + QByteArray(1, '\0');
+const QByteArray kService = tavixService();
 // The instance name in the PTR record's data at offset 41, as a gateway points at it.
 const QByteArray kPointer = QByteArray::fromHex("C029");
 
 QByteArray dnsHeader(quint16 flags = 0x8400, quint16 answers = 4, quint16 additional = 0, quint16 questions = 0)
 {
-    return be16(0x1234) + be16(flags) + be16(questions) + be16(answers) + be16(0) + be16(additional);
+    return messageHeader(0x1234, flags, questions, answers, 0, additional);
 }
 
 QByteArray ptr(const QByteArray &name)
@@ -64,7 +45,7 @@ QByteArray txt(const QList<QByteArray> &strings, int rdLength = -1)
     QByteArray data;
     for (const QByteArray &s : strings)
         data += label(s);
-    return record(kPointer, 16, data, rdLength);
+    return record(kPointer, 16, data, 120, 0x8001, rdLength);
 }
 
 QByteArray answer(const QList<QByteArray> &strings, quint16 port = 5000, const QByteArray &name = "GXRN-40")
@@ -137,25 +118,15 @@ QByteArray avahiOrder(quint16 answers, const QByteArray &before = {}, const QByt
 
 // Uncompressed records of one instance "<instance>._tavix._tcp.local" on host
 // "<host>.local", for messages of several instances and services.
-QByteArray instanceName(const QByteArray &instance, const QByteArray &service = kService)
-{
-    return label(instance) + service;
-}
-
-QByteArray hostName(const QByteArray &host)
-{
-    return label(host) + label("local") + QByteArray(1, '\0');
-}
-
 QByteArray ptrTo(const QByteArray &instance, quint32 ttl = 120, const QByteArray &service = kService)
 {
-    return record(service, 12, instanceName(instance, service), -1, ttl);
+    return record(service, 12, instanceName(instance, service), ttl);
 }
 
 QByteArray srvOf(const QByteArray &instance, quint16 port, const QByteArray &host, quint32 ttl = 120,
                  const QByteArray &service = kService)
 {
-    return record(instanceName(instance, service), 33, be16(0) + be16(0) + be16(port) + hostName(host), -1, ttl);
+    return record(instanceName(instance, service), 33, be16(0) + be16(0) + be16(port) + hostName(host), ttl);
 }
 
 QByteArray txtOf(const QByteArray &instance, const QList<QByteArray> &strings, quint32 ttl = 120,
@@ -164,12 +135,12 @@ QByteArray txtOf(const QByteArray &instance, const QList<QByteArray> &strings, q
     QByteArray data;
     for (const QByteArray &s : strings)
         data += label(s);
-    return record(instanceName(instance, service), 16, data, -1, ttl);
+    return record(instanceName(instance, service), 16, data, ttl);
 }
 
 QByteArray aOf(const QByteArray &host, const QByteArray &ipHex, quint32 ttl = 120)
 {
-    return record(hostName(host), 1, QByteArray::fromHex(ipHex), -1, ttl);
+    return record(hostName(host), 1, QByteArray::fromHex(ipHex), ttl);
 }
 
 QByteArray message(const QList<QByteArray> &records, quint16 flags = 0x8400)
@@ -589,15 +560,9 @@ void tst_mDNSPayload::longPointerChains()
     // pointer to that pointer (128 hops), and a gateway instance. Every
     // record within the bound reads, the one beyond it does not.
     const QByteArray head = dnsHeader(0x8400, 0);
-    const int chainAt = head.size() + 2 + 10; // behind the filler record's owner and fixed fields
-    QByteArray chain = label("a") + QByteArray(1, '\0');
-    int end = chainAt;
-    for (int i = 1; i < 127; ++i) {
-        const int at = chainAt + chain.size();
-        chain += label("a") + be16(quint16(0xC000 | end));
-        end = at;
-    }
-    QByteArray body = record(be16(0xC00C), 99, chain);
+    int end = 0;
+    // The chain starts behind the filler record's owner and fixed fields.
+    QByteArray body = record(be16(0xC00C), 99, labelChain(head.size() + 2 + 10, 127, &end));
     const QByteArray owner = be16(quint16(0xC000 | end));
     const int firstOwnerAt = head.size() + body.size();
     int count = 1;

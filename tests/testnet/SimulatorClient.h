@@ -64,6 +64,17 @@ inline QString scratchDir()
     return envText("VEXA_TESTNET_DIR");
 }
 
+// A dotted IPv4 address in the form a device token holds it: its bytes
+// reversed as one number.
+inline quint32 addressToken(const QString &dotted)
+{
+    const QStringList parts = dotted.split(QLatin1Char('.'));
+    quint32 number = 0;
+    for (int i = 3; i >= 0; --i)
+        number = (number << 8) | parts.at(i).toUInt();
+    return number;
+}
+
 // Side-by-side hex of two byte arrays with the first difference marked.
 inline QString bytesDiff(const QByteArray &actual, const QByteArray &expected)
 {

@@ -18,11 +18,8 @@
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
-#include "ScratchProgramSettings.h"
-#include "WindowDiscovery.h"
-#include "dictionary/TimeScale.h"
+#include "WindowTestCase.h"
 #include "dictionary/ZQUtilities.h"
-#include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
 
 #include <QAction>
@@ -50,7 +47,7 @@ constexpr int MSG_EE_READ = 0x0203;
 const QString HEADER = QStringLiteral("HXU_IP, New_HXU_IP, Name, Serial_Number, Dmx_Address");
 } // namespace
 
-class net_CsvWindow : public QObject
+class net_CsvWindow : public WindowTestCase
 {
     Q_OBJECT
 
@@ -73,11 +70,7 @@ private:
     int deviceChanges(qint64 mark);
     QStringList row(const QString &name, quint64 serial, const QString &address) const;
 
-    QTemporaryDir m_config;
     QTemporaryDir m_files;
-    testnet::SimulatorClient m_sim;
-    DialogAnswers m_dialogs;
-    std::unique_ptr<Lumaset> m_window;
     DataSupply *m_supply = nullptr;
     QString m_ip;
 };
@@ -86,14 +79,9 @@ void net_CsvWindow::initTestCase()
 {
     if (!testnet::available())
         QSKIP("runs only inside the test network (run-in-testnet.sh)");
-    QVERIFY(m_config.isValid() && m_files.isValid());
-    ScratchProgramSettings::apply(m_config.path(), m_config.path());
-    TimeScale::setFactor(0.05);
-    QVERIFY(m_sim.connectToSim());
+    QVERIFY(m_files.isValid());
     m_dialogs.answer = QMessageBox::Ok;
-
-    m_window = std::make_unique<Lumaset>();
-    QVERIFY(discoverTestNetwork(*m_window, CATEGORIES, JOB_TIMEOUT_MS));
+    QVERIFY(openWindow(CATEGORIES, JOB_TIMEOUT_MS));
     m_supply = m_window->mapModel()->getDataSupply(SUPPLY);
     QVERIFY(m_supply);
     m_ip = m_supply->getIPAddress();

@@ -28,6 +28,19 @@ NetworkActivity *tasks()
     return NetworkActivity::getInstance();
 }
 
+// A "Discover all devices" job, task 1, that has found its supplies and
+// looks for fixtures; nullptr when the dock shows no row for it.
+Item *discoveryLookingForFixtures(DeviceManagementWidget &dock)
+{
+    emit tasks()->signalDeviceControlTaskStart(1, DeviceControlTask::DISCOVER_AND_READ, DeviceControlTask::ALL);
+    Item *task = dock.getActivityMonitorModel()->findTaskId(1);
+    if (task) {
+        dock.handleTaskStatus(1, QStringLiteral("Discovering Ethernet Devices"));
+        dock.handleTaskStatus(1, QStringLiteral("Discovered Lights"));
+    }
+    return task;
+}
+
 QModelIndex indexOf(ActivityMonitorModel *model, Item *item)
 {
     if (!item || item == model->getTitleItem())
@@ -195,12 +208,8 @@ void tst_ActivityFeed::cancelledDiscoveryEndsItsSteps()
     // "Discover all devices" failing while it looks for fixtures: the job
     // ends in error, and its fixture step with it, no spinner left running.
     DeviceManagementWidget dock;
-    ActivityMonitorModel *model = dock.getActivityMonitorModel();
-    emit tasks()->signalDeviceControlTaskStart(1, DeviceControlTask::DISCOVER_AND_READ, DeviceControlTask::ALL);
-    Item *task = model->findTaskId(1);
+    Item *task = discoveryLookingForFixtures(dock);
     QVERIFY(task);
-    dock.handleTaskStatus(1, QStringLiteral("Discovering Ethernet Devices"));
-    dock.handleTaskStatus(1, QStringLiteral("Discovered Lights"));
     Item *supplies = task->getTask(DeviceControlTask::HXU, DeviceControlTask::DISCOVER);
     Item *fixtures = task->getTask(DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER);
     QVERIFY(supplies && fixtures);
@@ -218,11 +227,8 @@ void tst_ActivityFeed::cancelledDiscoverySaysSo()
     // complete row does.
     DeviceManagementWidget dock;
     ActivityMonitorModel *model = dock.getActivityMonitorModel();
-    emit tasks()->signalDeviceControlTaskStart(1, DeviceControlTask::DISCOVER_AND_READ, DeviceControlTask::ALL);
-    Item *task = model->findTaskId(1);
+    Item *task = discoveryLookingForFixtures(dock);
     QVERIFY(task);
-    dock.handleTaskStatus(1, QStringLiteral("Discovering Ethernet Devices"));
-    dock.handleTaskStatus(1, QStringLiteral("Discovered Lights"));
     dock.handleTaskStatus(1, QStringLiteral("Cancelled"));
     QCOMPARE(task->getDescription(), QStringLiteral("Cancelled"));
     QCOMPARE(task->getTaskState(), int(Item::COMPLETE));

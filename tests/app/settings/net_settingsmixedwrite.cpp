@@ -34,16 +34,6 @@ constexpr quint64 NODE = 0x5A5103000001ULL;
 constexpr quint64 KEYPAD = 0xFDB60001ULL;
 const QString GATEWAY = QStringLiteral("Default Gateway");
 const QString PORT_UNIVERSE = QStringLiteral("Port 1 Universe");
-
-// The device form of a dotted gateway: its bytes reversed as one number.
-quint32 gatewayNumber(const QString &dotted)
-{
-    const QStringList parts = dotted.split(QLatin1Char('.'));
-    quint32 number = 0;
-    for (int i = 3; i >= 0; --i)
-        number = (number << 8) | parts.at(i).toUInt();
-    return number;
-}
 } // namespace
 
 class net_SettingsMixedWrite : public QObject
@@ -161,14 +151,13 @@ void net_SettingsMixedWrite::writeReachesEveryKind_data()
     QTest::addColumn<int>("token");
     QTest::addColumn<qint64>("held");
 
-    QTest::newRow("gateway, supply and node")
-        << QList<quint64>{STAGE_LEFT, NODE} << GATEWAY << "198.51.100.253" << 33
-        << qint64(gatewayNumber("198.51.100.253"));
+    QTest::newRow("gateway, supply and node") << QList<quint64>{STAGE_LEFT, NODE} << GATEWAY << "198.51.100.253" << 33
+                                              << qint64(testnet::addressToken("198.51.100.253"));
     QTest::newRow("port universe, supply and node")
         << QList<quint64>{STAGE_RIGHT, NODE} << PORT_UNIVERSE << "21" << 40 << qint64(21);
     QTest::newRow("gateway, two supplies, node and keypad")
         << QList<quint64>{STAGE_LEFT, STAGE_RIGHT, NODE, KEYPAD} << GATEWAY << "198.51.100.254" << 33
-        << qint64(gatewayNumber("198.51.100.254"));
+        << qint64(testnet::addressToken("198.51.100.254"));
 }
 
 void net_SettingsMixedWrite::writeReachesEveryKind()
@@ -222,7 +211,8 @@ void net_SettingsMixedWrite::lostWriteQuotesTheRowsForm()
     QSignalSpy reads(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceReadEnd);
     enter(GATEWAY, QStringLiteral("198.51.100.9"));
     QVERIFY(m_page->ApplyAll());
-    QVERIFY(QTest::qWaitFor([&] { return m_sim.token(STAGE_LEFT, 33) == gatewayNumber("198.51.100.9"); }, 30000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return m_sim.token(STAGE_LEFT, 33) == testnet::addressToken("198.51.100.9"); }, 30000));
     QVERIFY(readBackOf({STAGE_LEFT, NODE}, reads));
     QCOMPARE(m_sim.token(NODE, 33), before);
     QTRY_VERIFY(m_page->notificationBanner()->isVisible());

@@ -17,8 +17,8 @@
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
 #include "DialogAnswers.h"
-#include "DmxMapFixture.h"
 #include "DmxMapChannel.h"
+#include "DmxMapFixture.h"
 #include "DmxMapScene.h"
 #include "DmxMapView.h"
 #include "EmulatedFTDIBackend.h"
@@ -28,11 +28,8 @@
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
-#include "ScratchProgramSettings.h"
-#include "WindowDiscovery.h"
+#include "WindowTestCase.h"
 #include "app/usb/FakeLine.h"
-#include "dictionary/TimeScale.h"
-#include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
 
 #include <QAction>
@@ -42,7 +39,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -63,9 +59,15 @@ const QString SUCCESS = QStringLiteral("Addressing Completed Successfully.");
 const QString FAILURE = QStringLiteral("Not all fixtures programmed successfully.");
 } // namespace
 
-class net_MainWindowAddressing : public QObject
+class net_MainWindowAddressing : public WindowTestCase
 {
     Q_OBJECT
+
+public:
+    net_MainWindowAddressing()
+        : WindowTestCase(DialogAnswers::Messages | DialogAnswers::Dialogs)
+    {
+    }
 
 private slots:
     void initTestCase();
@@ -104,10 +106,6 @@ private:
     // moved went out since the mark.
     void checkProgrammed(const Moves &moves, const QList<quint64> &sent, qint64 mark);
 
-    QTemporaryDir m_config;
-    testnet::SimulatorClient m_sim;
-    DialogAnswers m_dialogs{DialogAnswers::Messages | DialogAnswers::Dialogs};
-    std::unique_ptr<Lumaset> m_window;
     AddressPage *m_page = nullptr;
     DataSupply *m_supply = nullptr;
 };
@@ -116,14 +114,8 @@ void net_MainWindowAddressing::initTestCase()
 {
     if (!testnet::available())
         QSKIP("runs only inside the test network (run-in-testnet.sh)");
-    QVERIFY(m_config.isValid());
-    ScratchProgramSettings::apply(m_config.path(), m_config.path());
-    TimeScale::setFactor(0.05);
-    QVERIFY(m_sim.connectToSim());
     m_dialogs.answer = QMessageBox::Yes;
-
-    m_window = std::make_unique<Lumaset>();
-    QVERIFY(discoverTestNetwork(*m_window, CATEGORIES, JOB_TIMEOUT_MS));
+    QVERIFY(openWindow(CATEGORIES, JOB_TIMEOUT_MS));
     m_supply = m_window->mapModel()->getDataSupply(SUPPLY);
     QVERIFY(m_supply);
     QCOMPARE(int(m_supply->getLightsOnPort(1).size()), 3);

@@ -6,11 +6,11 @@
 // values, adds what no device reports and says what the file holds that
 // differs; Save Map on the network after loads into "Offline mapping" writes
 // that network's devices, and says when a network holds none.
+#include "ActivityMonitorItem.h"
+#include "ActivityMonitorModel.h"
 #include "DataSupply.h"
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
-#include "ActivityMonitorItem.h"
-#include "ActivityMonitorModel.h"
 #include "DeviceModel.h"
 #include "DialogAnswers.h"
 #include "Light.h"
@@ -20,9 +20,7 @@
 #include "NetworkActivity.h"
 #include "NetworkInterfaceTree.h"
 #include "NetworkInterfaceWidget.h"
-#include "ScratchProgramSettings.h"
-#include "dictionary/TimeScale.h"
-#include "network/NetworkManager.h"
+#include "WindowTestCase.h"
 #include "testnet/SimulatorClient.h"
 
 #include <QAction>
@@ -48,7 +46,7 @@ constexpr quint64 HAND_MADE = 0x00AB0001; // a plain DMX fixture behind a node, 
 const QString SUPPLY_NAME = QStringLiteral("Stage Left Truss");
 } // namespace
 
-class net_MainWindowMaps : public QObject
+class net_MainWindowMaps : public WindowTestCase
 {
     Q_OBJECT
 
@@ -76,6 +74,8 @@ private:
     QModelIndex networkRow(const QString &name) const;
     // A click on a row: the row alone becomes the selection.
     void click(const QModelIndex &source);
+    // The header's "Discover all devices" command; nullptr when its menu has none.
+    QAction *discoverAllAction() const;
     void discoverAll();
     // The window's map emptied, then the installation discovered into it.
     void freshInstallation();
@@ -85,11 +85,7 @@ private:
     // the user's names.
     void checkLightsAsDevices(bool withFile);
 
-    QTemporaryDir m_config;
     QTemporaryDir m_files;
-    testnet::SimulatorClient m_sim;
-    DialogAnswers m_dialogs{DialogAnswers::AllSeams};
-    std::unique_ptr<Lumaset> m_window;
     NetworkInterfaceWidget *m_header = nullptr;
     QString m_network;
     int m_deviceLights = 0;
@@ -101,12 +97,9 @@ void net_MainWindowMaps::initTestCase()
 {
     if (!testnet::available())
         QSKIP("runs only inside the test network (run-in-testnet.sh)");
-    QVERIFY(m_config.isValid() && m_files.isValid());
-    ScratchProgramSettings::apply(m_config.path(), m_config.path());
-    TimeScale::setFactor(0.05);
-    QVERIFY(m_sim.connectToSim());
+    QVERIFY(m_files.isValid());
     m_dialogs.answer = QMessageBox::Ok;
-    m_window = std::make_unique<Lumaset>();
+    QVERIFY(openWindow());
     m_header = m_window->findChild<NetworkInterfaceWidget *>();
     QVERIFY(m_header);
     DeviceModel *tree = m_window->deviceTree()->getModel();
@@ -145,16 +138,22 @@ void net_MainWindowMaps::click(const QModelIndex &source)
         row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+QAction *net_MainWindowMaps::discoverAllAction() const
+{
+    const QList<QAction *> actions =
+        m_header->findChild<QToolButton *>(QStringLiteral("discoverMenuButton"))->menu()->actions();
+    for (QAction *action : actions) {
+        if (action->text() == QLatin1String("Discover all devices"))
+            return action;
+    }
+    return nullptr;
+}
+
 void net_MainWindowMaps::discoverAll()
 {
     click(networkRow(m_network));
     QCOMPARE(m_header->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), m_network);
-    QAction *all = nullptr;
-    for (QAction *action :
-         m_header->findChild<QToolButton *>(QStringLiteral("discoverMenuButton"))->menu()->actions()) {
-        if (action->text() == QLatin1String("Discover all devices"))
-            all = action;
-    }
+    QAction *all = discoverAllAction();
     QVERIFY(all);
     QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
     all->trigger();
@@ -593,12 +592,7 @@ void net_MainWindowMaps::planReplacedByRepliesIsNamed()
 void net_MainWindowMaps::cancelledDiscoverySaysSo()
 {
     click(networkRow(m_network));
-    QAction *all = nullptr;
-    for (QAction *action :
-         m_header->findChild<QToolButton *>(QStringLiteral("discoverMenuButton"))->menu()->actions()) {
-        if (action->text() == QLatin1String("Discover all devices"))
-            all = action;
-    }
+    QAction *all = discoverAllAction();
     QVERIFY(all);
     NetworkActivity *activity = NetworkActivity::getInstance();
     QSignalSpy started(activity, &NetworkActivity::signalDeviceControlTaskStart);

@@ -16,13 +16,11 @@
 #include "NetworkActivity.h"
 #include "NotificationBanner.h"
 #include "PropertyWidget.h"
-#include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
 #include "SystemConfiguration.h"
-#include "WindowDiscovery.h"
+#include "WindowTestCase.h"
 #include "app/keypad/KeypadDouble.h"
 #include "dictionary/TimeScale.h"
-#include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
 
 #include <QAction>
@@ -35,7 +33,6 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QtEndian>
@@ -67,9 +64,15 @@ QString dotted(qint64 deviceForm)
 }
 } // namespace
 
-class net_MainWindowReplies : public QObject
+class net_MainWindowReplies : public WindowTestCase
 {
     Q_OBJECT
+
+public:
+    net_MainWindowReplies()
+        : WindowTestCase(DialogAnswers::Messages | DialogAnswers::Dialogs)
+    {
+    }
 
 private slots:
     void initTestCase();
@@ -96,11 +99,7 @@ private:
     void apply();
     bool silence(const QJsonObject &rule);
 
-    QTemporaryDir m_config;
-    testnet::SimulatorClient m_sim;
     KeypadDouble m_keypad;
-    DialogAnswers m_dialogs{DialogAnswers::Messages | DialogAnswers::Dialogs};
-    std::unique_ptr<Lumaset> m_window;
     SettingsPage *m_page = nullptr;
 };
 
@@ -108,15 +107,8 @@ void net_MainWindowReplies::initTestCase()
 {
     if (!testnet::available())
         QSKIP("runs only inside the test network (run-in-testnet.sh)");
-    QVERIFY(m_config.isValid());
-    ScratchProgramSettings::apply(m_config.path(), m_config.path());
-    QVERIFY(m_sim.connectToSim());
-    QVERIFY(m_keypad.start());
     m_dialogs.answer = QMessageBox::Yes;
-    TimeScale::setFactor(0.05);
-
-    m_window = std::make_unique<Lumaset>();
-    QVERIFY(discoverTestNetwork(*m_window, CATEGORIES, JOB_TIMEOUT_MS));
+    QVERIFY(openWindow(CATEGORIES, JOB_TIMEOUT_MS, &m_keypad));
     MapModel *model = m_window->mapModel();
     for (const quint64 serial : {STAGE_LEFT, STAGE_RIGHT, NODE, HALL, FOYER})
         QVERIFY2(model->getDataSupply(serial), qPrintable(QString::number(serial, 16)));

@@ -12,13 +12,11 @@
 #include "NetworkActivity.h"
 #include "NotificationBanner.h"
 #include "PropertySpinBox.h"
-#include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
-#include "WindowDiscovery.h"
+#include "WindowTestCase.h"
 #include "app/keypad/KeypadDouble.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
-#include "network/NetworkManager.h"
 #include "testnet/SimulatorClient.h"
 
 #include <QAction>
@@ -30,9 +28,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -51,21 +48,17 @@ constexpr int START_ADDRESS_TOKEN = 45;
 constexpr int GATEWAY_TOKEN = 33;
 const QString DMX_ADDRESS = QStringLiteral("DMX Address");
 const QString GATEWAY = QStringLiteral("Default Gateway");
-
-// The device form of a dotted gateway: its bytes reversed as one number.
-quint32 gatewayNumber(const QString &dotted)
-{
-    const QStringList parts = dotted.split(QLatin1Char('.'));
-    quint32 number = 0;
-    for (int i = 3; i >= 0; --i)
-        number = (number << 8) | parts.at(i).toUInt();
-    return number;
-}
 } // namespace
 
-class net_MainWindowSettings : public QObject
+class net_MainWindowSettings : public WindowTestCase
 {
     Q_OBJECT
+
+public:
+    net_MainWindowSettings()
+        : WindowTestCase(DialogAnswers::Messages | DialogAnswers::Dialogs)
+    {
+    }
 
 private slots:
     void initTestCase();
@@ -83,11 +76,7 @@ private:
     // A read of the device has ended since the spy began.
     static bool readEnded(const QSignalSpy &reads, quint64 serial);
 
-    QTemporaryDir m_config;
-    testnet::SimulatorClient m_sim;
     KeypadDouble m_keypad;
-    DialogAnswers m_dialogs{DialogAnswers::Messages | DialogAnswers::Dialogs};
-    std::unique_ptr<Lumaset> m_window;
     SettingsPage *m_page = nullptr;
 };
 
@@ -95,15 +84,8 @@ void net_MainWindowSettings::initTestCase()
 {
     if (!testnet::available())
         QSKIP("runs only inside the test network (run-in-testnet.sh)");
-    QVERIFY(m_config.isValid());
-    ScratchProgramSettings::apply(m_config.path(), m_config.path());
-    TimeScale::setFactor(0.05);
-    QVERIFY(m_sim.connectToSim());
-    QVERIFY(m_keypad.start());
     m_dialogs.answer = QMessageBox::Yes;
-
-    m_window = std::make_unique<Lumaset>();
-    QVERIFY(discoverTestNetwork(*m_window, CATEGORIES, JOB_TIMEOUT_MS));
+    QVERIFY(openWindow(CATEGORIES, JOB_TIMEOUT_MS, &m_keypad));
     MapModel *model = m_window->mapModel();
     for (const quint64 serial : {STAGE_LEFT, NODE})
         QVERIFY2(model->getDataSupply(serial), qPrintable(QString::number(serial, 16)));
@@ -233,7 +215,7 @@ void net_MainWindowSettings::unsentWriteIsNamed()
     QTest::keyClicks(edit, QStringLiteral("198.51.100.9"));
     apply();
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim.token(STAGE_LEFT, GATEWAY_TOKEN), qint64(gatewayNumber("198.51.100.9")),
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.token(STAGE_LEFT, GATEWAY_TOKEN), qint64(testnet::addressToken("198.51.100.9")),
                               RESULT_TIMEOUT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(readEnded(reads, STAGE_LEFT), RESULT_TIMEOUT_MS);
     QTRY_VERIFY(m_page->notificationBanner()->isVisible());
@@ -243,7 +225,7 @@ void net_MainWindowSettings::unsentWriteIsNamed()
     QCOMPARE(m_sim.token(STAGE_RIGHT, GATEWAY_TOKEN), rightToken);
     QCOMPARE(right->getProperty(GATEWAY), rightGateway);
     QCOMPARE(model->getDataSupply(STAGE_LEFT)->getProperty(GATEWAY),
-             QString::number(gatewayNumber("198.51.100.9")));
+             QString::number(testnet::addressToken("198.51.100.9")));
 }
 
 // The model holds Stage Right at an address no device has; a discovery
