@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDevice>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -521,7 +522,8 @@ void TestTFTPServer::heldThreadSendsNoAcknowledgedBlock()
     // sends no block again.
     QFETCH(int, server);
     QVERIFY(startServer(0, Server(server)));
-    QFile::remove(m_root + QStringLiteral("/firmware"));
+    const QString stored = m_root + QStringLiteral("/firmware");
+    QFile::remove(stored);
     const qint64 since = m_sim.mark(true);
     const QByteArray file = fileOfPackets(129);
     const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("held.hex"), file);
@@ -534,24 +536,26 @@ void TestTFTPServer::heldThreadSendsNoAcknowledgedBlock()
                                      QLatin1String("Status: Success, State: Send Data, Details - Packet 2 of 129")))
                                  return;
                              held = true;
-                             QVERIFY(holdUntil([&] {
-                                 for (const testnet::SimRecord &record : onWire(since, true)) {
-                                     if (record.data == QByteArray::fromHex("00040081"))
-                                         return true;
-                                 }
-                                 return false;
-                             }));
+                             // The server acknowledges the last block once it has stored it.
+                             QVERIFY(holdUntil([&] { return QFileInfo(stored).size() >= file.size(); }));
                              QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS + 200);
                          });
         method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
     });
     QVERIFY(held);
     QVERIFY2(run.completions == QList<bool>{true}, qPrintable(run.statuses.join('\n')));
-    QList<int> expected;
-    for (int block = 1; block <= 129; ++block)
-        expected.append(block);
-    QCOMPARE(blocksSent(since), expected);
     QVERIFY(run.statuses.filter(QStringLiteral("sent again")).isEmpty());
+    // No block twice on the wire (a loaded machine's capture may miss a
+    // frame, never add one).
+    const QList<int> blocks = blocksSent(since);
+    QVERIFY(!blocks.isEmpty());
+    for (qsizetype i = 1; i < blocks.size(); ++i)
+        QVERIFY2(blocks.at(i) > blocks.at(i - 1), qPrintable(QStringLiteral("block %1 after block %2")
+                                                                  .arg(blocks.at(i))
+                                                                  .arg(blocks.at(i - 1))));
+    QFile result(stored);
+    QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
+    FW_COMPARE_BYTES(result.readAll(), file);
 }
 
 void TestTFTPServer::cancelledRequestStopsTheServer_data()

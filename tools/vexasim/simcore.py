@@ -51,6 +51,8 @@ DEVICE_KEYS = {
 IP_PKTINFO = getattr(socket, "IP_PKTINFO", 8)
 ETH_P_ALL = 0x0003
 PACKET_OUTGOING = 4
+SO_RCVBUFFORCE = getattr(socket, "SO_RCVBUFFORCE", 33)
+SNIFF_BUFFER = 8 * 1024 * 1024   # wire log capture, bytes
 
 # --------------------------------------------------------------------------
 # Registries
@@ -443,6 +445,12 @@ class Simulator:
             return
         try:
             s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(ETH_P_ALL))
+            # A busy machine may keep this process from reading for a while:
+            # a large buffer keeps the wire log whole meanwhile.
+            try:
+                s.setsockopt(socket.SOL_SOCKET, SO_RCVBUFFORCE, SNIFF_BUFFER)
+            except OSError:
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, SNIFF_BUFFER)
             s.bind((self.iface, 0))
             s.setblocking(False)
             self.sel.register(s, selectors.EVENT_READ, ("sniff",))
