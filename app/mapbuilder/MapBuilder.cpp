@@ -113,7 +113,7 @@ MapBuilder::MapBuilder()
             &MapBuilder::handleDiscoveredUSBFixtures);
     connect(m_networkActivity, &NetworkActivity::signalTaskUpdateFirmwareState, this,
             &MapBuilder::handleFirmwareUpdateState);
-    connect(m_networkActivity, &NetworkActivity::signalDataSupplyNameChanged, this,
+    connect(m_networkActivity, &NetworkActivity::signalDataSupplyNameWriteSent, this,
             [this](const QString &address, const QString &name) {
                 identityWritten(address, ReportedValues::name(), name);
             });

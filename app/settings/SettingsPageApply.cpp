@@ -323,7 +323,7 @@ bool SettingsPage::ApplyAll()
         waitForDevices(NAMES_PAUSE_MS);
         const QHash<QString, QString> out = outNow(names, NAME);
         if (!out.isEmpty())
-            emit signalDataSupplyNamesChanged(out);
+            emit signalDataSupplyNameWritesRequested(out);
     }
     if (!universes.isEmpty()) {
         waitForDevices(UNIVERSES_PAUSE_MS);

@@ -143,8 +143,10 @@ public:
                        DeviceControlTask::DeviceType type) {
                     requests.append({QStringLiteral("properties"), targets, values, int(type)});
                 });
-        connect(page, &SettingsPage::signalDataSupplyNamesChanged, this,
-                [this](const QHash<QString, QString> &t) { requests.append({QStringLiteral("names"), {}, t}); });
+        connect(page, &SettingsPage::signalDataSupplyNameWritesRequested, this,
+                [this](const QHash<QString, QString> &t) {
+                    requests.append({QStringLiteral("names"), {}, t});
+                });
         connect(page, &SettingsPage::signalDataSupplyUniversesChanged, this,
                 [this](const QHash<QString, QString> &t) { requests.append({QStringLiteral("universes"), {}, t}); });
         connect(page, &SettingsPage::signalDataSupplyIPAddressesChanged, this,
