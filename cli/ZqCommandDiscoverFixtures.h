@@ -14,7 +14,6 @@ class ZqCommandDiscoverFixtures : public ZqCommandAbstract
 
 public:
     static constexpr int EXECUTE_TIMEOUT_MS = 15000;
-    static const QString &DMX_ADDRESS;
 
     Q_INVOKABLE ZqCommandDiscoverFixtures() = default;
 

@@ -138,7 +138,7 @@ void AddressPage::commitProgrammedAddress(quint64 uid, const QString &text)
     // The device's read-back carries it.
     if (fixture->m_dmxAddress >= 0)
         DeviceReply::storeProperty(light, PROPERTY_DMX_ADDRESS, QString::number(fixture->m_dmxAddress + 1));
-    if (light->hasProperty(QStringLiteral("Pixel Cell Count"))) {
+    if (light->hasProperty(PROPERTY_PIXEL_CELL_COUNT)) {
         const int head = ok ? requested + 1 : 0;
         const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(light);
         for (int h = 1; h <= nodes.size(); ++h) {

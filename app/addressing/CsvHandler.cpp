@@ -569,7 +569,7 @@ void CsvHandler::dropUnconfirmed(quint64 uid, const QString &serial, const QStri
 {
     m_newLights.remove(uid);
     if (Light *light = m_mapModel->getLight(uid); light && light->reported().found()) {
-        if (light->reported().has(ReportedValues::address())) {
+        if (light->reported().has(PROPERTY_DMX_ADDRESS)) {
             m_failures.keptReported << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed; kept, "
                                           "as its device reports it, with the address it reported (\"%4\").")
                                            .arg(serial, PROPERTY_DMX_ADDRESS, value, light->getProperty(PROPERTY_DMX_ADDRESS));

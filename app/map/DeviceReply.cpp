@@ -2,6 +2,7 @@
 
 #include "DataSupply.h"
 #include "Light.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QHostAddress>
 
@@ -66,7 +67,7 @@ void DeviceReply::markAll(Light *light)
 {
     if (!light)
         return;
-    light->reported().mark(ReportedValues::address(), QString::number(qint64(light->channel()) + 1));
+    light->reported().mark(PROPERTY_DMX_ADDRESS, QString::number(qint64(light->channel()) + 1));
     for (const QString &name : light->getPropertiesList())
         light->reported().mark(name, light->getProperty(name));
 }

@@ -40,11 +40,6 @@ QString reportedValue(const Object &object, const QString &key)
     return object.getProperty(key);
 }
 
-QString shownKey(const QString &key)
-{
-    return key == ReportedValues::name() ? QStringLiteral("Name") : key;
-}
-
 } // namespace
 
 void PlannedValues::take(const MapModel &model)
@@ -66,9 +61,9 @@ void PlannedValues::take(const MapModel &model)
         const Light &light = *it.value();
         Entry entry{light.name(), light.getSerialNumberString(), light.serialNumber(), light.getNodeID().isNull(),
                     unreported(light)};
-        entry.values.remove(ReportedValues::address());
-        if (!light.reported().has(ReportedValues::address()) && light.channel() >= 0)
-            entry.values.insert(ReportedValues::address(), addressText(light));
+        entry.values.remove(PROPERTY_DMX_ADDRESS);
+        if (!light.reported().has(PROPERTY_DMX_ADDRESS) && light.channel() >= 0)
+            entry.values.insert(PROPERTY_DMX_ADDRESS, addressText(light));
         if (!entry.values.isEmpty())
             m_lights.insert(it.key(), entry);
     }
@@ -89,7 +84,7 @@ QString changedLine(const QString &name, const QString &serial, QHash<QString, Q
         const QString planned = values->take(key);
         const QString device = now(key);
         if (device != planned)
-            parts.append(QStringLiteral("%1 %2 (device: %3)").arg(shownKey(key), planned, device));
+            parts.append(QStringLiteral("%1 %2 (device: %3)").arg(ReportedValues::shownName(key), planned, device));
     }
     if (parts.isEmpty())
         return QString();
@@ -119,7 +114,7 @@ QStringList PlannedValues::replaced(MapModel &model)
         QString line;
         if (light)
             line = changedLine(it->name, it->serial, &it->values, *light, [light](const QString &key) {
-                return key == ReportedValues::address() ? addressText(*light) : reportedValue(*light, key);
+                return key == PROPERTY_DMX_ADDRESS ? addressText(*light) : reportedValue(*light, key);
             });
         if (!line.isEmpty())
             lines.append(line);

@@ -9,8 +9,9 @@
 class DeviceReply;
 
 // Which of an object's values a device reported (a discovery or read reply),
-// by property name; the name, the universe and the start address have keys
-// of their own. A value not marked came from a map file or from the user.
+// by property name; the name and the universe have keys of their own, the
+// start address is marked under PROPERTY_DMX_ADDRESS. A value not marked
+// came from a map file or from the user.
 // What the device last said of a key stays known after the user changes it,
 // so an unconfirmed write can show the device's value again. Held in memory
 // only: a map file's values are the file's when it is read again. Only
@@ -20,7 +21,16 @@ class ReportedValues
 public:
     static QString name() { return QStringLiteral("@name"); }
     static QString universe() { return QStringLiteral("@universe"); }
-    static QString address() { return PROPERTY_DMX_ADDRESS; }
+    // The name users see for a key, as the Settings page names its rows:
+    // a property's key is its display name already.
+    static QString shownName(const QString &key)
+    {
+        if (key.compare(name(), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Name");
+        if (key.compare(universe(), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Vexa Universe");
+        return key;
+    }
 
     // The value held is no longer the device's (a user's or a file's).
     void unmark(const QString &key) { m_marked.remove(key.toLower()); }

@@ -27,29 +27,10 @@ const QString MapBuilder::USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
 
 namespace {
 
-const QString kEasyLockMode = QStringLiteral("EasyLock Mode");
 const QString kFourChannelInOut = QStringLiteral("4-Ch In/Out");
-const QString kConnectedChemistry = QStringLiteral("Connected LED Chemistry");
-const QString kLedChemistry = QStringLiteral("LED Chemistry");
-const QString kResolution = QStringLiteral("Resolution");
 const QString kSixteenBit = QStringLiteral("16 bit");
-const QString kBaseLightNumber = QStringLiteral("Base Light Number");
-const QString kPixelCellCount = QStringLiteral("Pixel Cell Count");
-const QString kPhysicalPixelCount = QStringLiteral("Physical Pixel Count");
-const QString kModelDescription = QStringLiteral("Device Model Description");
 const QString kDeviceName = QStringLiteral("Device Name");
 
-const QString kProtocolVersion = QStringLiteral("Protocol Version");
-const QString kLightsPerPort = QStringLiteral("Vexa Output Lights per Port");
-const QString kPanelMode = QStringLiteral("Panel Mode");
-const QString kStartUpShow = QStringLiteral("Start Up Show");
-const QString kTintlockProfile = QStringLiteral("Keystra Tintlock Profile");
-const QString kSoundOnKeypress = QStringLiteral("Sound on Keypress");
-const QString kNightMode = QStringLiteral("Night Mode");
-const QString kPanelLockout = QStringLiteral("Panel Lockout");
-const QString kProximitySensor = QStringLiteral("Proximity Sensor");
-const QString kNetworkMode = QStringLiteral("Network Mode");
-const QString kUnicastAddress = QStringLiteral("Unicast IP Address");
 const QString kUnicast = QStringLiteral("Unicast");
 const QString kBroadcast = QStringLiteral("Broadcast");
 
@@ -285,26 +266,26 @@ void MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, quint64 d
 
     auto has = [supply](const QString &name) { return supply->hasProperty(name); };
 
-    if (has(kEasyLockMode)) {
-        const QString mode = supply->getProperty(kEasyLockMode);
-        light->setProperty(kEasyLockMode, mode);
+    if (has(PROPERTY_EASYLOCK_MODE)) {
+        const QString mode = supply->getProperty(PROPERTY_EASYLOCK_MODE);
+        light->setProperty(PROPERTY_EASYLOCK_MODE, mode);
         if (mode == kFourChannelInOut) {
-            const QString connected = supply->getProperty(kConnectedChemistry);
-            const bool keep = has(kConnectedChemistry) && connected != QLatin1String("RGBW")
+            const QString connected = supply->getProperty(PROPERTY_CONNECTED_LED_CHEMISTRY);
+            const bool keep = has(PROPERTY_CONNECTED_LED_CHEMISTRY) && connected != QLatin1String("RGBW")
                 && connected != QLatin1String("RGBA");
             if (!keep)
                 light->setChannel((light->channel() / 3) * 4);
         }
-    } else if (has(kLedChemistry)) {
-        const QString chemistry = supply->getProperty(kLedChemistry);
-        light->setProperty(kLedChemistry, chemistry);
+    } else if (has(PROPERTY_LED_CHEMISTRY)) {
+        const QString chemistry = supply->getProperty(PROPERTY_LED_CHEMISTRY);
+        light->setProperty(PROPERTY_LED_CHEMISTRY, chemistry);
         light->setTintlockProfileId(
             int(DeviceDictionary::getInstance()->getTintlockProfileId(supply->getSerialNumber(), chemistry)));
         light->setChannel((light->channel() / 3) * light->getChannelCount());
     }
-    if (has(kResolution)) {
-        const QString resolution = supply->getProperty(kResolution);
-        light->setProperty(kResolution, resolution);
+    if (has(PROPERTY_RESOLUTION)) {
+        const QString resolution = supply->getProperty(PROPERTY_RESOLUTION);
+        light->setProperty(PROPERTY_RESOLUTION, resolution);
         if (resolution == kSixteenBit)
             light->setChannel(light->channel() * 2);
     }
@@ -315,12 +296,12 @@ void MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, quint64 d
         if (address >= kFirstDmxAddress && address <= kLastDmxAddress)
             light->setChannel(light->channel() + int(address - 1));
     }
-    if (has(kBaseLightNumber)) {
-        const quint32 base = unsignedValue(supply->getProperty(kBaseLightNumber));
+    if (has(PROPERTY_BASE_LIGHT_NUMBER)) {
+        const quint32 base = unsignedValue(supply->getProperty(PROPERTY_BASE_LIGHT_NUMBER));
         light->setChannel(light->channel() + int(quint16(3u * base)));
     }
-    if (has(kConnectedChemistry))
-        light->setProperty(kLedChemistry, supply->getProperty(kConnectedChemistry));
+    if (has(PROPERTY_CONNECTED_LED_CHEMISTRY))
+        light->setProperty(PROPERTY_LED_CHEMISTRY, supply->getProperty(PROPERTY_CONNECTED_LED_CHEMISTRY));
 }
 
 void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Light *> &lights)
@@ -491,7 +472,7 @@ void MapBuilder::setLightProperty(Light *light, const QString &name, const QStri
     // A description that names no model (the device info of a model without
     // secondary models finds none) keeps the name discovery gave; a name from
     // a file or the user is kept.
-    if (name == kModelDescription && value != UNKNOWN_DEVICE
+    if (name == PROPERTY_DEVICE_MODEL_DESCRIPTION && value != UNKNOWN_DEVICE
         && (light->reported().has(ReportedValues::name()) || light->name().isEmpty()))
         DeviceReply::storeName(light, value);
     DeviceReply::storeProperty(light, name, value);
@@ -519,7 +500,7 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
     Light *primary = primaryLight(serial);
     if (!primary)
         return;
-    if (primary->hasProperty(kPixelCellCount)) {
+    if (primary->hasProperty(PROPERTY_PIXEL_CELL_COUNT)) {
         const bool address = propertyName.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0;
         const int first = intValue(propertyValue);
         int i = 1;
@@ -587,7 +568,7 @@ void MapBuilder::handleDeviceEnd(const QString &serialNumber, int state, bool wr
     Light *primary = primaryLight(serial);
     if (!primary)
         return;
-    if (primary->hasProperty(kPixelCellCount))
+    if (primary->hasProperty(PROPERTY_PIXEL_CELL_COUNT))
         adjustNodeLights(primary);
     emit signalDeviceStateChanged(primary->uid(), state);
     if (write) {
@@ -715,9 +696,10 @@ void MapBuilder::reportUnanswered(quint64 serial, bool identity)
 
 void MapBuilder::adjustNodeLights(Light *primary)
 {
-    const int cells = intValue(primary->getProperty(kPixelCellCount));
-    const int pixels = primary->hasProperty(kPhysicalPixelCount) ? intValue(primary->getProperty(kPhysicalPixelCount))
-                                                                  : 1;
+    const int cells = intValue(primary->getProperty(PROPERTY_PIXEL_CELL_COUNT));
+    const int pixels = primary->hasProperty(PROPERTY_PHYSICAL_PIXEL_COUNT)
+        ? intValue(primary->getProperty(PROPERTY_PHYSICAL_PIXEL_COUNT))
+        : 1;
     // A device's counts are outside data: one fixture holds at most as many
     // lights as a port has channels.
     const int wanted = std::min(cells > 0 ? pixels / cells : 1, MaxLightsPerFixture);
@@ -811,26 +793,27 @@ void MapBuilder::setKeypadSettings(DataSupply *supply)
     config->setIpAddress(address, false);
     // The supply keeps its universe in its universe number.
     config->setUniverse(int(supply->getUniverseNumber()), false);
-    config->setVexaMode(keypadNumber(supply, kProtocolVersion), false);
-    config->setLightsPerPort(keypadNumber(supply, kLightsPerPort), false);
-    const int panelMode = keypadNumber(supply, kPanelMode);
-    config->setStartupButton(keypadNumber(supply, kStartUpShow), false);
-    config->setFixtureClass(ColorUtils::TintlockProfileID(keypadNumber(supply, kTintlockProfile)), false);
-    const int buzzer = keypadNumber(supply, kSoundOnKeypress);
+    config->setVexaMode(keypadNumber(supply, PROPERTY_PROTOCOL_VERSION), false);
+    config->setLightsPerPort(keypadNumber(supply, PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT), false);
+    const int panelMode = keypadNumber(supply, PROPERTY_PANEL_MODE);
+    config->setStartupButton(keypadNumber(supply, PROPERTY_START_UP_SHOW), false);
+    config->setFixtureClass(ColorUtils::TintlockProfileID(keypadNumber(supply, PROPERTY_KEYSTRA_TINTLOCK_PROFILE)),
+                            false);
+    const int buzzer = keypadNumber(supply, PROPERTY_SOUND_ON_KEYPRESS);
     config->setBuzzerState(buzzer != 0, false);
-    const int night = keypadNumber(supply, kNightMode);
+    const int night = keypadNumber(supply, PROPERTY_NIGHT_MODE);
     config->setNightLightEnabled(night != 0, false);
-    config->setLockOutCheckBoxState(keypadNumber(supply, kPanelLockout) != 0, false);
-    const int proximity = keypadNumber(supply, kProximitySensor);
+    config->setLockOutCheckBoxState(keypadNumber(supply, PROPERTY_PANEL_LOCKOUT) != 0, false);
+    const int proximity = keypadNumber(supply, PROPERTY_PROXIMITY_SENSOR);
     config->setProximitySensorState(proximity != 0, false);
 
     const bool wasUnicast = config->DMXUnicast();
-    config->setDMXUnicast(supply->getProperty(kNetworkMode) == kUnicast, false);
+    config->setDMXUnicast(supply->getProperty(PROPERTY_NETWORK_MODE) == kUnicast, false);
     const bool switched = !wasUnicast && config->DMXUnicast();
 
     const QString oldUnicast = config->DMXUnicastIpAddress();
     // A read gives the device's number (lowest byte first), the mirror a dotted text.
-    QString newUnicast = supply->getProperty(kUnicastAddress);
+    QString newUnicast = supply->getProperty(PROPERTY_UNICAST_IP_ADDRESS);
     bool number = false;
     const quint32 unicastValue = newUnicast.toUInt(&number, 10);
     if (number)
@@ -883,16 +866,16 @@ void MapBuilder::mirrorKeypadConfiguration()
     if (!supply || !DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber()))
         return;
     supply->setUniverseNumber(quint32(config->universe()));
-    supply->setProperty(kProtocolVersion, userFormat(kProtocolVersion, config->VexaMode()));
-    supply->setProperty(kLightsPerPort, QString::number(config->lightsPerPort()));
-    supply->setProperty(kPanelMode, userFormat(kPanelMode, config->buttonMode()));
-    supply->setProperty(kNetworkMode, config->DMXUnicast() ? kUnicast : kBroadcast);
-    supply->setProperty(kUnicastAddress, config->DMXUnicastIpAddress());
-    supply->setProperty(kStartUpShow, userFormat(kStartUpShow, config->startupButton()));
-    supply->setProperty(kTintlockProfile, QString::number(int(config->fixtureClass())));
-    supply->setProperty(kSoundOnKeypress, onOff(config->buzzerState()));
-    supply->setProperty(kNightMode, onOff(config->nightlightEnabled()));
-    supply->setProperty(kPanelLockout, onOff(config->lockOutCheckBoxState()));
-    supply->setProperty(kProximitySensor, onOff(config->proximitySensorState()));
+    supply->setProperty(PROPERTY_PROTOCOL_VERSION, userFormat(PROPERTY_PROTOCOL_VERSION, config->VexaMode()));
+    supply->setProperty(PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT, QString::number(config->lightsPerPort()));
+    supply->setProperty(PROPERTY_PANEL_MODE, userFormat(PROPERTY_PANEL_MODE, config->buttonMode()));
+    supply->setProperty(PROPERTY_NETWORK_MODE, config->DMXUnicast() ? kUnicast : kBroadcast);
+    supply->setProperty(PROPERTY_UNICAST_IP_ADDRESS, config->DMXUnicastIpAddress());
+    supply->setProperty(PROPERTY_START_UP_SHOW, userFormat(PROPERTY_START_UP_SHOW, config->startupButton()));
+    supply->setProperty(PROPERTY_KEYSTRA_TINTLOCK_PROFILE, QString::number(int(config->fixtureClass())));
+    supply->setProperty(PROPERTY_SOUND_ON_KEYPRESS, onOff(config->buzzerState()));
+    supply->setProperty(PROPERTY_NIGHT_MODE, onOff(config->nightlightEnabled()));
+    supply->setProperty(PROPERTY_PANEL_LOCKOUT, onOff(config->lockOutCheckBoxState()));
+    supply->setProperty(PROPERTY_PROXIMITY_SENSOR, onOff(config->proximitySensorState()));
     emit signalMapModelChange(address);
 }

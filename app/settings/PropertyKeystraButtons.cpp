@@ -2,6 +2,7 @@
 
 #include "PropertyRowForm.h"
 #include "SystemConfiguration.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -10,8 +11,6 @@
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-const QString PropertyKeystraButtons::BUTTONS_ENABLED = QStringLiteral("Buttons Enabled");
 
 namespace {
 // In this button mode keys 5 and 6 dim instead of starting shows.
@@ -254,7 +253,7 @@ void PropertyKeystraButtons::onUndo()
 {
     loadButtonStates();
     m_form->toolButtonUndo->hide();
-    emit valueReset(BUTTONS_ENABLED);
+    emit valueReset(PROPERTY_BUTTONS_ENABLED);
 }
 
 void PropertyKeystraButtons::handleBoxChanged(int key, Qt::CheckState state)
@@ -270,7 +269,7 @@ void PropertyKeystraButtons::handleBoxChanged(int key, Qt::CheckState state)
         }
     }
     m_form->labelButton[key - 1]->setPixmap(keyImage(key, checked));
-    emit valueModified(BUTTONS_ENABLED, checked ? QStringLiteral("1") : QStringLiteral("0"));
+    emit valueModified(PROPERTY_BUTTONS_ENABLED, checked ? QStringLiteral("1") : QStringLiteral("0"));
     m_form->toolButtonUndo->show();
 }
 

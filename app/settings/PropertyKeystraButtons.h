@@ -12,15 +12,13 @@ class QVBoxLayout;
 // Which of the wall keypad's six show buttons are enabled, drawn as the
 // keypad face with one check box per key. It loads the states and the
 // button mode from the keypad configuration and writes the states back on
-// apply. At least one available show button stays enabled.
+// apply. At least one available show button stays enabled. Every signal it
+// emits names PROPERTY_BUTTONS_ENABLED.
 class PropertyKeystraButtons : public PropertyWidget
 {
     Q_OBJECT
 
 public:
-    // The property name of every signal the row emits.
-    static const QString BUTTONS_ENABLED;
-
     explicit PropertyKeystraButtons(QWidget *parent = nullptr);
     ~PropertyKeystraButtons() override;
 

@@ -14,6 +14,7 @@
 #include "XmlDoctypeForms.h"
 
 #include "access/ScanTestSupport.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -536,7 +537,7 @@ void net_NetworkInterfaceWidget::loadOverHeldEntries()
     if (reported) { // as the map builder stores what a reply carries
         DeviceReply::storeName(supply, supply->name());
         DeviceReply::storeName(light, light->name());
-        DeviceReply::storeProperty(light, ReportedValues::address(), QStringLiteral("1"));
+        DeviceReply::storeProperty(light, PROPERTY_DMX_ADDRESS, QStringLiteral("1"));
     }
     MapModel plan;
     QVERIFY(plan.loadFromString(QString::fromUtf8(m_model.saveToByteArray()), false));
@@ -592,7 +593,7 @@ void net_NetworkInterfaceWidget::offlineLoadOfADiscoveredInstallationSaysWhy()
     // As the map builder stores a discovered supply and its lights.
     DeviceReply::storeName(found, found->name());
     for (Light *light : found->getAllLights())
-        DeviceReply::storeProperty(light, ReportedValues::address(), QString::number(light->channel() + 1));
+        DeviceReply::storeProperty(light, PROPERTY_DMX_ADDRESS, QString::number(light->channel() + 1));
     const QString path = m_folder.filePath(QStringLiteral("site.map"));
     QVERIFY(m_model.saveToFile(path));
     NetworkInterfaceWidget header;
