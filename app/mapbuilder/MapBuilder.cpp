@@ -94,7 +94,7 @@ MapBuilder::MapBuilder()
             &MapBuilder::handleDiscoveredUSBFixtures);
     connect(m_networkActivity, &NetworkActivity::signalTaskUpdateFirmwareState, this,
             &MapBuilder::handleFirmwareUpdateState);
-    connect(m_networkActivity, &NetworkActivity::signalDataSupplyNameWriteSent, this,
+    connect(m_networkActivity, &NetworkActivity::signalDataSupplyNameChanged, this,
             [this](const QString &address, const QString &name) {
                 identityWritten(address, ReportedValues::name(), name);
             });

@@ -130,8 +130,7 @@ signals:
     void signalPropertiesChanged(const QHash<QString, QList<QString>> &targets,
                                  const QHash<QString, QString> &properties, DeviceControlTask::DeviceType deviceType);
     void signalDataSupplyIPAddressesChanged(const QHash<QString, QString> &newAddresses);
-    // Asks for the names' writes (supply's IP address -> new name).
-    void signalDataSupplyNameWritesRequested(const QHash<QString, QString> &newNames);
+    void signalDataSupplyNamesChanged(const QHash<QString, QString> &newNames);
     void signalDataSupplyUniversesChanged(const QHash<QString, QString> &newUniverses);
     void signalDiscoverHXU(bool checked);
     void signalDiscoverAndReadAll(bool checked);

@@ -321,7 +321,7 @@ bool SettingsPage::ApplyAll()
         waitForDevices(NAMES_PAUSE_MS);
         const QHash<QString, QString> out = outNow(names, NAME);
         if (!out.isEmpty())
-            emit signalDataSupplyNameWritesRequested(out);
+            emit signalDataSupplyNamesChanged(out);
     }
     if (!universes.isEmpty()) {
         waitForDevices(UNIVERSES_PAUSE_MS);

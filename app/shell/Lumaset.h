@@ -109,7 +109,7 @@ public slots:
                                   const QString &value, const QString &reason);
     void handleDataSupplyIPAddressesChanged(const QHash<QString, QString> &newIPs);
     void handleDataSupplyUniversesChanged(const QHash<QString, QString> &newUniverses);
-    void handleDataSupplyNameWritesRequested(const QHash<QString, QString> &newNames);
+    void handleDataSupplyNamesChanged(const QHash<QString, QString> &newNames);
     void handleDmxMapSceneSelectionChanged(quint64 dataSupplyID, quint8 portNumber, const QSet<quint64> &lids);
     void handleCloseLightSimulation();
     void handleAddressablePortChanged(quint64 previousCID, quint64 cid, const QList<quint8> &port);
@@ -120,7 +120,7 @@ public slots:
     void altEslot();
     void altLslot();
     void handleDeviceItemDroppedOnAddressPage(const QSet<quint64> &lids, bool addressChanged);
-    void handleDataSupplyNameWriteSent(const QString &ip, const QString &newName);
+    void handleDataSupplyNameChanged(const QString &ip, const QString &newName);
     void handleDataSupplyUniverseChanged(const QString &ip, const QString &newUniverse);
     void handleDataSupplyIPChanged(const QString &oldIp, const QString &newIP);
     void handlePropertiesChangedCompleted();

@@ -26,15 +26,14 @@ void Lumaset::connectDeviceWrites()
     connect(m_settingsPage, &SettingsPage::signalPropertiesChanged, this, &Lumaset::handlePropertiesChanged);
     connect(m_settingsPage, &SettingsPage::signalDataSupplyIPAddressesChanged, this,
             &Lumaset::handleDataSupplyIPAddressesChanged);
-    connect(m_settingsPage, &SettingsPage::signalDataSupplyNameWritesRequested, this,
-            &Lumaset::handleDataSupplyNameWritesRequested);
+    connect(m_settingsPage, &SettingsPage::signalDataSupplyNamesChanged, this, &Lumaset::handleDataSupplyNamesChanged);
     connect(m_settingsPage, &SettingsPage::signalDataSupplyUniversesChanged, this,
             &Lumaset::handleDataSupplyUniversesChanged);
     connect(m_undoButton, &QPushButton::clicked, this, &Lumaset::onUndo);
     connect(m_applyButton, &QPushButton::clicked, this, &Lumaset::onApply);
 
-    connect(m_networkActivity, &NetworkActivity::signalDataSupplyNameWriteSent, this,
-            &Lumaset::handleDataSupplyNameWriteSent);
+    connect(m_networkActivity, &NetworkActivity::signalDataSupplyNameChanged, this,
+            &Lumaset::handleDataSupplyNameChanged);
     connect(m_networkActivity, &NetworkActivity::signalDataSupplyUniverseChanged, this,
             &Lumaset::handleDataSupplyUniverseChanged);
     connect(m_networkActivity, &NetworkActivity::signalDataSupplyIPChanged, this, &Lumaset::handleDataSupplyIPChanged);
@@ -108,7 +107,7 @@ void Lumaset::handleDataSupplyIPAddressesChanged(const QHash<QString, QString> &
         {}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_IPADDRESS, {}, 0, requests, QString());
 }
 
-void Lumaset::handleDataSupplyNameWritesRequested(const QHash<QString, QString> &newNames)
+void Lumaset::handleDataSupplyNamesChanged(const QHash<QString, QString> &newNames)
 {
     DeviceTaskLayer::instance()->createDeviceControlTask(
         {}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_NAME, {}, 0, newNames, QString());
@@ -136,7 +135,7 @@ void Lumaset::onApply()
         toggleBottomBarButtons(false);
 }
 
-void Lumaset::handleDataSupplyNameWriteSent(const QString &ip, const QString &newName)
+void Lumaset::handleDataSupplyNameChanged(const QString &ip, const QString &newName)
 {
     if (newName.isEmpty())
         return;

@@ -815,7 +815,7 @@ void DeviceControlTask::writeDataSupplyName()
     for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it) {
         const bool sent = m_backend->setName(it.key(), it.value()) != 0;
         if (sent)
-            emit signalDataSupplyNameWriteSent(it.key(), it.value());
+            emit signalDataSupplyNameChanged(it.key(), it.value());
         logEnd(sent);
         emit signalEnd(m_taskId);
         sendStatus(STATUS_ENDED);

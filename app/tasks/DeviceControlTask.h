@@ -85,7 +85,7 @@ signals:
     void signalWriteNotSent(QString address, QString serialNumber, QString property, QString value,
                             QString reason);
     void signalReadDevicesStart(int taskID);
-    void signalDataSupplyNameWriteSent(QString address, QString name);
+    void signalDataSupplyNameChanged(QString address, QString name);
     void signalDataSupplyUniverseChanged(QString address, QString universe);
     void signalDataSupplyIPChanged(QString oldAddress, QString newAddress);
     void signalUSBReadReply(quint64 serialNumber, QString property, QString value);

@@ -88,8 +88,7 @@ void NetworkActivity::startDeviceControlTaskThread(DeviceControlTask *task)
     // request once that thread runs.
     connect(this, &NetworkActivity::signalCancelTask, task, &DeviceControlTask::cancelTask, Qt::QueuedConnection);
     connect(task, &DeviceControlTask::signalReadDevicesStart, this, &NetworkActivity::handleReadingStarted);
-    connect(task, &DeviceControlTask::signalDataSupplyNameWriteSent, this,
-            &NetworkActivity::signalDataSupplyNameWriteSent);
+    connect(task, &DeviceControlTask::signalDataSupplyNameChanged, this, &NetworkActivity::signalDataSupplyNameChanged);
     connect(task, &DeviceControlTask::signalDataSupplyUniverseChanged, this,
             &NetworkActivity::signalDataSupplyUniverseChanged);
     connect(task, &DeviceControlTask::signalDataSupplyIPChanged, this, &NetworkActivity::signalDataSupplyIPChanged);

@@ -89,8 +89,7 @@ signals:
     void signalDeviceWriteNotSent(const QString &address, const QString &serialNumber, const QString &property,
                                   const QString &value, const QString &reason);
     void signalDeviceControlTaskEnded();
-    // A supply's name write went out (not yet read back).
-    void signalDataSupplyNameWriteSent(const QString &address, const QString &name);
+    void signalDataSupplyNameChanged(const QString &address, const QString &name);
     void signalDataSupplyUniverseChanged(const QString &address, const QString &universe);
     void signalDataSupplyIPChanged(const QString &oldAddress, const QString &newAddress);
     void signalPropertiesChangedCompleted();

@@ -908,7 +908,7 @@ void tst_MapBuilderResults::identityReadBack()
         emit m_activity->signalDataSupplyUniverseChanged(IP, asked);
     } else {
         supply->setName(asked);
-        emit m_activity->signalDataSupplyNameWriteSent(IP, asked);
+        emit m_activity->signalDataSupplyNameChanged(IP, asked);
     }
     QVERIFY(!supply->reported().has(key));
     emit m_activity->signalDiscoveredHXU(universe ? reply("Supply", replied.toUInt()) : reply(replied, 4));

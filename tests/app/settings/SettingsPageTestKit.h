@@ -143,10 +143,8 @@ public:
                        DeviceControlTask::DeviceType type) {
                     requests.append({QStringLiteral("properties"), targets, values, int(type)});
                 });
-        connect(page, &SettingsPage::signalDataSupplyNameWritesRequested, this,
-                [this](const QHash<QString, QString> &t) {
-                    requests.append({QStringLiteral("names"), {}, t});
-                });
+        connect(page, &SettingsPage::signalDataSupplyNamesChanged, this,
+                [this](const QHash<QString, QString> &t) { requests.append({QStringLiteral("names"), {}, t}); });
         connect(page, &SettingsPage::signalDataSupplyUniversesChanged, this,
                 [this](const QHash<QString, QString> &t) { requests.append({QStringLiteral("universes"), {}, t}); });
         connect(page, &SettingsPage::signalDataSupplyIPAddressesChanged, this,

@@ -112,11 +112,10 @@ void net_SettingsPage::initTestCase()
                     DeviceControlTask::DeviceType type) {
                 tasks->createDeviceControlTask(targets, type, DeviceControlTask::WRITE, {}, 0, properties, {});
             });
-    connect(m_page.get(), &SettingsPage::signalDataSupplyNameWritesRequested, this,
-            [tasks](const QHash<QString, QString> &t) {
-                tasks->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_NAME, {},
-                                               0, t, {});
-            });
+    connect(m_page.get(), &SettingsPage::signalDataSupplyNamesChanged, this, [tasks](const QHash<QString, QString> &t) {
+        tasks->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_NAME, {}, 0, t,
+                                       {});
+    });
     connect(m_page.get(), &SettingsPage::signalDataSupplyUniversesChanged, this,
             [tasks](const QHash<QString, QString> &t) {
                 tasks->createDeviceControlTask({}, DeviceControlTask::HXU,

@@ -837,7 +837,7 @@ void tst_SettingsPage::applyOrderAndPauses()
         moments.append({clock.elapsed(), ticks, m_page->notificationBanner()->isVisible(), m_page->isEnabled()});
     };
     connect(m_page.get(), &SettingsPage::signalPropertiesChanged, this, note);
-    connect(m_page.get(), &SettingsPage::signalDataSupplyNameWritesRequested, this, note);
+    connect(m_page.get(), &SettingsPage::signalDataSupplyNamesChanged, this, note);
     connect(m_page.get(), &SettingsPage::signalDataSupplyUniversesChanged, this, note);
     connect(m_page.get(), &SettingsPage::signalDataSupplyIPAddressesChanged, this, note);
     clock.start();

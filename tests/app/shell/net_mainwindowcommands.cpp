@@ -843,7 +843,7 @@ void net_MainWindowCommands::supplyJobs()
     QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalPropertiesChangedCompleted);
     m_window->handleDataSupplyIPAddressesChanged({{a, address(241)}, {b, address(242)}, {unknown, address(243)}});
     m_window->handleDataSupplyIPAddressesChanged({{unknown, address(244)}});
-    m_window->handleDataSupplyNameWritesRequested({{a, "Front"}});
+    m_window->handleDataSupplyNamesChanged({{a, "Front"}});
     m_window->handleDataSupplyUniversesChanged({{b, "12"}});
     m_window->handlePropertiesChanged({{a, {"00AB0001"}}}, {{"DMX Address", "5"}}, DeviceControlTask::FIXTURE);
 
@@ -889,10 +889,10 @@ void net_MainWindowCommands::supplyResults()
     const QString bAddress = b->getIPAddress();
     NetworkActivity *tasks = NetworkActivity::getInstance();
 
-    emit tasks->signalDataSupplyNameWriteSent(bAddress, QString());
+    emit tasks->signalDataSupplyNameChanged(bAddress, QString());
     QCOMPARE(b->name(), QStringLiteral("Supply B"));
-    emit tasks->signalDataSupplyNameWriteSent(address(239), QStringLiteral("Nobody"));
-    emit tasks->signalDataSupplyNameWriteSent(bAddress, QStringLiteral("Back"));
+    emit tasks->signalDataSupplyNameChanged(address(239), QStringLiteral("Nobody"));
+    emit tasks->signalDataSupplyNameChanged(bAddress, QStringLiteral("Back"));
     QCOMPARE(b->name(), QStringLiteral("Back"));
 
     const struct

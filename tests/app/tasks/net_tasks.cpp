@@ -206,7 +206,7 @@ void net_Tasks::supplyNameWrite()
     QVERIFY(!m_supplies.isEmpty());
     NetworkActivity *activity = NetworkActivity::getInstance();
     const QJsonObject mark = m_sim.call({{QStringLiteral("cmd"), QStringLiteral("mark")}});
-    QSignalSpy changed(activity, &NetworkActivity::signalDataSupplyNameWriteSent);
+    QSignalSpy changed(activity, &NetworkActivity::signalDataSupplyNameChanged);
     QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
     const int id =
         activity->createDeviceControlTask({}, DeviceControlTask::HXU, DeviceControlTask::WRITE_DATASUPPLY_NAME, {}, 0,

@@ -774,7 +774,7 @@ void tst_DeviceControlTask::supplyNameAndUniverse()
     const Properties names{{QStringLiteral("10.0.0.5"), QStringLiteral("North")},
                            {QStringLiteral("10.0.0.6"), QStringLiteral("South")}};
     Task task({}, QString(), Task::HXU, Task::WRITE_DATASUPPLY_NAME, {}, 0, names);
-    QSignalSpy changed(&task, &Task::signalDataSupplyNameWriteSent);
+    QSignalSpy changed(&task, &Task::signalDataSupplyNameChanged);
     QSignalSpy ended(&task, &Task::signalEnd);
     QSignalSpy status(&task, &Task::signalTaskStatus);
     QSignalSpy logged(&task, &Task::signalLog);

@@ -183,7 +183,7 @@ void tst_NetworkActivity::broadcastTasksRunOneAtATime()
 void tst_NetworkActivity::supplyWriteStartsBesideBroadcast()
 {
     QSignalSpy pauses(m_activity, &NetworkActivity::signalPauseDeviceControl);
-    QSignalSpy changed(m_activity, &NetworkActivity::signalDataSupplyNameWriteSent);
+    QSignalSpy changed(m_activity, &NetworkActivity::signalDataSupplyNameChanged);
     const int broadcast = create({}, Task::ALL, Task::DISCOVER_AND_READ);
     QVERIFY(engineOf(0));
     create({}, Task::HXU, Task::WRITE_DATASUPPLY_NAME, {{QStringLiteral("10.7.0.5"), QStringLiteral("North")}});
