@@ -5,6 +5,8 @@
 #include "access/VexaReadInterface.h"
 #include "dictionary/PropertyNames.h"
 
+const QString &ZqCommandDiscoverFixtures::DMX_ADDRESS = PROPERTY_DMX_ADDRESS;
+
 namespace {
 
 using LightsReplySignal = void (VexaReadInterface::*)(quint32, QString, quint8, quint32, QString, QString, quint32);
@@ -162,7 +164,7 @@ void ZqCommandDiscoverFixtures::readDMX(const QString &ipAddress)
             ++i;
             continue;
         }
-        if (m_readInterface->read(device.address, device.serial, PROPERTY_DMX_ADDRESS) != 0)
+        if (m_readInterface->read(device.address, device.serial, DMX_ADDRESS) != 0)
             return;
         publishRecord(m_fixtureQueue.takeAt(i));
     }

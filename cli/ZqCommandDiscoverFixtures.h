@@ -14,6 +14,7 @@ class ZqCommandDiscoverFixtures : public ZqCommandAbstract
 
 public:
     static constexpr int EXECUTE_TIMEOUT_MS = 15000;
+    static const QString &DMX_ADDRESS;
 
     Q_INVOKABLE ZqCommandDiscoverFixtures() = default;
 

@@ -25,6 +25,8 @@ UNCATALOGUED = {"Buttons Enabled"}
 # The shown names of the device mark's own keys, and their home.
 MARK_NAMES = {"Name", "Vexa Universe"}
 MARK_HOME = "app/map/ReportedValues.h"
+# References kept because a command's own description names them.
+NAMED_REFERENCES = {"cli/ZqCommandDiscoverFixtures.cpp": {"ZqCommandDiscoverFixtures::DMX_ADDRESS"}}
 # Texts that only look like property names.
 OWN_TEXTS = ("devicelib/protocol/", "app/devicetree/SortWidget.cpp")
 
@@ -87,7 +89,7 @@ def main():
                 continue
             for number, line in enumerate(code_lines(path), 1):
                 alias = ALIAS.search(line)
-                if alias:
+                if alias and not any(n in line for n in NAMED_REFERENCES.get(where, ())):
                     problems.append(f"{where}:{number}: an alias of {alias.group(1)}")
                 for literal in LITERAL.findall(line):
                     if literal in homed:
