@@ -2,6 +2,7 @@
 
 #include "ZqAlertEngine.h"
 #include "ZqDataParser.h"
+#include "dictionary/XmlMarkupBounds.h"
 #include "dictionary/XmlNesting.h"
 
 #include "dictionary/DeviceDictionary.h"
@@ -124,6 +125,11 @@ bool ZqMapProcessor::loadData(const QByteArray &data)
 // publish its records, each read field by field.
 bool ZqMapProcessor::read(const QByteArray &data)
 {
+    // Before any parser reads it, the depth scan's included: it expands
+    // entities as it goes.
+    QString bound;
+    if (!XmlMarkupBounds::withinBounds(data, &bound))
+        return fail(bound);
     if (nestingDepth(data, MAX_NESTING_DEPTH) > MAX_NESTING_DEPTH)
         return fail(QStringLiteral("its elements nest deeper than %1 levels").arg(MAX_NESTING_DEPTH));
     QString reason;

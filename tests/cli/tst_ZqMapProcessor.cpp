@@ -194,6 +194,11 @@ void tst_ZqMapProcessor::acceptedDocuments_data()
     QTest::newRow("UTF-16BE with mark") << utf16(
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + ONE_SUPPLY, QSysInfo::BigEndian, true)
                                         << 1;
+    QTest::newRow("bare doctype") << QByteArray("<!DOCTYPE map>") + supply << 1;
+    QTest::newRow("supply of 64 attributes")
+        << QByteArray("<map>") + xmlElementWithAttributes("c", 64).replace("/>", "><sn>1</sn><ip>10.0.0.5</ip></c>")
+            + "</map>"
+        << 1;
     QTest::newRow("deepest allowed") << QByteArray("<map><c><sn>1</sn><ip>10.0.0.5</ip></c>")
             + nested(ZqMapProcessor::MAX_NESTING_DEPTH - 1)
             + "</map>" << 1;
@@ -260,6 +265,24 @@ void tst_ZqMapProcessor::refusedFiles_data()
         for (const auto &form : xmlSwappedUtf16Forms("map", levels))
             QTest::addRow("%d levels, %s", levels, form.first.constData()) << form.second << tooDeep;
     }
+    // Refused before any parser reads them, which would expand each entity
+    // reference and apply each attribute list as it goes.
+    const QString declares = QStringLiteral("its document type declares entities or attribute lists");
+    const QString wide = QStringLiteral("an element holds more than 64 attributes");
+    const QByteArray supply = "<map><c><sn>1</sn><ip>10.0.0.5</ip></c></map>";
+    for (const auto &doctype : xmlDeclaringDoctypeForms("map"))
+        QTest::addRow("doctype declaring, %s", doctype.first.constData()) << doctype.second + supply << declares;
+    QTest::newRow("doctype declaring inside the map")
+        << QByteArray("<map><g><!DOCTYPE map [<!ENTITY e 'x'>]></g></map>") << declares;
+    QTest::newRow("doctype declaring, then too deep")
+        << xmlDeclaringDoctypeForms("map").first().second + nested(1000) << declares;
+    QTest::newRow("supply of 65 attributes")
+        << "<map>" + xmlElementWithAttributes("c", 65).replace("/>", "><sn>1</sn><ip>10.0.0.5</ip></c>") + "</map>"
+        << wide;
+    for (const auto &form : xmlExpansionForms("map", "c", 64 * 1024))
+        QTest::addRow("%s", form.first.constData()) << form.second << (form.first.contains("lists") ? declares
+                                                                       : form.first.contains("attributes") ? wide
+                                                                                                           : declares);
 }
 
 // Nothing is published, and the reason is one the command can print.
