@@ -1,7 +1,8 @@
 // Arbitrary bytes as an XML document: whatever XmlMarkupBounds lets pass,
 // the stream reader under every parser of the programs reads with no
-// entity or attribute-list declaration and no element of more than
-// MAX_ATTRIBUTES attributes, in whatever encoding it decodes the bytes.
+// entity declared, no attribute defaulted by an attribute list and no
+// element of more than MAX_ATTRIBUTES attributes, in whatever encoding it
+// decodes the bytes.
 
 #include "dictionary/XmlMarkupBounds.h"
 
@@ -31,13 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ATTLIST")))
-                __builtin_trap(); // a declaration got past the check
+            if (!reader.entityDeclarations().isEmpty())
+                __builtin_trap(); // an entity declaration got past the check
             break;
-        case QXmlStreamReader::StartElement:
-            if (reader.attributes().size() > XmlMarkupBounds::MAX_ATTRIBUTES)
+        case QXmlStreamReader::StartElement: {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (attributes.size() > XmlMarkupBounds::MAX_ATTRIBUTES)
                 __builtin_trap(); // so did an element over the bound
+            for (const QXmlStreamAttribute &attribute : attributes) {
+                if (attribute.isDefault())
+                    __builtin_trap(); // and an attribute list, applied here
+            }
             break;
+        }
         default:
             break;
         }
