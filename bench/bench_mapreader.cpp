@@ -63,9 +63,8 @@ int main(int argc, char **argv)
         const double perRecord = msPerRecord(map, 2 * supplies);
         if (floor == 0)
             floor = perRecord;
-        std::printf("%6d supplies + %6d fixtures (%5.1f MB): %8.1f ms, %6.2f us per record (%.2f x floor)\n",
-                    supplies, supplies, map.size() / 1e6, perRecord * 2 * supplies, perRecord * 1000,
-                    perRecord / floor);
+        std::printf("%6d supplies + %6d fixtures (%5.1f MB): %8.1f ms, %6.2f us per record (%.2f x floor)\n", supplies,
+                    supplies, map.size() / 1e6, perRecord * 2 * supplies, perRecord * 1000, perRecord / floor);
         std::fflush(stdout);
     }
     return 0;

@@ -55,8 +55,8 @@ bool isBlank(const QString &text)
 {
     for (const char32_t c : text.toUcs4()) {
         const QChar::Category category = QChar::category(c);
-        const bool invisible = QChar::isSpace(c) || category == QChar::Other_Control
-            || category == QChar::Other_Format || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0;
+        const bool invisible = QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format
+            || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0;
         if (!invisible)
             return false;
     }

@@ -78,8 +78,8 @@ XmlMarkupBounds::Refusal XmlMarkupBounds::check(const QByteArray &data)
         QStringDecoder whole(first);
         asShown = scanText(whole.decode(data));
     } else {
-        asShown = refusal(XmlMarkupScan<uchar>(reinterpret_cast<const uchar *>(data.constData()), data.size())
-                              .run(MAX_ATTRIBUTES));
+        asShown = refusal(
+            XmlMarkupScan<uchar>(reinterpret_cast<const uchar *>(data.constData()), data.size()).run(MAX_ATTRIBUTES));
     }
     if (asShown != Refusal::None || (!unicode && bytewise(declared)) || declared.isEmpty())
         return asShown;

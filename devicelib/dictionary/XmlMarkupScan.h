@@ -14,7 +14,11 @@ template <typename Unit>
 class XmlMarkupScan
 {
 public:
-    enum Finding { Nothing, Declarations, Attributes };
+    enum Finding {
+        Nothing,
+        Declarations,
+        Attributes
+    };
 
     XmlMarkupScan(const Unit *text, qsizetype size)
         : m_text(text)

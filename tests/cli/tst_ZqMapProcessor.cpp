@@ -195,10 +195,9 @@ void tst_ZqMapProcessor::acceptedDocuments_data()
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + ONE_SUPPLY, QSysInfo::BigEndian, true)
                                         << 1;
     QTest::newRow("bare doctype") << QByteArray("<!DOCTYPE map>") + supply << 1;
-    QTest::newRow("supply of 64 attributes")
-        << QByteArray("<map>") + xmlElementWithAttributes("c", 64).replace("/>", "><sn>1</sn><ip>10.0.0.5</ip></c>")
-            + "</map>"
-        << 1;
+    QTest::newRow("supply of 64 attributes") << QByteArray("<map>")
+            + xmlElementWithAttributes("c", 64).replace("/>", "><sn>1</sn><ip>10.0.0.5</ip></c>")
+            + "</map>" << 1;
     QTest::newRow("deepest allowed") << QByteArray("<map><c><sn>1</sn><ip>10.0.0.5</ip></c>")
             + nested(ZqMapProcessor::MAX_NESTING_DEPTH - 1)
             + "</map>" << 1;
@@ -280,9 +279,10 @@ void tst_ZqMapProcessor::refusedFiles_data()
         << "<map>" + xmlElementWithAttributes("c", 65).replace("/>", "><sn>1</sn><ip>10.0.0.5</ip></c>") + "</map>"
         << wide;
     for (const auto &form : xmlExpansionForms("map", "c", 64 * 1024))
-        QTest::addRow("%s", form.first.constData()) << form.second << (form.first.contains("lists") ? declares
-                                                                       : form.first.contains("attributes") ? wide
-                                                                                                           : declares);
+        QTest::addRow("%s", form.first.constData()) << form.second
+                                                    << (form.first.contains("lists")            ? declares
+                                                            : form.first.contains("attributes") ? wide
+                                                                                                : declares);
 }
 
 // Nothing is published, and the reason is one the command can print.
@@ -442,12 +442,16 @@ void tst_ZqMapProcessor::fixtureTakesSupplyType_data()
     const QString many = supply.arg(QStringLiteral("5a5101000009")).repeated(3) + supply.arg(QStringLiteral("S"));
     // 0x5A51010000017 and 0x75A5101000001
     QTest::newRow("supply serial at the start, lower case")
-        << many + supply.arg(QStringLiteral("5a5101000001")) << "1588863290048535" << "A5101000-00-23";
+        << many + supply.arg(QStringLiteral("5a5101000001")) << "1588863290048535"
+        << "A5101000-00-23";
     QTest::newRow("supply serial at the end, upper case")
-        << supply.arg(QStringLiteral("5A5101000001")) + many << "2069628792602625" << "5A510100-00-01";
-    QTest::newRow("no supply serial inside") << many << "1588863290048535" << "5A51010000017";
+        << supply.arg(QStringLiteral("5A5101000001")) + many << "2069628792602625"
+        << "5A510100-00-01";
+    QTest::newRow("no supply serial inside") << many << "1588863290048535"
+                                             << "5A51010000017";
     QTest::newRow("supply serial read without its address")
-        << QStringLiteral("<c><sn>5a5101000001</sn></c>") + many << "1588863290048535" << "5A51010000017";
+        << QStringLiteral("<c><sn>5a5101000001</sn></c>") + many << "1588863290048535"
+        << "5A51010000017";
 }
 
 void tst_ZqMapProcessor::fixtureTakesSupplyType()
@@ -455,7 +459,8 @@ void tst_ZqMapProcessor::fixtureTakesSupplyType()
     QFETCH(QString, supplies);
     QFETCH(QString, sn);
     QFETCH(QString, serial);
-    const QList<QJsonObject> records = load(QStringLiteral("<map>%1<l><sn>%2</sn><c>S</c></l></map>").arg(supplies, sn));
+    const QList<QJsonObject> records =
+        load(QStringLiteral("<map>%1<l><sn>%2</sn><c>S</c></l></map>").arg(supplies, sn));
     QVERIFY(!records.isEmpty());
     QCOMPARE(records.last().value(QStringLiteral("type")).toString(), QStringLiteral("fixture"));
     QCOMPARE(records.last().value(QStringLiteral("serial")).toString(), serial);
@@ -511,8 +516,8 @@ void tst_ZqMapProcessor::blankText_data()
     QTest::newRow("address a byte-order mark reference") << sn + "<ip>&#xFEFF;</ip>" << QStringList();
     QTest::newRow("serial a byte-order mark") << "<sn>\xEF\xBB\xBF</sn>" + ip << QStringList();
     QTest::newRow("address a zero-width space") << sn + "<ip>\xE2\x80\x8B</ip>" << QStringList();
-    QTest::newRow("serial a word joiner and a Hangul filler") << "<sn>\xE2\x81\xA0\xE3\x85\xA4</sn>" + ip
-                                                               << QStringList();
+    QTest::newRow("serial a word joiner and a Hangul filler")
+        << "<sn>\xE2\x81\xA0\xE3\x85\xA4</sn>" + ip << QStringList();
     QTest::newRow("address a line separator as CDATA") << sn + "<ip><![CDATA[\xE2\x80\xA8]]></ip>" << QStringList();
     QTest::newRow("address a next line as CDATA") << sn + "<ip><![CDATA[\xC2\x85]]></ip>" << QStringList();
     QTest::newRow("address a blank as CDATA") << sn + "<ip><![CDATA[ ]]></ip>" << QStringList();

@@ -73,29 +73,27 @@ void tst_XmlMarkupBounds::check_data()
     QTest::newRow("element declaration only") << "<!DOCTYPE map [<!ELEMENT map ANY>]>" + body << Refusal::None;
     for (const auto &form : xmlDoctypeForms("map"))
         QTest::addRow("%s", form.first.constData()) << form.second + body << Refusal::None;
-    QTest::newRow("declarations in a comment")
-        << "<!-- <!DOCTYPE map [<!ENTITY e 'x'>]> -->" + body << Refusal::None;
+    QTest::newRow("declarations in a comment") << "<!-- <!DOCTYPE map [<!ENTITY e 'x'>]> -->" + body << Refusal::None;
     QTest::newRow("declarations in CDATA")
         << QByteArray("<map><![CDATA[<!DOCTYPE map [<!ENTITY e 'x'>]>]]></map>") << Refusal::None;
-    QTest::newRow("attributes at the bound") << "<map>" + xmlElementWithAttributes("c", kMax) + "</map>"
-                                             << Refusal::None;
-    QTest::newRow("equals signs in values") << "<map><c a=\"" + QByteArray("=").repeated(kMax * 2) + "\"/></map>"
-                                            << Refusal::None;
+    QTest::newRow("attributes at the bound")
+        << "<map>" + xmlElementWithAttributes("c", kMax) + "</map>" << Refusal::None;
+    QTest::newRow("equals signs in values")
+        << "<map><c a=\"" + QByteArray("=").repeated(kMax * 2) + "\"/></map>" << Refusal::None;
 
     for (const auto &form : xmlDeclaringDoctypeForms("map"))
         QTest::addRow("%s", form.first.constData()) << form.second + body << Refusal::Declarations;
     QTest::newRow("document type inside the root")
         << QByteArray("<map><!DOCTYPE map [<!ENTITY e 'x'>]><c/></map>") << Refusal::Declarations;
     QTest::newRow("one attribute over the bound") << wide << Refusal::Attributes;
-    QTest::newRow("over the bound, single quotes, line breaks")
-        << "<map>" + xmlElementWithAttributes("c", kMax).replace('"', '\'').replace(' ', "\n ").replace("/>", " z='>'/>")
-               + "</map>"
-        << Refusal::Attributes;
+    QTest::newRow("over the bound, single quotes, line breaks") << "<map>"
+            + xmlElementWithAttributes("c", kMax).replace('"', '\'').replace(' ', "\n ").replace("/>", " z='>'/>")
+            + "</map>" << Refusal::Attributes;
     for (const auto &form : xmlExpansionForms("map", "c", 64 * 1024))
         QTest::addRow("%s", form.first.constData())
-            << form.second << (form.first.contains("attributes") && !form.first.contains("lists")
-                                   ? Refusal::Attributes
-                                   : Refusal::Declarations);
+            << form.second
+            << (form.first.contains("attributes") && !form.first.contains("lists") ? Refusal::Attributes
+                                                                                   : Refusal::Declarations);
 
     // Encodings, as the reader decodes them.
     const QByteArray entity = xmlDeclaringDoctypeForms("map").first().second + body;
@@ -106,12 +104,12 @@ void tst_XmlMarkupBounds::check_data()
     };
     for (const auto &[name, encoding] : unicode) {
         for (const bool mark : {false, true}) {
-            QTest::addRow("entity in %s%s", name, mark ? " with mark" : "") << encoded(entity, encoding, mark)
-                                                                             << Refusal::Declarations;
-            QTest::addRow("attributes in %s%s", name, mark ? " with mark" : "") << encoded(wide, encoding, mark)
-                                                                                << Refusal::Attributes;
-            QTest::addRow("plain in %s%s", name, mark ? " with mark" : "") << encoded(body, encoding, mark)
-                                                                           << Refusal::None;
+            QTest::addRow("entity in %s%s", name, mark ? " with mark" : "")
+                << encoded(entity, encoding, mark) << Refusal::Declarations;
+            QTest::addRow("attributes in %s%s", name, mark ? " with mark" : "")
+                << encoded(wide, encoding, mark) << Refusal::Attributes;
+            QTest::addRow("plain in %s%s", name, mark ? " with mark" : "")
+                << encoded(body, encoding, mark) << Refusal::None;
         }
     }
     QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + entity << Refusal::Declarations;
@@ -121,27 +119,28 @@ void tst_XmlMarkupBounds::check_data()
         QStringEncoder encoder(name);
         QVERIFY(encoder.isValid());
         const QByteArray declaration = QByteArray("<?xml version=\"1.0\" encoding=\"") + name + "\"?>";
-        QTest::addRow("entity in declared %s", name) << declaration + encoder.encode(QString::fromLatin1(entity))
-                                                    << Refusal::Declarations;
-        QTest::addRow("attributes in declared %s", name) << declaration + encoder.encode(QString::fromLatin1(wide))
-                                                        << Refusal::Attributes;
-        QTest::addRow("plain in declared %s", name) << declaration + encoder.encode(QString::fromLatin1(body))
-                                                   << Refusal::None;
+        QTest::addRow("entity in declared %s", name)
+            << declaration + encoder.encode(QString::fromLatin1(entity)) << Refusal::Declarations;
+        QTest::addRow("attributes in declared %s", name)
+            << declaration + encoder.encode(QString::fromLatin1(wide)) << Refusal::Attributes;
+        QTest::addRow("plain in declared %s", name)
+            << declaration + encoder.encode(QString::fromLatin1(body)) << Refusal::None;
     }
-    const QList<std::tuple<const char *, QStringConverter::Encoding, const char *, QStringConverter::Encoding>> swaps = {
-        {"little-endian", QStringConverter::Utf16LE, "UTF-16BE", QStringConverter::Utf16BE},
-        {"big-endian", QStringConverter::Utf16BE, "UTF-16LE", QStringConverter::Utf16LE},
-        {"big-endian", QStringConverter::Utf16BE, "UTF-16", QStringConverter::Utf16LE},
-    };
+    const QList<std::tuple<const char *, QStringConverter::Encoding, const char *, QStringConverter::Encoding>> swaps =
+        {
+            {"little-endian", QStringConverter::Utf16LE, "UTF-16BE", QStringConverter::Utf16BE},
+            {"big-endian", QStringConverter::Utf16BE, "UTF-16LE", QStringConverter::Utf16LE},
+            {"big-endian", QStringConverter::Utf16BE, "UTF-16", QStringConverter::Utf16LE},
+        };
     for (const auto &[order, first, declared, then] : swaps) {
         const QByteArray declaration =
             encoded(QByteArray("<?xml version=\"1.0\" encoding=\"") + declared + "\"?>", first, false);
-        QTest::addRow("entity, %s declaring %s", order, declared) << declaration + encoded(entity, then, false)
-                                                                  << Refusal::Declarations;
-        QTest::addRow("attributes, %s declaring %s", order, declared) << declaration + encoded(wide, then, false)
-                                                                      << Refusal::Attributes;
-        QTest::addRow("plain, %s declaring %s", order, declared) << declaration + encoded(body, then, false)
-                                                                 << Refusal::None;
+        QTest::addRow("entity, %s declaring %s", order, declared)
+            << declaration + encoded(entity, then, false) << Refusal::Declarations;
+        QTest::addRow("attributes, %s declaring %s", order, declared)
+            << declaration + encoded(wide, then, false) << Refusal::Attributes;
+        QTest::addRow("plain, %s declaring %s", order, declared)
+            << declaration + encoded(body, then, false) << Refusal::None;
     }
 }
 

@@ -548,7 +548,8 @@ void TestColorLibraryFiles::importRefusalsSaid_data()
         QTest::addRow("%s", form.first.constData())
             << "file" << form.second << (form.first.contains("many attributes") ? wide : declares);
     for (const auto &doctype : xmlDeclaringDoctypeForms("ColorLibrary"))
-        QTest::addRow("doctype declaring, %s", doctype.first.constData()) << "file" << doctype.second + whole << declares;
+        QTest::addRow("doctype declaring, %s", doctype.first.constData())
+            << "file" << doctype.second + whole << declares;
     QTest::newRow("colour of 65 attributes")
         << "file" << library("Warm", "1", xmlElementWithAttributes("Color", 65)) << wide;
     QTest::newRow("folder") << "folder" << QByteArray() << "it is a folder";

@@ -921,7 +921,8 @@ void tst_MapFile::refusedFiles_data()
         QTest::addRow("doctype declaring, %s", doctype.first.constData())
             << "content" << doctype.second + light << declares;
     QTest::newRow("light of 65 attributes")
-        << "content" << "<map>" + xmlElementWithAttributes("l", 65).replace("/>", "><sn>1</sn></l>") + "</map>" << wide;
+        << "content"
+        << "<map>" + xmlElementWithAttributes("l", 65).replace("/>", "><sn>1</sn></l>") + "</map>" << wide;
 }
 
 // Files no map can be are refused before they are parsed, and say why; the
