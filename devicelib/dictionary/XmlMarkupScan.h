@@ -131,10 +131,16 @@ private:
                     return -1;
             }
         }
+        // Inside the subset, quoted literals, comments and instructions
+        // are read over; any other markup is read unit by unit, so that no
+        // declaration hides inside one the parser would refuse.
         for (++i; i < m_size;) {
             qsizetype end = -1;
-            if (at(i) == ']') {
+            const char32_t c = at(i);
+            if (c == ']') {
                 return tagEnd(i + 1);
+            } else if (c == '"' || c == '\'') {
+                end = quoteEnd(i);
             } else if (startsWith(i, "<!--")) {
                 end = find(i + 4, "-->");
             } else if (startsWith(i, "<?")) {
@@ -142,8 +148,6 @@ private:
             } else if (startsWith(i, "<!ENTITY") || startsWith(i, "<!ATTLIST")) {
                 *declares = true;
                 return -1;
-            } else if (startsWith(i, "<!")) {
-                end = tagEnd(i + 2);
             } else {
                 ++i;
                 continue;

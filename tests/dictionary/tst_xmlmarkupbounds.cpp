@@ -26,8 +26,9 @@ using Refusal = XmlMarkupBounds::Refusal;
 constexpr int kMax = XmlMarkupBounds::MAX_ATTRIBUTES;
 
 // What the reader meets, read as the DOM parser reads it (through a device):
-// declarations in a document type, or the most attributes of one element.
-Refusal readerSees(const QByteArray &data)
+// declarations in a document type, or the most attributes of one element;
+// `failed` tells whether it stopped at an error.
+Refusal readerSees(const QByteArray &data, bool *failed)
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -49,6 +50,7 @@ Refusal readerSees(const QByteArray &data)
             break;
         }
     }
+    *failed = reader.hasError();
     return Refusal::None;
 }
 
@@ -83,6 +85,11 @@ void tst_XmlMarkupBounds::check_data()
 
     for (const auto &form : xmlDeclaringDoctypeForms("map"))
         QTest::addRow("%s", form.first.constData()) << form.second + body << Refusal::Declarations;
+    // Markup the parser refuses in a subset hides no declaration.
+    QTest::newRow("entity in a conditional section")
+        << QByteArray("<!DOCTYPE map [<![INCLUDE[<!ENTITY e 'x'>]]>]>") + body << Refusal::Declarations;
+    QTest::newRow("entity after an unclosed element declaration")
+        << QByteArray("<!DOCTYPE map [<!ELEMENT map ANY <!ENTITY e 'x'>]>") + body << Refusal::Declarations;
     QTest::newRow("document type inside the root")
         << QByteArray("<map><!DOCTYPE map [<!ENTITY e 'x'>]><c/></map>") << Refusal::Declarations;
     QTest::newRow("one attribute over the bound") << wide << Refusal::Attributes;
@@ -149,9 +156,14 @@ void tst_XmlMarkupBounds::check()
     QFETCH(QByteArray, data);
     QFETCH(Refusal, expected);
     QCOMPARE(XmlMarkupBounds::check(data), expected);
-    // The reader itself sees the same, on the small forms.
-    if (data.size() < 20000)
-        QCOMPARE(readerSees(data), expected);
+    // The reader itself sees the same on the small forms, or stops at an
+    // error before it could.
+    if (data.size() < 20000) {
+        bool failed = false;
+        const Refusal seen = readerSees(data, &failed);
+        if (expected == Refusal::None || !failed)
+            QCOMPARE(seen, expected);
+    }
     QString why;
     QCOMPARE(XmlMarkupBounds::withinBounds(data, &why), expected == Refusal::None);
     QCOMPARE(why.isEmpty(), expected == Refusal::None);
