@@ -8,6 +8,7 @@
 #include "dictionary/CheckedSave.h"
 #include "dictionary/GuardedFileRead.h"
 #include "dictionary/PropertyNames.h"
+#include "dictionary/XmlMarkupBounds.h"
 #include "dictionary/XmlNesting.h"
 
 #include <QDebug>
@@ -134,6 +135,13 @@ bool MapModel::loadFromFile(QString fileName, const NetworkInfo &network)
             emit msg(m_lastError);
         return false;
     }
+    // Checked before any parser reads it, the depth scan's included.
+    QString bound;
+    if (!XmlMarkupBounds::withinBounds(data, &bound)) {
+        m_lastError = QStringLiteral("The file cannot be loaded: ") + bound + QLatin1Char('.');
+        emit msg(m_lastError);
+        return false;
+    }
     if (!XmlNesting::withinLimit(data)) {
         m_lastError = nestingRefusal();
         emit msg(m_lastError);
@@ -164,6 +172,12 @@ bool MapModel::loadFromString(QString text, bool secondary)
     Q_UNUSED(secondary)
     m_loadedFileDimensions = QRect();
     m_lastError.clear();
+    QString bound;
+    if (!XmlMarkupBounds::withinBounds(text, &bound)) {
+        m_lastError = QStringLiteral("The file cannot be loaded: ") + bound + QLatin1Char('.');
+        emit msg(m_lastError);
+        return false;
+    }
     if (!XmlNesting::withinLimit(text)) {
         m_lastError = nestingRefusal();
         emit msg(m_lastError);

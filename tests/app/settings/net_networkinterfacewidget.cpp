@@ -681,6 +681,12 @@ void net_NetworkInterfaceWidget::failedLoadsSayWhy_data()
     for (const auto &doctype : xmlDoctypeForms("map"))
         QTest::addRow("nested too deep after a doctype, %s", doctype.first.constData())
             << doctype.second + deep << tooDeep;
+    const QByteArray light = "<map><l><s>B1</s><n>L</n><sn>1179649</sn></l></map>";
+    QTest::newRow("document type declaring an entity") << xmlDeclaringDoctypeForms("map").first().second
+            + light << "The file cannot be loaded: its document type declares entities or attribute lists.";
+    QTest::newRow("light of 65 attributes")
+        << "<map>" + xmlElementWithAttributes("l", 65).replace("/>", "><sn>1</sn></l>") + "</map>"
+        << "The file cannot be loaded: an element holds more than 64 attributes.";
 }
 
 void net_NetworkInterfaceWidget::failedLoadsSayWhy()
