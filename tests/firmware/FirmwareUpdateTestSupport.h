@@ -144,7 +144,7 @@ struct FirstRepeat
     // else what was seen.
     QString longerWait(qsizetype first) const
     {
-        if (wait <= 0 || wait >= TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS)
+        if (wait <= 0 || wait >= TFTPFirmwareUpdateInterface::RETRANSMIT_INITIAL_MS)
             return QString::number(wait);
         for (qsizetype i = first; i < expiries; ++i) {
             if (timeouts.intervals.at(i) > wait)

@@ -426,23 +426,28 @@ void TestTFTPServer::lostFinalAck_data()
 {
     QTest::addColumn<int>("server");
     QTest::addColumn<int>("times"); // final acknowledgements lost
+    QTest::addColumn<int>("sends"); // of the last block
 
     // atftpd ends its transfer with its final acknowledgement; tftpd-hpa
-    // answers one repeat of the last block, then ends.
-    QTest::newRow("atftpd, final ACK lost") << int(ATFTPD) << 1;
-    QTest::newRow("tftpd-hpa, final ACK lost twice") << int(HPA) << 2;
+    // answers one repeat of the last block, then ends. The next repeat
+    // draws ICMP port unreachable from the closed transfer port.
+    QTest::newRow("atftpd, final ACK lost") << int(ATFTPD) << 1 << 2;
+    QTest::newRow("tftpd-hpa, final ACK lost twice") << int(HPA) << 2 << 3;
 }
 
 void TestTFTPServer::lostFinalAck()
 {
-    // The server stored the whole file; the repeats of the last block go
-    // unanswered, and the rediscovery and its version check decide.
+    // The server stored the whole file and closed its transfer port: the
+    // first repeat that draws its ICMP error hands over to the rediscovery,
+    // whose version check decides.
     QFETCH(int, server);
     QFETCH(int, times);
+    QFETCH(int, sends);
     QVERIFY(startServer(0, Server(server)));
     QVERIFY(dropDatagrams(true, 0x00040012u, times)); // ACK of block 18
     const QString stored = m_root + QStringLiteral("/firmware");
     QFile::remove(stored);
+    const qint64 since = m_sim.mark(true);
     const QByteArray file = hexFile(200); // 18 blocks
     const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("lastack.hex"), file);
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
@@ -451,11 +456,16 @@ void TestTFTPServer::lostFinalAck()
     QVERIFY(clearDrops());
     const QString all = run.statuses.join('\n');
     QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("Status: Timeout, State: Send Data, Details - Packet 18 of 18 to %1 was not "
-                                         "acknowledged after 6 sends; the device may have stored the whole file, its "
-                                         "version after the restart decides")
-                              .arg(SERIAL)),
-             qPrintable(all));
+    const QString handover = QStringLiteral("Status: Timeout, State: Send Data, Details - Packet 18 of 18 to %1 was not "
+                                            "acknowledged, and its repeat drew ICMP port unreachable from %2: the "
+                                            "transfer had ended there; the device may have stored the whole file, "
+                                            "its version after the restart decides")
+                                 .arg(SERIAL, simIp(0));
+    const qsizetype discovering = run.statuses.indexOf(
+        QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1").arg(SERIAL));
+    QVERIFY2(discovering > 0 && run.statuses.at(discovering - 1) == handover, qPrintable(all));
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")).size(), sends - 1);
+    QCOMPARE(blocksSent(since).count(18), sends);
     QVERIFY(all.contains(QStringLiteral("Device discovered")));
     QFile result(stored);
     QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
@@ -538,7 +548,7 @@ void TestTFTPServer::heldThreadSendsNoAcknowledgedBlock()
                              held = true;
                              // The server acknowledges the last block once it has stored it.
                              QVERIFY(holdUntil([&] { return QFileInfo(stored).size() >= file.size(); }));
-                             QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS + 200);
+                             QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_INITIAL_MS + 200);
                          });
         method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
     });

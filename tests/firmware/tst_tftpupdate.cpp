@@ -416,7 +416,7 @@ void TestTFTPUpdate::repeatsBackOff()
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), writeFirmware(hexFile(5)));
     });
     QCOMPARE(timeouts.intervals.size(), 3);
-    QVERIFY(timeouts.intervals.at(0) <= TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS);
+    QVERIFY(timeouts.intervals.at(0) <= TFTPFirmwareUpdateInterface::RETRANSMIT_INITIAL_MS);
     QCOMPARE(timeouts.intervals.mid(1), (QList<int>{2000, 4000}));
     QCOMPARE(run.completions, QList<bool>{true});
     QCOMPARE(run.statuses.filter(QStringLiteral("sent again")),
@@ -546,7 +546,7 @@ void TestTFTPUpdate::heldThreadSendsNoAcknowledgedBlock()
                              held = true;
                              QVERIFY(holdUntil([&] { return tftpState(m_sim, LOSES_ONE).value("complete").toBool(); }));
                              // Past every first wait of the blocks.
-                             QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS + 200);
+                             QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_INITIAL_MS + 200);
                          });
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
     });
