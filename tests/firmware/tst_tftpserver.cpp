@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
+
 using namespace fwtest;
 
 namespace {
@@ -63,6 +65,11 @@ private slots:
     void cancelledRequestStopsTheServer();
     void cancelCountsWhatTheServerAcknowledged_data();
     void cancelCountsWhatTheServerAcknowledged();
+    void cancelCountsTheAcknowledgementBeforeTheError_data();
+    void cancelCountsTheAcknowledgementBeforeTheError();
+    void noServiceRefusesTheRequest();
+    void serverGoneMidTransfer_data();
+    void serverGoneMidTransfer();
 
 private:
     bool serverListening();
@@ -70,6 +77,9 @@ private:
     bool startServer(int retransmitUs, Server server = HPA);
     // True once the server is gone and its port free.
     bool stopServer();
+    // Kills the server and the transfers it runs, as a crash would; true
+    // once its port is free.
+    bool killServer();
     // Runs a command in the device namespace; true when it ended 0.
     bool inDeviceNamespace(const QStringList &command, const QByteArray &input = QByteArray());
     // Drops the first `times` datagrams whose UDP payload begins with the 4
@@ -178,6 +188,29 @@ bool TestTFTPServer::stopServer()
         return false;
     }
     return true;
+}
+
+bool TestTFTPServer::killServer()
+{
+    const qint64 pid = m_server.processId();
+    if (pid <= 0)
+        return false;
+    // tftpd-hpa runs each transfer in a child of its own.
+    QList<qint64> pids{pid};
+    for (qsizetype i = 0; i < pids.size(); ++i) {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pids.at(i)));
+        if (children.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &child : children.readAll().split(' ')) {
+                if (child.trimmed().toLongLong() > 0)
+                    pids.append(child.trimmed().toLongLong());
+            }
+        }
+    }
+    for (qsizetype i = pids.size() - 1; i >= 0; --i)
+        ::kill(pid_t(pids.at(i)), SIGKILL);
+    m_server.waitForFinished(3000);
+    m_retransmitUs = -1;
+    return QTest::qWaitFor([&] { return !serverListening(); }, 5000);
 }
 
 bool TestTFTPServer::inDeviceNamespace(const QStringList &command, const QByteArray &input)
@@ -647,6 +680,101 @@ void TestTFTPServer::cancelCountsWhatTheServerAcknowledged()
                              .arg(simIp(0), SERIAL)});
     const QList<testnet::SimRecord> sent = onWire(since, false);
     FW_COMPARE_BYTES(sent.last().data, QByteArray::fromHex("00050000") + QByteArray("Update cancelled\0", 17));
+}
+
+void TestTFTPServer::cancelCountsTheAcknowledgementBeforeTheError_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::newRow("tftpd-hpa") << int(HPA);
+    QTest::newRow("atftpd") << int(ATFTPD);
+}
+
+void TestTFTPServer::cancelCountsTheAcknowledgementBeforeTheError()
+{
+    // Cancelled while the socket's thread has a block out: the server's
+    // acknowledgement of it comes before the ERROR leaves, and the line
+    // counts every block the server acknowledged before the ERROR reached it.
+    QFETCH(int, server);
+    QVERIFY(startServer(0, Server(server)));
+    QFile::remove(m_root + QStringLiteral("/firmware"));
+    const qint64 since = m_sim.mark(true);
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("count.hex"), fileOfPackets(4000));
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        cancelAtPacket(method, 65);
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QCOMPARE(run.completions, QList<bool>{false});
+    const int acknowledged = acknowledgedBeforeError(m_sim.log({{"log", "wire"}, {"since", since}}), simIp(0));
+    QVERIFY2(acknowledged >= 64 && acknowledged < 4000, qPrintable(QString::number(acknowledged)));
+    QCOMPARE(cancelledAfter(run.statuses), acknowledged);
+}
+
+void TestTFTPServer::noServiceRefusesTheRequest()
+{
+    // No server on port 69: the write request draws ICMP port unreachable,
+    // which ends the device at once with the reason.
+    QVERIFY(stopServer());
+    m_retransmitUs = -1;
+    const qint64 since = m_sim.mark(true);
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("noservice.hex"), hexFile(29));
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    const QString all = run.statuses.join('\n');
+    QCOMPARE(run.completions, QList<bool>{false});
+    QVERIFY2(run.statuses.contains(QStringLiteral("Status: Failed, State: Write Request, Details - Write request to "
+                                                  "IP:%1 Serial:%2 was refused: ICMP port unreachable from %1")
+                                       .arg(simIp(0), SERIAL)),
+             qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("Reached max number of retries")), qPrintable(all));
+    QCOMPARE(onWire(since, false).size(), 1);
+}
+
+void TestTFTPServer::serverGoneMidTransfer_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::newRow("tftpd-hpa") << int(HPA);
+    QTest::newRow("atftpd") << int(ATFTPD);
+}
+
+void TestTFTPServer::serverGoneMidTransfer()
+{
+    // Block 50 is lost and the server crashes before it comes again: its
+    // repeat draws ICMP port unreachable, and the device fails at once with
+    // the reason.
+    QFETCH(int, server);
+    QVERIFY(startServer(0, Server(server)));
+    QVERIFY(dropDatagrams(false, 0x00030032u, 1));
+    QFile::remove(m_root + QStringLiteral("/firmware"));
+    const qint64 since = m_sim.mark(true);
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("gone.hex"), fileOfPackets(129));
+    bool held = false;
+    bool killed = false;
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                         [&](const QString &status) {
+                             if (held || !status.startsWith(QLatin1String("Status: Success, State: Send Data, "
+                                                                          "Details - Packet 1 of 129")))
+                                 return;
+                             held = true;
+                             QTimer::singleShot(0, &method, [&] {
+                                 QVERIFY(holdUntil([&] { return blocksSent(since).contains(50); }));
+                                 killed = killServer();
+                             });
+                         });
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QVERIFY(clearDrops());
+    QVERIFY(killed);
+    const QString all = run.statuses.join('\n');
+    QCOMPARE(run.completions, QList<bool>{false});
+    QVERIFY2(run.statuses.contains(QStringLiteral("Status: Failed, State: Send Data, Details - Packet 50 of 129 unable "
+                                                  "to send to %1: ICMP port unreachable from %2")
+                                       .arg(SERIAL, simIp(0))),
+             qPrintable(all));
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), QStringList{repeatLine(50, 129, SERIAL, 1)});
+    QCOMPARE(blocksSent(since).count(50), 2);
+    QVERIFY(!all.contains(QStringLiteral("Discovering device")));
 }
 
 QTEST_GUILESS_MAIN(TestTFTPServer)
