@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileDevice>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -70,6 +71,7 @@ private slots:
     void noServiceRefusesTheRequest();
     void serverGoneMidTransfer_data();
     void serverGoneMidTransfer();
+    void longRoundTripSendsEachBlockOnce();
 
 private:
     bool serverListening();
@@ -775,6 +777,53 @@ void TestTFTPServer::serverGoneMidTransfer()
     QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), QStringList{repeatLine(50, 129, SERIAL, 1)});
     QCOMPARE(blocksSent(since).count(50), 2);
     QVERIFY(!all.contains(QStringLiteral("Discovering device")));
+}
+
+void TestTFTPServer::longRoundTripSendsEachBlockOnce()
+{
+    // tftpd-hpa behind a relay that delays every datagram 600..900 ms each
+    // way: the request's round trip of well over 1 s sets the first wait,
+    // and no block goes twice.
+    QVERIFY(stopServer());
+    m_retransmitUs = -1;
+    const QString ns = qEnvironmentVariable("VEXA_TESTNET_SIM_NS");
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns, TFTPD, QStringLiteral("-L"),
+                                        QStringLiteral("-c"), QStringLiteral("-s"), QStringLiteral("-u"),
+                                        QStringLiteral("root"), QStringLiteral("-a"), QStringLiteral("127.0.0.1:69"),
+                                        m_root});
+    QProcess relay;
+    relay.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns, QStringLiteral("python3"),
+                                       qEnvironmentVariable("VEXA_SOURCE_DIR")
+                                           + QStringLiteral("/tests/firmware/tftp_delay_relay.py"),
+                                       simIp(0), QStringLiteral("127.0.0.1"), QStringLiteral("600"),
+                                       QStringLiteral("900")});
+    const auto stop = qScopeGuard([&] {
+        for (QProcess *process : {&relay, &server}) {
+            process->terminate();
+            if (!process->waitForFinished(3000))
+                process->kill();
+            process->waitForFinished(3000);
+        }
+    });
+    QVERIFY(server.waitForStarted(5000) && relay.waitForStarted(5000));
+    QVERIFY2(QTest::qWaitFor([&] { return relay.canReadLine() || relay.state() != QProcess::Running; }, 10000)
+                 && relay.readLine().trimmed() == "ready",
+             relay.readAllStandardError().constData());
+    const QString stored = m_root + QStringLiteral("/firmware");
+    QFile::remove(stored);
+    const QByteArray file = hexFile(100); // 9 blocks
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("slow.hex"), file);
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    const QString all = run.statuses.join('\n');
+    QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), QStringList());
+    QFile result(stored);
+    QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
+    FW_COMPARE_BYTES(result.readAll(), file);
 }
 
 QTEST_GUILESS_MAIN(TestTFTPServer)
