@@ -735,16 +735,21 @@ void TestTFTPServer::noServiceRefusesTheRequest()
 void TestTFTPServer::serverGoneMidTransfer_data()
 {
     QTest::addColumn<int>("server");
-    QTest::newRow("tftpd-hpa") << int(HPA);
-    QTest::newRow("atftpd") << int(ATFTPD);
+    QTest::addColumn<bool>("restart"); // a new server listens on port 69 again
+
+    QTest::newRow("tftpd-hpa crashed") << int(HPA) << false;
+    QTest::newRow("atftpd crashed") << int(ATFTPD) << false;
+    QTest::newRow("tftpd-hpa restarted") << int(HPA) << true;
+    QTest::newRow("atftpd restarted") << int(ATFTPD) << true;
 }
 
 void TestTFTPServer::serverGoneMidTransfer()
 {
-    // Block 50 is lost and the server crashes before it comes again: its
-    // repeat draws ICMP port unreachable, and the device fails at once with
-    // the reason.
+    // Block 50 is lost and the server crashes (or restarts) before it comes
+    // again: its repeat to the transfer id draws ICMP port unreachable, and
+    // the device fails at once with the reason.
     QFETCH(int, server);
+    QFETCH(bool, restart);
     QVERIFY(startServer(0, Server(server)));
     QVERIFY(dropDatagrams(false, 0x00030032u, 1));
     QFile::remove(m_root + QStringLiteral("/firmware"));
@@ -761,7 +766,7 @@ void TestTFTPServer::serverGoneMidTransfer()
                              held = true;
                              QTimer::singleShot(0, &method, [&] {
                                  QVERIFY(holdUntil([&] { return blocksSent(since).contains(50); }));
-                                 killed = killServer();
+                                 killed = killServer() && (!restart || startServer(0, Server(server)));
                              });
                          });
         method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
