@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -491,11 +491,12 @@ void TestTFTPServer::lostFinalAck()
     QVERIFY(clearDrops());
     const QString all = run.statuses.join('\n');
     QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
-    const QString handover = QStringLiteral("Status: Timeout, State: Send Data, Details - Packet 18 of 18 to %1 was not "
-                                            "acknowledged, and its repeat drew ICMP port unreachable from %2: the "
-                                            "transfer had ended there; the device may have stored the whole file, "
-                                            "its version after the restart decides")
-                                 .arg(SERIAL, simIp(0));
+    const QString handover =
+        QStringLiteral("Status: Timeout, State: Send Data, Details - Packet 18 of 18 to %1 was not "
+                       "acknowledged, and its repeat drew ICMP port unreachable from %2: the "
+                       "transfer had ended there; the device may have stored the whole file, "
+                       "its version after the restart decides")
+            .arg(SERIAL, simIp(0));
     const qsizetype discovering = run.statuses.indexOf(
         QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1").arg(SERIAL));
     QVERIFY2(discovering > 0 && run.statuses.at(discovering - 1) == handover, qPrintable(all));
@@ -760,8 +761,9 @@ void TestTFTPServer::serverGoneMidTransfer()
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
                          [&](const QString &status) {
-                             if (held || !status.startsWith(QLatin1String("Status: Success, State: Send Data, "
-                                                                          "Details - Packet 1 of 129")))
+                             if (held
+                                 || !status.startsWith(QLatin1String("Status: Success, State: Send Data, "
+                                                                     "Details - Packet 1 of 129")))
                                  return;
                              held = true;
                              QTimer::singleShot(0, &method, [&] {
@@ -794,16 +796,15 @@ void TestTFTPServer::longRoundTripSendsEachBlockOnce()
     const QString ns = qEnvironmentVariable("VEXA_TESTNET_SIM_NS");
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns, TFTPD, QStringLiteral("-L"),
-                                        QStringLiteral("-c"), QStringLiteral("-s"), QStringLiteral("-u"),
-                                        QStringLiteral("root"), QStringLiteral("-a"), QStringLiteral("127.0.0.1:69"),
-                                        m_root});
+    server.start(QStringLiteral("ip"),
+                 {QStringLiteral("netns"), QStringLiteral("exec"), ns, TFTPD, QStringLiteral("-L"),
+                  QStringLiteral("-c"), QStringLiteral("-s"), QStringLiteral("-u"), QStringLiteral("root"),
+                  QStringLiteral("-a"), QStringLiteral("127.0.0.1:69"), m_root});
     QProcess relay;
-    relay.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns, QStringLiteral("python3"),
-                                       qEnvironmentVariable("VEXA_SOURCE_DIR")
-                                           + QStringLiteral("/tests/firmware/tftp_delay_relay.py"),
-                                       simIp(0), QStringLiteral("127.0.0.1"), QStringLiteral("600"),
-                                       QStringLiteral("900")});
+    relay.start(QStringLiteral("ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), ns, QStringLiteral("python3"),
+                 qEnvironmentVariable("VEXA_SOURCE_DIR") + QStringLiteral("/tests/firmware/tftp_delay_relay.py"),
+                 simIp(0), QStringLiteral("127.0.0.1"), QStringLiteral("600"), QStringLiteral("900")});
     const auto stop = qScopeGuard([&] {
         for (QProcess *process : {&relay, &server}) {
             process->terminate();

@@ -608,7 +608,8 @@ void TestTFTPUpdate::longRoundTripSendsEachBlockOnce()
     // Only the first block may go twice, before a round trip is known.
     QFETCH(int, delayMs);
     const QString ip = simIp(10);
-    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"ack_delay_ms", delayMs}}}}));
+    QVERIFY(
+        m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"ack_delay_ms", delayMs}}}}));
     const QString path = writeFirmware(hexFile(29)); // 3 blocks
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
