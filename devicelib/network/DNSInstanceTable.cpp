@@ -6,13 +6,48 @@
 
 #include <algorithm>
 
+namespace {
+
+bool hasSerialNumber(const DNSServiceRecord &txt)
+{
+    return !txt.properties.value(QStringLiteral("Serial number")).isEmpty();
+}
+
+} // namespace
+
+bool DNSInstanceTable::Instance::mayBeGateway() const
+{
+    if (pointer == Pointer::Gone || (srv && srv->goodbye))
+        return false;
+    return !txt || (!txt->goodbye && hasSerialNumber(*txt));
+}
+
+bool DNSInstanceTable::mayTellOfGateway(const DNSServiceRecord &record)
+{
+    if (record.goodbye)
+        return false;
+    return record.kind != DNSServiceRecord::Kind::Text || hasSerialNumber(record);
+}
+
 DNSInstanceTable::Instance *DNSInstanceTable::instance(const DNSServiceRecord &record)
 {
     const auto it = m_instances.find(record.key);
     if (it != m_instances.end())
         return &it.value();
-    if (m_instances.size() >= MAX_INSTANCES)
-        return nullptr;
+    if (m_instances.size() >= MAX_INSTANCES) {
+        // Only a record that may tell of a gateway takes the room of an
+        // instance that cannot be one.
+        if (!mayTellOfGateway(record))
+            return nullptr;
+        if (m_idle.isEmpty()) {
+            if (m_notHeld.size() < MAX_NOT_HELD_COUNTED)
+                m_notHeld.insert(record.key);
+            return nullptr;
+        }
+        const auto idle = m_idle.begin();
+        m_instances.remove(*idle);
+        m_idle.erase(idle);
+    }
     Instance &entry = m_instances[record.key];
     entry.name = record.name;
     return &entry;
@@ -74,7 +109,21 @@ void DNSInstanceTable::add(const DNSPayload &message, const QString &sender)
         case DNSServiceRecord::Kind::Address:
             break;
         }
+        if (entry->mayBeGateway())
+            m_idle.remove(record.key);
+        else
+            m_idle.insert(record.key);
     }
+}
+
+int DNSInstanceTable::instancesNotHeld() const
+{
+    int count = 0;
+    for (const QByteArray &key : m_notHeld) {
+        if (!m_instances.contains(key))
+            ++count;
+    }
+    return count;
 }
 
 QList<DNSServiceInstance> DNSInstanceTable::instances() const

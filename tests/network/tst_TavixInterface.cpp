@@ -130,6 +130,7 @@ private slots:
     void readFromDriver();
     void targetGateway();
     void noGateway();
+    void answerToTheSecondQuestion();
     void tcpSocket();
     void answersOverTheWindow_data();
     void answersOverTheWindow();
@@ -260,7 +261,8 @@ void tst_TavixInterface::gatewaysOnly()
     QCOMPARE(reported.first().value("Box Number"), QStringLiteral("12"));
     QCOMPARE(peer.events("tcp_connect").size(), 1); // connected, but never asked anything
     QCOMPARE(peer.events("tcp_request").size(), 0);
-    QCOMPARE(peer.events("mdns_query").size(), 1); // one question per lookup
+    // The question and its second asking, a second later; no more.
+    QCOMPARE(peer.events("mdns_query").size(), 2);
     QMetaObject::invokeMethod(
         lookup.get(), [&] { lookup.reset(); }, Qt::BlockingQueuedConnection);
     worker.quit();
@@ -459,6 +461,28 @@ void tst_TavixInterface::noGateway()
     QVERIFY(waitFinished(finished));
     QCOMPARE(gateways.count(), 0);
     QCOMPARE(finished.count(), 1);
+}
+
+void tst_TavixInterface::answerToTheSecondQuestion()
+{
+    // A gateway that answered another querier just before holds back its
+    // answer to the first question; the second, within the window, gets it.
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py",
+                        config({gateway("198.51.100.46", {}, {{"skip_questions", 1}, {"txt", QJsonArray{"SN=4600"}}}),
+                                gateway("198.51.100.47", {}, {{"txt", QJsonArray{"SN=4700"}}})})),
+             qPrintable(peer.errors()));
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(false);
+    QVERIFY(waitFinished(finished));
+    QStringList taken;
+    for (const QList<QVariant> &g : gateways)
+        taken << g.at(0).toString() + " " + g.at(3).toString();
+    taken.sort();
+    QCOMPARE(taken, (QStringList{"198.51.100.46 4600", "198.51.100.47 4700"}));
+    QCOMPARE(lookup.gatewaysLeftOut(), 0);
 }
 
 void tst_TavixInterface::tcpSocket()
