@@ -548,6 +548,15 @@ void tst_TavixInterface::answersOverTheWindow_data()
         << QList<QByteArray>{answer({ptrRR("A"), ptrRR("B"), srvRR("A", 5001), srvRR("B", 5002)}),
                              answer({txtRR("A", {"SN=1"}), txtRR("B", {"SN=2"})})}
         << QList<QByteArray>{answer({ptrRR("A", 0)})} << QStringList{"5002 2 "};
+    // Instances that can never be gateways do not hide one that comes later.
+    QList<QByteArray> serialLess;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = "NS-" + QByteArray::number(i);
+        serialLess << ptrRR(name) << srvRR(name, quint16(6000 + i)) << txtRR(name, {"BN=3"});
+    }
+    QTest::newRow("300 instances without a serial number first")
+        << QList<QByteArray>{answer(serialLess)} << QList<QByteArray>{answer({ptrRR("GW"), srvRR("GW", 5000), txt})}
+        << QStringList{"5000 1 5"};
 }
 
 void tst_TavixInterface::answersOverTheWindow()
@@ -566,6 +575,7 @@ void tst_TavixInterface::answersOverTheWindow()
     QTimer::singleShot(0, &lookup, [&] { deliver(first); });
     QTimer::singleShot(150, &lookup, [&] { deliver(later); });
     QVERIFY(waitFinished(finished));
+    QCOMPARE(lookup.gatewaysLeftOut(), 0);
     QStringList taken;
     for (const QList<QVariant> &g : gateways) {
         QCOMPARE(g.at(0).toString(), testnet::simIp());
@@ -598,6 +608,9 @@ void tst_TavixInterface::boundedGatewaysAndConnections()
     });
     QVERIFY(waitFinished(finished, 60000));
     QCOMPARE(gateways.count(), TavixInterface::MAX_GATEWAYS);
+    // Every other one is counted: those beyond the bound, and those the
+    // answer table had no room for.
+    QCOMPARE(lookup.gatewaysLeftOut(), 4 * 357 - TavixInterface::MAX_GATEWAYS);
     QVERIFY2(openFiles() <= before + 2, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(openFiles())));
 }
 

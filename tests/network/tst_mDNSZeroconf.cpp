@@ -158,6 +158,7 @@ void tst_mDNSZeroconf::manyGateways_data()
     QTest::newRow("10 gateways, 100-byte text") << 10 << 100;
     QTest::newRow("40 gateways, 100-byte text") << 40 << 100;
     QTest::newRow("40 gateways, 200-byte text") << 40 << 200;
+    QTest::newRow("70 gateways, past the bound") << 70 << 100;
 }
 
 void tst_mDNSZeroconf::manyGateways()
@@ -175,12 +176,17 @@ void tst_mDNSZeroconf::manyGateways()
     QSignalSpy finished(&lookup, &TavixInterface::finished);
     lookup.startLookup(false);
     QVERIFY(finished.wait(60000));
-    QStringList expected;
+    QSet<QString> published;
     for (int i = 0; i < count; ++i)
-        expected << QStringLiteral("%1 %2 5").arg(5000 + i).arg(1000 + i);
-    expected.sort();
+        published << QStringLiteral("%1 %2 5").arg(5000 + i).arg(1000 + i);
     const Taken got = taken(gateways);
-    QCOMPARE(got.gateways, expected);
+    // Past the bound, which gateways are taken is the responder's order;
+    // how many were left out is told.
+    const QSet<QString> listed(got.gateways.cbegin(), got.gateways.cend());
+    QCOMPARE(got.gateways.size(), std::min(count, int(TavixInterface::MAX_GATEWAYS)));
+    QCOMPARE(listed.size(), got.gateways.size());
+    QVERIFY(published.contains(listed));
+    QCOMPARE(lookup.gatewaysLeftOut(), std::max(0, count - TavixInterface::MAX_GATEWAYS));
     QCOMPARE(got.addresses, QSet<QString>{testnet::simIp()});
 }
 
