@@ -78,8 +78,16 @@ bool GuardedFileRead::read(const QString &path, qint64 maxBytes, QByteArray *dat
     }
     if (file.size() > maxBytes)
         return refuse(reason, QStringLiteral("it is larger than %1").arg(sizeText(maxBytes)));
-    // A file that grows while it is read is still cut at the bound.
-    const QByteArray bytes = file.read(maxBytes + 1);
+    // What the file holds and one byte more, never the bound's worth up
+    // front; a file that grows while it is read is still cut at the bound.
+    const qint64 expected = file.size();
+    QByteArray bytes = file.read(expected + 1);
+    while (bytes.size() > expected && bytes.size() <= maxBytes && file.error() == QFileDevice::NoError) {
+        const QByteArray more = file.read(qMin<qint64>(maxBytes + 1 - bytes.size(), 64 * 1024));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (file.error() != QFileDevice::NoError)
         return refuse(reason, QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
     if (bytes.size() > maxBytes)
