@@ -61,8 +61,12 @@ TavixInterface::TavixInterface(QObject *parent)
     connect(m_timer, &QTimer::timeout, this, &TavixInterface::handleTimeout);
     m_repeatTimer->setSingleShot(true);
     connect(m_repeatTimer, &QTimer::timeout, this, [this] {
-        if (m_discoverDeviceState->active())
-            askForGateways();
+        if (!m_discoverDeviceState->active())
+            return;
+        askForGateways();
+        // As after every request: a responder that multicast its records
+        // less than a second before answers a second later still.
+        restartTimer();
     });
 
     connect(NetworkManager::getInstance(), &NetworkManager::dnsMessageReceived, this,

@@ -22,9 +22,9 @@ class QStateMachine;
 // One lookup of the Tavix building-control gateways of the selected network:
 // an mDNS question, asked once more a second later (a responder that
 // multicast its answer for another querier just before holds it back that
-// long), the answers of its 2000 ms window gathered, whenever they come
-// (what the responders said last holds, see DNSInstanceTable), then at the
-// window's end
+// long), the answers gathered until 2000 ms after the second, whenever they
+// come (what the responders said last holds, see DNSInstanceTable), then at
+// the window's end
 // a TCP connection per gateway that has a serial number, then (when asked)
 // the DALI drivers of every gateway with their serial numbers and status. A
 // state machine with a 2000 ms silence time-out in every stage; one lookup per
@@ -37,7 +37,7 @@ class TavixInterface : public QObject
 
 public:
     static constexpr int STAGE_TIMEOUT_MS = 2000;
-    // The question's second asking, within the window.
+    // The question's second asking; the window then runs STAGE_TIMEOUT_MS more.
     static constexpr int REPEAT_QUESTION_MS = 1000;
     static constexpr quint8 DEVICE_CODE = 100;
     static constexpr quint8 LAST_CHANNEL = 198;

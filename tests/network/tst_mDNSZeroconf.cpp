@@ -223,14 +223,14 @@ void tst_mDNSZeroconf::laterWordsOfAResponder()
 void tst_mDNSZeroconf::lostAnswerDatagram()
 {
     // The first datagram the responder sends after the lookup asks is
-    // dropped as it arrives: the second question, a second later, brings
-    // every gateway within the window.
+    // dropped as it arrives: the second question brings every gateway. The
+    // responder defers that answer by a second, having multicast it less
+    // than a second before; its timing varies, so three lookups.
     if (QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty())
         QSKIP("nftables is not installed");
     Responder responder;
     QVERIFY(responder.start({"--interface", testnet::simIp(), "--address", testnet::simIp(), "--count", "10",
                              "--txt-bytes", "100", "--prefix", "LOST"}));
-    QTest::qWait(1500);
     const QString rules = QStringLiteral(
         "table ip vexa_loss {\n"
         "  set dropped { type ipv4_addr; flags dynamic; }\n"
@@ -240,31 +240,42 @@ void tst_mDNSZeroconf::lostAnswerDatagram()
         "    ip saddr %1 udp sport 5353 add @dropped { ip saddr } counter drop\n"
         "  }\n"
         "}\n").arg(testnet::simIp());
-    QProcess nft;
-    nft.setProcessChannelMode(QProcess::MergedChannels);
-    nft.start(QStringLiteral("nft"), {QStringLiteral("-f"), QStringLiteral("-")});
-    nft.write(rules.toUtf8());
-    nft.closeWriteChannel();
-    QVERIFY(nft.waitForFinished(10000));
-    QVERIFY2(nft.exitCode() == 0, nft.readAll().constData());
-    const auto removeRules = qScopeGuard([] { run({"nft", "delete", "table", "ip", "vexa_loss"}); });
-
-    TavixInterface lookup;
-    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
-    QSignalSpy finished(&lookup, &TavixInterface::finished);
-    lookup.startLookup(false);
-    QVERIFY(finished.wait(60000));
-    QProcess listing;
-    listing.start(QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("ip"),
-                                           QStringLiteral("vexa_loss")});
-    QVERIFY(listing.waitForFinished(10000));
-    const QByteArray listed = listing.readAll();
-    QVERIFY2(listed.contains("counter packets 1 "), listed.constData()); // one datagram was lost
+    // Gone with the test also when a round fails.
+    const auto removeRules = qScopeGuard([] {
+        QProcess nft;
+        nft.setStandardOutputFile(QProcess::nullDevice());
+        nft.setStandardErrorFile(QProcess::nullDevice());
+        nft.start(QStringLiteral("nft"), {"delete", "table", "ip", "vexa_loss"});
+        nft.waitForFinished(10000);
+    });
     QStringList expected;
     for (int i = 0; i < 10; ++i)
         expected << QStringLiteral("%1 %2 5").arg(5000 + i).arg(1000 + i);
     expected.sort();
-    QCOMPARE(taken(gateways).gateways, expected);
+    for (int round = 0; round < 3; ++round) {
+        QTest::qWait(1500);
+        QProcess nft;
+        nft.setProcessChannelMode(QProcess::MergedChannels);
+        nft.start(QStringLiteral("nft"), {QStringLiteral("-f"), QStringLiteral("-")});
+        nft.write(rules.toUtf8());
+        nft.closeWriteChannel();
+        QVERIFY(nft.waitForFinished(10000));
+        QVERIFY2(nft.exitCode() == 0, nft.readAll().constData());
+
+        TavixInterface lookup;
+        QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+        QSignalSpy finished(&lookup, &TavixInterface::finished);
+        lookup.startLookup(false);
+        QVERIFY(finished.wait(60000));
+        QProcess listing;
+        listing.start(QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("ip"),
+                                               QStringLiteral("vexa_loss")});
+        QVERIFY(listing.waitForFinished(10000));
+        const QByteArray listed = listing.readAll();
+        QVERIFY2(listed.contains("counter packets 1 "), listed.constData()); // one datagram was lost
+        QVERIFY(run({"nft", "delete", "table", "ip", "vexa_loss"}));
+        QCOMPARE(taken(gateways).gateways, expected);
+    }
 }
 
 void tst_mDNSZeroconf::otherLinkIsNotListed()
