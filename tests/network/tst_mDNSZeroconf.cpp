@@ -39,6 +39,44 @@ bool run(const QStringList &command)
     return true;
 }
 
+// nftables here: the first mDNS datagram from one address is dropped as it
+// arrives, the rest pass.
+bool nft(const QStringList &arguments, const QByteArray &input = {}, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("nft"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    const bool ok = process.waitForFinished(10000) && process.exitCode() == 0;
+    if (output)
+        *output = process.readAll();
+    return ok;
+}
+
+bool dropFirstDatagramFrom(const QString &address)
+{
+    const QString rules = QStringLiteral("table ip vexa_loss {\n"
+                                         "  set dropped { type ipv4_addr; flags dynamic; }\n"
+                                         "  chain input {\n"
+                                         "    type filter hook input priority 0;\n"
+                                         "    ip saddr @dropped accept\n"
+                                         "    ip saddr %1 udp sport 5353 add @dropped { ip saddr } counter drop\n"
+                                         "  }\n"
+                                         "}\n")
+                              .arg(address);
+    return nft({QStringLiteral("-f"), QStringLiteral("-")}, rules.toUtf8());
+}
+
+// The datagrams dropped; the rule goes.
+QByteArray endDrop()
+{
+    QByteArray listed;
+    nft({"list", "table", "ip", "vexa_loss"}, {}, &listed);
+    nft({"delete", "table", "ip", "vexa_loss"});
+    return listed;
+}
+
 // One zeroconf_gateways.py in the device namespace.
 class Responder
 {
@@ -116,6 +154,7 @@ private slots:
     void manyGateways();
     void laterWordsOfAResponder();
     void lostAnswerDatagram();
+    void serialLessInstancesFirst();
     void otherLinkIsNotListed();
 };
 
@@ -231,51 +270,55 @@ void tst_mDNSZeroconf::lostAnswerDatagram()
     Responder responder;
     QVERIFY(responder.start({"--interface", testnet::simIp(), "--address", testnet::simIp(), "--count", "10",
                              "--txt-bytes", "100", "--prefix", "LOST"}));
-    const QString rules = QStringLiteral(
-        "table ip vexa_loss {\n"
-        "  set dropped { type ipv4_addr; flags dynamic; }\n"
-        "  chain input {\n"
-        "    type filter hook input priority 0;\n"
-        "    ip saddr @dropped accept\n"
-        "    ip saddr %1 udp sport 5353 add @dropped { ip saddr } counter drop\n"
-        "  }\n"
-        "}\n").arg(testnet::simIp());
-    // Gone with the test also when a round fails.
-    const auto removeRules = qScopeGuard([] {
-        QProcess nft;
-        nft.setStandardOutputFile(QProcess::nullDevice());
-        nft.setStandardErrorFile(QProcess::nullDevice());
-        nft.start(QStringLiteral("nft"), {"delete", "table", "ip", "vexa_loss"});
-        nft.waitForFinished(10000);
-    });
+    const auto removeRules = qScopeGuard([] { endDrop(); });
     QStringList expected;
     for (int i = 0; i < 10; ++i)
         expected << QStringLiteral("%1 %2 5").arg(5000 + i).arg(1000 + i);
     expected.sort();
     for (int round = 0; round < 3; ++round) {
         QTest::qWait(1500);
-        QProcess nft;
-        nft.setProcessChannelMode(QProcess::MergedChannels);
-        nft.start(QStringLiteral("nft"), {QStringLiteral("-f"), QStringLiteral("-")});
-        nft.write(rules.toUtf8());
-        nft.closeWriteChannel();
-        QVERIFY(nft.waitForFinished(10000));
-        QVERIFY2(nft.exitCode() == 0, nft.readAll().constData());
-
+        QVERIFY(dropFirstDatagramFrom(testnet::simIp()));
         TavixInterface lookup;
         QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
         QSignalSpy finished(&lookup, &TavixInterface::finished);
         lookup.startLookup(false);
         QVERIFY(finished.wait(60000));
-        QProcess listing;
-        listing.start(QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("ip"),
-                                               QStringLiteral("vexa_loss")});
-        QVERIFY(listing.waitForFinished(10000));
-        const QByteArray listed = listing.readAll();
+        const QByteArray listed = endDrop();
         QVERIFY2(listed.contains("counter packets 1 "), listed.constData()); // one datagram was lost
-        QVERIFY(run({"nft", "delete", "table", "ip", "vexa_loss"}));
         QCOMPARE(taken(gateways).gateways, expected);
     }
+}
+
+void tst_mDNSZeroconf::serialLessInstancesFirst()
+{
+    // 300 instances without a serial number answer first and fill the
+    // answer table; the one gateway, on another address of the device end,
+    // answers only the second question (its first answer is dropped). It is
+    // taken all the same.
+    if (QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty())
+        QSKIP("nftables is not installed");
+    const QString gatewayIp = QStringLiteral("198.51.100.61");
+    QVERIFY(run({"ip", "netns", "exec", qEnvironmentVariable("VEXA_TESTNET_SIM_NS"), "ip", "addr", "replace",
+                 gatewayIp + "/24", "dev", "sim0"}));
+    Responder serialLess;
+    Responder gateway;
+    QVERIFY(serialLess.start({"--interface", testnet::simIp(), "--address", testnet::simIp(), "--count", "300",
+                              "--prefix", "NOSN", "--without-serial"}));
+    QVERIFY(gateway.start({"--interface", gatewayIp, "--address", gatewayIp, "--prefix", "REAL", "--serial", "4242"}));
+    QTest::qWait(1500);
+    const auto removeRules = qScopeGuard([] { endDrop(); });
+    QVERIFY(dropFirstDatagramFrom(gatewayIp));
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(false);
+    QVERIFY(finished.wait(60000));
+    const QByteArray listed = endDrop();
+    QVERIFY2(listed.contains("counter packets 1 "), listed.constData());
+    const Taken got = taken(gateways);
+    QCOMPARE(got.gateways, QStringList{"5000 4242 5"});
+    QCOMPARE(got.addresses, QSet<QString>{gatewayIp});
+    QCOMPARE(lookup.gatewaysLeftOut(), 0);
 }
 
 void tst_mDNSZeroconf::otherLinkIsNotListed()
