@@ -2,8 +2,10 @@
 // the device namespace: many gateways with long text records (its answer
 // spans several datagrams, an instance's records split between them), a
 // gateway that leaves and one that changes its port and box number while the
-// lookup listens, and a gateway on a second link of this host, which is not
-// the selected network. Skipped when python3-zeroconf is not installed.
+// lookup listens, an answer datagram lost on the way (nftables drops it as
+// it arrives here), 300 instances without a serial number answering before a
+// gateway, and a gateway on a second link of this host, which is not the
+// selected network. Skipped when python3-zeroconf is not installed.
 
 #include "dictionary/TimeScale.h"
 #include "network/NetworkManager.h"
