@@ -37,17 +37,17 @@ DNSInstanceTable::Instance *DNSInstanceTable::instance(const DNSServiceRecord &r
     if (m_instances.size() >= MAX_INSTANCES) {
         // Only a record that may tell of a gateway takes the room of an
         // instance that cannot be one.
-        if (!mayTellOfGateway(record))
-            return nullptr;
-        if (m_idle.isEmpty()) {
-            if (m_notHeld.size() < MAX_NOT_HELD_COUNTED)
-                m_notHeld.insert(record.key);
+        const bool may = mayTellOfGateway(record);
+        if (!may || m_idle.isEmpty()) {
+            notHeld(record, may);
             return nullptr;
         }
         const auto idle = m_idle.begin();
         m_instances.remove(*idle);
         m_idle.erase(idle);
     }
+    // Held now; should it give its room later, it is none.
+    m_notHeld.remove(record.key);
     Instance &entry = m_instances[record.key];
     entry.name = record.name;
     return &entry;
@@ -116,11 +116,24 @@ void DNSInstanceTable::add(const DNSPayload &message, const QString &sender)
     }
 }
 
+void DNSInstanceTable::notHeld(const DNSServiceRecord &record, bool mayTellOfGateway)
+{
+    // A goodbye or a TXT without a serial number says the instance is none;
+    // a TXT with one says it may be; a PTR or an SRV says so only first.
+    const auto it = m_notHeld.find(record.key);
+    if (it != m_notHeld.end()) {
+        if (!mayTellOfGateway || record.kind == DNSServiceRecord::Kind::Text)
+            it.value() = mayTellOfGateway;
+    } else if (m_notHeld.size() < MAX_NOT_HELD_COUNTED) {
+        m_notHeld.insert(record.key, mayTellOfGateway);
+    }
+}
+
 int DNSInstanceTable::instancesNotHeld() const
 {
     int count = 0;
-    for (const QByteArray &key : m_notHeld) {
-        if (!m_instances.contains(key))
+    for (auto it = m_notHeld.cbegin(); it != m_notHeld.cend(); ++it) {
+        if (it.value())
             ++count;
     }
     return count;

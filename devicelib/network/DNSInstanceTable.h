@@ -37,7 +37,7 @@ public:
     static constexpr int MAX_INSTANCES = 256;
     static constexpr int MAX_HOSTS = 256;
     static constexpr int MAX_ADDRESSES_PER_HOST = 8;
-    // Instances not held are counted up to this many.
+    // Instances not held are kept count of up to this many.
     static constexpr int MAX_NOT_HELD_COUNTED = 4096;
 
     // The records of one more message; `sender` is the address it came from.
@@ -49,7 +49,9 @@ public:
 
     // Instances that a live record told of (not leaving, a TXT with a
     // serial number, or only a PTR or an SRV) and that found the table full
-    // of instances that may be gateways; those held since are not counted.
+    // of instances that may be gateways; not counted are those held since
+    // (one that gives its room later cannot be a gateway) and those a later
+    // record showed to be none (a goodbye, a TXT without a serial number).
     int instancesNotHeld() const;
 
 private:
@@ -74,6 +76,7 @@ private:
 
     Instance *instance(const DNSServiceRecord &record);
     static bool mayTellOfGateway(const DNSServiceRecord &record);
+    void notHeld(const DNSServiceRecord &record, bool mayTellOfGateway);
     void name(Instance &entry);
     static void hold(std::optional<DNSServiceRecord> &held, const DNSServiceRecord &record);
     void address(const DNSServiceRecord &record);
@@ -82,6 +85,7 @@ private:
     QHash<QByteArray, QList<quint32>> m_hosts;
     // Keys of held instances that cannot be gateways as they stand.
     QSet<QByteArray> m_idle;
-    QSet<QByteArray> m_notHeld;
+    // Instances not held -> whether what was said of them may make a gateway.
+    QHash<QByteArray, bool> m_notHeld;
     int m_named = 0;
 };

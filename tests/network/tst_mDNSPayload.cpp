@@ -582,6 +582,10 @@ void tst_mDNSPayload::roomForGateways_data()
     QTest::newRow("full of gateways") << QList<QByteArray>{full({"SN=1"}, 120), gateway} << false << 1;
     QTest::newRow("full of gateways, then one without a serial number and a goodbye")
         << QList<QByteArray>{full({"SN=1"}, 120), message({txtOf("X", {"BN=1"}), ptrTo("Y", 0)})} << false << 0;
+    QTest::newRow("full of gateways, one not held shown to be none later")
+        << QList<QByteArray>{full({"SN=1"}, 120), message({ptrTo("X"), srvOf("X", 6000, "gw")}),
+                             message({txtOf("X", {"BN=1"})}), message({ptrTo("Z"), ptrTo("Z", 0)})}
+        << false << 0;
     QTest::newRow("full of gateways, a second word on the one not held")
         << QList<QByteArray>{full({"SN=1"}, 120), gateway, gateway} << false << 1;
     QTest::newRow("not held, then room and a second word")
