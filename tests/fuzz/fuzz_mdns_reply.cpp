@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         from = to + 4;
     }
     const QList<DNSServiceInstance> gathered = window.instances();
-    if (gathered.size() > DNSInstanceTable::MAX_INSTANCES)
+    if (gathered.size() > DNSInstanceTable::MAX_INSTANCES
+        || window.instancesNotHeld() > DNSInstanceTable::MAX_NOT_HELD_COUNTED)
         __builtin_trap();
     instances += gathered;
     for (const DNSServiceInstance &instance : std::as_const(instances)) {
