@@ -386,6 +386,15 @@ void ZqCommandScan::handleTavixFinished()
 {
     qDebug().noquote() << "handleTavixFinished....";
     printPending();
+    const int leftOut = m_tavix->gatewaysLeftOut();
+    if (leftOut > 0) {
+        // The listing is not the whole network.
+        qWarning().noquote() << "[WARNING] Command" << quotedWord()
+                             << tr("left out %1 of the network: one lookup takes at most %2 gateways.")
+                                    .arg(leftOut == 1 ? tr("1 DALI gateway") : tr("%1 DALI gateways").arg(leftOut))
+                                    .arg(TavixInterface::MAX_GATEWAYS);
+        markOperationFailed();
+    }
     stopExecuteTimer();
     emit finished();
 }
