@@ -1,6 +1,7 @@
 #include "SystemConfiguration.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonDocument>
 
 SystemConfiguration *SystemConfiguration::Instance()
@@ -16,21 +17,105 @@ SystemConfiguration::SystemConfiguration(QObject *parent)
 {
 }
 
-bool SystemConfiguration::storeInt(int &slot, int value, int low, int high, const char *badText)
+bool SystemConfiguration::storeInt(int &slot, int value, int low, int high, const char *badText, const char *key)
 {
-    if (value == slot)
+    if (value == slot) {
+        if (value >= low && value <= high)
+            hold(key);
         return false;
+    }
     if (value < low || value > high) {
         if (badText)
             qDebug() << badText << value;
         return false;
     }
     slot = value;
+    hold(key);
     return true;
+}
+
+void SystemConfiguration::hold(const char *key)
+{
+    if (key)
+        m_held.insert(QLatin1String(key));
+}
+
+bool SystemConfiguration::holds(const QString &key) const
+{
+    return m_held.contains(key);
+}
+
+SystemConfiguration *SystemConfiguration::ofKeypad(const QString &address)
+{
+    // GUI thread only; the configurations live as long as the program.
+    static QHash<QString, SystemConfiguration *> *keypads = new QHash<QString, SystemConfiguration *>;
+    SystemConfiguration *&configuration = (*keypads)[address];
+    if (!configuration) {
+        configuration = new SystemConfiguration(nullptr);
+        configuration->m_ipAddress = address;
+    }
+    return configuration;
+}
+
+void SystemConfiguration::follow(const SystemConfiguration &keypad)
+{
+    if (&keypad == this)
+        return;
+    m_configurationRead = keypad.m_configurationRead;
+    m_held = keypad.m_held;
+    m_name = keypad.m_name;
+    m_ipAddress = keypad.m_ipAddress;
+    m_version = keypad.m_version;
+    m_universe = keypad.m_universe;
+    m_vexaMode = keypad.m_vexaMode;
+    m_lightsPerPort = keypad.m_lightsPerPort;
+    m_numberOfPorts = keypad.m_numberOfPorts;
+    m_buzzer = keypad.m_buzzer;
+    m_proximity = keypad.m_proximity;
+    m_startupButton = keypad.m_startupButton;
+    m_nightLightEnabled = keypad.m_nightLightEnabled;
+    m_nightLightBrightness = keypad.m_nightLightBrightness;
+    m_nightLightOnThreshold = keypad.m_nightLightOnThreshold;
+    m_nightLightOffThreshold = keypad.m_nightLightOffThreshold;
+    m_dmxUnicast = keypad.m_dmxUnicast;
+    m_dmxUnicastIpAddress = keypad.m_dmxUnicastIpAddress;
+    m_fixtureClass = keypad.m_fixtureClass;
+    // The on-screen keypad hears what it shows; the configuration's change
+    // is announced to nobody.
+    for (int index = 0; index < 6; ++index) {
+        if (m_sceneEnabled[index] != keypad.m_sceneEnabled[index]) {
+            m_sceneEnabled[index] = keypad.m_sceneEnabled[index];
+            emit sceneCheckBoxStateChanged(m_sceneEnabled[index], index);
+        }
+    }
+    if (m_buttonMode != keypad.m_buttonMode) {
+        m_buttonMode = keypad.m_buttonMode;
+        emit buttonModeChanged(m_buttonMode);
+    }
+    if (m_lockOut != keypad.m_lockOut) {
+        m_lockOut = keypad.m_lockOut;
+        emit lockOutCheckBoxStateChanged(m_lockOut);
+    }
+    const int level = keypad.brightness();
+    if (level >= 5 && level <= 255)
+        setBrightness(level, false, true);
+}
+
+QJsonObject SystemConfiguration::heldJson() const
+{
+    QJsonObject config = JsonData(false);
+    for (const QString &key : config.keys()) {
+        if (!m_held.contains(key))
+            config.remove(key);
+    }
+    if (!m_held.contains(QStringLiteral("dmx_unicast")))
+        config.remove(QStringLiteral("dmx_unicast_ip"));
+    return config;
 }
 
 void SystemConfiguration::setName(const QString &name, bool emitSignal)
 {
+    hold("id_string");
     if (name == m_name)
         return;
     m_name = name;
@@ -62,6 +147,7 @@ void SystemConfiguration::setVersion(const QString &value, bool emitSignal)
 
 void SystemConfiguration::setDMXUnicastIpAddress(const QString &address, bool emitSignal)
 {
+    hold("dmx_unicast_ip");
     if (address == m_dmxUnicastIpAddress)
         return;
     m_dmxUnicastIpAddress = address;
@@ -73,7 +159,7 @@ void SystemConfiguration::setDMXUnicastIpAddress(const QString &address, bool em
 
 void SystemConfiguration::setUniverse(int value, bool emitSignal)
 {
-    if (!storeInt(m_universe, value, 0, 255, "setUniverse passed bad value: "))
+    if (!storeInt(m_universe, value, 0, 255, "setUniverse passed bad value: ", "universe"))
         return;
     if (emitSignal) {
         emit universeChanged(value);
@@ -83,12 +169,13 @@ void SystemConfiguration::setUniverse(int value, bool emitSignal)
 
 void SystemConfiguration::setVexaMode(int value, bool emitSignal)
 {
-    if (value == m_vexaMode)
-        return;
     if (value != 1 && value != 2) {
         qDebug() << "in setVexaMode: received " << value << ", should get 1 or 2 only";
         return;
     }
+    hold("vexa_version");
+    if (value == m_vexaMode)
+        return;
     m_vexaMode = value;
     if (emitSignal) {
         emit VexaModeChanged(value);
@@ -98,7 +185,7 @@ void SystemConfiguration::setVexaMode(int value, bool emitSignal)
 
 void SystemConfiguration::setLightsPerPort(int value, bool emitSignal)
 {
-    if (!storeInt(m_lightsPerPort, value, 1, 170, "in setLightsPerPort(): bad value: "))
+    if (!storeInt(m_lightsPerPort, value, 1, 170, "in setLightsPerPort(): bad value: ", "num_lights"))
         return;
     if (emitSignal) {
         emit lightsPerPortChanged(value);
@@ -108,7 +195,7 @@ void SystemConfiguration::setLightsPerPort(int value, bool emitSignal)
 
 void SystemConfiguration::setNumberOfPorts(int value, bool emitSignal)
 {
-    if (!storeInt(m_numberOfPorts, value, 1, 16, "in setNumberOfPorts(): passed bad value "))
+    if (!storeInt(m_numberOfPorts, value, 1, 16, "in setNumberOfPorts(): passed bad value ", "num_ports"))
         return;
     if (emitSignal) {
         emit numberOfPortsChanged(value);
@@ -118,7 +205,7 @@ void SystemConfiguration::setNumberOfPorts(int value, bool emitSignal)
 
 void SystemConfiguration::setButtonMode(int value, bool emitSignal)
 {
-    if (!storeInt(m_buttonMode, value, 1, 3, "in setButtonMode: received bad value from caller."))
+    if (!storeInt(m_buttonMode, value, 1, 3, "in setButtonMode: received bad value from caller.", "ui_mode"))
         return;
     emit buttonModeChanged(value);
     if (emitSignal)
@@ -127,7 +214,7 @@ void SystemConfiguration::setButtonMode(int value, bool emitSignal)
 
 void SystemConfiguration::setStartupButton(int value, bool emitSignal)
 {
-    if (!storeInt(m_startupButton, value, 1, 7, nullptr))
+    if (!storeInt(m_startupButton, value, 1, 7, nullptr, "startup_button"))
         return;
     if (emitSignal)
         emit configurationChanged();
@@ -135,19 +222,20 @@ void SystemConfiguration::setStartupButton(int value, bool emitSignal)
 
 void SystemConfiguration::setNightLightBrightness(int value, bool emitSignal)
 {
-    if (storeInt(m_nightLightBrightness, value, 0, 255, "setNightLightBrightness received bad value:") && emitSignal)
+    if (storeInt(m_nightLightBrightness, value, 0, 255, "setNightLightBrightness received bad value:", "ambient_nightlight") && emitSignal)
         emit configurationChanged();
 }
 
 void SystemConfiguration::setNightLightOnThreshold(int value, bool emitSignal)
 {
-    if (storeInt(m_nightLightOnThreshold, value, 0, 255, "setNightLightOnThreshold received bad value:") && emitSignal)
+    if (storeInt(m_nightLightOnThreshold, value, 0, 255, "setNightLightOnThreshold received bad value:", "ambient_low") && emitSignal)
         emit configurationChanged();
 }
 
 void SystemConfiguration::setNightLightOffThreshold(int value, bool emitSignal)
 {
-    if (storeInt(m_nightLightOffThreshold, value, 0, 255, "setNightLightOffThreshold received bad value:")
+    if (storeInt(m_nightLightOffThreshold, value, 0, 255, "setNightLightOffThreshold received bad value:",
+                 "ambient_high")
         && emitSignal)
         emit configurationChanged();
 }
@@ -172,6 +260,7 @@ void SystemConfiguration::setBrightness(int value, bool emitExternal, bool emitI
 
 void SystemConfiguration::setDMXUnicast(bool value, bool emitSignal)
 {
+    hold("dmx_unicast");
     if (value == m_dmxUnicast)
         return;
     m_dmxUnicast = value;
@@ -181,6 +270,7 @@ void SystemConfiguration::setDMXUnicast(bool value, bool emitSignal)
 
 void SystemConfiguration::setBuzzerState(bool value, bool emitSignal)
 {
+    hold("buzzer_enabled");
     if (value == m_buzzer)
         return;
     m_buzzer = value;
@@ -190,6 +280,7 @@ void SystemConfiguration::setBuzzerState(bool value, bool emitSignal)
 
 void SystemConfiguration::setProximitySensorState(bool value, bool emitSignal)
 {
+    hold("prox_enabled");
     if (value == m_proximity)
         return;
     m_proximity = value;
@@ -199,6 +290,7 @@ void SystemConfiguration::setProximitySensorState(bool value, bool emitSignal)
 
 void SystemConfiguration::setNightLightEnabled(bool value, bool emitSignal)
 {
+    hold("nightlight_enabled");
     if (value == m_nightLightEnabled)
         return;
     m_nightLightEnabled = value;
@@ -208,6 +300,7 @@ void SystemConfiguration::setNightLightEnabled(bool value, bool emitSignal)
 
 void SystemConfiguration::setLockOutCheckBoxState(bool value, bool emitSignal)
 {
+    hold("lock_out");
     if (value == m_lockOut)
         return;
     m_lockOut = value;
@@ -218,6 +311,8 @@ void SystemConfiguration::setLockOutCheckBoxState(bool value, bool emitSignal)
 
 void SystemConfiguration::setSceneState(int index, bool value, bool emitSignal)
 {
+    static const char *const keys[6] = {"button1", "button2", "button3", "button4", "button5", "button6"};
+    hold(keys[index]);
     if (m_sceneEnabled[index] != value) {
         m_sceneEnabled[index] = value;
         emit sceneCheckBoxStateChanged(value, index);
@@ -269,6 +364,7 @@ void SystemConfiguration::setFixtureClass(ColorUtils::TintlockProfileID fixtureC
 {
     const qint32 raw = static_cast<qint32>(fixtureClass);
     const auto value = (raw < 0 || raw >= ColorUtils::ProfileCount) ? ColorUtils::ProfileGenericRGB : fixtureClass;
+    hold("tintlock_profile");
     if (value == m_fixtureClass)
         return;
     m_fixtureClass = value;

@@ -201,7 +201,7 @@ void net_MapBuilderKeypad::readEndQueuesOnce()
 void net_MapBuilderKeypad::writeEndPushesConfiguration()
 {
     settle();
-    SystemConfiguration *config = SystemConfiguration::Instance();
+    SystemConfiguration *config = SystemConfiguration::ofKeypad(m_double.ip()); // this keypad's own
     DataSupply *supply = keypad();
     const Props props = {{"Panel Mode", "6 Button On/Off"},  {"Start Up Show", "Show 3"}, {"Sound on Keypress", "0"},
                          {"Night Mode", "1"},                {"Proximity Sensor", "1"},  {"Panel Lockout", "0"},
@@ -264,7 +264,7 @@ void net_MapBuilderKeypad::showButtons()
     QFETCH(QList<bool>, sent);
     QFETCH(QList<bool>, after);
     settle();
-    SystemConfiguration *config = SystemConfiguration::Instance();
+    SystemConfiguration *config = SystemConfiguration::ofKeypad(m_double.ip()); // this keypad's own
     for (int i = 0; i < 6; ++i)
         config->setButtonEnabledState(i + 1, before.at(i), false);
     keypad()->setProperty("Panel Mode", panelMode);
@@ -303,7 +303,7 @@ void net_MapBuilderKeypad::networkChangeWaits()
     QFETCH(QString, address);
     QFETCH(bool, waits);
     settle();
-    SystemConfiguration *config = SystemConfiguration::Instance();
+    SystemConfiguration *config = SystemConfiguration::ofKeypad(m_double.ip()); // this keypad's own
     config->setDMXUnicast(wasUnicast, false);
     config->setDMXUnicastIpAddress("10.1.0.9", false);
     DataSupply *supply = keypad();
@@ -347,7 +347,7 @@ void net_MapBuilderKeypad::previousKeypadNotCopied()
 void net_MapBuilderKeypad::universeAndStartupButtonSent()
 {
     settle();
-    SystemConfiguration *config = SystemConfiguration::Instance();
+    SystemConfiguration *config = SystemConfiguration::ofKeypad(m_double.ip()); // this keypad's own
     DataSupply *supply = keypad();
     supply->setUniverseNumber(9);
     QVERIFY(!supply->hasProperty("VEXA_UNIVERSE"));
