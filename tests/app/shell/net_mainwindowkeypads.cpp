@@ -63,9 +63,9 @@ class net_MainWindowKeypads : public WindowTestCase
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void mapLoadKeepsTheKeypadsReplies();
     void silentKeypadGetsNothingUnread();
     void eachKeypadGetsItsOwnButtons();
-    void mapLoadKeepsTheKeypadsReplies();
 
 private:
     struct Post
@@ -351,9 +351,9 @@ void net_MainWindowKeypads::eachKeypadGetsItsOwnButtons()
     QCOMPARE(buttons(), QList<Qt::CheckState>(6, Qt::Checked));
 }
 
-// What the Hall keypad's web interface replied stands as the device's: a
-// map file with other values keeps them, names the differences, and the
-// next write sends the keypad its own start-up show.
+// What the Hall keypad's web interface replied to the first discovery stands
+// as the device's: a map file with other values keeps them, names the
+// differences, and the next write sends the keypad its own start-up show.
 void net_MainWindowKeypads::mapLoadKeepsTheKeypadsReplies()
 {
     MapModel *map = m_window->mapModel();
