@@ -61,38 +61,57 @@ void SystemConfiguration::follow(const SystemConfiguration &keypad)
 {
     if (&keypad == this)
         return;
+    // What the keypad holds replaces this one's; the rest stays as it was
+    // but no longer counts as held. The on-screen keypad hears what it
+    // shows; the configuration's change is announced to nobody.
+    auto held = [&keypad](const char *key) { return keypad.m_held.contains(QLatin1String(key)); };
     m_configurationRead = keypad.m_configurationRead;
     m_held = keypad.m_held;
-    m_name = keypad.m_name;
     m_ipAddress = keypad.m_ipAddress;
-    m_version = keypad.m_version;
-    m_universe = keypad.m_universe;
-    m_vexaMode = keypad.m_vexaMode;
-    m_lightsPerPort = keypad.m_lightsPerPort;
-    m_numberOfPorts = keypad.m_numberOfPorts;
-    m_buzzer = keypad.m_buzzer;
-    m_proximity = keypad.m_proximity;
-    m_startupButton = keypad.m_startupButton;
-    m_nightLightEnabled = keypad.m_nightLightEnabled;
-    m_nightLightBrightness = keypad.m_nightLightBrightness;
-    m_nightLightOnThreshold = keypad.m_nightLightOnThreshold;
-    m_nightLightOffThreshold = keypad.m_nightLightOffThreshold;
-    m_dmxUnicast = keypad.m_dmxUnicast;
-    m_dmxUnicastIpAddress = keypad.m_dmxUnicastIpAddress;
-    m_fixtureClass = keypad.m_fixtureClass;
-    // The on-screen keypad hears what it shows; the configuration's change
-    // is announced to nobody.
+    if (held("id_string"))
+        m_name = keypad.m_name;
+    if (held("firmware_version"))
+        m_version = keypad.m_version;
+    if (held("universe"))
+        m_universe = keypad.m_universe;
+    if (held("vexa_version"))
+        m_vexaMode = keypad.m_vexaMode;
+    if (held("num_lights"))
+        m_lightsPerPort = keypad.m_lightsPerPort;
+    if (held("num_ports"))
+        m_numberOfPorts = keypad.m_numberOfPorts;
+    if (held("buzzer_enabled"))
+        m_buzzer = keypad.m_buzzer;
+    if (held("prox_enabled"))
+        m_proximity = keypad.m_proximity;
+    if (held("startup_button"))
+        m_startupButton = keypad.m_startupButton;
+    if (held("nightlight_enabled"))
+        m_nightLightEnabled = keypad.m_nightLightEnabled;
+    if (held("ambient_nightlight"))
+        m_nightLightBrightness = keypad.m_nightLightBrightness;
+    if (held("ambient_low"))
+        m_nightLightOnThreshold = keypad.m_nightLightOnThreshold;
+    if (held("ambient_high"))
+        m_nightLightOffThreshold = keypad.m_nightLightOffThreshold;
+    if (held("dmx_unicast"))
+        m_dmxUnicast = keypad.m_dmxUnicast;
+    if (held("dmx_unicast_ip"))
+        m_dmxUnicastIpAddress = keypad.m_dmxUnicastIpAddress;
+    if (held("tintlock_profile"))
+        m_fixtureClass = keypad.m_fixtureClass;
+    static const char *const buttons[6] = {"button1", "button2", "button3", "button4", "button5", "button6"};
     for (int index = 0; index < 6; ++index) {
-        if (m_sceneEnabled[index] != keypad.m_sceneEnabled[index]) {
+        if (held(buttons[index]) && m_sceneEnabled[index] != keypad.m_sceneEnabled[index]) {
             m_sceneEnabled[index] = keypad.m_sceneEnabled[index];
             emit sceneCheckBoxStateChanged(m_sceneEnabled[index], index);
         }
     }
-    if (m_buttonMode != keypad.m_buttonMode) {
+    if (held("ui_mode") && m_buttonMode != keypad.m_buttonMode) {
         m_buttonMode = keypad.m_buttonMode;
         emit buttonModeChanged(m_buttonMode);
     }
-    if (m_lockOut != keypad.m_lockOut) {
+    if (held("lock_out") && m_lockOut != keypad.m_lockOut) {
         m_lockOut = keypad.m_lockOut;
         emit lockOutCheckBoxStateChanged(m_lockOut);
     }
@@ -138,6 +157,7 @@ void SystemConfiguration::setIpAddress(const QString &address, bool emitSignal)
 
 void SystemConfiguration::setVersion(const QString &value, bool emitSignal)
 {
+    hold("firmware_version");
     if (value == m_version)
         return;
     m_version = value;

@@ -55,8 +55,8 @@ public:
     // The configuration of the keypad at this address: only what its replies
     // gave or was set for it. Made on first use; GUI thread only.
     static SystemConfiguration *ofKeypad(const QString &address);
-    // Takes every value of another configuration and what it holds, without
-    // announcing a configuration change (the on-screen keypad's signals go).
+    // Takes the values another configuration holds, and holds just those;
+    // announces no configuration change (the on-screen keypad's signals go).
     void follow(const SystemConfiguration &keypad);
     // Whether a setter took the value of this key of the keypad's JSON
     // ("universe", "num_lights", "startup_button", ..., "button1" to "button6").
