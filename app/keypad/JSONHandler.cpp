@@ -279,7 +279,7 @@ bool JSONHandler::parseButton(const QJsonObject &object, int button)
         if (button >= 1 && button <= 6)
             taken(QStringLiteral("button%1").arg(button));
     }
-    if (!object.contains(QLatin1String("effect_name")))
+    if (!object.contains(QLatin1String("effect_name")) || !m_scenes)
         return true;
     const QString name = KeypadJson::toText(object.value("effect_name"));
     const int type = effectTypeForName(name);

@@ -35,6 +35,9 @@ public:
 
     // The "active_button" of the last status parsed (1 to 6, 0 none), -1 before.
     int activeButton() const { return m_activeButton; }
+    // Whether button replies reach the scene model (the scenes are the
+    // keypad's the program works with); true unless told.
+    void setScenes(bool scenes) { m_scenes = scenes; }
     // The keys whose values the configuration took from what was parsed
     // (SystemConfiguration::holds names them the same way).
     QStringList takenKeys() const { return m_taken; }
@@ -57,5 +60,6 @@ private:
     SystemConfiguration *m_config;
     QStringList m_taken;
     int m_activeButton = -1;
+    bool m_scenes = true;
     bool m_pushScenesToKeypad;
 };
