@@ -242,20 +242,23 @@ void SystemConfiguration::setStartupButton(int value, bool emitSignal)
 
 void SystemConfiguration::setNightLightBrightness(int value, bool emitSignal)
 {
-    if (storeInt(m_nightLightBrightness, value, 0, 255, "setNightLightBrightness received bad value:", "ambient_nightlight") && emitSignal)
+    if (storeInt(m_nightLightBrightness, value, 0, 255,
+                 "setNightLightBrightness received bad value:", "ambient_nightlight")
+        && emitSignal)
         emit configurationChanged();
 }
 
 void SystemConfiguration::setNightLightOnThreshold(int value, bool emitSignal)
 {
-    if (storeInt(m_nightLightOnThreshold, value, 0, 255, "setNightLightOnThreshold received bad value:", "ambient_low") && emitSignal)
+    if (storeInt(m_nightLightOnThreshold, value, 0, 255, "setNightLightOnThreshold received bad value:", "ambient_low")
+        && emitSignal)
         emit configurationChanged();
 }
 
 void SystemConfiguration::setNightLightOffThreshold(int value, bool emitSignal)
 {
-    if (storeInt(m_nightLightOffThreshold, value, 0, 255, "setNightLightOffThreshold received bad value:",
-                 "ambient_high")
+    if (storeInt(m_nightLightOffThreshold, value, 0, 255,
+                 "setNightLightOffThreshold received bad value:", "ambient_high")
         && emitSignal)
         emit configurationChanged();
 }

@@ -5,11 +5,11 @@
 #include "DeviceControlTask.h"
 #include "DeviceReply.h"
 #include "DeviceTaskLayer.h"
+#include "JSONHandler.h"
 #include "Light.h"
 #include "LightPlacement.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
-#include "JSONHandler.h"
 #include "SystemConfiguration.h"
 
 #include "dictionary/DeviceDictionary.h"

@@ -46,16 +46,15 @@ void tst_JSONHandlerConfig::wrongTypesChangeNothing_data()
     QTest::addColumn<bool>("lockOut");
     QTest::addColumn<QStringList>("taken"); // what the reply gives as the keypad's
 
-    QTest::newRow("universe as text") << R"({"universe":"three","id_string":"Lobby keypad"})" << 3
-                                      << "Lobby keypad" << 24 << true << QStringList{"id_string"};
+    QTest::newRow("universe as text") << R"({"universe":"three","id_string":"Lobby keypad"})" << 3 << "Lobby keypad"
+                                      << 24 << true << QStringList{"id_string"};
     QTest::newRow("name as number") << R"({"id_string":7,"universe":5})" << 5 << "Lobby keypad" << 24 << true
                                     << QStringList{"universe"};
-    QTest::newRow("fraction and null") << R"({"num_lights":2.5,"universe":null})" << 3 << "Lobby keypad" << 24
-                                       << true << QStringList{};
+    QTest::newRow("fraction and null") << R"({"num_lights":2.5,"universe":null})" << 3 << "Lobby keypad" << 24 << true
+                                       << QStringList{};
     QTest::newRow("flag as number") << R"({"lock_out":0,"num_lights":30})" << 3 << "Lobby keypad" << 30 << true
                                     << QStringList{"num_lights"};
-    QTest::newRow("flag as text") << R"({"lock_out":"false"})" << 3 << "Lobby keypad" << 24 << true
-                                  << QStringList{};
+    QTest::newRow("flag as text") << R"({"lock_out":"false"})" << 3 << "Lobby keypad" << 24 << true << QStringList{};
     QTest::newRow("right types") << R"({"lock_out":false,"id_string":"Hall"})" << 3 << "Hall" << 24 << false
                                  << QStringList{"id_string", "lock_out"};
     QTest::newRow("out of range") << R"({"num_lights":171,"universe":4})" << 4 << "Lobby keypad" << 24 << true

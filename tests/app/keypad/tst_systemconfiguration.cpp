@@ -132,11 +132,10 @@ void tst_SystemConfiguration::intSetters()
         {"off", {[&](int v) { c.setNightLightOffThreshold(v); }, [&] { return c.nightlightOffThreshold(); }}},
     };
     // Held once a setter took the value, also one equal to the default.
-    const QHash<QString, QString> keys{{"universe", "universe"},         {"lights", "num_lights"},
-                                       {"ports", "num_ports"},           {"vexa", "vexa_version"},
-                                       {"mode", "ui_mode"},              {"startup", "startup_button"},
-                                       {"night", "ambient_nightlight"},  {"on", "ambient_low"},
-                                       {"off", "ambient_high"}};
+    const QHash<QString, QString> keys{
+        {"universe", "universe"},        {"lights", "num_lights"}, {"ports", "num_ports"},
+        {"vexa", "vexa_version"},        {"mode", "ui_mode"},      {"startup", "startup_button"},
+        {"night", "ambient_nightlight"}, {"on", "ambient_low"},    {"off", "ambient_high"}};
     const bool taken = stored == value;
     const int before = setters[setter].get();
     if (!message.isEmpty())

@@ -19,9 +19,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -504,11 +504,10 @@ void net_MapBuilderKeypad::writeSurvivesChurn()
             discovered(OTHER, otherAddress);
     });
     QList<QPair<QString, QJsonObject>> sent; // host, body
-    const QMetaObject::Connection posts =
-        connect(Comm::Instance(), &Comm::sendPost, this,
-                [&](const QNetworkRequest &request, const QByteArray &body, bool) {
-                    sent.append({request.url().host() + request.url().path(), QJsonDocument::fromJson(body).object()});
-                });
+    const QMetaObject::Connection posts = connect(
+        Comm::Instance(), &Comm::sendPost, this, [&](const QNetworkRequest &request, const QByteArray &body, bool) {
+            sent.append({request.url().host() + request.url().path(), QJsonDocument::fromJson(body).object()});
+        });
     churn.start();
     m_builder->handleDeviceWriteEnd("FDB60001", 2);
     churn.stop();

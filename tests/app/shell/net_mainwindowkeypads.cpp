@@ -10,15 +10,14 @@
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
 #include "JSONHandler.h"
-#include "NetworkInfo.h"
 #include "MapModel.h"
+#include "NetworkInfo.h"
 #include "NetworkInterfaceWidget.h"
 #include "NotificationBanner.h"
 #include "PropertyWidget.h"
 #include "SettingsPage.h"
 #include "SystemConfiguration.h"
 #include "WindowTestCase.h"
-
 
 #include <QAction>
 #include <QCheckBox>
@@ -47,8 +46,8 @@ constexpr quint64 FOYER = 0xFDB60002ULL;
 const QString GATEWAY = QStringLiteral("Default Gateway");
 const QString INCOMPLETE = QStringLiteral("Scan for properties on this device is incomplete.");
 // What only a keypad's web interface reports.
-const QStringList WEB_ONLY_KEYS = {"vexa_version", "num_ports", "num_lights", "ui_mode", "prox_enabled",
-                                   "button_enabled"};
+const QStringList WEB_ONLY_KEYS = {"vexa_version", "num_ports",    "num_lights",
+                                   "ui_mode",      "prox_enabled", "button_enabled"};
 
 QJsonObject bodyOf(const QJsonValue &record)
 {
@@ -125,8 +124,8 @@ void net_MainWindowKeypads::settleKeypads()
 void net_MainWindowKeypads::select(quint64 uid)
 {
     QTreeView *view = m_window->deviceTree()->getDeviceTree();
-    const QModelIndex row =
-        m_window->deviceTree()->getProxyModel()->mapFromSource(m_window->deviceTree()->getModel()->getModelIndexByUid(uid));
+    const QModelIndex row = m_window->deviceTree()->getProxyModel()->mapFromSource(
+        m_window->deviceTree()->getModel()->getModelIndexByUid(uid));
     QVERIFY(row.isValid());
     view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QTRY_COMPARE(m_page->currentPage(), 2);
@@ -157,7 +156,8 @@ QList<Qt::CheckState> net_MainWindowKeypads::buttons() const
 {
     QList<Qt::CheckState> states;
     for (int key = 1; key <= 6; ++key) {
-        const auto *box = row(QStringLiteral("Buttons Enabled"))->findChild<QCheckBox *>(QStringLiteral("checkBoxButton%1").arg(key));
+        const auto *box =
+            row(QStringLiteral("Buttons Enabled"))->findChild<QCheckBox *>(QStringLiteral("checkBoxButton%1").arg(key));
         states << (box ? box->checkState() : Qt::PartiallyChecked);
     }
     return states;
@@ -186,11 +186,10 @@ void net_MainWindowKeypads::apply()
 void net_MainWindowKeypads::writeGateway(quint64 keypad, const QString &gateway, QList<Post> *out)
 {
     QList<Post> sent;
-    const QMetaObject::Connection heard =
-        connect(Comm::Instance(), &Comm::sendPost, this,
-                [&sent](const QNetworkRequest &request, const QByteArray &body, bool) {
-                    sent.append({request.url().host(), request.url().path(), QJsonDocument::fromJson(body).object()});
-                });
+    const QMetaObject::Connection heard = connect(
+        Comm::Instance(), &Comm::sendPost, this, [&sent](const QNetworkRequest &request, const QByteArray &body, bool) {
+            sent.append({request.url().host(), request.url().path(), QJsonDocument::fromJson(body).object()});
+        });
     select(keypad);
     enter(GATEWAY, gateway);
     apply();
@@ -242,19 +241,21 @@ void net_MainWindowKeypads::startFoyer()
     state(JSONHandler::SupportPath, {{"buzzer_enabled", false}, {"prox_enabled", false}, {"startup_button", 4}});
     state(JSONHandler::AmbientPath,
           {{"nightlight_enabled", false}, {"ambient_nightlight", 20}, {"ambient_low", 8}, {"ambient_high", 16}});
-    state(JSONHandler::buttonPath(3), {{"effect_name", "color-wash"},
-                                       {"duration", 20},
-                                       {"saturation", 255},
-                                       {"intensity", 255},
-                                       {"direction", "forward"},
-                                       {"button_enabled", false}});
-    state(JSONHandler::buttonPath(4), {{"effect_name", "chasing-rainbow"},
-                                       {"duration", 30},
-                                       {"saturation", 200},
-                                       {"intensity", 255},
-                                       {"direction", "reverse"},
-                                       {"width", 4},
-                                       {"button_enabled", false}});
+    state(JSONHandler::buttonPath(3),
+          {{"effect_name", "color-wash"},
+           {"duration", 20},
+           {"saturation", 255},
+           {"intensity", 255},
+           {"direction", "forward"},
+           {"button_enabled", false}});
+    state(JSONHandler::buttonPath(4),
+          {{"effect_name", "chasing-rainbow"},
+           {"duration", 30},
+           {"saturation", 200},
+           {"intensity", 255},
+           {"direction", "reverse"},
+           {"width", 4},
+           {"button_enabled", false}});
 }
 
 // The Foyer keypad's web interface does not answer: its page shows as not
@@ -321,8 +322,8 @@ void net_MainWindowKeypads::eachKeypadGetsItsOwnButtons()
     QCOMPARE(buttons(), QList<Qt::CheckState>(6, Qt::Checked));
     select(FOYER);
     QVERIFY2(!banner->isVisible() || !banner->text().startsWith(INCOMPLETE), qPrintable(banner->text()));
-    QCOMPARE(buttons(), (QList<Qt::CheckState>{Qt::Checked, Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Checked,
-                                               Qt::Checked}));
+    QCOMPARE(buttons(),
+             (QList<Qt::CheckState>{Qt::Checked, Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Checked, Qt::Checked}));
     QCOMPARE(rowText(QStringLiteral("Vexa Output Lights per Port")), QStringLiteral("12"));
 
     m_hall.clear();
@@ -341,8 +342,7 @@ void net_MainWindowKeypads::eachKeypadGetsItsOwnButtons()
         const QJsonObject body = bodyOf(record);
         told << path + " " + QJsonDocument(body).toJson(QJsonDocument::Compact);
         // Discrete dimming: 5 and 6 dim; 1 to 4 are the Hall keypad's, all on.
-        if (body.contains("button_enabled") && path != JSONHandler::buttonPath(5)
-            && path != JSONHandler::buttonPath(6))
+        if (body.contains("button_enabled") && path != JSONHandler::buttonPath(5) && path != JSONHandler::buttonPath(6))
             QVERIFY2(body.value("button_enabled").toBool(), qPrintable(told.last()));
         if (path == JSONHandler::IfconfigPath && body.contains("num_lights"))
             QCOMPARE(body.value("num_lights").toInt(), 24);
