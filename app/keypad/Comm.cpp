@@ -361,7 +361,7 @@ void Comm::handleEffectChanged(Scene *scene)
 
 // Replies ------------------------------------------------------------------
 
-void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply)
+void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply, const QString &host)
 {
     const bool answered = !jsonDoc.isNull();
     if (ignoreReply) {
@@ -386,7 +386,8 @@ void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool
     }
     QJsonDocument document = jsonDoc;
     QString replyPath = path;
-    if (parseJSON(document, replyPath)) {
+    const bool working = host.isEmpty() || host == address();
+    if (parseJSON(document, replyPath, host) && working) {
         SceneModel *model = SceneModel::Instance();
         const int active = model->activeSceneIndex();
         const SystemConfiguration *config = SystemConfiguration::Instance();
@@ -400,12 +401,24 @@ void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool
     emit heartBeat(answered);
 }
 
-bool Comm::parseJSON(QJsonDocument &jsonDoc, QString &path)
+bool Comm::parseJSON(QJsonDocument &jsonDoc, QString &path, const QString &host)
 {
     const QString last = path.section(QLatin1Char('/'), -1);
     const int digit = (last.size() >= 7 && last.at(6).isDigit()) ? last.at(6).digitValue() : -1;
-    JSONHandler handler(false);
+    // Each keypad's reply fills that keypad's configuration only.
+    SystemConfiguration *own = host.isEmpty() ? SystemConfiguration::Instance() : SystemConfiguration::ofKeypad(host);
+    // The scenes and the active one are those of the keypad the client
+    // works with.
+    const bool working = host.isEmpty() || host == address();
+    JSONHandler handler(false, own);
+    handler.setScenes(working);
     const bool ok = handler.parse(jsonDoc, path);
+    if (!host.isEmpty() && !handler.takenKeys().isEmpty())
+        emit keypadReplied(host, handler.takenKeys());
+    if (!working)
+        return ok;
+    if (!host.isEmpty())
+        SystemConfiguration::Instance()->follow(*own);
     const int active = handler.activeButton() - 1;
     if (active >= 0 && active <= 5)
         emit activeSceneIndexChanged(active);

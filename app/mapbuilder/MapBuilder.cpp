@@ -5,6 +5,7 @@
 #include "DeviceControlTask.h"
 #include "DeviceReply.h"
 #include "DeviceTaskLayer.h"
+#include "JSONHandler.h"
 #include "Light.h"
 #include "LightPlacement.h"
 #include "MapModel.h"
@@ -18,9 +19,12 @@
 #include "dictionary/PropertyNames.h"
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 const QString MapBuilder::USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
@@ -207,7 +211,7 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
     }
     if (moved || m_mapModel->addDataSupply(supply)) {
         if (DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber())) {
-            Comm::Instance()->setAddress(supply->getIPAddress());
+            keypadClient()->setAddress(supply->getIPAddress());
             emit signalToggleLightOutput(false);
         }
         if (!moved) {
@@ -761,11 +765,21 @@ void MapBuilder::adjustNodeLights(Light *primary)
 
 // ----------------------------------------------------------- keypad mirroring
 
+Comm *MapBuilder::keypadClient()
+{
+    Comm *comm = Comm::Instance();
+    if (!m_keypadRepliesHeard) {
+        m_keypadRepliesHeard = true;
+        connect(comm, &Comm::keypadReplied, this, &MapBuilder::handleKeypadReply);
+    }
+    return comm;
+}
+
 void MapBuilder::getKeypadSettings(DataSupply *supply)
 {
     if (!supply)
         return;
-    Comm *comm = Comm::Instance();
+    Comm *comm = keypadClient();
     comm->setAddress(supply->getIPAddress());
     comm->getConfig();
     comm->getStatus();
@@ -783,72 +797,190 @@ void MapBuilder::setKeypadSettings(DataSupply *supply)
 {
     if (!supply)
         return;
-    Comm *comm = Comm::Instance();
-    SystemConfiguration *config = SystemConfiguration::Instance();
+    Comm *comm = keypadClient();
+    const quint64 uid = supply->uid();
     const QString address = supply->getIPAddress();
+    // This keypad's own configuration: what its replies gave, what was typed
+    // for it. A value its record lacks is not set, so it is not sent.
+    SystemConfiguration *config = SystemConfiguration::ofKeypad(address);
     comm->setAddress(address);
     config->setName(supply->name(), false);
-    // Without notification: a change signal here would first copy the values
-    // of the keypad held before into this supply's record.
     config->setIpAddress(address, false);
     // The supply keeps its universe in its universe number.
     config->setUniverse(int(supply->getUniverseNumber()), false);
-    config->setVexaMode(keypadNumber(supply, PROPERTY_PROTOCOL_VERSION), false);
-    config->setLightsPerPort(keypadNumber(supply, PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT), false);
+    auto number = [supply](const QString &name, const std::function<void(int)> &set) {
+        if (supply->hasProperty(name))
+            set(keypadNumber(supply, name));
+    };
+    number(PROPERTY_PROTOCOL_VERSION, [config](int n) { config->setVexaMode(n, false); });
+    number(PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT, [config](int n) { config->setLightsPerPort(n, false); });
+    number(PROPERTY_START_UP_SHOW, [config](int n) { config->setStartupButton(n, false); });
+    number(PROPERTY_KEYSTRA_TINTLOCK_PROFILE,
+           [config](int n) { config->setFixtureClass(ColorUtils::TintlockProfileID(n), false); });
+    number(PROPERTY_SOUND_ON_KEYPRESS, [config](int n) { config->setBuzzerState(n != 0, false); });
+    number(PROPERTY_NIGHT_MODE, [config](int n) { config->setNightLightEnabled(n != 0, false); });
+    number(PROPERTY_PANEL_LOCKOUT, [config](int n) { config->setLockOutCheckBoxState(n != 0, false); });
+    number(PROPERTY_PROXIMITY_SENSOR, [config](int n) { config->setProximitySensorState(n != 0, false); });
+    const bool panelModeKnown = supply->hasProperty(PROPERTY_PANEL_MODE);
     const int panelMode = keypadNumber(supply, PROPERTY_PANEL_MODE);
-    config->setStartupButton(keypadNumber(supply, PROPERTY_START_UP_SHOW), false);
-    config->setFixtureClass(ColorUtils::TintlockProfileID(keypadNumber(supply, PROPERTY_KEYSTRA_TINTLOCK_PROFILE)),
-                            false);
-    const int buzzer = keypadNumber(supply, PROPERTY_SOUND_ON_KEYPRESS);
-    config->setBuzzerState(buzzer != 0, false);
-    const int night = keypadNumber(supply, PROPERTY_NIGHT_MODE);
-    config->setNightLightEnabled(night != 0, false);
-    config->setLockOutCheckBoxState(keypadNumber(supply, PROPERTY_PANEL_LOCKOUT) != 0, false);
-    const int proximity = keypadNumber(supply, PROPERTY_PROXIMITY_SENSOR);
-    config->setProximitySensorState(proximity != 0, false);
 
     const bool wasUnicast = config->DMXUnicast();
-    config->setDMXUnicast(supply->getProperty(PROPERTY_NETWORK_MODE) == kUnicast, false);
-    const bool switched = !wasUnicast && config->DMXUnicast();
+    bool switched = false;
+    if (supply->hasProperty(PROPERTY_NETWORK_MODE)) {
+        config->setDMXUnicast(supply->getProperty(PROPERTY_NETWORK_MODE) == kUnicast, false);
+        switched = !wasUnicast && config->DMXUnicast();
+    }
+    bool addressChanged = false;
+    if (supply->hasProperty(PROPERTY_UNICAST_IP_ADDRESS)) {
+        const QString oldUnicast = config->DMXUnicastIpAddress();
+        // A read gives the device's number (lowest byte first), the mirror a dotted text.
+        QString newUnicast = supply->getProperty(PROPERTY_UNICAST_IP_ADDRESS);
+        bool isNumber = false;
+        const quint32 unicastValue = newUnicast.toUInt(&isNumber, 10);
+        if (isNumber)
+            newUnicast = SystemConfiguration::unicastAddressFromInt(qint32(unicastValue));
+        config->setDMXUnicastIpAddress(newUnicast, false);
+        addressChanged = newUnicast != oldUnicast;
+    }
+    const bool networkChanged = switched || addressChanged;
 
-    const QString oldUnicast = config->DMXUnicastIpAddress();
-    // A read gives the device's number (lowest byte first), the mirror a dotted text.
-    QString newUnicast = supply->getProperty(PROPERTY_UNICAST_IP_ADDRESS);
-    bool number = false;
-    const quint32 unicastValue = newUnicast.toUInt(&number, 10);
-    if (number)
-        newUnicast = SystemConfiguration::unicastAddressFromInt(qint32(unicastValue));
-    config->setDMXUnicastIpAddress(newUnicast, false);
-    const bool networkChanged = switched || newUnicast != oldUnicast;
-
-    if (panelMode == kDiscreteDimmingMode) {
+    // Show buttons: only those this keypad said or that were set for it.
+    auto held = [config](int button) { return config->holds(QStringLiteral("button%1").arg(button)); };
+    QList<std::pair<int, bool>> buttons;
+    if (panelModeKnown && panelMode == kDiscreteDimmingMode) {
         bool anyOfFour = false;
-        for (int index = 0; index < 4; ++index)
-            anyOfFour = anyOfFour || config->isSceneEnabled(index);
-        if (!anyOfFour) {
+        bool allFourHeld = true;
+        for (int button = 1; button <= 4; ++button) {
+            anyOfFour = anyOfFour || (held(button) && config->isSceneEnabled(button - 1));
+            allFourHeld = allFourHeld && held(button);
+        }
+        if (allFourHeld && !anyOfFour) {
             config->setScene1CheckBoxState(true, false);
             config->setScene2CheckBoxState(true, false);
             config->setScene3CheckBoxState(true, false);
             config->setScene4CheckBoxState(true, false);
         }
-        comm->setButtonEnabledDisabled(5, false);
-        comm->setButtonEnabledDisabled(6, false);
+        buttons = {{5, false}, {6, false}};
         config->setScene5CheckBoxState(true, false);
         config->setScene6CheckBoxState(true, false);
     } else {
-        comm->setButtonEnabledDisabled(5, config->isSceneEnabled(4));
-        comm->setButtonEnabledDisabled(6, config->isSceneEnabled(5));
+        for (int button = 5; button <= 6; ++button) {
+            if (held(button))
+                buttons.append({button, config->isSceneEnabled(button - 1)});
+        }
     }
-    for (int button = 1; button <= 4; ++button)
-        comm->setButtonEnabledDisabled(button, config->isSceneEnabled(button - 1));
-    config->setButtonMode(panelMode, false);
+    for (int button = 1; button <= 4; ++button) {
+        if (held(button))
+            buttons.append({button, config->isSceneEnabled(button - 1)});
+    }
+    if (panelModeKnown)
+        config->setButtonMode(panelMode, false);
+    // The client works with this keypad now.
+    SystemConfiguration::Instance()->follow(*config);
 
-    comm->sendConfig(config->data(false, false), QString());
-    // The startup button the configuration holds: a rejected value is not sent.
-    comm->sendSupport(buzzer != 0, proximity != 0, config->startupButton());
-    comm->sendAmbient(night != 0, 0, 0, 0);
+    const QJsonObject sent = config->heldJson();
+    QJsonObject support;
+    if (config->holds(QStringLiteral("buzzer_enabled")))
+        support.insert(QStringLiteral("buzzer_enabled"), config->buzzerState());
+    if (config->holds(QStringLiteral("prox_enabled")))
+        support.insert(QStringLiteral("prox_enabled"), config->proximitySensorState());
+    if (config->holds(QStringLiteral("startup_button")))
+        support.insert(QStringLiteral("startup_button"), config->startupButton());
+    const bool nightKnown = config->holds(QStringLiteral("nightlight_enabled"));
+    const bool night = config->nightlightEnabled();
+
+    for (const auto &[button, enabled] : buttons)
+        comm->setButtonEnabledDisabled(button, enabled);
+    // The configuration's pause runs the event loop: the supply is looked up
+    // again by its uid afterwards, and what follows goes to where it is now.
+    comm->sendConfig({QString::fromUtf8(QJsonDocument(sent).toJson(QJsonDocument::Compact))}, QString());
+    const DataSupply *after = m_mapModel ? m_mapModel->getDataSupply(uid) : nullptr;
+    if (!after)
+        return;
+    comm->setAddress(after->getIPAddress());
+    if (!support.isEmpty()) {
+        support.insert(QStringLiteral("save_settings"), true);
+        comm->sendData(JSONHandler::SupportPath,
+                       QString::fromUtf8(QJsonDocument(support).toJson(QJsonDocument::Compact)), true, false,
+                       KEYSTRA_JSON_MESSAGES::POST_DATA);
+    }
+    if (nightKnown)
+        comm->sendAmbient(night, 0, 0, 0);
     if (networkChanged)
         emit signalWaitTimer(KeypadNetworkWaitMs, QString());
+}
+
+namespace {
+
+// The keypad values its supply record shows, by the keypad's JSON key.
+const QList<std::pair<QString, QString>> &keypadRecordRows()
+{
+    static const QList<std::pair<QString, QString>> rows = {
+        {QStringLiteral("universe"), QString()},
+        {QStringLiteral("vexa_version"), PROPERTY_PROTOCOL_VERSION},
+        {QStringLiteral("num_lights"), PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT},
+        {QStringLiteral("ui_mode"), PROPERTY_PANEL_MODE},
+        {QStringLiteral("dmx_unicast"), PROPERTY_NETWORK_MODE},
+        {QStringLiteral("dmx_unicast_ip"), PROPERTY_UNICAST_IP_ADDRESS},
+        {QStringLiteral("startup_button"), PROPERTY_START_UP_SHOW},
+        {QStringLiteral("tintlock_profile"), PROPERTY_KEYSTRA_TINTLOCK_PROFILE},
+        {QStringLiteral("buzzer_enabled"), PROPERTY_SOUND_ON_KEYPRESS},
+        {QStringLiteral("nightlight_enabled"), PROPERTY_NIGHT_MODE},
+        {QStringLiteral("lock_out"), PROPERTY_PANEL_LOCKOUT},
+        {QStringLiteral("prox_enabled"), PROPERTY_PROXIMITY_SENSOR}};
+    return rows;
+}
+
+// The record's text of one keypad value.
+QString keypadRecordText(const SystemConfiguration *config, const QString &key)
+{
+    if (key == QLatin1String("vexa_version"))
+        return userFormat(PROPERTY_PROTOCOL_VERSION, config->VexaMode());
+    if (key == QLatin1String("num_lights"))
+        return QString::number(config->lightsPerPort());
+    if (key == QLatin1String("ui_mode"))
+        return userFormat(PROPERTY_PANEL_MODE, config->buttonMode());
+    if (key == QLatin1String("dmx_unicast"))
+        return config->DMXUnicast() ? kUnicast : kBroadcast;
+    if (key == QLatin1String("dmx_unicast_ip"))
+        return config->DMXUnicastIpAddress();
+    if (key == QLatin1String("startup_button"))
+        return userFormat(PROPERTY_START_UP_SHOW, config->startupButton());
+    if (key == QLatin1String("tintlock_profile"))
+        return QString::number(int(config->fixtureClass()));
+    if (key == QLatin1String("buzzer_enabled"))
+        return onOff(config->buzzerState());
+    if (key == QLatin1String("nightlight_enabled"))
+        return onOff(config->nightlightEnabled());
+    if (key == QLatin1String("lock_out"))
+        return onOff(config->lockOutCheckBoxState());
+    return onOff(config->proximitySensorState());
+}
+
+} // namespace
+
+// A keypad's web interface replied: its values enter the record like every
+// other reply's, marked as the device's.
+void MapBuilder::handleKeypadReply(const QString &address, const QStringList &keys)
+{
+    if (!m_mapModel)
+        return;
+    DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(address);
+    if (!supply || !DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber()))
+        return;
+    const SystemConfiguration *config = SystemConfiguration::ofKeypad(address);
+    bool stored = false;
+    for (const auto &[key, property] : keypadRecordRows()) {
+        if (!keys.contains(key))
+            continue;
+        if (property.isEmpty())
+            DeviceReply::storeUniverse(supply, quint32(config->universe()));
+        else
+            DeviceReply::storeProperty(supply, property, keypadRecordText(config, key));
+        stored = true;
+    }
+    if (stored)
+        emit signalMapModelChange(address);
 }
 
 void MapBuilder::handleKeystraConfigurationChanged()
@@ -856,6 +988,8 @@ void MapBuilder::handleKeystraConfigurationChanged()
     mirrorKeypadConfiguration();
 }
 
+// The configuration the program works with (a loaded configuration file,
+// the on-screen keypad) into its keypad's record: only the values it holds.
 void MapBuilder::mirrorKeypadConfiguration()
 {
     if (!m_mapModel)
@@ -865,17 +999,13 @@ void MapBuilder::mirrorKeypadConfiguration()
     DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(address);
     if (!supply || !DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber()))
         return;
-    supply->setUniverseNumber(quint32(config->universe()));
-    supply->setProperty(PROPERTY_PROTOCOL_VERSION, userFormat(PROPERTY_PROTOCOL_VERSION, config->VexaMode()));
-    supply->setProperty(PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT, QString::number(config->lightsPerPort()));
-    supply->setProperty(PROPERTY_PANEL_MODE, userFormat(PROPERTY_PANEL_MODE, config->buttonMode()));
-    supply->setProperty(PROPERTY_NETWORK_MODE, config->DMXUnicast() ? kUnicast : kBroadcast);
-    supply->setProperty(PROPERTY_UNICAST_IP_ADDRESS, config->DMXUnicastIpAddress());
-    supply->setProperty(PROPERTY_START_UP_SHOW, userFormat(PROPERTY_START_UP_SHOW, config->startupButton()));
-    supply->setProperty(PROPERTY_KEYSTRA_TINTLOCK_PROFILE, QString::number(int(config->fixtureClass())));
-    supply->setProperty(PROPERTY_SOUND_ON_KEYPRESS, onOff(config->buzzerState()));
-    supply->setProperty(PROPERTY_NIGHT_MODE, onOff(config->nightlightEnabled()));
-    supply->setProperty(PROPERTY_PANEL_LOCKOUT, onOff(config->lockOutCheckBoxState()));
-    supply->setProperty(PROPERTY_PROXIMITY_SENSOR, onOff(config->proximitySensorState()));
+    for (const auto &[key, property] : keypadRecordRows()) {
+        if (!config->holds(key))
+            continue;
+        if (property.isEmpty())
+            supply->setUniverseNumber(quint32(config->universe()));
+        else
+            supply->setProperty(property, keypadRecordText(config, key));
+    }
     emit signalMapModelChange(address);
 }

@@ -170,9 +170,19 @@ bool PropertyKeystraButtons::isModified() const
     return m_form->toolButtonUndo->isVisible();
 }
 
+void PropertyKeystraButtons::setConfiguration(SystemConfiguration *configuration)
+{
+    m_configuration = configuration;
+}
+
+const SystemConfiguration *PropertyKeystraButtons::configuration() const
+{
+    return m_configuration ? m_configuration : SystemConfiguration::Instance();
+}
+
 void PropertyKeystraButtons::loadButtonStates()
 {
-    const SystemConfiguration *configuration = SystemConfiguration::Instance();
+    const SystemConfiguration *configuration = this->configuration();
     const bool dimming = configuration->buttonMode() == DIMMING_BUTTON_MODE;
     for (int key = 1; key <= 6; ++key) {
         // Keys 5 and 6 dim in the dimming mode: shown on and not to be changed.
@@ -184,7 +194,7 @@ void PropertyKeystraButtons::loadButtonStates()
 
 bool PropertyKeystraButtons::minimumEnabledButtons() const
 {
-    const int available = SystemConfiguration::Instance()->buttonMode() == DIMMING_BUTTON_MODE ? 4 : 6;
+    const int available = configuration()->buttonMode() == DIMMING_BUTTON_MODE ? 4 : 6;
     for (int key = 1; key <= available; ++key) {
         if (m_form->checkBoxButton[key - 1]->isChecked())
             return true;
@@ -203,7 +213,7 @@ void PropertyKeystraButtons::onApply()
     if (!isModified())
         return;
     m_form->toolButtonUndo->hide();
-    SystemConfiguration *configuration = SystemConfiguration::Instance();
+    SystemConfiguration *configuration = m_configuration ? m_configuration : SystemConfiguration::Instance();
     const auto checked = [this](int key) { return m_form->checkBoxButton[key - 1]->isChecked(); };
     configuration->setScene1CheckBoxState(checked(1), false);
     configuration->setScene2CheckBoxState(checked(2), false);

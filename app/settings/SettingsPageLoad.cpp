@@ -4,6 +4,7 @@
 #include "NotificationBanner.h"
 #include "PropertyComboBox.h"
 #include "PropertyFirmware.h"
+#include "PropertyKeystraButtons.h"
 #include "PropertyNetworkMode.h"
 #include "PropertySpinBox.h"
 #include "PropertyText.h"
@@ -31,6 +32,9 @@ namespace {
 const QList<QString> KEYPAD_ROWS = {PROPERTY_BUTTONS_ENABLED, QStringLiteral("Open Configuration File"),
                                     QStringLiteral("Save Configuration File"),
                                     QStringLiteral("Factory Default Settings")};
+// The keypad's settings that only its web interface reports.
+const QList<QString> KEYPAD_WEB_ROWS = {PROPERTY_PROTOCOL_VERSION, PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT,
+                                        PROPERTY_PANEL_MODE, PROPERTY_PROXIMITY_SENSOR};
 const QString INCOMPLETE_SCAN = QStringLiteral("Scan for properties on this device is incomplete. Please wait until "
                                                "current scan is complete or try to read from device again");
 
@@ -335,13 +339,16 @@ void SettingsPage::loadCurrentDataSupplysSettings()
     bool keypad = false;
     if (single)
         keypad = DeviceDictionary::getInstance()->isKeystraUToneKeypad(only->getSerialNumber());
-    // The keypad configuration holds one keypad's web settings: shown only
-    // for that keypad.
-    const SystemConfiguration *configuration = SystemConfiguration::Instance();
-    const bool configurationOfThis = keypad && configuration->ipAddress() == only->getIPAddress();
+    // Each keypad's web settings are its own: read from it or set for it.
+    SystemConfiguration *configuration = keypad ? SystemConfiguration::ofKeypad(only->getIPAddress()) : nullptr;
+    bool buttonsRead = keypad;
+    for (int button = 1; button <= 6 && keypad; ++button)
+        buttonsRead = buttonsRead && configuration->holds(QStringLiteral("button%1").arg(button));
     if (auto *mode = qobject_cast<PropertyNetworkMode *>(m_dataSupplyPropertyEditors.value(PROPERTY_NETWORK_MODE)))
-        mode->setKeypadAddress(keypadUnicastAddress(configurationOfThis));
+        mode->setKeypadAddress(keypadUnicastAddress(configuration));
 
+    // A keypad's rows that only its web interface gives show "--" until read.
+    bool webRead = buttonsRead;
     for (const QString &name : qAsConst(DATA_SUPPLY_PROPERTY_NAMES)) {
         PropertyWidget *editor = m_dataSupplyPropertyEditors.value(name);
         if (!editor)
@@ -350,6 +357,11 @@ void SettingsPage::loadCurrentDataSupplysSettings()
             editor->show();
             editor->setEnabled(name == VEXA_UNIVERSE_KEY ? m_selectedDataSupplies.size() < 2 : true);
             loadValue(editor, m_commonPropertyValues.value(name));
+        } else if (keypad && KEYPAD_WEB_ROWS.contains(name)) {
+            editor->show();
+            editor->setEnabled(true);
+            loadValue(editor, DIFFER);
+            webRead = false;
         } else {
             editor->hide();
         }
@@ -371,23 +383,25 @@ void SettingsPage::loadCurrentDataSupplysSettings()
         if (PropertyWidget *editor = m_dataSupplyPropertyEditors.value(name)) {
             editor->setVisible(keypad);
             if (keypad) {
+                if (auto *buttons = qobject_cast<PropertyKeystraButtons *>(editor))
+                    buttons->setConfiguration(configuration);
                 editor->setValue(QString());
-                if (!configurationOfThis)
+                if (!buttonsRead)
                     editor->setPlaceholder(true);
             }
         }
     }
     // What the keypad's web interface did not give is not read.
-    if (keypad && !configurationOfThis && !showWriteNotice()) {
+    if (keypad && !webRead && !showWriteNotice()) {
         setNotificationBanner(INCOMPLETE_SCAN, QString());
         m_notificationBanner->show();
     }
 }
 
 // The unicast address the network mode row shows: the selected keypads'
-// own as their replies gave it; else the keypad configuration's (null) for
-// the keypad it belongs to; else none (not read).
-QString SettingsPage::keypadUnicastAddress(bool configurationOfThis) const
+// own as their replies gave it; else what the keypad's own configuration
+// holds; else none (not read).
+QString SettingsPage::keypadUnicastAddress(const SystemConfiguration *configuration) const
 {
     QString common;
     bool first = true;
@@ -402,7 +416,9 @@ QString SettingsPage::keypadUnicastAddress(bool configurationOfThis) const
     }
     if (!first)
         return common;
-    return configurationOfThis ? QString() : QString(QLatin1String(""));
+    if (configuration && configuration->holds(QStringLiteral("dmx_unicast_ip")))
+        return configuration->DMXUnicastIpAddress();
+    return QString(QLatin1String(""));
 }
 
 void SettingsPage::getDataSupplyProperties()
