@@ -2,6 +2,7 @@
 // states, zoom and keys, the unsaved-changes prompt, placing, distributing,
 // moving and removing fixtures, and programming their addresses.
 #include "AddressPage.h"
+#include "DeviceReply.h"
 #include "AddressingTestKit.h"
 #include "DmxMapChannel.h"
 #include "DmxMapFixture.h"
@@ -39,6 +40,8 @@ private slots:
     void readiness_data();
     void readiness();
     void menuEntriesEnabled();
+    void unreportedFixtureKeepsPortOpen_data();
+    void unreportedFixtureKeepsPortOpen();
     void zoom_data();
     void zoom();
     void keysPlaceAndRemove_data();
@@ -229,6 +232,66 @@ void tst_AddressPage::refreshForOtherAddressIgnored()
     QCOMPARE(pause.size(), 1);
     QCOMPARE(pause.first().at(0).value<QList<QString>>(), QList<QString>{"10.0.0.6"});
     QCOMPARE(resume.size(), 1);
+}
+
+void tst_AddressPage::unreportedFixtureKeepsPortOpen_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("delete") << int(QMessageBox::Yes);
+    QTest::newRow("keep") << int(QMessageBox::No);
+}
+
+// A fixture no device reports, without an address (a CSV row with an empty
+// address cell), beside read ones: the others are placed and the port stays
+// open; it goes on no map, and Delete on its tree row removes it from the
+// model once the user agreed.
+void tst_AddressPage::unreportedFixtureKeepsPortOpen()
+{
+    QFETCH(int, answer);
+    Rig rig;
+    for (int i = 0; i < 2; ++i) {
+        Light *light = rig.net.addLight(3, 10 * i, 0, 0x00120001 + i);
+        light->setProperty(QStringLiteral("DMX Address"), QString::number(10 * i + 1));
+        DeviceReply::markFound(light);
+    }
+    Light *added = rig.net.addLight(3, 0, 0, 0x00120003, QStringLiteral("New one"));
+    added->setChannel(-1);
+    const quint64 uid = added->uid();
+    rig.choose(0);
+    QVERIFY(rig.page.isEnabled());
+    QCOMPARE(rig.page.notificationBanner()->text(),
+             QStringLiteral("No device reports these fixtures of the port: New one (00120003). Holding no address, "
+                            "they are not placed; Delete on a fixture's row in the device tree removes it."));
+    QVERIFY(rig.page.notificationBanner()->isVisible());
+    rig.call("addSelectedFixturesToMap");
+    QCOMPARE(rig.label("fixturesCountLabel"), QStringLiteral("2/3 fixtures"));
+    QVERIFY(!rig.page.dmxMapFixtures().contains(uid));
+    emit rig.page.mapView()->fixtureDropped(added->serialNumber(), uid, 100);
+    QVERIFY(!rig.page.dmxMapFixtures().contains(uid));
+
+    // Delete on its row (the read ones selected with it stay in the model).
+    rig.select({0, 2});
+    rig.log.answer = QMessageBox::StandardButton(answer);
+    rig.page.handleRemoveSelectionFromMap();
+    QCOMPARE(rig.log.boxes.size(), 1);
+    QCOMPARE(rig.log.boxes.first().title, QStringLiteral("Delete Fixtures"));
+    QCOMPARE(rig.log.boxes.first().text, QStringLiteral("No device reports these fixtures, and they hold no address:\n"
+                                                        "New one (00120003)\nDelete them from the map?"));
+    const bool deleted = answer == QMessageBox::Yes;
+    QCOMPARE(rig.net.model.getLight(uid) == nullptr, deleted);
+    QCOMPARE(rig.net.supply->getLights().contains(uid), !deleted);
+    QVERIFY(rig.net.model.getLight(rig.net.lights.at(0)->uid()));
+    QCOMPARE(rig.label("fixturesCountLabel"), deleted ? QStringLiteral("1/2 fixtures") : QStringLiteral("1/3 fixtures"));
+    QCOMPARE(rig.page.notificationBanner()->isHidden(), deleted);
+    QVERIFY(rig.page.isEnabled());
+    if (deleted)
+        return;
+    // Saved and read again, it still holds no address and no device reports it.
+    MapModel again;
+    QVERIFY(again.loadFromString(QString::fromUtf8(rig.net.model.saveToByteArray()), false));
+    QVERIFY(again.getLight(uid));
+    QCOMPARE(again.getLight(uid)->channel(), -1);
+    QVERIFY(!again.getLight(uid)->reported().found());
 }
 
 void tst_AddressPage::readiness_data()
