@@ -390,6 +390,15 @@ void AddressPage::setCurrentDataSupplyPort(DataSupply *dataSupply, quint8 port)
             m_supplyDestroyedConnection =
                 connect(dataSupply, &QObject::destroyed, this, [this, uid = dataSupply->uid()]() {
                     m_currentDataSupply = nullptr;
+                    // No answer will come for a request still pending: its
+                    // lights keep what they held before it.
+                    if (m_programmingPending) {
+                        for (auto it = m_programmedAddresses.cbegin(); it != m_programmedAddresses.cend(); ++it)
+                            restoreAddressBeforeProgramming(it.key());
+                        m_programmedAddresses.clear();
+                        m_addressTextsBeforeProgramming.clear();
+                        m_channelsBeforeProgramming.clear();
+                    }
                     removeAllFixturesFromMap();
                     m_currentPort = NoPort;
                     m_portLabel->setText(QStringLiteral("Port"));

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -71,6 +72,7 @@ private slots:
     void programWorkedExample();
     void programTwoOfThree();
     void programCancelled();
+    void churnWhileProgramming();
     void programUsb();
     void programPartialFailureCommitsWhatWasTaken();
     void failedLightWithoutTextShowsWhatItHolds();
@@ -1040,6 +1042,104 @@ void tst_AddressPage::programTwoOfThree()
              (QHash<quint64, QString>{{rig.net.lights.at(0)->uid(), "101"},
                                       {rig.net.lights.at(2)->uid(), "512"},
                                       {rig.net.lights.at(3)->uid(), "1"}}));
+}
+
+// While the window writes and reads back the addresses (events run), a
+// rediscovery deletes the page's supply or its fixtures, makes them anew
+// under their uids or moves the supply. Under the address sanitizer nothing
+// held from before is used after; a fixture made anew takes its address from
+// the answer only, or keeps what its device reported.
+void tst_AddressPage::churnWhileProgramming()
+{
+    for (int run = 0; run < 80; ++run) {
+        QRandomGenerator random{quint32(run)};
+        Rig rig;
+        QList<quint64> uids;
+        for (int i = 0; i < 3; ++i) {
+            Light *light = rig.net.addLight(3, 3 * i);
+            light->setProperty(QStringLiteral("DMX Address"), QString::number(3 * i + 1));
+            DeviceReply::markFound(light);
+            uids << light->uid();
+        }
+        const quint64 supplyUid = rig.net.supply->uid();
+        rig.choose(0);
+        rig.call("addAllFixturesToMap");
+        for (int i = 0; i < 3; ++i)
+            rig.fixture(i)->setProxyDmxAddress(100 + 10 * i);
+        // Made anew during the wait: the light of that uid now.
+        QList<quint64> renewed;
+        bool supplyGone = false; // no answer counts then
+        const auto churn = [&] {
+            MapModel &model = rig.net.model;
+            const quint64 uid = uids.at(random.bounded(3));
+            switch (random.bounded(4)) {
+            case 0:
+                supplyGone = supplyGone || model.getDataSupply(supplyUid);
+                model.deleteDataSupply(supplyUid, random.bounded(2) == 0);
+                break;
+            case 1:
+                if (DataSupply *held = model.getDataSupply(supplyUid)) {
+                    DataSupply found(DataSupplyTypeEnum(2), nullptr);
+                    found.setUID(supplyUid);
+                    found.setIPAddress(QHostAddress(QStringLiteral("10.0.0.9")));
+                    model.moveDataSupply(held, &found);
+                }
+                break;
+            case 2:
+                model.deleteLight(uid);
+                break;
+            default:
+                if (DataSupply *held = model.getDataSupply(supplyUid)) {
+                    model.deleteLight(uid);
+                    auto *light = new Light(nullptr);
+                    light->setUID(uid);
+                    light->setSerialNumber(uid);
+                    light->setDataSupplyUID(supplyUid);
+                    model.addLight(light);
+                    DeviceReply::storeProperty(light, QStringLiteral("DMX Address"), QStringLiteral("51"));
+                    model.attachLight(uid, held->uid());
+                    renewed << uid;
+                }
+                break;
+            }
+        };
+        QHash<quint64, QString> request;
+        connect(&rig.page, &AddressPage::signalProgramFixtureAddresses, this,
+                [&](const QString &, const QHash<quint64, QString> &list) { request = list; });
+        rig.log.answer = QMessageBox::Yes;
+        rig.log.onMessage = [&](const DialogSeam::MessageBox &box) {
+            if (box.title == QLatin1String("Program Addresses"))
+                churn();
+            return QMessageBox::Yes;
+        };
+        rig.call("attemptProgramFixtureAddresses");
+        rig.log.onMessage = nullptr;
+        for (int i = random.bounded(4); i > 0; --i)
+            churn();
+        QList<quint64> failed;
+        for (quint64 uid : request.keys()) {
+            if (random.bounded(2) == 0)
+                failed << uid;
+        }
+        rig.page.handleProgramFixtureAddressesCompleted(failed.isEmpty(), failed);
+        QCoreApplication::processEvents();
+        for (quint64 uid : qAsConst(renewed)) {
+            const Light *light = rig.net.model.getLight(uid);
+            if (!light || !request.contains(uid))
+                continue;
+            // Not taken, it keeps what its device reported, not the address
+            // its predecessor held.
+            const int expected = failed.contains(uid) || supplyGone ? 50 : request.value(uid).toInt() - 1;
+            QVERIFY2(light->channel() == expected,
+                     qPrintable(QStringLiteral("run %1: light %2 at %3, not %4")
+                                    .arg(run)
+                                    .arg(uid)
+                                    .arg(light->channel())
+                                    .arg(expected)));
+        }
+        // A second answer is not the pending request's.
+        rig.page.handleProgramFixtureAddressesCompleted(true, {});
+    }
 }
 
 void tst_AddressPage::programCancelled()
