@@ -6,6 +6,7 @@
 // renames its supply. A new fixture that a discovery during the import
 // reports stays when its address read-back gets no answer, and the final
 // box says why.
+#include "AddressPage.h"
 #include "CsvHandler.h"
 #include "CsvTestKit.h"
 #include "DataSupply.h"
@@ -18,6 +19,7 @@
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
+#include "NotificationBanner.h"
 #include "WindowTestCase.h"
 #include "dictionary/ZQUtilities.h"
 #include "testnet/SimulatorClient.h"
@@ -28,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -55,6 +58,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void emptyAddressCellHoldsNone();
+    void unheardFixtureKeepsPortOpen();
     void rvrRowWithoutAddress();
     void reportedFixtureKept();
 
@@ -166,6 +170,45 @@ void net_CsvWindow::emptyAddressCellHoldsNone()
     const QList<QStringList> second = exportThroughWindow(m_files.filePath(QStringLiteral("second.csv")));
     QCOMPARE(second, first);
     QCOMPARE(treeAddress(UNHEARD), 0);
+}
+
+// The fixture the file added without an address, which no device reports,
+// beside fixtures their devices report: the Address page of their port is
+// open, its banner names the fixture, the others are placed; Delete on its
+// tree row removes it once agreed.
+void net_CsvWindow::unheardFixtureKeepsPortOpen()
+{
+    MapModel *model = m_window->mapModel();
+    QVERIFY(model->getLight(UNHEARD));
+    m_window->findChild<QAction *>(QStringLiteral("actionAddress"))->trigger();
+    auto *page = m_window->findChild<AddressPage *>();
+    QVERIFY(page);
+    page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
+    QVERIFY(page->isEnabled());
+    QVERIFY(page->notificationBanner()->text().contains(QStringLiteral("New one (00120099)")));
+    QVERIFY(QMetaObject::invokeMethod(page, "addAllFixturesToMap"));
+    QVERIFY(!page->dmxMapFixtures().contains(UNHEARD));
+    QVERIFY(page->dmxMapFixtures().contains(0x00120001));
+    QVERIFY(QMetaObject::invokeMethod(page, "removeAllFixturesFromMap"));
+
+    QTreeView *view = m_window->deviceTree()->getDeviceTree();
+    const QModelIndex row =
+        m_window->deviceTree()->getProxyModel()->mapFromSource(m_window->deviceTree()->getModel()->getModelIndexByUid(UNHEARD));
+    QVERIFY(row.isValid());
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_dialogs.clearRecords();
+    m_dialogs.answer = QMessageBox::Yes;
+    const auto answerOk = qScopeGuard([this] { m_dialogs.answer = QMessageBox::Ok; });
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Delete Fixtures"));
+    QVERIFY(!model->getLight(UNHEARD));
+    QVERIFY(!m_supply->getLights().contains(UNHEARD));
+    QCOMPARE(treeAddress(UNHEARD), -1); // its row went
+    QVERIFY(model->getLight(0x00120001));
+    QVERIFY(page->notificationBanner()->isHidden());
+    m_window->findChild<QAction *>(QStringLiteral("actionSettings"))->trigger();
 }
 
 void net_CsvWindow::rvrRowWithoutAddress()
