@@ -11,6 +11,7 @@
 #include "MapModel.h"
 #include "MoveFixtureDialog.h"
 #include "NotificationBanner.h"
+#include "ReportedValues.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -565,7 +566,12 @@ void AddressPage::setActive(bool active)
 
 bool AddressPage::isUnreported(const Light *light)
 {
-    return light && !light->reported().found() && light->channel() < 0;
+    // Neither listed by a discovery nor given an address by its device (a
+    // read of a silent device still answers the model's fixed values).
+    if (!light || light->channel() >= 0)
+        return false;
+    const ReportedValues &reported = light->reported();
+    return !reported.listed() && !reported.has(ReportedValues::address());
 }
 
 DmxMapFixture *AddressPage::createDmxMapFixture(Light *light)

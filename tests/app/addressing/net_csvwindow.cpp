@@ -8,6 +8,8 @@
 // box says why.
 #include "AddressPage.h"
 #include "CsvHandler.h"
+#include "ActivityMonitorItem.h"
+#include "ActivityMonitorModel.h"
 #include "CsvTestKit.h"
 #include "DataSupply.h"
 #include "DeviceItem.h"
@@ -58,6 +60,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void emptyAddressCellHoldsNone();
+    void unheardFixtureReadSaysSo();
     void unheardFixtureKeepsPortOpen();
     void rvrRowWithoutAddress();
     void reportedFixtureKept();
@@ -170,6 +173,37 @@ void net_CsvWindow::emptyAddressCellHoldsNone()
     const QList<QStringList> second = exportThroughWindow(m_files.filePath(QStringLiteral("second.csv")));
     QCOMPARE(second, first);
     QCOMPARE(treeAddress(UNHEARD), 0);
+}
+
+// "Read properties" of the fixture the file added, which no device answers,
+// with one its device answers: the job's activity row ends in error and
+// names the silent one, and the other is read.
+void net_CsvWindow::unheardFixtureReadSaysSo()
+{
+    QTreeView *view = m_window->deviceTree()->getDeviceTree();
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    view->selectionModel()->clearSelection();
+    for (quint64 uid : {quint64(UNHEARD), quint64(0x00120001)}) {
+        const QModelIndex row = m_window->deviceTree()->getProxyModel()->mapFromSource(tree->getModelIndexByUid(uid));
+        QVERIFY(row.isValid());
+        view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QTRY_COMPARE(m_window->selectedFixtures().size(), 2);
+    ActivityMonitorModel *activity = m_window->deviceTree()->getActivityMonitorModel();
+    QSignalSpy started(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskStart);
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    const qint64 mark = m_sim.mark();
+    m_window->deviceTree()->getScanSelectedDevices()->trigger();
+    QTRY_VERIFY(!started.isEmpty());
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    const int task = started.first().at(0).toInt();
+    ActivityMonitorItem *row = activity->findTaskId(task);
+    QVERIFY(row);
+    QCOMPARE(row->getTaskState(), int(ActivityMonitorItem::ERROR_STATE));
+    QVERIFY2(row->getDescription().contains(QStringLiteral("00120099")), qPrintable(row->getDescription()));
+    QVERIFY2(!row->getDescription().contains(QStringLiteral("00120001")), qPrintable(row->getDescription()));
+    // The device that answers was asked and read.
+    QVERIFY(!m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_EE_READ}}).isEmpty());
 }
 
 // The fixture the file added without an address, which no device reports,

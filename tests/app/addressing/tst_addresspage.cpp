@@ -258,6 +258,9 @@ void tst_AddressPage::unreportedFixtureKeepsPortOpen()
     }
     Light *added = rig.net.addLight(3, 0, 0, 0x00120003, QStringLiteral("New one"));
     added->setChannel(-1);
+    // A read of the silent device still answers the model's fixed values.
+    DeviceReply::storeProperty(added, QStringLiteral("LED Chemistry"), QStringLiteral("RGB"));
+    QCOMPARE(added->channel(), -1);
     const quint64 uid = added->uid();
     rig.choose(0);
     QVERIFY(rig.page.isEnabled());
