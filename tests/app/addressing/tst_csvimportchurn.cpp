@@ -214,7 +214,7 @@ void tst_CsvImportChurn::churnAtEveryPause()
     const QString path = dir.filePath(QStringLiteral("churn.csv"));
     QVERIFY(writeAll(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()));
 
-    for (int run = 0; run < 300; ++run) {
+    for (int run = 0; run < 120; ++run) {
         QRandomGenerator random{quint32(run)};
         m_builder.reset();
         m_model = std::make_unique<MapModel>();

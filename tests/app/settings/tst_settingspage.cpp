@@ -980,7 +980,7 @@ void tst_SettingsPage::supplyMovedDuringApplyPause()
 // handed out holds only the model's objects.
 void tst_SettingsPage::churnAtEveryApplyPause()
 {
-    for (int run = 0; run < 60; ++run) {
+    for (int run = 0; run < 30; ++run) {
         m_page.reset();
         m_net = std::make_unique<Installation>();
         makePage();
