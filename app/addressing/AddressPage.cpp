@@ -12,6 +12,7 @@
 #include "MoveFixtureDialog.h"
 #include "NotificationBanner.h"
 #include "ReportedValues.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -571,7 +572,7 @@ bool AddressPage::isUnreported(const Light *light)
     if (!light || light->channel() >= 0)
         return false;
     const ReportedValues &reported = light->reported();
-    return !reported.listed() && !reported.has(ReportedValues::address());
+    return !reported.listed() && !reported.has(PROPERTY_DMX_ADDRESS);
 }
 
 DmxMapFixture *AddressPage::createDmxMapFixture(Light *light)

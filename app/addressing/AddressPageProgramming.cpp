@@ -159,7 +159,7 @@ void AddressPage::restoreAddressBeforeProgramming(quint64 uid)
     // Events ran while the devices were asked: a reply since (a rediscovery
     // that made the light anew, a read) holds what the device says, and the
     // address from before the request is no longer this light's.
-    if (light->reported().has(ReportedValues::address())
+    if (light->reported().has(PROPERTY_DMX_ADDRESS)
         || light->getProperty(PROPERTY_DMX_ADDRESS) != m_programmedAddresses.value(uid))
         return;
     const QString before = m_addressTextsBeforeProgramming.value(uid);
