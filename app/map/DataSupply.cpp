@@ -559,6 +559,7 @@ DataSupply *DataSupply::clone(int dx, int dy)
         if (!m_map->addLight(lightCopy)) {
             qWarning() << "Failed to add light to map!";
             delete lightCopy;
+            continue;
         }
         copy->addLight(copyUid);
     }

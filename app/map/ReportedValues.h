@@ -40,6 +40,10 @@ public:
     // A device reported the object itself (a discovery listed it), whether
     // or not any of its values stand for the device's.
     bool found() const { return m_found || any(); }
+    // A discovery listed the object itself. A read can answer a model's
+    // fixed value (an LED chemistry) without the device: that marks the
+    // value, not that a device holds the object.
+    bool listed() const { return m_found; }
     // Whether a device ever reported the key, and what it last said.
     bool known(const QString &key) const { return m_last.contains(key.toLower()); }
     QString last(const QString &key) const { return m_last.value(key.toLower()); }

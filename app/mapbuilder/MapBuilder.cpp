@@ -345,7 +345,8 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
             if (!m_mapModel->addLight(light))
                 delete light;
         }
-        supply->addLight(uid);
+        // Listed behind this supply, the light stands behind it alone.
+        m_mapModel->attachLight(uid, supply->uid());
         if (channelAddressed)
             emit signalDeviceStateChanged(uid, kStateNotConfigurable);
     }
@@ -386,12 +387,12 @@ void MapBuilder::handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, 
             DeviceReply::markFound(held);
         light->setGeometry(getNextLightPosition(supply->uid()));
         light->setDataSupplyUID(supply->uid());
-        supply->addLight(light->uid());
         light->setPortNumber(port);
         const QString serial = light->getSerialNumberString();
         const quint64 uid = light->uid();
         if (!m_mapModel->addLight(light) && m_mapModel->getLight(uid) != light)
             delete light;
+        m_mapModel->attachLight(uid, supply->uid());
         readList.append({uidText, serial});
     }
     supply->buildLightPtrList();
