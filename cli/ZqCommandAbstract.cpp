@@ -34,6 +34,22 @@ void ZqCommandAbstract::setCommandArguments(const zq_command_t &command)
         m_readInterface->setPortOutPriotityFlag(true);
 }
 
+bool ZqCommandAbstract::checkSocketsNeeded() const
+{
+    const QString nic = m_networkManager->getSelectedNicIp();
+    const QList<Protocol> missing = m_networkManager->missingSockets(nic);
+    bool complete = true;
+    for (const Protocol protocol : socketsNeeded()) {
+        if (!missing.contains(protocol))
+            continue;
+        logRefusal(QStringLiteral("cannot run: the %1 socket of interface %2 is missing (its thread could not be "
+                                  "started); nothing was sent.")
+                       .arg(NetworkManager::socketName(protocol), nic));
+        complete = false;
+    }
+    return complete;
+}
+
 void ZqCommandAbstract::cleanup()
 {
     onCleanup();

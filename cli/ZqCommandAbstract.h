@@ -2,6 +2,9 @@
 
 #include "ZqTypes.h"
 
+#include "network/Protocol.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -52,6 +55,14 @@ public:
     // Refuses (logs and returns false) an address, serial, format or
     // translate word that cannot be meant.
     bool checkArgumentForms() const;
+
+    // The sockets of the selected interface the command sends or listens
+    // through. A command that needs a socket whose thread could not be
+    // started is not run.
+    virtual QList<Protocol> socketsNeeded() const { return {Protocol::VEXA}; }
+    // Logs an "[ERROR] " line for each needed socket that is missing and
+    // returns false when one is.
+    bool checkSocketsNeeded() const;
 
     virtual bool validate() = 0;
     virtual bool run() = 0;

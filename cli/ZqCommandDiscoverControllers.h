@@ -27,6 +27,7 @@ public:
     ~ZqCommandDiscoverControllers() override;
 
     int argumentUse() const override { return USES_ADDRESS | USES_FORMAT; }
+    QList<Protocol> socketsNeeded() const override { return {Protocol::PHAROS, Protocol::MBW}; }
 
     bool validate() override { return true; }
     bool run() override;

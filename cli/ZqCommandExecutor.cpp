@@ -33,6 +33,12 @@ void ZqCommandExecutor::run()
         emit finished(m_id, ZqCommandAbstract::EXIT_REFUSED);
         return;
     }
+    if (!m_commandObject->checkSocketsNeeded()) {
+        m_active = false;
+        disconnect(m_commandObject.get(), nullptr, this, nullptr);
+        emit finished(m_id, ZqCommandAbstract::EXIT_OPERATION_FAILED);
+        return;
+    }
     // A command may end inside run(): its end is reported after run() has
     // returned, with the run's result in the status.
     m_inRun = true;

@@ -27,6 +27,13 @@ ZqCommandFirmwareUpdate::ZqCommandFirmwareUpdate() = default;
 
 ZqCommandFirmwareUpdate::~ZqCommandFirmwareUpdate() = default;
 
+QList<Protocol> ZqCommandFirmwareUpdate::socketsNeeded() const
+{
+    if (m_tftpMethod)
+        return {Protocol::VEXA, Protocol::TFTP};
+    return {Protocol::VEXA};
+}
+
 bool ZqCommandFirmwareUpdate::validate()
 {
     const zq_args_record_t &target = m_command.target;
@@ -52,6 +59,7 @@ bool ZqCommandFirmwareUpdate::validate()
     case FirmwareUpdateType::TFTP:
         qDebug().noquote() << "Detected a TFTP type, creating a TFTPFirmwareUpdate object.";
         m_updater = std::make_unique<TFTPFirmwareUpdateInterface>();
+        m_tftpMethod = true;
         // The restart wait, then the rediscovery (five sync frames and its
         // time-out), or the longest wait for a block sent again.
         m_methodSilenceMs = std::max(TimeScale::scaled(TFTPFirmwareUpdateInterface::REBOOT_WAIT_MS)

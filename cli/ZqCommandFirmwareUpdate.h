@@ -32,6 +32,9 @@ public:
 
     int argumentUse() const override { return USES_ADDRESS | USES_DEVICE_SERIAL; }
 
+    // The Vexa socket, and for the TFTP method the TFTP socket; known once
+    // validate() has chosen the method.
+    QList<Protocol> socketsNeeded() const override;
     bool validate() override;
     bool run() override;
     // The update object lives on (a timed-out run is not stopped) but reports no more.
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<ZqInterruptWatcher> m_interruptWatcher;
     QString m_step;
     int m_methodSilenceMs = 0;
+    bool m_tftpMethod = false;
     bool m_ended = false;
     bool m_interrupted = false;
 };

@@ -18,6 +18,8 @@ public:
     ~ZqCommandLoadMap() override;
 
     int argumentUse() const override { return 0; }
+    // Reads a file only.
+    QList<Protocol> socketsNeeded() const override { return {}; }
 
     bool validate() override;
     bool run() override;

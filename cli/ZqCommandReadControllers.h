@@ -20,6 +20,8 @@ public:
     ~ZqCommandReadControllers() override;
 
     int argumentUse() const override { return USES_ADDRESS; }
+    // Asks the asset service only.
+    QList<Protocol> socketsNeeded() const override { return {}; }
 
     bool validate() override;
     bool run() override;

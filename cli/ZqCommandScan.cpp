@@ -99,6 +99,8 @@ bool ZqCommandScan::run()
             &ZqCommandScan::handleScanEnd, Qt::QueuedConnection);
     connect(m_scanEngine.get(), qOverload<QString>(&ScanEngineV2::signalScanFailed), this,
             &ZqCommandScan::handleScanFailed, Qt::QueuedConnection);
+    connect(m_scanEngine.get(), &ScanEngineV2::signalReadThreadNotStarted, this,
+            &ZqCommandScan::handleReadThreadNotStarted, Qt::QueuedConnection);
     // Unless they are shown, the engine's lines are not even handed over.
     if (lcScanLog().isDebugEnabled())
         connect(m_scanEngine.get(), &ScanEngineV2::signalLog, this, &ZqCommandScan::handleLog,
@@ -397,6 +399,14 @@ void ZqCommandScan::handleTavixFinished()
     }
     stopExecuteTimer();
     emit finished();
+}
+
+void ZqCommandScan::handleReadThreadNotStarted(QString ipAddress)
+{
+    logRefusal(tr("could not read the devices at %1: their scan read thread could not be started (the process is "
+                  "out of threads or memory).")
+                   .arg(ipAddress));
+    markOperationFailed();
 }
 
 void ZqCommandScan::handleScanFailed(QString scanId)

@@ -28,6 +28,8 @@ public:
     // Refuses -i without -s or --all, and a --category name that no property
     // of the catalogue carries, an empty one given included (without
     // --category every property is read).
+    // The device scan, then the gateway lookup.
+    QList<Protocol> socketsNeeded() const override { return {Protocol::VEXA, Protocol::MDNS}; }
     bool validate() override;
     bool run() override;
     void onCleanup() override;
@@ -52,6 +54,7 @@ public slots:
     void handleTavixFinished();
     void handleScanEnd(QString scanId);
     void handleScanFailed(QString scanId);
+    void handleReadThreadNotStarted(QString ipAddress);
     void handleLog(QString text);
 
 private:

@@ -18,6 +18,7 @@
 #include "TestPage.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QShortcut>
 #include <QStackedWidget>
 
@@ -87,6 +88,12 @@ void Lumaset::ScanNIC()
     if (!m_interfaces)
         m_interfaces = new NetworkInterfaceTree(m_deviceTree);
     m_interfaces->scan();
+    const QStringList missing = m_interfaces->missingSocketLines();
+    if (!missing.isEmpty()) {
+        for (const QString &line : missing)
+            qWarning().noquote() << line;
+        m_settingsPage->setNotificationBanner(missing.join(QLatin1Char('\n')), QString());
+    }
 }
 
 void Lumaset::handleLimitedModeChanged(bool checked)

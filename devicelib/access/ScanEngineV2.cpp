@@ -558,6 +558,18 @@ void ScanEngineV2::processVexaEthernetTasks(const QString &ipAddress, const QStr
 
     m_taskStates.insert(ipAddress, ScanTaskState::Running);
     thread->start();
+    if (thread->isRunning())
+        return;
+    // Nothing ran in the thread: both go now, and the address ends unread.
+    m_taskThreads.remove(ipAddress);
+    m_readThreads.removeAll(thread);
+    delete task;
+    delete thread;
+    emit signalLog(QStringLiteral("Scan read thread for %1 could not be started").arg(ipAddress));
+    emit signalReadThreadNotStarted(ipAddress);
+    // Queued: the next pending address is taken up without recursion.
+    QMetaObject::invokeMethod(
+        this, [this, ipAddress] { handleTaskEnd(ipAddress); }, Qt::QueuedConnection);
 }
 
 void ScanEngineV2::handleTaskEnd(QString ipAddress)

@@ -93,6 +93,9 @@ signals:
     void signalDiscoverLightsEnd();
     void signalReadPropertiesEnd();
     void signalReadDeviceEnd(QString serialNumber);
+    // The read thread of an address could not be started: its devices are
+    // not read, and the address counts as ended.
+    void signalReadThreadNotStarted(QString ipAddress);
     void signalReadPropertiesStarted();
     // A discovery request of this engine has been sent under that number.
     void signalDiscoveryRequestSent(quint32 sequenceNumber);

@@ -19,9 +19,10 @@ public:
     // (GuardedFileRead's phrases, e.g. "it is larger than 16 MB").
     static bool read(const QString &path, QByteArray *data, QString *reason);
 
-    // A program's way to end image reads it no longer wants (an interrupt
-    // while an update reads its image): readers that parse poll the check
-    // and fail once it answers true. Thread-safe; none by default.
+    // A program's way to end image reads and update waits it no longer
+    // wants (an interrupt while an update reads its image or waits for a
+    // device's restart): readers that parse poll the check and fail once it
+    // answers true, and the restart wait ends. Thread-safe; none by default.
     using StopCheck = bool (*)();
     static void setStopCheck(StopCheck check);
     static bool stopRequested();

@@ -246,13 +246,12 @@ void IntelHex::storeDataRecord(qint64 target, const QByteArray &data, bool inIma
                 ++m_bytesPastBootloader;
         }
     }
-    if (inImage) {
-        // A record that starts inside the image is taken whole.
+    // A record that starts inside the image is taken whole, also where it
+    // runs past its end; one that starts at or past the end is counted.
+    if (inImage)
         m_image.append(data);
-        m_bytesPastImage += qMax<qint64>(0, m_image.size() - m_firmwareFileSize);
-    } else {
+    else
         m_bytesPastImage += data.size();
-    }
 }
 
 QByteArray IntelHex::getFirmwareImage()

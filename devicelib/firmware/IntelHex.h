@@ -43,9 +43,10 @@ public:
     quint16 getSFTNumber() override;
     quint16 getBuildNumber() override;
 
-    // Data-record bytes of the last read that lie past the device's image
-    // (the firmware file size); such an image does not fit the device and
-    // the read fails.
+    // Bytes of the last read's data records that start at or past the end
+    // of the device's image (the firmware file size); such an image does not
+    // fit the device and the read fails. A record that starts inside the
+    // image and runs past its end is part of the image.
     qint64 bytesPastImage() const { return m_bytesPastImage; }
 
     // Whether the SFT and build number locations lie inside the image.
@@ -66,9 +67,9 @@ private:
     quint16 versionNumberAt(qint64 offset, const char *what) const;
     // The records of the file into the image; a bad record empties it.
     void readRecords(QTextStream &stream);
-    // One data record at `target`: into the image while it is not full, and
-    // into the bootloader buffer while the bootloader part lasts; what lies
-    // past either is counted.
+    // One data record at `target`: whole into the image when it starts
+    // inside it, and into the bootloader buffer while the bootloader part
+    // lasts; what lies past either is counted.
     void storeDataRecord(qint64 target, const QByteArray &data, bool inImage, bool bootloader);
 
     QByteArray m_intelHexBootLoaderBuffer;

@@ -336,6 +336,7 @@ bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
     device.firmwareVersion = m_hexFile->getUint32AtAddress(m_deviceDictionary->getFirmwareFileVersionLocation(sn));
 
     if (device.deviceName == PORTFEED_PLUS_NAME) {
+        askVersionBefore();
         emit signalStartWriteReqState();
         return true;
     }
@@ -344,6 +345,7 @@ bool TFTPFirmwareUpdateInterface::sanitizeCurrentDevice()
     if (((device.firmwareVersion >> 16) & 0xFF) == major) {
         reportStatus(QStringLiteral("Success"), QStringLiteral("Input sanitization State"),
                      QStringLiteral("Input sanitization done for IP:%1 Serial:%2").arg(ip, serial));
+        askVersionBefore();
         emit signalStartWriteReqState();
         return true;
     }
@@ -863,17 +865,77 @@ void TFTPFirmwareUpdateInterface::disconnectDiscoverReplies()
     m_discoverConnected = false;
 }
 
+void TFTPFirmwareUpdateInterface::askVersionBefore()
+{
+    // A version check that finds the image's version proves nothing when
+    // the device ran that version already.
+    stopVersionBefore();
+    connect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+            &TFTPFirmwareUpdateInterface::handleVersionBeforeReply);
+    m_versionBeforeRequest = m_readInterface->discoverDevices(m_currentDevice.ipAddress, true);
+    if (m_versionBeforeRequest == 0)
+        stopVersionBefore();
+}
+
+void TFTPFirmwareUpdateInterface::stopVersionBefore()
+{
+    disconnect(m_readInterface, &VexaReadInterface::signalDiscoverReply, this,
+               &TFTPFirmwareUpdateInterface::handleVersionBeforeReply);
+    m_versionBeforeRequest = 0;
+}
+
+QList<quint32> TFTPFirmwareUpdateInterface::reportedVersions(const QString &versionString, QString *lastText)
+{
+    QList<quint32> versions;
+    const QStringList lines = versionString.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1Char('V'), Qt::CaseInsensitive))
+            continue;
+        const QString text = line.mid(1).trimmed();
+        if (lastText)
+            *lastText = text;
+        bool ok = false;
+        const quint32 version = text.toUInt(&ok, 10);
+        if (ok)
+            versions.append(version);
+    }
+    return versions;
+}
+
+void TFTPFirmwareUpdateInterface::handleVersionBeforeReply(quint32 sequenceNumber, const QString &ipAddress,
+                                                           const QString &serialNumber, QString, QString, QString,
+                                                           const QString &versionString, const QString &)
+{
+    if (m_versionBeforeRequest == 0 || sequenceNumber != m_versionBeforeRequest
+        || ipAddress.compare(m_currentDevice.ipAddress, Qt::CaseInsensitive) != 0 || !isSameSerial(serialNumber))
+        return;
+    stopVersionBefore();
+    const QList<quint32> versions = reportedVersions(versionString, nullptr);
+    if (versions.isEmpty())
+        return;
+    m_currentDevice.versionBeforeKnown = true;
+    // Any of its lines naming the image's version is one the check would match.
+    m_currentDevice.versionBefore =
+        versions.contains(m_currentDevice.firmwareVersion) ? m_currentDevice.firmwareVersion : versions.last();
+}
+
 void TFTPFirmwareUpdateInterface::discoverDevicesState()
 {
+    // What the restarted device answers is no answer from before.
+    stopVersionBefore();
     if (cancelIn(m_discoverState))
         return;
     reportStatus(QStringLiteral("Success"), QStringLiteral("Discover device"),
                  QStringLiteral("Discovering device %1").arg(m_currentDevice.serialNumber));
-    // The device restarts with its new firmware.
-    pauseScaled(REBOOT_WAIT_MS);
+    // The device restarts with its new firmware. A stop asked for meanwhile
+    // ends the wait: the cancel that follows ends the run without the
+    // rediscovery, and the time-out below stands in for one that never comes.
+    const bool waited = pauseScaledUnlessStopped(REBOOT_WAIT_MS);
 
     connectDiscoverReplies();
     m_stateTimer.start(STATE_TIMEOUT_MS);
+    if (!waited)
+        return;
     if (m_readInterface->discoverDevices(m_currentDevice.ipAddress, true) == 0) {
         m_stateTimer.stop();
         reportStatus(QStringLiteral("Failed"), QStringLiteral("Discover Devices State"),
@@ -908,21 +970,28 @@ void TFTPFirmwareUpdateInterface::handleDiscoverReply(quint32, const QString &ip
                      .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber));
 
     QString reported;
-    const QStringList lines = versionString.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (!line.startsWith(QLatin1Char('V'), Qt::CaseInsensitive))
-            continue;
-        reported = line.mid(1).trimmed();
-        bool ok = false;
-        const quint32 version = reported.toUInt(&ok, 10);
-        if (ok && version == m_currentDevice.firmwareVersion) {
-            m_updatedDevices.append(m_currentDevice);
-            // A finished device is listed without the colons of its serial text.
-            emit signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED,
-                                           {QString(m_currentDevice.serialNumber).remove(QLatin1Char(':'))});
-            emit signalCheckNextDevice();
+    if (reportedVersions(versionString, &reported).contains(m_currentDevice.firmwareVersion)) {
+        // Without the last block's acknowledgement the version alone tells,
+        // and it tells nothing when the device ran that version before.
+        const bool transferConfirmed = m_ackedPackets >= m_packetCount;
+        const TFTPFirmwareUpdateRecord &device = m_currentDevice;
+        if (!transferConfirmed && (!device.versionBeforeKnown || device.versionBefore == device.firmwareVersion)) {
+            failDevice(QStringLiteral("Status: Failed, State: Discover device, Details: Update not confirmed for "
+                                      "Serial:%1: the last packet was not acknowledged, and the device's version %2 "
+                                      "could not tell whether it took the image: %3")
+                           .arg(device.serialNumber)
+                           .arg(device.firmwareVersion)
+                           .arg(device.versionBeforeKnown ? QStringLiteral("it ran that version before the update")
+                                                          : QStringLiteral("its version before the update is not "
+                                                                           "known")));
             return;
         }
+        m_updatedDevices.append(m_currentDevice);
+        // A finished device is listed without the colons of its serial text.
+        emit signalUpdateFirmwareState(FIRMWARE_UPDATE_FINISHED,
+                                       {QString(m_currentDevice.serialNumber).remove(QLatin1Char(':'))});
+        emit signalCheckNextDevice();
+        return;
     }
     failDevice(QStringLiteral("Status: Failed, State: Discover device, Details: Version checked fail for "
                               "Serial:%1, file version: %2 - device version %3")
@@ -937,6 +1006,7 @@ void TFTPFirmwareUpdateInterface::startFirmwareUpdateSummary()
 {
     m_stateTimer.stop();
     disconnectDiscoverReplies();
+    stopVersionBefore();
     reportStatus(QStringLiteral("Status: Success, State: FINISH SUMMARY"));
 
     auto listLine = [](const QString &head, const QList<TFTPFirmwareUpdateRecord> &devices) {

@@ -85,6 +85,11 @@ public slots:
     void handleDiscoverReply(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
                              QString macAddress, QString vexaVersion, QString universe, const QString &versionString,
                              const QString &idString);
+    // The device's answer to the discovery before the transfer: the version
+    // it runs then.
+    void handleVersionBeforeReply(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
+                                  QString macAddress, QString vexaVersion, QString universe,
+                                  const QString &versionString, const QString &idString);
     void handleStateTimeout();
     void startInputSanitization();
     void discoverDevicesState();
@@ -153,6 +158,12 @@ private:
     void failDevice(const QString &status, bool nextDeviceBySignal = true);
     void connectDiscoverReplies();
     void disconnectDiscoverReplies();
+    // Asks the current device for the version it runs before the transfer.
+    void askVersionBefore();
+    void stopVersionBefore();
+    // The decimal numbers of the version text's lines that begin with "V",
+    // in order, with the text of the last such line.
+    static QList<quint32> reportedVersions(const QString &versionString, QString *lastText);
     bool sendToDevice(const QByteArray &datagram, quint16 port, std::shared_ptr<AnswerChain> chain = nullptr);
     bool isSameSerial(const QString &reported) const;
 
@@ -211,6 +222,9 @@ private:
     // acknowledgements of the request get ERROR 0, until the next run.
     QString m_cancelledRequestIp;
     bool m_discoverConnected = false;
+    // The discovery that asks the current device for its version before the
+    // transfer; 0 when none is awaited.
+    quint32 m_versionBeforeRequest = 0;
     // Asked for by abort(); done once, in the state the machine is in.
     enum class Cancel {
         None,

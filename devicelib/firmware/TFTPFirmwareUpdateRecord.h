@@ -14,4 +14,7 @@ struct TFTPFirmwareUpdateRecord
     QString deviceName;
     // The word at the model's version location in the firmware file.
     quint32 firmwareVersion = 0;
+    // The version the device reported before the transfer, when it did.
+    bool versionBeforeKnown = false;
+    quint32 versionBefore = 0;
 };

@@ -3,6 +3,7 @@
 #include "access/VexaReadInterface.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
+#include "firmware/FirmwareImageFile.h"
 #include "firmware/FirmwareLogging.h"
 #include "firmware/Pathway2FirmwareUpdateInterface.h"
 #include "firmware/RVRFirmwareUpdateInterface.h"
@@ -11,6 +12,7 @@
 #include "network/NetworkManager.h"
 #include "network/Protocol.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QMetaType>
@@ -71,6 +73,19 @@ void VexaFirmwareUpdateInterface::pause(int ms)
 void VexaFirmwareUpdateInterface::pauseScaled(int ms, int floorMs)
 {
     pause(TimeScale::scaled(ms, floorMs));
+}
+
+bool VexaFirmwareUpdateInterface::pauseScaledUnlessStopped(int ms)
+{
+    constexpr qint64 sliceMs = 20;
+    QDeadlineTimer deadline(TimeScale::scaled(ms));
+    while (!FirmwareImageFile::stopRequested()) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return true;
+        QThread::msleep(static_cast<unsigned long>(qMin(left, sliceMs)));
+    }
+    return false;
 }
 
 quint32 VexaFirmwareUpdateInterface::nextSequenceNumber()

@@ -69,6 +69,10 @@ protected:
     // Blocks the owning thread; the scaled form goes through TimeScale.
     static void pause(int ms);
     static void pauseScaled(int ms, int floorMs = 1);
+    // pauseScaled() that ends early, with false, once the program asks for
+    // a stop (FirmwareImageFile::stopRequested(), checked every few tens of
+    // milliseconds).
+    static bool pauseScaledUnlessStopped(int ms);
 
     // A fresh sequence number for a request.
     static quint32 nextSequenceNumber();

@@ -32,6 +32,9 @@ NetworkManager *NetworkManager::s_instance = nullptr;
 namespace {
 
 constexpr int kSocketsPerInterface = 7;
+// The protocol of each socket of a set, in the order they are made.
+constexpr std::array<Protocol, kSocketsPerInterface> kSocketProtocols = {
+    Protocol::VEXA, Protocol::ARTNET, Protocol::SACN, Protocol::PHAROS, Protocol::MBW, Protocol::TFTP, Protocol::MDNS};
 constexpr unsigned long kPauseAfterSocketsMs = 100;
 
 // Runs `fn` on the socket's thread and returns its result; a sender on
@@ -103,6 +106,8 @@ NetworkManager::~NetworkManager()
     for (auto &[address, set] : m_threads) {
         for (int i = 0; i < kSocketsPerInterface; ++i) {
             QThread *thread = set->threads[i];
+            if (!thread)
+                continue;
             disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
             set->sockets[i]->deleteLater();
             thread->quit();
@@ -110,6 +115,8 @@ NetworkManager::~NetworkManager()
     }
     for (auto &[address, set] : m_threads) {
         for (QThread *thread : set->threads) {
+            if (!thread)
+                continue;
             thread->wait();
             delete thread;
         }
@@ -489,9 +496,11 @@ void NetworkManager::initalizeSocket(QNetworkAddressEntry *entry)
     if (!entry)
         return;
     const QString address = entry->ip().toString();
+    // One caller at a time makes a set; a set is made once per interface.
+    QMutexLocker creation(&m_creationMutex);
     {
         QMutexLocker lock(&m_mutex);
-        if (m_vexaSockets.contains(address))
+        if (m_threads.find(address) != m_threads.end())
             return;
     }
 
@@ -530,27 +539,71 @@ void NetworkManager::initalizeSocket(QNetworkAddressEntry *entry)
                  emit dnsMessageReceived(datagram, sender, port);
          });
 
-    std::array<QThread *, kSocketsPerInterface> threads = set->threads;
+    // Started before the sockets are entered: a socket whose thread never
+    // runs is never handed to a sender, who would wait for it for ever.
+    QList<Protocol> missing;
+    for (int i = 0; i < kSocketsPerInterface; ++i) {
+        QThread *thread = set->threads[i];
+        thread->start(QThread::InheritPriority);
+        if (thread->isRunning())
+            continue;
+        missing.append(kSocketProtocols[i]);
+        // Nothing ran in the thread: the socket holds no system socket yet.
+        delete set->sockets[i];
+        delete thread;
+        set->sockets[i] = nullptr;
+        set->threads[i] = nullptr;
+    }
+    for (const Protocol protocol : std::as_const(missing))
+        qCWarning(lcNetwork).noquote() << QStringLiteral("The %1 socket of interface %2 is missing: its thread could "
+                                                         "not be started; sends through it fail.")
+                                              .arg(socketName(protocol), address);
     {
         QMutexLocker lock(&m_mutex);
-        if (m_vexaSockets.contains(address)) {
-            // Another caller made this interface's set in the meantime.
-            for (int i = 0; i < kSocketsPerInterface; ++i) {
-                delete set->sockets[i];
-                delete set->threads[i];
-            }
-            return;
-        }
-        m_vexaSockets.insert(address, vexa);
-        m_artNetSockets.insert(address, artNet);
-        m_sacnSockets.insert(address, sacn);
-        m_pharosSockets.insert(address, pharos);
-        m_mbwSockets.insert(address, mbw);
-        m_tftpSockets.insert(address, tftp);
-        m_mdnsSockets.insert(address, mdns);
+        const auto enter = [&address](auto &table, QObject *socket) {
+            using Socket = std::remove_pointer_t<typename std::remove_reference_t<decltype(table)>::mapped_type>;
+            if (socket)
+                table.insert(address, static_cast<Socket *>(socket));
+        };
+        enter(m_vexaSockets, set->sockets[0]);
+        enter(m_artNetSockets, set->sockets[1]);
+        enter(m_sacnSockets, set->sockets[2]);
+        enter(m_pharosSockets, set->sockets[3]);
+        enter(m_mbwSockets, set->sockets[4]);
+        enter(m_tftpSockets, set->sockets[5]);
+        enter(m_mdnsSockets, set->sockets[6]);
+        if (!missing.isEmpty())
+            m_missingSockets.insert(address, missing);
         m_threads.emplace(address, std::move(set));
     }
-    for (QThread *thread : threads)
-        thread->start(QThread::InheritPriority);
     QThread::msleep(kPauseAfterSocketsMs);
+}
+
+QList<Protocol> NetworkManager::missingSockets(const QString &address) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_missingSockets.value(address);
+}
+
+QString NetworkManager::socketName(Protocol protocol)
+{
+    switch (protocol) {
+    case Protocol::VEXA:
+        return QStringLiteral("Vexa");
+    case Protocol::ARTNET:
+        return QStringLiteral("Art-Net");
+    case Protocol::SACN:
+        return QStringLiteral("sACN");
+    case Protocol::PHAROS:
+        return QStringLiteral("Pharos");
+    case Protocol::MBW:
+        return QStringLiteral("MBW");
+    case Protocol::TFTP:
+        return QStringLiteral("TFTP");
+    case Protocol::MDNS:
+        return QStringLiteral("mDNS");
+    case Protocol::IP4:
+        break;
+    }
+    return QString();
 }

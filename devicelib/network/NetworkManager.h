@@ -86,7 +86,17 @@ public:
     bool sendbroadcastpacket(const QString &interfaceAddress, const QByteArray &datagram, Protocol protocol);
     bool addressInSubnet(const QString &address);
     QString getNICAddress(const QString &address);
+    // Creates the interface's seven sockets and starts their threads. A
+    // socket whose thread could not be started is left out, said in a
+    // warning, and listed by missingSockets(); sends through it fail.
     void initalizeSocket(QNetworkAddressEntry *entry);
+    // The protocols whose socket on the interface (its address text) is
+    // missing because its thread could not be started; empty for an
+    // interface whose sockets all run, or one not recorded.
+    QList<Protocol> missingSockets(const QString &address) const;
+    // "Vexa", "Art-Net", "sACN", "Pharos", "MBW", "TFTP", "mDNS"; empty for
+    // Protocol::IP4.
+    static QString socketName(Protocol protocol);
 
 signals:
     void messageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
@@ -105,7 +115,8 @@ signals:
 private:
     friend class tst_NetworkManager;
 
-    // The seven threads of one interface and the socket each runs.
+    // The seven threads of one interface and the socket each runs; both
+    // null where the thread could not be started.
     struct SocketThreads
     {
         std::array<QThread *, 7> threads{};
@@ -146,6 +157,8 @@ private:
 
     std::unique_ptr<NetworkInterfaceLister> m_lister;
     mutable QMutex m_mutex;
+    // Held while an interface's set is made: one set per interface.
+    QMutex m_creationMutex;
     QMap<QPair<quint32, quint32>, bool> m_subnetCache;
     std::map<QString, std::unique_ptr<QNetworkAddressEntry>> m_addressTable;
     QMap<QString, VexaSocket *> m_vexaSockets;
@@ -157,6 +170,7 @@ private:
     QMap<QString, mDNSSocket *> m_mdnsSockets;
     QString m_selectedNic;
     NetworkInterfaceList m_interfaceList;
+    QMap<QString, QList<Protocol>> m_missingSockets;
     // The threads of every interface's sockets, for an orderly end of a
     // manager that is destroyed.
     std::map<QString, std::unique_ptr<SocketThreads>> m_threads;

@@ -1041,6 +1041,57 @@ class LightDataAndMapTests(CliTestCase):
                                   err)
                     self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
 
+    def test_socket_threads_that_cannot_start_end_the_command(self):
+        library = os.environ.get("VEXA_FAIL_THREAD_LIB")
+        if not library or not os.path.exists(library):
+            self.skipTest("no thread-failing library given")
+        with tempfile.TemporaryDirectory() as folder:
+            map_path = os.path.join(folder, "map.xml")
+            with open(map_path, "w") as f:
+                f.write("<map><c><sn>5A5101000001</sn><ip>10.0.0.5</ip></c></map>")
+            image = os.path.join(folder, "image.hex")
+            with open(image, "w") as f:
+                f.write(":00000001FF\n")
+            commands = {
+                "discover-supplies": ("discover-supplies",),
+                "scan": ("scan", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL),
+                "ping": ("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL),
+                "load-map": ("load-map", "-f", map_path),
+                "firmware-update": ("firmware-update", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL, "-f", image),
+            }
+            # The seven socket threads are the process's creations 1 to 7
+            # (Vexa, Art-Net, sACN, Pharos, MBW, TFTP, mDNS), the command's 8.
+            # From the first, fourth or eighth on the command's own thread
+            # fails too; failing one alone leaves the rest running.
+            vexa = 'cannot run: the Vexa socket of interface %s is missing' % LOCAL_IP
+            cases = []
+            for creations in ("1-", "4-", "8-"):
+                for word in commands:
+                    cases.append((creations, word, 4, "could not be run: its thread could not be started"))
+            for word in ("discover-supplies", "scan", "ping", "firmware-update"):
+                cases.append(("1", word, 4, vexa))
+            cases += [("1", "load-map", 0, None),
+                      ("6", "firmware-update", 4, "cannot run: the TFTP socket of interface %s is missing" % LOCAL_IP),
+                      ("6", "discover-supplies", 0, None),
+                      ("7", "scan", 4, "cannot run: the mDNS socket of interface %s is missing" % LOCAL_IP),
+                      # The scan's read thread for the supply comes next.
+                      ("9-", "scan", 4, "could not read the devices at %s: their scan read thread could not be "
+                                        "started" % SUPPLY_IP)]
+            for creations, word, status, error in cases:
+                with self.subTest(creations=creations, command=word):
+                    since = self.sim.mark()
+                    rc, out, err = self.run_cli(*commands[word], timeout=30, env={
+                        "LD_PRELOAD": library, "VEXA_FAIL_THREAD_CREATIONS": creations})
+                    self.assertEqual(rc, status, err[-3000:])
+                    self.assertIn("QThread::start: Thread creation error", err)
+                    if error is None:
+                        self.assertNotIn("[ERROR]", err)
+                        continue
+                    self.assertIn('[ERROR] Command "%s" %s' % (word, error), err)
+                    if creations != "9-":
+                        self.assertEqual(out, "")
+                        self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
+
     def test_load_map(self):
         map_text = ("<map><version>2</version>"
                     "<c><n>Supply A</n><sn>5A5101000001</sn><ip>10.0.0.5</ip><mac>00:11:22:33:44:55</mac>"

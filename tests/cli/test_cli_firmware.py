@@ -149,9 +149,10 @@ class FirmwareUpdateTests(unittest.TestCase):
         done = subprocess.run(command, capture_output=True, text=True, env=environment, timeout=timeout)
         return done.returncode, done.stdout, done.stderr
 
-    def interrupt_cli(self, signal_number, after, *args, timeout=60):
+    def interrupt_cli(self, signal_number, after, *args, timeout=60, then=None):
         """Runs the command, sends it the signal once a standard-error line
-        contains `after`, and returns its status, output and standard error."""
+        contains `after` (and calls `then` right after), and returns its
+        status, output and standard error."""
         command, environment = self.command(*args)
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                    env=environment)
@@ -165,6 +166,8 @@ class FirmwareUpdateTests(unittest.TestCase):
                 err.append(line)
                 if after in line:
                     process.send_signal(signal_number)
+                    if then:
+                        then()
                     break
             err.append(process.stderr.read())
             rest_out = process.stdout.read()
@@ -386,6 +389,70 @@ class FirmwareUpdateTests(unittest.TestCase):
                     # The TFTP run ends as cancelled, in whichever step the signal found it.
                     self.assertEndsOnce(err, False)
                     self.assertIn("Details - Update cancelled for IP:%s Serial:%s" % (NODE_IP, NODE_SERIAL), err)
+
+    def set_node(self, fields):
+        """Sets fields of the node, which are given back after the test."""
+        before = self.sim.call(cmd="device_set", device=NODE_IP, fields={})["device"]
+        restore = {"tftp": before["state"].get("tftp"), "version_text": before["version_text"]}
+        self.addCleanup(self.sim.call, cmd="device_set", device=NODE_IP, fields=restore)
+        self.sim.call(cmd="device_set", device=NODE_IP, fields=fields)
+
+    def test_unacknowledged_last_block_is_decided_by_a_changed_version_only(self):
+        text = hex_file(node_image())
+        path = self.write("node-last.hex", text)
+        packets = (len(text) + 511) // 512
+        node = {"version_location": "0x100", "word_size": 4}
+        running = "M:Orvane\r\nD:Vexa Node 4\r\nV%d\r\n" % NODE_VERSION
+        not_confirmed = ("Status: Failed, State: Discover device, Details: Update not confirmed for Serial:%s: the "
+                         "last packet was not acknowledged, and the device's version %d could not tell whether it "
+                         "took the image: it ran that version before the update" % (NODE_SERIAL, NODE_VERSION))
+        cases = [
+            # The last block is never acknowledged nor taken; the node, which
+            # runs the image's version already, goes on with what it had.
+            ("never taken, the version it ran", dict(node, silent_from=packets), running, 4, False, not_confirmed),
+            # It took the file, its final acknowledgement lost: the version
+            # it reports after the restart is new.
+            ("taken, the final acknowledgement lost", dict(node, lose_final_ack=1, after_last="silent"),
+             "M:Orvane\r\nD:Vexa Node 4\r\nV0\r\n", 0, True, None),
+        ]
+        for name, tftp, version_text, status, complete, line in cases:
+            with self.subTest(name):
+                self.set_node({"tftp": tftp, "version_text": version_text})
+                rc, out, err = self.run_cli("-i", NODE_IP, "-s", NODE_SERIAL, "-f", path)
+                self.assertEqual(rc, status, err[-3000:])
+                statuses = status_lines(err)
+                self.assertIn("Status: Timeout, State: Send Data, Details - Packet %d of %d to %s was not "
+                              "acknowledged" % (packets, packets, NODE_SERIAL), "\n".join(statuses))
+                state = self.sim.call(cmd="tftp_state", device=NODE_IP)["tftp"][NODE_SERIAL]
+                self.assertEqual(state["complete"], complete)
+                if line:
+                    self.assertIn(line, statuses)
+                    self.assertIn("Status: Failed, Devices with errors:%s  " % NODE_SERIAL, statuses)
+                    self.assertNotIn("Devices with success updates", "\n".join(statuses))
+                else:
+                    self.assertIn("Status: Success, Devices with success updates: %s  " % NODE_SERIAL, statuses)
+                self.assertEndsOnce(err, status == 0)
+
+    def test_interrupt_during_the_restart_wait_ends_without_the_rediscovery(self):
+        # The last block is never acknowledged: the run waits for the node's
+        # restart before it asks for its version. An interrupt in that wait
+        # ends the run there: no discovery request follows it.
+        text = hex_file(node_image())
+        path = self.write("node-restart.hex", text)
+        packets = (len(text) + 511) // 512
+        self.set_node({"tftp": {"version_location": "0x100", "word_size": 4, "silent_from": packets}})
+        marks = []
+        rc, out, err = self.interrupt_cli(signal.SIGINT, "Discovering device", "-i", NODE_IP, "-s", NODE_SERIAL,
+                                          "-f", path, then=lambda: marks.append(self.sim.mark()))
+        self.assertEqual(rc, EXIT_OPERATION_FAILED, err)
+        self.assertIn('[ERROR] Firmware update interrupted by SIGINT at step "Discover device"; aborting the update.',
+                      err)
+        self.assertIn("Status: Failed, State: Discover, Details - Update cancelled for IP:%s Serial:%s before its "
+                      "version was checked" % (NODE_IP, NODE_SERIAL), status_lines(err))
+        self.assertEndsOnce(err, False)
+        # The wait ended at the signal: no discovery request went after it.
+        self.assertEqual(len(marks), 1)
+        self.assertEqual(self.sim.received(marks[0], type=0x0001), [])
 
     def test_image_past_the_device_is_refused_before_any_transfer(self):
         # The node's image is 0x10000 four-byte words; the reader counts what

@@ -23,6 +23,7 @@ private slots:
     void crc();
     void read_data();
     void read();
+    void pastFirmwareSize_data();
     void pastFirmwareSize();
     void imageBounds_data();
     void imageBounds();
@@ -160,30 +161,47 @@ void TestIntelHex::read()
     QCOMPARE(reader.getFirmwareFileSize(), qint64(wordCount));
 }
 
-void TestIntelHex::pastFirmwareSize()
+void TestIntelHex::pastFirmwareSize_data()
 {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<qint64>("bytesPast");
+
     // Firmware size 6. Record 1 (4 bytes) starts at image offset 0; record 2
     // starts at offset 4 and runs past 6, though its address 0x0E lies
-    // outside the buffer. Record 3 starts at offset 8, past the image. The
-    // image does not fit the device: refused, its 6 bytes past counted.
-    // After record 2 the record total (8) reaches the size: no more boot data.
-    const QByteArray file = ":040000001122334452\n"
-                            ":04000E00A1A2A3A464\n"
-                            ":02001200B1B289\n"
-                            ":02000400C1C277\n"
-                            ":00000001FF\n";
+    // outside the buffer: appended whole. After record 2 the record total (8)
+    // reaches the size: no more boot data.
+    const QByteArray straddling = ":040000001122334452\n"
+                                  ":04000E00A1A2A3A464\n";
+    const QByteArray eof = ":00000001FF\n";
+    QTest::newRow("record running past the end is appended whole")
+        << straddling + eof << true << QByteArray::fromHex("11223344A1A2A3A4") << qint64(0);
+    // Records 3 and 4 start at offsets 8 and 10, past the image: it does not
+    // fit the device and is refused, their 4 bytes counted.
+    QTest::newRow("records starting past the end refuse the image")
+        << straddling + ":02001200B1B289\n:02000400C1C277\n" + eof << false << QByteArray() << qint64(4);
+}
+
+void TestIntelHex::pastFirmwareSize()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, valid);
+    QFETCH(QByteArray, image);
+    QFETCH(qint64, bytesPast);
+
     QTemporaryDir dir;
     IntelHex reader(writeFile(dir, "past.hex", file), 2, 3, 2);
-    QVERIFY(!reader.isValid());
-    QCOMPARE(reader.bytesPastImage(), qint64(6));
-    FW_COMPARE_BYTES(reader.getFirmwareImage(), QByteArray());
+    QCOMPARE(reader.isValid(), valid);
+    QCOMPARE(reader.bytesPastImage(), bytesPast);
+    FW_COMPARE_BYTES(reader.getFirmwareImage(), image);
     FW_COMPARE_BYTES(reader.getBootLoaderLoaderData(), QByteArray::fromHex("11223344FFFF"));
     QCOMPARE(reader.getPageCount(), 3u);
 }
 
-// What lies past the device's image is counted and said once per file: an
-// image that does not fit is refused; data only addressed past the
-// bootloader buffer is not.
+// Records that start past the device's image are counted and said once per
+// file, and refuse it; a record running past its end, or data only addressed
+// past the bootloader buffer, does not.
 void TestIntelHex::imageBounds_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -197,24 +215,29 @@ void TestIntelHex::imageBounds_data()
     for (int i = 0; i < 4; ++i)
         full += hexRecord(0, quint16(i * 255), QByteArray(255, char(i))) + "\n";
     QTest::newRow("fills the image exactly") << full + eof << 1020u << true << qint64(0) << QStringList();
-    QTest::newRow("one byte past") << full + eof << 1019u << false << qint64(1)
-                                   << QStringList{"IntelHex: Trying to write past end of intelHexBootLoaderBuffer: 1 "
-                                                  "bytes of data records lie past its 1019 bytes",
-                                                  "IntelHex: Index of record is beyond the end of the image size: 1 "
-                                                  "bytes of data records lie past the device's image of 1019 bytes; "
-                                                  "the image does not fit the device"};
-    // 16 MB of 255-byte records read with a small device's sizes.
+    // The last record starts inside the image: taken whole.
+    QTest::newRow("last record runs one byte past")
+        << full + eof << 1019u << true << qint64(0)
+        << QStringList{"IntelHex: Trying to write past end of intelHexBootLoaderBuffer: 1 bytes of data records lie "
+                       "past its 1019 bytes"};
+    QTest::newRow("a record starts at the end")
+        << full + hexRecord(0, 1020, QByteArray(1, 'z')) + "\n" + eof << 1020u << false << qint64(1)
+        << QStringList{"IntelHex: Index of record is beyond the end of the image size: 1 bytes of data records lie "
+                       "past the device's image of 1020 bytes; the image does not fit the device"};
+    // 16 MB of 255-byte records read with a small device's sizes: the fifth
+    // starts at 1020, inside the image, and is taken whole; the rest start
+    // past it.
     QByteArray large;
     for (int i = 0; i < 30000; ++i)
         large += hexRecord(0, quint16(i * 255), QByteArray(255, char(i))) + "\n";
     QTest::newRow("30 000 records past a 1 kB image")
-        << large + eof << 1024u << false << qint64(30000 * 255 - 1024)
+        << large + eof << 1024u << false << qint64(30000 * 255 - 5 * 255)
         << QStringList{"IntelHex: Trying to write past end of intelHexBootLoaderBuffer: 251 bytes of data records "
                        "lie past its 1024 bytes",
                        QStringLiteral("IntelHex: Index of record is beyond the end of the image size: %1 bytes of data "
                                       "records lie past the device's image of 1024 bytes; the image does not fit the "
                                       "device")
-                           .arg(30000 * 255 - 1024)};
+                           .arg(30000 * 255 - 5 * 255)};
     // :02 0000 04 0001 F9 upper address 1: the data lands past a 16-byte buffer, the image is 4 bytes.
     QTest::newRow("addressed past the buffer only")
         << QByteArray(":020000040001F9\n") + hexRecord(0, 0, QByteArray(4, 'x')) + "\n" + eof << 16u << true

@@ -22,6 +22,10 @@ const QString TFTPD = QStringLiteral("/usr/sbin/in.tftpd");
 // it here without installing it.
 const QString ATFTPD_PATH = QStringLiteral("/opt/vexa-test-peers/atftpd/usr/sbin/atftpd");
 const QString NFT = QStringLiteral("/usr/sbin/nft");
+// The simulated device's version texts: the image's version, which it
+// reports unless a test says otherwise, and an older one.
+const QString RUNS_IMAGE_VERSION = QStringLiteral("M:Orvane\r\nD:FW Test Supply\r\n#:1\r\nV131845\r\n");
+const QString RUNS_OLDER_VERSION = QStringLiteral("M:Orvane\r\nD:FW Test Supply\r\n#:1\r\nV131329\r\n");
 
 enum Server {
     HPA, // tftpd-hpa
@@ -58,6 +62,8 @@ private slots:
     void lostDatagram();
     void lostFinalAck_data();
     void lostFinalAck();
+    void lastBlockNotTakenByADeviceOnTheImagesVersion_data();
+    void lastBlockNotTakenByADeviceOnTheImagesVersion();
     void waitAdaptsAfterALostFirstAnswer_data();
     void waitAdaptsAfterALostFirstAnswer();
     void heldThreadSendsNoAcknowledgedBlock_data();
@@ -485,9 +491,17 @@ void TestTFTPServer::lostFinalAck()
     const qint64 since = m_sim.mark(true);
     const QByteArray file = hexFile(200); // 18 blocks
     const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("lastack.hex"), file);
+    // The device runs an older version until its restart, then the image's.
+    QVERIFY(m_sim.setDevice(SERIAL, {{"version_text", RUNS_OLDER_VERSION}}));
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                         [this](const QString &status) {
+                             if (status.endsWith(QLatin1String("its version after the restart decides")))
+                                 m_sim.setDevice(SERIAL, {{"version_text", RUNS_IMAGE_VERSION}});
+                         });
         method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
     });
+    QVERIFY(m_sim.setDevice(SERIAL, {{"version_text", RUNS_IMAGE_VERSION}}));
     QVERIFY(clearDrops());
     const QString all = run.statuses.join('\n');
     QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
@@ -506,6 +520,47 @@ void TestTFTPServer::lostFinalAck()
     QFile result(stored);
     QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
     FW_COMPARE_BYTES(result.readAll(), file);
+}
+
+void TestTFTPServer::lastBlockNotTakenByADeviceOnTheImagesVersion_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<int>("retransmitUs");
+    // tftpd-hpa's transfer gives up soon, before the next test's begins.
+    QTest::newRow("atftpd") << int(ATFTPD) << 0;
+    QTest::newRow("tftpd-hpa") << int(HPA) << 100000;
+}
+
+void TestTFTPServer::lastBlockNotTakenByADeviceOnTheImagesVersion()
+{
+    // Every send of the last block is lost on its way: the server never
+    // takes it, and the device goes on with what it had, the image's version
+    // already. The version check proves nothing then: not confirmed.
+    QFETCH(int, server);
+    QFETCH(int, retransmitUs);
+    QVERIFY(startServer(retransmitUs, Server(server)));
+    QVERIFY(dropDatagrams(false, 0x00030012u, 30)); // DATA block 18
+    const QString stored = m_root + QStringLiteral("/firmware");
+    QFile::remove(stored);
+    const QByteArray file = hexFile(200); // 18 blocks
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("lastlost.hex"), file);
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QVERIFY(clearDrops());
+    const QString all = run.statuses.join('\n');
+    QVERIFY2(run.completions == QList<bool>{false}, qPrintable(all));
+    QVERIFY2(run.statuses.contains(QStringLiteral("Status: Failed, State: Discover device, Details: Update not "
+                                                  "confirmed for Serial:%1: the last packet was not acknowledged, "
+                                                  "and the device's version %2 could not tell whether it took the "
+                                                  "image: it ran that version before the update")
+                                       .arg(SERIAL)
+                                       .arg(FILE_VERSION)),
+             qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("Devices with success updates")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Packet 18 of 18 to %1 was not acknowledged").arg(SERIAL)), qPrintable(all));
+    QFile result(stored);
+    QVERIFY(!result.open(QIODevice::ReadOnly) || result.readAll() != file);
 }
 
 void TestTFTPServer::waitAdaptsAfterALostFirstAnswer_data()

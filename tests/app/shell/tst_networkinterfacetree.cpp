@@ -50,6 +50,7 @@ private slots:
     void firstListingAndGroups();
     void refreshAddsAndRemoves();
     void twoAddressesOneRow();
+    void missingSocketLines();
     void broadcastMode_data();
     void broadcastMode();
 
@@ -108,6 +109,29 @@ void tst_NetworkInterfaceTree::refreshAddsAndRemoves()
     QCOMPARE(topRows(tree), (QStringList{"eth1", "Offline mapping", "USB Devices"}));
     interfaces.scan(); // nothing left to remove: the groups stay
     QCOMPARE(tree.getModel()->rowCount(), 3);
+}
+
+// Each shown interface that lacks sockets gets one line naming them; one
+// whose sockets all run gets none.
+void tst_NetworkInterfaceTree::missingSocketLines()
+{
+    DeviceManagementWidget tree;
+    const NetworkInterfaceList list{{QStringLiteral("192.168.1.10"), entry("eth0", "255.255.255.0")},
+                                    {QStringLiteral("10.1.1.1"), entry("eth1", "255.0.0.0")}};
+    QMap<QString, QList<Protocol>> missing{{QStringLiteral("192.168.1.10"), {Protocol::VEXA, Protocol::TFTP}}};
+    NetworkInterfaceTree interfaces(
+        &tree, [&] { return list; }, [&](const QString &address) { return missing.value(address); });
+    QCOMPARE(interfaces.missingSocketLines(), QStringList()); // nothing shown yet
+    interfaces.scan();
+    QCOMPARE(interfaces.missingSocketLines(),
+             QStringList{"Network eth0 (192.168.1.10) has no Vexa and TFTP sockets: their threads could not be "
+                         "started, so nothing is sent or received through them."});
+    missing = {{QStringLiteral("10.1.1.1"), {Protocol::MDNS}}};
+    QCOMPARE(interfaces.missingSocketLines(),
+             QStringList{"Network eth1 (10.1.1.1) has no mDNS socket: its thread could not be started, so nothing is "
+                         "sent or received through it."});
+    missing.clear();
+    QCOMPARE(interfaces.missingSocketLines(), QStringList());
 }
 
 void tst_NetworkInterfaceTree::twoAddressesOneRow()
