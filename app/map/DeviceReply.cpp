@@ -62,13 +62,19 @@ void DeviceReply::storeDiscovery(DataSupply *held, const DataSupply *found)
     held->setVersionString(found->getRawVersionString());
 }
 
-void DeviceReply::markAll(Light *light)
+void DeviceReply::markAll(Light *light, const QStringList &derivedUnconfirmed)
 {
     if (!light)
         return;
-    light->reported().mark(ReportedValues::address(), QString::number(qint64(light->channel()) + 1));
-    for (const QString &name : light->getPropertiesList())
-        light->reported().mark(name, light->getProperty(name));
+    auto derived = [&derivedUnconfirmed](const QString &key) {
+        return derivedUnconfirmed.contains(key, Qt::CaseInsensitive);
+    };
+    if (!derived(ReportedValues::address()))
+        light->reported().mark(ReportedValues::address(), QString::number(qint64(light->channel()) + 1));
+    for (const QString &name : light->getPropertiesList()) {
+        if (!derived(name))
+            light->reported().mark(name, light->getProperty(name));
+    }
 }
 
 void DeviceReply::takeValues(Light *held, const Light *found)
@@ -78,6 +84,9 @@ void DeviceReply::takeValues(Light *held, const Light *found)
     for (const QString &name : found->getPropertiesList())
         held->setProperty(name, found->getProperty(name));
     held->setChannel(found->channel());
+    // A value the reply did not give as the device's is no longer the device's here either.
+    if (!found->reported().has(ReportedValues::address()))
+        held->reported().unmark(ReportedValues::address());
     const bool deviceName = held->reported().has(ReportedValues::name());
     held->reported().add(found->reported());
     if (!deviceName)
@@ -94,8 +103,28 @@ void DeviceReply::followPrimary(Light *node, const Light *primary)
 {
     if (!node || !primary)
         return;
-    markAll(node);
-    node->reported().add(primary->reported());
+    // A node's copy is the device's only where the primary light's value is.
+    const ReportedValues &source = primary->reported();
+    ReportedValues &marks = node->reported();
+    for (const QString &name : node->getPropertiesList()) {
+        if (name.compare(ReportedValues::address(), Qt::CaseInsensitive) == 0)
+            continue;
+        if (source.has(name) && primary->getProperty(name) == node->getProperty(name))
+            marks.mark(name, node->getProperty(name));
+        else
+            marks.unmark(name);
+    }
+    // Its start address is counted from the primary light's.
+    if (source.has(ReportedValues::address()) && node->hasProperty(ReportedValues::address()))
+        marks.mark(ReportedValues::address(), node->getProperty(ReportedValues::address()));
+    else
+        marks.unmark(ReportedValues::address());
+    if (source.has(ReportedValues::name()) && node->name() == primary->name())
+        marks.mark(ReportedValues::name(), node->name());
+    else
+        marks.unmark(ReportedValues::name());
+    if (source.found())
+        marks.markFound();
 }
 
 bool DeviceReply::restore(DataSupply *supply, const QString &key)

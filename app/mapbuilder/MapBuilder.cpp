@@ -277,27 +277,40 @@ void MapBuilder::handleDiscoveredHXUPorts(const QString &address, const QMap<qui
     supply->buildPortRedirect();
 }
 
-void MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const
+QStringList MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const
 {
     const quint64 uid = (supply->uid() << 16) + deliveredUid;
     light->setUID(uid);
     light->setSerialNumber(uid);
 
     auto has = [supply](const QString &name) { return supply->hasProperty(name); };
+    // What the light takes from a supply value no reply gave is not the device's.
+    QStringList unconfirmed;
+    auto derive = [&](const QString &source, const QString &derived) {
+        if (!supply->reported().has(source) && !unconfirmed.contains(derived))
+            unconfirmed.append(derived);
+    };
+    auto shapeChannel = [&](const QString &source) { derive(source, PROPERTY_DMX_ADDRESS); };
 
     if (has(kEasyLockMode)) {
         const QString mode = supply->getProperty(kEasyLockMode);
         light->setProperty(kEasyLockMode, mode);
+        derive(kEasyLockMode, kEasyLockMode);
         if (mode == kFourChannelInOut) {
             const QString connected = supply->getProperty(kConnectedChemistry);
             const bool keep = has(kConnectedChemistry) && connected != QLatin1String("RGBW")
                 && connected != QLatin1String("RGBA");
+            shapeChannel(kEasyLockMode);
+            if (has(kConnectedChemistry))
+                shapeChannel(kConnectedChemistry);
             if (!keep)
                 light->setChannel((light->channel() / 3) * 4);
         }
     } else if (has(kLedChemistry)) {
         const QString chemistry = supply->getProperty(kLedChemistry);
         light->setProperty(kLedChemistry, chemistry);
+        derive(kLedChemistry, kLedChemistry);
+        shapeChannel(kLedChemistry);
         light->setTintlockProfileId(
             int(DeviceDictionary::getInstance()->getTintlockProfileId(supply->getSerialNumber(), chemistry)));
         light->setChannel((light->channel() / 3) * light->getChannelCount());
@@ -305,22 +318,30 @@ void MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, quint64 d
     if (has(kResolution)) {
         const QString resolution = supply->getProperty(kResolution);
         light->setProperty(kResolution, resolution);
+        derive(kResolution, kResolution);
+        shapeChannel(kResolution);
         if (resolution == kSixteenBit)
             light->setChannel(light->channel() * 2);
     }
     if (has(PROPERTY_DMX_ADDRESS)) {
         // Only a real start address moves the lights: 0 or a text that is no
         // address leaves them where the reply put them.
+        shapeChannel(PROPERTY_DMX_ADDRESS);
         const quint32 address = unsignedValue(supply->getProperty(PROPERTY_DMX_ADDRESS));
         if (address >= kFirstDmxAddress && address <= kLastDmxAddress)
             light->setChannel(light->channel() + int(address - 1));
     }
     if (has(kBaseLightNumber)) {
+        shapeChannel(kBaseLightNumber);
         const quint32 base = unsignedValue(supply->getProperty(kBaseLightNumber));
         light->setChannel(light->channel() + int(quint16(3u * base)));
     }
-    if (has(kConnectedChemistry))
+    if (has(kConnectedChemistry)) {
         light->setProperty(kLedChemistry, supply->getProperty(kConnectedChemistry));
+        unconfirmed.removeAll(kLedChemistry);
+        derive(kConnectedChemistry, kLedChemistry);
+    }
+    return unconfirmed;
 }
 
 void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Light *> &lights)
@@ -335,14 +356,15 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
             continue;
         const quint64 delivered = light->uid();
         const bool channelAddressed = delivered <= MaxChannelAddressedUid;
+        QStringList unconfirmed;
         if (channelAddressed)
-            applyOutputSettings(supply, light, delivered);
+            unconfirmed = applyOutputSettings(supply, light, delivered);
         else
             light->setChannel(-1); // no address until its own is read
         const quint64 uid = light->uid();
         DeviceReply::storeName(light, light->name());
         if (channelAddressed)
-            DeviceReply::markAll(light);
+            DeviceReply::markAll(light, unconfirmed);
         else
             dropOtherCopies(supply, light);
         DeviceReply::markFound(light);
@@ -738,7 +760,7 @@ void MapBuilder::adjustNodeLights(Light *primary)
         for (Light *node : nodes) {
             node->copyProperties(primary);
             placeNode(node, i);
-            DeviceReply::markAll(node);
+            DeviceReply::followPrimary(node, primary);
             ++i;
             emit signalDeviceStateChanged(node->uid(), kStateNotConfigurable);
         }

@@ -115,7 +115,8 @@ private:
     void compareIdentity(DataSupply *supply);
     void identityWritten(const QString &address, const QString &key, const QString &value);
     void reportUnanswered(quint64 serial, bool identity);
-    void applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;
+    // The light's keys derived from a supply value that no reply gave.
+    QStringList applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;
     void adjustNodeLights(Light *primary);
     void handleDeviceEnd(const QString &serialNumber, int state, bool write);
     void readBack();
