@@ -361,7 +361,7 @@ void Comm::handleEffectChanged(Scene *scene)
 
 // Replies ------------------------------------------------------------------
 
-void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply)
+void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply, const QString &host)
 {
     const bool answered = !jsonDoc.isNull();
     if (ignoreReply) {
@@ -373,16 +373,17 @@ void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool
         return;
     }
     if (!answered) {
-        // Said once until the keypad answers again.
-        if (!m_readFailureShown) {
-            m_readFailureShown = true;
+        // Said once for each keypad until it answers again, whatever
+        // another keypad answers meanwhile.
+        if (!m_readFailureShown.contains(host)) {
+            m_readFailureShown.insert(host);
             NoticeBox::show(NoticeBox::Warning, tr("Keypad Error"),
                             tr("The keypad at %1 did not answer the request for %2. The values shown are not "
                                "the keypad's own until it answers.")
-                                .arg(address(), path));
+                                .arg(host, path));
         }
     } else {
-        m_readFailureShown = false;
+        m_readFailureShown.remove(host);
     }
     QJsonDocument document = jsonDoc;
     QString replyPath = path;

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -88,7 +89,7 @@ signals:
     void sendGet(const QNetworkRequest &request, bool ignoreReply);
 
 protected slots:
-    void replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply);
+    void replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply, const QString &host);
     void handleSceneUpdateTimer();
 
 private slots:
@@ -114,5 +115,5 @@ private:
     int m_savedSceneIndex = 0;
     QElapsedTimer m_lastSend; // last request handed to the transport
     bool m_readAtHead = false; // a query's scene read waits at the queue's head
-    bool m_readFailureShown = false; // since the keypad last answered a read
+    QSet<QString> m_readFailureShown; // keypads told of since they last answered a read
 };

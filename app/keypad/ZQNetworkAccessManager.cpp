@@ -185,7 +185,7 @@ void ZQNetworkAccessManager::exchange(const QNetworkRequest &request, const QByt
     const QString host = url.host(QUrl::FullyDecoded);
     const QString path = url.path(QUrl::FullyDecoded);
     if (m_ending) {
-        emit replyFinished(QJsonDocument(), path, ignoreReply);
+        emit replyFinished(QJsonDocument(), path, ignoreReply, host);
         return;
     }
     QByteArray bytes;
@@ -197,7 +197,7 @@ void ZQNetworkAccessManager::exchange(const QNetworkRequest &request, const QByt
     }
     keepSpacing();
     const QJsonDocument document = doProcessRequest(host, bytes);
-    emit replyFinished(document, path, ignoreReply);
+    emit replyFinished(document, path, ignoreReply, host);
 }
 
 void ZQNetworkAccessManager::get(const QNetworkRequest &request, bool ignoreReply)

@@ -58,7 +58,8 @@ public slots:
 
 signals:
     void finished();
-    void replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply);
+    // `host` is the keypad the request went to.
+    void replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply, const QString &host);
 
 private slots:
     void initialize();

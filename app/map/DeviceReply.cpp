@@ -46,6 +46,15 @@ void DeviceReply::storeUniverse(DataSupply *supply, quint32 universe)
     supply->reported().mark(ReportedValues::universe(), QString::number(universe));
 }
 
+void DeviceReply::storeAddress(DataSupply *supply, const QString &address)
+{
+    if (!supply)
+        return;
+    if (supply->getIPAddress() != address)
+        supply->setIPAddress(QHostAddress(address));
+    supply->reported().mark(ReportedValues::ipAddress(), address);
+}
+
 void DeviceReply::storeDiscovery(DataSupply *held, const DataSupply *found)
 {
     if (!held || !found)
@@ -55,8 +64,7 @@ void DeviceReply::storeDiscovery(DataSupply *held, const DataSupply *found)
     storeName(held, found->name());
     storeUniverse(held, found->getUniverseNumber());
     held->setDeviceFamily(found->getDeviceFamily());
-    if (held->getIPAddress() != found->getIPAddress())
-        held->setIPAddress(QHostAddress(found->getIPAddress()));
+    storeAddress(held, found->getIPAddress());
     held->setMacAddress(found->getMacString());
     held->setVersion(found->getVersion());
     held->setVersionString(found->getRawVersionString());

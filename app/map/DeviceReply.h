@@ -18,6 +18,7 @@ public:
     static void storeName(DataSupply *supply, const QString &name);
     static void storeName(Light *light, const QString &name);
     static void storeUniverse(DataSupply *supply, quint32 universe);
+    static void storeAddress(DataSupply *supply, const QString &address);
     // What a discovery reply says of a supply: kind, name, universe,
     // address, MAC, family and version. `held` takes them from the reply's object `found`.
     static void storeDiscovery(DataSupply *held, const DataSupply *found);

@@ -9,8 +9,8 @@
 class DeviceReply;
 
 // Which of an object's values a device reported (a discovery or read reply),
-// by property name; the name, the universe and the start address have keys
-// of their own. A value not marked came from a map file or from the user.
+// by property name; the name, the universe, the start address and a
+// supply's network address have keys of their own. A value not marked came from a map file or from the user.
 // What the device last said of a key stays known after the user changes it,
 // so an unconfirmed write can show the device's value again. Held in memory
 // only: a map file's values are the file's when it is read again. Only
@@ -21,6 +21,8 @@ public:
     static QString name() { return QStringLiteral("@name"); }
     static QString universe() { return QStringLiteral("@universe"); }
     static QString address() { return PROPERTY_DMX_ADDRESS; }
+    // A supply's network address.
+    static QString ipAddress() { return QStringLiteral("@ip"); }
 
     // The value held is no longer the device's (a user's or a file's).
     void unmark(const QString &key) { m_marked.remove(key.toLower()); }

@@ -212,6 +212,8 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
     }
     DeviceReply::storeName(supply, supply->name());
     DeviceReply::storeUniverse(supply, supply->getUniverseNumber());
+    if (!supply->isUsbType())
+        DeviceReply::storeAddress(supply, supply->getIPAddress());
     DataSupply *held = m_mapModel->getDataSupply(supply->uid());
     // Held from a map file or found on another network: the device answered
     // on this one, so the held supply stands here with what the reply says,

@@ -21,6 +21,9 @@
 #include <QShortcut>
 #include <QStackedWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 const QString USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
 } // namespace
@@ -59,7 +62,10 @@ void Lumaset::connectDiscovery()
     connect(m_networkActivity, &NetworkActivity::signalDeviceReadEnd, m_mapBuilder, &MapBuilder::handleDeviceReadEnd);
     connect(m_networkActivity, &NetworkActivity::signalDeviceControlTaskEnded, this,
             &Lumaset::handleDeviceControlTaskEnded);
-    connect(m_mapModel, &MapModel::clearedMap, this, [this] { m_plannedValues.clear(); });
+    connect(m_mapModel, &MapModel::clearedMap, this, [this] {
+        m_plannedValues.clear();
+        m_replacedLines.clear();
+    });
 }
 
 void Lumaset::altDslot()
@@ -286,16 +292,30 @@ void Lumaset::handleDeviceControlTaskEnded()
 }
 
 // The values of a plan (a map file's or the user's) that the devices'
-// replies replaced, listed as the map load lists the file's other values.
+// replies replaced, listed as the map load lists the file's other values,
+// in one box once the jobs have ended.
 void Lumaset::reportReplacedPlan()
 {
-    if (m_plannedValues.isEmpty())
+    if (!m_plannedValues.isEmpty()) {
+        for (const QString &line : m_plannedValues.replaced(*m_mapModel)) {
+            // One line per device: a later job's values join its line.
+            const QString device = line.section(QStringLiteral(": "), 0, 0);
+            const auto same = std::find_if(m_replacedLines.begin(), m_replacedLines.end(), [&](const QString &held) {
+                return held.section(QStringLiteral(": "), 0, 0) == device;
+            });
+            if (same == m_replacedLines.end())
+                m_replacedLines.append(line);
+            else
+                *same += QStringLiteral("; ") + line.section(QStringLiteral(": "), 1);
+        }
+    }
+    if (m_networkActivity->hasDeviceControlTasks())
         return;
-    const QStringList lines = m_plannedValues.replaced(*m_mapModel);
-    if (!m_networkActivity->hasDeviceControlTasks())
-        m_plannedValues.clear();
+    m_plannedValues.clear();
+    QStringList lines = std::exchange(m_replacedLines, {});
     if (lines.isEmpty())
         return;
+    std::sort(lines.begin(), lines.end());
     DialogSeam::message({QMessageBox::Information, this, tr("Map Updated"),
                          tr("The devices' replies replaced planned values of %1 of the map's devices "
                             "(see the details).")

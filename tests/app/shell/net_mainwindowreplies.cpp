@@ -19,6 +19,8 @@
 #include "SettingsPage.h"
 #include "SystemConfiguration.h"
 #include "WindowTestCase.h"
+#include "JSONHandler.h"
+#include "ZQNetworkAccessManager.h"
 #include "app/keypad/KeypadDouble.h"
 #include "dictionary/TimeScale.h"
 #include "testnet/SimulatorClient.h"
@@ -83,6 +85,7 @@ private slots:
     void laterReplyCorrects();
     void keypadReadBack();
     void secondKeypadShowsOnlyItsOwn();
+    void rediscoveryBoxesOnlyWhatChanged();
 
 private:
     QString simAddress(quint64 serial) { return m_sim.device(serial).value("ip").toString(); }
@@ -98,6 +101,9 @@ private:
     void enter(const QString &property, const QString &text);
     void apply();
     bool silence(const QJsonObject &rule);
+    // "Discover Ethernet devices" on the test network, until every job it
+    // started and the keypads' web reads have ended.
+    void discoverEthernet();
 
     KeypadDouble m_keypad;
     SettingsPage *m_page = nullptr;
@@ -227,6 +233,61 @@ bool net_MainWindowReplies::silence(const QJsonObject &rule)
     QJsonObject full = rule;
     full.insert("action", "silence");
     return m_sim.ok({{"cmd", "fault_add"}, {"rule", full}});
+}
+
+void net_MainWindowReplies::discoverEthernet()
+{
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    const QModelIndexList rows =
+        tree->match(tree->index(0, 0), DeviceItem::IPAddressRole, testnet::localIp(), 1, Qt::MatchExactly);
+    QCOMPARE(rows.size(), 1);
+    QTreeView *view = m_window->deviceTree()->getDeviceTree();
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->setCurrentIndex(m_window->deviceTree()->getProxyModel()->mapFromSource(rows.first()),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QAction *discover = nullptr;
+    for (QAction *action : m_window->findChildren<QAction *>()) {
+        if (action->text() == QLatin1String("Discover Ethernet devices"))
+            discover = action;
+    }
+    QVERIFY(discover);
+    // The web reads of both keypads: the Foyer keypad's last one is told.
+    QSignalSpy webReplies(ZQNetworkAccessManager::getInstance(), &ZQNetworkAccessManager::replyFinished);
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    discover->trigger();
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!activity->hasDeviceControlTasks(), JOB_TIMEOUT_MS);
+    auto foyerSupportRead = [&] {
+        return std::any_of(webReplies.cbegin(), webReplies.cend(), [this](const QList<QVariant> &reply) {
+            return reply.at(1).toString() == JSONHandler::SupportPath && reply.at(3).toString() == simAddress(FOYER);
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(foyerSupportRead(), RESULT_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!activity->hasDeviceControlTasks(), JOB_TIMEOUT_MS);
+}
+
+// With no plan loaded, discovering again names nothing as replaced (an
+// address read in the device's form is the address the keypad mirror shows
+// dotted), and each kind of box comes at most once a discovery: the keypad
+// whose web interface is silent is told of once, not on every discovery.
+void net_MainWindowReplies::rediscoveryBoxesOnlyWhatChanged()
+{
+    m_dialogs.clearRecords();
+    for (int round = 1; round <= 2; ++round) {
+        discoverEthernet();
+        if (QTest::currentTestFailed())
+            return;
+        QStringList titles;
+        for (const DialogSeam::MessageBox &box : qAsConst(m_dialogs.boxes)) {
+            QVERIFY2(box.title != QLatin1String("Map Updated"), qPrintable(box.detailedText));
+            QVERIFY2(!titles.contains(box.title), qPrintable(QStringLiteral("round %1: %2 twice").arg(round).arg(box.title)));
+            titles << box.title;
+            if (round == 2)
+                QVERIFY2(box.title != QLatin1String("Keypad Error"), qPrintable(box.text));
+        }
+        m_dialogs.clearRecords();
+    }
 }
 
 void net_MainWindowReplies::unconfirmedWriteShowsTheDevicesValue_data()
