@@ -296,19 +296,8 @@ void Lumaset::handleDeviceControlTaskEnded()
 // in one box once the jobs have ended.
 void Lumaset::reportReplacedPlan()
 {
-    if (!m_plannedValues.isEmpty()) {
-        for (const QString &line : m_plannedValues.replaced(*m_mapModel)) {
-            // One line per device: a later job's values join its line.
-            const QString device = line.section(QStringLiteral(": "), 0, 0);
-            const auto same = std::find_if(m_replacedLines.begin(), m_replacedLines.end(), [&](const QString &held) {
-                return held.section(QStringLiteral(": "), 0, 0) == device;
-            });
-            if (same == m_replacedLines.end())
-                m_replacedLines.append(line);
-            else
-                *same += QStringLiteral("; ") + line.section(QStringLiteral(": "), 1);
-        }
-    }
+    if (!m_plannedValues.isEmpty())
+        m_replacedLines += m_plannedValues.replaced(*m_mapModel);
     if (m_networkActivity->hasDeviceControlTasks())
         return;
     m_plannedValues.clear();
