@@ -160,3 +160,32 @@ bool DeviceReply::restore(Light *light, const QString &key)
         storeProperty(light, key, value);
     return true;
 }
+
+bool DeviceReply::restoreUnconfirmed(DataSupply *supply, const QString &key)
+{
+    if (!supply || !supply->reported().known(key))
+        return false;
+    const QString value = supply->reported().last(key);
+    // The plain setters leave the value unmarked.
+    if (key.compare(ReportedValues::name(), Qt::CaseInsensitive) == 0)
+        supply->setName(value);
+    else if (key.compare(ReportedValues::universe(), Qt::CaseInsensitive) == 0)
+        supply->setUniverseNumber(value.toUInt());
+    else
+        supply->setProperty(key, value);
+    supply->reported().unmark(key);
+    return true;
+}
+
+bool DeviceReply::restoreUnconfirmed(Light *light, const QString &key)
+{
+    if (!light || !light->reported().known(key))
+        return false;
+    const QString value = light->reported().last(key);
+    if (key.compare(ReportedValues::name(), Qt::CaseInsensitive) == 0)
+        light->setName(value);
+    else
+        light->setProperty(key, value);
+    light->reported().unmark(key);
+    return true;
+}

@@ -37,4 +37,8 @@ public:
     // ReportedValues::name() / universe()); false when it never said.
     static bool restore(DataSupply *supply, const QString &key);
     static bool restore(Light *light, const QString &key);
+    // The same, not as the device's: a write asked another value and no
+    // reply said which one the device holds; the next reply settles it.
+    static bool restoreUnconfirmed(DataSupply *supply, const QString &key);
+    static bool restoreUnconfirmed(Light *light, const QString &key);
 };

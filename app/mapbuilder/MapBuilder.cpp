@@ -712,8 +712,9 @@ void MapBuilder::checkReadBackJobs()
     }
 }
 
-// The model shows again what the device last said, and the window says
-// the write was not confirmed.
+// The model shows again what the device last said, not as the device's:
+// neither value is confirmed until a reply (a late one too) settles it. The
+// window says the write was not confirmed.
 void MapBuilder::reportUnanswered(quint64 serial, bool identity)
 {
     const QList<WrittenValues::Mismatch> left = m_writtenValues.unanswered(serial, identity);
@@ -724,10 +725,10 @@ void MapBuilder::reportUnanswered(quint64 serial, bool identity)
     for (const WrittenValues::Mismatch &value : left) {
         QString device;
         if (supply) {
-            DeviceReply::restore(supply, value.key);
+            DeviceReply::restoreUnconfirmed(supply, value.key);
             device = supply->name();
         } else if (primary) {
-            DeviceReply::restore(primary, value.key);
+            DeviceReply::restoreUnconfirmed(primary, value.key);
             device = primary->name();
         } else {
             device = ZQUtilities::serialNumberToString(serial);

@@ -6,11 +6,14 @@
 #include "DeviceControlTask.h"
 #include "LightControlTask.h"
 
+class DeviceControlBackend;
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -154,6 +157,8 @@ private:
     QHash<QString, QList<int>> m_addressTasks;
     QList<int> m_firmwareUpdateQueue;
     LightControlTask *m_lightTask = nullptr;
+    // The backend whose late read replies are relayed as read replies.
+    QPointer<DeviceControlBackend> m_lateReplies;
 
     static int s_firmwareUpdateThreadCounter;
 };

@@ -151,6 +151,43 @@ VexaTimer *ReadRequestTable::takeTimer(quint32 sequenceNumber)
     return m_requestTimers.take(sequenceNumber);
 }
 
+void ReadRequestTable::giveUp(quint32 sequenceNumber, const VexaTimer &timer)
+{
+    TableLock lock(m_mutex);
+    // A byte of a longer value is no value on its own.
+    if (m_multiByteReads.contains(sequenceNumber))
+        return;
+    if (!m_givenUp.contains(sequenceNumber))
+        m_givenUpOrder.append(sequenceNumber);
+    m_givenUp.insert(sequenceNumber,
+                     {timer.getIpAddress(), timer.getSerialNumber(), timer.getPropertyToken(), timer.getMessage()});
+    while (m_givenUpOrder.size() > MAX_GIVEN_UP)
+        m_givenUp.remove(m_givenUpOrder.takeFirst());
+}
+
+std::optional<ReadRequestTable::PendingRead> ReadRequestTable::takeGivenUp(quint32 sequenceNumber,
+                                                                           const QString &senderIp,
+                                                                           quint16 requestType, quint16 address,
+                                                                           quint32 serial)
+{
+    TableLock lock(m_mutex);
+    const auto found = m_givenUp.constFind(sequenceNumber);
+    if (found == m_givenUp.cend() || !isSameHost(found->ipAddress, senderIp))
+        return std::nullopt;
+    const AskedFor asked = askedFor(found->request);
+    if (asked.type != requestType || asked.address != address || asked.serial != serial)
+        return std::nullopt;
+    PendingRead late;
+    late.ipAddress = found->ipAddress;
+    late.serialNumber = found->serialNumber;
+    late.token = found->token;
+    late.askedAddress = asked.address;
+    late.sameAddress = true;
+    m_givenUp.erase(found);
+    m_givenUpOrder.removeOne(sequenceNumber);
+    return late;
+}
+
 void ReadRequestTable::removeMultiByteRead(quint32 sequenceNumber)
 {
     TableLock lock(m_mutex);

@@ -55,6 +55,15 @@ public:
     VexaTimer *takeTimer(quint32 sequenceNumber);
     void removeMultiByteRead(quint32 sequenceNumber);
 
+    // Single-value reads whose retries ran out: a reply that comes after
+    // still tells what the device holds. The oldest go beyond a bound.
+    static constexpr int MAX_GIVEN_UP = 1024;
+    void giveUp(quint32 sequenceNumber, const VexaTimer &timer);
+    // The given-up read that a late reply answers: from the host it went
+    // to, of its kind, for the address (and serial) asked. Taken once.
+    std::optional<PendingRead> takeGivenUp(quint32 sequenceNumber, const QString &senderIp, quint16 requestType,
+                                           quint16 address, quint32 serial);
+
     void storePing(quint32 sequenceNumber, const PingEntry &ping);
     void removePing(quint32 sequenceNumber);
     // Removes the ping under the number when `matches` accepts it.
@@ -106,6 +115,15 @@ private:
     QHash<quint32, QString> m_lightDiscoveries;
     QList<quint32> m_lightDiscoveryOrder;
     QHash<quint32, VexaTimer *> m_requestTimers;
+    struct GivenUp
+    {
+        QString ipAddress;
+        QString serialNumber;
+        quint16 token = 0;
+        QByteArray request;
+    };
+    QHash<quint32, GivenUp> m_givenUp;
+    QList<quint32> m_givenUpOrder;
     QHash<quint32, VexaTimer *> m_pendingPropertyTimers;
     QHash<quint32, QString> m_pendingPropertyReads;
     // Timers stored by other threads, to be started on this object's thread.

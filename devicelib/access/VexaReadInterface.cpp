@@ -580,8 +580,13 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
     const std::optional<ReadRequestTable::PendingRead> pending =
         m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::EE_READ, msg->getAddress(),
                                 msg->getRawSerialNumber(), "memory-read reply");
-    if (!pending)
+    if (!pending) {
+        const std::optional<ReadRequestTable::PendingRead> late = m_requests->takeGivenUp(
+            sequenceNumber, senderIp, VexaMessageType::EE_READ, msg->getAddress(), msg->getRawSerialNumber());
+        if (late && msg->isComplete())
+            emitSignalLateReadReply(late->ipAddress, msg->getSerialNumber(), msg->getAddress(), msg->getValue());
         return;
+    }
     m_requests->end(sequenceNumber, pending->timer);
     const quint16 failedAddress = pending->multiByte ? pending->multiByte->addresses.first() : pending->token;
 
@@ -686,8 +691,13 @@ void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, qui
     const quint32 sequenceNumber = msg->getSequenceNumber();
     const std::optional<ReadRequestTable::PendingRead> pending =
         m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::GET, msg->getAddress(), 0, "get reply");
-    if (!pending)
+    if (!pending) {
+        const std::optional<ReadRequestTable::PendingRead> late =
+            m_requests->takeGivenUp(sequenceNumber, senderIp, VexaMessageType::GET, msg->getAddress(), 0);
+        if (late && msg->isComplete())
+            emitSignalLateReadReply(late->ipAddress, late->serialNumber, msg->getAddress(), msg->getValue());
         return;
+    }
     m_requests->end(sequenceNumber, pending->timer);
     if (!msg->isComplete()) {
         emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber, pending->token, QString());
@@ -790,6 +800,7 @@ void VexaReadInterface::handleReadTimeout(quint32 seqNum)
         }
     }
 
+    m_requests->giveUp(seqNum, *timer);
     m_requests->removeMultiByteRead(seqNum);
     emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(), timer->getPropertyToken(), QString());
     m_requests->end(seqNum, timer);
@@ -839,6 +850,20 @@ void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QStrin
                             .has_value();
     if (pinged)
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
+}
+
+void VexaReadInterface::emitSignalLateReadReply(const QString &ipAddress, const QString &serialNumber,
+                                                quint16 address, const QString &value)
+{
+    ReadReplyFormat::Property reply{QString(), value};
+    const QList<ReadReplyFormat::Property> further =
+        ReadReplyFormat(m_deviceDictionary, m_propertyMapper).format(serialNumber, address, &reply);
+    qCInfo(lcDeviceAccess).noquote()
+        << QStringLiteral("[NW-PKT] late reply taken after its read gave up, %1, %2, %3")
+               .arg(ipAddress, serialNumber, reply.name);
+    for (const ReadReplyFormat::Property &property : further)
+        emit signalLateReadReply(ipAddress, serialNumber, property.name, property.value);
+    emit signalLateReadReply(ipAddress, serialNumber, reply.name, reply.value);
 }
 
 // --------------------------------------------------------- property lists

@@ -107,6 +107,8 @@ public:
                              QString value);
     void emitSignalReadFailed(quint32 sequenceNumber, const QString &ipAddress, QString serialNumber, quint16 address,
                               const QString &value);
+    void emitSignalLateReadReply(const QString &ipAddress, const QString &serialNumber, quint16 address,
+                                 const QString &value);
     void disconnectTimer(VexaTimer *timer);
     void handleEmulatedReadProperty(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,
                                     QString vexaVersion, QString universe, QString versionString, QString idString);
@@ -138,6 +140,9 @@ signals:
                          QString propertyAddress = QString(), QString propertyValue = QString());
     void signalReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
                           QString propertyAddress = QString(), QString propertyValue = QString());
+    // The reply to a read that had given up (its retries ran out): what the
+    // device holds, for no request any more, so without a sequence number.
+    void signalLateReadReply(QString ipAddress, QString serialNumber, QString propertyName, QString propertyValue);
     void signalErrorNetwork(QString ip);
 
 private slots:

@@ -3,6 +3,8 @@
 
 #include "AccessTestSupport.h"
 
+#include "dictionary/ZQUtilities.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
@@ -64,6 +66,7 @@ private slots:
     void multiByteAnsweredForAnotherAddress();
     void duplicatedReplies_data();
     void duplicatedReplies();
+    void lateRepliesAfterFailure_data();
     void lateRepliesAfterFailure();
     void nameReadWithoutDiscoveryReply_data();
     void nameReadWithoutDiscoveryReply();
@@ -486,17 +489,36 @@ void tst_ReadFaults::duplicatedReplies()
     QVERIFY(failed.isEmpty());
 }
 
+void tst_ReadFaults::lateRepliesAfterFailure_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("get") << MSG_GET << SUPPLY_A << QStringLiteral("Test Port Count") << QStringLiteral("2");
+    QTest::newRow("memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Startup Channel 2")
+                                 << QStringLiteral("200");
+}
+
 void tst_ReadFaults::lateRepliesAfterFailure()
 {
-    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("delay"), MSG_GET, supplyAIp(), {{QStringLiteral("delay_ms"), 1500}}))
+    QFETCH(int, type);
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+
+    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("delay"), type, supplyAIp(), {{QStringLiteral("delay_ms"), 1500}}))
             > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy raw(m_read, &VexaReadInterface::signalRawReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
-    const quint32 sequence = m_read->read(supplyAIp(), SUPPLY_A, QStringLiteral("Test Port Count"));
+    QSignalSpy late(m_read, &VexaReadInterface::signalLateReadReply);
+    const quint32 sequence = m_read->read(supplyAIp(), serial, property);
     QVERIFY(sequence != 0);
     QVERIFY(waitForSequence(failed, sequence));
-    // All four replies arrive after the failure and are dropped.
+    // All four replies arrive after the failure: none answers the request
+    // under its number, the first tells what the device holds, once.
     QVERIFY(m_sim
                 .waitFor({{QStringLiteral("since"), m_sim.mark(true)},
                           {QStringLiteral("log"), QStringLiteral("wire")},
@@ -509,6 +531,15 @@ void tst_ReadFaults::lateRepliesAfterFailure()
     QVERIFY(rowsFor(replies, sequence).isEmpty());
     QVERIFY(rowsFor(raw, sequence).isEmpty());
     QCOMPARE(rowsFor(failed, sequence).size(), 1);
+    QList<QList<QVariant>> taken;
+    for (const QList<QVariant> &row : qAsConst(late)) {
+        if (row.at(2).toString() == property)
+            taken.append(row);
+    }
+    QCOMPARE(taken.size(), 1);
+    QCOMPARE(taken.first().at(0).toString(), supplyAIp());
+    QVERIFY(ZQUtilities::sameSerialNumber(taken.first().at(1).toString(), serial));
+    QCOMPARE(taken.first().at(3).toString(), value);
 }
 
 void tst_ReadFaults::nameReadWithoutDiscoveryReply_data()

@@ -23,6 +23,7 @@
 #include "ZQNetworkAccessManager.h"
 #include "app/keypad/KeypadDouble.h"
 #include "dictionary/TimeScale.h"
+#include "dictionary/ZQUtilities.h"
 #include "testnet/SimulatorClient.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -83,6 +85,7 @@ private slots:
     void unconfirmedWriteShowsTheDevicesValue_data();
     void unconfirmedWriteShowsTheDevicesValue();
     void laterReplyCorrects();
+    void lateReadBackSettlesTheWrite();
     void keypadReadBack();
     void secondKeypadShowsOnlyItsOwn();
     void rediscoveryBoxesOnlyWhatChanged();
@@ -252,17 +255,22 @@ void net_MainWindowReplies::discoverEthernet()
     }
     QVERIFY(discover);
     // The web reads of both keypads: the Foyer keypad's last one is told.
-    QSignalSpy webReplies(ZQNetworkAccessManager::getInstance(), &ZQNetworkAccessManager::replyFinished);
+    // The transport answers on its own thread: the replies are counted here.
+    QStringList foyerReads;
+    QObject receiver;
+    connect(
+        ZQNetworkAccessManager::getInstance(), &ZQNetworkAccessManager::replyFinished, &receiver,
+        [&](const QJsonDocument &, const QString &path, bool, const QString &host) {
+            if (host == simAddress(FOYER))
+                foyerReads << path;
+        },
+        Qt::QueuedConnection);
     NetworkActivity *activity = NetworkActivity::getInstance();
     QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
     discover->trigger();
     QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!activity->hasDeviceControlTasks(), JOB_TIMEOUT_MS);
-    auto foyerSupportRead = [&] {
-        return std::any_of(webReplies.cbegin(), webReplies.cend(), [this](const QList<QVariant> &reply) {
-            return reply.at(1).toString() == JSONHandler::SupportPath && reply.at(3).toString() == simAddress(FOYER);
-        });
-    };
+    auto foyerSupportRead = [&] { return foyerReads.contains(JSONHandler::SupportPath); };
     QTRY_VERIFY_WITH_TIMEOUT(foyerSupportRead(), RESULT_TIMEOUT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(!activity->hasDeviceControlTasks(), JOB_TIMEOUT_MS);
 }
@@ -353,8 +361,9 @@ void net_MainWindowReplies::unconfirmedWriteShowsTheDevicesValue()
         QCOMPARE(held, serial == silenced ? before.value(serial) : text);
         bool reported = false;
         QCOMPARE(modelValue(serial, property, &reported), held);
-        if (serial == silenced || answered)
-            QVERIFY2(reported, qPrintable(QString::number(serial, 16)));
+        // A read-back that answered marks; a silent device's value is not
+        // confirmed, so not the device's, until a reply settles it.
+        QVERIFY2(reported == (serial != silenced || answered), qPrintable(QString::number(serial, 16)));
         if (property == NAME)
             QVERIFY2(treeText(serial).contains(held) && !treeText(serial).contains(text), qPrintable(treeText(serial)));
     }
@@ -393,6 +402,50 @@ void net_MainWindowReplies::laterReplyCorrects()
     QVERIFY(supply->reported().has(ReportedValues::name()));
     QCOMPARE(supply->getUniverseNumber(), 9u);
     QTRY_VERIFY(treeText(STAGE_RIGHT).contains(name));
+}
+
+// Stage Left's replies to reads come after its reads gave up, Stage Right
+// answers at once: each late reply still tells what the device holds, so
+// the write to Stage Left is confirmed by its late read-back, never told
+// as unanswered with the earlier value standing as the device's.
+void net_MainWindowReplies::lateReadBackSettlesTheWrite()
+{
+    const QString typed = QStringLiteral("198.51.100.19");
+    const QString slowName = m_sim.device(STAGE_LEFT).value("name").toString();
+    QVERIFY(m_sim.ok({{"cmd", "fault_add"},
+                      {"rule", QJsonObject{{"action", "delay"},
+                                           {"device", simAddress(STAGE_LEFT)},
+                                           {"type", MSG_GET},
+                                           {"delay_ms", 1200}}}}));
+    QStringList unanswered;
+    QMetaObject::Connection told =
+        connect(m_window->mapBuilder(), &MapBuilder::signalWriteUnanswered, this,
+                [&](const QString &device, const QString &property) { unanswered << device + ": " + property; });
+    const auto disconnectTold = qScopeGuard([&] { disconnect(told); });
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QSignalSpy readEnds(activity, &NetworkActivity::signalDeviceReadEnd);
+    select({STAGE_LEFT, STAGE_RIGHT});
+    enter(GATEWAY, typed);
+    apply();
+    if (QTest::currentTestFailed())
+        return;
+    // Both devices' read-backs end.
+    auto readEnded = [&](quint64 serial) {
+        return std::any_of(readEnds.cbegin(), readEnds.cend(), [serial](const QList<QVariant> &end) {
+            return ZQUtilities::serialNumberToInt(end.at(0).toString()) == serial;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readEnded(STAGE_LEFT) && readEnded(STAGE_RIGHT), JOB_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!activity->hasDeviceControlTasks(), JOB_TIMEOUT_MS);
+    QCOMPARE(simValue(STAGE_LEFT, GATEWAY), typed);
+    for (const quint64 serial : {STAGE_LEFT, STAGE_RIGHT}) {
+        bool reported = false;
+        QTRY_VERIFY_WITH_TIMEOUT(modelValue(serial, GATEWAY, &reported) == typed && reported, RESULT_TIMEOUT_MS);
+    }
+    QVERIFY2(!unanswered.contains(slowName + ": " + GATEWAY), qPrintable(unanswered.join('\n')));
+    m_sim.clearFaults();
+    select({STAGE_LEFT});
+    QTRY_COMPARE(rowText(GATEWAY), typed);
 }
 
 // A keypad write is read back with a GET like every supply's; a lost SET is
