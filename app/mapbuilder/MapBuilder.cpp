@@ -107,6 +107,7 @@ MapBuilder::MapBuilder()
     connect(m_networkActivity, &NetworkActivity::signalDiscoveredFixtures, this,
             &MapBuilder::handleDiscoveredFixtures);
     connect(m_networkActivity, &NetworkActivity::signalReadReply, this, &MapBuilder::handleQueryResult);
+    connect(m_networkActivity, &NetworkActivity::signalDiscoveryAnswer, this, &MapBuilder::handleDiscoveryAnswer);
     connect(m_networkActivity, &NetworkActivity::signalDeviceWriteUnconfirmed, this, &MapBuilder::readBackLater);
     connect(m_networkActivity, &NetworkActivity::signalUSBReadReply, this, &MapBuilder::handleUSBReadReply);
     connect(m_networkActivity, &NetworkActivity::signalDiscoveredUSBFixtures, this,
@@ -243,6 +244,30 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
     }
     emit signalMapModelChange(QString());
     compareIdentity(supply);
+}
+
+// A discovery reply of a supply the model holds as discovered, at the
+// address it holds: every reply, also one after its job ended, says what
+// the device's name and universe are now.
+void MapBuilder::handleDiscoveryAnswer(const QString &address, const QString &serialNumber, const QString &universe,
+                                       const QString &name)
+{
+    if (!m_mapModel)
+        return;
+    DataSupply *supply = m_mapModel->getDataSupply(ZQUtilities::serialNumberToInt(serialNumber));
+    // A file's supply, or one held elsewhere, is the discovery's to move.
+    if (!supply || supply->isUsbType() || supply->getIPAddress() != address
+        || !supply->reported().known(ReportedValues::name()))
+        return;
+    bool ok = false;
+    const quint32 number = universe.toUInt(&ok, 10);
+    const bool changed = supply->name() != name || !supply->reported().has(ReportedValues::name())
+        || supply->getUniverseNumber() != (ok ? number : 0u) || !supply->reported().has(ReportedValues::universe());
+    DeviceReply::storeName(supply, name);
+    DeviceReply::storeUniverse(supply, ok ? number : 0u);
+    compareIdentity(supply);
+    if (changed)
+        emit signalMapModelChange(address);
 }
 
 // A name or universe written to the supply: its discovery reply says

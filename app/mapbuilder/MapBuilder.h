@@ -101,6 +101,8 @@ private slots:
     void handleQueryResult(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
                            const QString &propertyValue);
     void handleUSBReadReply(quint64 uid, const QString &propertyName, const QString &propertyValue);
+    void handleDiscoveryAnswer(const QString &address, const QString &serialNumber, const QString &universe,
+                               const QString &name);
     void mirrorKeypadConfiguration();
     void readBackLater(const QString &address, const QString &serialNumber);
     void readBackIdentity();

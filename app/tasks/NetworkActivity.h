@@ -76,6 +76,9 @@ signals:
     void signalDiscoveredFixtures(QString ipAddress, QList<Light *> fixtures);
     void signalDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<Light *> fixtures);
     void signalReadReply(QString ipAddress, QString serialNumber, QString propertyName, QString propertyValue);
+    // What a device's discovery reply says of its name and universe, also
+    // after the job that asked has ended.
+    void signalDiscoveryAnswer(QString ipAddress, QString serialNumber, QString universe, QString name);
     void signalDeviceControlTaskStart(int taskID, DeviceControlTask::DeviceControlType taskType,
                                       DeviceControlTask::DeviceType deviceType);
     void signalLog(int taskID, QString log);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -54,9 +55,12 @@ public:
     void putBack(quint32 sequenceNumber, const PendingRead &pending);
     VexaTimer *takeTimer(quint32 sequenceNumber);
     void removeMultiByteRead(quint32 sequenceNumber);
+    // Whether the request under the number continues a read that had given up.
+    bool continuesLateRead(quint32 sequenceNumber) const;
 
-    // Single-value reads whose retries ran out: a reply that comes after
-    // still tells what the device holds. The oldest go beyond a bound.
+    // Reads whose retries ran out (a longer value with the byte it was at):
+    // a reply that comes after still tells what the device holds. The
+    // oldest go beyond a bound.
     static constexpr int MAX_GIVEN_UP = 1024;
     void giveUp(quint32 sequenceNumber, const VexaTimer &timer);
     // The given-up read that a late reply answers: from the host it went
@@ -74,6 +78,10 @@ public:
     // since version-1 supplies never report the end of their list.
     static constexpr int MAX_LIGHT_DISCOVERIES = 1024;
     void storeLightDiscovery(quint32 sequenceNumber, const QString &ipAddress);
+    // Device discoveries sent, by number (the last MAX_LIGHT_DISCOVERIES):
+    // a reply under one of them answers this program, late or not.
+    void storeDiscovery(quint32 sequenceNumber);
+    bool isDiscovery(quint32 sequenceNumber) const;
     bool lightDiscoveryAccepts(quint32 sequenceNumber, const QString &senderIp) const;
     void removeLightDiscovery(quint32 sequenceNumber);
 
@@ -114,6 +122,8 @@ private:
     QHash<quint32, PingEntry> m_pendingPings;
     QHash<quint32, QString> m_lightDiscoveries;
     QList<quint32> m_lightDiscoveryOrder;
+    QSet<quint32> m_discoveries;
+    QList<quint32> m_discoveryOrder;
     QHash<quint32, VexaTimer *> m_requestTimers;
     struct GivenUp
     {
@@ -121,6 +131,7 @@ private:
         QString serialNumber;
         quint16 token = 0;
         QByteArray request;
+        std::optional<MultiByteReadEntry> multiByte;
     };
     QHash<quint32, GivenUp> m_givenUp;
     QList<quint32> m_givenUpOrder;

@@ -1,5 +1,7 @@
 #include "access/VexaReadInterface.h"
 
+#include <QHostAddress>
+
 #include "access/AccessLogging.h"
 #include "access/DevicePropertyLists.h"
 #include "access/ReadReplyFormat.h"
@@ -170,6 +172,7 @@ bool VexaReadInterface::sendDiscovery(const QString &ipAddress, bool limitedBroa
 quint32 VexaReadInterface::discoverDevices(const QString &ipAddress, bool limitedBroadcast)
 {
     const quint32 sequenceNumber = nextSequenceNumber();
+    m_requests->storeDiscovery(sequenceNumber);
     return sendDiscovery(ipAddress, limitedBroadcast, sequenceNumber) ? sequenceNumber : 0;
 }
 
@@ -312,6 +315,12 @@ void VexaReadInterface::handleDiscoveryReplyFields(quint32 sequenceNumber, const
                              idString);
     emit signalDiscoverReplyFromSender(sequenceNumber, senderIp, ipAddress, serialNumber, macAddress, vexaVersion,
                                        universe, versionString, idString);
+    // An answer to one of this program's discoveries from the device it
+    // describes, however late: what the device holds now.
+    const QHostAddress sender(senderIp);
+    if (m_requests->isDiscovery(sequenceNumber) && !sender.isNull()
+        && sender.isEqual(QHostAddress(ipAddress), QHostAddress::ConvertV4MappedToIPv4))
+        emit signalDiscoveryAnswer(ipAddress, serialNumber, universe, idString);
 
     const bool pinged = m_requests
                             ->takePing(sequenceNumber,
@@ -583,8 +592,12 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
     if (!pending) {
         const std::optional<ReadRequestTable::PendingRead> late = m_requests->takeGivenUp(
             sequenceNumber, senderIp, VexaMessageType::EE_READ, msg->getAddress(), msg->getRawSerialNumber());
-        if (late && msg->isComplete())
-            emitSignalLateReadReply(late->ipAddress, msg->getSerialNumber(), msg->getAddress(), msg->getValue());
+        if (late && msg->isComplete()) {
+            if (late->multiByte)
+                continueMultiByteRead(*msg, late->ipAddress, late->serialNumber, *late->multiByte);
+            else
+                emitSignalLateReadReply(late->ipAddress, msg->getSerialNumber(), msg->getAddress(), msg->getValue());
+        }
         return;
     }
     m_requests->end(sequenceNumber, pending->timer);
@@ -624,14 +637,18 @@ void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg, const 
         qCWarning(lcDeviceAccess).noquote() << QStringLiteral("[ERROR][NW-PKT] %1, memory read answered for address %2")
                                                    .arg(sequenceNumber)
                                                    .arg(msg.getAddress());
-        emitSignalReadFailed(sequenceNumber, ipAddress, serialNumber, firstAddress, QString());
+        if (!entry.late)
+            emitSignalReadFailed(sequenceNumber, ipAddress, serialNumber, firstAddress, QString());
         return;
     }
 
     entry.value = entry.value * 256 + (ZQUtilities::decimalToUInt32(msg.getValue()) & 0xFF);
     const QString replySerial = msg.getSerialNumber();
     if (entry.position + 1 >= entry.addresses.size()) {
-        emitSignalReadReply(sequenceNumber, ipAddress, replySerial, firstAddress, QString::number(entry.value));
+        if (entry.late)
+            emitSignalLateReadReply(ipAddress, replySerial, firstAddress, QString::number(entry.value));
+        else
+            emitSignalReadReply(sequenceNumber, ipAddress, replySerial, firstAddress, QString::number(entry.value));
         return;
     }
     ++entry.position;
@@ -800,9 +817,13 @@ void VexaReadInterface::handleReadTimeout(quint32 seqNum)
         }
     }
 
+    // A late read's further byte that gets no answer was told failed already.
+    const bool late = m_requests->continuesLateRead(seqNum);
     m_requests->giveUp(seqNum, *timer);
     m_requests->removeMultiByteRead(seqNum);
-    emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(), timer->getPropertyToken(), QString());
+    if (!late)
+        emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(), timer->getPropertyToken(),
+                             QString());
     m_requests->end(seqNum, timer);
 }
 

@@ -57,6 +57,8 @@ public:
         quint64 value = 0;
         // Index in `addresses` of the byte asked for by the current request.
         int position = 0;
+        // Continued from a late reply after the read had given up.
+        bool late = false;
     };
 
     static constexpr quint32 READ_INTERVAL_MS = 250;
@@ -124,6 +126,9 @@ signals:
     void signalDiscoverReplyFromSender(quint32 sequenceNumber, QString senderIp, QString ipAddress,
                                        QString serialNumber, QString macAddress, QString vexaVersion, QString universe,
                                        QString versionString, QString idString);
+    // A discovery reply that answers one of this program's discoveries, from
+    // the address it names, whether or not its reply window is still open.
+    void signalDiscoveryAnswer(QString ipAddress, QString serialNumber, QString universe, QString idString);
     void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, quint8> portTypes);
     void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, QString> portTypes);
     void signalDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,

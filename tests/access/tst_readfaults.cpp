@@ -499,6 +499,9 @@ void tst_ReadFaults::lateRepliesAfterFailure_data()
     QTest::newRow("get") << MSG_GET << SUPPLY_A << QStringLiteral("Test Port Count") << QStringLiteral("2");
     QTest::newRow("memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Startup Channel 2")
                                  << QStringLiteral("200");
+    // Its second byte is asked once the first byte's late reply is in.
+    QTest::newRow("two-byte memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Test DMX Offset")
+                                          << QStringLiteral("4660");
 }
 
 void tst_ReadFaults::lateRepliesAfterFailure()
@@ -527,15 +530,20 @@ void tst_ReadFaults::lateRepliesAfterFailure()
                          4, 5000)
                 .size()
             >= 4);
+    auto takenRows = [&] {
+        QList<QList<QVariant>> rows;
+        for (const QList<QVariant> &row : qAsConst(late)) {
+            if (row.at(2).toString() == property)
+                rows.append(row);
+        }
+        return rows;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!takenRows().isEmpty(), 15000);
     QTest::qWait(300);
     QVERIFY(rowsFor(replies, sequence).isEmpty());
     QVERIFY(rowsFor(raw, sequence).isEmpty());
     QCOMPARE(rowsFor(failed, sequence).size(), 1);
-    QList<QList<QVariant>> taken;
-    for (const QList<QVariant> &row : qAsConst(late)) {
-        if (row.at(2).toString() == property)
-            taken.append(row);
-    }
+    const QList<QList<QVariant>> taken = takenRows();
     QCOMPARE(taken.size(), 1);
     QCOMPARE(taken.first().at(0).toString(), supplyAIp());
     QVERIFY(ZQUtilities::sameSerialNumber(taken.first().at(1).toString(), serial));

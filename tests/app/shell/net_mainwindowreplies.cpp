@@ -53,6 +53,7 @@ constexpr quint64 STAGE_RIGHT = 0x00150102ULL;
 constexpr quint64 NODE = 0x5A5103000001ULL;
 constexpr quint64 HALL = 0xFDB60001ULL;
 constexpr quint64 FOYER = 0xFDB60002ULL;
+constexpr int MSG_DISCOVERY = 0x0001;
 constexpr int MSG_SET_UNIVERSE = 0x0005;
 constexpr int MSG_SET_ID_STRING = 0x0006;
 constexpr int MSG_SET = 0x0103;
@@ -86,6 +87,7 @@ private slots:
     void unconfirmedWriteShowsTheDevicesValue();
     void laterReplyCorrects();
     void lateReadBackSettlesTheWrite();
+    void lateDiscoveryReplySettlesTheRename();
     void keypadReadBack();
     void secondKeypadShowsOnlyItsOwn();
     void rediscoveryBoxesOnlyWhatChanged();
@@ -446,6 +448,47 @@ void net_MainWindowReplies::lateReadBackSettlesTheWrite()
     m_sim.clearFaults();
     select({STAGE_LEFT});
     QTRY_COMPARE(rowText(GATEWAY), typed);
+}
+
+// Stage Left's discovery replies come after the read-back's discovery has
+// ended: the rename is told as unanswered, with neither name standing as
+// the device's, and the late reply then brings the device's name.
+void net_MainWindowReplies::lateDiscoveryReplySettlesTheRename()
+{
+    const QString renamed = QStringLiteral("Stage Left L");
+    const QString before = m_sim.device(STAGE_LEFT).value("name").toString();
+    QVERIFY(m_sim.ok({{"cmd", "fault_add"},
+                      {"rule", QJsonObject{{"action", "delay"},
+                                           {"device", simAddress(STAGE_LEFT)},
+                                           {"type", MSG_DISCOVERY},
+                                           {"delay_ms", 7000}}}}));
+    QList<bool> markedWhenUnanswered;
+    QMetaObject::Connection told = connect(m_window->mapBuilder(), &MapBuilder::signalWriteUnanswered, this,
+                                           [&](const QString &, const QString &property) {
+                                               if (property != NAME)
+                                                   return;
+                                               bool reported = true;
+                                               modelValue(STAGE_LEFT, NAME, &reported);
+                                               markedWhenUnanswered << reported;
+                                           });
+    const auto disconnectTold = qScopeGuard([&] { disconnect(told); });
+    select({STAGE_LEFT});
+    enter(NAME, renamed);
+    apply();
+    if (QTest::currentTestFailed())
+        return;
+    NotificationBanner *banner = m_page->notificationBanner();
+    const QString unanswered = QStringLiteral("ERROR: %1: property \"%2\" was set to \"%3\" but the device did not "
+                                              "answer; the write was not confirmed.")
+                                   .arg(before, NAME, renamed);
+    QTRY_VERIFY2_WITH_TIMEOUT(banner->isVisible() && banner->text().contains(unanswered), qPrintable(banner->text()),
+                              RESULT_TIMEOUT_MS);
+    QCOMPARE(markedWhenUnanswered, QList<bool>{false});
+    QCOMPARE(simValue(STAGE_LEFT, NAME), renamed);
+    bool reported = false;
+    QTRY_VERIFY_WITH_TIMEOUT(modelValue(STAGE_LEFT, NAME, &reported) == renamed && reported, RESULT_TIMEOUT_MS);
+    QTRY_VERIFY(treeText(STAGE_LEFT).contains(renamed));
+    m_sim.clearFaults();
 }
 
 // A keypad write is read back with a GET like every supply's; a lost SET is
