@@ -738,8 +738,17 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
     const quint32 sequenceNumber = msg->getSequenceNumber();
     const std::optional<ReadRequestTable::PendingRead> pending = m_requests->takeRequest(
         sequenceNumber, senderIp, VexaMessageType::RDM_GET, msg->getParameterId(), 0, "RDM-get reply");
-    if (!pending)
+    if (!pending) {
+        // Only an acknowledged value from a fixture tells what it holds.
+        if (!msg->isComplete() || !msg->isValid() || !msg->isAckMsg()
+            || msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0)
+            return;
+        const std::optional<ReadRequestTable::PendingRead> late =
+            m_requests->takeGivenUp(sequenceNumber, senderIp, VexaMessageType::RDM_GET, msg->getParameterId(), 0);
+        if (late)
+            emitSignalLateReadReply(late->ipAddress, msg->getSourceUid(), msg->getParameterId(), msg->toUserFormat());
         return;
+    }
     // A reply from the zero UID never ends a request.
     if (msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0) {
         m_requests->putBack(sequenceNumber, *pending);

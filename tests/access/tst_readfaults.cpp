@@ -499,6 +499,7 @@ void tst_ReadFaults::lateRepliesAfterFailure_data()
     QTest::newRow("get") << MSG_GET << SUPPLY_A << QStringLiteral("Test Port Count") << QStringLiteral("2");
     QTest::newRow("memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Startup Channel 2")
                                  << QStringLiteral("200");
+    QTest::newRow("RDM get") << MSG_RDM_GET << RDM_FIXTURE << QStringLiteral("Test RDM Address") << QStringLiteral("1");
     // Its second byte is asked once the first byte's late reply is in.
     QTest::newRow("two-byte memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Test DMX Offset")
                                           << QStringLiteral("4660");
