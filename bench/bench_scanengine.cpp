@@ -510,7 +510,9 @@ int main(int argc, char *argv[])
         out() << "  VexaCLI: not run (set VEXA_BENCH_CLI to the program)\n";
         return completed ? 0 : 1;
     }
-    const double lookupMs = TimeScale::scaled(TavixInterface::STAGE_TIMEOUT_MS);
+    // The second question, then a stage time-out.
+    const double lookupMs = TimeScale::scaled(TavixInterface::REPEAT_QUESTION_MS)
+        + TimeScale::scaled(TavixInterface::STAGE_TIMEOUT_MS);
     const auto cliBound = [&](const CliRun &run) {
         return windowMs + pacingMs + lookupMs
             + (double(run.leastGets) * rttGetMs + double(run.leastMemoryReads) * rttEEMs)

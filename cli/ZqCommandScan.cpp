@@ -5,11 +5,12 @@
 #include "ZqDataParser.h"
 
 #include "access/ScanEngineV2.h"
+#include "access/VexaReadInterface.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyCatalogueConstants.h"
 #include "dictionary/PropertyMapper.h"
+#include "dictionary/PropertyNames.h"
 #include "dictionary/ZQUtilities.h"
-#include "access/VexaReadInterface.h"
 #include "network/TavixInterface.h"
 
 #include <QDebug>
@@ -263,7 +264,7 @@ void ZqCommandScan::handleReadReply(quint32 sequenceNumber, QString ipAddress, Q
     auto it = m_pending.find(serialNumber);
     if (it == m_pending.end() || propertyName.isEmpty())
         return;
-    if (it->name.isEmpty() && propertyName.compare(QLatin1String("Device Model Description"), Qt::CaseInsensitive) == 0)
+    if (it->name.isEmpty() && propertyName.compare(PROPERTY_DEVICE_MODEL_DESCRIPTION, Qt::CaseInsensitive) == 0)
         it->name = value;
     for (const zq_device_property_t &property : qAsConst(it->properties)) {
         if (property.name == propertyName)
@@ -385,6 +386,15 @@ void ZqCommandScan::handleTavixFinished()
 {
     qDebug().noquote() << "handleTavixFinished....";
     printPending();
+    const int leftOut = m_tavix->gatewaysLeftOut();
+    if (leftOut > 0) {
+        // The listing is not the whole network.
+        qWarning().noquote() << "[WARNING] Command" << quotedWord()
+                             << tr("left out %1 of the network: one lookup takes at most %2 gateways.")
+                                    .arg(leftOut == 1 ? tr("1 DALI gateway") : tr("%1 DALI gateways").arg(leftOut))
+                                    .arg(TavixInterface::MAX_GATEWAYS);
+        markOperationFailed();
+    }
     stopExecuteTimer();
     emit finished();
 }

@@ -2,6 +2,7 @@
 
 #include "ZqAlertEngine.h"
 #include "ZqDataParser.h"
+#include "dictionary/XmlMarkupBounds.h"
 #include "dictionary/XmlNesting.h"
 
 #include "dictionary/DeviceDictionary.h"
@@ -46,6 +47,21 @@ bool keepsText(const QXmlStreamReader &reader)
 }
 
 const QString PROPERTIES = QStringLiteral("properties");
+
+// Text that shows nothing: white space, controls, format characters (a
+// byte-order mark, a zero-width space) and the Hangul fillers. An address
+// or serial number of it is none.
+bool isBlank(const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        const bool invisible = QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format
+            || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0;
+        if (!invisible)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -109,6 +125,11 @@ bool ZqMapProcessor::loadData(const QByteArray &data)
 // publish its records, each read field by field.
 bool ZqMapProcessor::read(const QByteArray &data)
 {
+    // Before any parser reads it, the depth scan's included: it expands
+    // entities as it goes.
+    QString bound;
+    if (!XmlMarkupBounds::withinBounds(data, &bound))
+        return fail(bound);
     if (nestingDepth(data, MAX_NESTING_DEPTH) > MAX_NESTING_DEPTH)
         return fail(QStringLiteral("its elements nest deeper than %1 levels").arg(MAX_NESTING_DEPTH));
     QString reason;
@@ -313,11 +334,18 @@ void ZqMapProcessor::processRecord(const QString &tag, const QList<Field> &field
         if (operation != operations->constEnd())
             (*operation)(this, field, &dev, &m_supplyAddresses);
     }
-    if (dev.serial.isEmpty() || dev.address.isEmpty())
+    if (isBlank(dev.serial) || isBlank(dev.address))
         return;
     loadPropertiesMetadata(&dev);
     ZqAlertEngine::setOffline(&dev);
     emit publish(ZqDataParser::deviceToString(QString(), &dev));
+}
+
+void ZqMapProcessor::SupplyAddresses::insert(const QString &serial, const QString &address)
+{
+    addresses.insert(serial, address);
+    if (!serial.isEmpty())
+        upperSerials.insert(serial.toUpper());
 }
 
 void ZqMapProcessor::setName(const Field &field, zq_device_t *dev, SupplyAddresses *)
@@ -388,11 +416,15 @@ void ZqMapProcessor::setSerialFixture(const Field &field, zq_device_t *dev, Supp
         return;
     }
     DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(number);
+    // A supply serial that occurs in the fixture's is one of the hexadecimal
+    // number's few substrings (at most 16 digits): each is looked up.
     const QString hex = QString::number(number, 16).toUpper();
-    for (auto it = supplies->cbegin(); it != supplies->cend(); ++it) {
-        const QString key = it.key().toUpper();
-        if (!key.isEmpty() && hex.contains(key))
-            type = m_deviceDictionary->getDeviceType(ZQUtilities::serialNumberToInt(key));
+    for (qsizetype from = 0; from < hex.size(); ++from) {
+        for (qsizetype length = 1; from + length <= hex.size(); ++length) {
+            const QString key = hex.mid(from, length);
+            if (supplies->upperSerials.contains(key))
+                type = m_deviceDictionary->getDeviceType(ZQUtilities::serialNumberToInt(key));
+        }
     }
     const bool flag = m_deviceDictionary->isEthernetDevice(type) || m_deviceDictionary->isPowerDataSupply(type);
     QString serial = ZQUtilities::serialNumberToStringByDeviceType(number, flag);

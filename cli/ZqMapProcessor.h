@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <utility>
@@ -44,7 +45,18 @@ public:
         QList<std::pair<QString, QString>> children;
     };
 
-    using SupplyAddresses = QHash<QString, QString>;
+    // The supplies read so far: serial text, exactly as its "sn" holds it,
+    // to address; and each serial's upper-case form, so a fixture finds the
+    // supplies whose serials occur in its own without walking them all.
+    struct SupplyAddresses
+    {
+        void insert(const QString &serial, const QString &address);
+        bool contains(const QString &serial) const { return addresses.contains(serial); }
+        QString value(const QString &serial) const { return addresses.value(serial); }
+
+        QHash<QString, QString> addresses;
+        QSet<QString> upperSerials;
+    };
     using FieldOperation = std::function<void(ZqMapProcessor *, const Field &, zq_device_t *, SupplyAddresses *)>;
 
     // A map nests four elements deep; the DOM parser's time grows steeply

@@ -40,11 +40,13 @@ fi
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja "${sanitizer_args[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
-# A failed run ends with a digest of why each test failed, after the outputs.
+# A run ends with the number of inputs each fuzz run executed, and a failed
+# one with a digest of why each test failed, after the outputs.
 run_tests() {
-  local tree=$1
-  ctest --test-dir "$@" && return 0
-  local rc=$?
+  local tree=$1 rc=0
+  ctest --test-dir "$@" || rc=$?
+  python3 scripts/fuzz-runs.py "$tree"
+  [ "$rc" -eq 0 ] && return 0
   python3 scripts/failure-digest.py "$tree"
   return $rc
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPair>
 
+#include <algorithm>
+
 // Document type declarations for the root `root` whose internal subset holds
 // a bracket or a lone quote inside a comment or a processing instruction,
 // each with a name for a test row.
@@ -70,4 +72,58 @@ inline QList<QPair<QByteArray, QByteArray>> xmlSwappedUtf16Forms(const QByteArra
     return {{"little-endian declaring UTF-16BE", form(true, "UTF-16BE", false)},
             {"big-endian declaring UTF-16LE", form(false, "UTF-16LE", true)},
             {"big-endian declaring UTF-16", form(false, "UTF-16", true)}};
+}
+
+// Document type declarations for the root `root` whose internal subset
+// declares an entity or an attribute list, as a parser reads them, each
+// with a name for a test row: a general and a parameter entity, an
+// attribute list, and declarations behind a subset comment or instruction
+// holding a bracket and a quoted system identifier holding "[" and ">".
+inline QList<QPair<QByteArray, QByteArray>> xmlDeclaringDoctypeForms(const QByteArray &root)
+{
+    const QByteArray open = "<!DOCTYPE " + root + " [";
+    return {
+        {"internal entity", open + "<!ENTITY e \"x\">]>"},
+        {"parameter entity", open + "<!ENTITY % p \"<!ENTITY e 'x'>\">%p;]>"},
+        {"attribute list", open + "<!ATTLIST " + root + " a CDATA \"x\">]>"},
+        {"entity after a subset comment with a bracket", open + "<!-- ] > --><!ENTITY e \"x\">]>"},
+        {"entity after a subset instruction with a bracket", open + "<?pi ]> ?><!ENTITY e \"x\">]>"},
+        {"entity after an element declaration", open + "<!ELEMENT " + root + " ANY><!ENTITY e \"x\">]>"},
+        {"entity after a quoted system id", "<!DOCTYPE " + root + " SYSTEM \"a[>\" [<!ENTITY e \"x\">]>"},
+    };
+}
+
+// One start tag `<element` with `count` attributes a0="" a1="" ...,
+// closed empty.
+inline QByteArray xmlElementWithAttributes(const QByteArray &element, int count)
+{
+    QByteArray tag = "<" + element;
+    for (int i = 0; i < count; ++i)
+        tag += " a" + QByteArray::number(i) + "=\"\"";
+    return tag + "/>";
+}
+
+// The costly shapes of about `bytes` bytes around the root `root` and one
+// child `inner` (which reads the "n" text child of each of `records`), each
+// with a name for a test row: one 4 000-character entity referenced again
+// and again in a name, 20 000 attribute-list declarations before empty
+// elements, and one element with as many attributes as fit.
+inline QList<QPair<QByteArray, QByteArray>> xmlExpansionForms(const QByteArray &root, const QByteArray &inner,
+                                                              qsizetype bytes)
+{
+    const QByteArray entity = "<!DOCTYPE " + root + " [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>";
+    const QByteArray head = "<" + root + "><" + inner + "><n>";
+    const QByteArray tail = "</n></" + inner + "></" + root + ">";
+    const qsizetype references = (bytes - entity.size() - head.size() - tail.size()) / 3;
+    QByteArray attlists = "<!DOCTYPE " + root + " [";
+    for (int i = 0; i < 20000; ++i)
+        attlists += "<!ATTLIST e" + QByteArray::number(i) + " a CDATA \"v\">";
+    attlists += "]><" + root + ">";
+    const qsizetype elements = std::max<qsizetype>(0, (bytes - attlists.size() - root.size() - 3) / 4);
+    const QByteArray wide = "<" + root + ">" + xmlElementWithAttributes(inner, int(bytes / 10)) + "</" + root + ">";
+    return {
+        {"one entity referenced again and again", entity + head + QByteArray("&e;").repeated(references) + tail},
+        {"attribute lists before empty elements", attlists + QByteArray("<e/>").repeated(elements) + "</" + root + ">"},
+        {"one element with many attributes", wide},
+    };
 }

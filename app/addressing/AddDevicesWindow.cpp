@@ -35,8 +35,6 @@
 namespace {
 const QString PERSONALITY = QStringLiteral("Personality");
 const QString KEYSTRA = QStringLiteral("Keystra");
-const QString RESOLUTION = QStringLiteral("Resolution");
-const QString LED_CHEMISTRY = QStringLiteral("LED Chemistry");
 const QString NO_VALUE = QStringLiteral("--");
 constexpr double ROW_SPACING = 12;
 } // namespace
@@ -501,13 +499,13 @@ bool AddDevicesWindow::addFixture(const QString &name, quint64 serialNumber, int
     for (const QString &property : qAsConst(properties)) {
         if (property.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0)
             light->setProperty(property, QString::number(dmxAddress));
-        else if (property.compare(RESOLUTION, Qt::CaseInsensitive) != 0)
+        else if (property.compare(PROPERTY_RESOLUTION, Qt::CaseInsensitive) != 0)
             light->setProperty(property, NO_VALUE);
     }
     if (hasLedChemistry(name, serialNumber)) {
         const QString chemistry = m_deviceDictionary->getLEDChemistries(serialNumber, productCode).last();
         light->setTintlockProfileId(int(m_deviceDictionary->getTintlockProfileId(serialNumber, productCode, chemistry)));
-        light->setProperty(LED_CHEMISTRY, chemistry);
+        light->setProperty(PROPERTY_LED_CHEMISTRY, chemistry);
     } else {
         light->setLedChemistry(getLedChemistryFromChannelCount(channelCount));
     }

@@ -11,6 +11,8 @@
 #include "MapModel.h"
 #include "MoveFixtureDialog.h"
 #include "NotificationBanner.h"
+#include "ReportedValues.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,6 +39,15 @@ QMessageBox::StandardButton askBox(QMessageBox::Icon icon, QWidget *parent, cons
                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     return DialogSeam::message({icon, parent, title, text, buttons, defaultButton});
+}
+
+// "Name (serial)" of each light.
+QString namesOf(const QList<const Light *> &lights, const QString &separator)
+{
+    QStringList names;
+    for (const Light *light : lights)
+        names << QStringLiteral("%1 (%2)").arg(light->name(), light->getSerialNumberString());
+    return names.join(separator);
 }
 
 class WaitCursor
@@ -381,6 +392,15 @@ void AddressPage::setCurrentDataSupplyPort(DataSupply *dataSupply, quint8 port)
             m_supplyDestroyedConnection =
                 connect(dataSupply, &QObject::destroyed, this, [this, uid = dataSupply->uid()]() {
                     m_currentDataSupply = nullptr;
+                    // No answer will come for a request still pending: its
+                    // lights keep what they held before it.
+                    if (m_programmingPending) {
+                        for (auto it = m_programmedAddresses.cbegin(); it != m_programmedAddresses.cend(); ++it)
+                            restoreAddressBeforeProgramming(it.key());
+                        m_programmedAddresses.clear();
+                        m_addressTextsBeforeProgramming.clear();
+                        m_channelsBeforeProgramming.clear();
+                    }
                     removeAllFixturesFromMap();
                     m_currentPort = NoPort;
                     m_portLabel->setText(QStringLiteral("Port"));
@@ -406,17 +426,30 @@ void AddressPage::refreshCurrentPage(const QString &ipAddress)
         return;
     const QList<Light *> lights = m_currentDataSupply->getLightsOnPort(m_currentPort);
     bool ready = true;
+    QList<const Light *> unreported;
     if (!m_currentDataSupply->isUsbType()) {
         for (Light *light : lights) {
-            if (light && !light->hasPropertiesOfCategories(m_readCategories)) {
+            if (!light || light->hasPropertiesOfCategories(m_readCategories))
+                continue;
+            // No scan brings the address of a fixture no device reports: it
+            // keeps nobody from the others.
+            if (isUnreported(light))
+                unreported.append(light);
+            else
                 ready = false;
-                break;
-            }
         }
     }
     const QString address = m_currentDataSupply->getIPAddress();
     if (ready && m_active) {
-        m_notificationBanner->hide();
+        if (unreported.isEmpty()) {
+            m_notificationBanner->hide();
+        } else {
+            setNotificationBanner(tr("No device reports these fixtures of the port: %1. Holding no address, they "
+                                     "are not placed; Delete on a fixture's row in the device tree removes it.")
+                                      .arg(namesOf(unreported, QStringLiteral(", "))),
+                                  QString());
+            m_notificationBanner->show();
+        }
         setEnabled(true);
         m_pausedDeviceAddress = address;
         emit signalPauseDeviceControl({address});
@@ -532,9 +565,21 @@ void AddressPage::setActive(bool active)
 
 // Placement
 
+bool AddressPage::isUnreported(const Light *light)
+{
+    // Neither listed by a discovery nor given an address by its device (a
+    // read of a silent device still answers the model's fixed values).
+    if (!light || light->channel() >= 0)
+        return false;
+    const ReportedValues &reported = light->reported();
+    return !reported.listed() && !reported.has(PROPERTY_DMX_ADDRESS);
+}
+
 DmxMapFixture *AddressPage::createDmxMapFixture(Light *light)
 {
-    if (!light || !m_mapModel || !m_mapModel->getDataSupply(light->DataSupplyUID()))
+    // A fixture without an address that no device reports has no device to
+    // program.
+    if (!light || !m_mapModel || !m_mapModel->getDataSupply(light->DataSupplyUID()) || isUnreported(light))
         return nullptr;
     auto *fixture = new DmxMapFixture(this, light->name(), light->uid(), light->serialNumber(),
                                       LightChannelSpan::channelCount(light), light->channel());
@@ -866,6 +911,45 @@ void AddressPage::handleAddSelectionAtNextAvailable()
 
 void AddressPage::handleRemoveSelectionFromMap()
 {
-    if (m_active)
-        removeSelectedFixtureFromScene();
+    if (!m_active)
+        return;
+    // Taking blocks off the map changes the selection.
+    const QSet<quint64> selected = m_selectedFixtures;
+    removeSelectedFixtureFromScene();
+    deleteUnreported(selected);
+}
+
+// The selected fixtures of the tree that no device reports and that hold no
+// address are taken out of the map model once the user agreed.
+void AddressPage::deleteUnreported(const QSet<quint64> &selected)
+{
+    if (!m_mapModel)
+        return;
+    QList<quint64> uids;
+    QList<const Light *> lights;
+    for (quint64 uid : selected) {
+        Light *light = m_mapModel->getLight(uid);
+        if (isUnreported(light) && !m_fixturesOnMap.contains(uid)) {
+            uids << uid;
+            lights << light;
+        }
+    }
+    if (uids.isEmpty())
+        return;
+    const auto answer = askBox(QMessageBox::Question, this, tr("Delete Fixtures"),
+                               tr("No device reports these fixtures, and they hold no address:\n%1\nDelete them from "
+                                  "the map?")
+                                   .arg(namesOf(lights, QStringLiteral("\n"))),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    // The box ran events: each is looked up again.
+    for (quint64 uid : qAsConst(uids)) {
+        if (isUnreported(m_mapModel->getLight(uid))) {
+            m_mapModel->deleteLight(uid);
+            m_selectedFixtures.remove(uid);
+        }
+    }
+    if (m_currentDataSupply)
+        refreshCurrentPage(m_currentDataSupply->getIPAddress());
 }

@@ -123,6 +123,10 @@ private:
     void addProgramRow(QVBoxLayout *outer);
     void buildActionMenu();
     void placeLight(Light *light);
+    // No device reports the light and it holds no address: it neither locks
+    // the port nor goes on the map.
+    static bool isUnreported(const Light *light);
+    void deleteUnreported(const QSet<quint64> &selected);
     void placeLights(const QList<Light *> &lights);
     void updateCountLabel();
     void refreshAfterMovingAll();

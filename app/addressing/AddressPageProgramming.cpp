@@ -9,6 +9,7 @@
 #include "DmxMapScene.h"
 #include "Light.h"
 #include "MapModel.h"
+#include "ReportedValues.h"
 #include "dictionary/PropertyNames.h"
 
 #include <QMessageBox>
@@ -138,7 +139,7 @@ void AddressPage::commitProgrammedAddress(quint64 uid, const QString &text)
     // The device's read-back carries it.
     if (fixture->m_dmxAddress >= 0)
         DeviceReply::storeProperty(light, PROPERTY_DMX_ADDRESS, QString::number(fixture->m_dmxAddress + 1));
-    if (light->hasProperty(QStringLiteral("Pixel Cell Count"))) {
+    if (light->hasProperty(PROPERTY_PIXEL_CELL_COUNT)) {
         const int head = ok ? requested + 1 : 0;
         const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(light);
         for (int h = 1; h <= nodes.size(); ++h) {
@@ -154,6 +155,12 @@ void AddressPage::restoreAddressBeforeProgramming(quint64 uid)
 {
     Light *light = m_mapModel ? m_mapModel->getLight(uid) : nullptr;
     if (!light || !m_addressTextsBeforeProgramming.contains(uid))
+        return;
+    // Events ran while the devices were asked: a reply since (a rediscovery
+    // that made the light anew, a read) holds what the device says, and the
+    // address from before the request is no longer this light's.
+    if (light->reported().has(PROPERTY_DMX_ADDRESS)
+        || light->getProperty(PROPERTY_DMX_ADDRESS) != m_programmedAddresses.value(uid))
         return;
     const QString before = m_addressTextsBeforeProgramming.value(uid);
     const int channel = m_channelsBeforeProgramming.value(uid, light->channel());

@@ -333,9 +333,9 @@ bool CsvHandler::importFromCsv(const QString &path)
                       .arg(m_failures.addressRequests);
     // What the devices did not confirm is counted, so that "complete" never
     // stands for a change a device dropped.
-    const int keptAsBefore = m_failures.unconfirmedFixtures - int(m_failures.heldOtherwise.size());
-    if (keptAsBefore)
-        done += QLatin1Char('\n') + tr("Not confirmed by the devices, kept as before: %1 fixture.").arg(keptAsBefore);
+    if (!m_failures.keptAsBefore.isEmpty())
+        done += QLatin1Char('\n')
+            + tr("Not confirmed by the devices, kept as before: %1 fixture.").arg(m_failures.keptAsBefore.size());
     for (const QString &line : qAsConst(m_failures.heldOtherwise))
         done += QLatin1Char('\n') + line;
     if (!m_failures.unaddressed.isEmpty())
@@ -352,7 +352,8 @@ bool CsvHandler::importFromCsv(const QString &path)
                   .arg(m_failures.unconfirmedAddresses);
     DialogSeam::MessageBox box{QMessageBox::Information, nullptr, QStringLiteral("Import Complete"), done,
                                QMessageBox::Ok, QMessageBox::Ok};
-    box.detailedText = (m_failures.unaddressed + m_failures.keptReported).join(QLatin1Char('\n'));
+    box.detailedText =
+        (m_failures.keptAsBefore + m_failures.unaddressed + m_failures.keptReported).join(QLatin1Char('\n'));
     DialogSeam::message(box);
     clearPending();
     return true;
@@ -502,6 +503,7 @@ void CsvHandler::processPendingLightSets()
             DataSupply *supply = light ? m_mapModel->getDataSupply(light->DataSupplyUID()) : nullptr;
             if (!supply)
                 break;
+            const quint64 sentTo = supply->uid();
             const QString ip = supply->getIPAddress();
             const QString serial = light->getSerialNumberString();
             const QString value = QString::number(set.second);
@@ -516,13 +518,17 @@ void CsvHandler::processPendingLightSets()
                 continue;
             }
             pause(LIGHT_SET_PAUSE_MS);
+            // The supply too may have gone or been made anew meanwhile: the
+            // read-back asks the supply the light stands behind now (with
+            // none, the address counts as not confirmed).
             light = m_mapModel->getLight(uid);
             if (!light)
                 break;
+            const DataSupply *holder = m_mapModel->getDataSupply(light->DataSupplyUID());
             // A start address is taken once the device reads it back; the
             // device acknowledges no write.
             if (set.first.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0)
-                sentAddresses[supply->uid()].insert(serial, {uid, value});
+                sentAddresses[holder ? holder->uid() : sentTo].insert(serial, {uid, value});
             else
                 light->setProperty(set.first, value);
         }
@@ -556,9 +562,19 @@ void CsvHandler::processPendingLightSets()
                 DeviceReply::storeProperty(light, PROPERTY_DMX_ADDRESS, held.value(it.key()));
                 m_failures.heldOtherwise << tr("Fixture %1: property \"%2\" was set to \"%3\" but reads back \"%4\".")
                                                 .arg(it.key(), PROPERTY_DMX_ADDRESS, it.value().value, held.value(it.key()));
+            } else if (light) {
+                m_failures.keptAsBefore << tr("Fixture %1 (%2): property \"%3\" was set to \"%4\" but is not "
+                                              "confirmed; kept as before (\"%5\").")
+                                               .arg(it.key(), light->name(), PROPERTY_DMX_ADDRESS, it.value().value,
+                                                    light->getProperty(PROPERTY_DMX_ADDRESS));
+            } else {
+                m_failures.keptAsBefore << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed; "
+                                              "the fixture is no longer in the map.")
+                                               .arg(it.key(), PROPERTY_DMX_ADDRESS, it.value().value);
             }
         }
     }
+    std::sort(m_failures.keptAsBefore.begin(), m_failures.keptAsBefore.end());
 }
 
 // A fixture new to the model stays only once a device answers for it;
@@ -569,7 +585,7 @@ void CsvHandler::dropUnconfirmed(quint64 uid, const QString &serial, const QStri
 {
     m_newLights.remove(uid);
     if (Light *light = m_mapModel->getLight(uid); light && light->reported().found()) {
-        if (light->reported().has(ReportedValues::address())) {
+        if (light->reported().has(PROPERTY_DMX_ADDRESS)) {
             m_failures.keptReported << tr("Fixture %1: property \"%2\" was set to \"%3\" but is not confirmed; kept, "
                                           "as its device reports it, with the address it reported (\"%4\").")
                                            .arg(serial, PROPERTY_DMX_ADDRESS, value, light->getProperty(PROPERTY_DMX_ADDRESS));

@@ -44,6 +44,9 @@ public:
         // Of the unconfirmed fixtures, those that hold another address than
         // the window showed, which the window now shows: one line each.
         QStringList heldOtherwise;
+        // The others, which keep the address the window showed: one line
+        // each.
+        QStringList keptAsBefore;
         // Fixtures new to the model whose address no device confirmed and
         // that answered with none: not kept in the model, one line each.
         QStringList unaddressed;

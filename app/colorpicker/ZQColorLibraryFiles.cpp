@@ -3,6 +3,7 @@
 #include "HC3ProjectHelper.h"
 #include "dictionary/CheckedSave.h"
 #include "dictionary/GuardedFileRead.h"
+#include "dictionary/XmlMarkupBounds.h"
 #include "dictionary/XmlNesting.h"
 
 #include <QApplication>
@@ -77,6 +78,17 @@ bool readColorFile(const QString &path, QDomDocument *document, QString *reason)
             *reason = ZQColorLibrary::tr("it is not UTF-8 text");
             return false;
         }
+    }
+    // Checked before any parser reads it, the depth scan's included.
+    switch (XmlMarkupBounds::check(bytes)) {
+    case XmlMarkupBounds::Refusal::Declarations:
+        *reason = ZQColorLibrary::tr("its document type declares entities or attribute lists");
+        return false;
+    case XmlMarkupBounds::Refusal::Attributes:
+        *reason = ZQColorLibrary::tr("an element holds more than %1 attributes").arg(XmlMarkupBounds::MAX_ATTRIBUTES);
+        return false;
+    case XmlMarkupBounds::Refusal::None:
+        break;
     }
     if (!XmlNesting::withinLimit(bytes)) {
         *reason = ZQColorLibrary::tr("its elements are nested deeper than %1 levels").arg(XmlNesting::MAX_DEPTH);

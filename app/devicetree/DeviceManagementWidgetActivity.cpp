@@ -217,6 +217,13 @@ void DeviceManagementWidget::handleTaskStatus(int taskNumber, const QString &sta
                 ->setTaskState(ActivityMonitorItem::ERROR_STATE);
             const QString earlier = task->getDescription();
             task->setDescription(earlier.isEmpty() ? status : earlier + QStringLiteral("; ") + status);
+        } else if (status.startsWith(QLatin1String("Property read failed"))) {
+            // Which device did not answer a read, under the task; it then ends in error.
+            findOrAddSubTask(m_activityModel, task, DeviceControlTask::ALL, DeviceControlTask::READ,
+                             QStringLiteral("Reading device properties"))
+                ->setTaskState(ActivityMonitorItem::ERROR_STATE);
+            const QString earlier = task->getDescription();
+            task->setDescription(earlier.isEmpty() ? status : earlier + QStringLiteral("; ") + status);
         } else if (status.contains(QLatin1String("Discovering Ethernet Devices"))) {
             task->setInDiscoveryState(true);
             const QString title = QStringLiteral("Discovering power data supply devices");

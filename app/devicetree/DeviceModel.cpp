@@ -348,9 +348,9 @@ void DeviceModel::flushPendingLights()
         DeviceItem *port = portRowFor(light->DataSupplyUID(), light->portNumber());
         if (!port)
             continue;
-        QString firmware = light->getProperty(QStringLiteral("Firmware Version"));
+        QString firmware = light->getProperty(PROPERTY_FIRMWARE_VERSION);
         if (firmware.isEmpty())
-            firmware = light->getProperty(QStringLiteral("SFT Version"));
+            firmware = light->getProperty(PROPERTY_SFT_VERSION);
         const RoleValues values{{Qt::DisplayRole, light->name()},
                                 {Qt::ToolTipRole, light->name()},
                                 {DeviceItem::UidRole, QVariant::fromValue<quint64>(uid)},
@@ -444,7 +444,7 @@ void DeviceModel::handleUpdatedLightProperty(quint64 uid, QString name, QString 
     int role = 0;
     if (name == PROPERTY_DMX_ADDRESS)
         role = DeviceItem::DMXAddressRole;
-    else if (name == QLatin1String("Firmware Version") || name == QLatin1String("SFT Version"))
+    else if (name == PROPERTY_FIRMWARE_VERSION || name == PROPERTY_SFT_VERSION)
         role = DeviceItem::FirmwareVersionRole;
     else
         return;

@@ -20,6 +20,7 @@
 #include "XYTextEffect.h"
 
 #include "dictionary/GuardedFileRead.h"
+#include "dictionary/XmlMarkupBounds.h"
 #include "dictionary/XmlNesting.h"
 
 #include <QDebug>
@@ -143,6 +144,10 @@ MetaEffect *refused(QString *reason, const QString &text)
 template <typename Document>
 MetaEffect *readShow(const Document &document, MapModel *model, QString *reason)
 {
+    // Checked before any parser reads it, the depth scan's included.
+    QString bound;
+    if (!XmlMarkupBounds::withinBounds(document, &bound))
+        return refused(reason, bound);
     if (!XmlNesting::withinLimit(document))
         return refused(reason,
                        QStringLiteral("its elements are nested deeper than %1 levels").arg(XmlNesting::MAX_DEPTH));

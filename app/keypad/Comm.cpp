@@ -372,22 +372,24 @@ void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool
         emit networkError();
         return;
     }
+    const QString keypad = host.isEmpty() ? address() : host;
     if (!answered) {
         // Said once for each keypad until it answers again, whatever
         // another keypad answers meanwhile.
-        if (!m_readFailureShown.contains(host)) {
-            m_readFailureShown.insert(host);
+        if (!m_readFailureShown.contains(keypad)) {
+            m_readFailureShown.insert(keypad);
             NoticeBox::show(NoticeBox::Warning, tr("Keypad Error"),
                             tr("The keypad at %1 did not answer the request for %2. The values shown are not "
                                "the keypad's own until it answers.")
-                                .arg(host, path));
+                                .arg(keypad, path));
         }
     } else {
-        m_readFailureShown.remove(host);
+        m_readFailureShown.remove(keypad);
     }
     QJsonDocument document = jsonDoc;
     QString replyPath = path;
-    if (parseJSON(document, replyPath)) {
+    const bool working = host.isEmpty() || host == address();
+    if (parseJSON(document, replyPath, host) && working) {
         SceneModel *model = SceneModel::Instance();
         const int active = model->activeSceneIndex();
         const SystemConfiguration *config = SystemConfiguration::Instance();
@@ -401,12 +403,24 @@ void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool
     emit heartBeat(answered);
 }
 
-bool Comm::parseJSON(QJsonDocument &jsonDoc, QString &path)
+bool Comm::parseJSON(QJsonDocument &jsonDoc, QString &path, const QString &host)
 {
     const QString last = path.section(QLatin1Char('/'), -1);
     const int digit = (last.size() >= 7 && last.at(6).isDigit()) ? last.at(6).digitValue() : -1;
-    JSONHandler handler(false);
+    // Each keypad's reply fills that keypad's configuration only.
+    SystemConfiguration *own = host.isEmpty() ? SystemConfiguration::Instance() : SystemConfiguration::ofKeypad(host);
+    // The scenes and the active one are those of the keypad the client
+    // works with.
+    const bool working = host.isEmpty() || host == address();
+    JSONHandler handler(false, own);
+    handler.setScenes(working);
     const bool ok = handler.parse(jsonDoc, path);
+    if (!host.isEmpty() && !handler.takenKeys().isEmpty())
+        emit keypadReplied(host, handler.takenKeys());
+    if (!working)
+        return ok;
+    if (!host.isEmpty())
+        SystemConfiguration::Instance()->follow(*own);
     const int active = handler.activeButton() - 1;
     if (active >= 0 && active <= 5)
         emit activeSceneIndexChanged(active);

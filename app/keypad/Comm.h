@@ -66,7 +66,10 @@ public:
     void sendRestoreActiveScene();
 
     QNetworkRequest createRequest(const QUrl &url) const;
-    bool parseJSON(QJsonDocument &jsonDoc, QString &path);
+    // Into the configuration of the keypad at host (the one the program
+    // works with follows it when it is that keypad); without a host into
+    // the one the program works with.
+    bool parseJSON(QJsonDocument &jsonDoc, QString &path, const QString &host = QString());
 
     // What waits in the queue, first entry first.
     QList<KeypadMessage> queuedMessages() const;
@@ -87,9 +90,13 @@ signals:
     void sceneRestored(int scene);
     void sendPost(const QNetworkRequest &request, const QByteArray &msg, bool ignoreReply);
     void sendGet(const QNetworkRequest &request, bool ignoreReply);
+    // A reply of the keypad at `address` gave these values (JSON keys, as
+    // SystemConfiguration::holds names them) to that keypad's configuration.
+    void keypadReplied(const QString &address, const QStringList &keys);
 
 protected slots:
-    void replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply, const QString &host);
+    void replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply,
+                       const QString &host = QString());
     void handleSceneUpdateTimer();
 
 private slots:

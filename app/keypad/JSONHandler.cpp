@@ -96,9 +96,16 @@ QString JSONHandler::buttonPath(int button)
     return QStringLiteral("/api/v1/button%1.js").arg(button);
 }
 
-JSONHandler::JSONHandler(bool requestScenesBack)
-    : m_pushScenesToKeypad(requestScenesBack)
+JSONHandler::JSONHandler(bool requestScenesBack, SystemConfiguration *configuration)
+    : m_config(configuration ? configuration : SystemConfiguration::Instance())
+    , m_pushScenesToKeypad(requestScenesBack)
 {
+}
+
+void JSONHandler::taken(const QString &key)
+{
+    if (!m_taken.contains(key))
+        m_taken.append(key);
 }
 
 bool JSONHandler::parse(const QJsonDocument &document, const QString &path)
@@ -130,7 +137,7 @@ bool JSONHandler::parse(const QJsonDocument &document, const QString &path)
 // still says it holds the program's defaults.
 bool JSONHandler::parseConfig(const QJsonObject &o)
 {
-    SystemConfiguration *c = SystemConfiguration::Instance();
+    SystemConfiguration *c = m_config;
     bool found = false;
     // Keys the configuration file saves whose value was of the right type
     // and kept by its setter: only a reply that gives all of them is a read.
@@ -193,6 +200,8 @@ bool JSONHandler::parseConfig(const QJsonObject &o)
             SystemConfiguration::unicastAddressFromInt(KeypadJson::toInt(o.value("dmx_unicast_ip"))), true);
         taken.insert(QStringLiteral("dmx_unicast_ip"));
     }
+    for (const QString &key : qAsConst(taken))
+        this->taken(key);
     const QStringList saved = c->JsonData(false).keys();
     if (std::all_of(saved.cbegin(), saved.cend(), [&](const QString &key) { return taken.contains(key); }))
         c->setConfigurationRead();
@@ -208,7 +217,7 @@ bool JSONHandler::parseStatus(const QJsonObject &o)
     }
     if (o.contains(QLatin1String("light_intensity"))) {
         found = true;
-        SystemConfiguration::Instance()->setBrightness(KeypadJson::toInt(o.value("light_intensity")), false, true);
+        m_config->setBrightness(KeypadJson::toInt(o.value("light_intensity")), false, true);
     }
     for (const char *key : {"on-time", "up-time", "ambient_light", "temperature"})
         found = found || o.contains(QLatin1String(key));
@@ -217,11 +226,12 @@ bool JSONHandler::parseStatus(const QJsonObject &o)
 
 bool JSONHandler::parseAmbient(const QJsonObject &o)
 {
-    SystemConfiguration *c = SystemConfiguration::Instance();
+    SystemConfiguration *c = m_config;
     bool found = false;
     if (o.contains(QLatin1String("nightlight_enabled"))) {
         found = true;
         c->setNightLightEnabled(KeypadJson::toBool(o.value("nightlight_enabled")), true);
+        taken(QStringLiteral("nightlight_enabled"));
     }
     if (o.contains(QLatin1String("ambient_nightlight"))) {
         found = true;
@@ -240,29 +250,36 @@ bool JSONHandler::parseAmbient(const QJsonObject &o)
 
 bool JSONHandler::parseSupport(const QJsonObject &o)
 {
-    SystemConfiguration *c = SystemConfiguration::Instance();
+    SystemConfiguration *c = m_config;
     bool found = false;
     if (o.contains(QLatin1String("buzzer_enabled"))) {
         found = true;
         c->setBuzzerState(KeypadJson::toBool(o.value("buzzer_enabled")), true);
+        taken(QStringLiteral("buzzer_enabled"));
     }
     if (o.contains(QLatin1String("prox_enabled"))) {
         found = true;
         c->setProximitySensorState(KeypadJson::toBool(o.value("prox_enabled")), true);
+        taken(QStringLiteral("prox_enabled"));
     }
     if (o.contains(QLatin1String("startup_button"))) {
         found = true;
-        c->setStartupButton(KeypadJson::toInt(o.value("startup_button")), true);
+        const int button = KeypadJson::toInt(o.value("startup_button"));
+        c->setStartupButton(button, true);
+        if (c->startupButton() == button)
+            taken(QStringLiteral("startup_button"));
     }
     return found;
 }
 
 bool JSONHandler::parseButton(const QJsonObject &object, int button)
 {
-    if (object.contains(QLatin1String("button_enabled")))
-        SystemConfiguration::Instance()->setButtonEnabledState(
-            button, KeypadJson::toBool(object.value("button_enabled")), true);
-    if (!object.contains(QLatin1String("effect_name")))
+    if (object.contains(QLatin1String("button_enabled"))) {
+        m_config->setButtonEnabledState(button, KeypadJson::toBool(object.value("button_enabled")), true);
+        if (button >= 1 && button <= 6)
+            taken(QStringLiteral("button%1").arg(button));
+    }
+    if (!object.contains(QLatin1String("effect_name")) || !m_scenes)
         return true;
     const QString name = KeypadJson::toText(object.value("effect_name"));
     const int type = effectTypeForName(name);
@@ -356,7 +373,7 @@ bool JSONHandler::loadSavedFileToDevice(const QString &path)
 
     using KEYSTRA_JSON_MESSAGES::POST_DATA;
     Comm *comm = Comm::Instance();
-    SystemConfiguration *c = SystemConfiguration::Instance();
+    SystemConfiguration *c = m_config;
     bool result = true;
     if (top.contains("config")) {
         const QJsonObject config = top.value("config").toObject();

@@ -3,6 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+
+class SystemConfiguration;
 
 // Turns the keypad's JSON into the keypad model and back: parses the
 // replies of the keypad's REST paths into SystemConfiguration and the scene
@@ -18,8 +21,9 @@ public:
     static QString buttonPath(int button);
 
     // With requestScenesBack, each button scene applied from a file is sent
-    // to the keypad and asked back from it.
-    explicit JSONHandler(bool requestScenesBack);
+    // to the keypad and asked back from it. Values go into `configuration`,
+    // by default the one the program works with.
+    explicit JSONHandler(bool requestScenesBack, SystemConfiguration *configuration = nullptr);
 
     // One keypad reply, chosen by the path it belongs to.
     bool parse(const QJsonDocument &document, const QString &path);
@@ -31,6 +35,12 @@ public:
 
     // The "active_button" of the last status parsed (1 to 6, 0 none), -1 before.
     int activeButton() const { return m_activeButton; }
+    // Whether button replies reach the scene model (the scenes are the
+    // keypad's the program works with); true unless told.
+    void setScenes(bool scenes) { m_scenes = scenes; }
+    // The keys whose values the configuration took from what was parsed
+    // (SystemConfiguration::holds names them the same way).
+    QStringList takenKeys() const { return m_taken; }
 
     // The configuration file as an object, from the model as it is now.
     static QJsonObject fileObject();
@@ -45,6 +55,11 @@ public:
     static constexpr qint64 MaxFileBytes = 1024 * 1024;
 
 private:
+    void taken(const QString &key);
+
+    SystemConfiguration *m_config;
+    QStringList m_taken;
     int m_activeButton = -1;
+    bool m_scenes = true;
     bool m_pushScenesToKeypad;
 };

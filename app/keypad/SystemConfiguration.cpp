@@ -1,6 +1,7 @@
 #include "SystemConfiguration.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonDocument>
 
 SystemConfiguration *SystemConfiguration::Instance()
@@ -16,21 +17,124 @@ SystemConfiguration::SystemConfiguration(QObject *parent)
 {
 }
 
-bool SystemConfiguration::storeInt(int &slot, int value, int low, int high, const char *badText)
+bool SystemConfiguration::storeInt(int &slot, int value, int low, int high, const char *badText, const char *key)
 {
-    if (value == slot)
+    if (value == slot) {
+        if (value >= low && value <= high)
+            hold(key);
         return false;
+    }
     if (value < low || value > high) {
         if (badText)
             qDebug() << badText << value;
         return false;
     }
     slot = value;
+    hold(key);
     return true;
+}
+
+void SystemConfiguration::hold(const char *key)
+{
+    if (key)
+        m_held.insert(QLatin1String(key));
+}
+
+bool SystemConfiguration::holds(const QString &key) const
+{
+    return m_held.contains(key);
+}
+
+SystemConfiguration *SystemConfiguration::ofKeypad(const QString &address)
+{
+    // GUI thread only; the configurations live as long as the program.
+    static QHash<QString, SystemConfiguration *> *keypads = new QHash<QString, SystemConfiguration *>;
+    SystemConfiguration *&configuration = (*keypads)[address];
+    if (!configuration) {
+        configuration = new SystemConfiguration(nullptr);
+        configuration->m_ipAddress = address;
+    }
+    return configuration;
+}
+
+void SystemConfiguration::follow(const SystemConfiguration &keypad)
+{
+    if (&keypad == this)
+        return;
+    // What the keypad holds replaces this one's; the rest stays as it was
+    // but no longer counts as held. The on-screen keypad hears what it
+    // shows; the configuration's change is announced to nobody.
+    auto held = [&keypad](const char *key) { return keypad.m_held.contains(QLatin1String(key)); };
+    m_configurationRead = keypad.m_configurationRead;
+    m_held = keypad.m_held;
+    m_ipAddress = keypad.m_ipAddress;
+    if (held("id_string"))
+        m_name = keypad.m_name;
+    if (held("firmware_version"))
+        m_version = keypad.m_version;
+    if (held("universe"))
+        m_universe = keypad.m_universe;
+    if (held("vexa_version"))
+        m_vexaMode = keypad.m_vexaMode;
+    if (held("num_lights"))
+        m_lightsPerPort = keypad.m_lightsPerPort;
+    if (held("num_ports"))
+        m_numberOfPorts = keypad.m_numberOfPorts;
+    if (held("buzzer_enabled"))
+        m_buzzer = keypad.m_buzzer;
+    if (held("prox_enabled"))
+        m_proximity = keypad.m_proximity;
+    if (held("startup_button"))
+        m_startupButton = keypad.m_startupButton;
+    if (held("nightlight_enabled"))
+        m_nightLightEnabled = keypad.m_nightLightEnabled;
+    if (held("ambient_nightlight"))
+        m_nightLightBrightness = keypad.m_nightLightBrightness;
+    if (held("ambient_low"))
+        m_nightLightOnThreshold = keypad.m_nightLightOnThreshold;
+    if (held("ambient_high"))
+        m_nightLightOffThreshold = keypad.m_nightLightOffThreshold;
+    if (held("dmx_unicast"))
+        m_dmxUnicast = keypad.m_dmxUnicast;
+    if (held("dmx_unicast_ip"))
+        m_dmxUnicastIpAddress = keypad.m_dmxUnicastIpAddress;
+    if (held("tintlock_profile"))
+        m_fixtureClass = keypad.m_fixtureClass;
+    static const char *const buttons[6] = {"button1", "button2", "button3", "button4", "button5", "button6"};
+    for (int index = 0; index < 6; ++index) {
+        if (held(buttons[index]) && m_sceneEnabled[index] != keypad.m_sceneEnabled[index]) {
+            m_sceneEnabled[index] = keypad.m_sceneEnabled[index];
+            emit sceneCheckBoxStateChanged(m_sceneEnabled[index], index);
+        }
+    }
+    if (held("ui_mode") && m_buttonMode != keypad.m_buttonMode) {
+        m_buttonMode = keypad.m_buttonMode;
+        emit buttonModeChanged(m_buttonMode);
+    }
+    if (held("lock_out") && m_lockOut != keypad.m_lockOut) {
+        m_lockOut = keypad.m_lockOut;
+        emit lockOutCheckBoxStateChanged(m_lockOut);
+    }
+    const int level = keypad.brightness();
+    if (level >= 5 && level <= 255)
+        setBrightness(level, false, true);
+}
+
+QJsonObject SystemConfiguration::heldJson() const
+{
+    QJsonObject config = JsonData(false);
+    for (const QString &key : config.keys()) {
+        if (!m_held.contains(key))
+            config.remove(key);
+    }
+    if (!m_held.contains(QStringLiteral("dmx_unicast")))
+        config.remove(QStringLiteral("dmx_unicast_ip"));
+    return config;
 }
 
 void SystemConfiguration::setName(const QString &name, bool emitSignal)
 {
+    hold("id_string");
     if (name == m_name)
         return;
     m_name = name;
@@ -53,6 +157,7 @@ void SystemConfiguration::setIpAddress(const QString &address, bool emitSignal)
 
 void SystemConfiguration::setVersion(const QString &value, bool emitSignal)
 {
+    hold("firmware_version");
     if (value == m_version)
         return;
     m_version = value;
@@ -62,6 +167,7 @@ void SystemConfiguration::setVersion(const QString &value, bool emitSignal)
 
 void SystemConfiguration::setDMXUnicastIpAddress(const QString &address, bool emitSignal)
 {
+    hold("dmx_unicast_ip");
     if (address == m_dmxUnicastIpAddress)
         return;
     m_dmxUnicastIpAddress = address;
@@ -73,7 +179,7 @@ void SystemConfiguration::setDMXUnicastIpAddress(const QString &address, bool em
 
 void SystemConfiguration::setUniverse(int value, bool emitSignal)
 {
-    if (!storeInt(m_universe, value, 0, 255, "setUniverse passed bad value: "))
+    if (!storeInt(m_universe, value, 0, 255, "setUniverse passed bad value: ", "universe"))
         return;
     if (emitSignal) {
         emit universeChanged(value);
@@ -83,12 +189,13 @@ void SystemConfiguration::setUniverse(int value, bool emitSignal)
 
 void SystemConfiguration::setVexaMode(int value, bool emitSignal)
 {
-    if (value == m_vexaMode)
-        return;
     if (value != 1 && value != 2) {
         qDebug() << "in setVexaMode: received " << value << ", should get 1 or 2 only";
         return;
     }
+    hold("vexa_version");
+    if (value == m_vexaMode)
+        return;
     m_vexaMode = value;
     if (emitSignal) {
         emit VexaModeChanged(value);
@@ -98,7 +205,7 @@ void SystemConfiguration::setVexaMode(int value, bool emitSignal)
 
 void SystemConfiguration::setLightsPerPort(int value, bool emitSignal)
 {
-    if (!storeInt(m_lightsPerPort, value, 1, 170, "in setLightsPerPort(): bad value: "))
+    if (!storeInt(m_lightsPerPort, value, 1, 170, "in setLightsPerPort(): bad value: ", "num_lights"))
         return;
     if (emitSignal) {
         emit lightsPerPortChanged(value);
@@ -108,7 +215,7 @@ void SystemConfiguration::setLightsPerPort(int value, bool emitSignal)
 
 void SystemConfiguration::setNumberOfPorts(int value, bool emitSignal)
 {
-    if (!storeInt(m_numberOfPorts, value, 1, 16, "in setNumberOfPorts(): passed bad value "))
+    if (!storeInt(m_numberOfPorts, value, 1, 16, "in setNumberOfPorts(): passed bad value ", "num_ports"))
         return;
     if (emitSignal) {
         emit numberOfPortsChanged(value);
@@ -118,7 +225,7 @@ void SystemConfiguration::setNumberOfPorts(int value, bool emitSignal)
 
 void SystemConfiguration::setButtonMode(int value, bool emitSignal)
 {
-    if (!storeInt(m_buttonMode, value, 1, 3, "in setButtonMode: received bad value from caller."))
+    if (!storeInt(m_buttonMode, value, 1, 3, "in setButtonMode: received bad value from caller.", "ui_mode"))
         return;
     emit buttonModeChanged(value);
     if (emitSignal)
@@ -127,7 +234,7 @@ void SystemConfiguration::setButtonMode(int value, bool emitSignal)
 
 void SystemConfiguration::setStartupButton(int value, bool emitSignal)
 {
-    if (!storeInt(m_startupButton, value, 1, 7, nullptr))
+    if (!storeInt(m_startupButton, value, 1, 7, nullptr, "startup_button"))
         return;
     if (emitSignal)
         emit configurationChanged();
@@ -135,19 +242,23 @@ void SystemConfiguration::setStartupButton(int value, bool emitSignal)
 
 void SystemConfiguration::setNightLightBrightness(int value, bool emitSignal)
 {
-    if (storeInt(m_nightLightBrightness, value, 0, 255, "setNightLightBrightness received bad value:") && emitSignal)
+    if (storeInt(m_nightLightBrightness, value, 0, 255,
+                 "setNightLightBrightness received bad value:", "ambient_nightlight")
+        && emitSignal)
         emit configurationChanged();
 }
 
 void SystemConfiguration::setNightLightOnThreshold(int value, bool emitSignal)
 {
-    if (storeInt(m_nightLightOnThreshold, value, 0, 255, "setNightLightOnThreshold received bad value:") && emitSignal)
+    if (storeInt(m_nightLightOnThreshold, value, 0, 255, "setNightLightOnThreshold received bad value:", "ambient_low")
+        && emitSignal)
         emit configurationChanged();
 }
 
 void SystemConfiguration::setNightLightOffThreshold(int value, bool emitSignal)
 {
-    if (storeInt(m_nightLightOffThreshold, value, 0, 255, "setNightLightOffThreshold received bad value:")
+    if (storeInt(m_nightLightOffThreshold, value, 0, 255,
+                 "setNightLightOffThreshold received bad value:", "ambient_high")
         && emitSignal)
         emit configurationChanged();
 }
@@ -172,6 +283,7 @@ void SystemConfiguration::setBrightness(int value, bool emitExternal, bool emitI
 
 void SystemConfiguration::setDMXUnicast(bool value, bool emitSignal)
 {
+    hold("dmx_unicast");
     if (value == m_dmxUnicast)
         return;
     m_dmxUnicast = value;
@@ -181,6 +293,7 @@ void SystemConfiguration::setDMXUnicast(bool value, bool emitSignal)
 
 void SystemConfiguration::setBuzzerState(bool value, bool emitSignal)
 {
+    hold("buzzer_enabled");
     if (value == m_buzzer)
         return;
     m_buzzer = value;
@@ -190,6 +303,7 @@ void SystemConfiguration::setBuzzerState(bool value, bool emitSignal)
 
 void SystemConfiguration::setProximitySensorState(bool value, bool emitSignal)
 {
+    hold("prox_enabled");
     if (value == m_proximity)
         return;
     m_proximity = value;
@@ -199,6 +313,7 @@ void SystemConfiguration::setProximitySensorState(bool value, bool emitSignal)
 
 void SystemConfiguration::setNightLightEnabled(bool value, bool emitSignal)
 {
+    hold("nightlight_enabled");
     if (value == m_nightLightEnabled)
         return;
     m_nightLightEnabled = value;
@@ -208,6 +323,7 @@ void SystemConfiguration::setNightLightEnabled(bool value, bool emitSignal)
 
 void SystemConfiguration::setLockOutCheckBoxState(bool value, bool emitSignal)
 {
+    hold("lock_out");
     if (value == m_lockOut)
         return;
     m_lockOut = value;
@@ -218,6 +334,8 @@ void SystemConfiguration::setLockOutCheckBoxState(bool value, bool emitSignal)
 
 void SystemConfiguration::setSceneState(int index, bool value, bool emitSignal)
 {
+    static const char *const keys[6] = {"button1", "button2", "button3", "button4", "button5", "button6"};
+    hold(keys[index]);
     if (m_sceneEnabled[index] != value) {
         m_sceneEnabled[index] = value;
         emit sceneCheckBoxStateChanged(value, index);
@@ -269,6 +387,7 @@ void SystemConfiguration::setFixtureClass(ColorUtils::TintlockProfileID fixtureC
 {
     const qint32 raw = static_cast<qint32>(fixtureClass);
     const auto value = (raw < 0 || raw >= ColorUtils::ProfileCount) ? ColorUtils::ProfileGenericRGB : fixtureClass;
+    hold("tintlock_profile");
     if (value == m_fixtureClass)
         return;
     m_fixtureClass = value;

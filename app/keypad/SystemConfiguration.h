@@ -4,13 +4,17 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <atomic>
 
-// The configuration of the one wall keypad the program works with.
+// The configuration of the one wall keypad the program works with
+// (Instance()), and each keypad's own, read from that keypad or typed for it
+// (ofKeypad()). A value counts as held once a setter took it; until then it
+// is the program's default, not the keypad's.
 //
 // Each setter takes a trailing emitSignal flag (default true) that governs its
 // change signals and configurationChanged(). Brightness is written from the
@@ -47,6 +51,18 @@ public:
     static SystemConfiguration *Instance();
 
     explicit SystemConfiguration(QObject *parent = nullptr);
+
+    // The configuration of the keypad at this address: only what its replies
+    // gave or was set for it. Made on first use; GUI thread only.
+    static SystemConfiguration *ofKeypad(const QString &address);
+    // Takes the values another configuration holds, and holds just those;
+    // announces no configuration change (the on-screen keypad's signals go).
+    void follow(const SystemConfiguration &keypad);
+    // Whether a setter took the value of this key of the keypad's JSON
+    // ("universe", "num_lights", "startup_button", ..., "button1" to "button6").
+    bool holds(const QString &key) const;
+    // JsonData(false) with only the values held.
+    QJsonObject heldJson() const;
 
     QString name() const { return m_name; }
     QString ipAddress() const { return m_ipAddress; }
@@ -139,10 +155,12 @@ signals:
 
 private:
     // Stores value when it differs and lies in [low, high]; false otherwise.
-    bool storeInt(int &slot, int value, int low, int high, const char *badText);
+    bool storeInt(int &slot, int value, int low, int high, const char *badText, const char *key);
+    void hold(const char *key);
     void setSceneState(int index, bool value, bool emitSignal);
 
     bool m_configurationRead = false;
+    QSet<QString> m_held;
     QString m_name;
     QString m_ipAddress;
     QString m_version;

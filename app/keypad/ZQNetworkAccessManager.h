@@ -58,7 +58,7 @@ public slots:
 
 signals:
     void finished();
-    // `host` is the keypad the request went to.
+    // `host`: the keypad the request went to.
     void replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool ignoreReply, const QString &host);
 
 private slots:

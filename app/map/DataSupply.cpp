@@ -25,11 +25,6 @@
 
 namespace {
 
-const QString kBaseLightNumber = QStringLiteral("Base Light Number");
-const QString kResolution = QStringLiteral("Resolution");
-const QString kEasyLockMode = QStringLiteral("EasyLock Mode");
-const QString kProtocolVersion = QStringLiteral("Protocol Version");
-const QString kSftVersion = QStringLiteral("SFT Version");
 const QString k16Bit = QStringLiteral("16 bit");
 const QString k8Bit = QStringLiteral("8 bit");
 const QString k3In4Out = QStringLiteral("3-Ch In/4-Ch Out");
@@ -151,8 +146,8 @@ void DataSupply::setDeviceFamily(const char *text)
 
 QString DataSupply::getFirmwareVersion() const
 {
-    if (m_properties.contains(kSftVersion))
-        return m_properties.value(kSftVersion);
+    if (m_properties.contains(PROPERTY_SFT_VERSION))
+        return m_properties.value(PROPERTY_SFT_VERSION);
     static const QRegularExpression separator(QStringLiteral(".[:]"));
     QString versionText = m_versionString;
     if (m_dictionary && FirmwareVersionText::usesVersionWords(*m_dictionary, m_serialNumber))
@@ -460,14 +455,14 @@ void DataSupply::setProperty(QString name, QString value)
             light->setChannel(int(offsetOf(light)) + n);
             considered.append(light);
         }
-    } else if (sameName(name, kBaseLightNumber)) {
+    } else if (sameName(name, PROPERTY_BASE_LIGHT_NUMBER)) {
         const quint16 oldBase = hadPrevious ? quint16(toDecimal(previous)) : quint16(0);
         const quint16 newBase = quint16(toDecimal(value));
         for (Light *light : lights) {
             light->setChannel(int(quint16(light->channel() - 3 * oldBase)) + 3 * int(newBase));
             considered.append(light);
         }
-    } else if (sameName(name, kResolution)) {
+    } else if (sameName(name, PROPERTY_RESOLUTION)) {
         if (previous != value) {
             for (Light *light : lights) {
                 const int offset = offsetOf(light);
@@ -479,10 +474,10 @@ void DataSupply::setProperty(QString name, QString value)
             }
         }
         for (Light *light : allLights)
-            light->setProperty(kResolution, value);
-    } else if (sameName(name, kEasyLockMode)) {
+            light->setProperty(PROPERTY_RESOLUTION, value);
+    } else if (sameName(name, PROPERTY_EASYLOCK_MODE)) {
         for (Light *light : allLights)
-            light->setProperty(kEasyLockMode, value);
+            light->setProperty(PROPERTY_EASYLOCK_MODE, value);
         if (previous != value) {
             for (Light *light : lights) {
                 const int offset = offsetOf(light);
@@ -493,17 +488,17 @@ void DataSupply::setProperty(QString name, QString value)
                 considered.append(light);
             }
         }
-    } else if (sameName(name, kProtocolVersion)) {
+    } else if (sameName(name, PROPERTY_PROTOCOL_VERSION)) {
         bool ok = false;
         const qulonglong version =
-            m_propertyMapper->toPropertyDeviceFormat(kProtocolVersion, value).toULongLong(&ok, 10);
+            m_propertyMapper->toPropertyDeviceFormat(PROPERTY_PROTOCOL_VERSION, value).toULongLong(&ok, 10);
         m_version = ok && version < 65536 ? quint16(version) : 0;
     }
     for (Light *light : considered)
         emit updatedLightProperty(light->uid(), PROPERTY_DMX_ADDRESS, QString::number(qint64(light->channel()) + 1));
 
     m_properties.insert(name, value);
-    if (sameName(name, kSftVersion))
+    if (sameName(name, PROPERTY_SFT_VERSION))
         emit updatedDataSupply(m_uid);
     emit updatedDataSupplyProperty(m_uid, name, value);
 }
@@ -565,6 +560,7 @@ DataSupply *DataSupply::clone(int dx, int dy)
         if (!m_map->addLight(lightCopy)) {
             qWarning() << "Failed to add light to map!";
             delete lightCopy;
+            continue;
         }
         copy->addLight(copyUid);
     }

@@ -2,6 +2,7 @@
 
 #include "DataSupply.h"
 #include "Light.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QHostAddress>
 
@@ -77,8 +78,8 @@ void DeviceReply::markAll(Light *light, const QStringList &derivedUnconfirmed)
     auto derived = [&derivedUnconfirmed](const QString &key) {
         return derivedUnconfirmed.contains(key, Qt::CaseInsensitive);
     };
-    if (!derived(ReportedValues::address()))
-        light->reported().mark(ReportedValues::address(), QString::number(qint64(light->channel()) + 1));
+    if (!derived(PROPERTY_DMX_ADDRESS))
+        light->reported().mark(PROPERTY_DMX_ADDRESS, QString::number(qint64(light->channel()) + 1));
     for (const QString &name : light->getPropertiesList()) {
         if (!derived(name))
             light->reported().mark(name, light->getProperty(name));
@@ -93,8 +94,8 @@ void DeviceReply::takeValues(Light *held, const Light *found)
         held->setProperty(name, found->getProperty(name));
     held->setChannel(found->channel());
     // A value the reply did not give as the device's is no longer the device's here either.
-    if (!found->reported().has(ReportedValues::address()))
-        held->reported().unmark(ReportedValues::address());
+    if (!found->reported().has(PROPERTY_DMX_ADDRESS))
+        held->reported().unmark(PROPERTY_DMX_ADDRESS);
     const bool deviceName = held->reported().has(ReportedValues::name());
     held->reported().add(found->reported());
     if (!deviceName)
@@ -115,7 +116,7 @@ void DeviceReply::followPrimary(Light *node, const Light *primary)
     const ReportedValues &source = primary->reported();
     ReportedValues &marks = node->reported();
     for (const QString &name : node->getPropertiesList()) {
-        if (name.compare(ReportedValues::address(), Qt::CaseInsensitive) == 0)
+        if (name.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0)
             continue;
         if (source.has(name) && primary->getProperty(name) == node->getProperty(name))
             marks.mark(name, node->getProperty(name));
@@ -123,10 +124,10 @@ void DeviceReply::followPrimary(Light *node, const Light *primary)
             marks.unmark(name);
     }
     // Its start address is counted from the primary light's.
-    if (source.has(ReportedValues::address()) && node->hasProperty(ReportedValues::address()))
-        marks.mark(ReportedValues::address(), node->getProperty(ReportedValues::address()));
+    if (source.has(PROPERTY_DMX_ADDRESS) && node->hasProperty(PROPERTY_DMX_ADDRESS))
+        marks.mark(PROPERTY_DMX_ADDRESS, node->getProperty(PROPERTY_DMX_ADDRESS));
     else
-        marks.unmark(ReportedValues::address());
+        marks.unmark(PROPERTY_DMX_ADDRESS);
     if (source.has(ReportedValues::name()) && node->name() == primary->name())
         marks.mark(ReportedValues::name(), node->name());
     else

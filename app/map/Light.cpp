@@ -19,30 +19,17 @@
 namespace {
 
 const QString kDefaultName = QStringLiteral("Default Light");
-const QString kDeviceInfo = QStringLiteral("Device Info");
-const QString kResolution = QStringLiteral("Resolution");
-const QString kDimmingCurve = QStringLiteral("Dimming Curve");
-const QString kColorControlMode = QStringLiteral("Color Control Mode");
-const QString kEasyLockMode = QStringLiteral("EasyLock Mode");
-const QString kLedChemistry = QStringLiteral("LED Chemistry");
-const QString kHalfFullMode = QStringLiteral("Half / Full Mode");
-const QString kYWInputMode = QStringLiteral("yW/xW Input Mode");
-const QString kModelId = QStringLiteral("Model ID");
-const QString kProductCategory = QStringLiteral("Product Category");
-const QString kStartupColors = QStringLiteral("Startup Colors");
 const QString kStartupChannel = QStringLiteral("Startup Channel");
-const QString kBootloaderVersion = QStringLiteral("Bootloader Version");
 const QString kNodeId = QStringLiteral("node_id");
 const QString kDeviceInfoForm = QStringLiteral("D.%1-P.%2-F.%3");
 constexpr int kDefaultFootprint = 4;
 constexpr int kMaxFootprint = 512;
 
 // Names whose change re-derives the channel layout.
-const QStringList kRecomputeNames = {
-    QStringLiteral("LED Chemistry"),      QStringLiteral("yW Input Mode"),    QStringLiteral("yW/xW Input Mode"),
-    QStringLiteral("Color Control Mode"), QStringLiteral("Resolution"),       QStringLiteral("Tintlock"),
-    QStringLiteral("EasyLock Mode"),      QStringLiteral("Pixel Cell Count"), QStringLiteral("Half / Full Mode"),
-    QStringLiteral("Model ID"),           QStringLiteral("Product Category"), QStringLiteral("Startup Colors")};
+const QStringList kRecomputeNames = {PROPERTY_LED_CHEMISTRY,      PROPERTY_YW_INPUT_MODE,    PROPERTY_YW_XW_INPUT_MODE,
+                                     PROPERTY_COLOR_CONTROL_MODE, PROPERTY_RESOLUTION,       PROPERTY_TINTLOCK,
+                                     PROPERTY_EASYLOCK_MODE,      PROPERTY_PIXEL_CELL_COUNT, PROPERTY_HALF_FULL_MODE,
+                                     PROPERTY_MODEL_ID,           PROPERTY_PRODUCT_CATEGORY, PROPERTY_STARTUP_COLORS};
 
 bool sameName(const QString &a, const QString &b)
 {
@@ -201,43 +188,43 @@ void Light::setLayoutValue(T &field, const QString &name, T value)
 
 void Light::setResolution(unsigned resolution)
 {
-    setLayoutValue(m_resolution, kResolution, resolution);
+    setLayoutValue(m_resolution, PROPERTY_RESOLUTION, resolution);
 }
 
 void Light::setDimmingCurve(unsigned curve)
 {
     m_dimmingCurve = curve;
-    writeConfigProperty(kDimmingCurve, curve);
+    writeConfigProperty(PROPERTY_DIMMING_CURVE, curve);
     notifyUpdated();
 }
 
 void Light::setColorControlMode(unsigned mode)
 {
-    setLayoutValue(m_colorControlMode, kColorControlMode, mode);
+    setLayoutValue(m_colorControlMode, PROPERTY_COLOR_CONTROL_MODE, mode);
 }
 
 void Light::setLedChemistry(unsigned chemistry)
 {
     if (chemistry == 5)
         m_ywInputMode = 0;
-    setLayoutValue(m_ledChemistry, kLedChemistry, chemistry);
+    setLayoutValue(m_ledChemistry, PROPERTY_LED_CHEMISTRY, chemistry);
 }
 
 void Light::setYWInputMode(int mode)
 {
-    setLayoutValue(m_ywInputMode, kYWInputMode, mode);
+    setLayoutValue(m_ywInputMode, PROPERTY_YW_XW_INPUT_MODE, mode);
 }
 
 void Light::setTrevikMultiChannelEnabled(bool on)
 {
     m_duplication = on;
-    writeConfigProperty(kHalfFullMode, on ? 1 : 0);
+    writeConfigProperty(PROPERTY_HALF_FULL_MODE, on ? 1 : 0);
     if (on && m_ledChemistry == 0) {
         m_ledChemistry = 253;
-        writeConfigProperty(kLedChemistry, 253);
+        writeConfigProperty(PROPERTY_LED_CHEMISTRY, 253);
     } else if (!on && (m_ledChemistry == 253 || m_ledChemistry == 254)) {
         m_ledChemistry = 0;
-        writeConfigProperty(kLedChemistry, 0);
+        writeConfigProperty(PROPERTY_LED_CHEMISTRY, 0);
     }
     recomputeLightConfiguration();
     notifyUpdated();
@@ -300,10 +287,10 @@ bool Light::reservesFootprint() const
 // for the model, category and chemistry the light holds.
 void Light::applyDeviceInfo()
 {
-    const QString deviceInfo = m_properties.value(kDeviceInfo);
-    if (m_properties.contains(kModelId) && m_properties.contains(kProductCategory)) {
-        const quint16 model = quint16(MapElementForm::toUnsigned32(m_properties.value(kModelId)));
-        const quint16 category = quint16(MapElementForm::toUnsigned32(m_properties.value(kProductCategory)));
+    const QString deviceInfo = m_properties.value(PROPERTY_DEVICE_INFO);
+    if (m_properties.contains(PROPERTY_MODEL_ID) && m_properties.contains(PROPERTY_PRODUCT_CATEGORY)) {
+        const quint16 model = quint16(MapElementForm::toUnsigned32(m_properties.value(PROPERTY_MODEL_ID)));
+        const quint16 category = quint16(MapElementForm::toUnsigned32(m_properties.value(PROPERTY_PRODUCT_CATEGORY)));
         QString text;
         if (model != 0 && category != 0) {
             // The footprint a device reported stays in the text.
@@ -311,7 +298,7 @@ void Light::applyDeviceInfo()
             text = kDeviceInfoForm.arg(model, 4, 16, QLatin1Char('0'))
                        .arg(category, 4, 16, QLatin1Char('0'))
                        .arg(footprint, 4, 10, QLatin1Char('0'));
-            m_properties.insert(kDeviceInfo, text);
+            m_properties.insert(PROPERTY_DEVICE_INFO, text);
         }
         // A name the user gave (one a device did not report) stays.
         const QString deviceName = m_dictionary->getDeviceName(m_serialNumber, text);
@@ -322,9 +309,9 @@ void Light::applyDeviceInfo()
         }
     }
 
-    auto chemistry = m_properties.find(kLedChemistry);
+    auto chemistry = m_properties.find(PROPERTY_LED_CHEMISTRY);
     if (chemistry == m_properties.end())
-        chemistry = m_properties.insert(kLedChemistry, QString());
+        chemistry = m_properties.insert(PROPERTY_LED_CHEMISTRY, QString());
     if (!chemistry.value().isEmpty())
         m_profileId = int(m_dictionary->getTintlockProfileId(m_serialNumber, deviceInfo, chemistry.value()));
 
@@ -381,21 +368,21 @@ void Light::processProperties(const QString &name)
         bool ok = false;
         const qulonglong address = value.toULongLong(&ok, 10);
         m_channel = ok && address <= 0xFFFFFFFFull ? int(qint64(address) - 1) : -1;
-    } else if (sameName(name, kResolution)) {
-        m_resolution = numeric(kResolution);
-    } else if (sameName(name, kDimmingCurve)) {
-        m_dimmingCurve = numeric(kDimmingCurve);
-    } else if (sameName(name, kColorControlMode)) {
-        m_colorControlMode = numeric(kColorControlMode);
-    } else if (sameName(name, kEasyLockMode)) {
-        m_colorControlMode = numeric(kEasyLockMode);
-    } else if (sameName(name, kLedChemistry)) {
-        m_ledChemistry = numeric(kLedChemistry);
-    } else if (sameName(name, kHalfFullMode)) {
-        m_duplication = numeric(kHalfFullMode) != 0;
-    } else if (sameName(name, kYWInputMode)) {
-        m_ywInputMode = int(numeric(kYWInputMode));
-    } else if (sameName(name, kDeviceInfo)) {
+    } else if (sameName(name, PROPERTY_RESOLUTION)) {
+        m_resolution = numeric(PROPERTY_RESOLUTION);
+    } else if (sameName(name, PROPERTY_DIMMING_CURVE)) {
+        m_dimmingCurve = numeric(PROPERTY_DIMMING_CURVE);
+    } else if (sameName(name, PROPERTY_COLOR_CONTROL_MODE)) {
+        m_colorControlMode = numeric(PROPERTY_COLOR_CONTROL_MODE);
+    } else if (sameName(name, PROPERTY_EASYLOCK_MODE)) {
+        m_colorControlMode = numeric(PROPERTY_EASYLOCK_MODE);
+    } else if (sameName(name, PROPERTY_LED_CHEMISTRY)) {
+        m_ledChemistry = numeric(PROPERTY_LED_CHEMISTRY);
+    } else if (sameName(name, PROPERTY_HALF_FULL_MODE)) {
+        m_duplication = numeric(PROPERTY_HALF_FULL_MODE) != 0;
+    } else if (sameName(name, PROPERTY_YW_XW_INPUT_MODE)) {
+        m_ywInputMode = int(numeric(PROPERTY_YW_XW_INPUT_MODE));
+    } else if (sameName(name, PROPERTY_DEVICE_INFO)) {
         bool ok = false;
         const int count = value.mid(value.lastIndexOf(QLatin1Char('.')) + 1).toInt(&ok, 10);
         // The count sizes the light's DMX run: keep it within what a light
@@ -405,7 +392,7 @@ void Light::processProperties(const QString &name)
         m_channelCount = m_rawChannelCount * m_bytesPerChannel * (m_duplication ? 2 : 1);
         if (reservesFootprint())
             m_channelCount = std::max(m_channelCount, m_footprint);
-    } else if (name.startsWith(kStartupChannel) && m_properties.contains(kStartupColors)) {
+    } else if (name.startsWith(kStartupChannel) && m_properties.contains(PROPERTY_STARTUP_COLORS)) {
         packStartupChannel(name);
     }
 }
@@ -414,16 +401,16 @@ void Light::packStartupChannel(const QString &name)
 {
     bool ok = false;
     const int n = name.mid(kStartupChannel.size()).trimmed().toInt(&ok, 10);
-    const int size = m_propertyMapper->getPropertyPayloadSize(kStartupColors);
+    const int size = m_propertyMapper->getPropertyPayloadSize(PROPERTY_STARTUP_COLORS);
     // Channels beyond the payload (or before its first byte) have no byte
     // to land in.
     if (!ok || n < 1 || n > size || size > 8)
         return;
     const int shift = (size - n) * 8;
-    quint64 colors = m_properties.value(kStartupColors).toULongLong();
+    quint64 colors = m_properties.value(PROPERTY_STARTUP_COLORS).toULongLong();
     const quint64 v = m_properties.value(name).toULongLong() & 0xFFu;
     colors = (colors & ~(quint64(0xFF) << shift)) | (v << shift);
-    m_properties.insert(kStartupColors, QString::number(colors));
+    m_properties.insert(PROPERTY_STARTUP_COLORS, QString::number(colors));
 }
 
 bool Light::hasPropertiesOfCategories(const QList<QString> &categories)
@@ -434,8 +421,8 @@ bool Light::hasPropertiesOfCategories(const QList<QString> &categories)
 QStringList Light::missingPropertiesOfCategories(const QList<QString> &categories)
 {
     QStringList tokens = m_dictionary->getTokenList(m_serialNumber);
-    if (m_properties.contains(kDeviceInfo))
-        tokens += m_dictionary->getSecondaryTokenList(m_serialNumber, m_properties.value(kDeviceInfo));
+    if (m_properties.contains(PROPERTY_DEVICE_INFO))
+        tokens += m_dictionary->getSecondaryTokenList(m_serialNumber, m_properties.value(PROPERTY_DEVICE_INFO));
     tokens += m_dictionary->getStaticTokenList(m_serialNumber);
 
     QStringList names;
@@ -459,7 +446,7 @@ QStringList Light::missingPropertiesOfCategories(const QList<QString> &categorie
         for (int n = m_channelCount + 1; n <= 7; ++n)
             names.removeOne(kStartupChannel + QLatin1Char(' ') + QString::number(n));
     }
-    names.removeOne(kBootloaderVersion);
+    names.removeOne(PROPERTY_BOOTLOADER_VERSION);
     QStringList missing;
     for (const QString &name : names) {
         if (!m_properties.contains(name))
@@ -481,12 +468,12 @@ void Light::resetPropertyValues()
     m_rawChannelCount = 3;
     m_profileId = 0;
     m_tintlockIoMode = 0;
-    writeConfigProperty(kResolution, 1);
-    writeConfigProperty(kDimmingCurve, 0);
-    writeConfigProperty(kColorControlMode, 0);
-    writeConfigProperty(kLedChemistry, 0);
-    writeConfigProperty(kHalfFullMode, 0);
-    writeConfigProperty(kYWInputMode, 1);
+    writeConfigProperty(PROPERTY_RESOLUTION, 1);
+    writeConfigProperty(PROPERTY_DIMMING_CURVE, 0);
+    writeConfigProperty(PROPERTY_COLOR_CONTROL_MODE, 0);
+    writeConfigProperty(PROPERTY_LED_CHEMISTRY, 0);
+    writeConfigProperty(PROPERTY_HALF_FULL_MODE, 0);
+    writeConfigProperty(PROPERTY_YW_XW_INPUT_MODE, 1);
 }
 
 // --- Node identity and queries ---------------------------------------------------
@@ -508,7 +495,7 @@ QUuid Light::getNodeID() const
 
 bool Light::isFixture() const
 {
-    const auto it = m_properties.constFind(kDeviceInfo);
+    const auto it = m_properties.constFind(PROPERTY_DEVICE_INFO);
     return it == m_properties.constEnd() || !it.value().contains(QStringLiteral("F.0000"), Qt::CaseInsensitive);
 }
 

@@ -1,11 +1,9 @@
 #include "LightChannelSpan.h"
 
 #include "Light.h"
+#include "dictionary/PropertyNames.h"
 
 namespace {
-
-const QString kPixelCellCount = QStringLiteral("Pixel Cell Count");
-const QString kPhysicalPixelCount = QStringLiteral("Physical Pixel Count");
 
 // A property text read as a decimal int; anything else reads as 0.
 int decimalProperty(const Light *light, const QString &name)
@@ -19,12 +17,13 @@ int decimalProperty(const Light *light, const QString &name)
 
 int LightChannelSpan::spanFactor(const Light *light)
 {
-    if (!light || !light->isPrimaryLight() || !light->hasProperty(kPixelCellCount))
+    if (!light || !light->isPrimaryLight() || !light->hasProperty(PROPERTY_PIXEL_CELL_COUNT))
         return 1;
-    const int cells = decimalProperty(light, kPixelCellCount);
+    const int cells = decimalProperty(light, PROPERTY_PIXEL_CELL_COUNT);
     if (cells < 1)
         return 1;
-    const int physical = light->hasProperty(kPhysicalPixelCount) ? decimalProperty(light, kPhysicalPixelCount) : 1;
+    const int physical =
+        light->hasProperty(PROPERTY_PHYSICAL_PIXEL_COUNT) ? decimalProperty(light, PROPERTY_PHYSICAL_PIXEL_COUNT) : 1;
     return qMax(1, physical / cells);
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kFirmwareVersion = QStringLiteral("Firmware Version");
 const QString kUnknownDevice = QStringLiteral("Unknown Device");
 
 QString hexText(quint64 value)
@@ -284,7 +283,8 @@ void Light::readPropertiesElement(const MapFileNode &node)
         if (m_properties.contains(name) || token.contains(QStringLiteral("DMX_OFFSET")))
             continue;
         const QString raw = child.firstChildValue().toString();
-        m_properties.insert(name, name == kFirmwareVersion ? raw : m_propertyMapper->toPropertyUserFormat(name, raw));
+        m_properties.insert(
+            name, name == PROPERTY_FIRMWARE_VERSION ? raw : m_propertyMapper->toPropertyUserFormat(name, raw));
         processProperties(name);
     }
 }

@@ -231,6 +231,21 @@ bool MapModel::addLight(Light *light)
     return true;
 }
 
+void MapModel::attachLight(quint64 lightUid, quint64 supplyUid)
+{
+    Light *light = m_lights.value(lightUid);
+    DataSupply *supply = m_supplies.value(supplyUid);
+    if (!light || !supply)
+        return;
+    const quint64 before = light->DataSupplyUID();
+    if (before != supplyUid) {
+        if (DataSupply *previous = m_supplies.value(before))
+            previous->removeLight(lightUid);
+        light->setDataSupplyUID(supplyUid);
+    }
+    supply->addLight(lightUid);
+}
+
 void MapModel::handOnUpdatedLight(quint64 uid)
 {
     if (Group *group = m_groups.value(uid))

@@ -53,6 +53,10 @@ public:
     // network, and keeps its lights and other values.
     void moveDataSupply(DataSupply *held, const DataSupply *found);
     bool addLight(Light *light);
+    // A light the model holds stands behind this supply: it takes the
+    // supply's uid and the supply lists it; a supply that listed it before
+    // lets it go. Nothing when either is not in the model.
+    void attachLight(quint64 lightUid, quint64 supplyUid);
     bool addGroup(Group *group);
     bool loadDataSupply(DataSupply *supply);
     bool loadLight(Light *light);

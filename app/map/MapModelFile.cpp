@@ -7,6 +7,8 @@
 #include "MapFileWriter.h"
 #include "dictionary/CheckedSave.h"
 #include "dictionary/GuardedFileRead.h"
+#include "dictionary/PropertyNames.h"
+#include "dictionary/XmlMarkupBounds.h"
 #include "dictionary/XmlNesting.h"
 
 #include <QDebug>
@@ -133,6 +135,13 @@ bool MapModel::loadFromFile(QString fileName, const NetworkInfo &network)
             emit msg(m_lastError);
         return false;
     }
+    // Checked before any parser reads it, the depth scan's included.
+    QString bound;
+    if (!XmlMarkupBounds::withinBounds(data, &bound)) {
+        m_lastError = QStringLiteral("The file cannot be loaded: ") + bound + QLatin1Char('.');
+        emit msg(m_lastError);
+        return false;
+    }
     if (!XmlNesting::withinLimit(data)) {
         m_lastError = nestingRefusal();
         emit msg(m_lastError);
@@ -163,6 +172,12 @@ bool MapModel::loadFromString(QString text, bool secondary)
     Q_UNUSED(secondary)
     m_loadedFileDimensions = QRect();
     m_lastError.clear();
+    QString bound;
+    if (!XmlMarkupBounds::withinBounds(text, &bound)) {
+        m_lastError = QStringLiteral("The file cannot be loaded: ") + bound + QLatin1Char('.');
+        emit msg(m_lastError);
+        return false;
+    }
     if (!XmlNesting::withinLimit(text)) {
         m_lastError = nestingRefusal();
         emit msg(m_lastError);
@@ -409,7 +424,8 @@ void MapModel::mergeSupply(DataSupply *held, const DataSupply *fromFile)
     const QString shownName = held->name();
     if (held->name() != fromFile->name()) {
         if (reported.has(ReportedValues::name()))
-            values.append(deviceValue(QStringLiteral("Name"), fromFile->name(), held->name()));
+            values.append(
+                deviceValue(ReportedValues::shownName(ReportedValues::name()), fromFile->name(), held->name()));
         else
             held->setName(fromFile->name());
     }
@@ -434,11 +450,11 @@ void MapModel::mergeLight(Light *held, const Light *fromFile)
     QStringList values;
     if (held->name() != fromFile->name())
         held->setName(fromFile->name());
-    const bool address = reported.has(ReportedValues::address());
+    const bool address = reported.has(PROPERTY_DMX_ADDRESS);
     if (held->channel() != fromFile->channel()) {
         if (address)
-            values.append(
-                QStringLiteral("DMX Address %1 (device: %2)").arg(fromFile->channel() + 1).arg(held->channel() + 1));
+            values.append(deviceValue(PROPERTY_DMX_ADDRESS, QString::number(fromFile->channel() + 1),
+                                      QString::number(held->channel() + 1)));
         else
             held->setChannel(fromFile->channel());
     }
@@ -448,7 +464,7 @@ void MapModel::mergeLight(Light *held, const Light *fromFile)
         const QString value = fromFile->getProperty(name);
         if (held->getProperty(name) == value)
             continue;
-        if (name.compare(ReportedValues::address(), Qt::CaseInsensitive) == 0) {
+        if (name.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0) {
             if (!address)
                 held->setProperty(name, value);
         } else if (reported.has(name)) {

@@ -71,17 +71,6 @@ QString reportedValue(const DataSupply &supply, const QString &key)
     return reportedValue<DataSupply>(supply, key);
 }
 
-QString shownKey(const QString &key)
-{
-    if (key == ReportedValues::name())
-        return QStringLiteral("Name");
-    if (key == ReportedValues::universe())
-        return QStringLiteral("Vexa Universe");
-    if (key == ReportedValues::ipAddress())
-        return QStringLiteral("IP Address");
-    return key;
-}
-
 // An IPv4 address as dotted text or in the device's form (a number, its
 // lowest byte the first part); false for anything else.
 bool addressValue(const QString &text, quint32 *value)
@@ -158,9 +147,9 @@ void PlannedValues::take(const MapModel &model)
         const Light &light = *it.value();
         Entry entry{light.name(), light.getSerialNumberString(), light.serialNumber(), light.getNodeID().isNull(),
                     unreported(light)};
-        entry.values.remove(ReportedValues::address());
-        if (!light.reported().has(ReportedValues::address()) && light.channel() >= 0)
-            entry.values.insert(ReportedValues::address(), addressText(light));
+        entry.values.remove(PROPERTY_DMX_ADDRESS);
+        if (!light.reported().has(PROPERTY_DMX_ADDRESS) && light.channel() >= 0)
+            entry.values.insert(PROPERTY_DMX_ADDRESS, addressText(light));
         if (!entry.values.isEmpty())
             m_lights.insert(it.key(), entry);
     }
@@ -182,7 +171,7 @@ QString changedLine(const QString &name, const QString &serial, quint64 serialNu
         const QString planned = values->take(key);
         const QString device = now(key);
         if (!sameValue(serialNumber, key, planned, device))
-            parts.append(QStringLiteral("%1 %2 (device: %3)").arg(shownKey(key), planned, device));
+            parts.append(QStringLiteral("%1 %2 (device: %3)").arg(ReportedValues::shownName(key), planned, device));
     }
     if (parts.isEmpty())
         return QString();
@@ -213,7 +202,7 @@ QStringList PlannedValues::replaced(MapModel &model)
         if (light)
             line = changedLine(it->name, it->serial, it->serialNumber, &it->values, *light,
                                [light](const QString &key) {
-                return key == ReportedValues::address() ? addressText(*light) : reportedValue(*light, key);
+                return key == PROPERTY_DMX_ADDRESS ? addressText(*light) : reportedValue(*light, key);
             });
         if (!line.isEmpty())
             lines.append(line);

@@ -5,6 +5,7 @@
 #include "DeviceControlTask.h"
 #include "DeviceReply.h"
 #include "DeviceTaskLayer.h"
+#include "JSONHandler.h"
 #include "Light.h"
 #include "LightPlacement.h"
 #include "MapModel.h"
@@ -18,38 +19,22 @@
 #include "dictionary/PropertyNames.h"
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 const QString MapBuilder::USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
 
 namespace {
 
-const QString kEasyLockMode = QStringLiteral("EasyLock Mode");
 const QString kFourChannelInOut = QStringLiteral("4-Ch In/Out");
-const QString kConnectedChemistry = QStringLiteral("Connected LED Chemistry");
-const QString kLedChemistry = QStringLiteral("LED Chemistry");
-const QString kResolution = QStringLiteral("Resolution");
 const QString kSixteenBit = QStringLiteral("16 bit");
-const QString kBaseLightNumber = QStringLiteral("Base Light Number");
-const QString kPixelCellCount = QStringLiteral("Pixel Cell Count");
-const QString kPhysicalPixelCount = QStringLiteral("Physical Pixel Count");
-const QString kModelDescription = QStringLiteral("Device Model Description");
 const QString kDeviceName = QStringLiteral("Device Name");
 
-const QString kProtocolVersion = QStringLiteral("Protocol Version");
-const QString kLightsPerPort = QStringLiteral("Vexa Output Lights per Port");
-const QString kPanelMode = QStringLiteral("Panel Mode");
-const QString kStartUpShow = QStringLiteral("Start Up Show");
-const QString kTintlockProfile = QStringLiteral("Keystra Tintlock Profile");
-const QString kSoundOnKeypress = QStringLiteral("Sound on Keypress");
-const QString kNightMode = QStringLiteral("Night Mode");
-const QString kPanelLockout = QStringLiteral("Panel Lockout");
-const QString kProximitySensor = QStringLiteral("Proximity Sensor");
-const QString kNetworkMode = QStringLiteral("Network Mode");
-const QString kUnicastAddress = QStringLiteral("Unicast IP Address");
 const QString kUnicast = QStringLiteral("Unicast");
 const QString kBroadcast = QStringLiteral("Broadcast");
 
@@ -229,7 +214,7 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
     }
     if (moved || m_mapModel->addDataSupply(supply)) {
         if (DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber())) {
-            Comm::Instance()->setAddress(supply->getIPAddress());
+            keypadClient()->setAddress(supply->getIPAddress());
             emit signalToggleLightOutput(false);
         }
         if (!moved) {
@@ -319,34 +304,34 @@ QStringList MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, qu
     };
     auto shapeChannel = [&](const QString &source) { derive(source, PROPERTY_DMX_ADDRESS); };
 
-    if (has(kEasyLockMode)) {
-        const QString mode = supply->getProperty(kEasyLockMode);
-        light->setProperty(kEasyLockMode, mode);
-        derive(kEasyLockMode, kEasyLockMode);
+    if (has(PROPERTY_EASYLOCK_MODE)) {
+        const QString mode = supply->getProperty(PROPERTY_EASYLOCK_MODE);
+        light->setProperty(PROPERTY_EASYLOCK_MODE, mode);
+        derive(PROPERTY_EASYLOCK_MODE, PROPERTY_EASYLOCK_MODE);
         if (mode == kFourChannelInOut) {
-            const QString connected = supply->getProperty(kConnectedChemistry);
-            const bool keep = has(kConnectedChemistry) && connected != QLatin1String("RGBW")
+            const QString connected = supply->getProperty(PROPERTY_CONNECTED_LED_CHEMISTRY);
+            const bool keep = has(PROPERTY_CONNECTED_LED_CHEMISTRY) && connected != QLatin1String("RGBW")
                 && connected != QLatin1String("RGBA");
-            shapeChannel(kEasyLockMode);
-            if (has(kConnectedChemistry))
-                shapeChannel(kConnectedChemistry);
+            shapeChannel(PROPERTY_EASYLOCK_MODE);
+            if (has(PROPERTY_CONNECTED_LED_CHEMISTRY))
+                shapeChannel(PROPERTY_CONNECTED_LED_CHEMISTRY);
             if (!keep)
                 light->setChannel((light->channel() / 3) * 4);
         }
-    } else if (has(kLedChemistry)) {
-        const QString chemistry = supply->getProperty(kLedChemistry);
-        light->setProperty(kLedChemistry, chemistry);
-        derive(kLedChemistry, kLedChemistry);
-        shapeChannel(kLedChemistry);
+    } else if (has(PROPERTY_LED_CHEMISTRY)) {
+        const QString chemistry = supply->getProperty(PROPERTY_LED_CHEMISTRY);
+        light->setProperty(PROPERTY_LED_CHEMISTRY, chemistry);
+        derive(PROPERTY_LED_CHEMISTRY, PROPERTY_LED_CHEMISTRY);
+        shapeChannel(PROPERTY_LED_CHEMISTRY);
         light->setTintlockProfileId(
             int(DeviceDictionary::getInstance()->getTintlockProfileId(supply->getSerialNumber(), chemistry)));
         light->setChannel((light->channel() / 3) * light->getChannelCount());
     }
-    if (has(kResolution)) {
-        const QString resolution = supply->getProperty(kResolution);
-        light->setProperty(kResolution, resolution);
-        derive(kResolution, kResolution);
-        shapeChannel(kResolution);
+    if (has(PROPERTY_RESOLUTION)) {
+        const QString resolution = supply->getProperty(PROPERTY_RESOLUTION);
+        light->setProperty(PROPERTY_RESOLUTION, resolution);
+        derive(PROPERTY_RESOLUTION, PROPERTY_RESOLUTION);
+        shapeChannel(PROPERTY_RESOLUTION);
         if (resolution == kSixteenBit)
             light->setChannel(light->channel() * 2);
     }
@@ -358,15 +343,15 @@ QStringList MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, qu
         if (address >= kFirstDmxAddress && address <= kLastDmxAddress)
             light->setChannel(light->channel() + int(address - 1));
     }
-    if (has(kBaseLightNumber)) {
-        shapeChannel(kBaseLightNumber);
-        const quint32 base = unsignedValue(supply->getProperty(kBaseLightNumber));
+    if (has(PROPERTY_BASE_LIGHT_NUMBER)) {
+        shapeChannel(PROPERTY_BASE_LIGHT_NUMBER);
+        const quint32 base = unsignedValue(supply->getProperty(PROPERTY_BASE_LIGHT_NUMBER));
         light->setChannel(light->channel() + int(quint16(3u * base)));
     }
-    if (has(kConnectedChemistry)) {
-        light->setProperty(kLedChemistry, supply->getProperty(kConnectedChemistry));
-        unconfirmed.removeAll(kLedChemistry);
-        derive(kConnectedChemistry, kLedChemistry);
+    if (has(PROPERTY_CONNECTED_LED_CHEMISTRY)) {
+        light->setProperty(PROPERTY_LED_CHEMISTRY, supply->getProperty(PROPERTY_CONNECTED_LED_CHEMISTRY));
+        unconfirmed.removeAll(PROPERTY_LED_CHEMISTRY);
+        derive(PROPERTY_CONNECTED_LED_CHEMISTRY, PROPERTY_LED_CHEMISTRY);
     }
     return unconfirmed;
 }
@@ -409,7 +394,8 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
             if (!m_mapModel->addLight(light))
                 delete light;
         }
-        supply->addLight(uid);
+        // Listed behind this supply, the light stands behind it alone.
+        m_mapModel->attachLight(uid, supply->uid());
         if (channelAddressed)
             emit signalDeviceStateChanged(uid, kStateNotConfigurable);
     }
@@ -450,12 +436,12 @@ void MapBuilder::handleDiscoveredUSBFixtures(quint64 interfaceUid, quint8 port, 
             DeviceReply::markFound(held);
         light->setGeometry(getNextLightPosition(supply->uid()));
         light->setDataSupplyUID(supply->uid());
-        supply->addLight(light->uid());
         light->setPortNumber(port);
         const QString serial = light->getSerialNumberString();
         const quint64 uid = light->uid();
         if (!m_mapModel->addLight(light) && m_mapModel->getLight(uid) != light)
             delete light;
+        m_mapModel->attachLight(uid, supply->uid());
         readList.append({uidText, serial});
     }
     supply->buildLightPtrList();
@@ -540,7 +526,7 @@ void MapBuilder::setLightProperty(Light *light, const QString &name, const QStri
     // A description that names no model (the device info of a model without
     // secondary models finds none) keeps the name discovery gave; a name from
     // a file or the user is kept.
-    if (name == kModelDescription && value != UNKNOWN_DEVICE
+    if (name == PROPERTY_DEVICE_MODEL_DESCRIPTION && value != UNKNOWN_DEVICE
         && (light->reported().has(ReportedValues::name()) || light->name().isEmpty()))
         DeviceReply::storeName(light, value);
     DeviceReply::storeProperty(light, name, value);
@@ -568,7 +554,7 @@ void MapBuilder::handleQueryResult(const QString &ipAddress, const QString &seri
     Light *primary = primaryLight(serial);
     if (!primary)
         return;
-    if (primary->hasProperty(kPixelCellCount)) {
+    if (primary->hasProperty(PROPERTY_PIXEL_CELL_COUNT)) {
         const bool address = propertyName.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0;
         const int first = intValue(propertyValue);
         int i = 1;
@@ -636,7 +622,7 @@ void MapBuilder::handleDeviceEnd(const QString &serialNumber, int state, bool wr
     Light *primary = primaryLight(serial);
     if (!primary)
         return;
-    if (primary->hasProperty(kPixelCellCount))
+    if (primary->hasProperty(PROPERTY_PIXEL_CELL_COUNT))
         adjustNodeLights(primary);
     emit signalDeviceStateChanged(primary->uid(), state);
     if (write) {
@@ -765,9 +751,10 @@ void MapBuilder::reportUnanswered(quint64 serial, bool identity)
 
 void MapBuilder::adjustNodeLights(Light *primary)
 {
-    const int cells = intValue(primary->getProperty(kPixelCellCount));
-    const int pixels = primary->hasProperty(kPhysicalPixelCount) ? intValue(primary->getProperty(kPhysicalPixelCount))
-                                                                  : 1;
+    const int cells = intValue(primary->getProperty(PROPERTY_PIXEL_CELL_COUNT));
+    const int pixels = primary->hasProperty(PROPERTY_PHYSICAL_PIXEL_COUNT)
+        ? intValue(primary->getProperty(PROPERTY_PHYSICAL_PIXEL_COUNT))
+        : 1;
     // A device's counts are outside data: one fixture holds at most as many
     // lights as a port has channels.
     const int wanted = std::min(cells > 0 ? pixels / cells : 1, MaxLightsPerFixture);
@@ -829,11 +816,21 @@ void MapBuilder::adjustNodeLights(Light *primary)
 
 // ----------------------------------------------------------- keypad mirroring
 
+Comm *MapBuilder::keypadClient()
+{
+    Comm *comm = Comm::Instance();
+    if (!m_keypadRepliesHeard) {
+        m_keypadRepliesHeard = true;
+        connect(comm, &Comm::keypadReplied, this, &MapBuilder::handleKeypadReply);
+    }
+    return comm;
+}
+
 void MapBuilder::getKeypadSettings(DataSupply *supply)
 {
     if (!supply)
         return;
-    Comm *comm = Comm::Instance();
+    Comm *comm = keypadClient();
     comm->setAddress(supply->getIPAddress());
     comm->getConfig();
     comm->getStatus();
@@ -851,71 +848,190 @@ void MapBuilder::setKeypadSettings(DataSupply *supply)
 {
     if (!supply)
         return;
-    Comm *comm = Comm::Instance();
-    SystemConfiguration *config = SystemConfiguration::Instance();
+    Comm *comm = keypadClient();
+    const quint64 uid = supply->uid();
     const QString address = supply->getIPAddress();
+    // This keypad's own configuration: what its replies gave, what was typed
+    // for it. A value its record lacks is not set, so it is not sent.
+    SystemConfiguration *config = SystemConfiguration::ofKeypad(address);
     comm->setAddress(address);
     config->setName(supply->name(), false);
-    // Without notification: a change signal here would first copy the values
-    // of the keypad held before into this supply's record.
     config->setIpAddress(address, false);
     // The supply keeps its universe in its universe number.
     config->setUniverse(int(supply->getUniverseNumber()), false);
-    config->setVexaMode(keypadNumber(supply, kProtocolVersion), false);
-    config->setLightsPerPort(keypadNumber(supply, kLightsPerPort), false);
-    const int panelMode = keypadNumber(supply, kPanelMode);
-    config->setStartupButton(keypadNumber(supply, kStartUpShow), false);
-    config->setFixtureClass(ColorUtils::TintlockProfileID(keypadNumber(supply, kTintlockProfile)), false);
-    const int buzzer = keypadNumber(supply, kSoundOnKeypress);
-    config->setBuzzerState(buzzer != 0, false);
-    const int night = keypadNumber(supply, kNightMode);
-    config->setNightLightEnabled(night != 0, false);
-    config->setLockOutCheckBoxState(keypadNumber(supply, kPanelLockout) != 0, false);
-    const int proximity = keypadNumber(supply, kProximitySensor);
-    config->setProximitySensorState(proximity != 0, false);
+    auto number = [supply](const QString &name, const std::function<void(int)> &set) {
+        if (supply->hasProperty(name))
+            set(keypadNumber(supply, name));
+    };
+    number(PROPERTY_PROTOCOL_VERSION, [config](int n) { config->setVexaMode(n, false); });
+    number(PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT, [config](int n) { config->setLightsPerPort(n, false); });
+    number(PROPERTY_START_UP_SHOW, [config](int n) { config->setStartupButton(n, false); });
+    number(PROPERTY_KEYSTRA_TINTLOCK_PROFILE,
+           [config](int n) { config->setFixtureClass(ColorUtils::TintlockProfileID(n), false); });
+    number(PROPERTY_SOUND_ON_KEYPRESS, [config](int n) { config->setBuzzerState(n != 0, false); });
+    number(PROPERTY_NIGHT_MODE, [config](int n) { config->setNightLightEnabled(n != 0, false); });
+    number(PROPERTY_PANEL_LOCKOUT, [config](int n) { config->setLockOutCheckBoxState(n != 0, false); });
+    number(PROPERTY_PROXIMITY_SENSOR, [config](int n) { config->setProximitySensorState(n != 0, false); });
+    const bool panelModeKnown = supply->hasProperty(PROPERTY_PANEL_MODE);
+    const int panelMode = keypadNumber(supply, PROPERTY_PANEL_MODE);
 
     const bool wasUnicast = config->DMXUnicast();
-    config->setDMXUnicast(supply->getProperty(kNetworkMode) == kUnicast, false);
-    const bool switched = !wasUnicast && config->DMXUnicast();
+    bool switched = false;
+    if (supply->hasProperty(PROPERTY_NETWORK_MODE)) {
+        config->setDMXUnicast(supply->getProperty(PROPERTY_NETWORK_MODE) == kUnicast, false);
+        switched = !wasUnicast && config->DMXUnicast();
+    }
+    bool addressChanged = false;
+    if (supply->hasProperty(PROPERTY_UNICAST_IP_ADDRESS)) {
+        const QString oldUnicast = config->DMXUnicastIpAddress();
+        // A read gives the device's number (lowest byte first), the mirror a dotted text.
+        QString newUnicast = supply->getProperty(PROPERTY_UNICAST_IP_ADDRESS);
+        bool isNumber = false;
+        const quint32 unicastValue = newUnicast.toUInt(&isNumber, 10);
+        if (isNumber)
+            newUnicast = SystemConfiguration::unicastAddressFromInt(qint32(unicastValue));
+        config->setDMXUnicastIpAddress(newUnicast, false);
+        addressChanged = newUnicast != oldUnicast;
+    }
+    const bool networkChanged = switched || addressChanged;
 
-    const QString oldUnicast = config->DMXUnicastIpAddress();
-    // A read gives the device's number (lowest byte first), the mirror a dotted text.
-    QString newUnicast = supply->getProperty(kUnicastAddress);
-    bool number = false;
-    const quint32 unicastValue = newUnicast.toUInt(&number, 10);
-    if (number)
-        newUnicast = SystemConfiguration::unicastAddressFromInt(qint32(unicastValue));
-    config->setDMXUnicastIpAddress(newUnicast, false);
-    const bool networkChanged = switched || newUnicast != oldUnicast;
-
-    if (panelMode == kDiscreteDimmingMode) {
+    // Show buttons: only those this keypad said or that were set for it.
+    auto held = [config](int button) { return config->holds(QStringLiteral("button%1").arg(button)); };
+    QList<std::pair<int, bool>> buttons;
+    if (panelModeKnown && panelMode == kDiscreteDimmingMode) {
         bool anyOfFour = false;
-        for (int index = 0; index < 4; ++index)
-            anyOfFour = anyOfFour || config->isSceneEnabled(index);
-        if (!anyOfFour) {
+        bool allFourHeld = true;
+        for (int button = 1; button <= 4; ++button) {
+            anyOfFour = anyOfFour || (held(button) && config->isSceneEnabled(button - 1));
+            allFourHeld = allFourHeld && held(button);
+        }
+        if (allFourHeld && !anyOfFour) {
             config->setScene1CheckBoxState(true, false);
             config->setScene2CheckBoxState(true, false);
             config->setScene3CheckBoxState(true, false);
             config->setScene4CheckBoxState(true, false);
         }
-        comm->setButtonEnabledDisabled(5, false);
-        comm->setButtonEnabledDisabled(6, false);
+        buttons = {{5, false}, {6, false}};
         config->setScene5CheckBoxState(true, false);
         config->setScene6CheckBoxState(true, false);
     } else {
-        comm->setButtonEnabledDisabled(5, config->isSceneEnabled(4));
-        comm->setButtonEnabledDisabled(6, config->isSceneEnabled(5));
+        for (int button = 5; button <= 6; ++button) {
+            if (held(button))
+                buttons.append({button, config->isSceneEnabled(button - 1)});
+        }
     }
-    for (int button = 1; button <= 4; ++button)
-        comm->setButtonEnabledDisabled(button, config->isSceneEnabled(button - 1));
-    config->setButtonMode(panelMode, false);
+    for (int button = 1; button <= 4; ++button) {
+        if (held(button))
+            buttons.append({button, config->isSceneEnabled(button - 1)});
+    }
+    if (panelModeKnown)
+        config->setButtonMode(panelMode, false);
+    // The client works with this keypad now.
+    SystemConfiguration::Instance()->follow(*config);
 
-    comm->sendConfig(config->data(false, false), QString());
-    // The startup button the configuration holds: a rejected value is not sent.
-    comm->sendSupport(buzzer != 0, proximity != 0, config->startupButton());
-    comm->sendAmbient(night != 0, 0, 0, 0);
+    const QJsonObject sent = config->heldJson();
+    QJsonObject support;
+    if (config->holds(QStringLiteral("buzzer_enabled")))
+        support.insert(QStringLiteral("buzzer_enabled"), config->buzzerState());
+    if (config->holds(QStringLiteral("prox_enabled")))
+        support.insert(QStringLiteral("prox_enabled"), config->proximitySensorState());
+    if (config->holds(QStringLiteral("startup_button")))
+        support.insert(QStringLiteral("startup_button"), config->startupButton());
+    const bool nightKnown = config->holds(QStringLiteral("nightlight_enabled"));
+    const bool night = config->nightlightEnabled();
+
+    for (const auto &[button, enabled] : buttons)
+        comm->setButtonEnabledDisabled(button, enabled);
+    // The configuration's pause runs the event loop: the supply is looked up
+    // again by its uid afterwards, and what follows goes to where it is now.
+    comm->sendConfig({QString::fromUtf8(QJsonDocument(sent).toJson(QJsonDocument::Compact))}, QString());
+    const DataSupply *after = m_mapModel ? m_mapModel->getDataSupply(uid) : nullptr;
+    if (!after)
+        return;
+    comm->setAddress(after->getIPAddress());
+    if (!support.isEmpty()) {
+        support.insert(QStringLiteral("save_settings"), true);
+        comm->sendData(JSONHandler::SupportPath,
+                       QString::fromUtf8(QJsonDocument(support).toJson(QJsonDocument::Compact)), true, false,
+                       KEYSTRA_JSON_MESSAGES::POST_DATA);
+    }
+    if (nightKnown)
+        comm->sendAmbient(night, 0, 0, 0);
     if (networkChanged)
         emit signalWaitTimer(KeypadNetworkWaitMs, QString());
+}
+
+namespace {
+
+// The keypad values its supply record shows, by the keypad's JSON key.
+const QList<std::pair<QString, QString>> &keypadRecordRows()
+{
+    static const QList<std::pair<QString, QString>> rows = {
+        {QStringLiteral("universe"), QString()},
+        {QStringLiteral("vexa_version"), PROPERTY_PROTOCOL_VERSION},
+        {QStringLiteral("num_lights"), PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT},
+        {QStringLiteral("ui_mode"), PROPERTY_PANEL_MODE},
+        {QStringLiteral("dmx_unicast"), PROPERTY_NETWORK_MODE},
+        {QStringLiteral("dmx_unicast_ip"), PROPERTY_UNICAST_IP_ADDRESS},
+        {QStringLiteral("startup_button"), PROPERTY_START_UP_SHOW},
+        {QStringLiteral("tintlock_profile"), PROPERTY_KEYSTRA_TINTLOCK_PROFILE},
+        {QStringLiteral("buzzer_enabled"), PROPERTY_SOUND_ON_KEYPRESS},
+        {QStringLiteral("nightlight_enabled"), PROPERTY_NIGHT_MODE},
+        {QStringLiteral("lock_out"), PROPERTY_PANEL_LOCKOUT},
+        {QStringLiteral("prox_enabled"), PROPERTY_PROXIMITY_SENSOR}};
+    return rows;
+}
+
+// The record's text of one keypad value.
+QString keypadRecordText(const SystemConfiguration *config, const QString &key)
+{
+    if (key == QLatin1String("vexa_version"))
+        return userFormat(PROPERTY_PROTOCOL_VERSION, config->VexaMode());
+    if (key == QLatin1String("num_lights"))
+        return QString::number(config->lightsPerPort());
+    if (key == QLatin1String("ui_mode"))
+        return userFormat(PROPERTY_PANEL_MODE, config->buttonMode());
+    if (key == QLatin1String("dmx_unicast"))
+        return config->DMXUnicast() ? kUnicast : kBroadcast;
+    if (key == QLatin1String("dmx_unicast_ip"))
+        return config->DMXUnicastIpAddress();
+    if (key == QLatin1String("startup_button"))
+        return userFormat(PROPERTY_START_UP_SHOW, config->startupButton());
+    if (key == QLatin1String("tintlock_profile"))
+        return QString::number(int(config->fixtureClass()));
+    if (key == QLatin1String("buzzer_enabled"))
+        return onOff(config->buzzerState());
+    if (key == QLatin1String("nightlight_enabled"))
+        return onOff(config->nightlightEnabled());
+    if (key == QLatin1String("lock_out"))
+        return onOff(config->lockOutCheckBoxState());
+    return onOff(config->proximitySensorState());
+}
+
+} // namespace
+
+// A keypad's web interface replied: its values enter the record like every
+// other reply's, marked as the device's.
+void MapBuilder::handleKeypadReply(const QString &address, const QStringList &keys)
+{
+    if (!m_mapModel)
+        return;
+    DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(address);
+    if (!supply || !DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber()))
+        return;
+    const SystemConfiguration *config = SystemConfiguration::ofKeypad(address);
+    bool stored = false;
+    for (const auto &[key, property] : keypadRecordRows()) {
+        if (!keys.contains(key))
+            continue;
+        if (property.isEmpty())
+            DeviceReply::storeUniverse(supply, quint32(config->universe()));
+        else
+            DeviceReply::storeProperty(supply, property, keypadRecordText(config, key));
+        stored = true;
+    }
+    if (stored)
+        emit signalMapModelChange(address);
 }
 
 void MapBuilder::handleKeystraConfigurationChanged()
@@ -923,6 +1039,8 @@ void MapBuilder::handleKeystraConfigurationChanged()
     mirrorKeypadConfiguration();
 }
 
+// The configuration the program works with (a loaded configuration file,
+// the on-screen keypad) into its keypad's record: only the values it holds.
 void MapBuilder::mirrorKeypadConfiguration()
 {
     if (!m_mapModel)
@@ -932,17 +1050,13 @@ void MapBuilder::mirrorKeypadConfiguration()
     DataSupply *supply = m_mapModel->getVexaDataSupplyByIP(address);
     if (!supply || !DeviceDictionary::getInstance()->isKeystraUToneKeypad(supply->getSerialNumber()))
         return;
-    supply->setUniverseNumber(quint32(config->universe()));
-    supply->setProperty(kProtocolVersion, userFormat(kProtocolVersion, config->VexaMode()));
-    supply->setProperty(kLightsPerPort, QString::number(config->lightsPerPort()));
-    supply->setProperty(kPanelMode, userFormat(kPanelMode, config->buttonMode()));
-    supply->setProperty(kNetworkMode, config->DMXUnicast() ? kUnicast : kBroadcast);
-    supply->setProperty(kUnicastAddress, config->DMXUnicastIpAddress());
-    supply->setProperty(kStartUpShow, userFormat(kStartUpShow, config->startupButton()));
-    supply->setProperty(kTintlockProfile, QString::number(int(config->fixtureClass())));
-    supply->setProperty(kSoundOnKeypress, onOff(config->buzzerState()));
-    supply->setProperty(kNightMode, onOff(config->nightlightEnabled()));
-    supply->setProperty(kPanelLockout, onOff(config->lockOutCheckBoxState()));
-    supply->setProperty(kProximitySensor, onOff(config->proximitySensorState()));
+    for (const auto &[key, property] : keypadRecordRows()) {
+        if (!config->holds(key))
+            continue;
+        if (property.isEmpty())
+            supply->setUniverseNumber(quint32(config->universe()));
+        else
+            supply->setProperty(property, keypadRecordText(config, key));
+    }
     emit signalMapModelChange(address);
 }

@@ -12,9 +12,11 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
+class Comm;
 class MapModel;
 class NetworkActivity;
 
@@ -104,6 +106,7 @@ private slots:
     void handleDiscoveryAnswer(const QString &address, const QString &serialNumber, const QString &universe,
                                const QString &name);
     void mirrorKeypadConfiguration();
+    void handleKeypadReply(const QString &address, const QStringList &keys);
     void readBackLater(const QString &address, const QString &serialNumber);
     void readBackIdentity();
     void checkReadBackJobs();
@@ -123,6 +126,8 @@ private:
     void handleDeviceEnd(const QString &serialNumber, int state, bool write);
     void readBack();
     Light *primaryLight(quint64 serial);
+    // The keypad client, whose replies the builder hears from its first use.
+    Comm *keypadClient();
 
     MapModel *m_mapModel = nullptr;
     NetworkActivity *m_networkActivity = nullptr;
@@ -135,4 +140,5 @@ private:
     // Task number of a name and universe read-back -> its supplies.
     QHash<int, QList<quint64>> m_identityJobs;
     WrittenValues m_writtenValues;
+    bool m_keypadRepliesHeard = false;
 };

@@ -15,16 +15,6 @@ bool isIdentity(const QString &key)
         || key.compare(ReportedValues::universe(), Qt::CaseInsensitive) == 0;
 }
 
-// The row names of the Settings page.
-QString shownName(const QString &key)
-{
-    if (key.compare(ReportedValues::name(), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Name");
-    if (key.compare(ReportedValues::universe(), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Vexa Universe");
-    return key;
-}
-
 } // namespace
 
 void WrittenValues::expect(const QHash<QString, QList<QString>> &devices, const QHash<QString, QString> &properties)
@@ -76,7 +66,7 @@ bool WrittenValues::take(quint64 serial, const QString &key, const QString &read
     }
     if (same)
         return false;
-    *mismatch = {shownName(asked.key), asked.key, asked.value, read};
+    *mismatch = {ReportedValues::shownName(asked.key), asked.key, asked.value, read};
     return true;
 }
 
@@ -91,7 +81,7 @@ QList<WrittenValues::Mismatch> WrittenValues::unanswered(quint64 serial, bool id
             ++it;
             continue;
         }
-        left.append({shownName(it->key), it->key, it->value, {}});
+        left.append({ReportedValues::shownName(it->key), it->key, it->value, {}});
         it = device->erase(it);
     }
     if (device->isEmpty())

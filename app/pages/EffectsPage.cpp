@@ -13,6 +13,7 @@
 #include "MetaEffect.h"
 #include "NetworkActivity.h"
 #include "NotificationBanner.h"
+#include "OutputPausedNotice.h"
 #include "StandardEffectsPage.h"
 #include "StreakEffect.h"
 #include "SweepEffect.h"
@@ -92,6 +93,8 @@ void EffectsPage::setupForm()
     m_bannerLayout = new QHBoxLayout;
     m_bannerLayout->setObjectName(QStringLiteral("horizontalLayoutNotificationBanner"));
     m_verticalLayout4->addLayout(m_bannerLayout);
+    m_outputPausedNotice = new OutputPausedNotice(this);
+    m_verticalLayout4->addWidget(m_outputPausedNotice);
     m_effectsPageStack = new QStackedWidget(this);
     m_effectsPageStack->setObjectName(QStringLiteral("m_effectsPageStack"));
     m_verticalLayout4->addWidget(m_effectsPageStack);
@@ -753,4 +756,9 @@ void EffectsPage::setActive(bool active)
 bool EffectsPage::isActive() const
 {
     return m_active;
+}
+
+void EffectsPage::setLightOutputPaused(bool paused)
+{
+    m_outputPausedNotice->setPaused(paused);
 }

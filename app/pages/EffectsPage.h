@@ -26,6 +26,7 @@ class MapModel;
 class MetaEffect;
 class NetworkActivity;
 class NotificationBanner;
+class OutputPausedNotice;
 class QHBoxLayout;
 class QStackedWidget;
 class QVBoxLayout;
@@ -84,6 +85,9 @@ public:
     bool keypadSelected() const { return m_keypadSelected; }
     bool discoveryOnSelectedActive() const { return m_discoveryOnSelectedActive; }
     NotificationBanner *notificationBanner() const { return m_notificationBanner; }
+    // The light output is paused: the page says so.
+    void setLightOutputPaused(bool paused);
+    OutputPausedNotice *outputPausedNotice() const { return m_outputPausedNotice; }
     // The effect editors, built on first use.
     StandardEffectsPage *standardEffectsPage();
     // The keypad effects page, built on first use.
@@ -171,6 +175,7 @@ private:
     quint8 m_frameRate = 40;
     NetworkActivity *m_networkActivity = nullptr;
     NotificationBanner *m_notificationBanner = nullptr;
+    OutputPausedNotice *m_outputPausedNotice = nullptr;
     bool m_active = false;
     QList<quint64> m_selectedLights;
     QList<std::pair<quint64, int>> m_selectedControllers;

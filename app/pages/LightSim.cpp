@@ -1,8 +1,10 @@
 #include "LightSim.h"
 
+
 #include "DataSupply.h"
 #include "Light.h"
 #include "MapModel.h"
+#include "OutputPausedNotice.h"
 #include "SimLight.h"
 
 #include <QFrame>
@@ -40,6 +42,8 @@ LightSim::LightSim(MapModel *model, QWidget *parent, const QString &title, bool 
     m_simFrame->setFrameShape(QFrame::StyledPanel);
     m_simFrame->setFrameShadow(QFrame::Raised);
     m_simFrame->setMinimumSize(300, 300);
+    m_outputPausedNotice = new OutputPausedNotice(this);
+    m_vboxLayout->addWidget(m_outputPausedNotice);
     m_vboxLayout->addWidget(m_simFrame);
 
     setAttribute(Qt::WA_DeleteOnClose);
@@ -316,4 +320,9 @@ void LightSim::hideEvent(QHideEvent *event)
     Q_UNUSED(event)
     emit simStateChanged(false);
     accept();
+}
+
+void LightSim::setLightOutputPaused(bool paused)
+{
+    m_outputPausedNotice->setPaused(paused);
 }

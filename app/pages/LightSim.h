@@ -13,6 +13,7 @@
 
 class Light;
 class MapModel;
+class OutputPausedNotice;
 class QFrame;
 class QGraphicsScene;
 class QGraphicsView;
@@ -49,6 +50,9 @@ public:
     QList<quint64> shownLights() const { return m_lights.keys(); }
     QToolButton *zoomInButton() const { return m_zoomInButton; }
     QToolButton *zoomOutButton() const { return m_zoomOutButton; }
+    // The light output is paused: the window says so.
+    void setLightOutputPaused(bool paused);
+    OutputPausedNotice *outputPausedNotice() const { return m_outputPausedNotice; }
 
 signals:
     void simStateChanged(bool shown);
@@ -78,6 +82,7 @@ private:
 
     MapModel *m_mapModel;
     QVBoxLayout *m_vboxLayout = nullptr;
+    OutputPausedNotice *m_outputPausedNotice = nullptr;
     QFrame *m_simFrame = nullptr;
     QGraphicsScene *m_scene = nullptr;
     QVBoxLayout *m_frameLayout = nullptr;

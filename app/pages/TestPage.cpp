@@ -1,5 +1,6 @@
 #include "TestPage.h"
 
+
 #include "DataSupply.h"
 #include "DmxMapChannelSpinBox.h"
 #include "DmxMapScene.h"
@@ -8,6 +9,7 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "NotificationBanner.h"
+#include "OutputPausedNotice.h"
 #include "dictionary/DeviceDictionary.h"
 
 #include <QComboBox>
@@ -112,6 +114,8 @@ void TestPage::buildForm()
     m_bannerLayout->setObjectName(QStringLiteral("horizontalLayoutNotificationBanner"));
     m_bannerLayout->setAlignment(Qt::AlignTop);
     m_pageLayout->addLayout(m_bannerLayout);
+    m_outputPausedNotice = new OutputPausedNotice(this);
+    m_pageLayout->addWidget(m_outputPausedNotice);
 
     buildChannelRows();
 
@@ -567,4 +571,9 @@ void TestPage::showMessage(bool show)
     const int index = m_channelsComboBox->currentIndex();
     for (int position = 0; position <= index && position < POSITIONS; ++position)
         setChannelSpinBoxesVisible(unsigned(position), true);
+}
+
+void TestPage::setLightOutputPaused(bool paused)
+{
+    m_outputPausedNotice->setPaused(paused);
 }

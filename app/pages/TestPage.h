@@ -15,6 +15,7 @@ class DmxMapView;
 class MapModel;
 class NetworkActivity;
 class NotificationBanner;
+class OutputPausedNotice;
 class QComboBox;
 class QGridLayout;
 class QHBoxLayout;
@@ -58,6 +59,9 @@ public:
     QSet<Port> selectedPorts() const { return m_selectedPorts; }
     bool channelsInitialized() const { return m_channelsInitialized; }
     NotificationBanner *notificationBanner() const { return m_notificationBanner; }
+    // The light output is paused: the page says so.
+    void setLightOutputPaused(bool paused);
+    OutputPausedNotice *outputPausedNotice() const { return m_outputPausedNotice; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -109,6 +113,7 @@ private:
     MapModel *m_mapModel = nullptr;
     NetworkActivity *m_networkActivity = nullptr;
     NotificationBanner *m_notificationBanner = nullptr;
+    OutputPausedNotice *m_outputPausedNotice = nullptr;
     QByteArray m_testFrame;
     QMap<unsigned int, QPair<QLabel *, DmxMapChannelSpinBox *>> m_channelSpinBoxes;
     bool m_suppressOutput = false;

@@ -6,6 +6,7 @@
 #include "MapModel.h"
 #include "UserSettings.h"
 #include "dictionary/GuardedFileRead.h"
+#include "dictionary/PropertyNames.h"
 #include "firmware/FirmwareImageFile.h"
 
 #include <QDebug>
@@ -76,7 +77,7 @@ QList<FirmwareUpdateDialog::LightTarget> FirmwareUpdateLauncher::lightTargets(co
         auto found = bySupply.constFind(supply->uid());
         if (found == bySupply.constEnd()) {
             found = bySupply.insert(supply->uid(), int(targets.size()));
-            targets.append({supply->getIPAddress(), {}, light->getProperty(QStringLiteral("Device Info"))});
+            targets.append({supply->getIPAddress(), {}, light->getProperty(PROPERTY_DEVICE_INFO)});
         }
         targets[found.value()].serialNumbers.append(light->getSerialNumberString());
     }

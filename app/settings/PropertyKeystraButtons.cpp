@@ -2,6 +2,7 @@
 
 #include "PropertyRowForm.h"
 #include "SystemConfiguration.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -10,8 +11,6 @@
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-const QString PropertyKeystraButtons::BUTTONS_ENABLED = QStringLiteral("Buttons Enabled");
 
 namespace {
 // In this button mode keys 5 and 6 dim instead of starting shows.
@@ -171,9 +170,19 @@ bool PropertyKeystraButtons::isModified() const
     return m_form->toolButtonUndo->isVisible();
 }
 
+void PropertyKeystraButtons::setConfiguration(SystemConfiguration *configuration)
+{
+    m_configuration = configuration;
+}
+
+const SystemConfiguration *PropertyKeystraButtons::configuration() const
+{
+    return m_configuration ? m_configuration : SystemConfiguration::Instance();
+}
+
 void PropertyKeystraButtons::loadButtonStates()
 {
-    const SystemConfiguration *configuration = SystemConfiguration::Instance();
+    const SystemConfiguration *configuration = this->configuration();
     const bool dimming = configuration->buttonMode() == DIMMING_BUTTON_MODE;
     for (int key = 1; key <= 6; ++key) {
         // Keys 5 and 6 dim in the dimming mode: shown on and not to be changed.
@@ -185,7 +194,7 @@ void PropertyKeystraButtons::loadButtonStates()
 
 bool PropertyKeystraButtons::minimumEnabledButtons() const
 {
-    const int available = SystemConfiguration::Instance()->buttonMode() == DIMMING_BUTTON_MODE ? 4 : 6;
+    const int available = configuration()->buttonMode() == DIMMING_BUTTON_MODE ? 4 : 6;
     for (int key = 1; key <= available; ++key) {
         if (m_form->checkBoxButton[key - 1]->isChecked())
             return true;
@@ -204,7 +213,7 @@ void PropertyKeystraButtons::onApply()
     if (!isModified())
         return;
     m_form->toolButtonUndo->hide();
-    SystemConfiguration *configuration = SystemConfiguration::Instance();
+    SystemConfiguration *configuration = m_configuration ? m_configuration : SystemConfiguration::Instance();
     const auto checked = [this](int key) { return m_form->checkBoxButton[key - 1]->isChecked(); };
     configuration->setScene1CheckBoxState(checked(1), false);
     configuration->setScene2CheckBoxState(checked(2), false);
@@ -254,7 +263,7 @@ void PropertyKeystraButtons::onUndo()
 {
     loadButtonStates();
     m_form->toolButtonUndo->hide();
-    emit valueReset(BUTTONS_ENABLED);
+    emit valueReset(PROPERTY_BUTTONS_ENABLED);
 }
 
 void PropertyKeystraButtons::handleBoxChanged(int key, Qt::CheckState state)
@@ -270,7 +279,7 @@ void PropertyKeystraButtons::handleBoxChanged(int key, Qt::CheckState state)
         }
     }
     m_form->labelButton[key - 1]->setPixmap(keyImage(key, checked));
-    emit valueModified(BUTTONS_ENABLED, checked ? QStringLiteral("1") : QStringLiteral("0"));
+    emit valueModified(PROPERTY_BUTTONS_ENABLED, checked ? QStringLiteral("1") : QStringLiteral("0"));
     m_form->toolButtonUndo->show();
 }
 

@@ -8,19 +8,19 @@
 #include <memory>
 
 class QVBoxLayout;
+class SystemConfiguration;
 
 // Which of the wall keypad's six show buttons are enabled, drawn as the
 // keypad face with one check box per key. It loads the states and the
-// button mode from the keypad configuration and writes the states back on
-// apply. At least one available show button stays enabled.
+// button mode from one keypad's configuration (by default the one the
+// program works with) and writes the states back on apply. At least one
+// available show button stays enabled. Every signal it emits names
+// PROPERTY_BUTTONS_ENABLED.
 class PropertyKeystraButtons : public PropertyWidget
 {
     Q_OBJECT
 
 public:
-    // The property name of every signal the row emits.
-    static const QString BUTTONS_ENABLED;
-
     explicit PropertyKeystraButtons(QWidget *parent = nullptr);
     ~PropertyKeystraButtons() override;
 
@@ -33,6 +33,9 @@ public:
     // state as not read and none can be changed.
     void setPlaceholder(bool notRead) override;
 
+    // The keypad whose states the row shows and sets (null: the one the
+    // program works with); read by the next load.
+    void setConfiguration(SystemConfiguration *configuration);
     // Re-reads the six states and the button mode; the row becomes clean.
     void loadButtonStates();
     // Whether at least one available box is checked (boxes 1 to 4 in button
@@ -65,8 +68,11 @@ private:
     void showKey(int key, bool checked, bool enabled);
     const QPixmap &keyImage(int key, bool checked) const;
 
+    const SystemConfiguration *configuration() const;
+
     struct Form;
     std::unique_ptr<Form> m_form;
+    SystemConfiguration *m_configuration = nullptr;
     // Enabled keys 1, 2, 3 and 4, 5, 6, then the disabled ones likewise.
     std::array<QPixmap, 10> m_images;
 };

@@ -3,6 +3,7 @@
 #include "AddressInputValidator.h"
 #include "PropertyRowForm.h"
 #include "SystemConfiguration.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -17,7 +18,6 @@
 namespace {
 const QString BROADCAST = QStringLiteral("Broadcast");
 const QString UNICAST = QStringLiteral("Unicast");
-const QString UNICAST_ADDRESS_PROPERTY = QStringLiteral("Unicast IP Address");
 // What the row shows for devices whose modes differ.
 const QString DIFFER = QStringLiteral("--");
 } // namespace
@@ -172,7 +172,7 @@ void PropertyNetworkMode::handleBroadcastToggled()
     m_form->toolButtonUndo->show();
     emit valueModified(m_propertyName, broadcast ? BROADCAST : UNICAST);
     if (!broadcast)
-        emit valueModified(UNICAST_ADDRESS_PROPERTY, m_form->lineEditProperty->text());
+        emit valueModified(PROPERTY_UNICAST_IP_ADDRESS, m_form->lineEditProperty->text());
 }
 
 void PropertyNetworkMode::onTextChanged()
@@ -180,14 +180,14 @@ void PropertyNetworkMode::onTextChanged()
     QLineEdit *edit = m_form->lineEditProperty;
     showInvalidLook(edit, !edit->hasAcceptableInput());
     drawModified(true);
-    emit valueModified(UNICAST_ADDRESS_PROPERTY, m_form->lineEditProperty->text());
+    emit valueModified(PROPERTY_UNICAST_IP_ADDRESS, m_form->lineEditProperty->text());
 }
 
 void PropertyNetworkMode::onUndo()
 {
     showStoredState();
     emit valueReset(m_propertyName);
-    emit valueReset(UNICAST_ADDRESS_PROPERTY);
+    emit valueReset(PROPERTY_UNICAST_IP_ADDRESS);
 }
 
 void PropertyNetworkMode::drawModified(bool modified)

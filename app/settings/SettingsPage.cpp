@@ -369,7 +369,7 @@ void SettingsPage::handleWriteNotKept(const QString &device, const QString &prop
                                       const QString &read)
 {
     // The values as the row shows them.
-    const bool gateway = sameName(property, DEFAULT_GATEWAY);
+    const bool gateway = sameName(property, PROPERTY_DEFAULT_GATEWAY);
     const QString line =
         tr("ERROR: %1: property \"%2\" was set to \"%3\" but reads back \"%4\"; the write was not confirmed.")
             .arg(device, property, gateway ? gatewayShown(asked) : asked, gateway ? gatewayShown(read) : read);
@@ -396,7 +396,7 @@ void SettingsPage::handleWriteNotSent(const QString &serialNumber, const QString
                 light->setProperty(property, held.value());
         }
     }
-    const bool gateway = sameName(property, DEFAULT_GATEWAY);
+    const bool gateway = sameName(property, PROPERTY_DEFAULT_GATEWAY);
     const QString line = tr("ERROR: %1: property \"%2\" was not set to \"%3\": %4.")
                              .arg(device, property, gateway ? gatewayShown(value) : value, reason);
     m_writeNotice = m_writeNotice.isEmpty() ? line : m_writeNotice + QLatin1Char('\n') + line;
@@ -407,7 +407,7 @@ void SettingsPage::handleWriteNotSent(const QString &serialNumber, const QString
 
 void SettingsPage::handleWriteUnanswered(const QString &device, const QString &property, const QString &asked)
 {
-    const bool gateway = sameName(property, DEFAULT_GATEWAY);
+    const bool gateway = sameName(property, PROPERTY_DEFAULT_GATEWAY);
     const QString line =
         tr("ERROR: %1: property \"%2\" was set to \"%3\" but the device did not answer; the write was not "
            "confirmed.")

@@ -35,6 +35,7 @@ class PropertyText;
 class PropertyWidget;
 class QScrollArea;
 class QVBoxLayout;
+class SystemConfiguration;
 namespace SettingsPageRowTable {
 struct NamedRow;
 }
@@ -177,7 +178,7 @@ private slots:
     void handleKeystraButtonWarning();
 
 private:
-    QString keypadUnicastAddress(bool configurationOfThis) const;
+    QString keypadUnicastAddress(const SystemConfiguration *configuration) const;
     struct Form;
 
     // Construction.

@@ -6,6 +6,7 @@
 #include "PropertyWidget.h"
 #include "SettingsPageNames.h"
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyNames.h"
 #include "dictionary/UtilitiesConstants.h"
 #include "dictionary/ZQUtilities.h"
 #include "network/NetworkManager.h"
@@ -21,12 +22,9 @@ using namespace SettingsPageNames;
 
 namespace {
 
-const QString PIXEL_CELL_COUNT = QStringLiteral("Pixel Cell Count");
 const QString STARTUP_CHANNEL = QStringLiteral("Startup Channel");
-const QString STARTUP_COLORS = QStringLiteral("Startup Colors");
 const QString PORT = QStringLiteral("Port");
-const QString UNICAST_IP_ADDRESS = QStringLiteral("Unicast IP Address");
-const QList<QString> NETWORK_WRITE_EXCLUSIONS = {QStringLiteral("Buttons Enabled")};
+const QList<QString> NETWORK_WRITE_EXCLUSIONS = {PROPERTY_BUTTONS_ENABLED};
 constexpr int NAMES_PAUSE_MS = 1500;
 constexpr int UNIVERSES_PAUSE_MS = 1500;
 constexpr int ADDRESS_PAUSE_MS = 3000;
@@ -144,7 +142,7 @@ QSet<T *> present(const MapModel *model, const QList<Guard<T>> &guards)
 void SettingsPage::onPropertyModified(const QString &property, const QString &value)
 {
     const bool supplyName = sameName(property, NAME);
-    const bool supplyAddress = sameName(property, IP_ADDRESS);
+    const bool supplyAddress = sameName(property, PROPERTY_IP_ADDRESS);
     const bool supplyUniverse = sameName(property, VEXA_UNIVERSE_NAME);
     // The differ marker is no value: it is never written.
     const bool marker = value == DIFFER;
@@ -154,7 +152,7 @@ void SettingsPage::onPropertyModified(const QString &property, const QString &va
             m_enteredValues.remove(property);
         } else {
             QString held = value;
-            if (sameName(property, DEFAULT_GATEWAY)) {
+            if (sameName(property, PROPERTY_DEFAULT_GATEWAY)) {
                 m_enteredValues.insert(property, value);
                 held = gatewayToDevice(value);
             }
@@ -170,9 +168,9 @@ void SettingsPage::onPropertyModified(const QString &property, const QString &va
         } else if (supplyAddress) {
             if (marker) {
                 m_modifiedDataSupplyIPAddresses.clear();
-                m_enteredValues.remove(IP_ADDRESS);
+                m_enteredValues.remove(PROPERTY_IP_ADDRESS);
             } else {
-                m_enteredValues.insert(IP_ADDRESS, value);
+                m_enteredValues.insert(PROPERTY_IP_ADDRESS, value);
                 m_modifiedDataSupplyIPAddresses.insert(key, normaliseAddress(value));
             }
         } else {
@@ -189,9 +187,9 @@ void SettingsPage::onPropertyReset(const QString &propertyName)
 {
     if (sameName(propertyName, NAME))
         m_modifiedDataSupplyNames.clear();
-    if (sameName(propertyName, IP_ADDRESS)) {
+    if (sameName(propertyName, PROPERTY_IP_ADDRESS)) {
         m_modifiedDataSupplyIPAddresses.clear();
-        m_enteredValues.remove(IP_ADDRESS);
+        m_enteredValues.remove(PROPERTY_IP_ADDRESS);
     }
     if (sameName(propertyName, VEXA_UNIVERSE_NAME))
         m_modifiedDataSupplyUniverses.clear();
@@ -246,14 +244,14 @@ bool SettingsPage::checkPendingValues()
             refused << qMakePair(NAME, name);
     }
     for (auto it = m_modifiedProperties.cbegin(); it != m_modifiedProperties.cend(); ++it) {
-        if (sameName(it.key(), DEFAULT_GATEWAY)) {
+        if (sameName(it.key(), PROPERTY_DEFAULT_GATEWAY)) {
             const QString entered = m_enteredValues.value(it.key());
             if (!fullMatch(IP_ADDRESS_REGEX, entered))
                 refused << qMakePair(it.key(), entered);
-        } else if (sameName(it.key(), SUBNET_MASK)) {
+        } else if (sameName(it.key(), PROPERTY_SUBNET_MASK)) {
             if (!MaskInputValidator::isDeviceForm(it.value()))
                 refused << qMakePair(it.key(), it.value());
-        } else if (it.key() == UNICAST_IP_ADDRESS) {
+        } else if (it.key() == PROPERTY_UNICAST_IP_ADDRESS) {
             if (!fullMatch(IP_ADDRESS_REGEX, it.value()))
                 refused << qMakePair(it.key(), it.value());
         } else if (sameName(it.key(), NAME)) {
@@ -271,16 +269,16 @@ bool SettingsPage::acceptNewAddress()
 {
     if (m_modifiedDataSupplyIPAddresses.isEmpty())
         return true;
-    const QString entered = m_enteredValues.value(IP_ADDRESS);
+    const QString entered = m_enteredValues.value(PROPERTY_IP_ADDRESS);
     const QString address = *m_modifiedDataSupplyIPAddresses.cbegin();
     const bool wellFormed = fullMatch(IP_ADDRESS_REGEX, entered) && fullMatch(IP_ADDRESS_REGEX, address);
     if (wellFormed && !ZQUtilities::isReservedIPAddress(address) && !isIPAddressInUse(address))
         return true;
     m_modifiedDataSupplyIPAddresses.clear();
-    m_enteredValues.remove(IP_ADDRESS);
+    m_enteredValues.remove(PROPERTY_IP_ADDRESS);
     if (PropertyWidget *editor = m_dataSupplyHeaderEditors.value(KEY_IP))
         editor->onReset();
-    handleInvalidPropertyValue(IP_ADDRESS, wellFormed ? address : entered);
+    handleInvalidPropertyValue(PROPERTY_IP_ADDRESS, wellFormed ? address : entered);
     if (!hasModifications())
         emit signalAllPropertiesReset(m_selectedDataSupplies, m_selectedLights);
     return false;
@@ -337,7 +335,7 @@ bool SettingsPage::ApplyAll()
                 beginDeviceWait();
             waitForDevices(ADDRESS_PAUSE_MS);
         }
-        const QHash<QString, QString> out = outNow(addresses, IP_ADDRESS);
+        const QHash<QString, QString> out = outNow(addresses, PROPERTY_IP_ADDRESS);
         if (!out.isEmpty())
             emit signalDataSupplyIPAddressesChanged(out);
     }
@@ -449,14 +447,14 @@ void SettingsPage::processUpdatedProperties()
             if (own) {
                 QHash<QString, QString> properties = shared;
                 properties.insert(PORT, QString::number(port));
-                properties.insert(STARTUP_COLORS, ownStartupColors.value(light));
+                properties.insert(PROPERTY_STARTUP_COLORS, ownStartupColors.value(light));
                 usbOwn.append({{{key, {light->getSerialNumberString()}}}, properties, DeviceControlTask::USB_FIXTURE});
             } else {
                 usbGroups[qMakePair(key, port)] << light->getSerialNumberString();
             }
         } else if (own) {
             QHash<QString, QString> properties = networkProperties;
-            properties.insert(STARTUP_COLORS, ownStartupColors.value(light));
+            properties.insert(PROPERTY_STARTUP_COLORS, ownStartupColors.value(light));
             networkOwn.append({{{supply->getIPAddress(), {light->getSerialNumberString()}}}, properties, deviceType});
         } else {
             m_writeTargets[supply->getIPAddress()] << light->getSerialNumberString();
@@ -498,15 +496,15 @@ QHash<Light *, QString> SettingsPage::storePendingProperties(const QList<DataSup
             if (light->hasProperty(name))
                 m_valuesBeforeApply[light->serialNumber()].insert(name, light->getProperty(name));
             light->setProperty(name, value);
-            if (sameName(name, DMX_ADDRESS) && light->hasProperty(PIXEL_CELL_COUNT)) {
+            if (sameName(name, PROPERTY_DMX_ADDRESS) && light->hasProperty(PROPERTY_PIXEL_CELL_COUNT)) {
                 bool ok = false;
                 const int base = value.toInt(&ok, 10);
                 const int width = light->getChannelCount();
                 const QList<Light *> nodes = m_mapModel->getNodeLightsOnFixture(light);
                 for (int i = 1; i <= nodes.size(); ++i)
                     nodes.at(i - 1)->setProperty(name, QString::number((ok ? base : 0) + i * width));
-            } else if (name.startsWith(STARTUP_CHANNEL) && light->hasProperty(STARTUP_COLORS)) {
-                ownStartupColors.insert(light, light->getProperty(STARTUP_COLORS));
+            } else if (name.startsWith(STARTUP_CHANNEL) && light->hasProperty(PROPERTY_STARTUP_COLORS)) {
+                ownStartupColors.insert(light, light->getProperty(PROPERTY_STARTUP_COLORS));
             }
         }
     }

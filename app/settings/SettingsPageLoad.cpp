@@ -4,6 +4,7 @@
 #include "NotificationBanner.h"
 #include "PropertyComboBox.h"
 #include "PropertyFirmware.h"
+#include "PropertyKeystraButtons.h"
 #include "PropertyNetworkMode.h"
 #include "PropertySpinBox.h"
 #include "PropertyText.h"
@@ -12,6 +13,7 @@
 #include "SystemConfiguration.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/PropertyMapper.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QComboBox>
 #include <QHostAddress>
@@ -27,12 +29,12 @@ using namespace SettingsPageNames;
 
 namespace {
 
-const QString LED_CHEMISTRY = QStringLiteral("LED Chemistry");
-const QList<QString> KEYPAD_ROWS = {QStringLiteral("Buttons Enabled"), QStringLiteral("Open Configuration File"),
+const QList<QString> KEYPAD_ROWS = {PROPERTY_BUTTONS_ENABLED, QStringLiteral("Open Configuration File"),
                                     QStringLiteral("Save Configuration File"),
                                     QStringLiteral("Factory Default Settings")};
-const QString NETWORK_MODE = QStringLiteral("Network Mode");
-const QString UNICAST_ADDRESS = QStringLiteral("Unicast IP Address");
+// The keypad's settings that only its web interface reports.
+const QList<QString> KEYPAD_WEB_ROWS = {PROPERTY_PROTOCOL_VERSION, PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT,
+                                        PROPERTY_PANEL_MODE, PROPERTY_PROXIMITY_SENSOR};
 const QString INCOMPLETE_SCAN = QStringLiteral("Scan for properties on this device is incomplete. Please wait until "
                                                "current scan is complete or try to read from device again");
 
@@ -171,7 +173,7 @@ void SettingsPage::getLightProperties()
         DataSupply *supply = supplyOf(light);
         QList<QString> names = light->getPropertiesList();
         if (!light->isFixture())
-            names.removeAll(LED_CHEMISTRY);
+            names.removeAll(PROPERTY_LED_CHEMISTRY);
         const QSet<QString> held(names.cbegin(), names.cend());
         m_commonPropertyNames.intersect(held);
         startupCandidates.intersect(held);
@@ -211,14 +213,14 @@ void SettingsPage::getLightsData()
     m_commonStartupValues.clear();
     m_commonFirmwareVersion.clear();
 
-    if (m_lightPropertyEditors.contains(QStringLiteral("Color Control Mode")))
-        setAvailableColorControlModes(QStringLiteral("Color Control Mode"));
-    if (m_lightPropertyEditors.contains(QStringLiteral("EasyLock Mode")))
-        setAvailableColorControlModes(QStringLiteral("EasyLock Mode"));
+    if (m_lightPropertyEditors.contains(PROPERTY_COLOR_CONTROL_MODE))
+        setAvailableColorControlModes(PROPERTY_COLOR_CONTROL_MODE);
+    if (m_lightPropertyEditors.contains(PROPERTY_EASYLOCK_MODE))
+        setAvailableColorControlModes(PROPERTY_EASYLOCK_MODE);
 
     bool first = true;
     for (Light *light : qAsConst(m_selectedLights)) {
-        if (light->isFixture() && light->hasProperty(DMX_ADDRESS)) {
+        if (light->isFixture() && light->hasProperty(PROPERTY_DMX_ADDRESS)) {
             if (m_commonDmxAddress != -1) {
                 const qint64 address = qint64(light->channel()) + 1;
                 if (first)
@@ -244,9 +246,9 @@ void SettingsPage::getLightsData()
         }
 
         if (m_commonDeviceName != DIFFER) {
-            QString version = light->getProperty(QStringLiteral("Firmware Version"));
+            QString version = light->getProperty(PROPERTY_FIRMWARE_VERSION);
             if (version.isEmpty())
-                version = light->getProperty(QStringLiteral("SFT Version"));
+                version = light->getProperty(PROPERTY_SFT_VERSION);
             foldText(m_commonFirmwareVersion, version, first);
         }
         first = false;
@@ -263,8 +265,8 @@ void SettingsPage::setAvailableColorControlModes(const QString &name)
     for (Light *light : qAsConst(m_selectedLights)) {
         const QString chemistry = m_propertyMapper->toTokenUserFormat(QStringLiteral("LED_CHEMISTRY"),
                                                                       QString::number(light->getLedChemistry()));
-        const QList<quint64> modes = dictionary->getTintlockIOModes(
-            light->serialNumber(), light->getProperty(QStringLiteral("Device Info")), chemistry);
+        const QList<quint64> modes =
+            dictionary->getTintlockIOModes(light->serialNumber(), light->getProperty(PROPERTY_DEVICE_INFO), chemistry);
         QSet<QString> names;
         for (quint64 mode : modes) {
             const QString value = QString::number(mode);
@@ -337,13 +339,16 @@ void SettingsPage::loadCurrentDataSupplysSettings()
     bool keypad = false;
     if (single)
         keypad = DeviceDictionary::getInstance()->isKeystraUToneKeypad(only->getSerialNumber());
-    // The keypad configuration holds one keypad's web settings: shown only
-    // for that keypad.
-    const SystemConfiguration *configuration = SystemConfiguration::Instance();
-    const bool configurationOfThis = keypad && configuration->ipAddress() == only->getIPAddress();
-    if (auto *mode = qobject_cast<PropertyNetworkMode *>(m_dataSupplyPropertyEditors.value(NETWORK_MODE)))
-        mode->setKeypadAddress(keypadUnicastAddress(configurationOfThis));
+    // Each keypad's web settings are its own: read from it or set for it.
+    SystemConfiguration *configuration = keypad ? SystemConfiguration::ofKeypad(only->getIPAddress()) : nullptr;
+    bool buttonsRead = keypad;
+    for (int button = 1; button <= 6 && keypad; ++button)
+        buttonsRead = buttonsRead && configuration->holds(QStringLiteral("button%1").arg(button));
+    if (auto *mode = qobject_cast<PropertyNetworkMode *>(m_dataSupplyPropertyEditors.value(PROPERTY_NETWORK_MODE)))
+        mode->setKeypadAddress(keypadUnicastAddress(configuration));
 
+    // A keypad's rows that only its web interface gives show "--" until read.
+    bool webRead = buttonsRead;
     for (const QString &name : qAsConst(DATA_SUPPLY_PROPERTY_NAMES)) {
         PropertyWidget *editor = m_dataSupplyPropertyEditors.value(name);
         if (!editor)
@@ -352,6 +357,11 @@ void SettingsPage::loadCurrentDataSupplysSettings()
             editor->show();
             editor->setEnabled(name == VEXA_UNIVERSE_KEY ? m_selectedDataSupplies.size() < 2 : true);
             loadValue(editor, m_commonPropertyValues.value(name));
+        } else if (keypad && KEYPAD_WEB_ROWS.contains(name)) {
+            editor->show();
+            editor->setEnabled(true);
+            loadValue(editor, DIFFER);
+            webRead = false;
         } else {
             editor->hide();
         }
@@ -373,38 +383,42 @@ void SettingsPage::loadCurrentDataSupplysSettings()
         if (PropertyWidget *editor = m_dataSupplyPropertyEditors.value(name)) {
             editor->setVisible(keypad);
             if (keypad) {
+                if (auto *buttons = qobject_cast<PropertyKeystraButtons *>(editor))
+                    buttons->setConfiguration(configuration);
                 editor->setValue(QString());
-                if (!configurationOfThis)
+                if (!buttonsRead)
                     editor->setPlaceholder(true);
             }
         }
     }
     // What the keypad's web interface did not give is not read.
-    if (keypad && !configurationOfThis && !showWriteNotice()) {
+    if (keypad && !webRead && !showWriteNotice()) {
         setNotificationBanner(INCOMPLETE_SCAN, QString());
         m_notificationBanner->show();
     }
 }
 
 // The unicast address the network mode row shows: the selected keypads'
-// own as their replies gave it; else the keypad configuration's (null) for
-// the keypad it belongs to; else none (not read).
-QString SettingsPage::keypadUnicastAddress(bool configurationOfThis) const
+// own as their replies gave it; else what the keypad's own configuration
+// holds; else none (not read).
+QString SettingsPage::keypadUnicastAddress(const SystemConfiguration *configuration) const
 {
     QString common;
     bool first = true;
     for (const DataSupply *supply : qAsConst(m_selectedDataSupplies)) {
-        if (!supply->hasProperty(UNICAST_ADDRESS)) {
+        if (!supply->hasProperty(PROPERTY_UNICAST_IP_ADDRESS)) {
             common = QString();
             first = true;
             break;
         }
-        foldText(common, keypadAddressShown(supply->getProperty(UNICAST_ADDRESS)), first);
+        foldText(common, keypadAddressShown(supply->getProperty(PROPERTY_UNICAST_IP_ADDRESS)), first);
         first = false;
     }
     if (!first)
         return common;
-    return configurationOfThis ? QString() : QString(QLatin1String(""));
+    if (configuration && configuration->holds(QStringLiteral("dmx_unicast_ip")))
+        return configuration->DMXUnicastIpAddress();
+    return QString(QLatin1String(""));
 }
 
 void SettingsPage::getDataSupplyProperties()
@@ -451,8 +465,8 @@ void SettingsPage::getDataSupplysData()
             QString value;
             if (sameName(name, VEXA_UNIVERSE_KEY))
                 value = QString::number(supply->getUniverseNumber());
-            else if (name.contains(DEFAULT_GATEWAY))
-                value = gatewayShown(supply->getProperty(DEFAULT_GATEWAY));
+            else if (name.contains(PROPERTY_DEFAULT_GATEWAY))
+                value = gatewayShown(supply->getProperty(PROPERTY_DEFAULT_GATEWAY));
             else
                 value = supply->getProperty(name);
             fold(m_commonPropertyValues, name, value, first);
@@ -473,7 +487,7 @@ void SettingsPage::getDataSupplysData()
         }
         if (m_commonDeviceFamily != DIFFER) {
             foldText(m_commonFirmwareVersion, supply->getVersionString(), first);
-            foldText(m_commonBootloaderVersion, supply->getProperty(QStringLiteral("Bootloader Version")), first);
+            foldText(m_commonBootloaderVersion, supply->getProperty(PROPERTY_BOOTLOADER_VERSION), first);
         }
         if (m_commonDeviceName != DIFFER)
             foldText(m_commonMacAddress, supply->getMacString(), first);

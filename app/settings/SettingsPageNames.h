@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReportedValues.h"
 #include "dictionary/PropertyNames.h"
 
 #include <QString>
@@ -9,13 +10,9 @@ namespace SettingsPageNames {
 
 // What a row shows where the selected devices differ.
 inline const QString DIFFER = QStringLiteral("--");
-inline const QString NAME = QStringLiteral("Name");
-inline const QString IP_ADDRESS = QStringLiteral("IP Address");
-inline const QString VEXA_UNIVERSE_NAME = QStringLiteral("Vexa Universe");
+inline const QString NAME = ReportedValues::shownName(ReportedValues::name());
+inline const QString VEXA_UNIVERSE_NAME = ReportedValues::shownName(ReportedValues::universe());
 inline const QString VEXA_UNIVERSE_KEY = QStringLiteral("VEXA_UNIVERSE");
-inline const QString DEFAULT_GATEWAY = QStringLiteral("Default Gateway");
-inline const QString SUBNET_MASK = QStringLiteral("Subnet Mask");
-inline const QString &DMX_ADDRESS = PROPERTY_DMX_ADDRESS;
 // The supply header rows.
 inline const QString KEY_SERIAL = QStringLiteral("SERIAL");
 inline const QString KEY_NAME = QStringLiteral("CONTROLLER_NAME");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SettingsPageNames.h"
+#include "dictionary/PropertyNames.h"
+
 #include <QString>
 
 // The property rows the Settings page chooses by display name. Every other
@@ -32,7 +35,7 @@ enum class RowEditor {
 };
 
 struct NamedRow {
-    const char *name;
+    QString name;
     RowPass pass;
     RowEditor editor;
     int buttonId = -1;
@@ -40,23 +43,23 @@ struct NamedRow {
 };
 
 // In the order the page tries them.
-inline constexpr NamedRow NAMED_ROWS[] = {
-    {"VEXA_UNIVERSE", RowPass::SupplyUncatalogued, RowEditor::VexaUniverse},
+inline const NamedRow NAMED_ROWS[] = {
+    {SettingsPageNames::VEXA_UNIVERSE_KEY, RowPass::SupplyUncatalogued, RowEditor::VexaUniverse},
     {"Open Configuration File", RowPass::SupplyUncatalogued, RowEditor::ConfigButton, 0, "Select..."},
     {"Save Configuration File", RowPass::SupplyUncatalogued, RowEditor::ConfigButton, 1, "Save.."},
     {"Factory Default Settings", RowPass::SupplyUncatalogued, RowEditor::ConfigButton, 2, "Restore"},
-    {"Buttons Enabled", RowPass::SupplyUncatalogued, RowEditor::KeystraButtons},
-    {"Keystra Tintlock Profile", RowPass::SupplyRange, RowEditor::FixtureType},
-    {"Network Mode", RowPass::SupplyList, RowEditor::NetworkMode},
+    {PROPERTY_BUTTONS_ENABLED, RowPass::SupplyUncatalogued, RowEditor::KeystraButtons},
+    {PROPERTY_KEYSTRA_TINTLOCK_PROFILE, RowPass::SupplyRange, RowEditor::FixtureType},
+    {PROPERTY_NETWORK_MODE, RowPass::SupplyList, RowEditor::NetworkMode},
     {"Date and Time", RowPass::Usb, RowEditor::DateTime},
     {"Latitude", RowPass::Usb, RowEditor::DifferLine},
     {"Longitude", RowPass::Usb, RowEditor::DifferLine},
     {"Time Zone", RowPass::Usb, RowEditor::TimeZones},
     {"Active Show", RowPass::Usb, RowEditor::ActiveShows},
-    {"IP Address", RowPass::LineEdit, RowEditor::AddressCheck},
-    {"Default Gateway", RowPass::LineEdit, RowEditor::AddressCheck},
-    {"Subnet Mask", RowPass::LineEdit, RowEditor::MaskCheck},
-    {"Name", RowPass::LineEdit, RowEditor::NameCheck},
+    {PROPERTY_IP_ADDRESS, RowPass::LineEdit, RowEditor::AddressCheck},
+    {PROPERTY_DEFAULT_GATEWAY, RowPass::LineEdit, RowEditor::AddressCheck},
+    {PROPERTY_SUBNET_MASK, RowPass::LineEdit, RowEditor::MaskCheck},
+    {SettingsPageNames::NAME, RowPass::LineEdit, RowEditor::NameCheck},
 };
 
 // The first row of the pass whose name equals name (letter case counts),
@@ -64,7 +67,7 @@ inline constexpr NamedRow NAMED_ROWS[] = {
 inline const NamedRow *findNamedRow(const QString &name, RowPass pass)
 {
     for (const NamedRow &row : NAMED_ROWS) {
-        if (row.pass == pass && name == QLatin1String(row.name))
+        if (row.pass == pass && name == row.name)
             return &row;
     }
     return nullptr;

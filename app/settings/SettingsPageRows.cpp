@@ -63,32 +63,36 @@ QList<QString> timeZoneNames()
 
 } // namespace
 
+// The row lists stay packed, one name after another.
+// clang-format off
 const QList<QString> SettingsPage::LIGHT_PROPERTY_NAMES = {
-    "Dimming Curve", "Resolution", "Tintlock", "Color Control Mode", "EasyLock Mode", "DMX Personality",
-    "yW/xW Input Mode", "yW Input Mode", "Tintlock CRI Targeting", "White Point Optimization", "LED Speed",
-    "Autotrace", "LED Chemistry", "Pixel Resolution", "Pixel Cell Count", "Pixel Order", "Scale Factor",
-    "Display Invert", "Pan Invert", "Tilt Invert", "Pan Tilt Swap", "Device SKU", "Half / Full Mode",
-    "Saturation Optimization", "Channel 1 Scale Factor", "Channel 2 Scale Factor", "Channel 3 Scale Factor",
-    "Channel 4 Scale Factor", "Channel 5 Scale Factor", "Scale Channel 1", "Scale Channel 2", "Scale Channel 3",
-    "Scale Channel 4", "Scale Channel 5"};
+    PROPERTY_DIMMING_CURVE, PROPERTY_RESOLUTION, PROPERTY_TINTLOCK, PROPERTY_COLOR_CONTROL_MODE, PROPERTY_EASYLOCK_MODE,
+    PROPERTY_DMX_PERSONALITY, PROPERTY_YW_XW_INPUT_MODE, PROPERTY_YW_INPUT_MODE, "Tintlock CRI Targeting",
+    "White Point Optimization", "LED Speed", "Autotrace", PROPERTY_LED_CHEMISTRY, "Pixel Resolution",
+    PROPERTY_PIXEL_CELL_COUNT, "Pixel Order", "Scale Factor", "Display Invert", "Pan Invert", "Tilt Invert",
+    "Pan Tilt Swap", "Device SKU", PROPERTY_HALF_FULL_MODE, "Saturation Optimization", "Channel 1 Scale Factor",
+    "Channel 2 Scale Factor", "Channel 3 Scale Factor", "Channel 4 Scale Factor", "Channel 5 Scale Factor",
+    "Scale Channel 1", "Scale Channel 2", "Scale Channel 3", "Scale Channel 4", "Scale Channel 5"};
 
 QList<QString> SettingsPage::DATA_SUPPLY_PROPERTY_NAMES = {
-    "Subnet Mask", "Default Gateway", PROPERTY_DMX_ADDRESS, "Base Light Number", "VEXA_UNIVERSE", "DMX Mode", "DMX Input",
-    "Power Mode", "Power Time", "HXU Power Mode", "HXU Extended Power State", "Powerup Blinkscan", "Number of Ports",
-    "Fixture Length", "Protocol Version", "Global Scale Factor", "Scale Factor Port 1", "Scale Factor Port 2",
-    "Pixel Resolution", "Resolution", "LED Chemistry", "Connected LED Chemistry", "Dimming Curve",
-    "Color Control Mode", "EasyLock Mode", "Rotation", "Current Node Count", "Factory Node Count",
-    "Node Count on Port 1", "Node Count on Port 2", "Port 1 Channels per Node", "Port 2 Channels per Node",
-    "Port 1 Universe", "Port 2 Universe", "Port 3 Universe", "Port 4 Universe", "Port 5 Universe", "Port 6 Universe",
-    "Port 7 Universe", "Port 8 Universe", "Port 9 Universe", "Port 10 Universe", "Port 11 Universe",
-    "Port 12 Universe", "Port 13 Universe", "Port 14 Universe", "Port 15 Universe", "Port 16 Universe",
-    "Vexa Output Lights per Port", "Network Mode", "Start Up Show", "Keystra Tintlock Profile", "Panel Mode",
-    "Buttons Enabled", "Sound on Keypress", "Proximity Sensor", "Night Mode", "Panel Lockout",
+    PROPERTY_SUBNET_MASK, PROPERTY_DEFAULT_GATEWAY, PROPERTY_DMX_ADDRESS, PROPERTY_BASE_LIGHT_NUMBER, VEXA_UNIVERSE_KEY,
+    "DMX Mode", "DMX Input", "Power Mode", "Power Time", "HXU Power Mode", "HXU Extended Power State",
+    "Powerup Blinkscan", "Number of Ports", "Fixture Length", PROPERTY_PROTOCOL_VERSION, "Global Scale Factor",
+    "Scale Factor Port 1", "Scale Factor Port 2", "Pixel Resolution", PROPERTY_RESOLUTION, PROPERTY_LED_CHEMISTRY,
+    PROPERTY_CONNECTED_LED_CHEMISTRY, PROPERTY_DIMMING_CURVE, PROPERTY_COLOR_CONTROL_MODE, PROPERTY_EASYLOCK_MODE,
+    "Rotation", "Current Node Count", "Factory Node Count", "Node Count on Port 1", "Node Count on Port 2",
+    "Port 1 Channels per Node", "Port 2 Channels per Node", "Port 1 Universe", "Port 2 Universe", "Port 3 Universe",
+    "Port 4 Universe", "Port 5 Universe", "Port 6 Universe", "Port 7 Universe", "Port 8 Universe", "Port 9 Universe",
+    "Port 10 Universe", "Port 11 Universe", "Port 12 Universe", "Port 13 Universe", "Port 14 Universe",
+    "Port 15 Universe", "Port 16 Universe", PROPERTY_VEXA_OUTPUT_LIGHTS_PER_PORT, PROPERTY_NETWORK_MODE,
+    PROPERTY_START_UP_SHOW, PROPERTY_KEYSTRA_TINTLOCK_PROFILE, PROPERTY_PANEL_MODE, PROPERTY_BUTTONS_ENABLED,
+    PROPERTY_SOUND_ON_KEYPRESS, PROPERTY_PROXIMITY_SENSOR, PROPERTY_NIGHT_MODE, PROPERTY_PANEL_LOCKOUT,
     "Open Configuration File", "Save Configuration File", "Factory Default Settings", "Fan Speed",
     "Channel 1 Scale Factor", "Channel 2 Scale Factor", "Channel 3 Scale Factor", "Channel 4 Scale Factor",
-    "Scale Channel 1", "Scale Channel 2", "Scale Channel 3", "Scale Channel 4", "Scale Channel 5",
-    "Vexa Input Routing", "DMX Input Routing", "sACN Input Routing", "sACN Universe", "Internal Show Routing",
-    "0-10v Mode", "Fixed Color Mode", "Device SKU", "Contractor Test Mode"};
+    "Scale Channel 1", "Scale Channel 2", "Scale Channel 3", "Scale Channel 4", "Scale Channel 5", "Vexa Input Routing",
+    "DMX Input Routing", "sACN Input Routing", PROPERTY_SACN_UNIVERSE, "Internal Show Routing", "0-10v Mode",
+    "Fixed Color Mode", "Device SKU", "Contractor Test Mode"};
+// clang-format on
 
 namespace {
 QList<QString> usbDisplayNames()
@@ -195,11 +199,12 @@ void SettingsPage::setSettingsPageReadProperties()
         add(name);
     for (int n = 1; n <= 5; ++n)
         add(QStringLiteral("Startup Channel %1").arg(n));
-    for (const char *name : {"Bootloader Version", "Firmware Version", "Device Info", "Model ID", "Product Category",
-                             "Physical Pixel Count", "Fixture Node Count", "Startup Colors",
-                             // the keypad network mode row's address
-                             "Unicast IP Address"})
-        add(QString::fromLatin1(name));
+    for (const QString &name : {PROPERTY_BOOTLOADER_VERSION, PROPERTY_FIRMWARE_VERSION, PROPERTY_DEVICE_INFO,
+                                PROPERTY_MODEL_ID, PROPERTY_PRODUCT_CATEGORY, PROPERTY_PHYSICAL_PIXEL_COUNT,
+                                QStringLiteral("Fixture Node Count"), PROPERTY_STARTUP_COLORS,
+                                // the keypad network mode row's address
+                                PROPERTY_UNICAST_IP_ADDRESS})
+        add(name);
     m_readPropertyNames = names;
     VexaReadInterface::getInstance()->setPropertyList(1, names);
 }
@@ -221,10 +226,10 @@ void SettingsPage::setUpLightPage()
     m_ui->verticalLayoutMain->addWidget(m_lightSerialText);
 
     m_dmxAddressEditor = new PropertySpinBox(this);
-    m_dmxAddressEditor->setLabel(DMX_ADDRESS);
+    m_dmxAddressEditor->setLabel(PROPERTY_DMX_ADDRESS);
     m_dmxAddressEditor->setRange(1, 512, false);
     m_dmxAddressEditor->setValue(1);
-    m_dmxAddressEditor->setToolTip(DMX_ADDRESS);
+    m_dmxAddressEditor->setToolTip(PROPERTY_DMX_ADDRESS);
     wireEditor(m_dmxAddressEditor);
     m_ui->verticalLayoutMain->addWidget(m_dmxAddressEditor);
 
@@ -243,8 +248,8 @@ void SettingsPage::setUpDataSupplyPage()
         m_ui->verticalLayoutMain->addWidget(name);
         m_dataSupplyHeaderEditors.insert(KEY_NAME, name);
     }
-    if (PropertyWidget *address = addProperty(IP_ADDRESS, QString())) {
-        address->setToolTip(m_propertyMapper->getPropertyDescription(IP_ADDRESS));
+    if (PropertyWidget *address = addProperty(PROPERTY_IP_ADDRESS, QString())) {
+        address->setToolTip(m_propertyMapper->getPropertyDescription(PROPERTY_IP_ADDRESS));
         m_ui->verticalLayoutMain->addWidget(address);
         m_dataSupplyHeaderEditors.insert(KEY_IP, address);
     }
@@ -277,7 +282,7 @@ void SettingsPage::setUpFirmwareProperties()
     m_ui->verticalLayoutFirmware->addWidget(m_firmwareEditor);
 
     m_bootloaderVersionText = new PropertyText(this);
-    m_bootloaderVersionText->setLabel(QStringLiteral("Bootloader Version"));
+    m_bootloaderVersionText->setLabel(PROPERTY_BOOTLOADER_VERSION);
     m_ui->verticalLayoutFirmware->addWidget(m_bootloaderVersionText);
 
     m_macText = new PropertyText(this);

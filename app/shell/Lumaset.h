@@ -224,6 +224,7 @@ private:
     // output switch, the simulation.
     void connectLightOutput();
     LightControlTask::OutputInterface outputTarget(const DataSupply *supply) const;
+    void showLightOutputPaused();
 
     // Files (LumasetFiles.cpp): the File menu's CSV commands.
     void connectFiles();

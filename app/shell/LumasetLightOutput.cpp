@@ -152,6 +152,17 @@ void Lumaset::handleToggleLightOutput(bool)
         if (keypad)
             handleStopLightOutputAlert(false);
     }
+    showLightOutputPaused();
+}
+
+// The pages that show output say whether it reaches the lights.
+void Lumaset::showLightOutputPaused()
+{
+    const bool paused = m_actionToggleLightOutput->text() == RESUME_LIGHT_OUTPUT;
+    m_testPage->setLightOutputPaused(paused);
+    m_effectsPage->setLightOutputPaused(paused);
+    if (m_lightSim)
+        m_lightSim->setLightOutputPaused(paused);
 }
 
 void Lumaset::handleStopLightOutputAlert(bool)
@@ -175,6 +186,7 @@ void Lumaset::handleShowLightSimulation()
     connect(this, &Lumaset::selectedDevicesChanged, m_lightSim, &LightSim::handleSelectedDevicesChanged);
     connect(m_lightSim, &QDialog::finished, this, &Lumaset::handleCloseLightSimulation);
     emit selectedDevicesChanged(m_selectedFixtures, m_selectedSupplies, m_selectedNetworks.keys());
+    showLightOutputPaused();
     m_lightSim->show();
 }
 

@@ -15,6 +15,7 @@
 #include "TestPage.h"
 #include "USBDeviceKind.h"
 #include "dictionary/DeviceDictionary.h"
+#include "dictionary/PropertyNames.h"
 #include "network/NetworkManager.h"
 
 #include <QIcon>
@@ -25,7 +26,6 @@
 namespace {
 const QString SUPPLY_ICON = QStringLiteral(":/Resources/device-hxu.svg");
 const QString FIXTURE_ICON = QStringLiteral(":/Resources/device-corvel.svg");
-const QString DEVICE_INFO = QStringLiteral("Device Info");
 
 QPixmap panelIcon(const QString &file)
 {
@@ -307,7 +307,8 @@ void Lumaset::openRightClickMenu()
 
 QString Lumaset::modelName(const DataSupply *supply) const
 {
-    return DeviceDictionary::getInstance()->getDeviceName(supply->getSerialNumber(), supply->getProperty(DEVICE_INFO));
+    return DeviceDictionary::getInstance()->getDeviceName(supply->getSerialNumber(),
+                                                          supply->getProperty(PROPERTY_DEVICE_INFO));
 }
 
 void Lumaset::showLightNamePanelForFirstFixture()
@@ -356,7 +357,7 @@ void Lumaset::setDeviceInformation(const QList<quint64> &fixtures, const QList<Q
                 const USBDeviceKind *kind = USBDeviceKind::byName(supply->name());
                 discover = kind && kind->discoversFixtures;
             } else if (DeviceDictionary::getInstance()->hasSecondaryDevices(supply->getSerialNumber())
-                       && supply->getProperty(DEVICE_INFO).isEmpty()) {
+                       && supply->getProperty(PROPERTY_DEVICE_INFO).isEmpty()) {
                 name.clear();
             }
             m_deviceInformation->setDeviceInformation(panelIcon(SUPPLY_ICON), name, supply->getIPAddress());

@@ -548,6 +548,35 @@ void DeviceControlTask::handleReadFailed(quint32 sequenceNumber, QString ipAddre
     log(QStringLiteral("[ERROR] Property Read Failed. Seq: %1 IP Address: %2 SN: %3 Property Info: %4 %5 %6")
             .arg(sequenceNumber)
             .arg(ipAddress, serialNumber, propertyName, propertyAddress, propertyValue));
+    // Every task hears every failure: a read job counts those of its own
+    // devices, and its end says so.
+    if (m_controlType != READ)
+        return;
+    const QString serial = QString(serialNumber).remove(QLatin1Char(':'));
+    bool ours = false;
+    for (const QString &asked : m_devices.value(ipAddress))
+        ours = ours || QString(asked).remove(QLatin1Char(':')).compare(serial, Qt::CaseInsensitive) == 0;
+    if (!ours)
+        return;
+    QMutexLocker lock(&m_failedReadsMutex);
+    ++m_failedReads[qMakePair(ipAddress, serialNumber)];
+}
+
+bool DeviceControlTask::reportFailedReads()
+{
+    QMap<QPair<QString, QString>, int> failed;
+    {
+        QMutexLocker lock(&m_failedReadsMutex);
+        failed = m_failedReads;
+    }
+    for (auto it = failed.cbegin(); it != failed.cend(); ++it) {
+        const QString text = QStringLiteral("Property read failed: %1 of device %2 at %3 not answered")
+                                 .arg(it.value())
+                                 .arg(it.key().second, it.key().first);
+        log(fill(QStringLiteral("[ERROR][APP-TASK] %1, %2, %3 ")) + text);
+        sendStatus(text);
+    }
+    return !failed.isEmpty();
 }
 
 void DeviceControlTask::endJob(bool success)
@@ -561,6 +590,8 @@ void DeviceControlTask::endJob(bool success)
     if (m_usbSettleTimer)
         m_usbSettleTimer->stop();
     if (reportRefusedLightReplies())
+        success = false;
+    if (!m_cancelled && reportFailedReads())
         success = false;
     if (m_cancelled) {
         // The engine's abort answers as a failure; the user asked for it.

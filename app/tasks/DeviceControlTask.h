@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPair>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -146,6 +147,7 @@ private:
     void sendStatus(const QString &status);
     void endJob(bool success);
     bool reportRefusedLightReplies();
+    bool reportFailedReads();
     void usbFixtureReportArrived();
     // Hands an object made in this thread to the GUI thread.
     void handOver(QObject *object) const;
@@ -186,6 +188,10 @@ private:
     // those that gave an accepted one; task's thread only.
     QHash<QString, int> m_refusedLightReplies;
     QSet<QString> m_lightsAnswered;
+    // A read job's devices (address, serial) whose property reads failed,
+    // with their count; the read interface reports them from its thread.
+    QMutex m_failedReadsMutex;
+    QMap<QPair<QString, QString>, int> m_failedReads;
 
     static int counter;
 };

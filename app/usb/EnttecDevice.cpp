@@ -368,13 +368,13 @@ bool EnttecDevice::updateLightProperties(quint64 fixture, const QMap<QString, QS
     const QString startupPrefix = QStringLiteral("Startup Channel ");
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         const QString &name = it.key();
-        if (name.compare(USBConstants::DMX_ADDRESS_KEY, Qt::CaseInsensitive) == 0) {
+        if (name.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0) {
             result = programDMXAddress(1, fixture, int(toUInt(it.value()))) && result;
-        } else if (name.compare(QLatin1String("Dimming Curve"), Qt::CaseInsensitive) == 0) {
+        } else if (name.compare(PROPERTY_DIMMING_CURVE, Qt::CaseInsensitive) == 0) {
             const quint32 curve =
                 PropertyMapper::getInstance()->toTokenDeviceFormat(QStringLiteral("RDM_DIMMING_CURVE"), it.value());
             result = setFixtureDimmingCurve(1, fixture, int(curve)) && result;
-        } else if (name.compare(QLatin1String("DMX Personality"), Qt::CaseInsensitive) == 0) {
+        } else if (name.compare(PROPERTY_DMX_PERSONALITY, Qt::CaseInsensitive) == 0) {
             const QString device = PropertyMapper::getInstance()->toPropertyDeviceFormat(name, it.value());
             result = setFixturePersonality(1, fixture, int(toUInt(device))) && result;
         } else if (name.contains(startupPrefix, Qt::CaseInsensitive)) {
@@ -475,16 +475,16 @@ QString EnttecDevice::getFixturePropertyValue(int port, quint64 fixture, const Q
         quint16 address = 0;
         return readDMXAddress(port, fixture, address) ? QString::number(address) : QStringLiteral("-1");
     }
-    if (name == QLatin1String("Device Model Description"))
+    if (name == PROPERTY_DEVICE_MODEL_DESCRIPTION)
         return mapper->toPropertyUserFormat(name, getFixtureModelDescription(port, fixture));
-    if (name == QLatin1String("Dimming Curve"))
+    if (name == PROPERTY_DIMMING_CURVE)
         return mapper->toTokenUserFormat(QStringLiteral("RDM_DIMMING_CURVE"),
                                          QString::number(getFixtureDimmingCurve(port, fixture)));
-    if (name == QLatin1String("DMX Personality"))
+    if (name == PROPERTY_DMX_PERSONALITY)
         return mapper->toPropertyUserFormat(name, QString::number(getFixturePersonality(port, fixture)));
-    if (name == QLatin1String("LED Chemistry"))
+    if (name == PROPERTY_LED_CHEMISTRY)
         return mapper->toPropertyUserFormat(name, QString::number(getFixtureLEDChemistry(port, fixture)));
-    if (name == QLatin1String("Firmware Version"))
+    if (name == PROPERTY_FIRMWARE_VERSION)
         return getFixtureVersion(port, fixture);
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "USBDevice.h"
 #include "dictionary/PropertyMapper.h"
+#include "dictionary/PropertyNames.h"
 #include "protocol/RDMFrame.h"
 
 #include <QDebug>
@@ -531,5 +532,5 @@ int RDMHelper::getFixtureLEDChemistry(quint64 uid)
     if (description.isEmpty())
         return -1;
     const QString last = description.split(QLatin1Char('_')).last();
-    return PropertyMapper::getInstance()->toPropertyDeviceFormat(QStringLiteral("LED Chemistry"), last).toInt();
+    return PropertyMapper::getInstance()->toPropertyDeviceFormat(PROPERTY_LED_CHEMISTRY, last).toInt();
 }

@@ -138,7 +138,7 @@ bool USBDevice::updateLightAddress(quint64 fixture, const QMap<QString, QString>
     bool result = true;
     if (enterAdvancedMode(port)) {
         for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            if (it.key().compare(USBConstants::DMX_ADDRESS_KEY, Qt::CaseInsensitive) == 0)
+            if (it.key().compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0)
                 result = USBDevice::programDMXAddress(port, fixture, it.value().toInt()) && result;
         }
     }

@@ -22,7 +22,6 @@ enum DeviceType : int {
 // Constants shared by the USB layer.
 namespace USBConstants {
 inline const QString PORT_KEY = QStringLiteral("Port");
-inline const QString &DMX_ADDRESS_KEY = PROPERTY_DMX_ADDRESS;
 // Object-property key and display name of the device properties readable and
 // writable by name, in the order the Settings page shows them.
 inline const QList<QPair<QString, QString>> USB_PROPERTY_NAMES = {

@@ -29,9 +29,8 @@ class USBInterface : public QObject
 
 public:
     static inline const QStringList USB_FIXTURE_PROPERTY_NAMES = {
-        PROPERTY_DMX_ADDRESS,   QStringLiteral("Device Model Description"),
-        QStringLiteral("Dimming Curve"), QStringLiteral("DMX Personality"),
-        QStringLiteral("LED Chemistry"), QStringLiteral("Firmware Version"),
+        PROPERTY_DMX_ADDRESS,   PROPERTY_DEVICE_MODEL_DESCRIPTION, PROPERTY_DIMMING_CURVE, PROPERTY_DMX_PERSONALITY,
+        PROPERTY_LED_CHEMISTRY, PROPERTY_FIRMWARE_VERSION,
     };
 
     static USBInterface *getInstance();

@@ -3,6 +3,7 @@
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/FirmwareVersionText.h"
 #include "dictionary/PropertyMapper.h"
+#include "dictionary/PropertyNames.h"
 #include "dictionary/ZQUtilities.h"
 
 #include <QStringList>
@@ -34,7 +35,7 @@ QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNu
     const DeviceEntryTypes::DeviceType type = m_deviceDictionary->getDeviceType(serial);
     const bool rdmFixture = m_deviceDictionary->isRDMFixture(type);
 
-    if (name == QLatin1String("Startup Colors")) {
+    if (name == PROPERTY_STARTUP_COLORS) {
         const quint32 colors = ZQUtilities::decimalToUInt32(value);
         for (int channel = 1; channel <= 4; ++channel) {
             const quint32 byte = (colors >> (8 * (4 - channel))) & 0xFF;
@@ -50,25 +51,24 @@ QList<ReadReplyFormat::Property> ReadReplyFormat::format(const QString &serialNu
             value = QString::number(static_cast<qint64>(scaled));
         }
     }
-    if (name == QLatin1String("Device Info") && (m_deviceDictionary->isRVRDevice(type) || rdmFixture)) {
+    if (name == PROPERTY_DEVICE_INFO && (m_deviceDictionary->isRVRDevice(type) || rdmFixture)) {
         const QString model = m_deviceDictionary->getDeviceName(serial, value);
         if (rdmFixture && model.contains(QLatin1String("Norro"), Qt::CaseInsensitive)) {
             const QStringList parts = value.split(QStringLiteral("F."));
             const quint32 footprint = parts.size() > 1 ? ZQUtilities::decimalToUInt32(parts.at(1)) : 0;
             further.append(
-                {QStringLiteral("LED Chemistry"),
+                {PROPERTY_LED_CHEMISTRY,
                  m_propertyMapper->toTokenUserFormat(QStringLiteral("RDM_DMX_FOOTPRINT"), QString::number(footprint))});
         }
-        further.append({QStringLiteral("Device Model Description"), model});
+        further.append({PROPERTY_DEVICE_MODEL_DESCRIPTION, model});
     }
-    if (name == QLatin1String("Firmware Version") && m_deviceDictionary->isFixture(type)) {
+    if (name == PROPERTY_FIRMWARE_VERSION && m_deviceDictionary->isFixture(type)) {
         const quint32 fileNumber = m_deviceDictionary->getFirmwareFileNumber(serial, QString());
         const QString number =
             fileNumber == 0 ? QStringLiteral("XXXXXX") : QStringLiteral("%1").arg(fileNumber, 6, 10, QLatin1Char('0'));
         value = QStringLiteral("SFT-%1-00 V%2").arg(number, value);
     }
-    const bool versionProperty =
-        name == QLatin1String("Firmware Version") || name == QLatin1String("Bootloader Version");
+    const bool versionProperty = name == PROPERTY_FIRMWARE_VERSION || name == PROPERTY_BOOTLOADER_VERSION;
     if (versionProperty && FirmwareVersionText::usesVersionWords(*m_deviceDictionary, serial))
         value = FirmwareVersionText::dotted(value);
     reply->name = name;

@@ -6,6 +6,7 @@
 #include "access/VexaTimer.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/DeviceEntry.h"
+#include "dictionary/PropertyNames.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
 
@@ -23,7 +24,6 @@
 
 namespace {
 
-const QString PROTOCOL_VERSION = QStringLiteral("Protocol Version");
 const QString NO_SERIAL = QStringLiteral("00000000");
 const char TRIGGER_SLOT[] = "triggerDiscoverLights(quint32,QString,QString,QString,QString,QString,QString,QString)";
 
@@ -286,7 +286,7 @@ void ScanEngineV2::handleDiscoverReply(quint32 sequenceNumber, QString ipAddress
         return;
 
     ScanDeviceRecord record{serialNumber, {}};
-    record.properties.insert(PROTOCOL_VERSION, vexaVersion);
+    record.properties.insert(PROPERTY_PROTOCOL_VERSION, vexaVersion);
     m_ethernetDevices.insert(ipAddress, record);
     m_discoveryReplies.insert(ipAddress, ScanDiscoveryReply{serialNumber, idString});
 
@@ -372,7 +372,8 @@ void ScanEngineV2::discoverLights(QString ipAddress)
 {
     emit signalLog(QStringLiteral("[INTERNAL] Discovering Lights on Ethernet Device %1").arg(ipAddress));
     const quint16 version = static_cast<quint16>(
-        ZQUtilities::decimalToUInt32(m_ethernetDevices.value(ipAddress).properties.value(PROTOCOL_VERSION)) & 0xFFFF);
+        ZQUtilities::decimalToUInt32(m_ethernetDevices.value(ipAddress).properties.value(PROPERTY_PROTOCOL_VERSION))
+        & 0xFFFF);
     quint32 sequenceNumber = 0;
     if (version != 0) {
         sequenceNumber = m_readInterface->discoverLights(ipAddress, version, 0);

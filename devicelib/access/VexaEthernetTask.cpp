@@ -5,6 +5,7 @@
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/DeviceEntryTypes.h"
 #include "dictionary/PropertyMapper.h"
+#include "dictionary/PropertyNames.h"
 #include "dictionary/ZQUtilities.h"
 
 #include <QHash>
@@ -21,8 +22,6 @@
 
 namespace {
 
-const QString DEVICE_INFO = QStringLiteral("Device Info");
-const QString MODEL_ID = QStringLiteral("Model ID");
 const QString TOKEN_DEVICE_NAME = QStringLiteral("DEVICE_NAME");
 const QString TOKEN_IP_ADDRESS = QStringLiteral("IPV4_IP_ADDRESS");
 const QString UNSUPPORTED_PROPERTY = QStringLiteral("Unsupported Property");
@@ -347,9 +346,9 @@ void VexaEthernetTask::handleReadReply(quint32 sequenceNumber, QString ipAddress
     if (!matched)
         return;
 
-    if (propertyName == DEVICE_INFO)
+    if (propertyName == PROPERTY_DEVICE_INFO)
         extractAdditionalPropertiesFromSecondaryProfiles(ipAddress, serialNumber, propertyValue);
-    else if (propertyName == MODEL_ID)
+    else if (propertyName == PROPERTY_MODEL_ID)
         extractAdditionalPropertiesFromSecondaryProfilesByModelID(ipAddress, serialNumber, propertyValue);
     scanDevice();
 }

@@ -219,7 +219,7 @@ bool VexaWriteInterface::writeProperty(const QString &ipAddress, const QString &
                 max = 0;
             if (max != 255)
                 deviceValue = static_cast<quint32>(max * (static_cast<double>(deviceValue) / 255.0));
-        } else if (propertyName.contains(QLatin1String("sACN Universe"), Qt::CaseInsensitive)) {
+        } else if (propertyName.contains(PROPERTY_SACN_UNIVERSE, Qt::CaseInsensitive)) {
             deviceValue -= 65536;
         }
 

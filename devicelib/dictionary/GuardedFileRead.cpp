@@ -78,8 +78,13 @@ bool GuardedFileRead::read(const QString &path, qint64 maxBytes, QByteArray *dat
     }
     if (file.size() > maxBytes)
         return refuse(reason, QStringLiteral("it is larger than %1").arg(sizeText(maxBytes)));
-    // A file that grows while it is read is still cut at the bound.
-    const QByteArray bytes = file.read(maxBytes + 1);
+    // What the file holds and one byte more, not the bound's worth up front;
+    // only a file that grew while it is read is read on, in one read to just
+    // past the bound, so no more than that is taken from it.
+    const qint64 expected = file.size();
+    QByteArray bytes = file.read(expected + 1);
+    if (bytes.size() > expected && bytes.size() <= maxBytes && file.error() == QFileDevice::NoError)
+        bytes += file.read(maxBytes + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError)
         return refuse(reason, QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
     if (bytes.size() > maxBytes)

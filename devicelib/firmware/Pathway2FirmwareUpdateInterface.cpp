@@ -3,6 +3,7 @@
 #include "access/VexaReadInterface.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/DeviceModelConstants.h"
+#include "dictionary/PropertyNames.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
 #include "firmware/BinFile.h"
@@ -66,11 +67,11 @@ const QList<Pathway2FirmwareUpdateInterface::StepInfo> &Pathway2FirmwareUpdateIn
         {Step::InputSanitization, &Self::startInputSanitization, Reply::None, 0, "", nullptr},
         {Step::LightDiscovery, &Self::startLightDiscovery, Reply::None, 0, "", nullptr},
         {Step::DeviceConfigVerify, &Self::startDeviceConfigVerify, Reply::None, 0, "", nullptr},
-        {Step::DeviceInfo, &Self::startDeviceInfo, Reply::Get, PID_DEVICE_INFO, "Device Info",
+        {Step::DeviceInfo, &Self::startDeviceInfo, Reply::Get, PID_DEVICE_INFO, PROPERTY_DEVICE_INFO,
          &Self::signalDeviceInfoRetry},
         {Step::DeviceFirmwareUpdateInit, &Self::startDeviceFirmwareUpdateInit, Reply::None, 0, "", nullptr},
-        {Step::SoftwareVersion, &Self::startSoftwareVersion, Reply::Get, PID_SOFTWARE_VERSION_LABEL, "Firmware Version",
-         &Self::signalSoftwareVersionRetry},
+        {Step::SoftwareVersion, &Self::startSoftwareVersion, Reply::Get, PID_SOFTWARE_VERSION_LABEL,
+         PROPERTY_FIRMWARE_VERSION, &Self::signalSoftwareVersionRetry},
         {Step::FirmwarePageSize, &Self::startFirmwarePageSize, Reply::Get, PID_UPLOAD_PARAMETER, "Firmware Page Size",
          &Self::signalFirmwarePageSizeRetry},
         {Step::DeviceUnlock, &Self::startDeviceUnlock, Reply::Set, PID_DEVICE_UNLOCK, "Device Unlock",
@@ -437,7 +438,7 @@ QString Pathway2FirmwareUpdateInterface::pageSendFailure() const
 void Pathway2FirmwareUpdateInterface::startDeviceInfo()
 {
     sendRequest(Request::Get, PID_DEVICE_INFO, {}, REQUEST_TIMEOUT_MS,
-                sendFailureLine(QStringLiteral("Device Info"), QStringLiteral("Device Info"), ipSerial()));
+                sendFailureLine(PROPERTY_DEVICE_INFO, PROPERTY_DEVICE_INFO, ipSerial()));
 }
 
 void Pathway2FirmwareUpdateInterface::startDeviceFirmwareUpdateInit()
@@ -577,7 +578,7 @@ void Pathway2FirmwareUpdateInterface::handleFirmwareUpdateGetResponse(VexaRdmGet
         break;
     case Step::SoftwareVersion:
         m_tries = 0;
-        reportStatus(COMPLETE, QStringLiteral("Firmware Version"),
+        reportStatus(COMPLETE, PROPERTY_FIRMWARE_VERSION,
                      ipSerial() + QStringLiteral(" Firmware Version: ") + QString::fromUtf8(data));
         emit signalSoftwareVersionComplete();
         break;
@@ -624,7 +625,7 @@ void Pathway2FirmwareUpdateInterface::handleDeviceInfo(const QByteArray &data)
     info.port = m_port;
     info.deviceModelID = bigEndian16(data, 2);
     info.softwareVersionID = bigEndian32(data, 6);
-    reportStatus(IN_PROGRESS, QStringLiteral("Device Info"),
+    reportStatus(IN_PROGRESS, PROPERTY_DEVICE_INFO,
                  QStringLiteral("%1 Port:%2 DeviceID: %3 SoftwareID: %4")
                      .arg(ipSerial())
                      .arg(m_port)
@@ -793,7 +794,7 @@ void Pathway2FirmwareUpdateInterface::failedTry(Failure failure, quint16 error)
     details += tries;
     const QString word = limit ? QStringLiteral("Failed - ") + cause + QStringLiteral(" (Max Tries Reached)")
                                : cause + QStringLiteral(" - Retrying");
-    const QString text = statusLine(word, QString::fromLatin1(step->label), details);
+    const QString text = statusLine(word, step->label, details);
     if (limit) {
         endRun(text);
         return;

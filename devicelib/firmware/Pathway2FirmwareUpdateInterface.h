@@ -192,7 +192,7 @@ private:
         void (Pathway2FirmwareUpdateInterface::*entry)();
         Reply reply;
         quint16 replyParameter;
-        const char *label;
+        QString label;
         void (Pathway2FirmwareUpdateInterface::*retry)();
     };
     static const QList<StepInfo> &steps();

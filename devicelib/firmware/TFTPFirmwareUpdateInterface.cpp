@@ -34,6 +34,7 @@ TFTPFirmwareUpdateInterface::TFTPFirmwareUpdateInterface()
 
     connect(m_networkManager, &NetworkManager::tftpMessageReceived, this,
             &TFTPFirmwareUpdateInterface::handleMessageReceived);
+    connect(m_networkManager, &NetworkManager::tftpUnreachable, this, &TFTPFirmwareUpdateInterface::handleUnreachable);
 
     m_stateMachine = new QStateMachine(this);
     m_discoverState = new QState(m_stateMachine);
@@ -121,15 +122,17 @@ bool TFTPFirmwareUpdateInterface::cancelIn(const QState *state)
     m_cancel = Cancel::Done;
     m_stateTimer.stop();
     // The socket sends no further block before the device hears the end,
-    // and the count takes in what its chain got and this thread did not.
+    // and the count takes in what its chain got and this thread did not,
+    // up to the moment the end leaves.
     const qsizetype packets = m_dataPackets.size();
-    if (m_answers) {
-        m_answers->stop();
-        if (state == m_sendDataState)
+    const auto countAcknowledged = [&] {
+        if (m_answers && state == m_sendDataState)
             m_ackedPackets =
-                static_cast<qint32>(qMax<qsizetype>(m_ackedPackets, qMin(m_answers->answeredCount(), packets)));
-    }
-    stopAnswers();
+                static_cast<qint32>(qMax<qsizetype>(m_ackedPackets, qMin(m_answers->acknowledgedCount(), packets)));
+    };
+    if (m_answers)
+        m_answers->hold();
+    countAcknowledged();
     disconnectDiscoverReplies();
     const QString device =
         QStringLiteral("IP:%1 Serial:%2").arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber);
@@ -143,8 +146,10 @@ bool TFTPFirmwareUpdateInterface::cancelIn(const QState *state)
                               .arg(packets));
     } else if (state == m_sendDataState) {
         // RFC 1350: an ERROR packet ends the transfer; it is not acknowledged.
+        // The held chain has the socket read what came before it leaves.
         sendToDevice(TFTPHeader::errorDatagram(CANCEL_ERROR_CODE, QByteArrayLiteral("Update cancelled")),
-                     m_transferPort);
+                     m_transferPort, m_answers);
+        countAcknowledged();
         line = statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
                           QStringLiteral("Update cancelled for %1: the transfer was ended with TFTP error %2 after "
                                          "%3 of %4 packets were acknowledged")
@@ -165,6 +170,7 @@ bool TFTPFirmwareUpdateInterface::cancelIn(const QState *state)
         line = statusLine(QStringLiteral("Failed"), QStringLiteral("Discover"),
                           QStringLiteral("Update cancelled for %1 before its version was checked").arg(device));
     }
+    stopAnswers();
     if (!line.isEmpty()) {
         reportStatus(line);
         m_failedDevices.append(m_currentDevice);
@@ -272,6 +278,8 @@ void TFTPFirmwareUpdateInterface::startInputSanitization()
         // Every device starts with the full retry budget.
         m_retryCount = 0;
         m_roundTripMs = -1;
+        m_keptWaitMs = 0;
+        m_repeatWaitMs = 0;
         m_requestSent = false;
         emit signalUpdateFirmwareState(FIRMWARE_UPDATE_STARTED, {m_currentDevice.serialNumber});
         reportStatus(QStringLiteral("Start"), QStringLiteral("Input sanitization"),
@@ -420,8 +428,12 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
         if (header.getOpCode() != TFTPHeader::OPCODE_ACK)
             return;
         m_stateTimer.stop();
+        // RFC 6298 5.7: a request sent again gives no round trip, and its
+        // wait is kept for the first blocks.
+        if (m_retryCount != 0)
+            m_repeatWaitMs = STATE_TIMEOUT_MS;
         m_retryCount = 0;
-        measureRoundTrip(0);
+        takeAcknowledgement(measureRoundTrip(0));
         // RFC 1350: the rest of the transfer goes to the port the answer came from.
         m_transferPort = senderPort;
         emit signalStartSendDataState();
@@ -440,6 +452,42 @@ void TFTPFirmwareUpdateInterface::handleMessageReceived(QByteArray datagram, con
     }
 }
 
+void TFTPFirmwareUpdateInterface::handleUnreachable(const QString &address, quint16 port, bool refused,
+                                                    const QString &reason)
+{
+    // A destination that is not reached now may be later (host or network
+    // unreachable): the repeats go on. One that refuses the datagram ends
+    // what waits for its answer.
+    if (!refused || !m_stateMachine->isRunning() || m_cancel != Cancel::None || address != m_currentDevice.ipAddress)
+        return;
+    if (m_writeRequestState->active() && m_requestSent && port == TFTP_PORT) {
+        failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Write Request"),
+                              QStringLiteral("Write request to IP:%1 Serial:%2 was refused: %3")
+                                  .arg(m_currentDevice.ipAddress, m_currentDevice.serialNumber, reason)));
+        return;
+    }
+    if (!m_sendDataState->active() || port != m_transferPort)
+        return;
+    // The socket's chain may have gone further than this thread knows.
+    catchUpWithAnswers(m_packetCount);
+    if (m_ackedPackets >= m_packetCount) {
+        completeTransfer();
+        return;
+    }
+    // The repeat of the last block finds the transfer ended: its first send
+    // went through, and only the acknowledgement was lost.
+    if (lastBlockRepeated()) {
+        leaveForVersionCheck(QStringLiteral("Packet %1 of %1 to %2 was not acknowledged, and its repeat drew %3: the "
+                                            "transfer had ended there")
+                                 .arg(QString::number(m_packetCount), m_currentDevice.serialNumber, reason));
+        return;
+    }
+    failDevice(statusLine(QStringLiteral("Failed"), QStringLiteral("Send Data"),
+                          QStringLiteral("Packet %1 of %2 unable to send to %3: %4")
+                              .arg(QString::number(m_ackedPackets + 1), QString::number(m_packetCount),
+                                   m_currentDevice.serialNumber, reason)));
+}
+
 void TFTPFirmwareUpdateInterface::handleDataAck(quint16 block)
 {
     // The socket's chain may have answered later acknowledgements already.
@@ -448,7 +496,7 @@ void TFTPFirmwareUpdateInterface::handleDataAck(quint16 block)
     if (m_ackedPackets < m_packetCount && block == static_cast<quint16>(m_ackedPackets + 1)) {
         m_stateTimer.stop();
         m_retryCount = 0;
-        measureRoundTrip(block);
+        takeAcknowledgement(measureRoundTrip(block));
         ++m_ackedPackets;
         sendFirmwareFileChunk(true);
         return;
@@ -468,7 +516,7 @@ void TFTPFirmwareUpdateInterface::waitAfterCatchUp()
         return;
     }
     // The block in hand left the socket's thread when the chain last answered.
-    const qint64 remaining = retransmitIntervalMs() - (m_answers ? m_answers->msSinceLastAnswer() : 0);
+    const qint64 remaining = blockWaitMs(0) - (m_answers ? m_answers->msSinceLastAnswer() : 0);
     if (remaining > 0) {
         m_stateTimer.start(static_cast<int>(remaining));
         return;
@@ -488,19 +536,36 @@ void TFTPFirmwareUpdateInterface::answerUnknownTransferId(const QByteArray &data
 
 int TFTPFirmwareUpdateInterface::blockWaitMs(int repeat) const
 {
+    // RFC 6298 5.5: a backed-off wait is kept for the next blocks.
+    const int first = qMax(retransmitIntervalMs(), m_keptWaitMs);
     if (repeat <= 0)
-        return retransmitIntervalMs();
-    // RFC 1123 4.2.3.2: exponential backoff.
+        return first;
+    // RFC 1123 4.2.3.2: exponential backoff, from the state time-out or
+    // from the first wait, whichever is longer.
     const int doublings = qMin(repeat - 1, 8);
-    return qMin(STATE_TIMEOUT_MS << doublings, REPEAT_WAIT_MAX_MS);
+    return qMin(qMax(STATE_TIMEOUT_MS << doublings, qMin(first, REPEAT_WAIT_MAX_MS) << (doublings + 1)),
+                REPEAT_WAIT_MAX_MS);
 }
 
 int TFTPFirmwareUpdateInterface::retransmitIntervalMs() const
 {
     if (m_roundTripMs < 0)
-        return RETRANSMIT_MAX_MS;
+        return RETRANSMIT_INITIAL_MS;
     const qint64 wait = RETRANSMIT_ROUND_TRIPS * m_roundTripMs;
-    return static_cast<int>(qBound(qint64(RETRANSMIT_MIN_MS), wait, qint64(RETRANSMIT_MAX_MS)));
+    return static_cast<int>(qBound(qint64(RETRANSMIT_MIN_MS), wait, qint64(REPEAT_WAIT_MAX_MS)));
+}
+
+void TFTPFirmwareUpdateInterface::takeAcknowledgement(qint64 sampleMs)
+{
+    if (sampleMs >= 0) {
+        takeRoundTrip(sampleMs);
+        m_keptWaitMs = 0;
+    } else if (m_repeatWaitMs > 0) {
+        // Karn's rule: no round trip from a block sent again, so its last
+        // wait stays until a block sent once gives one.
+        m_keptWaitMs = m_repeatWaitMs;
+    }
+    m_repeatWaitMs = 0;
 }
 
 void TFTPFirmwareUpdateInterface::timeSend(qint32 block)
@@ -513,12 +578,12 @@ void TFTPFirmwareUpdateInterface::timeSend(qint32 block)
     m_sendClock.start();
 }
 
-void TFTPFirmwareUpdateInterface::measureRoundTrip(quint16 block)
+qint64 TFTPFirmwareUpdateInterface::measureRoundTrip(quint16 block)
 {
     if (m_timedBlock < 0 || static_cast<quint16>(m_timedBlock) != block)
-        return;
+        return -1;
     m_timedBlock = -1;
-    takeRoundTrip(m_sendClock.elapsed());
+    return m_sendClock.elapsed();
 }
 
 void TFTPFirmwareUpdateInterface::takeRoundTrip(qint64 sampleMs)
@@ -612,7 +677,10 @@ void TFTPFirmwareUpdateInterface::startSendDataState()
 
 void TFTPFirmwareUpdateInterface::sendFirmwareFileChunk(bool afterAck)
 {
-    m_stateTimer.start(blockWaitMs(m_retryCount));
+    const int wait = blockWaitMs(m_retryCount);
+    m_stateTimer.start(wait);
+    if (m_retryCount != 0)
+        m_repeatWaitMs = wait;
     const qint32 i = m_ackedPackets;
     if (i < m_packetCount) {
         const QByteArray &packet = m_dataPackets.at(i);
@@ -700,7 +768,7 @@ bool TFTPFirmwareUpdateInterface::catchUpWithAnswers(qsizetype acked)
     // reports, so its count is read anew for each step.
     bool counted = false;
     while (m_answers && m_ackedPackets < qMin(acked, m_answers->answeredCount())) {
-        takeRoundTrip(m_answers->roundTripMs(m_ackedPackets));
+        takeAcknowledgement(m_answers->roundTripMs(m_ackedPackets));
         ++m_ackedPackets;
         m_retryCount = 0;
         m_timedBlock = -1;

@@ -32,14 +32,18 @@ public:
     static constexpr int STATE_TIMEOUT_MS = 2000;
     static constexpr int MAX_RETRIES = 4; // a packet goes out at most 6 times
     // The first wait for a data block's acknowledgement adapts to the round
-    // trip (RFC 1123 4.2.3.2): this many round trips, within the bounds, and
-    // the upper bound while no round trip was measured. The wait after the
-    // first repeat of a block is STATE_TIMEOUT_MS and doubles after each
-    // further repeat up to REPEAT_WAIT_MAX_MS, so that a device with a
-    // retransmission timer of its own gets its turn.
+    // trip (RFC 1123 4.2.3.2): this many round trips, within
+    // RETRANSMIT_MIN_MS..REPEAT_WAIT_MAX_MS, and RETRANSMIT_INITIAL_MS while
+    // no round trip was measured. The wait after the first repeat of a
+    // block is STATE_TIMEOUT_MS, or twice the first wait when that is
+    // longer, and doubles after each further repeat up to
+    // REPEAT_WAIT_MAX_MS, so that a device with a retransmission timer of
+    // its own gets its turn. After a repeat, the last wait is the least
+    // first wait of the next blocks until a block sent once gives a round
+    // trip (RFC 6298 5.5-5.7).
     static constexpr int RETRANSMIT_ROUND_TRIPS = 4;
     static constexpr int RETRANSMIT_MIN_MS = 300;
-    static constexpr int RETRANSMIT_MAX_MS = 1000;
+    static constexpr int RETRANSMIT_INITIAL_MS = 1000;
     static constexpr int REPEAT_WAIT_MAX_MS = 8000;
     // ERROR code 0 (not defined) and the text sent to the device on a cancel.
     static constexpr quint16 CANCEL_ERROR_CODE = 0;
@@ -76,6 +80,8 @@ signals:
 
 public slots:
     void handleMessageReceived(QByteArray datagram, const QString &senderIp, quint16 senderPort);
+    // An ICMP error for a datagram sent to `address`:`port`.
+    void handleUnreachable(const QString &address, quint16 port, bool refused, const QString &reason);
     void handleDiscoverReply(quint32 sequenceNumber, const QString &ipAddress, const QString &serialNumber,
                              QString macAddress, QString vexaVersion, QString universe, const QString &versionString,
                              const QString &idString);
@@ -138,8 +144,12 @@ private:
     // Starts the round-trip clock for `block` (0: the write request); a
     // repeated send measures nothing (Karn's rule).
     void timeSend(qint32 block);
-    void measureRoundTrip(quint16 block);
+    // The round trip of `block` when its send was timed, else -1.
+    qint64 measureRoundTrip(quint16 block);
     void takeRoundTrip(qint64 sampleMs);
+    // An accepted acknowledgement and its round trip (-1: none): a round
+    // trip ends a kept wait, a block sent again keeps its last wait.
+    void takeAcknowledgement(qint64 sampleMs);
     void failDevice(const QString &status, bool nextDeviceBySignal = true);
     void connectDiscoverReplies();
     void disconnectDiscoverReplies();
@@ -186,6 +196,10 @@ private:
     QElapsedTimer m_sendClock;
     // Smoothed round trip of the current device in ms, or -1.
     qint64 m_roundTripMs = -1;
+    // The backed-off wait kept after a block sent again (0: none), and the
+    // wait of the last repeat of the block in hand (0: not repeated).
+    int m_keptWaitMs = 0;
+    int m_repeatWaitMs = 0;
     // Port the device answered the write request from (its transfer id):
     // data blocks go there.
     quint16 m_transferPort = TFTP_PORT;

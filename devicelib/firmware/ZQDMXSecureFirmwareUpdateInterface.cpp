@@ -3,6 +3,7 @@
 #include "access/VexaReadInterface.h"
 #include "dictionary/DeviceDictionary.h"
 #include "dictionary/DeviceEntryTypes.h"
+#include "dictionary/PropertyNames.h"
 #include "dictionary/TimeScale.h"
 #include "dictionary/ZQUtilities.h"
 #include "firmware/FirmwareLogging.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-const QString FIRMWARE_VERSION_PROPERTY = QStringLiteral("Firmware Version");
 const QString HXU_TYPE_TEXT = QStringLiteral("HXU");
 const QString FAILED = QStringLiteral("Failed");
 const QString SUCCESS = QStringLiteral("Success");
@@ -523,7 +523,7 @@ void ZQDMXSecureFirmwareUpdateInterface::handleVexaReadReply(quint32 /*sequenceN
 
     if (active.contains(m_postUpdateVerificationState)) {
         if (ipAddress != m_ipAddress || serialNumber != m_currentSerial
-            || propertyName.compare(FIRMWARE_VERSION_PROPERTY, Qt::CaseInsensitive) != 0)
+            || propertyName.compare(PROPERTY_FIRMWARE_VERSION, Qt::CaseInsensitive) != 0)
             return;
         const QString detected = detectedVersion(propertyValue);
         m_stateTimer.stop();
@@ -772,7 +772,7 @@ void ZQDMXSecureFirmwareUpdateInterface::startPostUpdateVerification()
 {
     connectReadReplies();
     m_stateTimer.start(VERSION_READ_TIMEOUT_MS);
-    if (m_readInterface->read(m_ipAddress, m_currentSerial, FIRMWARE_VERSION_PROPERTY) != 0)
+    if (m_readInterface->read(m_ipAddress, m_currentSerial, PROPERTY_FIRMWARE_VERSION) != 0)
         return;
     m_stateTimer.stop();
     disconnectReadReplies();

@@ -38,8 +38,15 @@ const QByteArray *AnswerChain::owed(QByteArrayView datagram) const
 bool AnswerChain::beginAnswer()
 {
     m_answering.store(true);
-    if (!m_stopped.load())
+    if (!m_stopped.load() && !m_held.load())
         return true;
+    if (!m_stopped.load()) {
+        // Held: the trigger is counted, nothing is written.
+        const qsizetype step = m_next.load(std::memory_order_relaxed);
+        qsizetype none = -1;
+        m_heldFrom.compare_exchange_strong(none, step);
+        m_next.store(step + 1, std::memory_order_release);
+    }
     m_answering.store(false);
     return false;
 }
@@ -98,16 +105,21 @@ bool AnswerChain::keptBack(qsizetype step) const
 bool AnswerChain::answered(qsizetype step) const
 {
     // The step count first: a failure is stored before the count moves on.
-    const qsizetype next = m_next.load(std::memory_order_acquire);
-    const qsizetype failedStep = m_failed.load(std::memory_order_acquire);
-    return step >= 0 && step < next && (failedStep < 0 || step < failedStep);
+    return step >= 0 && step < answeredCount();
 }
 
 qsizetype AnswerChain::answeredCount() const
 {
     const qsizetype next = m_next.load(std::memory_order_acquire);
     const qsizetype failedStep = m_failed.load(std::memory_order_acquire);
-    return failedStep < 0 ? next : qMin(next, failedStep);
+    const qsizetype heldFrom = m_heldFrom.load(std::memory_order_acquire);
+    qsizetype count = failedStep < 0 ? next : qMin(next, failedStep);
+    return heldFrom < 0 ? count : qMin(count, heldFrom);
+}
+
+qsizetype AnswerChain::acknowledgedCount() const
+{
+    return m_next.load(std::memory_order_acquire);
 }
 
 bool AnswerChain::failed(qsizetype step) const
@@ -121,6 +133,18 @@ void AnswerChain::stop()
     // The socket thread is inside one send at most.
     while (m_answering.load())
         std::this_thread::yield();
+}
+
+void AnswerChain::hold()
+{
+    m_held.store(true);
+    while (m_answering.load())
+        std::this_thread::yield();
+}
+
+bool AnswerChain::held() const
+{
+    return m_held.load();
 }
 
 bool AnswerChain::finished() const

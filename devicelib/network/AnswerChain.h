@@ -78,6 +78,13 @@ public:
     // No further answers; the socket drops the chain. An answer being
     // written is recorded before this returns, so the counts hold still.
     void stop();
+    // No further answers, but the triggers that come are still counted
+    // (acknowledgedCount()) until stop(). An answer being written is
+    // recorded before this returns.
+    void hold();
+    bool held() const;
+    // The steps whose trigger came, answered or not.
+    qsizetype acknowledgedCount() const;
     bool finished() const;
 
 private:
@@ -99,6 +106,9 @@ private:
     std::atomic<qsizetype> m_next{0};
     std::atomic<qsizetype> m_failed{-1};
     std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_held{false};
+    // The first step whose trigger came while held, or -1.
+    std::atomic<qsizetype> m_heldFrom{-1};
     // Between beginAnswer and recordAnswer.
     std::atomic<bool> m_answering{false};
 };

@@ -38,6 +38,7 @@ void BoundUdpSocket::initialize()
             m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, m_wantedReceiveBuffer);
         connect(m_socket.get(), &QUdpSocket::readyRead, this, &BoundUdpSocket::handleReadReady, Qt::DirectConnection);
         connect(m_socket.get(), &QUdpSocket::disconnected, this, &BoundUdpSocket::handleDisconnected);
+        bound();
     } else {
         m_bindError = m_socket->errorString();
         qCDebug(lcNetwork).noquote() << m_logName + QStringLiteral(" failed to bind to port:") << m_bindError;
@@ -156,6 +157,11 @@ QString BoundUdpSocket::broadcastDestination() const
 }
 
 void BoundUdpSocket::handleReadReady()
+{
+    readPending();
+}
+
+void BoundUdpSocket::readPending()
 {
     if (m_socket)
         deliverPending(*m_socket);

@@ -50,6 +50,10 @@ protected:
                    QObject *parent);
 
     virtual QString broadcastDestination() const;
+    // Called once the socket holds its port.
+    virtual void bound() {}
+    // Reads what the socket has pending: deliverPending() here.
+    virtual void readPending();
     // Asks for a receive buffer of at least this many bytes after binding (the
     // system caps it); 0 keeps the system's default.
     void setWantedReceiveBuffer(int bytes) { m_wantedReceiveBuffer = bytes; }

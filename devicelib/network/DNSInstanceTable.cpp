@@ -6,13 +6,48 @@
 
 #include <algorithm>
 
+namespace {
+
+bool hasSerialNumber(const DNSServiceRecord &txt)
+{
+    return !txt.properties.value(QStringLiteral("Serial number")).isEmpty();
+}
+
+} // namespace
+
+bool DNSInstanceTable::Instance::mayBeGateway() const
+{
+    if (pointer == Pointer::Gone || (srv && srv->goodbye))
+        return false;
+    return !txt || (!txt->goodbye && hasSerialNumber(*txt));
+}
+
+bool DNSInstanceTable::mayTellOfGateway(const DNSServiceRecord &record)
+{
+    if (record.goodbye)
+        return false;
+    return record.kind != DNSServiceRecord::Kind::Text || hasSerialNumber(record);
+}
+
 DNSInstanceTable::Instance *DNSInstanceTable::instance(const DNSServiceRecord &record)
 {
     const auto it = m_instances.find(record.key);
     if (it != m_instances.end())
         return &it.value();
-    if (m_instances.size() >= MAX_INSTANCES)
-        return nullptr;
+    if (m_instances.size() >= MAX_INSTANCES) {
+        // Only a record that may tell of a gateway takes the room of an
+        // instance that cannot be one.
+        const bool may = mayTellOfGateway(record);
+        if (!may || m_idle.isEmpty()) {
+            notHeld(record, may);
+            return nullptr;
+        }
+        const auto idle = m_idle.begin();
+        m_instances.remove(*idle);
+        m_idle.erase(idle);
+    }
+    // Held now; should it give its room later, it is none.
+    m_notHeld.remove(record.key);
     Instance &entry = m_instances[record.key];
     entry.name = record.name;
     return &entry;
@@ -74,7 +109,34 @@ void DNSInstanceTable::add(const DNSPayload &message, const QString &sender)
         case DNSServiceRecord::Kind::Address:
             break;
         }
+        if (entry->mayBeGateway())
+            m_idle.remove(record.key);
+        else
+            m_idle.insert(record.key);
     }
+}
+
+void DNSInstanceTable::notHeld(const DNSServiceRecord &record, bool mayTellOfGateway)
+{
+    // A goodbye or a TXT without a serial number says the instance is none;
+    // a TXT with one says it may be; a PTR or an SRV says so only first.
+    const auto it = m_notHeld.find(record.key);
+    if (it != m_notHeld.end()) {
+        if (!mayTellOfGateway || record.kind == DNSServiceRecord::Kind::Text)
+            it.value() = mayTellOfGateway;
+    } else if (m_notHeld.size() < MAX_NOT_HELD_COUNTED) {
+        m_notHeld.insert(record.key, mayTellOfGateway);
+    }
+}
+
+int DNSInstanceTable::instancesNotHeld() const
+{
+    int count = 0;
+    for (auto it = m_notHeld.cbegin(); it != m_notHeld.cend(); ++it) {
+        if (it.value())
+            ++count;
+    }
+    return count;
 }
 
 QList<DNSServiceInstance> DNSInstanceTable::instances() const

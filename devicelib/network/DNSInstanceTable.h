@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -27,13 +28,17 @@ class DNSPayload;
 // - names compare without regard to ASCII letter case.
 // Memory is bounded: at most MAX_INSTANCES instances and MAX_HOSTS hosts of
 // MAX_ADDRESSES_PER_HOST addresses each are held; records of further ones
-// are not read.
+// are not read. An instance that cannot be a gateway as it stands (leaving,
+// or its TXT without a serial number) gives its room to a new one that may
+// be; the instances that found no room are counted.
 class DNSInstanceTable
 {
 public:
     static constexpr int MAX_INSTANCES = 256;
     static constexpr int MAX_HOSTS = 256;
     static constexpr int MAX_ADDRESSES_PER_HOST = 8;
+    // Instances not held are kept count of up to this many.
+    static constexpr int MAX_NOT_HELD_COUNTED = 4096;
 
     // The records of one more message; `sender` is the address it came from.
     void add(const DNSPayload &message, const QString &sender = QString());
@@ -41,6 +46,13 @@ public:
     // Every instance with an SRV and a TXT record held, leaving ones marked,
     // in the order first named.
     QList<DNSServiceInstance> instances() const;
+
+    // Instances that a live record told of (not leaving, a TXT with a
+    // serial number, or only a PTR or an SRV) and that found the table full
+    // of instances that may be gateways; not counted are those held since
+    // (one that gives its room later cannot be a gateway) and those a later
+    // record showed to be none (a goodbye, a TXT without a serial number).
+    int instancesNotHeld() const;
 
 private:
     enum class Pointer {
@@ -57,14 +69,23 @@ private:
         std::optional<DNSServiceRecord> srv;
         std::optional<DNSServiceRecord> txt;
         QString sender; // of the SRV held
+
+        // Not leaving, and no TXT held that lacks a serial number.
+        bool mayBeGateway() const;
     };
 
     Instance *instance(const DNSServiceRecord &record);
+    static bool mayTellOfGateway(const DNSServiceRecord &record);
+    void notHeld(const DNSServiceRecord &record, bool mayTellOfGateway);
     void name(Instance &entry);
     static void hold(std::optional<DNSServiceRecord> &held, const DNSServiceRecord &record);
     void address(const DNSServiceRecord &record);
 
     QHash<QByteArray, Instance> m_instances;
     QHash<QByteArray, QList<quint32>> m_hosts;
+    // Keys of held instances that cannot be gateways as they stand.
+    QSet<QByteArray> m_idle;
+    // Instances not held -> whether what was said of them may make a gateway.
+    QHash<QByteArray, bool> m_notHeld;
     int m_named = 0;
 };

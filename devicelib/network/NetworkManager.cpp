@@ -522,6 +522,7 @@ void NetworkManager::initalizeSocket(QNetworkAddressEntry *entry)
     wire(set->threads[3], pharos, &PharosSocket::initialize, &NetworkManager::pharosMessageReceived);
     wire(set->threads[4], mbw, &MBWSocket::initialize, &NetworkManager::mbwMessageReceived);
     wire(set->threads[5], tftp, &TFTPSocket::initialize, &NetworkManager::tftpMessageReceived);
+    connect(tftp, &TFTPSocket::unreachable, this, &NetworkManager::tftpUnreachable);
     // An interface selected before keeps its group: only the selected one's answers are passed on.
     wire(set->threads[6], mdns, &mDNSSocket::initializeSocket,
          [this, address](QByteArray datagram, QString sender, quint16 port) {

@@ -95,6 +95,9 @@ signals:
     void sacnMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
     void mbwMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
     void tftpMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
+    // An ICMP error for a TFTP datagram sent to `address`:`port`
+    // (TFTPSocket::unreachable).
+    void tftpUnreachable(QString address, quint16 port, bool refused, QString reason);
     // mDNS datagrams that arrived on the selected interface's link.
     void dnsMessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);
     void ip4MessageReceived(QByteArray datagram, QString returnAddress, quint16 returnPort);

@@ -1,6 +1,7 @@
 #include "network/TFTPSocket.h"
 
 #include "network/AnswerChain.h"
+#include "network/NetworkLogging.h"
 #include "network/NetworkPorts.h"
 
 #include <QElapsedTimer>
@@ -10,8 +11,13 @@
 #include <algorithm>
 #include <utility>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <linux/errqueue.h>
 #include <netinet/in.h>
+#include <netinet/ip_icmp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -65,21 +71,134 @@ std::pair<AnswerChain *, const QByteArray *> firstOwed(const std::vector<std::sh
     return {nullptr, nullptr};
 }
 
+// What an ICMP destination-unreachable code says.
+QString unreachableText(quint8 code)
+{
+    switch (code) {
+    case ICMP_NET_UNREACH:
+        return QStringLiteral("network unreachable");
+    case ICMP_HOST_UNREACH:
+        return QStringLiteral("host unreachable");
+    case ICMP_PROT_UNREACH:
+        return QStringLiteral("protocol unreachable");
+    case ICMP_PORT_UNREACH:
+        return QStringLiteral("port unreachable");
+    case ICMP_FRAG_NEEDED:
+        return QStringLiteral("fragmentation needed");
+    case ICMP_NET_ANO:
+    case ICMP_HOST_ANO:
+    case ICMP_PKT_FILTERED:
+        return QStringLiteral("communication administratively prohibited");
+    default:
+        return QStringLiteral("destination unreachable, code %1").arg(code);
+    }
+}
+
+// The reason of one error the socket kept, and whether it refuses the
+// destination for good. `offender`: who sent the ICMP error, or null.
+QString errorReason(const sock_extended_err &error, const sockaddr_in *offender, bool *refused)
+{
+    *refused = false;
+    if (error.ee_origin != SO_EE_ORIGIN_ICMP)
+        return QString::fromLocal8Bit(std::strerror(int(error.ee_errno)));
+    const QString from = offender && offender->sin_family == AF_INET
+        ? QStringLiteral(" from ") + QHostAddress(ntohl(offender->sin_addr.s_addr)).toString()
+        : QString();
+    if (error.ee_type == ICMP_DEST_UNREACH) {
+        *refused = error.ee_code == ICMP_PORT_UNREACH || error.ee_code == ICMP_PROT_UNREACH;
+        return QStringLiteral("ICMP ") + unreachableText(error.ee_code) + from;
+    }
+    if (error.ee_type == ICMP_TIME_EXCEEDED)
+        return QStringLiteral("ICMP time exceeded") + from;
+    return QStringLiteral("ICMP type %1 code %2").arg(error.ee_type).arg(error.ee_code) + from;
+}
+
 } // namespace
 
 TFTPSocket::TFTPSocket(QNetworkAddressEntry *entry, QObject *parent)
     : BoundUdpSocket(entry, QStringLiteral("TFTPSocket"), NetworkPorts::TFTP, NetworkPorts::TFTP, parent)
+    , m_readBuffer(65536, Qt::Uninitialized)
 {
 }
 
 TFTPSocket::~TFTPSocket() = default;
 
+void TFTPSocket::bound()
+{
+    const int on = 1;
+    if (::setsockopt(int(m_socket->socketDescriptor()), IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0)
+        qCDebug(lcNetwork).noquote() << QStringLiteral("TFTPSocket reads no ICMP errors:") << std::strerror(errno);
+}
+
+void TFTPSocket::readErrors()
+{
+    const int fd = m_socket ? int(m_socket->socketDescriptor()) : -1;
+    if (fd < 0)
+        return;
+    for (;;) {
+        char payload[4];
+        sockaddr_in to{};
+        alignas(cmsghdr) char control[256];
+        iovec part{payload, sizeof payload};
+        msghdr message{};
+        message.msg_name = &to;
+        message.msg_namelen = sizeof to;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        if (::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // none left
+        }
+        for (cmsghdr *header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_RECVERR || to.sin_family != AF_INET)
+                continue;
+            sock_extended_err error;
+            std::memcpy(&error, CMSG_DATA(header), sizeof error);
+            // The sender of the ICMP error follows in the same message.
+            sockaddr_in offender{};
+            const bool known = header->cmsg_len >= CMSG_LEN(sizeof error + sizeof offender);
+            if (known)
+                std::memcpy(&offender, CMSG_DATA(header) + sizeof error, sizeof offender);
+            bool refused = false;
+            const QString reason = errorReason(error, known ? &offender : nullptr, &refused);
+            emit unreachable(QHostAddress(ntohl(to.sin_addr.s_addr)).toString(), ntohs(to.sin_port), refused, reason);
+        }
+    }
+}
+
+void TFTPSocket::readPending()
+{
+    if (!m_socket)
+        return;
+    readErrors();
+    // A wake-up for an ICMP error alone brings no datagram; the socket
+    // signals again only after a read, so the last read is one that finds
+    // nothing (or a kept error, whose report follows at the next wake-up).
+    for (;;) {
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender, &senderPort);
+        if (read < 0)
+            return;
+        received(QByteArray(m_readBuffer.constData(), read), sender.toString(), senderPort);
+        if (!m_socket)
+            return;
+    }
+}
+
 bool TFTPSocket::sendPacket(const QByteArray &address, const QByteArray &datagram, quint16 port,
                             std::shared_ptr<AnswerChain> chain)
 {
+    // A held chain counts what its peer acknowledged before this datagram
+    // leaves: what has arrived is read first.
+    if (chain && chain->held())
+        readPending();
     if (!sendPacket(address, datagram, port))
         return false;
-    if (!chain)
+    if (!chain || chain->held())
         return true;
     // The round trip of this datagram runs from here.
     chain->recordStart();

@@ -29,7 +29,18 @@ public:
     bool sendPacket(const QByteArray &address, const QByteArray &datagram, quint16 port,
                     std::shared_ptr<AnswerChain> chain);
 
+signals:
+    // RFC 1122 4.1.3.3: an ICMP error came back for a datagram this socket
+    // sent to `address`:`port`. `refused` when the destination refuses it
+    // for good (port or protocol unreachable); `reason` says what came back
+    // and from where.
+    void unreachable(QString address, quint16 port, bool refused, QString reason);
+
 protected:
+    // ICMP errors are kept for the socket to read (IP_RECVERR).
+    void bound() override;
+    // The ICMP errors first, then every datagram, until a read finds none.
+    void readPending() override;
     // The answer a chain owes goes out before the datagram is handed on.
     void received(const QByteArray &datagram, const QString &sender, quint16 port) override;
 
@@ -48,7 +59,10 @@ private:
     // Reads the peer's next datagrams straight from the socket while a
     // chain answers them.
     void lockStep();
+    // Reports every ICMP error the socket holds.
+    void readErrors();
 
     std::vector<std::shared_ptr<AnswerChain>> m_chains;
+    QByteArray m_readBuffer;
     bool m_inLockStep = false;
 };

@@ -38,6 +38,7 @@ TavixInterface::TavixInterface(QObject *parent)
     , m_readDriversState(new QState(m_stateMachine))
     , m_finishState(new QFinalState(m_stateMachine))
     , m_timer(new QTimer(this))
+    , m_repeatTimer(new QTimer(this))
 {
     m_discoverDeviceState->addTransition(this, &TavixInterface::signalStartDriverDiscovery, m_discoverDriversState);
     m_discoverDeviceState->addTransition(this, &TavixInterface::signalTerminate, m_finishState);
@@ -58,6 +59,15 @@ TavixInterface::TavixInterface(QObject *parent)
     m_timer->setInterval(TimeScale::scaled(STAGE_TIMEOUT_MS));
     m_timer->setSingleShot(false);
     connect(m_timer, &QTimer::timeout, this, &TavixInterface::handleTimeout);
+    m_repeatTimer->setSingleShot(true);
+    connect(m_repeatTimer, &QTimer::timeout, this, [this] {
+        if (!m_discoverDeviceState->active())
+            return;
+        askForGateways();
+        // As after every request: a responder that multicast its records
+        // less than a second before answers a second later still.
+        restartTimer();
+    });
 
     connect(NetworkManager::getInstance(), &NetworkManager::dnsMessageReceived, this,
             &TavixInterface::handleDNSMessageReceived);
@@ -155,9 +165,17 @@ bool TavixInterface::advanceDriver()
     return true;
 }
 
-void TavixInterface::handleEnterDiscoverDeviceState()
+void TavixInterface::askForGateways()
 {
     NetworkManager::getInstance()->sendpacket(QString(), DNSDiscoverPacket().serialize(), Protocol::MDNS);
+}
+
+void TavixInterface::handleEnterDiscoverDeviceState()
+{
+    askForGateways();
+    // A responder multicasts a record at most once a second: one that
+    // answered another querier just before answers the second question.
+    m_repeatTimer->start(TimeScale::scaled(REPEAT_QUESTION_MS));
     restartTimer();
 }
 
@@ -213,9 +231,11 @@ void TavixInterface::handleDNSMessageReceived(QByteArray datagram, QString retur
 
 void TavixInterface::takeGateways()
 {
+    m_repeatTimer->stop();
     const QList<DNSServiceInstance> instances = m_answers.instances();
     for (const DNSServiceInstance &instance : instances)
         takeGateway(instance);
+    m_gatewaysLeftOut += m_answers.instancesNotHeld();
 }
 
 QString TavixInterface::gatewayAddress(const QStringList &targetAddresses, const QString &returnAddress)
@@ -257,6 +277,7 @@ void TavixInterface::takeGateway(const DNSServiceInstance &instance)
     if (!m_targetAddress.isEmpty() && m_targetAddress != gateway.address)
         return;
     if (m_gateways.size() >= MAX_GATEWAYS) {
+        ++m_gatewaysLeftOut;
         qCDebug(lcNetwork) << "Gateway bound reached, not taken:" << instance.name;
         return;
     }

@@ -20,8 +20,11 @@ class QState;
 class QStateMachine;
 
 // One lookup of the Tavix building-control gateways of the selected network:
-// an mDNS question, the answers of its 2000 ms window gathered (what the
-// responders said last holds, see DNSInstanceTable), then at the window's end
+// an mDNS question, asked once more a second later (a responder that
+// multicast its answer for another querier just before holds it back that
+// long), the answers gathered until 2000 ms after the second, whenever they
+// come (what the responders said last holds, see DNSInstanceTable), then at
+// the window's end
 // a TCP connection per gateway that has a serial number, then (when asked)
 // the DALI drivers of every gateway with their serial numbers and status. A
 // state machine with a 2000 ms silence time-out in every stage; one lookup per
@@ -34,10 +37,12 @@ class TavixInterface : public QObject
 
 public:
     static constexpr int STAGE_TIMEOUT_MS = 2000;
+    // The question's second asking; the window then runs STAGE_TIMEOUT_MS more.
+    static constexpr int REPEAT_QUESTION_MS = 1000;
     static constexpr quint8 DEVICE_CODE = 100;
     static constexpr quint8 LAST_CHANNEL = 198;
     // Gateways, and so TCP connections, one lookup takes at most; further
-    // instances are left out with a log line.
+    // ones are left out and counted (gatewaysLeftOut).
     static constexpr int MAX_GATEWAYS = 64;
 
     explicit TavixInterface(QObject *parent = nullptr);
@@ -55,6 +60,10 @@ public:
                         const QString &channel);
 
     QList<TavixDriverRecord> drivers() const { return m_drivers; }
+    // After the gateway stage: gateways beyond MAX_GATEWAYS, and instances
+    // of the service the answer table had no room for
+    // (DNSInstanceTable::instancesNotHeld). 0 when none was left out.
+    int gatewaysLeftOut() const { return m_gatewaysLeftOut; }
 
 signals:
     void signalDiscoveredDaliDevice(QString ip, QString port, QString name, QString serial,
@@ -91,6 +100,7 @@ private:
     static QString gatewayAddress(const QStringList &targetAddresses, const QString &returnAddress);
     void start(QState *initial);
     void restartTimer();
+    void askForGateways();
     bool sendSerialNumberRequest();
     bool sendStatusRequest();
     // Moves to the next driver of a reading stage; false after the last one.
@@ -104,11 +114,13 @@ private:
     QState *m_readDriversState;
     QFinalState *m_finishState;
     QTimer *m_timer;
+    QTimer *m_repeatTimer; // single shot: the question's second asking
     // Keyed by the mDNS instance name (by the address for readFromDriver).
     QMap<QString, TavixGatewayRecord> m_gateways;
     QList<TavixDriverRecord> m_drivers;
     DNSInstanceTable m_answers;
     quint16 m_driverIndex = 0;
+    int m_gatewaysLeftOut = 0;
     bool m_discoverDrivers = false;
     quint8 m_firstChannel = 1;
     quint8 m_lastChannel = 64;

@@ -18,6 +18,22 @@ UdpSocketBase::UdpSocketBase(QNetworkAddressEntry *entry, const QString &logName
 
 UdpSocketBase::~UdpSocketBase() = default;
 
+bool UdpSocketBase::isEarlierDatagramError(int error)
+{
+    switch (error) {
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENONET:
+    case ENOPROTOOPT:
+    case EPROTO:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void UdpSocketBase::handleDisconnected()
 {
     qCDebug(lcNetwork) << "Disconnected";
@@ -59,9 +75,17 @@ bool UdpSocketBase::writeNative(QUdpSocket &socket, const QHostAddress &destinat
     to.sin_addr.s_addr = htonl(destination.toIPv4Address());
     const int fd = int(socket.socketDescriptor());
     ssize_t written;
+    bool again = true;
     do {
         written = ::sendto(fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr *>(&to),
                            sizeof to);
+        // A socket that reads ICMP errors has the error of an earlier
+        // datagram, maybe to another peer, reported by this send, which then
+        // did not go: it goes once more.
+        if (written < 0 && again && isEarlierDatagramError(errno)) {
+            again = false;
+            errno = EINTR;
+        }
     } while (written < 0 && errno == EINTR);
     if (check == WriteCheck::Whole ? written != datagram.size() : written < 0) {
         logNativeWriteError(written < 0 ? errno : 0);

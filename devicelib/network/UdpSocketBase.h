@@ -40,6 +40,9 @@ protected:
     bool writeTo(QUdpSocket *socket, const QHostAddress &destination, const QByteArray &datagram, quint16 port,
                  WriteCheck check = WriteCheck::Accepted);
     void logWriteError(const QAbstractSocket &socket) const;
+    // An error number that a send may report for an earlier datagram (an
+    // ICMP error kept by the socket) rather than for its own.
+    static bool isEarlierDatagramError(int error);
     // A refused system write: the error number, 0 for a short write.
     void logNativeWriteError(int error) const;
     // writeTo() for an IPv4 destination on a bound IPv4 socket.

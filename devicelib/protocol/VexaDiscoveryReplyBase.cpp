@@ -1,5 +1,6 @@
 #include "protocol/VexaDiscoveryReplyBase.h"
 
+#include "dictionary/PropertyNames.h"
 #include "protocol/VexaWire.h"
 
 namespace {
@@ -43,7 +44,7 @@ QJsonObject VexaDiscoveryReplyBase::toJsonData() const
     QJsonObject object = headerToJsonData();
     m_fields.insertJson(object, serialNumberText(), firmwareVersion());
     if (m_layout->bootloader)
-        object.insert(QStringLiteral("Bootloader Version"), bootloaderVersion());
+        object.insert(PROPERTY_BOOTLOADER_VERSION, bootloaderVersion());
     return object;
 }
 

@@ -1,5 +1,6 @@
 #include "protocol/VexaDiscoveryReplyFields.h"
 
+#include "dictionary/PropertyNames.h"
 #include "protocol/VexaWire.h"
 
 namespace {
@@ -62,7 +63,7 @@ void VexaDiscoveryReplyFields::insertJson(QJsonObject &object, const QString &se
                                           const QString &firmwareVersion) const
 {
     object.insert(QStringLiteral("User Defined Name"), userDefinedName());
-    object.insert(QStringLiteral("IP Address"), ipAddress());
+    object.insert(PROPERTY_IP_ADDRESS, ipAddress());
     object.insert(QStringLiteral("MAC Address"), macAddress());
     object.insert(QStringLiteral("Serial Number"), serialNumber);
     object.insert(QStringLiteral("Vexa Version"), vexaVersion());
@@ -70,7 +71,7 @@ void VexaDiscoveryReplyFields::insertJson(QJsonObject &object, const QString &se
     object.insert(QStringLiteral("Manufacture"), manufacture());
     object.insert(QStringLiteral("Description"), description());
     object.insert(QStringLiteral("SFT Number"), sftNumber());
-    object.insert(QStringLiteral("Firmware Version"), firmwareVersion);
+    object.insert(PROPERTY_FIRMWARE_VERSION, firmwareVersion);
 }
 
 QString VexaDiscoveryReplyFields::dump(const QString &serialNumber, const QString &firmwareVersion) const
@@ -80,7 +81,7 @@ QString VexaDiscoveryReplyFields::dump(const QString &serialNumber, const QStrin
         text += label + QStringLiteral(": ") + value + QStringLiteral("\r\n");
     };
     line(QStringLiteral("User Defined Name"), userDefinedName());
-    line(QStringLiteral("IP Address"), ipAddress());
+    line(PROPERTY_IP_ADDRESS, ipAddress());
     line(QStringLiteral("MAC Address"), macAddress());
     line(QStringLiteral("Serial Number"), serialNumber);
     line(QStringLiteral("Vexa Version"), vexaVersion());
@@ -88,7 +89,7 @@ QString VexaDiscoveryReplyFields::dump(const QString &serialNumber, const QStrin
     line(QStringLiteral("Manufacture"), manufacture());
     line(QStringLiteral("Description"), description());
     line(QStringLiteral("SFT Number"), sftNumber());
-    line(QStringLiteral("Firmware Version"), firmwareVersion);
+    line(PROPERTY_FIRMWARE_VERSION, firmwareVersion);
     return text;
 }
 

@@ -1095,6 +1095,49 @@ class LightDataAndMapTests(CliTestCase):
                         self.assertIn(error % path, err)
                     self.assertLess(peak, 300 * 1024 ** 2, name)
 
+    def test_load_map_refuses_expanding_files_in_bounded_memory(self):
+        # Small files a parser would blow up: one 4 000-character entity
+        # referenced again and again in a name, attribute lists applied to
+        # every element, one element of 100 000 attributes. Each is refused
+        # before it is parsed.
+        declares = "its document type declares entities or attribute lists."
+        entity = b'<!DOCTYPE map [<!ENTITY e "' + b"x" * 4000 + b'">]><map><c><sn>5A5101000001</sn><ip>10.0.0.5</ip><n>'
+        attlists = b"<!DOCTYPE map [" + b"".join(b'<!ATTLIST e%d a CDATA "v">' % i for i in range(20000)) + b"]><map>"
+        wide = b"<map><c" + b"".join(b' a%d=""' % i for i in range(100000)) + b"/></map>"
+        cases = [
+            ("entity, 256 kB", entity + b"&e;" * (256 * 1024 // 3) + b"</n></c></map>", declares),
+            ("entity, 1 MB", entity + b"&e;" * (1024 ** 2 // 3) + b"</n></c></map>", declares),
+            ("entity, 4 MB", entity + b"&e;" * (4 * 1024 ** 2 // 3) + b"</n></c></map>", declares),
+            ("attribute lists before 120 000 elements", attlists + b"<e/>" * 120000 + b"</map>", declares),
+            ("100 000 attributes", wide, "an element holds more than 64 attributes."),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "expanding.xml")
+            for name, data, reason in cases:
+                with self.subTest(name):
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    rc, out, err, peak = self.run_cli_peak("load-map", "-f", path, timeout=120)
+                    self.assertEqual(rc, 4, err[-2000:])
+                    self.assertEqual(out, "")
+                    self.assertIn('[ERROR] Command "load-map" cannot read the map file "%s": %s' % (path, reason), err)
+                    self.assertLess(peak, 300 * 1024 ** 2, name)
+
+    def test_load_map_of_elements_at_the_attribute_bound_in_bounded_memory(self):
+        # Just under the 64 MB bound, every element with 64 attributes: read.
+        attributes = b"".join(b' a%d=""' % i for i in range(64))
+        head = b"<map><c><sn>5A5101000001</sn><ip>10.0.0.5</ip></c>"
+        unit = b"<g" + attributes + b"/>"
+        bound = 64 * 1024 ** 2
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "attributes.xml")
+            with open(path, "wb") as f:
+                f.write(head + unit * ((bound - len(head) - 6) // len(unit)) + b"</map>")
+            rc, out, err, peak = self.run_cli_peak("load-map", "-f", path, timeout=300)
+        self.assertEqual(rc, 0, err[-2000:])
+        self.assertEqual([r["serial"] for r in json_records(out)], ["5A5101000001"])
+        self.assertLess(peak, 300 * 1024 ** 2)
+
     def test_load_map_unusable_file_prints_nothing(self):
         with tempfile.TemporaryDirectory() as folder:
             pipe = os.path.join(folder, "map-pipe.xml")

@@ -338,6 +338,44 @@ class GatewayScanTests(ControllerTestCase):
         self.assertEqual([(r["serial"], r["type"]) for r in json_records(out)], [("1234", "fixture")])
 
 
+class GatewayBoundTests(ControllerTestCase):
+    """70 gateways announced by python3-zeroconf, past the bound of 64 that
+    one lookup takes: the scan says how many it left out."""
+
+    SIM_IP = os.environ.get("VEXA_TESTNET_SIM_IP", "198.51.100.2")
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if subprocess.run(["/usr/bin/python3", "-c", "import zeroconf"], capture_output=True).returncode:
+            raise unittest.SkipTest("python3-zeroconf is not installed")
+        cls.responder = subprocess.Popen(
+            ["ip", "netns", "exec", os.environ["VEXA_TESTNET_SIM_NS"], "/usr/bin/python3",
+             os.path.join(SOURCE, "tests", "network", "zeroconf_gateways.py"), "--interface", cls.SIM_IP,
+             "--address", cls.SIM_IP, "--count", "70", "--txt-bytes", "100", "--prefix", "BOUND"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if cls.responder.stdout.readline().strip() != "ready":
+            raise RuntimeError("the zeroconf responder did not start")
+        time.sleep(1.5)  # its announcements pass first
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.responder.stdin.close()
+        cls.responder.wait(timeout=10)
+        cls.responder.stdout.close()
+        super().tearDownClass()
+
+    def test_scan_says_how_many_gateways_it_left_out(self):
+        # A serial number no device has: nothing else of the scan fails, and
+        # the listing is still not the whole network.
+        rc, out, err = self.run_cli("scan", "-s", "0", "--category", "address", time_scale="0.5")
+        self.assertEqual(rc, 4, err)
+        self.assertEqual(out, "")
+        self.assertEqual(err.count(
+            '[WARNING] Command "scan" left out 6 DALI gateways of the network: one lookup takes at most 64 gateways.'),
+            1, err)
+
+
 class GatewayOtherLinkTests(ControllerTestCase):
     """A second link of this host, vexa1 192.0.2.1, its peer 192.0.2.9 in the
     device namespace with a gateway announced there by python3-zeroconf: the

@@ -190,6 +190,21 @@ class MapFileTests(unittest.TestCase):
                 self.assertEqual(out, "")
                 self.assertIn("its elements nest deeper than 256 levels.", err)
 
+    def test_many_supplies_each_with_a_fixture(self):
+        # 32 000 supplies and a fixture for each (2.9 MB): a fixture's supply
+        # is looked up, not searched for among all supplies read before it,
+        # which took minutes.
+        count = 32000
+        supply = "<c><n>S</n><sn>5A51%08X</sn><ip>10.%d.%d.%d</ip></c>"
+        data = ("<map>" + "".join(supply % (i, i >> 16, (i >> 8) & 255, i & 255) for i in range(count))
+                + "".join("<l><n>Spot</n><sn>%d</sn><c>5A51%08X</c></l>" % (1179649 + i, i) for i in range(count))
+                + "</map>").encode()
+        expected = python_records(data)
+        self.assertEqual(len(expected), 2 * count)
+        rc, out, err = self.run_cli(self.write("many supplies", data), timeout=120)
+        self.assertEqual(rc, 0, err[-2000:])
+        self.assertEqual([(r["type"], r["serial"], r["address"], r["name"]) for r in json_records(out)], expected)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

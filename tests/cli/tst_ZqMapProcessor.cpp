@@ -32,6 +32,8 @@ private slots:
     void nestingDepth();
     void fixtureSerialForms_data();
     void fixtureSerialForms();
+    void fixtureTakesSupplyType_data();
+    void fixtureTakesSupplyType();
     void versionText_data();
     void versionText();
     void blankText_data();
@@ -192,6 +194,10 @@ void tst_ZqMapProcessor::acceptedDocuments_data()
     QTest::newRow("UTF-16BE with mark") << utf16(
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + ONE_SUPPLY, QSysInfo::BigEndian, true)
                                         << 1;
+    QTest::newRow("bare doctype") << QByteArray("<!DOCTYPE map>") + supply << 1;
+    QTest::newRow("supply of 64 attributes") << QByteArray("<map>")
+            + xmlElementWithAttributes("c", 64).replace("/>", "><sn>1</sn><ip>10.0.0.5</ip></c>")
+            + "</map>" << 1;
     QTest::newRow("deepest allowed") << QByteArray("<map><c><sn>1</sn><ip>10.0.0.5</ip></c>")
             + nested(ZqMapProcessor::MAX_NESTING_DEPTH - 1)
             + "</map>" << 1;
@@ -258,6 +264,25 @@ void tst_ZqMapProcessor::refusedFiles_data()
         for (const auto &form : xmlSwappedUtf16Forms("map", levels))
             QTest::addRow("%d levels, %s", levels, form.first.constData()) << form.second << tooDeep;
     }
+    // Refused before any parser reads them, which would expand each entity
+    // reference and apply each attribute list as it goes.
+    const QString declares = QStringLiteral("its document type declares entities or attribute lists");
+    const QString wide = QStringLiteral("an element holds more than 64 attributes");
+    const QByteArray supply = "<map><c><sn>1</sn><ip>10.0.0.5</ip></c></map>";
+    for (const auto &doctype : xmlDeclaringDoctypeForms("map"))
+        QTest::addRow("doctype declaring, %s", doctype.first.constData()) << doctype.second + supply << declares;
+    QTest::newRow("doctype declaring inside the map")
+        << QByteArray("<map><g><!DOCTYPE map [<!ENTITY e 'x'>]></g></map>") << declares;
+    QTest::newRow("doctype declaring, then too deep")
+        << xmlDeclaringDoctypeForms("map").first().second + nested(1000) << declares;
+    QTest::newRow("supply of 65 attributes")
+        << "<map>" + xmlElementWithAttributes("c", 65).replace("/>", "><sn>1</sn><ip>10.0.0.5</ip></c>") + "</map>"
+        << wide;
+    for (const auto &form : xmlExpansionForms("map", "c", 64 * 1024))
+        QTest::addRow("%s", form.first.constData()) << form.second
+                                                    << (form.first.contains("lists")            ? declares
+                                                            : form.first.contains("attributes") ? wide
+                                                                                                : declares);
 }
 
 // Nothing is published, and the reason is one the command can print.
@@ -405,6 +430,42 @@ void tst_ZqMapProcessor::fixtureSerialForms()
     QCOMPARE(properties.at(0).toObject().value(QStringLiteral("value")).toString(), printedOffset);
 }
 
+// A fixture whose serial number holds, in hexadecimal, the serial of a
+// supply read before it (in any letter case) takes that supply's device
+// type, and so its printed form.
+void tst_ZqMapProcessor::fixtureTakesSupplyType_data()
+{
+    QTest::addColumn<QString>("supplies"); // "c" elements before the fixture
+    QTest::addColumn<QString>("sn");
+    QTest::addColumn<QString>("serial");
+    const QString supply = QStringLiteral("<c><sn>%1</sn><ip>10.0.0.5</ip></c>");
+    const QString many = supply.arg(QStringLiteral("5a5101000009")).repeated(3) + supply.arg(QStringLiteral("S"));
+    // 0x5A51010000017 and 0x75A5101000001
+    QTest::newRow("supply serial at the start, lower case")
+        << many + supply.arg(QStringLiteral("5a5101000001")) << "1588863290048535"
+        << "A5101000-00-23";
+    QTest::newRow("supply serial at the end, upper case")
+        << supply.arg(QStringLiteral("5A5101000001")) + many << "2069628792602625"
+        << "5A510100-00-01";
+    QTest::newRow("no supply serial inside") << many << "1588863290048535"
+                                             << "5A51010000017";
+    QTest::newRow("supply serial read without its address")
+        << QStringLiteral("<c><sn>5a5101000001</sn></c>") + many << "1588863290048535"
+        << "5A51010000017";
+}
+
+void tst_ZqMapProcessor::fixtureTakesSupplyType()
+{
+    QFETCH(QString, supplies);
+    QFETCH(QString, sn);
+    QFETCH(QString, serial);
+    const QList<QJsonObject> records =
+        load(QStringLiteral("<map>%1<l><sn>%2</sn><c>S</c></l></map>").arg(supplies, sn));
+    QVERIFY(!records.isEmpty());
+    QCOMPARE(records.last().value(QStringLiteral("type")).toString(), QStringLiteral("fixture"));
+    QCOMPARE(records.last().value(QStringLiteral("serial")).toString(), serial);
+}
+
 void tst_ZqMapProcessor::versionText_data()
 {
     QTest::addColumn<QString>("vs");
@@ -448,6 +509,20 @@ void tst_ZqMapProcessor::blankText_data()
     QTest::newRow("address blanks of several kinds") << sn + "<ip>&#9;&#10;&#13;&#32;\xE3\x80\x80</ip>"
                                                      << QStringList();
     QTest::newRow("serial a no-break space") << "<sn>\xC2\xA0</sn>" + ip << QStringList();
+    // Invisible characters are blank too: a byte-order mark, a zero-width
+    // space, a word joiner, a Hangul filler; a line separator and a next
+    // line kept as CDATA.
+    QTest::newRow("address a byte-order mark") << sn + "<ip>\xEF\xBB\xBF</ip>" << QStringList();
+    QTest::newRow("address a byte-order mark reference") << sn + "<ip>&#xFEFF;</ip>" << QStringList();
+    QTest::newRow("serial a byte-order mark") << "<sn>\xEF\xBB\xBF</sn>" + ip << QStringList();
+    QTest::newRow("address a zero-width space") << sn + "<ip>\xE2\x80\x8B</ip>" << QStringList();
+    QTest::newRow("serial a word joiner and a Hangul filler")
+        << "<sn>\xE2\x81\xA0\xE3\x85\xA4</sn>" + ip << QStringList();
+    QTest::newRow("address a line separator as CDATA") << sn + "<ip><![CDATA[\xE2\x80\xA8]]></ip>" << QStringList();
+    QTest::newRow("address a next line as CDATA") << sn + "<ip><![CDATA[\xC2\x85]]></ip>" << QStringList();
+    QTest::newRow("address a blank as CDATA") << sn + "<ip><![CDATA[ ]]></ip>" << QStringList();
+    QTest::newRow("address beside a byte-order mark is kept")
+        << sn + "<ip>10.0.0.5\xEF\xBB\xBF</ip>" << QStringList{"", "5A5101000001", QStringLiteral("10.0.0.5\ufeff")};
     QTest::newRow("serial a line feed reference") << "<sn>&#10;</sn>" + ip << QStringList();
     QTest::newRow("name a line feed reference")
         << sn + ip + "<n>&#10;</n>" << QStringList{"", "5A5101000001", "10.0.0.5"};

@@ -15,6 +15,7 @@ class tst_GuardedFileRead : public QObject
 private slots:
     void read_data();
     void read();
+    void costOfTheFileNotTheBound();
 };
 
 void tst_GuardedFileRead::read_data()
@@ -67,6 +68,22 @@ void tst_GuardedFileRead::read()
     QVERIFY(!PipeSwapOnOpen::waited());
     QCOMPARE(why, reason);
     QCOMPARE(data, ok ? content : QByteArray());
+}
+
+void tst_GuardedFileRead::costOfTheFileNotTheBound()
+{
+    // A bound far beyond memory: reading a small file takes what it holds.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("<m/>"), qint64(4));
+    file.close();
+    QByteArray data;
+    QString why;
+    QVERIFY(GuardedFileRead::read(path, qint64(1) << 40, &data, &why));
+    QCOMPARE(data, QByteArray("<m/>"));
+    QCOMPARE(why, QString());
 }
 
 QTEST_GUILESS_MAIN(tst_GuardedFileRead)

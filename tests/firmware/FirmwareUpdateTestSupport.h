@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QPair>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -144,7 +145,7 @@ struct FirstRepeat
     // else what was seen.
     QString longerWait(qsizetype first) const
     {
-        if (wait <= 0 || wait >= TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS)
+        if (wait <= 0 || wait >= TFTPFirmwareUpdateInterface::RETRANSMIT_INITIAL_MS)
             return QString::number(wait);
         for (qsizetype i = first; i < expiries; ++i) {
             if (timeouts.intervals.at(i) > wait)
@@ -270,6 +271,49 @@ inline QList<testnet::SimRecord> tftpReceived(testnet::SimulatorClient &sim, qin
             out.append(record);
     }
     return out;
+}
+
+// From a wire log in time order: the acknowledgements of data blocks that
+// `device` sent before the first TFTP ERROR reached it, counted once each
+// (the highest block number; -1 when no ERROR reached it).
+inline int acknowledgedBeforeError(const QList<testnet::SimRecord> &wire, const QString &device)
+{
+    int highest = 0;
+    for (const testnet::SimRecord &record : wire) {
+        if (record.sport == 6038 || record.dport == 6038 || record.data.size() < 4)
+            continue;
+        const quint16 opcode = quint16((quint8(record.data.at(0)) << 8) | quint8(record.data.at(1)));
+        const int block = (quint8(record.data.at(2)) << 8) | quint8(record.data.at(3));
+        if (record.dst == device && opcode == 5)
+            return highest;
+        if (record.src == device && opcode == 4)
+            highest = qMax(highest, block);
+    }
+    return -1;
+}
+
+// After the method's line for packet `packet`: cancels the run on its next turn.
+inline void cancelAtPacket(TFTPFirmwareUpdateInterface &method, int packet)
+{
+    const QString line = QStringLiteral("Status: Success, State: Send Data, Details - Packet %1 of ").arg(packet);
+    QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                     [&method, line](const QString &status) {
+                         if (status.startsWith(line))
+                             QMetaObject::invokeMethod(&method, &TFTPFirmwareUpdateInterface::abort,
+                                                       Qt::QueuedConnection);
+                     });
+}
+
+// The count of "after %1 of %2 packets were acknowledged" in a cancel line, or -1.
+inline int cancelledAfter(const QStringList &statuses)
+{
+    static const QRegularExpression count(QStringLiteral("after (\\d+) of \\d+ packets were acknowledged"));
+    for (const QString &status : statuses) {
+        const QRegularExpressionMatch match = count.match(status);
+        if (match.hasMatch())
+            return match.captured(1).toInt();
+    }
+    return -1;
 }
 
 } // namespace fwtest

@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace fwtest;
 
@@ -63,6 +66,12 @@ private slots:
     void cancelledRequestStopsTheServer();
     void cancelCountsWhatTheServerAcknowledged_data();
     void cancelCountsWhatTheServerAcknowledged();
+    void cancelCountsTheAcknowledgementBeforeTheError_data();
+    void cancelCountsTheAcknowledgementBeforeTheError();
+    void noServiceRefusesTheRequest();
+    void serverGoneMidTransfer_data();
+    void serverGoneMidTransfer();
+    void longRoundTripSendsEachBlockOnce();
 
 private:
     bool serverListening();
@@ -70,6 +79,9 @@ private:
     bool startServer(int retransmitUs, Server server = HPA);
     // True once the server is gone and its port free.
     bool stopServer();
+    // Kills the server and the transfers it runs, as a crash would; true
+    // once its port is free.
+    bool killServer();
     // Runs a command in the device namespace; true when it ended 0.
     bool inDeviceNamespace(const QStringList &command, const QByteArray &input = QByteArray());
     // Drops the first `times` datagrams whose UDP payload begins with the 4
@@ -178,6 +190,29 @@ bool TestTFTPServer::stopServer()
         return false;
     }
     return true;
+}
+
+bool TestTFTPServer::killServer()
+{
+    const qint64 pid = m_server.processId();
+    if (pid <= 0)
+        return false;
+    // tftpd-hpa runs each transfer in a child of its own.
+    QList<qint64> pids{pid};
+    for (qsizetype i = 0; i < pids.size(); ++i) {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pids.at(i)));
+        if (children.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &child : children.readAll().split(' ')) {
+                if (child.trimmed().toLongLong() > 0)
+                    pids.append(child.trimmed().toLongLong());
+            }
+        }
+    }
+    for (qsizetype i = pids.size() - 1; i >= 0; --i)
+        ::kill(pid_t(pids.at(i)), SIGKILL);
+    m_server.waitForFinished(3000);
+    m_retransmitUs = -1;
+    return QTest::qWaitFor([&] { return !serverListening(); }, 5000);
 }
 
 bool TestTFTPServer::inDeviceNamespace(const QStringList &command, const QByteArray &input)
@@ -426,23 +461,28 @@ void TestTFTPServer::lostFinalAck_data()
 {
     QTest::addColumn<int>("server");
     QTest::addColumn<int>("times"); // final acknowledgements lost
+    QTest::addColumn<int>("sends"); // of the last block
 
     // atftpd ends its transfer with its final acknowledgement; tftpd-hpa
-    // answers one repeat of the last block, then ends.
-    QTest::newRow("atftpd, final ACK lost") << int(ATFTPD) << 1;
-    QTest::newRow("tftpd-hpa, final ACK lost twice") << int(HPA) << 2;
+    // answers one repeat of the last block, then ends. The next repeat
+    // draws ICMP port unreachable from the closed transfer port.
+    QTest::newRow("atftpd, final ACK lost") << int(ATFTPD) << 1 << 2;
+    QTest::newRow("tftpd-hpa, final ACK lost twice") << int(HPA) << 2 << 3;
 }
 
 void TestTFTPServer::lostFinalAck()
 {
-    // The server stored the whole file; the repeats of the last block go
-    // unanswered, and the rediscovery and its version check decide.
+    // The server stored the whole file and closed its transfer port: the
+    // first repeat that draws its ICMP error hands over to the rediscovery,
+    // whose version check decides.
     QFETCH(int, server);
     QFETCH(int, times);
+    QFETCH(int, sends);
     QVERIFY(startServer(0, Server(server)));
     QVERIFY(dropDatagrams(true, 0x00040012u, times)); // ACK of block 18
     const QString stored = m_root + QStringLiteral("/firmware");
     QFile::remove(stored);
+    const qint64 since = m_sim.mark(true);
     const QByteArray file = hexFile(200); // 18 blocks
     const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("lastack.hex"), file);
     const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
@@ -451,11 +491,17 @@ void TestTFTPServer::lostFinalAck()
     QVERIFY(clearDrops());
     const QString all = run.statuses.join('\n');
     QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("Status: Timeout, State: Send Data, Details - Packet 18 of 18 to %1 was not "
-                                         "acknowledged after 6 sends; the device may have stored the whole file, its "
-                                         "version after the restart decides")
-                              .arg(SERIAL)),
-             qPrintable(all));
+    const QString handover =
+        QStringLiteral("Status: Timeout, State: Send Data, Details - Packet 18 of 18 to %1 was not "
+                       "acknowledged, and its repeat drew ICMP port unreachable from %2: the "
+                       "transfer had ended there; the device may have stored the whole file, "
+                       "its version after the restart decides")
+            .arg(SERIAL, simIp(0));
+    const qsizetype discovering = run.statuses.indexOf(
+        QStringLiteral("Status: Success, State: Discover device, Details - Discovering device %1").arg(SERIAL));
+    QVERIFY2(discovering > 0 && run.statuses.at(discovering - 1) == handover, qPrintable(all));
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")).size(), sends - 1);
+    QCOMPARE(blocksSent(since).count(18), sends);
     QVERIFY(all.contains(QStringLiteral("Device discovered")));
     QFile result(stored);
     QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
@@ -538,7 +584,7 @@ void TestTFTPServer::heldThreadSendsNoAcknowledgedBlock()
                              held = true;
                              // The server acknowledges the last block once it has stored it.
                              QVERIFY(holdUntil([&] { return QFileInfo(stored).size() >= file.size(); }));
-                             QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS + 200);
+                             QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_INITIAL_MS + 200);
                          });
         method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
     });
@@ -637,6 +683,155 @@ void TestTFTPServer::cancelCountsWhatTheServerAcknowledged()
                              .arg(simIp(0), SERIAL)});
     const QList<testnet::SimRecord> sent = onWire(since, false);
     FW_COMPARE_BYTES(sent.last().data, QByteArray::fromHex("00050000") + QByteArray("Update cancelled\0", 17));
+}
+
+void TestTFTPServer::cancelCountsTheAcknowledgementBeforeTheError_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::newRow("tftpd-hpa") << int(HPA);
+    QTest::newRow("atftpd") << int(ATFTPD);
+}
+
+void TestTFTPServer::cancelCountsTheAcknowledgementBeforeTheError()
+{
+    // Cancelled while the socket's thread has a block out: the server's
+    // acknowledgement of it comes before the ERROR leaves, and the line
+    // counts every block the server acknowledged before the ERROR reached it.
+    QFETCH(int, server);
+    QVERIFY(startServer(0, Server(server)));
+    QFile::remove(m_root + QStringLiteral("/firmware"));
+    const qint64 since = m_sim.mark(true);
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("count.hex"), fileOfPackets(4000));
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        cancelAtPacket(method, 65);
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QCOMPARE(run.completions, QList<bool>{false});
+    const int acknowledged = acknowledgedBeforeError(m_sim.log({{"log", "wire"}, {"since", since}}), simIp(0));
+    QVERIFY2(acknowledged >= 64 && acknowledged < 4000, qPrintable(QString::number(acknowledged)));
+    QCOMPARE(cancelledAfter(run.statuses), acknowledged);
+}
+
+void TestTFTPServer::noServiceRefusesTheRequest()
+{
+    // No server on port 69: the write request draws ICMP port unreachable,
+    // which ends the device at once with the reason.
+    QVERIFY(stopServer());
+    m_retransmitUs = -1;
+    const qint64 since = m_sim.mark(true);
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("noservice.hex"), hexFile(29));
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    const QString all = run.statuses.join('\n');
+    QCOMPARE(run.completions, QList<bool>{false});
+    QVERIFY2(run.statuses.contains(QStringLiteral("Status: Failed, State: Write Request, Details - Write request to "
+                                                  "IP:%1 Serial:%2 was refused: ICMP port unreachable from %1")
+                                       .arg(simIp(0), SERIAL)),
+             qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("Reached max number of retries")), qPrintable(all));
+    QCOMPARE(onWire(since, false).size(), 1);
+}
+
+void TestTFTPServer::serverGoneMidTransfer_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("restart"); // a new server listens on port 69 again
+
+    QTest::newRow("tftpd-hpa crashed") << int(HPA) << false;
+    QTest::newRow("atftpd crashed") << int(ATFTPD) << false;
+    QTest::newRow("tftpd-hpa restarted") << int(HPA) << true;
+    QTest::newRow("atftpd restarted") << int(ATFTPD) << true;
+}
+
+void TestTFTPServer::serverGoneMidTransfer()
+{
+    // Block 50 is lost and the server crashes (or restarts) before it comes
+    // again: its repeat to the transfer id draws ICMP port unreachable, and
+    // the device fails at once with the reason.
+    QFETCH(int, server);
+    QFETCH(bool, restart);
+    QVERIFY(startServer(0, Server(server)));
+    QVERIFY(dropDatagrams(false, 0x00030032u, 1));
+    QFile::remove(m_root + QStringLiteral("/firmware"));
+    const qint64 since = m_sim.mark(true);
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("gone.hex"), fileOfPackets(129));
+    bool held = false;
+    bool killed = false;
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        QObject::connect(&method, &VexaFirmwareUpdateInterface::signalFirmwareUpdateStatus, &method,
+                         [&](const QString &status) {
+                             if (held
+                                 || !status.startsWith(QLatin1String("Status: Success, State: Send Data, "
+                                                                     "Details - Packet 1 of 129")))
+                                 return;
+                             held = true;
+                             QTimer::singleShot(0, &method, [&] {
+                                 QVERIFY(holdUntil([&] { return blocksSent(since).contains(50); }));
+                                 killed = killServer() && (!restart || startServer(0, Server(server)));
+                             });
+                         });
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    QVERIFY(clearDrops());
+    QVERIFY(killed);
+    const QString all = run.statuses.join('\n');
+    QCOMPARE(run.completions, QList<bool>{false});
+    QVERIFY2(run.statuses.contains(QStringLiteral("Status: Failed, State: Send Data, Details - Packet 50 of 129 unable "
+                                                  "to send to %1: ICMP port unreachable from %2")
+                                       .arg(SERIAL, simIp(0))),
+             qPrintable(all));
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), QStringList{repeatLine(50, 129, SERIAL, 1)});
+    QCOMPARE(blocksSent(since).count(50), 2);
+    QVERIFY(!all.contains(QStringLiteral("Discovering device")));
+}
+
+void TestTFTPServer::longRoundTripSendsEachBlockOnce()
+{
+    // tftpd-hpa behind a relay that delays every datagram 600..900 ms each
+    // way: the request's round trip of well over 1 s sets the first wait,
+    // and the blocks go once.
+    QVERIFY(stopServer());
+    m_retransmitUs = -1;
+    const QString ns = qEnvironmentVariable("VEXA_TESTNET_SIM_NS");
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("ip"),
+                 {QStringLiteral("netns"), QStringLiteral("exec"), ns, TFTPD, QStringLiteral("-L"),
+                  QStringLiteral("-c"), QStringLiteral("-s"), QStringLiteral("-u"), QStringLiteral("root"),
+                  QStringLiteral("-a"), QStringLiteral("127.0.0.1:69"), m_root});
+    QProcess relay;
+    relay.start(QStringLiteral("ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), ns, QStringLiteral("python3"),
+                 qEnvironmentVariable("VEXA_SOURCE_DIR") + QStringLiteral("/tests/firmware/tftp_delay_relay.py"),
+                 simIp(0), QStringLiteral("127.0.0.1"), QStringLiteral("600"), QStringLiteral("900")});
+    const auto stop = qScopeGuard([&] {
+        for (QProcess *process : {&relay, &server}) {
+            process->terminate();
+            if (!process->waitForFinished(3000))
+                process->kill();
+            process->waitForFinished(3000);
+        }
+    });
+    QVERIFY(server.waitForStarted(5000) && relay.waitForStarted(5000));
+    QVERIFY2(QTest::qWaitFor([&] { return relay.canReadLine() || relay.state() != QProcess::Running; }, 10000)
+                 && relay.readLine().trimmed() == "ready",
+             relay.readAllStandardError().constData());
+    const QString stored = m_root + QStringLiteral("/firmware");
+    QFile::remove(stored);
+    const QByteArray file = hexFile(100); // 9 blocks
+    const QString path = FirmwareTest::writeFile(m_dir, QStringLiteral("slow.hex"), file);
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        method.updateFirmware(simIp(0), QStringList{SERIAL}, QString(), path);
+    });
+    const QString all = run.statuses.join('\n');
+    QVERIFY2(run.completions == QList<bool>{true}, qPrintable(all));
+    // Only the first block may go twice, before a round trip is known.
+    const QStringList again = run.statuses.filter(QStringLiteral("sent again"));
+    QCOMPARE(again.filter(QStringLiteral("Packet 1 of 9 ")), again);
+    QFile result(stored);
+    QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(stored));
+    FW_COMPARE_BYTES(result.readAll(), file);
 }
 
 QTEST_GUILESS_MAIN(TestTFTPServer)

@@ -83,10 +83,15 @@ private slots:
     void lostFinalAck_data();
     void lostFinalAck();
     void waitAdaptsAfterALostFirstAnswer();
+    void closedTransferPortEndsAtOnce_data();
+    void closedTransferPortEndsAtOnce();
+    void longRoundTripSendsEachBlockOnce_data();
+    void longRoundTripSendsEachBlockOnce();
     void heldThreadSendsNoAcknowledgedBlock();
     void cancelEndsTheRun_data();
     void cancelEndsTheRun();
     void cancelCountsWhatTheSocketGot();
+    void cancelCountsTheAcknowledgementBeforeTheError();
     void portfeedPlusSkipsTheMajorCheck();
     void inputChecks_data();
     void inputChecks();
@@ -416,7 +421,7 @@ void TestTFTPUpdate::repeatsBackOff()
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), writeFirmware(hexFile(5)));
     });
     QCOMPARE(timeouts.intervals.size(), 3);
-    QVERIFY(timeouts.intervals.at(0) <= TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS);
+    QVERIFY(timeouts.intervals.at(0) <= TFTPFirmwareUpdateInterface::RETRANSMIT_INITIAL_MS);
     QCOMPARE(timeouts.intervals.mid(1), (QList<int>{2000, 4000}));
     QCOMPARE(run.completions, QList<bool>{true});
     QCOMPARE(run.statuses.filter(QStringLiteral("sent again")),
@@ -526,6 +531,94 @@ void TestTFTPUpdate::waitAdaptsAfterALostFirstAnswer()
     QVERIFY2(longer.isEmpty(), qPrintable(longer));
 }
 
+void TestTFTPUpdate::closedTransferPortEndsAtOnce_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("line"); // the line that ends the transfer
+    QTest::addColumn<int>("block"); // the block in hand
+    QTest::addColumn<bool>("updated");
+
+    const QString ip = simIp(10);
+    // The server ends mid-transfer: the repeat of block 3 draws ICMP port
+    // unreachable, and no further repeat can change that.
+    QTest::newRow("server gone at block 3")
+        << QJsonObject{{"ack_from", "tid"}, {"close_at", 3}}
+        << QStringLiteral("Status: Failed, State: Send Data, Details - Packet 3 of 5 unable to send to %1: ICMP port "
+                          "unreachable from %2")
+               .arg(LOSES_ONE, ip)
+        << 3 << false;
+    // The final acknowledgement is lost and the server has closed its
+    // transfer port: the first repeat's ICMP error hands over to the
+    // version check.
+    QTest::newRow("closed after the last block, its acknowledgement lost")
+        << QJsonObject{{"ack_from", "tid"}, {"lose_final_ack", 1}, {"after_last", "closed"}}
+        << QStringLiteral("Status: Timeout, State: Send Data, Details - Packet 5 of 5 to %1 was not acknowledged, and "
+                          "its repeat drew ICMP port unreachable from %2: the transfer had ended there; the device "
+                          "may have stored the whole file, its version after the restart decides")
+               .arg(LOSES_ONE, ip)
+        << 5 << true;
+}
+
+void TestTFTPUpdate::closedTransferPortEndsAtOnce()
+{
+    // RFC 1122 4.1.3.3: the socket passes ICMP errors on; a closed transfer
+    // port ends the wait for its acknowledgement at the first repeat.
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, line);
+    QFETCH(int, block);
+    QFETCH(bool, updated);
+    const QString ip = simIp(10);
+    fault.insert("version_location", "0x14");
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", fault}}));
+    static quint32 rows = 0;
+    const QByteArray file = hexFile(50, FILE_VERSION + 100 + ++rows); // 5 blocks
+    const qint64 since = m_sim.mark(true);
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), writeFirmware(file));
+    });
+    const QString all = run.statuses.join('\n');
+    QCOMPARE(run.completions, QList<bool>{updated});
+    QVERIFY2(run.statuses.contains(line), qPrintable(all));
+    // The block went once and was sent again once, which drew the error.
+    QCOMPARE(run.statuses.filter(QStringLiteral("sent again")), QStringList{repeatLine(block, 5, LOSES_ONE, 1)});
+    int sends = 0;
+    for (const testnet::SimRecord &record : m_sim.log({{"log", "wire"}, {"since", since}, {"dst", ip}})) {
+        if (record.data.startsWith(QByteArray::fromHex("0003") + char(0) + char(block)))
+            ++sends;
+    }
+    QCOMPARE(sends, 2);
+    QCOMPARE(all.contains(QStringLiteral("Discovering device")), updated);
+}
+
+void TestTFTPUpdate::longRoundTripSendsEachBlockOnce_data()
+{
+    QTest::addColumn<int>("delayMs"); // of every acknowledgement
+
+    // The request's round trip gives the first wait of the blocks, also
+    // above 1 s.
+    QTest::newRow("1.2 s") << 1200;
+    // The request goes twice and gives no round trip (Karn's rule): its
+    // wait is kept, block 1 goes twice too, and its backed-off wait is kept
+    // for block 2, which gives the round trip.
+    QTest::newRow("2.5 s") << 2500;
+}
+
+void TestTFTPUpdate::longRoundTripSendsEachBlockOnce()
+{
+    // Only the first block may go twice, before a round trip is known.
+    QFETCH(int, delayMs);
+    const QString ip = simIp(10);
+    QVERIFY(
+        m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}, {"ack_delay_ms", delayMs}}}}));
+    const QString path = writeFirmware(hexFile(29)); // 3 blocks
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
+    });
+    QCOMPARE(run.completions, QList<bool>{true});
+    const QStringList again = run.statuses.filter(QStringLiteral("sent again"));
+    QCOMPARE(again.filter(QStringLiteral("Packet 1 of 3 ")), again);
+}
+
 void TestTFTPUpdate::heldThreadSendsNoAcknowledgedBlock()
 {
     // The method's thread is held while it reports a block (as when the
@@ -546,7 +639,7 @@ void TestTFTPUpdate::heldThreadSendsNoAcknowledgedBlock()
                              held = true;
                              QVERIFY(holdUntil([&] { return tftpState(m_sim, LOSES_ONE).value("complete").toBool(); }));
                              // Past every first wait of the blocks.
-                             QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_MAX_MS + 200);
+                             QThread::msleep(TFTPFirmwareUpdateInterface::RETRANSMIT_INITIAL_MS + 200);
                          });
         method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
     });
@@ -701,6 +794,25 @@ void TestTFTPUpdate::cancelCountsWhatTheSocketGot()
                               .arg(ip, LOSES_ONE)}));
     const QByteArray cancelError = QByteArray::fromHex("00050000") + QByteArray("Update cancelled\0", 17);
     FW_COMPARE_BYTES(tftpReceived(m_sim, m_since, ip).last().data, cancelError);
+}
+
+void TestTFTPUpdate::cancelCountsTheAcknowledgementBeforeTheError()
+{
+    // Cancelled while the socket's thread has a block out: its
+    // acknowledgement arrives before the ERROR leaves, and the line counts
+    // it, as many as the device acknowledged before the ERROR reached it.
+    const QString ip = simIp(10);
+    QVERIFY(m_sim.setDevice(LOSES_ONE, {{"tftp", QJsonObject{{"version_location", "0x14"}}}}));
+    const QString path = writeFirmware(fileOfPackets(2000));
+    const qint64 since = m_sim.mark(true);
+    const RunResult run = runUpdate([&](TFTPFirmwareUpdateInterface &method) {
+        cancelAtPacket(method, 65);
+        method.updateFirmware(ip, QStringList{LOSES_ONE}, QString(), path);
+    });
+    QCOMPARE(run.completions, QList<bool>{false});
+    const int acknowledged = acknowledgedBeforeError(m_sim.log({{"log", "wire"}, {"since", since}}), ip);
+    QVERIFY2(acknowledged >= 64 && acknowledged < 2000, qPrintable(QString::number(acknowledged)));
+    QCOMPARE(cancelledAfter(run.statuses), acknowledged);
 }
 
 void TestTFTPUpdate::portfeedPlusSkipsTheMajorCheck()

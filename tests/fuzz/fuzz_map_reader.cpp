@@ -5,6 +5,7 @@
 
 #include "ZqDataParser.h"
 #include "ZqMapProcessor.h"
+#include "dictionary/XmlMarkupBounds.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (ok != processor.errorString().isEmpty())
         __builtin_trap(); // a refusal always has its reason
 
-    if (ZqMapProcessor::nestingDepth(bytes, ZqMapProcessor::MAX_NESTING_DEPTH) > ZqMapProcessor::MAX_NESTING_DEPTH)
+    if (!XmlMarkupBounds::withinBounds(bytes, nullptr)
+        || ZqMapProcessor::nestingDepth(bytes, ZqMapProcessor::MAX_NESTING_DEPTH) > ZqMapProcessor::MAX_NESTING_DEPTH)
         return 0;
     QDomDocument doc;
     const bool parsed = doc.setContent(bytes);

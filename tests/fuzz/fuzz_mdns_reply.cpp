@@ -3,7 +3,7 @@
 // names and must fill only its five properties, with a port that is a port,
 // for every instance it gives. The same bytes cut at every "MDNS" are the
 // datagrams of one lookup window, gathered in a table within its bounds.
-// Inputs reach 65535 bytes.
+// Inputs reach 9000 bytes, the largest message a responder sends.
 
 #include "network/DNSHeader.h"
 #include "network/DNSInstanceTable.h"
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         from = to + 4;
     }
     const QList<DNSServiceInstance> gathered = window.instances();
-    if (gathered.size() > DNSInstanceTable::MAX_INSTANCES)
+    if (gathered.size() > DNSInstanceTable::MAX_INSTANCES
+        || window.instancesNotHeld() > DNSInstanceTable::MAX_NOT_HELD_COUNTED)
         __builtin_trap();
     instances += gathered;
     for (const DNSServiceInstance &instance : std::as_const(instances)) {

@@ -278,7 +278,10 @@ def mdns_seeds():
     write(folder, "avahi-four-instances", AVAHI_FOUR)
     write(folder, "avahi-goodbye", AVAHI_GOODBYE)
     write(folder, "gateway-with-question", tavix_peer.mdns_answer(dict(gateway, question=True)))
-    write(folder, "pointer-chain-64k", pointer_chain())
+    # Within the run's length bound: a quick run reaches past its seeds.
+    write(folder, "pointer-chain-4k", pointer_chain(4096))
+    # The messages of one window, cut apart at "MDNS": answers, a goodbye, answers again.
+    write(folder, "window", b"MDNS".join([AVAHI_REPLY, AVAHI_GOODBYE, AVAHI_FOUR, tavix_peer.mdns_answer(gateway)]))
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ private slots:
     void numericSenderMatchesText_data();
     void numericSenderMatchesText();
     void roundTripsFollowKarnsRule();
+    void heldChainCountsWithoutAnswering();
 };
 
 void tst_AnswerChain::numericSenderMatchesText_data()
@@ -98,6 +99,33 @@ void tst_AnswerChain::roundTripsFollowKarnsRule()
     QCOMPARE(chain.answeredCount(), qsizetype(3));
     QVERIFY(chain.finished());
     QCOMPARE(chain.roundTripMs(3), -1);
+}
+
+void tst_AnswerChain::heldChainCountsWithoutAnswering()
+{
+    // Held, the chain writes no answer, but a trigger that comes still
+    // counts as acknowledged (not as answered) until the chain is stopped.
+    const QString peer = QStringLiteral("198.51.100.2");
+    const QByteArray ack1 = QByteArray::fromHex("00040001");
+    const QByteArray ack2 = QByteArray::fromHex("00040002");
+    const QByteArray ack3 = QByteArray::fromHex("00040003");
+    AnswerChain chain(peer, 4000, {{ack1, "block 2"}, {ack2, "block 3"}, {ack3, {}}});
+    QVERIFY(chain.answerTo(peer, 4000, ack1) && chain.beginAnswer());
+    chain.recordAnswer(true);
+    chain.hold();
+    QVERIFY(chain.held());
+    QVERIFY(chain.answerTo(peer, 4000, ack2));
+    QVERIFY(!chain.beginAnswer()); // nothing to write
+    QCOMPARE(chain.answeredCount(), qsizetype(1));
+    QCOMPARE(chain.acknowledgedCount(), qsizetype(2));
+    QVERIFY(!chain.answered(1));
+    // A repeat of the same acknowledgement is not the next trigger.
+    QVERIFY(!chain.answerTo(peer, 4000, ack2));
+    QVERIFY(!chain.finished());
+    chain.stop();
+    QVERIFY(chain.finished());
+    QVERIFY(!chain.answerTo(peer, 4000, ack3));
+    QCOMPARE(chain.acknowledgedCount(), qsizetype(2));
 }
 
 QTEST_GUILESS_MAIN(tst_AnswerChain)

@@ -72,6 +72,7 @@ private slots:
     void vexaWritesWholeDatagrams();
     void emptyDatagramIsDelivered();
     void tftpBindRefused();
+    void tftpReportsIcmpErrors();
     void mbwBindRefused();
     void artNetWriteChecksTheLength();
     void artNetBindRefused();
@@ -180,6 +181,33 @@ void tst_ProtocolSockets::tftpBindRefused()
     QVERIFY(m_sim.send(testnet::simIp(), 69, testnet::localIp(), got.value(0).sport, "ack"));
     QTest::qWait(300);
     QCOMPARE(spy.size(), 0);
+}
+
+void tst_ProtocolSockets::tftpReportsIcmpErrors()
+{
+    // A datagram to a port where nothing listens draws ICMP port
+    // unreachable, which the socket reports with its destination; the send
+    // that follows before it is read still goes, and datagrams are still
+    // delivered after a wake-up that brought only the error.
+    TFTPSocket socket(&m_entry);
+    socket.initialize();
+    QSignalSpy errors(&socket, &TFTPSocket::unreachable);
+    QSignalSpy received(&socket, &TFTPSocket::messageReceived);
+    constexpr quint16 closed = 40123;
+    QVERIFY(socket.sendPacket(testnet::simIp().toLatin1(), "first", closed));
+    QTest::qSleep(300); // the error arrives, unread
+    QVERIFY(socket.sendPacket(testnet::simIp().toLatin1(), "second", closed));
+    QTRY_COMPARE(errors.size(), 2);
+    for (const QList<QVariant> &error : errors) {
+        QCOMPARE(error.at(0).toString(), testnet::simIp());
+        QCOMPARE(error.at(1).value<quint16>(), closed);
+        QVERIFY(error.at(2).toBool());
+        QCOMPARE(error.at(3).toString(), QStringLiteral("ICMP port unreachable from ") + testnet::simIp());
+    }
+    QCOMPARE(m_sim.log({{"log", "wire"}, {"dport", int(closed)}}).size(), 2);
+    QVERIFY(m_sim.send(testnet::simIp(), 69, testnet::localIp(), 69, "ack"));
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("ack"));
 }
 
 void tst_ProtocolSockets::mbwBindRefused()

@@ -130,6 +130,7 @@ private slots:
     void readFromDriver();
     void targetGateway();
     void noGateway();
+    void answerToTheSecondQuestion();
     void tcpSocket();
     void answersOverTheWindow_data();
     void answersOverTheWindow();
@@ -260,7 +261,8 @@ void tst_TavixInterface::gatewaysOnly()
     QCOMPARE(reported.first().value("Box Number"), QStringLiteral("12"));
     QCOMPARE(peer.events("tcp_connect").size(), 1); // connected, but never asked anything
     QCOMPARE(peer.events("tcp_request").size(), 0);
-    QCOMPARE(peer.events("mdns_query").size(), 1); // one question per lookup
+    // The question and its second asking, a second later; no more.
+    QCOMPARE(peer.events("mdns_query").size(), 2);
     QMetaObject::invokeMethod(
         lookup.get(), [&] { lookup.reset(); }, Qt::BlockingQueuedConnection);
     worker.quit();
@@ -461,6 +463,28 @@ void tst_TavixInterface::noGateway()
     QCOMPARE(finished.count(), 1);
 }
 
+void tst_TavixInterface::answerToTheSecondQuestion()
+{
+    // A gateway that answered another querier just before holds back its
+    // answer to the first question; the second, within the window, gets it.
+    nettest::ControllerPeer peer;
+    QVERIFY2(peer.start("tavix_peer.py",
+                        config({gateway("198.51.100.46", {}, {{"skip_questions", 1}, {"txt", QJsonArray{"SN=4600"}}}),
+                                gateway("198.51.100.47", {}, {{"txt", QJsonArray{"SN=4700"}}})})),
+             qPrintable(peer.errors()));
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(false);
+    QVERIFY(waitFinished(finished));
+    QStringList taken;
+    for (const QList<QVariant> &g : gateways)
+        taken << g.at(0).toString() + " " + g.at(3).toString();
+    taken.sort();
+    QCOMPARE(taken, (QStringList{"198.51.100.46 4600", "198.51.100.47 4700"}));
+    QCOMPARE(lookup.gatewaysLeftOut(), 0);
+}
+
 void tst_TavixInterface::tcpSocket()
 {
     // Nothing listens on the simulator's port 9: refused at once.
@@ -524,6 +548,15 @@ void tst_TavixInterface::answersOverTheWindow_data()
         << QList<QByteArray>{answer({ptrRR("A"), ptrRR("B"), srvRR("A", 5001), srvRR("B", 5002)}),
                              answer({txtRR("A", {"SN=1"}), txtRR("B", {"SN=2"})})}
         << QList<QByteArray>{answer({ptrRR("A", 0)})} << QStringList{"5002 2 "};
+    // Instances that can never be gateways do not hide one that comes later.
+    QList<QByteArray> serialLess;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = "NS-" + QByteArray::number(i);
+        serialLess << ptrRR(name) << srvRR(name, quint16(6000 + i)) << txtRR(name, {"BN=3"});
+    }
+    QTest::newRow("300 instances without a serial number first")
+        << QList<QByteArray>{answer(serialLess)} << QList<QByteArray>{answer({ptrRR("GW"), srvRR("GW", 5000), txt})}
+        << QStringList{"5000 1 5"};
 }
 
 void tst_TavixInterface::answersOverTheWindow()
@@ -542,6 +575,7 @@ void tst_TavixInterface::answersOverTheWindow()
     QTimer::singleShot(0, &lookup, [&] { deliver(first); });
     QTimer::singleShot(150, &lookup, [&] { deliver(later); });
     QVERIFY(waitFinished(finished));
+    QCOMPARE(lookup.gatewaysLeftOut(), 0);
     QStringList taken;
     for (const QList<QVariant> &g : gateways) {
         QCOMPARE(g.at(0).toString(), testnet::simIp());
@@ -574,6 +608,9 @@ void tst_TavixInterface::boundedGatewaysAndConnections()
     });
     QVERIFY(waitFinished(finished, 60000));
     QCOMPARE(gateways.count(), TavixInterface::MAX_GATEWAYS);
+    // Every other one is counted: those beyond the bound, and those the
+    // answer table had no room for.
+    QCOMPARE(lookup.gatewaysLeftOut(), 4 * 357 - TavixInterface::MAX_GATEWAYS);
     QVERIFY2(openFiles() <= before + 2, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(openFiles())));
 }
 

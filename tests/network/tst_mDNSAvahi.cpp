@@ -99,8 +99,15 @@ private slots:
     void answerToTheQuestion();
     void goodbyeFromAvahi();
     void lookupAgainstAvahi();
+    void lookupAfterAnotherQuerier_data();
+    void lookupAfterAnotherQuerier();
 
 private:
+    // "<name> <port>" -> "<address> <serial>" of every gateway taken.
+    static QMap<QString, QString> taken(const QSignalSpy &gateways);
+    // What the lookup takes of what avahi publishes.
+    QMap<QString, QString> published() const;
+
     // Starts avahi-publish with `arguments`; null when it failed.
     QProcess *publish(const QStringList &arguments);
 
@@ -288,10 +295,31 @@ void tst_mDNSAvahi::goodbyeFromAvahi()
     qInfo().noquote() << "avahi goodbye from" << m_goodbye.sender << m_goodbye.datagram.toHex();
 }
 
+QMap<QString, QString> tst_mDNSAvahi::taken(const QSignalSpy &gateways)
+{
+    QMap<QString, QString> out;
+    for (const QList<QVariant> &gateway : gateways) {
+        out.insert(gateway.at(2).toString() + " " + gateway.at(1).toString(),
+                   gateway.at(0).toString() + " " + gateway.at(3).toString());
+    }
+    return out;
+}
+
+QMap<QString, QString> tst_mDNSAvahi::published() const
+{
+    // Three on avahi's host, at the address it answers from, and one at the
+    // address published for its own host.
+    const QString host = m_goodbye.sender.isEmpty() ? QStringLiteral("?") : m_goodbye.sender;
+    return {{"vexa-gw 5000", host + " 6000"},
+            {"vexa-gw 5001", host + " 6001"},
+            {"vexa-gw 5002", host + " 6002"},
+            {"gw-far 5003", farAddress() + " 7000"}};
+}
+
 void tst_mDNSAvahi::lookupAgainstAvahi()
 {
-    // The lookup asks once: let the second in which avahi holds back what it
-    // just multicast (the answers above) pass first.
+    // Let the time in which avahi holds back what it just multicast (the
+    // answers above) pass first: the first question is answered.
     QTest::qWait(1500);
     TimeScale::setFactor(0.5);
     TavixInterface lookup;
@@ -314,18 +342,38 @@ void tst_mDNSAvahi::lookupAgainstAvahi()
     lookup.startLookup(false);
     QVERIFY(finished.wait(20000));
     QVERIFY(asked);
-    // Every instance is a gateway: three on avahi's host, at the address it
-    // answers from, and one at the address published for its own host.
-    QMap<QString, QString> taken;
-    for (const QList<QVariant> &gateway : std::as_const(gateways)) {
-        taken.insert(gateway.at(2).toString() + " " + gateway.at(1).toString(), gateway.at(0).toString() + " " +
-                     gateway.at(3).toString());
-    }
-    const QString host = m_goodbye.sender.isEmpty() ? QStringLiteral("?") : m_goodbye.sender;
-    QCOMPARE(taken, (QMap<QString, QString>{{"vexa-gw 5000", host + " 6000"},
-                                            {"vexa-gw 5001", host + " 6001"},
-                                            {"vexa-gw 5002", host + " 6002"},
-                                            {"gw-far 5003", farAddress() + " 7000"}}));
+    // Every instance is a gateway.
+    QCOMPARE(taken(gateways), published());
+}
+
+void tst_mDNSAvahi::lookupAfterAnotherQuerier_data()
+{
+    QTest::addColumn<int>("beforeMs");
+    QTest::newRow("asked 0.06 s before") << 60;
+    QTest::newRow("asked 0.2 s before") << 200;
+    QTest::newRow("asked 0.44 s before") << 440;
+}
+
+void tst_mDNSAvahi::lookupAfterAnotherQuerier()
+{
+    // Another querier asks for the gateways just before the lookup: avahi
+    // multicasts its answer then, before the lookup listens, and leaves the
+    // lookup's first question unanswered, as a responder multicasts a record
+    // at most once a second. The lookup's second question, a second later,
+    // is answered within its window.
+    QFETCH(int, beforeMs);
+    TimeScale::setFactor(1.0);
+    QTest::qWait(1500); // what avahi answered before is a second old
+    NetworkManager *manager = NetworkManager::getInstance();
+    QVERIFY(manager->sendpacket(QString(), DNSDiscoverPacket().serialize(), Protocol::MDNS));
+    QTest::qWait(beforeMs);
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(false);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(taken(gateways), published());
+    QCOMPARE(lookup.gatewaysLeftOut(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_mDNSAvahi)

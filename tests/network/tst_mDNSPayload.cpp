@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using Properties = QMap<QString, QString>;
 
 namespace {
@@ -202,6 +204,8 @@ private slots:
     void window_data();
     void window();
     void bounds();
+    void roomForGateways_data();
+    void roomForGateways();
     void longPointerChains();
 };
 
@@ -550,6 +554,63 @@ void tst_mDNSPayload::bounds()
     QCOMPARE(both.at(0).addresses.size(), DNSInstanceTable::MAX_ADDRESSES_PER_HOST);
     QCOMPARE(both.at(0).addresses.first(), QStringLiteral("198.51.100.1"));
     QCOMPARE(both.at(1).addresses, QStringList{}); // a host beyond the bound
+}
+
+void tst_mDNSPayload::roomForGateways_data()
+{
+    // A full table, then the records of instance X in another message.
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("notHeld");
+
+    const auto full = [](const QList<QByteArray> &text, quint32 ttl) {
+        QList<QByteArray> records;
+        for (int i = 0; i < DNSInstanceTable::MAX_INSTANCES; ++i) {
+            const QByteArray name = "I-" + QByteArray::number(i);
+            records << ptrTo(name, ttl) << srvOf(name, quint16(5000 + i), "gw", ttl) << txtOf(name, text, ttl);
+        }
+        return message(records);
+    };
+    const QByteArray gateway = message({ptrTo("X"), srvOf("X", 6000, "gw"), txtOf("X", {"SN=77"})});
+    QTest::newRow("full of instances without a serial number")
+        << QList<QByteArray>{full({"BN=1"}, 120), gateway} << true << 0;
+    QTest::newRow("full of instances with an empty serial number")
+        << QList<QByteArray>{full({"SN="}, 120), gateway} << true << 0;
+    QTest::newRow("full of leaving instances") << QList<QByteArray>{full({"SN=1"}, 0), gateway} << true << 0;
+    QTest::newRow("full of gateways that leave later")
+        << QList<QByteArray>{full({"SN=1"}, 120), message({ptrTo("I-9", 0)}), gateway} << true << 0;
+    QTest::newRow("full of gateways") << QList<QByteArray>{full({"SN=1"}, 120), gateway} << false << 1;
+    QTest::newRow("full of gateways, then one without a serial number and a goodbye")
+        << QList<QByteArray>{full({"SN=1"}, 120), message({txtOf("X", {"BN=1"}), ptrTo("Y", 0)})} << false << 0;
+    QTest::newRow("full of gateways, one not held shown to be none later")
+        << QList<QByteArray>{full({"SN=1"}, 120), message({ptrTo("X"), srvOf("X", 6000, "gw")}),
+                             message({txtOf("X", {"BN=1"})}), message({ptrTo("Z"), ptrTo("Z", 0)})}
+        << false << 0;
+    QTest::newRow("full of gateways, a second word on the one not held")
+        << QList<QByteArray>{full({"SN=1"}, 120), gateway, gateway} << false << 1;
+    QTest::newRow("not held, then room and a second word")
+        << QList<QByteArray>{full({"SN=1"}, 120), message({srvOf("X", 6000, "gw")}), message({ptrTo("I-9", 0)}),
+                             gateway}
+        << true << 0;
+}
+
+void tst_mDNSPayload::roomForGateways()
+{
+    // Instances that cannot be gateways as they stand take no room ahead of
+    // one that may be; one that finds no room is counted.
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(bool, held);
+    DNSInstanceTable table;
+    for (const QByteArray &datagram : std::as_const(messages))
+        table.add(DNSPayload(datagram));
+    const QList<DNSServiceInstance> instances = table.instances();
+    QVERIFY(instances.size() <= DNSInstanceTable::MAX_INSTANCES);
+    const auto x = std::find_if(instances.cbegin(), instances.cend(),
+                                [](const DNSServiceInstance &i) { return i.name == "X._tavix._tcp.local"; });
+    QCOMPARE(x != instances.cend(), held);
+    if (held)
+        QCOMPARE(describe(*x), QStringLiteral("X._tavix._tcp.local Port=6000;Serial number=77;name=gw @"));
+    QTEST(table.instancesNotHeld(), "notHeld");
 }
 
 void tst_mDNSPayload::longPointerChains()

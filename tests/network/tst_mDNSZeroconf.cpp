@@ -2,8 +2,10 @@
 // the device namespace: many gateways with long text records (its answer
 // spans several datagrams, an instance's records split between them), a
 // gateway that leaves and one that changes its port and box number while the
-// lookup listens, and a gateway on a second link of this host, which is not
-// the selected network. Skipped when python3-zeroconf is not installed.
+// lookup listens, an answer datagram lost on the way (nftables drops it as
+// it arrives here), 300 instances without a serial number answering before a
+// gateway, and a gateway on a second link of this host, which is not the
+// selected network. Skipped when python3-zeroconf is not installed.
 
 #include "dictionary/TimeScale.h"
 #include "network/NetworkManager.h"
@@ -13,7 +15,9 @@
 #include <QDeadlineTimer>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
@@ -35,6 +39,44 @@ bool run(const QStringList &command)
         return false;
     }
     return true;
+}
+
+// nftables here: the first mDNS datagram from one address is dropped as it
+// arrives, the rest pass.
+bool nft(const QStringList &arguments, const QByteArray &input = {}, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("nft"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    const bool ok = process.waitForFinished(10000) && process.exitCode() == 0;
+    if (output)
+        *output = process.readAll();
+    return ok;
+}
+
+bool dropFirstDatagramFrom(const QString &address)
+{
+    const QString rules = QStringLiteral("table ip vexa_loss {\n"
+                                         "  set dropped { type ipv4_addr; flags dynamic; }\n"
+                                         "  chain input {\n"
+                                         "    type filter hook input priority 0;\n"
+                                         "    ip saddr @dropped accept\n"
+                                         "    ip saddr %1 udp sport 5353 add @dropped { ip saddr } counter drop\n"
+                                         "  }\n"
+                                         "}\n")
+                              .arg(address);
+    return nft({QStringLiteral("-f"), QStringLiteral("-")}, rules.toUtf8());
+}
+
+// The datagrams dropped; the rule goes.
+QByteArray endDrop()
+{
+    QByteArray listed;
+    nft({"list", "table", "ip", "vexa_loss"}, {}, &listed);
+    nft({"delete", "table", "ip", "vexa_loss"});
+    return listed;
 }
 
 // One zeroconf_gateways.py in the device namespace.
@@ -113,6 +155,8 @@ private slots:
     void manyGateways_data();
     void manyGateways();
     void laterWordsOfAResponder();
+    void lostAnswerDatagram();
+    void serialLessInstancesFirst();
     void otherLinkIsNotListed();
 };
 
@@ -155,6 +199,7 @@ void tst_mDNSZeroconf::manyGateways_data()
     QTest::newRow("10 gateways, 100-byte text") << 10 << 100;
     QTest::newRow("40 gateways, 100-byte text") << 40 << 100;
     QTest::newRow("40 gateways, 200-byte text") << 40 << 200;
+    QTest::newRow("70 gateways, past the bound") << 70 << 100;
 }
 
 void tst_mDNSZeroconf::manyGateways()
@@ -172,12 +217,17 @@ void tst_mDNSZeroconf::manyGateways()
     QSignalSpy finished(&lookup, &TavixInterface::finished);
     lookup.startLookup(false);
     QVERIFY(finished.wait(60000));
-    QStringList expected;
+    QSet<QString> published;
     for (int i = 0; i < count; ++i)
-        expected << QStringLiteral("%1 %2 5").arg(5000 + i).arg(1000 + i);
-    expected.sort();
+        published << QStringLiteral("%1 %2 5").arg(5000 + i).arg(1000 + i);
     const Taken got = taken(gateways);
-    QCOMPARE(got.gateways, expected);
+    // Past the bound, which gateways are taken is the responder's order;
+    // how many were left out is told.
+    const QSet<QString> listed(got.gateways.cbegin(), got.gateways.cend());
+    QCOMPARE(got.gateways.size(), std::min(count, int(TavixInterface::MAX_GATEWAYS)));
+    QCOMPARE(listed.size(), got.gateways.size());
+    QVERIFY(published.contains(listed));
+    QCOMPARE(lookup.gatewaysLeftOut(), std::max(0, count - TavixInterface::MAX_GATEWAYS));
     QCOMPARE(got.addresses, QSet<QString>{testnet::simIp()});
 }
 
@@ -209,6 +259,68 @@ void tst_mDNSZeroconf::laterWordsOfAResponder()
     QVERIFY(told);
     QVERIFY(responder.waitFor("done update", 5000));
     QCOMPARE(taken(gateways).gateways, (QStringList{"5000 1000 5", "5005 1001 9"}));
+}
+
+void tst_mDNSZeroconf::lostAnswerDatagram()
+{
+    // The first datagram the responder sends after the lookup asks is
+    // dropped as it arrives: the second question brings every gateway. The
+    // responder defers that answer by a second, having multicast it less
+    // than a second before; its timing varies, so three lookups.
+    if (QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty())
+        QSKIP("nftables is not installed");
+    Responder responder;
+    QVERIFY(responder.start({"--interface", testnet::simIp(), "--address", testnet::simIp(), "--count", "10",
+                             "--txt-bytes", "100", "--prefix", "LOST"}));
+    const auto removeRules = qScopeGuard([] { endDrop(); });
+    QStringList expected;
+    for (int i = 0; i < 10; ++i)
+        expected << QStringLiteral("%1 %2 5").arg(5000 + i).arg(1000 + i);
+    expected.sort();
+    for (int round = 0; round < 3; ++round) {
+        QTest::qWait(1500);
+        QVERIFY(dropFirstDatagramFrom(testnet::simIp()));
+        TavixInterface lookup;
+        QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+        QSignalSpy finished(&lookup, &TavixInterface::finished);
+        lookup.startLookup(false);
+        QVERIFY(finished.wait(60000));
+        const QByteArray listed = endDrop();
+        QVERIFY2(listed.contains("counter packets 1 "), listed.constData()); // one datagram was lost
+        QCOMPARE(taken(gateways).gateways, expected);
+    }
+}
+
+void tst_mDNSZeroconf::serialLessInstancesFirst()
+{
+    // 300 instances without a serial number answer first and fill the
+    // answer table; the one gateway, on another address of the device end,
+    // answers only the second question (its first answer is dropped). It is
+    // taken all the same.
+    if (QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty())
+        QSKIP("nftables is not installed");
+    const QString gatewayIp = QStringLiteral("198.51.100.61");
+    QVERIFY(run({"ip", "netns", "exec", qEnvironmentVariable("VEXA_TESTNET_SIM_NS"), "ip", "addr", "replace",
+                 gatewayIp + "/24", "dev", "sim0"}));
+    Responder serialLess;
+    Responder gateway;
+    QVERIFY(serialLess.start({"--interface", testnet::simIp(), "--address", testnet::simIp(), "--count", "300",
+                              "--prefix", "NOSN", "--without-serial"}));
+    QVERIFY(gateway.start({"--interface", gatewayIp, "--address", gatewayIp, "--prefix", "REAL", "--serial", "4242"}));
+    QTest::qWait(1500);
+    const auto removeRules = qScopeGuard([] { endDrop(); });
+    QVERIFY(dropFirstDatagramFrom(gatewayIp));
+    TavixInterface lookup;
+    QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(false);
+    QVERIFY(finished.wait(60000));
+    const QByteArray listed = endDrop();
+    QVERIFY2(listed.contains("counter packets 1 "), listed.constData());
+    const Taken got = taken(gateways);
+    QCOMPARE(got.gateways, QStringList{"5000 4242 5"});
+    QCOMPARE(got.addresses, QSet<QString>{gatewayIp});
+    QCOMPARE(lookup.gatewaysLeftOut(), 0);
 }
 
 void tst_mDNSZeroconf::otherLinkIsNotListed()

@@ -11,6 +11,8 @@ JSON: {"gateways": [ {
          "target_a": "203.0.113.9",                    # an A record for the SRV target (ancount 5)
          "txt_only_first": false,                      # send an answer of the TXT record alone first
          "copies": 1,                                  # how many times the answer is sent
+         "skip_questions": 0,                          # first questions left unanswered, as by a
+                                                       # responder that just answered another querier
          "drivers": [ {"channel": 3, "short": 5, "serial": 1234, "status": 6,
                        "serial_delay_ms": 0, "status_delay_ms": 0,
                        "silent_serial": false, "silent_status": false} ] } ]}
@@ -89,6 +91,7 @@ class Gateway:
     def __init__(self, g):
         self.g = g
         self.drivers = {d["channel"]: d for d in g.get("drivers", [])}
+        self.skipped = 0
 
     def answer(self, conn, req):
         op, sub, first, last = req[2], req[10], req[12], req[14]
@@ -182,6 +185,9 @@ def main():
             if len(data) < 12 or (data[2] & 0x80) or SERVICE not in data[12:]:
                 continue
             for gw in gateways:
+                if gw.skipped < gw.g.get("skip_questions", 0):
+                    gw.skipped += 1
+                    continue
                 if gw.g.get("txt_only_first"):
                     senders[gw.g["ip"]].sendto(txt_only_answer(gw.g), (GROUP, MDNS_PORT))
                 for _ in range(gw.g.get("copies", 1)):

@@ -31,12 +31,20 @@ discovery reply (a version-text line "V<decimal>").
     "error_code", "error_text": its code and text (default 0, "busy")
     "lose_final_ack": n,     the acknowledgement of the last block is lost on the way
                              its first n times
-    "after_last": "dally"|"silent"|"new_server",
+    "after_last": "dally"|"silent"|"new_server"|"closed",
                              once the last block is taken: a repeat of it is
                              acknowledged again (dally, default), the transfer is
-                             over and nothing answers (silent), or the repeat
+                             over and nothing answers (silent), the repeat
                              reaches a new server on port 69, which answers
-                             ERROR 0 "malformed packet" (new_server)
+                             ERROR 0 "malformed packet" (new_server), or the
+                             transfer port is closed and the system answers ICMP
+                             port unreachable (closed; needs "ack_from": "tid")
+    "close_at": b,           the server ends when block b first arrives: the block
+                             is not taken, the transfer port is closed, and the
+                             system answers ICMP port unreachable from then on
+                             (needs "ack_from": "tid")
+    "ack_delay_ms": n,       every acknowledgement, the write request's too, leaves
+                             n ms late (a long round trip)
     "keep_version": true,    restart without taking the new version
     "silent_after_reboot": true   never answer discovery after the restart
   }
@@ -146,9 +154,19 @@ def reply_port(dev, conf):
 
 
 def send(sim, dev, port, dst, data, s, copies=1):
+    delay_ms = parse_int((config(dev) or {}).get("ack_delay_ms", 0))
     for _ in range(copies):
         s["ack_ports"].append(port)
-        sim.send_udp(dev.ip, port, dst, data)
+        if delay_ms > 0:
+            sim.call_later(delay_ms / 1000.0, lambda: sim.send_udp(dev.ip, port, dst, data))
+        else:
+            sim.send_udp(dev.ip, port, dst, data)
+
+
+def close_transfer_port(sim, dev, port):
+    """The transfer ends without a word: nothing listens on its port any more."""
+    if port != TFTP_PORT:
+        sim.close_udp(dev.ip, port)
 
 
 @port_handler(TFTP_PORT)
@@ -198,6 +216,9 @@ def handle_tftp(sim, pkt):
     copies = parse_int(conf.get("ack_copies", 1))
     after_last = conf.get("after_last", "dally")
     if s["complete"] and after_last != "dally":
+        # A closed port takes nothing; a datagram that came meanwhile is stray.
+        if after_last == "closed":
+            return
         s["blocks"].append(block)
         if after_last == "new_server":
             sim.send_udp(dev.ip, TFTP_PORT, src, struct.pack("!HH", OP_ERROR, 0) + b"malformed packet\0")
@@ -212,6 +233,9 @@ def handle_tftp(sim, pkt):
     if not s["dropped"] and conf.get("drop_data_at") is not None \
             and parse_int(conf["drop_data_at"]) == block and block == s["expected"]:
         s["dropped"] = True
+        return
+    if conf.get("close_at") is not None and parse_int(conf["close_at"]) == block and block == s["expected"]:
+        close_transfer_port(sim, dev, pkt["port"])
         return
     s["blocks"].append(block)
     s["data_seen"] += 1
@@ -245,6 +269,8 @@ def handle_tftp(sim, pkt):
             send(sim, dev, port, src, struct.pack("!H", 9) + b"stray", s)
         if len(payload) < BLOCK and not s["complete"]:
             s["complete"] = True
+            if after_last == "closed":
+                close_transfer_port(sim, dev, pkt["port"])
             reboot(sim, dev, conf, s)
     elif block == (s["expected"] - 1) & 0xFFFF:
         # A repeat of the block already taken: acknowledge it again.

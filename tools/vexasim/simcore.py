@@ -490,6 +490,14 @@ class Simulator:
                 return d
         return None
 
+    def close_udp(self, ip, port):
+        """Closes the socket of (ip, port): the system answers what comes
+        there with ICMP port unreachable."""
+        s = self.sockets.pop((ip, port), None)
+        if s is not None:
+            self.sel.unregister(s)
+            s.close()
+
     def send_udp(self, src_ip, src_port, dst, data):
         try:
             s = self.udp_socket(src_ip, src_port)

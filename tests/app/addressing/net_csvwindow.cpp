@@ -6,7 +6,10 @@
 // renames its supply. A new fixture that a discovery during the import
 // reports stays when its address read-back gets no answer, and the final
 // box says why.
+#include "AddressPage.h"
 #include "CsvHandler.h"
+#include "ActivityMonitorItem.h"
+#include "ActivityMonitorModel.h"
 #include "CsvTestKit.h"
 #include "DataSupply.h"
 #include "DeviceItem.h"
@@ -18,6 +21,7 @@
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
+#include "NotificationBanner.h"
 #include "WindowTestCase.h"
 #include "dictionary/ZQUtilities.h"
 #include "testnet/SimulatorClient.h"
@@ -28,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -55,6 +60,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void emptyAddressCellHoldsNone();
+    void unheardFixtureReadSaysSo();
+    void unheardFixtureKeepsPortOpen();
     void rvrRowWithoutAddress();
     void reportedFixtureKept();
 
@@ -166,6 +173,76 @@ void net_CsvWindow::emptyAddressCellHoldsNone()
     const QList<QStringList> second = exportThroughWindow(m_files.filePath(QStringLiteral("second.csv")));
     QCOMPARE(second, first);
     QCOMPARE(treeAddress(UNHEARD), 0);
+}
+
+// "Read properties" of the fixture the file added, which no device answers,
+// with one its device answers: the job's activity row ends in error and
+// names the silent one, and the other is read.
+void net_CsvWindow::unheardFixtureReadSaysSo()
+{
+    QTreeView *view = m_window->deviceTree()->getDeviceTree();
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    view->selectionModel()->clearSelection();
+    for (quint64 uid : {quint64(UNHEARD), quint64(0x00120001)}) {
+        const QModelIndex row = m_window->deviceTree()->getProxyModel()->mapFromSource(tree->getModelIndexByUid(uid));
+        QVERIFY(row.isValid());
+        view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QTRY_COMPARE(m_window->selectedFixtures().size(), 2);
+    ActivityMonitorModel *activity = m_window->deviceTree()->getActivityMonitorModel();
+    QSignalSpy started(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskStart);
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    const qint64 mark = m_sim.mark();
+    m_window->deviceTree()->getScanSelectedDevices()->trigger();
+    QTRY_VERIFY(!started.isEmpty());
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    const int task = started.first().at(0).toInt();
+    ActivityMonitorItem *row = activity->findTaskId(task);
+    QVERIFY(row);
+    QCOMPARE(row->getTaskState(), int(ActivityMonitorItem::ERROR_STATE));
+    QVERIFY2(row->getDescription().contains(QStringLiteral("00120099")), qPrintable(row->getDescription()));
+    QVERIFY2(!row->getDescription().contains(QStringLiteral("00120001")), qPrintable(row->getDescription()));
+    // The device that answers was asked and read.
+    QVERIFY(!m_sim.log({{QStringLiteral("since"), mark}, {QStringLiteral("type"), MSG_EE_READ}}).isEmpty());
+}
+
+// The fixture the file added without an address, which no device reports,
+// beside fixtures their devices report: the Address page of their port is
+// open, its banner names the fixture, the others are placed; Delete on its
+// tree row removes it once agreed.
+void net_CsvWindow::unheardFixtureKeepsPortOpen()
+{
+    MapModel *model = m_window->mapModel();
+    QVERIFY(model->getLight(UNHEARD));
+    m_window->findChild<QAction *>(QStringLiteral("actionAddress"))->trigger();
+    auto *page = m_window->findChild<AddressPage *>();
+    QVERIFY(page);
+    page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
+    QVERIFY(page->isEnabled());
+    QVERIFY(page->notificationBanner()->text().contains(QStringLiteral("New one (00120099)")));
+    QVERIFY(QMetaObject::invokeMethod(page, "addAllFixturesToMap"));
+    QVERIFY(!page->dmxMapFixtures().contains(UNHEARD));
+    QVERIFY(page->dmxMapFixtures().contains(0x00120001));
+    QVERIFY(QMetaObject::invokeMethod(page, "removeAllFixturesFromMap"));
+
+    QTreeView *view = m_window->deviceTree()->getDeviceTree();
+    const QModelIndex row =
+        m_window->deviceTree()->getProxyModel()->mapFromSource(m_window->deviceTree()->getModel()->getModelIndexByUid(UNHEARD));
+    QVERIFY(row.isValid());
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_dialogs.clearRecords();
+    m_dialogs.answer = QMessageBox::Yes;
+    const auto answerOk = qScopeGuard([this] { m_dialogs.answer = QMessageBox::Ok; });
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(m_dialogs.boxes.size(), 1);
+    QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Delete Fixtures"));
+    QVERIFY(!model->getLight(UNHEARD));
+    QVERIFY(!m_supply->getLights().contains(UNHEARD));
+    QCOMPARE(treeAddress(UNHEARD), -1); // its row went
+    QVERIFY(model->getLight(0x00120001));
+    QVERIFY(page->notificationBanner()->isHidden());
+    m_window->findChild<QAction *>(QStringLiteral("actionSettings"))->trigger();
 }
 
 void net_CsvWindow::rvrRowWithoutAddress()

@@ -2,6 +2,7 @@
 // states, zoom and keys, the unsaved-changes prompt, placing, distributing,
 // moving and removing fixtures, and programming their addresses.
 #include "AddressPage.h"
+#include "DeviceReply.h"
 #include "AddressingTestKit.h"
 #include "DmxMapChannel.h"
 #include "DmxMapFixture.h"
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -39,6 +41,8 @@ private slots:
     void readiness_data();
     void readiness();
     void menuEntriesEnabled();
+    void unreportedFixtureKeepsPortOpen_data();
+    void unreportedFixtureKeepsPortOpen();
     void zoom_data();
     void zoom();
     void keysPlaceAndRemove_data();
@@ -68,6 +72,7 @@ private slots:
     void programWorkedExample();
     void programTwoOfThree();
     void programCancelled();
+    void churnWhileProgramming();
     void programUsb();
     void programPartialFailureCommitsWhatWasTaken();
     void failedLightWithoutTextShowsWhatItHolds();
@@ -229,6 +234,69 @@ void tst_AddressPage::refreshForOtherAddressIgnored()
     QCOMPARE(pause.size(), 1);
     QCOMPARE(pause.first().at(0).value<QList<QString>>(), QList<QString>{"10.0.0.6"});
     QCOMPARE(resume.size(), 1);
+}
+
+void tst_AddressPage::unreportedFixtureKeepsPortOpen_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("delete") << int(QMessageBox::Yes);
+    QTest::newRow("keep") << int(QMessageBox::No);
+}
+
+// A fixture no device reports, without an address (a CSV row with an empty
+// address cell), beside read ones: the others are placed and the port stays
+// open; it goes on no map, and Delete on its tree row removes it from the
+// model once the user agreed.
+void tst_AddressPage::unreportedFixtureKeepsPortOpen()
+{
+    QFETCH(int, answer);
+    Rig rig;
+    for (int i = 0; i < 2; ++i) {
+        Light *light = rig.net.addLight(3, 10 * i, 0, 0x00120001 + i);
+        light->setProperty(QStringLiteral("DMX Address"), QString::number(10 * i + 1));
+        DeviceReply::markFound(light);
+    }
+    Light *added = rig.net.addLight(3, 0, 0, 0x00120003, QStringLiteral("New one"));
+    added->setChannel(-1);
+    // A read of the silent device still answers the model's fixed values.
+    DeviceReply::storeProperty(added, QStringLiteral("LED Chemistry"), QStringLiteral("RGB"));
+    QCOMPARE(added->channel(), -1);
+    const quint64 uid = added->uid();
+    rig.choose(0);
+    QVERIFY(rig.page.isEnabled());
+    QCOMPARE(rig.page.notificationBanner()->text(),
+             QStringLiteral("No device reports these fixtures of the port: New one (00120003). Holding no address, "
+                            "they are not placed; Delete on a fixture's row in the device tree removes it."));
+    QVERIFY(rig.page.notificationBanner()->isVisible());
+    rig.call("addSelectedFixturesToMap");
+    QCOMPARE(rig.label("fixturesCountLabel"), QStringLiteral("2/3 fixtures"));
+    QVERIFY(!rig.page.dmxMapFixtures().contains(uid));
+    emit rig.page.mapView()->fixtureDropped(added->serialNumber(), uid, 100);
+    QVERIFY(!rig.page.dmxMapFixtures().contains(uid));
+
+    // Delete on its row (the read ones selected with it stay in the model).
+    rig.select({0, 2});
+    rig.log.answer = QMessageBox::StandardButton(answer);
+    rig.page.handleRemoveSelectionFromMap();
+    QCOMPARE(rig.log.boxes.size(), 1);
+    QCOMPARE(rig.log.boxes.first().title, QStringLiteral("Delete Fixtures"));
+    QCOMPARE(rig.log.boxes.first().text, QStringLiteral("No device reports these fixtures, and they hold no address:\n"
+                                                        "New one (00120003)\nDelete them from the map?"));
+    const bool deleted = answer == QMessageBox::Yes;
+    QCOMPARE(rig.net.model.getLight(uid) == nullptr, deleted);
+    QCOMPARE(rig.net.supply->getLights().contains(uid), !deleted);
+    QVERIFY(rig.net.model.getLight(rig.net.lights.at(0)->uid()));
+    QCOMPARE(rig.label("fixturesCountLabel"), deleted ? QStringLiteral("1/2 fixtures") : QStringLiteral("1/3 fixtures"));
+    QCOMPARE(rig.page.notificationBanner()->isHidden(), deleted);
+    QVERIFY(rig.page.isEnabled());
+    if (deleted)
+        return;
+    // Saved and read again, it still holds no address and no device reports it.
+    MapModel again;
+    QVERIFY(again.loadFromString(QString::fromUtf8(rig.net.model.saveToByteArray()), false));
+    QVERIFY(again.getLight(uid));
+    QCOMPARE(again.getLight(uid)->channel(), -1);
+    QVERIFY(!again.getLight(uid)->reported().found());
 }
 
 void tst_AddressPage::readiness_data()
@@ -977,6 +1045,104 @@ void tst_AddressPage::programTwoOfThree()
              (QHash<quint64, QString>{{rig.net.lights.at(0)->uid(), "101"},
                                       {rig.net.lights.at(2)->uid(), "512"},
                                       {rig.net.lights.at(3)->uid(), "1"}}));
+}
+
+// While the window writes and reads back the addresses (events run), a
+// rediscovery deletes the page's supply or its fixtures, makes them anew
+// under their uids or moves the supply. Under the address sanitizer nothing
+// held from before is used after; a fixture made anew takes its address from
+// the answer only, or keeps what its device reported.
+void tst_AddressPage::churnWhileProgramming()
+{
+    for (int run = 0; run < 80; ++run) {
+        QRandomGenerator random{quint32(run)};
+        Rig rig;
+        QList<quint64> uids;
+        for (int i = 0; i < 3; ++i) {
+            Light *light = rig.net.addLight(3, 3 * i);
+            light->setProperty(QStringLiteral("DMX Address"), QString::number(3 * i + 1));
+            DeviceReply::markFound(light);
+            uids << light->uid();
+        }
+        const quint64 supplyUid = rig.net.supply->uid();
+        rig.choose(0);
+        rig.call("addAllFixturesToMap");
+        for (int i = 0; i < 3; ++i)
+            rig.fixture(i)->setProxyDmxAddress(100 + 10 * i);
+        // Made anew during the wait: the light of that uid now.
+        QList<quint64> renewed;
+        bool supplyGone = false; // no answer counts then
+        const auto churn = [&] {
+            MapModel &model = rig.net.model;
+            const quint64 uid = uids.at(random.bounded(3));
+            switch (random.bounded(4)) {
+            case 0:
+                supplyGone = supplyGone || model.getDataSupply(supplyUid);
+                model.deleteDataSupply(supplyUid, random.bounded(2) == 0);
+                break;
+            case 1:
+                if (DataSupply *held = model.getDataSupply(supplyUid)) {
+                    DataSupply found(DataSupplyTypeEnum(2), nullptr);
+                    found.setUID(supplyUid);
+                    found.setIPAddress(QHostAddress(QStringLiteral("10.0.0.9")));
+                    model.moveDataSupply(held, &found);
+                }
+                break;
+            case 2:
+                model.deleteLight(uid);
+                break;
+            default:
+                if (DataSupply *held = model.getDataSupply(supplyUid)) {
+                    model.deleteLight(uid);
+                    auto *light = new Light(nullptr);
+                    light->setUID(uid);
+                    light->setSerialNumber(uid);
+                    light->setDataSupplyUID(supplyUid);
+                    model.addLight(light);
+                    DeviceReply::storeProperty(light, QStringLiteral("DMX Address"), QStringLiteral("51"));
+                    model.attachLight(uid, held->uid());
+                    renewed << uid;
+                }
+                break;
+            }
+        };
+        QHash<quint64, QString> request;
+        connect(&rig.page, &AddressPage::signalProgramFixtureAddresses, this,
+                [&](const QString &, const QHash<quint64, QString> &list) { request = list; });
+        rig.log.answer = QMessageBox::Yes;
+        rig.log.onMessage = [&](const DialogSeam::MessageBox &box) {
+            if (box.title == QLatin1String("Program Addresses"))
+                churn();
+            return QMessageBox::Yes;
+        };
+        rig.call("attemptProgramFixtureAddresses");
+        rig.log.onMessage = nullptr;
+        for (int i = random.bounded(4); i > 0; --i)
+            churn();
+        QList<quint64> failed;
+        for (quint64 uid : request.keys()) {
+            if (random.bounded(2) == 0)
+                failed << uid;
+        }
+        rig.page.handleProgramFixtureAddressesCompleted(failed.isEmpty(), failed);
+        QCoreApplication::processEvents();
+        for (quint64 uid : qAsConst(renewed)) {
+            const Light *light = rig.net.model.getLight(uid);
+            if (!light || !request.contains(uid))
+                continue;
+            // Not taken, it keeps what its device reported, not the address
+            // its predecessor held.
+            const int expected = failed.contains(uid) || supplyGone ? 50 : request.value(uid).toInt() - 1;
+            QVERIFY2(light->channel() == expected,
+                     qPrintable(QStringLiteral("run %1: light %2 at %3, not %4")
+                                    .arg(run)
+                                    .arg(uid)
+                                    .arg(light->channel())
+                                    .arg(expected)));
+        }
+        // A second answer is not the pending request's.
+        rig.page.handleProgramFixtureAddressesCompleted(true, {});
+    }
 }
 
 void tst_AddressPage::programCancelled()

@@ -514,25 +514,33 @@ void tst_CsvImport::droppedWritesNotShownAsDone_data()
     QTest::addColumn<QString>("bedAddress");
     QTest::addColumn<QString>("deskAddress");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("details"); // the fixtures kept as before, by name
+    const QString bedKept = QStringLiteral("Fixture 00120001 (Bed): property \"DMX Address\" was set to \"21\" but "
+                                           "is not confirmed; kept as before (\"1\").");
+    const QString deskKept = QStringLiteral("Fixture 00120002 (Desk): property \"DMX Address\" was set to \"31\" "
+                                            "but is not confirmed; kept as before (\"6\").");
     QTest::newRow("both taken") << QStringList{} << "" << "21"
                                 << "31"
-                                << "Import Process Complete";
+                                << "Import Process Complete" << "";
     QTest::newRow("one dropped") << QStringList{"00120002"} << "" << "21"
                                  << "6"
-                                 << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture.";
+                                 << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture."
+                                 << deskKept;
     QTest::newRow("both dropped")
         << QStringList{"00120001", "00120002"} << "" << "1"
         << "6"
-        << "Import Process Complete\nNot confirmed by the devices, kept as before: 2 fixture.";
+        << "Import Process Complete\nNot confirmed by the devices, kept as before: 2 fixture."
+        << bedKept + "\n" + deskKept;
     QTest::newRow("one dropped, still holding the shown address")
         << QStringList{"00120002"} << "6" << "21"
         << "6"
-        << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture.";
+        << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture." << deskKept;
     QTest::newRow("both dropped, one stored another address")
         << QStringList{"00120001", "00120002"} << "297" << "1"
         << "297"
         << "Import Process Complete\nNot confirmed by the devices, kept as before: 1 fixture.\n"
-           "Fixture 00120002: property \"DMX Address\" was set to \"31\" but reads back \"297\".";
+           "Fixture 00120002: property \"DMX Address\" was set to \"31\" but reads back \"297\"."
+        << bedKept;
 }
 
 void tst_CsvImport::droppedWritesNotShownAsDone()
@@ -544,6 +552,7 @@ void tst_CsvImport::droppedWritesNotShownAsDone()
     QFETCH(QString, bedAddress);
     QFETCH(QString, deskAddress);
     QFETCH(QString, text);
+    QFETCH(QString, details);
     for (const QString &serial : dropped)
         m_writer.dropped << (serial == QLatin1String("00120001") ? m_bed : m_desk)->getSerialNumberString();
     if (!deskHolds.isEmpty())
@@ -553,6 +562,7 @@ void tst_CsvImport::droppedWritesNotShownAsDone()
     QCOMPARE(m_bed->getProperty("DMX Address"), bedAddress);
     QCOMPARE(m_desk->getProperty("DMX Address"), deskAddress);
     QCOMPARE(m_boxes->texts(), QStringList{text});
+    QCOMPARE(m_boxes->boxes.last().detailedText, details);
     QCOMPARE(m_handler->lastFailures().unconfirmedFixtures, int(dropped.size()));
     QCOMPARE(m_handler->lastFailures().fixtureRequests, 0);
 }

@@ -540,6 +540,18 @@ void TestColorLibraryFiles::importRefusalsSaid_data()
             QTest::addRow("%d levels, %s", levels, form.first.constData())
                 << "file" << form.second << "nested deeper than 256 levels";
     }
+    // Refused before the parser would expand them (the first of them
+    // 256 kB, which it makes gigabytes).
+    const QString declares = QStringLiteral("its document type declares entities or attribute lists");
+    const QString wide = QStringLiteral("an element holds more than 64 attributes");
+    for (const auto &form : xmlExpansionForms("ColorLibrary", "Color", 256 * 1024))
+        QTest::addRow("%s", form.first.constData())
+            << "file" << form.second << (form.first.contains("many attributes") ? wide : declares);
+    for (const auto &doctype : xmlDeclaringDoctypeForms("ColorLibrary"))
+        QTest::addRow("doctype declaring, %s", doctype.first.constData())
+            << "file" << doctype.second + whole << declares;
+    QTest::newRow("colour of 65 attributes")
+        << "file" << library("Warm", "1", xmlElementWithAttributes("Color", 65)) << wide;
     QTest::newRow("folder") << "folder" << QByteArray() << "it is a folder";
     QTest::newRow("missing") << "missing" << QByteArray() << "it does not exist";
     QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << "it is not a regular file";

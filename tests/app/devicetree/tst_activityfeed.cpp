@@ -64,6 +64,7 @@ private slots:
     void lightOutputTitles();
     void startedOnce();
     void discoverAndReadPhases();
+    void failedReadSaysWhich();
     void cancelledDiscoveryEndsItsSteps();
     void cancelledDiscoverySaysSo();
     void progress_data();
@@ -201,6 +202,28 @@ void tst_ActivityFeed::discoverAndReadPhases()
     dock.handleTaskStatus(1, QStringLiteral("Ended ERROR"));
     QCOMPARE(task->getTaskState(), int(Item::ERROR_STATE));
     QCOMPARE(task->getDescription(), refused);
+}
+
+// "Read properties" of a silent device: the row names it and stays in error.
+void tst_ActivityFeed::failedReadSaysWhich()
+{
+    DeviceManagementWidget dock;
+    emit tasks()->signalDeviceControlTaskStart(5, DeviceControlTask::READ, DeviceControlTask::ALL);
+    Item *task = dock.getActivityMonitorModel()->findTaskId(5);
+    QVERIFY(task);
+    const QStringList failed{QStringLiteral("Property read failed: 12 of device 00120003 at 10.0.0.5 not answered"),
+                             QStringLiteral("Property read failed: 3 of device 00150001 at 10.0.0.5 not answered")};
+    for (const QString &status : failed)
+        dock.handleTaskStatus(5, status);
+    Item *reading = task->getTask(DeviceControlTask::ALL, DeviceControlTask::READ);
+    QVERIFY(reading);
+    QCOMPARE(reading->getTaskState(), int(Item::ERROR_STATE));
+    dock.handleTaskStatus(5, QStringLiteral("Ended ERROR"));
+    QCOMPARE(task->getTaskState(), int(Item::ERROR_STATE));
+    QCOMPARE(task->getDescription(), failed.join(QStringLiteral("; ")));
+    // An error row stays until dismissed.
+    QTest::qWait(100);
+    QCOMPARE(dock.getActivityMonitorModel()->findTaskId(5), task);
 }
 
 void tst_ActivityFeed::cancelledDiscoveryEndsItsSteps()

@@ -263,6 +263,20 @@ private slots:
                 QTest::addRow("%d levels, %s", levels, form.first.constData()) << "encoded" << form.second << tooDeep;
         }
         QTest::newRow("empty") << "empty" << QByteArray() << "it is empty";
+        // Refused before the parser would expand them (the first of them
+        // 256 kB, which it makes gigabytes), as a file and as a text.
+        const QString declares = QStringLiteral("its document type declares entities or attribute lists");
+        const QString wide = QStringLiteral("an element holds more than 64 attributes");
+        for (const auto &form : xmlExpansionForms("effect", "effect", 256 * 1024))
+            QTest::addRow("%s", form.first.constData())
+                << "content" << form.second << (form.first.contains("many attributes") ? wide : declares);
+        const QByteArray fixed = "<effect><type>Meta Effect</type></effect>";
+        for (const auto &doctype : xmlDeclaringDoctypeForms("effect"))
+            QTest::addRow("doctype declaring, %s", doctype.first.constData())
+                << "content" << doctype.second + fixed << declares;
+        QTest::newRow("effect of 65 attributes")
+            << "content" << xmlElementWithAttributes("effect", 65).replace("/>", "><type>Meta Effect</type></effect>")
+            << wide;
     }
     // A deep document is refused as a text too.
     void refusedFiles()
@@ -288,16 +302,18 @@ private slots:
                 QVERIFY(file.resize(17 * 1024 * 1024));
             } else if (kind == QLatin1String("deep")) {
                 QCOMPARE(file.write(deep), deep.size());
-            } else if (kind == QLatin1String("encoded")) {
+            } else if (kind == QLatin1String("encoded") || kind == QLatin1String("content")) {
                 QCOMPARE(file.write(prolog), prolog.size());
             }
         }
         QString why;
         QCOMPARE(EffectFactory::loadShowFile(path, &model, &why), nullptr);
         QVERIFY2(why.contains(reason), qPrintable(why));
-        if (kind == QLatin1String("deep")) {
+        if (kind == QLatin1String("deep") || kind == QLatin1String("content")) {
             why.clear();
-            QCOMPARE(EffectFactory::loadShowString(QString::fromUtf8(deep), &model, &why), nullptr);
+            QCOMPARE(EffectFactory::loadShowString(QString::fromUtf8(kind == QLatin1String("deep") ? deep : prolog),
+                                                   &model, &why),
+                     nullptr);
             QVERIFY2(why.contains(reason), qPrintable(why));
         }
     }

@@ -19,13 +19,14 @@
 class KeypadDouble
 {
 public:
-    // An address of the simulator's subnet that no simulated device takes.
-    static QString keypadIp()
+    // An address of the simulator's subnet that no simulated device takes
+    // (host 200 unless told).
+    static QString keypadIp(quint32 host = 200)
     {
         const QHostAddress local(qEnvironmentVariable("VEXA_TESTNET_LOCAL_IP", "198.51.100.1"));
         const int prefix = qEnvironmentVariableIntValue("VEXA_TESTNET_PREFIX");
         const quint32 mask = prefix > 0 ? (0xffffffffu << (32 - prefix)) : 0xffffff00u;
-        return QHostAddress((local.toIPv4Address() & mask) | 200u).toString();
+        return QHostAddress((local.toIPv4Address() & mask) | host).toString();
     }
     static QString localIp() { return qEnvironmentVariable("VEXA_TESTNET_LOCAL_IP"); }
     static QString strangerIp() { return qEnvironmentVariable("VEXA_TESTNET_STRANGER_IP"); }
@@ -47,13 +48,14 @@ public:
         return QStringList{"netns", "exec", qEnvironmentVariable("VEXA_TESTNET_SIM_NS")} + command;
     }
 
-    bool start()
+    // At keypadIp(host); a second double takes another host.
+    bool start(quint32 host = 200)
     {
-        m_ip = keypadIp();
+        m_ip = keypadIp(host);
         if (!inTestNetwork() || !addSimulatorAddress(m_ip))
             return false;
         const QString dir = qEnvironmentVariable("VEXA_TESTNET_DIR", QDir::tempPath());
-        const QString tag = QString::number(QCoreApplication::applicationPid());
+        const QString tag = QString::number(QCoreApplication::applicationPid()) + "-" + QString::number(host);
         m_control = dir + "/keypad-" + tag + ".sock";
         const QString ready = dir + "/keypad-" + tag + ".ready";
         QFile::remove(ready);

@@ -4,6 +4,7 @@
 
 #include "Comm.h"
 #include "KeystraEffect.h"
+#include "KeystraEffectFactory.h"
 #include "Scene.h"
 #include "SceneModel.h"
 #include "SystemConfiguration.h"
@@ -66,6 +67,7 @@ private slots:
     void likeLastEntryReplaced();
     void saveFollowUp();
     void queuedForItsKeypad();
+    void otherKeypadsReplyKeepsTheScenes();
     void factoryResetHold();
     void activeButtonFromStatus();
     void activeButtonBodies_data();
@@ -344,6 +346,34 @@ void net_KeypadClient::queuedForItsKeypad()
     QCOMPARE(records.size(), 2);
     QCOMPARE(records.at(0).toObject().value("body").toString(), QStringLiteral("{\"buzzer_enabled\":true}"));
     QCOMPARE(records.at(1).toObject().value("body").toString(), QStringLiteral("{\"save_settings\":true}"));
+}
+
+// The reply of a keypad the client no longer works with fills that keypad's
+// own configuration only: the scenes, the active scene and the program's
+// configuration stay the working keypad's.
+void net_KeypadClient::otherKeypadsReplyKeepsTheScenes()
+{
+    const QString other = QHostAddress(QHostAddress(m_double.ip()).toIPv4Address() + 2).toString();
+    Scene *scene = SceneModel::Instance()->getScene(2);
+    scene->setEffect(KeystraEffectFactory::Instance()->getEffectForType(RainbowWash, nullptr), false);
+    m_double.call({{"cmd", "state"},
+                   {"path", "/api/v1/button3.js"},
+                   {"body", QJsonObject{{"effect_name", "color-wash"}, {"duration", 20}, {"button_enabled", false}}}});
+    QVERIFY(SystemConfiguration::Instance()->isSceneEnabled(2));
+    QSignalSpy active(m_comm, &Comm::activeSceneIndexChanged);
+    QSignalSpy replied(m_comm, &Comm::keypadReplied);
+    m_comm->getScene(2);
+    m_comm->setAddress(other);
+    const bool heard = replied.wait(5000);
+    m_comm->setAddress(m_double.ip());
+    QVERIFY(heard);
+    QCOMPARE(replied.first().at(0).toString(), m_double.ip());
+    QCOMPARE(replied.first().at(1).toStringList(), QStringList{"button3"});
+    QVERIFY(!SystemConfiguration::ofKeypad(m_double.ip())->isSceneEnabled(2));
+    QCOMPARE(int(scene->effect()->type()), int(RainbowWash));
+    QVERIFY(active.isEmpty());
+    QVERIFY(SystemConfiguration::Instance()->isSceneEnabled(2));
+    SystemConfiguration::ofKeypad(m_double.ip())->setScene3CheckBoxState(true, false);
 }
 
 void net_KeypadClient::factoryResetHold()

@@ -44,14 +44,21 @@ void tst_JSONHandlerConfig::wrongTypesChangeNothing_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("lights");
     QTest::addColumn<bool>("lockOut");
+    QTest::addColumn<QStringList>("taken"); // what the reply gives as the keypad's
 
-    QTest::newRow("universe as text")
-        << R"({"universe":"three","id_string":"Lobby keypad"})" << 3 << "Lobby keypad" << 24 << true;
-    QTest::newRow("name as number") << R"({"id_string":7,"universe":5})" << 5 << "Lobby keypad" << 24 << true;
-    QTest::newRow("fraction and null") << R"({"num_lights":2.5,"universe":null})" << 3 << "Lobby keypad" << 24 << true;
-    QTest::newRow("flag as number") << R"({"lock_out":0,"num_lights":30})" << 3 << "Lobby keypad" << 30 << true;
-    QTest::newRow("flag as text") << R"({"lock_out":"false"})" << 3 << "Lobby keypad" << 24 << true;
-    QTest::newRow("right types") << R"({"lock_out":false,"id_string":"Hall"})" << 3 << "Hall" << 24 << false;
+    QTest::newRow("universe as text") << R"({"universe":"three","id_string":"Lobby keypad"})" << 3 << "Lobby keypad"
+                                      << 24 << true << QStringList{"id_string"};
+    QTest::newRow("name as number") << R"({"id_string":7,"universe":5})" << 5 << "Lobby keypad" << 24 << true
+                                    << QStringList{"universe"};
+    QTest::newRow("fraction and null") << R"({"num_lights":2.5,"universe":null})" << 3 << "Lobby keypad" << 24 << true
+                                       << QStringList{};
+    QTest::newRow("flag as number") << R"({"lock_out":0,"num_lights":30})" << 3 << "Lobby keypad" << 30 << true
+                                    << QStringList{"num_lights"};
+    QTest::newRow("flag as text") << R"({"lock_out":"false"})" << 3 << "Lobby keypad" << 24 << true << QStringList{};
+    QTest::newRow("right types") << R"({"lock_out":false,"id_string":"Hall"})" << 3 << "Hall" << 24 << false
+                                 << QStringList{"id_string", "lock_out"};
+    QTest::newRow("out of range") << R"({"num_lights":171,"universe":4})" << 4 << "Lobby keypad" << 24 << true
+                                  << QStringList{"universe"};
 }
 
 void tst_JSONHandlerConfig::wrongTypesChangeNothing()
@@ -61,8 +68,13 @@ void tst_JSONHandlerConfig::wrongTypesChangeNothing()
     QFETCH(QString, name);
     QFETCH(int, lights);
     QFETCH(bool, lockOut);
+    QFETCH(QStringList, taken);
     const QJsonObject object = QJsonDocument::fromJson(reply.toUtf8()).object();
-    QVERIFY(JSONHandler(false).parse(QJsonDocument(object), JSONHandler::IfconfigPath));
+    JSONHandler handler(false);
+    QVERIFY(handler.parse(QJsonDocument(object), JSONHandler::IfconfigPath));
+    QStringList keys = handler.takenKeys();
+    keys.sort();
+    QCOMPARE(keys, taken);
     SystemConfiguration *c = SystemConfiguration::Instance();
     QCOMPARE(c->universe(), universe);
     QCOMPARE(c->name(), name);

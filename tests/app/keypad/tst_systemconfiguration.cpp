@@ -34,6 +34,7 @@ private slots:
     void jsonData();
     void compactData();
     void properties();
+    void ownConfigurations();
 };
 
 void tst_SystemConfiguration::initialValues()
@@ -130,6 +131,12 @@ void tst_SystemConfiguration::intSetters()
         {"on", {[&](int v) { c.setNightLightOnThreshold(v); }, [&] { return c.nightlightOnThreshold(); }}},
         {"off", {[&](int v) { c.setNightLightOffThreshold(v); }, [&] { return c.nightlightOffThreshold(); }}},
     };
+    // Held once a setter took the value, also one equal to the default.
+    const QHash<QString, QString> keys{
+        {"universe", "universe"},        {"lights", "num_lights"}, {"ports", "num_ports"},
+        {"vexa", "vexa_version"},        {"mode", "ui_mode"},      {"startup", "startup_button"},
+        {"night", "ambient_nightlight"}, {"on", "ambient_low"},    {"off", "ambient_high"}};
+    const bool taken = stored == value;
     const int before = setters[setter].get();
     if (!message.isEmpty())
         QTest::ignoreMessage(QtDebugMsg, message.toUtf8().constData());
@@ -138,6 +145,7 @@ void tst_SystemConfiguration::intSetters()
     setters[setter].set(value);
     QCOMPARE(setters[setter].get(), stored);
     QCOMPARE(changed.count(), stored != before ? 1 : 0);
+    QCOMPARE(c.holds(keys.value(setter)), taken);
 }
 
 void tst_SystemConfiguration::brightness_data()
@@ -454,6 +462,43 @@ void tst_SystemConfiguration::properties()
     QCOMPARE(changed.count(), 1);
     QVERIFY(c.setProperty("scene2CheckBoxState", false));
     QVERIFY(!c.isSceneEnabled(1));
+}
+
+// Each keypad's configuration is its own, and holds only what was set for
+// it; the one the program works with follows a keypad in what it holds.
+void tst_SystemConfiguration::ownConfigurations()
+{
+    SystemConfiguration *a = SystemConfiguration::ofKeypad(QStringLiteral("10.9.0.1"));
+    SystemConfiguration *b = SystemConfiguration::ofKeypad(QStringLiteral("10.9.0.2"));
+    QVERIFY(a != b && a != SystemConfiguration::Instance());
+    QCOMPARE(SystemConfiguration::ofKeypad(QStringLiteral("10.9.0.1")), a);
+    QCOMPARE(a->ipAddress(), QStringLiteral("10.9.0.1"));
+    QCOMPARE(a->heldJson(), QJsonObject());
+
+    a->setLightsPerPort(24, false);
+    a->setButtonEnabledState(3, false, false);
+    a->setDMXUnicastIpAddress(QStringLiteral("10.1.0.7"), false);
+    a->setLightsPerPort(0, false); // refused: stays 24
+    QCOMPARE(b->lightsPerPort(), 1);
+    QVERIFY(!b->holds(QStringLiteral("num_lights")) && !b->holds(QStringLiteral("button3")));
+    QVERIFY(b->isSceneEnabled(2));
+    QVERIFY(a->holds(QStringLiteral("button3")) && !a->holds(QStringLiteral("button4")));
+    // No unicast address without the mode it belongs to.
+    QCOMPARE(a->heldJson(), (QJsonObject{{"num_lights", 24}}));
+
+    SystemConfiguration working;
+    working.setButtonMode(3, false);
+    working.setLightsPerPort(99, false);
+    QSignalSpy changed(&working, &SystemConfiguration::configurationChanged);
+    QSignalSpy scenes(&working, &SystemConfiguration::sceneCheckBoxStateChanged);
+    working.follow(*a);
+    QCOMPARE(working.ipAddress(), QStringLiteral("10.9.0.1"));
+    QCOMPARE(working.lightsPerPort(), 24);
+    QCOMPARE(working.buttonMode(), 3); // a says none
+    QVERIFY(!working.holds(QStringLiteral("ui_mode")));
+    QVERIFY(!working.isSceneEnabled(2) && working.isSceneEnabled(3));
+    QCOMPARE(scenes.count(), 1);
+    QCOMPARE(changed.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SystemConfiguration)

@@ -22,6 +22,14 @@
 
 namespace {
 
+// The process's peak resident memory so far.
+long peakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // The model's load and save signals, in arrival order, as short texts.
 class Recorder : public QObject
 {
@@ -901,6 +909,20 @@ void tst_MapFile::refusedFiles_data()
     QTest::newRow("named pipe") << "pipe" << QByteArray() << "The file cannot be loaded: it is not a regular file.";
     QTest::newRow("larger than any installation")
         << "large" << QByteArray() << "The file cannot be loaded: it is larger than 64 MB.";
+    // The whole file: what a parser would expand before any bound is looked
+    // at (the first of them 1 MB, which a parser makes gigabytes).
+    const QString declares = "The file cannot be loaded: its document type declares entities or attribute lists.";
+    const QString wide = "The file cannot be loaded: an element holds more than 64 attributes.";
+    for (const auto &form : xmlExpansionForms("map", "l", 1024 * 1024))
+        QTest::addRow("%s", form.first.constData())
+            << "content" << form.second << (form.first.contains("many attributes") ? wide : declares);
+    const QByteArray light = "<map><l><s>B1</s><n>L</n><sn>1179649</sn></l></map>";
+    for (const auto &doctype : xmlDeclaringDoctypeForms("map"))
+        QTest::addRow("doctype declaring, %s", doctype.first.constData())
+            << "content" << doctype.second + light << declares;
+    QTest::newRow("light of 65 attributes")
+        << "content"
+        << "<map>" + xmlElementWithAttributes("l", 65).replace("/>", "><sn>1</sn></l>") + "</map>" << wide;
 }
 
 // Files no map can be are refused before they are parsed, and say why; the
@@ -913,10 +935,11 @@ void tst_MapFile::refusedFiles()
     const QString path = m_dir.filePath("refused-" + kind);
     const QByteArray nested =
         prolog + "<map>" + QByteArray("<g>").repeated(200000) + QByteArray("</g>").repeated(200000) + "</map>";
-    if (kind == "nested") {
+    if (kind == "nested" || kind == "content") {
+        const QByteArray &data = kind == "nested" ? nested : prolog;
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(nested), nested.size());
+        QCOMPARE(file.write(data), data.size());
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
     } else if (kind == "zero") {
@@ -931,15 +954,18 @@ void tst_MapFile::refusedFiles()
     MapModel model;
     addLight(model, "kept", 1, 0, 0);
     Recorder recorder(model);
+    const long peakBefore = peakResidentKb();
     QVERIFY(!model.loadFromFile(path, NetworkInfo()));
     QCOMPARE(model.lastError(), reason);
     QCOMPARE(recorder.messages.last(), reason);
     QCOMPARE(model.getLights().size(), 1);
-    if (kind == "nested") {
-        QVERIFY(!model.loadFromString(QString::fromUtf8(nested), false));
+    if (kind == "nested" || kind == "content") {
+        QVERIFY(!model.loadFromString(QString::fromUtf8(kind == "nested" ? nested : prolog), false));
         QCOMPARE(model.lastError(), reason);
         QCOMPARE(model.getLights().size(), 1);
     }
+    // Refused before the cost: the process's peak grew by little.
+    QVERIFY2(peakResidentKb() - peakBefore < 300 * 1024, qPrintable(QString::number(peakResidentKb() - peakBefore)));
 }
 
 void tst_MapFile::readAsQDomReadsIt_data()

@@ -245,6 +245,11 @@ void tst_SupplyElement::macAndIp_data()
     QTest::newRow("ip word") << "<ip>roof</ip>"
                              << "FF:FF:FF:FF:FF:FF"
                              << "10.0.0.0";
+    // Invisible characters are no address either.
+    QTest::newRow("ip a byte-order mark") << QStringLiteral("<ip>\ufeff</ip>") << "FF:FF:FF:FF:FF:FF"
+                                          << "10.0.0.0";
+    QTest::newRow("ip behind a zero-width space")
+        << QStringLiteral("<ip>\u200b192.168.1.20</ip>") << "FF:FF:FF:FF:FF:FF" << "10.0.0.0";
     QTest::newRow("ipv6") << "<ip>fe80::1</ip>"
                           << "FF:FF:FF:FF:FF:FF"
                           << "fe80::1";

@@ -19,8 +19,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -66,6 +69,8 @@ private slots:
     void configurationIntoRecord();
     void otherSuppliesUntouched();
     void roundTrip();
+    void writeSurvivesChurn_data();
+    void writeSurvivesChurn();
 
 private:
     bool runJob(const std::function<void()> &start);
@@ -201,7 +206,7 @@ void net_MapBuilderKeypad::readEndQueuesOnce()
 void net_MapBuilderKeypad::writeEndPushesConfiguration()
 {
     settle();
-    SystemConfiguration *config = SystemConfiguration::Instance();
+    SystemConfiguration *config = SystemConfiguration::ofKeypad(m_double.ip()); // this keypad's own
     DataSupply *supply = keypad();
     const Props props = {{"Panel Mode", "6 Button On/Off"},  {"Start Up Show", "Show 3"}, {"Sound on Keypress", "0"},
                          {"Night Mode", "1"},                {"Proximity Sensor", "1"},  {"Panel Lockout", "0"},
@@ -264,7 +269,7 @@ void net_MapBuilderKeypad::showButtons()
     QFETCH(QList<bool>, sent);
     QFETCH(QList<bool>, after);
     settle();
-    SystemConfiguration *config = SystemConfiguration::Instance();
+    SystemConfiguration *config = SystemConfiguration::ofKeypad(m_double.ip()); // this keypad's own
     for (int i = 0; i < 6; ++i)
         config->setButtonEnabledState(i + 1, before.at(i), false);
     keypad()->setProperty("Panel Mode", panelMode);
@@ -303,7 +308,7 @@ void net_MapBuilderKeypad::networkChangeWaits()
     QFETCH(QString, address);
     QFETCH(bool, waits);
     settle();
-    SystemConfiguration *config = SystemConfiguration::Instance();
+    SystemConfiguration *config = SystemConfiguration::ofKeypad(m_double.ip()); // this keypad's own
     config->setDMXUnicast(wasUnicast, false);
     config->setDMXUnicastIpAddress("10.1.0.9", false);
     DataSupply *supply = keypad();
@@ -347,7 +352,7 @@ void net_MapBuilderKeypad::previousKeypadNotCopied()
 void net_MapBuilderKeypad::universeAndStartupButtonSent()
 {
     settle();
-    SystemConfiguration *config = SystemConfiguration::Instance();
+    SystemConfiguration *config = SystemConfiguration::ofKeypad(m_double.ip()); // this keypad's own
     DataSupply *supply = keypad();
     supply->setUniverseNumber(9);
     QVERIFY(!supply->hasProperty("VEXA_UNIVERSE"));
@@ -448,6 +453,86 @@ void net_MapBuilderKeypad::roundTrip()
     QCOMPARE(config->nightlightEnabled(), night);
     QCOMPARE(config->proximitySensorState(), prox);
     QCOMPARE(config->startupButton(), startup);
+}
+
+void net_MapBuilderKeypad::writeSurvivesChurn_data()
+{
+    QTest::addColumn<QString>("movedTo"); // where the keypad stands after the pause; empty: gone
+    QTest::addColumn<bool>("otherKeypad"); // another keypad is found during the pause
+    QTest::newRow("re-created where it was, another keypad found") << QString("198.51.100.200") << true;
+    QTest::newRow("re-created at another address") << QString("198.51.100.202") << false;
+    QTest::newRow("deleted") << QString() << true;
+}
+
+// The pause of a keypad write runs the event loop: at every turn of it the
+// keypad's supply is deleted and found again (a new object of the same uid),
+// moved, or left gone, and another keypad is found, which points the client
+// at it. What the write sends after the pause goes to where the written
+// keypad stands then, and nothing of it to the other keypad.
+void net_MapBuilderKeypad::writeSurvivesChurn()
+{
+    QFETCH(QString, movedTo);
+    QFETCH(bool, otherKeypad);
+    constexpr quint64 OTHER = 0xFDB60009;
+    const QString otherAddress = QStringLiteral("198.51.100.201");
+    settle();
+    DataSupply *supply = keypad();
+    QVERIFY(supply);
+    const QString adapter = supply->getNetworkAdapterName();
+    supply->setProperty("Start Up Show", "Show 5");
+    supply->setProperty("Night Mode", "0");
+
+    auto discovered = [adapter](quint64 uid, const QString &address) {
+        auto *found = new DataSupply(DATASUPPLY_VEXA_IP, nullptr);
+        found->setUID(uid);
+        found->setSerialNumber(uid);
+        found->setIPAddress(QHostAddress(address));
+        found->setNetworkAdapterName(adapter);
+        found->setName(QStringLiteral("Keypad %1").arg(uid, 0, 16));
+        emit NetworkActivity::getInstance()->signalDiscoveredHXU(found);
+    };
+    int turns = 0;
+    QTimer churn;
+    churn.setInterval(0);
+    connect(&churn, &QTimer::timeout, this, [&] {
+        ++turns;
+        m_model->deleteDataSupply(KEYPAD, true);
+        if (!movedTo.isEmpty())
+            discovered(KEYPAD, movedTo);
+        m_model->deleteDataSupply(OTHER, true);
+        if (otherKeypad)
+            discovered(OTHER, otherAddress);
+    });
+    QList<QPair<QString, QJsonObject>> sent; // host, body
+    const QMetaObject::Connection posts = connect(
+        Comm::Instance(), &Comm::sendPost, this, [&](const QNetworkRequest &request, const QByteArray &body, bool) {
+            sent.append({request.url().host() + request.url().path(), QJsonDocument::fromJson(body).object()});
+        });
+    churn.start();
+    m_builder->handleDeviceWriteEnd("FDB60001", 2);
+    churn.stop();
+    QVERIFY(turns > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(Comm::Instance()->queuedMessages().isEmpty(), 20000);
+    disconnect(posts);
+
+    QStringList after; // what left after the configuration
+    for (const auto &[where, body] : qAsConst(sent)) {
+        QVERIFY2(!where.startsWith(otherAddress), qPrintable(where)); // nothing of this keypad's to another
+        if (where.endsWith(QLatin1String("/support.js")) || where.endsWith(QLatin1String("/ambient.js")))
+            after << where;
+        if (where.endsWith(QLatin1String("/support.js")))
+            QCOMPARE(body.value("startup_button").toInt(), 5);
+    }
+    if (movedTo.isEmpty())
+        QVERIFY2(after.isEmpty(), qPrintable(after.join(' ')));
+    else
+        QCOMPARE(after, (QStringList{movedTo + "/api/v1/support.js", movedTo + "/api/v1/ambient.js"}));
+
+    // The keypad as the next tests find it.
+    m_model->deleteDataSupply(OTHER, true);
+    m_model->deleteDataSupply(KEYPAD, true);
+    QVERIFY(runJob([this] { m_builder->discoverAndReadHXU({testnet::localIp()}, FIVE, HW_ETHERNET, 1); }));
+    QVERIFY(keypad());
 }
 
 QTEST_MAIN(net_MapBuilderKeypad)

@@ -89,6 +89,7 @@ private slots:
     void heldObjectsOfferedAgainKept();
     void supplyHeldElsewhereMoves_data();
     void supplyHeldElsewhereMoves();
+    void fixtureListedElsewhereMoves();
     void handedOverObjectsFreed_data();
     void handedOverObjectsFreed();
     void ports_data();
@@ -196,6 +197,25 @@ Light *tst_MapBuilderResults::fixtureWithNodes(int nodes)
 }
 
 // ------------------------------------------------------------------ supplies
+
+// A fixture the model holds behind one supply that a discovery lists behind
+// another stands behind that one alone; deleted, no supply lists it.
+void tst_MapBuilderResults::fixtureListedElsewhereMoves()
+{
+    DataSupply *first = discoverSupply(SUPPLY, IP);
+    DataSupply *second = discoverSupply(SUPPLY + 1, QStringLiteral("10.0.0.3"));
+    QVERIFY(first && second);
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({FIXTURE}));
+    emit m_activity->signalDiscoveredFixtures(QStringLiteral("10.0.0.3"), makeLights({FIXTURE}));
+    const Light *light = m_model->getLight(FIXTURE);
+    QVERIFY(light);
+    QCOMPARE(light->DataSupplyUID(), SUPPLY + 1);
+    QCOMPARE(first->getLights(), QList<quint64>{});
+    QCOMPARE(second->getLights(), QList<quint64>{FIXTURE});
+    m_model->deleteLight(FIXTURE);
+    QCOMPARE(first->getLights(), QList<quint64>{});
+    QCOMPARE(second->getLights(), QList<quint64>{});
+}
 
 void tst_MapBuilderResults::supplyAddedThenRefreshed()
 {

@@ -14,6 +14,7 @@
 #include "XmlDoctypeForms.h"
 
 #include "access/ScanTestSupport.h"
+#include "dictionary/PropertyNames.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -536,7 +537,7 @@ void net_NetworkInterfaceWidget::loadOverHeldEntries()
     if (reported) { // as the map builder stores what a reply carries
         DeviceReply::storeName(supply, supply->name());
         DeviceReply::storeName(light, light->name());
-        DeviceReply::storeProperty(light, ReportedValues::address(), QStringLiteral("1"));
+        DeviceReply::storeProperty(light, PROPERTY_DMX_ADDRESS, QStringLiteral("1"));
     }
     MapModel plan;
     QVERIFY(plan.loadFromString(QString::fromUtf8(m_model.saveToByteArray()), false));
@@ -592,7 +593,7 @@ void net_NetworkInterfaceWidget::offlineLoadOfADiscoveredInstallationSaysWhy()
     // As the map builder stores a discovered supply and its lights.
     DeviceReply::storeName(found, found->name());
     for (Light *light : found->getAllLights())
-        DeviceReply::storeProperty(light, ReportedValues::address(), QString::number(light->channel() + 1));
+        DeviceReply::storeProperty(light, PROPERTY_DMX_ADDRESS, QString::number(light->channel() + 1));
     const QString path = m_folder.filePath(QStringLiteral("site.map"));
     QVERIFY(m_model.saveToFile(path));
     NetworkInterfaceWidget header;
@@ -680,6 +681,12 @@ void net_NetworkInterfaceWidget::failedLoadsSayWhy_data()
     for (const auto &doctype : xmlDoctypeForms("map"))
         QTest::addRow("nested too deep after a doctype, %s", doctype.first.constData())
             << doctype.second + deep << tooDeep;
+    const QByteArray light = "<map><l><s>B1</s><n>L</n><sn>1179649</sn></l></map>";
+    QTest::newRow("document type declaring an entity") << xmlDeclaringDoctypeForms("map").first().second
+            + light << "The file cannot be loaded: its document type declares entities or attribute lists.";
+    QTest::newRow("light of 65 attributes")
+        << "<map>" + xmlElementWithAttributes("l", 65).replace("/>", "><sn>1</sn></l>") + "</map>"
+        << "The file cannot be loaded: an element holds more than 64 attributes.";
 }
 
 void net_NetworkInterfaceWidget::failedLoadsSayWhy()

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -110,6 +111,7 @@ private slots:
     void supplyRediscoveredDuringApplyPause();
     void supplyMovedDuringApplyPause_data();
     void supplyMovedDuringApplyPause();
+    void churnAtEveryApplyPause();
     void deletedDevicesLeaveTheSelection();
     void pixelFixtureNodes();
     void shownRowsAreTheTargets_data();
@@ -968,6 +970,85 @@ void tst_SettingsPage::supplyMovedDuringApplyPause()
     QCOMPARE(recorder.requests.at(0).targets, (QHash<QString, QList<QString>>{{"10.0.0.20", {s->getSerialNumberString()}}}));
     QCOMPARE(recorder.requests.at(1).values, (QHash<QString, QString>{{"10.0.0.40", typed}}));
     QVERIFY(!m_page->notificationBanner()->isVisible());
+}
+
+// At every pause of an apply a rediscovery deletes the selected supply with
+// or without its fixtures, makes it anew under its uid, moves it to another
+// address, or drops and makes anew its fixture. Under the address sanitizer
+// nothing held from before a pause is used after it; each write goes to an
+// address a supply of the model holds when it goes out, and the selection
+// handed out holds only the model's objects.
+void tst_SettingsPage::churnAtEveryApplyPause()
+{
+    for (int run = 0; run < 30; ++run) {
+        m_page.reset();
+        m_net = std::make_unique<Installation>();
+        makePage();
+        QRandomGenerator random{quint32(run)};
+        DataSupply *s = m_net->supply(0x10, "10.0.0.20", "A", {{"DMX Mode", "8 bit"}});
+        m_net->light(0x101, s, {{"DMX Address", "1"}}, 0);
+        select({}, {s});
+        QStringList stray;
+        const auto outNow = [&](const QHash<QString, QString> &table) {
+            for (auto it = table.cbegin(); it != table.cend(); ++it) {
+                if (!m_net->model.getVexaDataSupplyByIP(it.key()))
+                    stray << it.key();
+            }
+        };
+        connect(m_page.get(), &SettingsPage::signalDataSupplyNamesChanged, this, outNow);
+        connect(m_page.get(), &SettingsPage::signalDataSupplyUniversesChanged, this, outNow);
+        connect(m_page.get(), &SettingsPage::signalDataSupplyIPAddressesChanged, this, outNow);
+        QSignalSpy reset(m_page.get(), &SettingsPage::signalAllPropertiesReset);
+        comboBox(m_page->dataSupplyPropertyEditors().value("DMX Mode"))->setCurrentText("16 bit");
+        retype(m_page->dataSupplyHeaderEditors().value("CONTROLLER_NAME"), "Hall");
+        spinBox(m_page->dataSupplyPropertyEditors().value("VEXA_UNIVERSE"))->setValue(12);
+        retype(m_page->dataSupplyHeaderEditors().value("IP_ADDRESS"), "10.0.0.30");
+
+        int churns = 0;
+        QTimer churn;
+        churn.setInterval(0);
+        connect(&churn, &QTimer::timeout, this, [&] {
+            if (++churns > 12)
+                return;
+            DataSupply *held = m_net->model.getDataSupply(0x10);
+            const QString ip = QStringLiteral("10.0.0.%1").arg(40 + random.bounded(5));
+            switch (random.bounded(4)) {
+            case 0:
+                if (held)
+                    m_net->model.deleteDataSupply(0x10, random.bounded(2) == 0);
+                if (random.bounded(2) == 0)
+                    m_net->light(0x101 + quint64(churns) * 0x10, m_net->supply(0x10, ip, "A"), {}, 0);
+                break;
+            case 1:
+                if (held) {
+                    DataSupply found(DataSupplyTypeEnum(2), nullptr);
+                    found.setUID(0x10);
+                    found.setSerialNumber(0x10);
+                    found.setName("A");
+                    found.setIPAddress(QHostAddress(ip));
+                    m_net->model.moveDataSupply(held, &found);
+                }
+                break;
+            case 2:
+                m_net->model.deleteLight(0x101);
+                if (held && random.bounded(2) == 0)
+                    m_net->light(0x101, held, {{"DMX Address", "9"}}, 8);
+                break;
+            default:
+                break;
+            }
+        });
+        churn.start();
+        m_page->ApplyAll();
+        churn.stop();
+        QVERIFY(churns > 0); // the apply paused
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("run %1: written to %2").arg(run).arg(stray.join(", "))));
+        QVERIFY(!reset.isEmpty());
+        const QSet<DataSupply *> supplies = reset.last().at(0).value<QSet<DataSupply *>>();
+        for (DataSupply *supply : supplies)
+            QVERIFY2(m_net->model.getDataSupplys().values().contains(supply), qPrintable(QString::number(run)));
+        QVERIFY(m_page->isEnabled());
+    }
 }
 
 // The model deletes a selected supply and a selected light (a map loaded

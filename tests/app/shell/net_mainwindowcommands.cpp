@@ -13,6 +13,7 @@
 #include "DeviceModel.h"
 #include "DeviceTreeViewDelegate.h"
 #include "DialogAnswers.h"
+#include "EffectsPage.h"
 #include "JSONHandler.h"
 #include "Light.h"
 #include "LightSim.h"
@@ -22,6 +23,7 @@
 #include "NetworkActivity.h"
 #include "NetworkInterfaceTree.h"
 #include "NotificationBanner.h"
+#include "OutputPausedNotice.h"
 #include "PipeSwapOnOpen.h"
 #include "ScratchProgramSettings.h"
 #include "SettingsPage.h"
@@ -157,6 +159,7 @@ private slots:
     void propertyJobEnd();
     void toggleLightOutput();
     void keypadPausesLightOutput();
+    void pagesSayOutputPaused();
     void lightSimulation();
     void csvCommands_data();
     void csvCommands();
@@ -1037,6 +1040,45 @@ void net_MainWindowCommands::keypadPausesLightOutput()
     QCOMPARE(m_dialogs.boxes.first().defaultButton, QMessageBox::Ok);
     action->trigger();
     QCOMPARE(action->text(), QStringLiteral("Pause Light Output"));
+}
+
+// The Test and Effects pages and the light simulation, which show output,
+// say while a keypad or the Network menu keeps it from the lights.
+void net_MainWindowCommands::pagesSayOutputPaused()
+{
+    auto *action = m_window->findChild<QAction *>(QStringLiteral("actionToggleLightOutput"));
+    select({"A1"});
+    m_window->findChild<QAction *>(QStringLiteral("actionShowLightSimulation"))->trigger();
+    QPointer<LightSim> sim = m_window->lightSimulation();
+    QVERIFY(sim);
+    const QList<QLabel *> notices{m_window->findChild<TestPage *>()->outputPausedNotice(),
+                                  m_window->findChild<EffectsPage *>()->outputPausedNotice(),
+                                  sim->outputPausedNotice()};
+    const auto shown = [&] {
+        QList<bool> out;
+        for (const QLabel *notice : notices)
+            out << !notice->isHidden();
+        return out;
+    };
+    QCOMPARE(shown(), QList<bool>({false, false, false}));
+    emit m_window->mapBuilder()->signalToggleLightOutput(false);
+    QCOMPARE(action->text(), QStringLiteral("Resume Light Output"));
+    QCOMPARE(shown(), QList<bool>({true, true, true}));
+    QCOMPARE(notices.first()->text(),
+             QStringLiteral("Light output is paused: the lights show none of this. Resume it from the Network menu."));
+    // A simulation opened while paused says so too.
+    sim->close();
+    QTRY_VERIFY(!m_window->lightSimulation());
+    m_window->findChild<QAction *>(QStringLiteral("actionShowLightSimulation"))->trigger();
+    QVERIFY(m_window->lightSimulation());
+    QVERIFY(!m_window->lightSimulation()->outputPausedNotice()->isHidden());
+    action->trigger();
+    QCOMPARE(action->text(), QStringLiteral("Pause Light Output"));
+    QCOMPARE(shown().mid(0, 2), QList<bool>({false, false}));
+    QVERIFY(m_window->lightSimulation()->outputPausedNotice()->isHidden());
+    m_window->lightSimulation()->close();
+    QTRY_VERIFY(!m_window->lightSimulation());
+    m_dialogs.clearRecords();
 }
 
 void net_MainWindowCommands::lightSimulation()

@@ -52,6 +52,8 @@ private slots:
     void fixtureReply_data();
     void fixtureReply();
     void readReplyAndFailure();
+    void failedReadsEndInError_data();
+    void failedReadsEndInError();
     void readPairs_data();
     void readPairs();
     void refusedFixtureRepliesTold();
@@ -476,6 +478,48 @@ void tst_DeviceControlTask::readReplyAndFailure()
     QCOMPARE(logs(logged),
              QStringList{QStringLiteral("[ERROR] Property Read Failed. Seq: 9 IP Address: 10.0.0.5 "
                                         "SN: 1 Property Info: Name 0x41 ")});
+}
+
+void tst_DeviceControlTask::failedReadsEndInError_data()
+{
+    QTest::addColumn<int>("controlType");
+    QTest::addColumn<QString>("failedAddress"); // the failures' device
+    QTest::addColumn<QString>("failedSerial");
+    QTest::addColumn<QStringList>("ends"); // the statuses at the end
+    const QString failed = QStringLiteral("Property read failed: 2 of device 00120003 at 10.0.0.5 not answered");
+    QTest::newRow("its device silent") << int(Task::READ) << "10.0.0.5" << "00120003"
+                                       << QStringList{failed, "Ended ERROR"};
+    QTest::newRow("serial with a colon") << int(Task::READ) << "10.0.0.5" << "0012:0003"
+                                         << QStringList{"Property read failed: 2 of device 0012:0003 at 10.0.0.5 "
+                                                        "not answered",
+                                                        "Ended ERROR"};
+    // Every task hears every failure: another device's is not its own.
+    QTest::newRow("another device") << int(Task::READ) << "10.0.0.6" << "00120003"
+                                    << QStringList{"Ended"};
+    QTest::newRow("another serial") << int(Task::READ) << "10.0.0.5" << "00120004" << QStringList{"Ended"};
+    QTest::newRow("a discovery's read") << int(Task::DISCOVER_AND_READ) << "10.0.0.5" << "00120003"
+                                        << QStringList{"Ended"};
+}
+
+// A "Read properties" whose device does not answer ends in error, and says
+// which device, in the activity row.
+void tst_DeviceControlTask::failedReadsEndInError()
+{
+    QFETCH(int, controlType);
+    QFETCH(QString, failedAddress);
+    QFETCH(QString, failedSerial);
+    QFETCH(QStringList, ends);
+    Task task({{QStringLiteral("10.0.0.5"), {QStringLiteral("00120003")}}}, QString(), Task::ALL,
+              Task::DeviceControlType(controlType), {}, 0, {});
+    task.start();
+    QSignalSpy ended(&task, &Task::signalEnd);
+    QSignalSpy status(&task, &Task::signalTaskStatus);
+    for (int i = 0; i < 2; ++i)
+        emit m_backend.signalReadFailed(9 + i, failedAddress, failedSerial, QStringLiteral("DMX Address"),
+                                        QStringLiteral("0x40"), QString());
+    m_backend.engine(0)->complete();
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(statuses(status), ends);
 }
 
 void tst_DeviceControlTask::readPairs_data()
