@@ -114,8 +114,8 @@ bool sameValue(quint64 serial, const QString &key, const QString &planned, const
         return QHostAddress(planned) == QHostAddress(device) && !QHostAddress(planned).isNull();
     const DeviceDictionary *dictionary = DeviceDictionary::getInstance();
     const PropertyMapper *mapper = PropertyMapper::getInstance();
-    const QString token =
-        mapper->getTokenFromPropertyName(key, dictionary->getTokenList(serial) + dictionary->getSecondaryTokenList(serial));
+    const QString token = mapper->getTokenFromPropertyName(
+        key, dictionary->getTokenList(serial) + dictionary->getSecondaryTokenList(serial));
     quint32 a = 0;
     quint32 b = 0;
     if (isAddressToken(token))
@@ -158,9 +158,8 @@ void PlannedValues::take(const MapModel &model)
 namespace {
 
 template <typename Object>
-QString changedLine(const QString &name, const QString &serial, quint64 serialNumber,
-                    QHash<QString, QString> *values, const Object &object,
-                    const std::function<QString(const QString &)> &now)
+QString changedLine(const QString &name, const QString &serial, quint64 serialNumber, QHash<QString, QString> *values,
+                    const Object &object, const std::function<QString(const QString &)> &now)
 {
     QStringList keys = values->keys();
     std::sort(keys.begin(), keys.end());
@@ -200,10 +199,10 @@ QStringList PlannedValues::replaced(MapModel &model)
             light = model.getPrimaryLightBySerialNumber(it->serialNumber);
         QString line;
         if (light)
-            line = changedLine(it->name, it->serial, it->serialNumber, &it->values, *light,
-                               [light](const QString &key) {
-                return key == PROPERTY_DMX_ADDRESS ? addressText(*light) : reportedValue(*light, key);
-            });
+            line =
+                changedLine(it->name, it->serial, it->serialNumber, &it->values, *light, [light](const QString &key) {
+                    return key == PROPERTY_DMX_ADDRESS ? addressText(*light) : reportedValue(*light, key);
+                });
         if (!line.isEmpty())
             lines.append(line);
         it = it->values.isEmpty() ? m_lights.erase(it) : std::next(it);

@@ -160,16 +160,16 @@ void ReadRequestTable::giveUp(quint32 sequenceNumber, const VexaTimer &timer)
     std::optional<MultiByteReadEntry> multiByte;
     if (const auto entry = m_multiByteReads.constFind(sequenceNumber); entry != m_multiByteReads.cend())
         multiByte = entry.value();
-    m_givenUp.insert(sequenceNumber, {timer.getIpAddress(), timer.getSerialNumber(), timer.getPropertyToken(),
-                                      timer.getMessage(), multiByte});
+    m_givenUp.insert(
+        sequenceNumber,
+        {timer.getIpAddress(), timer.getSerialNumber(), timer.getPropertyToken(), timer.getMessage(), multiByte});
     while (m_givenUpOrder.size() > MAX_GIVEN_UP)
         m_givenUp.remove(m_givenUpOrder.takeFirst());
 }
 
 std::optional<ReadRequestTable::PendingRead> ReadRequestTable::takeGivenUp(quint32 sequenceNumber,
-                                                                           const QString &senderIp,
-                                                                           quint16 requestType, quint16 address,
-                                                                           quint32 serial)
+                                                                           const QString &senderIp, quint16 requestType,
+                                                                           quint16 address, quint32 serial)
 {
     TableLock lock(m_mutex);
     const auto found = m_givenUp.constFind(sequenceNumber);

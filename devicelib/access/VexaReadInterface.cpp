@@ -882,15 +882,14 @@ void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QStrin
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
 }
 
-void VexaReadInterface::emitSignalLateReadReply(const QString &ipAddress, const QString &serialNumber,
-                                                quint16 address, const QString &value)
+void VexaReadInterface::emitSignalLateReadReply(const QString &ipAddress, const QString &serialNumber, quint16 address,
+                                                const QString &value)
 {
     ReadReplyFormat::Property reply{QString(), value};
     const QList<ReadReplyFormat::Property> further =
         ReadReplyFormat(m_deviceDictionary, m_propertyMapper).format(serialNumber, address, &reply);
-    qCInfo(lcDeviceAccess).noquote()
-        << QStringLiteral("[NW-PKT] late reply taken after its read gave up, %1, %2, %3")
-               .arg(ipAddress, serialNumber, reply.name);
+    qCInfo(lcDeviceAccess).noquote() << QStringLiteral("[NW-PKT] late reply taken after its read gave up, %1, %2, %3")
+                                            .arg(ipAddress, serialNumber, reply.name);
     for (const ReadReplyFormat::Property &property : further)
         emit signalLateReadReply(ipAddress, serialNumber, property.name, property.value);
     emit signalLateReadReply(ipAddress, serialNumber, reply.name, reply.value);

@@ -501,8 +501,8 @@ void tst_ReadFaults::lateRepliesAfterFailure_data()
                                  << QStringLiteral("200");
     QTest::newRow("RDM get") << MSG_RDM_GET << RDM_FIXTURE << QStringLiteral("Test RDM Address") << QStringLiteral("1");
     // Its second byte is asked once the first byte's late reply is in.
-    QTest::newRow("two-byte memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Test DMX Offset")
-                                          << QStringLiteral("4660");
+    QTest::newRow("two-byte memory read")
+        << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Test DMX Offset") << QStringLiteral("4660");
 }
 
 void tst_ReadFaults::lateRepliesAfterFailure()

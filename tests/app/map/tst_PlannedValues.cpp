@@ -38,26 +38,37 @@ void tst_PlannedValues::replacedValues_data()
 
     // 198.51.100.1 in the device's form: its first part in the lowest byte.
     const QString gateway = QString::number(198u + (51u << 8) + (100u << 16) + (1u << 24));
-    QTest::newRow("unicast address dotted, read as a number")
-        << KEYPAD << "Unicast IP Address" << "0.0.0.0" << "0" << QString();
-    QTest::newRow("gateway dotted, read as a number") << SUPPLY << "Default Gateway" << "198.51.100.1" << gateway
-                                                      << QString();
+    QTest::newRow("unicast address dotted, read as a number") << KEYPAD << "Unicast IP Address"
+                                                              << "0.0.0.0"
+                                                              << "0" << QString();
+    QTest::newRow("gateway dotted, read as a number") << SUPPLY << "Default Gateway"
+                                                      << "198.51.100.1" << gateway << QString();
     QTest::newRow("gateway another address")
-        << SUPPLY << "Default Gateway" << "198.51.100.2" << gateway
-        << QStringLiteral("Default Gateway 198.51.100.2 (device: %1)").arg(gateway);
-    QTest::newRow("listed value in another case") << KEYPAD << "Protocol Version" << "vexa v2" << "Vexa V2"
-                                                  << QString();
-    QTest::newRow("listed value another") << KEYPAD << "Protocol Version" << "Vexa V1" << "Vexa V2"
+        << SUPPLY << "Default Gateway"
+        << "198.51.100.2" << gateway << QStringLiteral("Default Gateway 198.51.100.2 (device: %1)").arg(gateway);
+    QTest::newRow("listed value in another case") << KEYPAD << "Protocol Version"
+                                                  << "vexa v2"
+                                                  << "Vexa V2" << QString();
+    QTest::newRow("listed value another") << KEYPAD << "Protocol Version"
+                                          << "Vexa V1"
+                                          << "Vexa V2"
                                           << "Protocol Version Vexa V1 (device: Vexa V2)";
-    QTest::newRow("name") << SUPPLY << NAME_KEY << "Stage Left Truss" << "Stage Left"
+    QTest::newRow("name") << SUPPLY << NAME_KEY << "Stage Left Truss"
+                          << "Stage Left"
                           << "Name Stage Left Truss (device: Stage Left)";
-    QTest::newRow("name in another case") << SUPPLY << NAME_KEY << "stage left" << "Stage Left"
+    QTest::newRow("name in another case") << SUPPLY << NAME_KEY << "stage left"
+                                          << "Stage Left"
                                           << "Name stage left (device: Stage Left)";
-    QTest::newRow("universe") << SUPPLY << UNIVERSE_KEY << "7" << "4" << "Vexa Universe 7 (device: 4)";
-    QTest::newRow("universe the same") << SUPPLY << UNIVERSE_KEY << "4" << "4" << QString();
-    QTest::newRow("address") << SUPPLY << ADDRESS_KEY << "198.51.100.77" << "198.51.100.3"
+    QTest::newRow("universe") << SUPPLY << UNIVERSE_KEY << "7"
+                              << "4"
+                              << "Vexa Universe 7 (device: 4)";
+    QTest::newRow("universe the same") << SUPPLY << UNIVERSE_KEY << "4"
+                                       << "4" << QString();
+    QTest::newRow("address") << SUPPLY << ADDRESS_KEY << "198.51.100.77"
+                             << "198.51.100.3"
                              << "IP Address 198.51.100.77 (device: 198.51.100.3)";
-    QTest::newRow("address the same") << SUPPLY << ADDRESS_KEY << "198.51.100.3" << "198.51.100.3" << QString();
+    QTest::newRow("address the same") << SUPPLY << ADDRESS_KEY << "198.51.100.3"
+                                      << "198.51.100.3" << QString();
 }
 
 void tst_PlannedValues::replacedValues()
@@ -100,8 +111,8 @@ void tst_PlannedValues::replacedValues()
     if (line.isEmpty()) {
         QVERIFY2(lines.isEmpty(), qPrintable(lines.join('\n')));
     } else {
-        QCOMPARE(lines, QStringList{QStringLiteral("%1, %2: %3").arg(plannedName, supply->getSerialNumberString(),
-                                                                     line)});
+        QCOMPARE(lines,
+                 QStringList{QStringLiteral("%1, %2: %3").arg(plannedName, supply->getSerialNumberString(), line)});
     }
     // Named once: a later look finds nothing more.
     QVERIFY(values.replaced(model).isEmpty());

@@ -464,20 +464,17 @@ void tst_MapBuilderResults::channelAddressedLight()
 // device's only when the supply's value came in a reply.
 void tst_MapBuilderResults::derivedMarkedOnlyFromReportedSource_data()
 {
-    QTest::addColumn<Props>("read");  // the supply's values from a read reply
+    QTest::addColumn<Props>("read"); // the supply's values from a read reply
     QTest::addColumn<Props>("typed"); // the supply's values set by the user
     QTest::addColumn<QStringList>("marked");
     QTest::addColumn<QStringList>("notMarked");
 
     const QString address = QStringLiteral("DMX Address");
     QTest::newRow("no settings: the reply's place") << Props{} << Props{} << QStringList{address} << QStringList{};
-    QTest::newRow("address read") << Props{{"DMX Address", "10"}} << Props{} << QStringList{address}
-                                  << QStringList{};
-    QTest::newRow("address typed") << Props{} << Props{{"DMX Address", "10"}} << QStringList{}
-                                   << QStringList{address};
-    QTest::newRow("resolution typed, address read")
-        << Props{{"DMX Address", "10"}} << Props{{"Resolution", "16 bit"}} << QStringList{}
-        << QStringList{address, "Resolution"};
+    QTest::newRow("address read") << Props{{"DMX Address", "10"}} << Props{} << QStringList{address} << QStringList{};
+    QTest::newRow("address typed") << Props{} << Props{{"DMX Address", "10"}} << QStringList{} << QStringList{address};
+    QTest::newRow("resolution typed, address read") << Props{{"DMX Address", "10"}} << Props{{"Resolution", "16 bit"}}
+                                                    << QStringList{} << QStringList{address, "Resolution"};
     QTest::newRow("resolution read, base light typed")
         << Props{{"Resolution", "16 bit"}} << Props{{"Base Light Number", "2"}} << QStringList{"Resolution"}
         << QStringList{address};

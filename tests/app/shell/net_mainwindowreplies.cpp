@@ -10,6 +10,7 @@
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
 #include "DialogAnswers.h"
+#include "JSONHandler.h"
 #include "Lumaset.h"
 #include "MapBuilder.h"
 #include "MapModel.h"
@@ -19,7 +20,6 @@
 #include "SettingsPage.h"
 #include "SystemConfiguration.h"
 #include "WindowTestCase.h"
-#include "JSONHandler.h"
 #include "ZQNetworkAccessManager.h"
 #include "app/keypad/KeypadDouble.h"
 #include "dictionary/TimeScale.h"
@@ -291,7 +291,8 @@ void net_MainWindowReplies::rediscoveryBoxesOnlyWhatChanged()
         QStringList titles;
         for (const DialogSeam::MessageBox &box : qAsConst(m_dialogs.boxes)) {
             QVERIFY2(box.title != QLatin1String("Map Updated"), qPrintable(box.detailedText));
-            QVERIFY2(!titles.contains(box.title), qPrintable(QStringLiteral("round %1: %2 twice").arg(round).arg(box.title)));
+            QVERIFY2(!titles.contains(box.title),
+                     qPrintable(QStringLiteral("round %1: %2 twice").arg(round).arg(box.title)));
             titles << box.title;
             if (round == 2)
                 QVERIFY2(box.title != QLatin1String("Keypad Error"), qPrintable(box.text));
@@ -414,11 +415,11 @@ void net_MainWindowReplies::lateReadBackSettlesTheWrite()
 {
     const QString typed = QStringLiteral("198.51.100.19");
     const QString slowName = m_sim.device(STAGE_LEFT).value("name").toString();
-    QVERIFY(m_sim.ok({{"cmd", "fault_add"},
-                      {"rule", QJsonObject{{"action", "delay"},
-                                           {"device", simAddress(STAGE_LEFT)},
-                                           {"type", MSG_GET},
-                                           {"delay_ms", 1200}}}}));
+    QVERIFY(m_sim.ok(
+        {{"cmd", "fault_add"},
+         {"rule",
+          QJsonObject{
+              {"action", "delay"}, {"device", simAddress(STAGE_LEFT)}, {"type", MSG_GET}, {"delay_ms", 1200}}}}));
     QStringList unanswered;
     QMetaObject::Connection told =
         connect(m_window->mapBuilder(), &MapBuilder::signalWriteUnanswered, this,
@@ -457,11 +458,11 @@ void net_MainWindowReplies::lateDiscoveryReplySettlesTheRename()
 {
     const QString renamed = QStringLiteral("Stage Left L");
     const QString before = m_sim.device(STAGE_LEFT).value("name").toString();
-    QVERIFY(m_sim.ok({{"cmd", "fault_add"},
-                      {"rule", QJsonObject{{"action", "delay"},
-                                           {"device", simAddress(STAGE_LEFT)},
-                                           {"type", MSG_DISCOVERY},
-                                           {"delay_ms", 7000}}}}));
+    QVERIFY(m_sim.ok(
+        {{"cmd", "fault_add"},
+         {"rule",
+          QJsonObject{
+              {"action", "delay"}, {"device", simAddress(STAGE_LEFT)}, {"type", MSG_DISCOVERY}, {"delay_ms", 7000}}}}));
     QList<bool> markedWhenUnanswered;
     QMetaObject::Connection told = connect(m_window->mapBuilder(), &MapBuilder::signalWriteUnanswered, this,
                                            [&](const QString &, const QString &property) {
