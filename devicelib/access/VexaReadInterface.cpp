@@ -890,9 +890,13 @@ void VexaReadInterface::emitSignalLateReadReply(const QString &ipAddress, const 
         ReadReplyFormat(m_deviceDictionary, m_propertyMapper).format(serialNumber, address, &reply);
     qCInfo(lcDeviceAccess).noquote() << QStringLiteral("[NW-PKT] late reply taken after its read gave up, %1, %2, %3")
                                             .arg(ipAddress, serialNumber, reply.name);
-    for (const ReadReplyFormat::Property &property : further)
-        emit signalLateReadReply(ipAddress, serialNumber, property.name, property.value);
-    emit signalLateReadReply(ipAddress, serialNumber, reply.name, reply.value);
+    // A value of no known property names nothing in the map.
+    for (const ReadReplyFormat::Property &property : further) {
+        if (!property.name.isEmpty())
+            emit signalLateReadReply(ipAddress, serialNumber, property.name, property.value);
+    }
+    if (!reply.name.isEmpty())
+        emit signalLateReadReply(ipAddress, serialNumber, reply.name, reply.value);
 }
 
 // --------------------------------------------------------- property lists
