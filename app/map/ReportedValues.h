@@ -33,7 +33,7 @@ public:
         if (key.compare(universe(), Qt::CaseInsensitive) == 0)
             return QStringLiteral("Vexa Universe");
         if (key.compare(ipAddress(), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("IP Address");
+            return PROPERTY_IP_ADDRESS;
         return key;
     }
 
