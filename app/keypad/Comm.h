@@ -122,4 +122,5 @@ private:
     QElapsedTimer m_lastSend; // last request handed to the transport
     bool m_readAtHead = false; // a query's scene read waits at the queue's head
     bool m_readFailureShown = false; // since the keypad last answered a read
+    bool m_clientMissingShown = false;
 };
