@@ -57,6 +57,9 @@ void net_KeypadThreadStart::initTestCase()
 
 void net_KeypadThreadStart::cleanupTestCase()
 {
+    // The program's end does not wait for threads that never ran.
+    ControlPanelSM::requestDelete();
+    ZQNetworkAccessManager::requestDelete();
     NoticeBox::setRoute(nullptr);
     m_double.stop();
 }
