@@ -236,11 +236,13 @@ void tst_ActivityFeed::threadNotStartedSaysWhat_data()
     QTest::newRow("task thread") << 5
                                  << QStringList{"Not started: the task's thread could not be started", "Ended ERROR"}
                                  << false;
-    QTest::newRow("light output thread")
-        << 0 << QStringList{"Not started: the light output's thread could not be started"} << false;
+    QTest::newRow("light output thread") << 0
+                                         << QStringList{"Not started: the light output's thread could not be started"}
+                                         << false;
     QTest::newRow("scan read thread") << 5
-                                      << QStringList{"Read", "Property read failed: devices at 10.0.0.5 not read, "
-                                                             "their read thread could not be started",
+                                      << QStringList{"Read",
+                                                     "Property read failed: devices at 10.0.0.5 not read, "
+                                                     "their read thread could not be started",
                                                      "Ended ERROR"}
                                       << true;
 }

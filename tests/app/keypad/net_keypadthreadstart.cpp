@@ -19,7 +19,7 @@ namespace {
 const QByteArray kFailFrom = QByteArrayLiteral("VEXA_FAIL_THREAD_FROM");
 
 // Calls `make` while every QThread start fails.
-template<typename Make>
+template <typename Make>
 auto withoutThreads(Make make)
 {
     qputenv(kFailFrom.constData(), QByteArrayLiteral("_ZN7QThread5start"));
@@ -92,9 +92,10 @@ void net_KeypadThreadStart::webClientMissing()
     QCOMPARE(beats.at(0).at(0).toBool(), false);
     QTRY_COMPARE(m_notices.size(), 1);
     QCOMPARE(m_notices.at(0).title, QStringLiteral("Keypad Error"));
-    QCOMPARE(m_notices.at(0).text, QStringLiteral("The keypad web client could not be started (its thread could not "
-                                                  "be started): no request reaches the keypad at %1.")
-                                       .arg(m_double.ip()));
+    QCOMPARE(m_notices.at(0).text,
+             QStringLiteral("The keypad web client could not be started (its thread could not "
+                            "be started): no request reaches the keypad at %1.")
+                 .arg(m_double.ip()));
     QTest::qWait(200);
     QCOMPARE(m_notices.size(), 1);
     QCOMPARE(m_double.records().size(), 0);

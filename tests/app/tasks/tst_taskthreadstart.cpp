@@ -174,8 +174,8 @@ void tst_TaskThreadStart::waitingBroadcastTaskThreadFails()
 {
     QSignalSpy status(m_activity, &NetworkActivity::signalTaskStatus);
     const auto discover = [this] {
-        return m_activity->createDeviceControlTask({}, Task::ALL, Task::DISCOVER_AND_READ,
-                                                   {QStringLiteral("address")}, 0, {}, QString());
+        return m_activity->createDeviceControlTask({}, Task::ALL, Task::DISCOVER_AND_READ, {QStringLiteral("address")},
+                                                   0, {}, QString());
     };
     const int first = discover();
     QVERIFY(QTest::qWaitFor([&] { return m_backend.engine(0) != nullptr; }, 5000));
