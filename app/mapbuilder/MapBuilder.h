@@ -103,6 +103,8 @@ private slots:
     void handleQueryResult(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
                            const QString &propertyValue);
     void handleUSBReadReply(quint64 uid, const QString &propertyName, const QString &propertyValue);
+    void handleDiscoveryAnswer(const QString &address, const QString &serialNumber, const QString &universe,
+                               const QString &name);
     void mirrorKeypadConfiguration();
     void handleKeypadReply(const QString &address, const QStringList &keys);
     void readBackLater(const QString &address, const QString &serialNumber);
@@ -118,7 +120,8 @@ private:
     void compareIdentity(DataSupply *supply);
     void identityWritten(const QString &address, const QString &key, const QString &value);
     void reportUnanswered(quint64 serial, bool identity);
-    void applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;
+    // The light's keys derived from a supply value that no reply gave.
+    QStringList applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;
     void adjustNodeLights(Light *primary);
     void handleDeviceEnd(const QString &serialNumber, int state, bool write);
     void readBack();
