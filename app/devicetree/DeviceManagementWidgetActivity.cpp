@@ -210,7 +210,11 @@ void DeviceManagementWidget::handleActivityMetrics(int taskNumber, int deviceCou
 void DeviceManagementWidget::handleTaskStatus(int taskNumber, const QString &status)
 {
     if (ActivityMonitorItem *task = m_activityModel->findTaskId(taskNumber)) {
-        if (status.startsWith(QLatin1String("Fixture replies refused"))) {
+        if (status.startsWith(QLatin1String("Not started"))) {
+            // A task whose thread could not start: what is missing, under its row.
+            task->setDescription(status);
+            failTask(task);
+        } else if (status.startsWith(QLatin1String("Fixture replies refused"))) {
             // Why a supply shows no fixtures, under the task; it then ends in error.
             const QString title = QStringLiteral("Discovering fixture devices");
             findOrAddSubTask(m_activityModel, task, DeviceControlTask::FIXTURE, DeviceControlTask::DISCOVER, title)

@@ -179,6 +179,24 @@ void Comm::sendQueueData()
     const int type = int(message.type);
     // To the keypad it was queued for, though another may be chosen since.
     const QString host = message.address.isEmpty() ? m_address : message.address;
+    const bool exchange = (type >= POST_DATA && type <= POST_RESERVED_6) || (type >= GET_SCENE && type <= GET_SUPPORT);
+    if (exchange && m_manager->threadMissing()) {
+        // Nothing would ever answer it: said once, and a heartbeat fails.
+        if (message.ignoreReply)
+            QMetaObject::invokeMethod(
+                this, [this] { emit heartBeat(false); }, Qt::QueuedConnection);
+        if (!m_clientMissingShown) {
+            m_clientMissingShown = true;
+            // Queued: the box may run an event loop, and the queue is locked here.
+            const QString text = tr("The keypad web client could not be started (its thread could not be started): "
+                                    "no request reaches the keypad at %1.")
+                                     .arg(host);
+            QMetaObject::invokeMethod(
+                this, [text] { NoticeBox::show(NoticeBox::Warning, tr("Keypad Error"), text); },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
     if (type >= POST_DATA && type <= POST_RESERVED_6) {
         m_lastSend.start();
         emit sendPost(createRequest(QUrl(QStringLiteral("http://") + host + message.path)), message.data.toUtf8(),

@@ -123,4 +123,5 @@ private:
     QElapsedTimer m_lastSend; // last request handed to the transport
     bool m_readAtHead = false; // a query's scene read waits at the queue's head
     QSet<QString> m_readFailureShown; // keypads told of since they last answered a read
+    bool m_clientMissingShown = false;
 };

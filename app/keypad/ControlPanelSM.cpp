@@ -1,5 +1,6 @@
 #include "ControlPanelSM.h"
 
+#include "NoticeBox.h"
 #include "SystemConfiguration.h"
 #include "WorkerThreadEnd.h"
 #include "dictionary/TimeScale.h"
@@ -22,6 +23,12 @@ ControlPanelSM *ControlPanelSM::getInstance()
     connect(s_instance, &ControlPanelSM::finished, s_instance, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
+    if (!thread->isRunning()) {
+        const QString text = QStringLiteral("The on-screen keypad is missing: its thread could not be started, so its "
+                                            "buttons do nothing.");
+        qWarning().noquote() << text;
+        NoticeBox::show(NoticeBox::Warning, QStringLiteral("Keypad Error"), text);
+    }
     return s_instance;
 }
 

@@ -40,6 +40,11 @@ ZQNetworkAccessManager *ZQNetworkAccessManager::getInstance()
         connect(s_instance, &ZQNetworkAccessManager::finished, s_instance, &QObject::deleteLater);
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         thread->start(QThread::InheritPriority);
+        if (!thread->isRunning()) {
+            s_instance->m_threadMissing = true;
+            qWarning().noquote() << QStringLiteral(
+                "The keypad web client is missing: its thread could not be started; no request reaches a keypad.");
+        }
     });
     return s_instance;
 }

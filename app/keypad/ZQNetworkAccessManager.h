@@ -47,6 +47,8 @@ public:
     ~ZQNetworkAccessManager() override;
 
     bool isInitialized() const { return m_initialized; }
+    // Its thread could not be started: no exchange is ever made.
+    bool threadMissing() const { return m_threadMissing; }
 
     static QString buildRequestHeader(REQUEST_TYPE type, const QString &path, const QString &host, int contentLength);
     // One exchange with the keypad at host; an empty document on any failure.
@@ -72,6 +74,7 @@ private:
     static ZQNetworkAccessManager *s_instance;
 
     bool m_initialized = false;
+    bool m_threadMissing = false; // set once, before getInstance() returns
     QThread *m_thread = nullptr;
     QRecursiveMutex m_mutex;
     std::atomic<bool> m_ending{false}; // set from the ending thread

@@ -277,6 +277,7 @@ void DeviceControlTask::connectScanEngine()
     connect(engine, &TaskScanEngine::signalMetrics, this, &DeviceControlTask::handleMetrics);
     connect(engine, &TaskScanEngine::signalReadPropertiesStarted, this, &DeviceControlTask::handleReadDevicesStart);
     connect(engine, &TaskScanEngine::signalReadDeviceEnd, this, &DeviceControlTask::signalReadDeviceEnd);
+    connect(engine, &TaskScanEngine::signalReadThreadNotStarted, this, &DeviceControlTask::handleReadThreadNotStarted);
     // Direct: the request is known before any reply to it is handled here.
     connect(engine, &TaskScanEngine::signalDiscoveryRequestSent, this, &DeviceControlTask::handleDiscoveryRequestSent,
             Qt::DirectConnection);
@@ -562,8 +563,21 @@ void DeviceControlTask::handleReadFailed(quint32 sequenceNumber, QString ipAddre
     ++m_failedReads[qMakePair(ipAddress, serialNumber)];
 }
 
+void DeviceControlTask::handleReadThreadNotStarted(QString ipAddress)
+{
+    if (!m_unstartedReads.contains(ipAddress))
+        m_unstartedReads.append(ipAddress);
+}
+
 bool DeviceControlTask::reportFailedReads()
 {
+    for (const QString &address : std::as_const(m_unstartedReads)) {
+        const QString text =
+            QStringLiteral("Property read failed: devices at %1 not read, their read thread could not be started")
+                .arg(address);
+        log(fill(QStringLiteral("[ERROR][APP-TASK] %1, %2, %3 ")) + text);
+        sendStatus(text);
+    }
     QMap<QPair<QString, QString>, int> failed;
     {
         QMutexLocker lock(&m_failedReadsMutex);
@@ -576,7 +590,7 @@ bool DeviceControlTask::reportFailedReads()
         log(fill(QStringLiteral("[ERROR][APP-TASK] %1, %2, %3 ")) + text);
         sendStatus(text);
     }
-    return !failed.isEmpty();
+    return !failed.isEmpty() || !m_unstartedReads.isEmpty();
 }
 
 void DeviceControlTask::endJob(bool success)

@@ -115,6 +115,7 @@ private slots:
                          QString propertyAddress, QString propertyValue);
     void handleReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
                           QString propertyAddress, QString propertyValue);
+    void handleReadThreadNotStarted(QString ipAddress);
     void handleScanComplete();
     void handleScanComplete(QString id);
     void handleScanFailed();
@@ -192,6 +193,8 @@ private:
     // with their count; the read interface reports them from its thread.
     QMutex m_failedReadsMutex;
     QMap<QPair<QString, QString>, int> m_failedReads;
+    // Addresses whose scan read thread could not be started; task's thread only.
+    QStringList m_unstartedReads;
 
     static int counter;
 };

@@ -44,13 +44,16 @@ int NetworkActivity::createDeviceControlTask(const QHash<QString, QList<QString>
     const int id = task->getDeviceControlTaskID();
     emit signalPauseDeviceControl(targets.keys());
 
+    // Held before its thread starts: a task whose thread cannot start ends
+    // through the same road as one that ran.
     if (isTargeted(targets, controlType)) {
-        startDeviceControlTaskThread(task);
         m_targetedTasks.insert(id, task);
+        startDeviceControlTaskThread(task);
     } else {
-        if (m_broadcastTasks.isEmpty())
-            startDeviceControlTaskThread(task);
+        const bool first = m_broadcastTasks.isEmpty();
         m_broadcastTasks.insert(id, task);
+        if (first)
+            startDeviceControlTaskThread(task);
     }
 
     switch (controlType) {
@@ -144,7 +147,41 @@ void NetworkActivity::startDeviceControlTaskThread(DeviceControlTask *task)
         }
         ++s_firmwareUpdateThreadCounter;
     }
+    startTaskThread(task, thread);
+}
+
+void NetworkActivity::startTaskThread(DeviceControlTask *task, QThread *thread)
+{
     thread->start(QThread::InheritPriority);
+    if (thread->isRunning())
+        return;
+    // Nothing runs in it: the task ends now as a failed one, so the tasks
+    // waiting behind it still run.
+    const int id = task->getDeviceControlTaskID();
+    const DeviceControlTask::DeviceControlType controlType = task->getDeviceControlOption();
+    const QString names = QStringLiteral("%1, %2, %3")
+                              .arg(id)
+                              .arg(DeviceControlTask::getDeviceControlTypeString(controlType),
+                                   DeviceControlTask::getDeviceTypeString(task->getDeviceType()));
+    const QString status = QStringLiteral("Not started: the task's thread could not be started");
+    const QString line = QStringLiteral("[ERROR][APP-TASK] %1 %2").arg(names, status);
+    qWarning().noquote() << line;
+    emit signalDeviceControlTaskStart(id, controlType, task->getDeviceType());
+    emit signalLog(id, line);
+    emit signalLog(id, QStringLiteral("[ERROR][APP-TASK] %1 Ended").arg(names));
+    emit signalTaskStatus(id, status);
+    emit signalTaskStatus(id, QStringLiteral("Ended ERROR"));
+    if (controlType == DeviceControlTask::FIRMWARE_UPDATE) {
+        const QString update = QStringLiteral("Status: Failed, Details - %1").arg(status);
+        emit signalFirmwareUpdateStatus(update);
+        emit signalTaskFirmwareUpdateStatus(id, update);
+        // Queued: the caller may still be walking the firmware queue.
+        QMetaObject::invokeMethod(
+            this, [this, id] { handleFirmwareUpdateTaks(id, false); }, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, id] { stopDeviceControlTask(id); }, Qt::QueuedConnection);
 }
 
 void NetworkActivity::releaseTask(DeviceControlTask *task)
@@ -189,9 +226,11 @@ void NetworkActivity::handleFirmwareUpdateTaks(int taskID, bool isSuccess)
                                         .arg(m_firmwareUpdateQueue.size()));
     while (!m_firmwareUpdateQueue.isEmpty() && s_firmwareUpdateThreadCounter <= MAX_FIRMWARE_UPDATES - 1) {
         const int next = m_firmwareUpdateQueue.takeFirst();
-        if (QThread *thread = m_taskThreads.value(next)) {
-            thread->start(QThread::InheritPriority);
+        QThread *thread = m_taskThreads.value(next);
+        DeviceControlTask *task = m_targetedTasks.value(next);
+        if (thread && task) {
             ++s_firmwareUpdateThreadCounter;
+            startTaskThread(task, thread);
         }
     }
 }
@@ -403,6 +442,20 @@ void NetworkActivity::startLightControlTaskThread(LightControlTask *task)
     connect(task, &LightControlTask::signalTaskStatus, this, &NetworkActivity::signalTaskStatus);
 
     thread->start(QThread::InheritPriority);
+    if (thread->isRunning())
+        return;
+    // Nothing runs in it: no frame would ever leave, and every one handed
+    // to it would wait in its queue. The activity monitor says so.
+    const QString status = QStringLiteral("Not started: the light output's thread could not be started");
+    qWarning().noquote() << QStringLiteral("[ERROR][APP-TASK] Light output: %1").arg(status);
+    disconnect(this, nullptr, task, nullptr);
+    m_lightTask = nullptr;
+    m_lightTaskThreads.remove(id);
+    delete task;
+    delete thread;
+    emit signalLightControlTaskStart(LightControlTask::SEND_LIGHT_DATA, QStringList());
+    emit signalLog(id, QStringLiteral("[ERROR][APP-TASK] Light output: %1").arg(status));
+    emit signalTaskStatus(id, status);
 }
 
 void NetworkActivity::stopLightControlTask()

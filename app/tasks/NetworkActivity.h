@@ -143,6 +143,9 @@ private:
     NetworkActivity();
     void startDeviceControlTaskThread(DeviceControlTask *task);
     void startLightControlTaskThread(LightControlTask *task);
+    // Starts a held task's thread; a thread that cannot start ends the task
+    // as failed, with a line naming it.
+    void startTaskThread(DeviceControlTask *task, QThread *thread);
     // Ends a task the layer holds: no more requests reach it, its thread
     // quits and the task goes with it.
     void releaseTask(DeviceControlTask *task);

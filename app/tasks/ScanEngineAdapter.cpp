@@ -19,6 +19,7 @@ ScanEngineAdapter::ScanEngineAdapter(bool limitedBroadcast, QObject *parent)
     connect(m_engine, &ScanEngineV2::signalMetrics, this, &TaskScanEngine::signalMetrics);
     connect(m_engine, &ScanEngineV2::signalReadPropertiesStarted, this, &TaskScanEngine::signalReadPropertiesStarted);
     connect(m_engine, &ScanEngineV2::signalReadDeviceEnd, this, &TaskScanEngine::signalReadDeviceEnd);
+    connect(m_engine, &ScanEngineV2::signalReadThreadNotStarted, this, &TaskScanEngine::signalReadThreadNotStarted);
     connect(m_engine, &ScanEngineV2::signalDiscoveryRequestSent, this, &TaskScanEngine::signalDiscoveryRequestSent);
     connect(m_engine, &ScanEngineV2::signalLightDiscoveryRequestSent, this,
             &TaskScanEngine::signalLightDiscoveryRequestSent);

@@ -36,6 +36,8 @@ signals:
     void signalMetrics(int totalDevices, int remainingDevices, int totalProperties, int remainingProperties);
     void signalReadPropertiesStarted();
     void signalReadDeviceEnd(QString serialNumber);
+    // The read thread for that address could not be started: it is not read.
+    void signalReadThreadNotStarted(QString ipAddress);
     // A discovery request of this engine went out under that number.
     void signalDiscoveryRequestSent(quint32 sequenceNumber);
     // A light discovery request of this engine went to that address.

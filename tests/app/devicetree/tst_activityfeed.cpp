@@ -65,6 +65,8 @@ private slots:
     void startedOnce();
     void discoverAndReadPhases();
     void failedReadSaysWhich();
+    void threadNotStartedSaysWhat_data();
+    void threadNotStartedSaysWhat();
     void cancelledDiscoveryEndsItsSteps();
     void cancelledDiscoverySaysSo();
     void progress_data();
@@ -224,6 +226,49 @@ void tst_ActivityFeed::failedReadSaysWhich()
     // An error row stays until dismissed.
     QTest::qWait(100);
     QCOMPARE(dock.getActivityMonitorModel()->findTaskId(5), task);
+}
+
+void tst_ActivityFeed::threadNotStartedSaysWhat_data()
+{
+    QTest::addColumn<int>("taskId");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<bool>("readStep"); // the reading step shows the error
+    QTest::newRow("task thread") << 5
+                                 << QStringList{"Not started: the task's thread could not be started", "Ended ERROR"}
+                                 << false;
+    QTest::newRow("light output thread") << 0
+                                         << QStringList{"Not started: the light output's thread could not be started"}
+                                         << false;
+    QTest::newRow("scan read thread") << 5
+                                      << QStringList{"Read",
+                                                     "Property read failed: devices at 10.0.0.5 not read, "
+                                                     "their read thread could not be started",
+                                                     "Ended ERROR"}
+                                      << true;
+}
+
+// A thread that could not start: its row ends in error and says what is
+// missing.
+void tst_ActivityFeed::threadNotStartedSaysWhat()
+{
+    QFETCH(int, taskId);
+    QFETCH(QStringList, statuses);
+    QFETCH(bool, readStep);
+    DeviceManagementWidget dock;
+    if (taskId == 0)
+        emit tasks()->signalLightControlTaskStart(LightControlTask::SEND_LIGHT_DATA, {});
+    else
+        emit tasks()->signalDeviceControlTaskStart(taskId, DeviceControlTask::READ, DeviceControlTask::ALL);
+    Item *task = dock.getActivityMonitorModel()->findTaskId(taskId);
+    QVERIFY(task);
+    for (const QString &status : std::as_const(statuses))
+        dock.handleTaskStatus(taskId, status);
+    QCOMPARE(task->getTaskState(), int(Item::ERROR_STATE));
+    QCOMPARE(task->getDescription(), statuses.at(readStep ? 1 : 0));
+    Item *reading = task->getTask(DeviceControlTask::ALL, DeviceControlTask::READ);
+    QCOMPARE(reading != nullptr, readStep);
+    if (reading)
+        QCOMPARE(reading->getTaskState(), int(Item::ERROR_STATE));
 }
 
 void tst_ActivityFeed::cancelledDiscoveryEndsItsSteps()

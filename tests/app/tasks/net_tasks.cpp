@@ -5,7 +5,9 @@
 
 #include "DataSupply.h"
 #include "NetworkActivity.h"
+#include "ScanEngineAdapter.h"
 
+#include "access/ScanEngineV2.h"
 #include "access/ScanTestSupport.h"
 #include "access/VexaReadInterface.h"
 #include "protocol/VexaMessageTypes.h"
@@ -76,6 +78,7 @@ private slots:
     void identifyOnAddressPage_data();
     void identifyOnAddressPage();
     void discoveryOverDownInterfaceFails();
+    void readThreadNotStartedReachesTask();
 
 private:
     QStringList m_supplies;
@@ -416,6 +419,19 @@ void net_Tasks::discoveryOverDownInterfaceFails()
     // The window's network-error notice (shown for an empty address).
     QTRY_VERIFY(std::any_of(notice.cbegin(), notice.cend(),
                             [](const QList<QVariant> &arguments) { return arguments.at(0).toString().isEmpty(); }));
+}
+
+// The library engine's report of a read thread that could not start reaches
+// the task through the adapter, address and all.
+void net_Tasks::readThreadNotStartedReachesTask()
+{
+    ScanEngineAdapter adapter(true);
+    auto *engine = adapter.findChild<ScanEngineV2 *>();
+    QVERIFY(engine);
+    QSignalSpy reported(&adapter, &TaskScanEngine::signalReadThreadNotStarted);
+    emit engine->signalReadThreadNotStarted(QStringLiteral("10.0.0.5"));
+    QCOMPARE(reported.count(), 1);
+    QCOMPARE(reported.at(0).at(0).toString(), QStringLiteral("10.0.0.5"));
 }
 
 QTEST_MAIN(net_Tasks)

@@ -54,6 +54,8 @@ private slots:
     void readReplyAndFailure();
     void failedReadsEndInError_data();
     void failedReadsEndInError();
+    void unstartedReadThreadEndsInError_data();
+    void unstartedReadThreadEndsInError();
     void readPairs_data();
     void readPairs();
     void refusedFixtureRepliesTold();
@@ -520,6 +522,32 @@ void tst_DeviceControlTask::failedReadsEndInError()
     m_backend.engine(0)->complete();
     QTRY_COMPARE(ended.count(), 1);
     QCOMPARE(statuses(status), ends);
+}
+
+void tst_DeviceControlTask::unstartedReadThreadEndsInError_data()
+{
+    QTest::addColumn<int>("controlType");
+    QTest::newRow("read") << int(Task::READ);
+    QTest::newRow("discover and read") << int(Task::DISCOVER_AND_READ);
+}
+
+// The engine's read thread for an address could not start: that address is
+// not read, and the job says so and ends in error, once per address.
+void tst_DeviceControlTask::unstartedReadThreadEndsInError()
+{
+    QFETCH(int, controlType);
+    Task task({{QStringLiteral("10.0.0.5"), {QStringLiteral("00120003")}}}, QString(), Task::ALL,
+              Task::DeviceControlType(controlType), {}, 0, {});
+    task.start();
+    QSignalSpy ended(&task, &Task::signalEnd);
+    QSignalSpy status(&task, &Task::signalTaskStatus);
+    emit m_backend.engine(0)->signalReadThreadNotStarted(QStringLiteral("10.0.0.5"));
+    emit m_backend.engine(0)->signalReadThreadNotStarted(QStringLiteral("10.0.0.5"));
+    m_backend.engine(0)->complete();
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(statuses(status), (QStringList{"Property read failed: devices at 10.0.0.5 not read, their read thread "
+                                            "could not be started",
+                                            "Ended ERROR"}));
 }
 
 void tst_DeviceControlTask::readPairs_data()
