@@ -120,8 +120,8 @@ void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quin
     quint64 supplyUid = 0;
     if (const DataSupply *asked = m_mapModel->getVexaDataSupplyByIP(ipAddress))
         supplyUid = asked->uid();
-    else if (const Light *light = pendingDMXAddresses.isEmpty() ? nullptr
-                                                                : m_mapModel->getLight(pendingDMXAddresses.cbegin().key()))
+    else if (const Light *light =
+                 pendingDMXAddresses.isEmpty() ? nullptr : m_mapModel->getLight(pendingDMXAddresses.cbegin().key()))
         supplyUid = light->DataSupplyUID();
     handleProgressStarted(0, 100, tr("Setting Addresses..."));
     const DataSupply *supply = m_mapModel->getDataSupply(supplyUid);

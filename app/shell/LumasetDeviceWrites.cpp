@@ -46,9 +46,10 @@ void Lumaset::connectDeviceWrites()
     connect(m_networkActivity, &NetworkActivity::signalDeviceWriteNotSent, this, &Lumaset::handleDeviceWriteNotSent);
     connect(m_mapBuilder, &MapBuilder::signalWriteUnanswered, m_settingsPage, &SettingsPage::handleWriteUnanswered);
     // A supply name a CSV import wrote is read back as the page's are.
-    connect(m_csvHandler, &CsvHandler::supplyNameSent, m_mapBuilder, [this](const QString &address, const QString &name) {
-        m_mapBuilder->identityWritten(address, ReportedValues::name(), name);
-    });
+    connect(m_csvHandler, &CsvHandler::supplyNameSent, m_mapBuilder,
+            [this](const QString &address, const QString &name) {
+                m_mapBuilder->identityWritten(address, ReportedValues::name(), name);
+            });
 }
 
 void Lumaset::onPropertyModified()

@@ -96,9 +96,10 @@ void net_CsvConfirm::namesAndAddressesAsTheDevicesHold()
     const auto clear = qScopeGuard([this] { m_sim.clearFaults(); });
 
     const QString path = m_files.filePath(QStringLiteral("supplies.csv"));
-    QVERIFY(peerWrite(path, {HEADER.split(QStringLiteral(", ")),
-                             {ipA, newIpA, "Hall A", ZQUtilities::serialNumberToString(SUPPLY_A), ""},
-                             {ipB, "", "Hall B", ZQUtilities::serialNumberToString(SUPPLY_B), ""}}));
+    QVERIFY(peerWrite(path,
+                      {HEADER.split(QStringLiteral(", ")),
+                       {ipA, newIpA, "Hall A", ZQUtilities::serialNumberToString(SUPPLY_A), ""},
+                       {ipB, "", "Hall B", ZQUtilities::serialNumberToString(SUPPLY_B), ""}}));
     QSignalSpy unanswered(m_window->mapBuilder(), &MapBuilder::signalWriteUnanswered);
     m_dialogs.clearRecords();
     m_dialogs.fileAnswer = path;

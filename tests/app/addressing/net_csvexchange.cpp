@@ -191,9 +191,10 @@ void net_CsvExchange::refusedImportSendsNothing()
     const QString refused = m_dir.filePath(QStringLiteral("refused.csv"));
     QVERIFY(peerWrite(refused, {{"HXU_IP", "Name"}, {m_deviceIp, "Again"}}));
     const QString declined = m_dir.filePath(QStringLiteral("declined.csv"));
-    QVERIFY(peerWrite(declined, {{"HXU_IP", "Name", "Serial_Number", "Dmx_Address"},
-                                 {m_deviceIp, "Moved", "00120001", "50"},
-                                 {"10.77.0.99", "Nobody", "", ""}}));
+    QVERIFY(peerWrite(declined,
+                      {{"HXU_IP", "Name", "Serial_Number", "Dmx_Address"},
+                       {m_deviceIp, "Moved", "00120001", "50"},
+                       {"10.77.0.99", "Nobody", "", ""}}));
     const QString nameBefore = m_model.getLight(0x00120001)->name();
     const qint64 mark = m_sim.mark();
     QVERIFY(!handler.importFromCsv(m_dir.filePath(QStringLiteral("missing.csv"))));

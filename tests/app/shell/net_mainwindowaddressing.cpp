@@ -41,9 +41,9 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -539,7 +539,8 @@ void net_MainWindowAddressing::supplyChurnedWhileProgramming()
     QFETCH(bool, deleted);
     QFETCH(int, channel);
     m_supply = m_window->mapModel()->getDataSupply(SUPPLY);
-    if (!m_supply || m_supply->getIPAddress() != m_sim.devices().first().toObject().value(QStringLiteral("ip")).toString())
+    if (!m_supply
+        || m_supply->getIPAddress() != m_sim.devices().first().toObject().value(QStringLiteral("ip")).toString())
         rediscover(); // an earlier row failed before it was put back
     QVERIFY(m_supply);
     m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
