@@ -372,17 +372,19 @@ void Comm::replyFinished(const QJsonDocument &jsonDoc, const QString &path, bool
         emit networkError();
         return;
     }
+    const QString keypad = host.isEmpty() ? address() : host;
     if (!answered) {
-        // Said once until the keypad answers again.
-        if (!m_readFailureShown) {
-            m_readFailureShown = true;
+        // Said once for each keypad until it answers again, whatever
+        // another keypad answers meanwhile.
+        if (!m_readFailureShown.contains(keypad)) {
+            m_readFailureShown.insert(keypad);
             NoticeBox::show(NoticeBox::Warning, tr("Keypad Error"),
                             tr("The keypad at %1 did not answer the request for %2. The values shown are not "
                                "the keypad's own until it answers.")
-                                .arg(address(), path));
+                                .arg(keypad, path));
         }
     } else {
-        m_readFailureShown = false;
+        m_readFailureShown.remove(keypad);
     }
     QJsonDocument document = jsonDoc;
     QString replyPath = path;

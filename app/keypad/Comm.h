@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -121,5 +122,5 @@ private:
     int m_savedSceneIndex = 0;
     QElapsedTimer m_lastSend; // last request handed to the transport
     bool m_readAtHead = false; // a query's scene read waits at the queue's head
-    bool m_readFailureShown = false; // since the keypad last answered a read
+    QSet<QString> m_readFailureShown; // keypads told of since they last answered a read
 };

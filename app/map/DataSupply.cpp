@@ -105,6 +105,7 @@ void DataSupply::setName(const QString &name)
 
 void DataSupply::setIPAddress(const QHostAddress &address)
 {
+    m_reported.unmark(ReportedValues::ipAddress());
     m_ip = address;
     m_identified = !(address == QHostAddress(kNoAddress));
     emit updatedDataSupply(m_uid);

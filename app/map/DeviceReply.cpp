@@ -47,6 +47,15 @@ void DeviceReply::storeUniverse(DataSupply *supply, quint32 universe)
     supply->reported().mark(ReportedValues::universe(), QString::number(universe));
 }
 
+void DeviceReply::storeAddress(DataSupply *supply, const QString &address)
+{
+    if (!supply)
+        return;
+    if (supply->getIPAddress() != address)
+        supply->setIPAddress(QHostAddress(address));
+    supply->reported().mark(ReportedValues::ipAddress(), address);
+}
+
 void DeviceReply::storeDiscovery(DataSupply *held, const DataSupply *found)
 {
     if (!held || !found)
@@ -56,20 +65,25 @@ void DeviceReply::storeDiscovery(DataSupply *held, const DataSupply *found)
     storeName(held, found->name());
     storeUniverse(held, found->getUniverseNumber());
     held->setDeviceFamily(found->getDeviceFamily());
-    if (held->getIPAddress() != found->getIPAddress())
-        held->setIPAddress(QHostAddress(found->getIPAddress()));
+    storeAddress(held, found->getIPAddress());
     held->setMacAddress(found->getMacString());
     held->setVersion(found->getVersion());
     held->setVersionString(found->getRawVersionString());
 }
 
-void DeviceReply::markAll(Light *light)
+void DeviceReply::markAll(Light *light, const QStringList &derivedUnconfirmed)
 {
     if (!light)
         return;
-    light->reported().mark(PROPERTY_DMX_ADDRESS, QString::number(qint64(light->channel()) + 1));
-    for (const QString &name : light->getPropertiesList())
-        light->reported().mark(name, light->getProperty(name));
+    auto derived = [&derivedUnconfirmed](const QString &key) {
+        return derivedUnconfirmed.contains(key, Qt::CaseInsensitive);
+    };
+    if (!derived(PROPERTY_DMX_ADDRESS))
+        light->reported().mark(PROPERTY_DMX_ADDRESS, QString::number(qint64(light->channel()) + 1));
+    for (const QString &name : light->getPropertiesList()) {
+        if (!derived(name))
+            light->reported().mark(name, light->getProperty(name));
+    }
 }
 
 void DeviceReply::takeValues(Light *held, const Light *found)
@@ -79,6 +93,9 @@ void DeviceReply::takeValues(Light *held, const Light *found)
     for (const QString &name : found->getPropertiesList())
         held->setProperty(name, found->getProperty(name));
     held->setChannel(found->channel());
+    // A value the reply did not give as the device's is no longer the device's here either.
+    if (!found->reported().has(PROPERTY_DMX_ADDRESS))
+        held->reported().unmark(PROPERTY_DMX_ADDRESS);
     const bool deviceName = held->reported().has(ReportedValues::name());
     held->reported().add(found->reported());
     if (!deviceName)
@@ -95,8 +112,28 @@ void DeviceReply::followPrimary(Light *node, const Light *primary)
 {
     if (!node || !primary)
         return;
-    markAll(node);
-    node->reported().add(primary->reported());
+    // A node's copy is the device's only where the primary light's value is.
+    const ReportedValues &source = primary->reported();
+    ReportedValues &marks = node->reported();
+    for (const QString &name : node->getPropertiesList()) {
+        if (name.compare(PROPERTY_DMX_ADDRESS, Qt::CaseInsensitive) == 0)
+            continue;
+        if (source.has(name) && primary->getProperty(name) == node->getProperty(name))
+            marks.mark(name, node->getProperty(name));
+        else
+            marks.unmark(name);
+    }
+    // Its start address is counted from the primary light's.
+    if (source.has(PROPERTY_DMX_ADDRESS) && node->hasProperty(PROPERTY_DMX_ADDRESS))
+        marks.mark(PROPERTY_DMX_ADDRESS, node->getProperty(PROPERTY_DMX_ADDRESS));
+    else
+        marks.unmark(PROPERTY_DMX_ADDRESS);
+    if (source.has(ReportedValues::name()) && node->name() == primary->name())
+        marks.mark(ReportedValues::name(), node->name());
+    else
+        marks.unmark(ReportedValues::name());
+    if (source.found())
+        marks.markFound();
 }
 
 bool DeviceReply::restore(DataSupply *supply, const QString &key)
@@ -122,5 +159,34 @@ bool DeviceReply::restore(Light *light, const QString &key)
         storeName(light, value);
     else
         storeProperty(light, key, value);
+    return true;
+}
+
+bool DeviceReply::restoreUnconfirmed(DataSupply *supply, const QString &key)
+{
+    if (!supply || !supply->reported().known(key))
+        return false;
+    const QString value = supply->reported().last(key);
+    // The plain setters leave the value unmarked.
+    if (key.compare(ReportedValues::name(), Qt::CaseInsensitive) == 0)
+        supply->setName(value);
+    else if (key.compare(ReportedValues::universe(), Qt::CaseInsensitive) == 0)
+        supply->setUniverseNumber(value.toUInt());
+    else
+        supply->setProperty(key, value);
+    supply->reported().unmark(key);
+    return true;
+}
+
+bool DeviceReply::restoreUnconfirmed(Light *light, const QString &key)
+{
+    if (!light || !light->reported().known(key))
+        return false;
+    const QString value = light->reported().last(key);
+    if (key.compare(ReportedValues::name(), Qt::CaseInsensitive) == 0)
+        light->setName(value);
+    else
+        light->setProperty(key, value);
+    light->reported().unmark(key);
     return true;
 }

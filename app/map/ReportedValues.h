@@ -9,9 +9,10 @@
 class DeviceReply;
 
 // Which of an object's values a device reported (a discovery or read reply),
-// by property name; the name and the universe have keys of their own, the
-// start address is marked under PROPERTY_DMX_ADDRESS. A value not marked
-// came from a map file or from the user.
+// by property name; the name, the universe and a supply's network address
+// have keys of their own, the start address is marked under
+// PROPERTY_DMX_ADDRESS. A value not marked came from a map file or from the
+// user.
 // What the device last said of a key stays known after the user changes it,
 // so an unconfirmed write can show the device's value again. Held in memory
 // only: a map file's values are the file's when it is read again. Only
@@ -21,6 +22,8 @@ class ReportedValues
 public:
     static QString name() { return QStringLiteral("@name"); }
     static QString universe() { return QStringLiteral("@universe"); }
+    // A supply's network address.
+    static QString ipAddress() { return QStringLiteral("@ip"); }
     // The name users see for a key, as the Settings page names its rows:
     // a property's key is its display name already.
     static QString shownName(const QString &key)
@@ -29,6 +32,8 @@ public:
             return QStringLiteral("Name");
         if (key.compare(universe(), Qt::CaseInsensitive) == 0)
             return QStringLiteral("Vexa Universe");
+        if (key.compare(ipAddress(), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("IP Address");
         return key;
     }
 

@@ -92,6 +92,7 @@ MapBuilder::MapBuilder()
     connect(m_networkActivity, &NetworkActivity::signalDiscoveredFixtures, this,
             &MapBuilder::handleDiscoveredFixtures);
     connect(m_networkActivity, &NetworkActivity::signalReadReply, this, &MapBuilder::handleQueryResult);
+    connect(m_networkActivity, &NetworkActivity::signalDiscoveryAnswer, this, &MapBuilder::handleDiscoveryAnswer);
     connect(m_networkActivity, &NetworkActivity::signalDeviceWriteUnconfirmed, this, &MapBuilder::readBackLater);
     connect(m_networkActivity, &NetworkActivity::signalUSBReadReply, this, &MapBuilder::handleUSBReadReply);
     connect(m_networkActivity, &NetworkActivity::signalDiscoveredUSBFixtures, this,
@@ -197,6 +198,8 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
     }
     DeviceReply::storeName(supply, supply->name());
     DeviceReply::storeUniverse(supply, supply->getUniverseNumber());
+    if (!supply->isUsbType())
+        DeviceReply::storeAddress(supply, supply->getIPAddress());
     DataSupply *held = m_mapModel->getDataSupply(supply->uid());
     // Held from a map file or found on another network: the device answered
     // on this one, so the held supply stands here with what the reply says,
@@ -226,6 +229,30 @@ void MapBuilder::handleDiscoveredHXU(DataSupply *supply)
     }
     emit signalMapModelChange(QString());
     compareIdentity(supply);
+}
+
+// A discovery reply of a supply the model holds as discovered, at the
+// address it holds: every reply, also one after its job ended, says what
+// the device's name and universe are now.
+void MapBuilder::handleDiscoveryAnswer(const QString &address, const QString &serialNumber, const QString &universe,
+                                       const QString &name)
+{
+    if (!m_mapModel)
+        return;
+    DataSupply *supply = m_mapModel->getDataSupply(ZQUtilities::serialNumberToInt(serialNumber));
+    // A file's supply, or one held elsewhere, is the discovery's to move.
+    if (!supply || supply->isUsbType() || supply->getIPAddress() != address
+        || !supply->reported().known(ReportedValues::name()))
+        return;
+    bool ok = false;
+    const quint32 number = universe.toUInt(&ok, 10);
+    const bool changed = supply->name() != name || !supply->reported().has(ReportedValues::name())
+        || supply->getUniverseNumber() != (ok ? number : 0u) || !supply->reported().has(ReportedValues::universe());
+    DeviceReply::storeName(supply, name);
+    DeviceReply::storeUniverse(supply, ok ? number : 0u);
+    compareIdentity(supply);
+    if (changed)
+        emit signalMapModelChange(address);
 }
 
 // A name or universe written to the supply: its discovery reply says
@@ -262,27 +289,40 @@ void MapBuilder::handleDiscoveredHXUPorts(const QString &address, const QMap<qui
     supply->buildPortRedirect();
 }
 
-void MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const
+QStringList MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const
 {
     const quint64 uid = (supply->uid() << 16) + deliveredUid;
     light->setUID(uid);
     light->setSerialNumber(uid);
 
     auto has = [supply](const QString &name) { return supply->hasProperty(name); };
+    // What the light takes from a supply value no reply gave is not the device's.
+    QStringList unconfirmed;
+    auto derive = [&](const QString &source, const QString &derived) {
+        if (!supply->reported().has(source) && !unconfirmed.contains(derived))
+            unconfirmed.append(derived);
+    };
+    auto shapeChannel = [&](const QString &source) { derive(source, PROPERTY_DMX_ADDRESS); };
 
     if (has(PROPERTY_EASYLOCK_MODE)) {
         const QString mode = supply->getProperty(PROPERTY_EASYLOCK_MODE);
         light->setProperty(PROPERTY_EASYLOCK_MODE, mode);
+        derive(PROPERTY_EASYLOCK_MODE, PROPERTY_EASYLOCK_MODE);
         if (mode == kFourChannelInOut) {
             const QString connected = supply->getProperty(PROPERTY_CONNECTED_LED_CHEMISTRY);
             const bool keep = has(PROPERTY_CONNECTED_LED_CHEMISTRY) && connected != QLatin1String("RGBW")
                 && connected != QLatin1String("RGBA");
+            shapeChannel(PROPERTY_EASYLOCK_MODE);
+            if (has(PROPERTY_CONNECTED_LED_CHEMISTRY))
+                shapeChannel(PROPERTY_CONNECTED_LED_CHEMISTRY);
             if (!keep)
                 light->setChannel((light->channel() / 3) * 4);
         }
     } else if (has(PROPERTY_LED_CHEMISTRY)) {
         const QString chemistry = supply->getProperty(PROPERTY_LED_CHEMISTRY);
         light->setProperty(PROPERTY_LED_CHEMISTRY, chemistry);
+        derive(PROPERTY_LED_CHEMISTRY, PROPERTY_LED_CHEMISTRY);
+        shapeChannel(PROPERTY_LED_CHEMISTRY);
         light->setTintlockProfileId(
             int(DeviceDictionary::getInstance()->getTintlockProfileId(supply->getSerialNumber(), chemistry)));
         light->setChannel((light->channel() / 3) * light->getChannelCount());
@@ -290,22 +330,30 @@ void MapBuilder::applyOutputSettings(DataSupply *supply, Light *light, quint64 d
     if (has(PROPERTY_RESOLUTION)) {
         const QString resolution = supply->getProperty(PROPERTY_RESOLUTION);
         light->setProperty(PROPERTY_RESOLUTION, resolution);
+        derive(PROPERTY_RESOLUTION, PROPERTY_RESOLUTION);
+        shapeChannel(PROPERTY_RESOLUTION);
         if (resolution == kSixteenBit)
             light->setChannel(light->channel() * 2);
     }
     if (has(PROPERTY_DMX_ADDRESS)) {
         // Only a real start address moves the lights: 0 or a text that is no
         // address leaves them where the reply put them.
+        shapeChannel(PROPERTY_DMX_ADDRESS);
         const quint32 address = unsignedValue(supply->getProperty(PROPERTY_DMX_ADDRESS));
         if (address >= kFirstDmxAddress && address <= kLastDmxAddress)
             light->setChannel(light->channel() + int(address - 1));
     }
     if (has(PROPERTY_BASE_LIGHT_NUMBER)) {
+        shapeChannel(PROPERTY_BASE_LIGHT_NUMBER);
         const quint32 base = unsignedValue(supply->getProperty(PROPERTY_BASE_LIGHT_NUMBER));
         light->setChannel(light->channel() + int(quint16(3u * base)));
     }
-    if (has(PROPERTY_CONNECTED_LED_CHEMISTRY))
+    if (has(PROPERTY_CONNECTED_LED_CHEMISTRY)) {
         light->setProperty(PROPERTY_LED_CHEMISTRY, supply->getProperty(PROPERTY_CONNECTED_LED_CHEMISTRY));
+        unconfirmed.removeAll(PROPERTY_LED_CHEMISTRY);
+        derive(PROPERTY_CONNECTED_LED_CHEMISTRY, PROPERTY_LED_CHEMISTRY);
+    }
+    return unconfirmed;
 }
 
 void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Light *> &lights)
@@ -320,14 +368,15 @@ void MapBuilder::handleDiscoveredFixtures(const QString &address, const QList<Li
             continue;
         const quint64 delivered = light->uid();
         const bool channelAddressed = delivered <= MaxChannelAddressedUid;
+        QStringList unconfirmed;
         if (channelAddressed)
-            applyOutputSettings(supply, light, delivered);
+            unconfirmed = applyOutputSettings(supply, light, delivered);
         else
             light->setChannel(-1); // no address until its own is read
         const quint64 uid = light->uid();
         DeviceReply::storeName(light, light->name());
         if (channelAddressed)
-            DeviceReply::markAll(light);
+            DeviceReply::markAll(light, unconfirmed);
         else
             dropOtherCopies(supply, light);
         DeviceReply::markFound(light);
@@ -674,8 +723,9 @@ void MapBuilder::checkReadBackJobs()
     }
 }
 
-// The model shows again what the device last said, and the window says
-// the write was not confirmed.
+// The model shows again what the device last said, not as the device's:
+// neither value is confirmed until a reply (a late one too) settles it. The
+// window says the write was not confirmed.
 void MapBuilder::reportUnanswered(quint64 serial, bool identity)
 {
     const QList<WrittenValues::Mismatch> left = m_writtenValues.unanswered(serial, identity);
@@ -686,10 +736,10 @@ void MapBuilder::reportUnanswered(quint64 serial, bool identity)
     for (const WrittenValues::Mismatch &value : left) {
         QString device;
         if (supply) {
-            DeviceReply::restore(supply, value.key);
+            DeviceReply::restoreUnconfirmed(supply, value.key);
             device = supply->name();
         } else if (primary) {
-            DeviceReply::restore(primary, value.key);
+            DeviceReply::restoreUnconfirmed(primary, value.key);
             device = primary->name();
         } else {
             device = ZQUtilities::serialNumberToString(serial);
@@ -725,7 +775,7 @@ void MapBuilder::adjustNodeLights(Light *primary)
         for (Light *node : nodes) {
             node->copyProperties(primary);
             placeNode(node, i);
-            DeviceReply::markAll(node);
+            DeviceReply::followPrimary(node, primary);
             ++i;
             emit signalDeviceStateChanged(node->uid(), kStateNotConfigurable);
         }

@@ -107,6 +107,8 @@ private slots:
     void handleQueryResult(const QString &ipAddress, const QString &serialNumber, const QString &propertyName,
                            const QString &propertyValue);
     void handleUSBReadReply(quint64 uid, const QString &propertyName, const QString &propertyValue);
+    void handleDiscoveryAnswer(const QString &address, const QString &serialNumber, const QString &universe,
+                               const QString &name);
     void mirrorKeypadConfiguration();
     void handleKeypadReply(const QString &address, const QStringList &keys);
     void readBackLater(const QString &address, const QString &serialNumber);
@@ -121,7 +123,8 @@ private:
     void dropOtherCopies(DataSupply *supply, const Light *fixture);
     void compareIdentity(DataSupply *supply);
     void reportUnanswered(quint64 serial, bool identity);
-    void applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;
+    // The light's keys derived from a supply value that no reply gave.
+    QStringList applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;
     void adjustNodeLights(Light *primary);
     void handleDeviceEnd(const QString &serialNumber, int state, bool write);
     void readBack();

@@ -268,6 +268,8 @@ private:
     // The map's values no device had reported when a discovery or read
     // began: those the replies replace are named when a job ends.
     PlannedValues m_plannedValues;
+    // What the ended jobs replaced, named when the last has ended.
+    QStringList m_replacedLines;
     MapBuilder *m_mapBuilder = nullptr;
     CsvHandler *m_csvHandler = nullptr;
     NetworkActivity *m_networkActivity = nullptr;

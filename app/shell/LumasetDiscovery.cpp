@@ -22,6 +22,9 @@
 #include <QShortcut>
 #include <QStackedWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 const QString USB_DEVICE_ADDRESS = QStringLiteral("USB_Device");
 } // namespace
@@ -60,7 +63,10 @@ void Lumaset::connectDiscovery()
     connect(m_networkActivity, &NetworkActivity::signalDeviceReadEnd, m_mapBuilder, &MapBuilder::handleDeviceReadEnd);
     connect(m_networkActivity, &NetworkActivity::signalDeviceControlTaskEnded, this,
             &Lumaset::handleDeviceControlTaskEnded);
-    connect(m_mapModel, &MapModel::clearedMap, this, [this] { m_plannedValues.clear(); });
+    connect(m_mapModel, &MapModel::clearedMap, this, [this] {
+        m_plannedValues.clear();
+        m_replacedLines.clear();
+    });
 }
 
 void Lumaset::altDslot()
@@ -293,16 +299,19 @@ void Lumaset::handleDeviceControlTaskEnded()
 }
 
 // The values of a plan (a map file's or the user's) that the devices'
-// replies replaced, listed as the map load lists the file's other values.
+// replies replaced, listed as the map load lists the file's other values,
+// in one box once the jobs have ended.
 void Lumaset::reportReplacedPlan()
 {
-    if (m_plannedValues.isEmpty())
+    if (!m_plannedValues.isEmpty())
+        m_replacedLines += m_plannedValues.replaced(*m_mapModel);
+    if (m_networkActivity->hasDeviceControlTasks())
         return;
-    const QStringList lines = m_plannedValues.replaced(*m_mapModel);
-    if (!m_networkActivity->hasDeviceControlTasks())
-        m_plannedValues.clear();
+    m_plannedValues.clear();
+    QStringList lines = std::exchange(m_replacedLines, {});
     if (lines.isEmpty())
         return;
+    std::sort(lines.begin(), lines.end());
     DialogSeam::message({QMessageBox::Information, this, tr("Map Updated"),
                          tr("The devices' replies replaced planned values of %1 of the map's devices "
                             "(see the details).")

@@ -51,7 +51,6 @@ void Lumaset::connectLightOutput()
     connect(m_actionToggleLightOutput, &QAction::triggered, this, &Lumaset::handleToggleLightOutput);
     // A keypad added to the map pauses the output, then says so.
     connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleToggleLightOutput);
-    connect(m_mapBuilder, &MapBuilder::signalToggleLightOutput, this, &Lumaset::handleStopLightOutputAlert);
     connect(m_actionShowLightSimulation, &QAction::triggered, this, &Lumaset::handleShowLightSimulation);
     m_actionToggleLightOutput->setText(PAUSE_LIGHT_OUTPUT);
 }
@@ -139,8 +138,10 @@ QList<LightControlTask::OutputInterface> Lumaset::compileOutputInterfaceListForL
 void Lumaset::handleToggleLightOutput(bool)
 {
     const bool paused = m_actionToggleLightOutput->text() == RESUME_LIGHT_OUTPUT;
-    // A keypad added to the map only ever pauses the output.
-    if (paused && qobject_cast<MapBuilder *>(sender()))
+    // A keypad added to the map only ever pauses the output, and says so
+    // once: a further keypad finds it paused.
+    const bool keypad = qobject_cast<MapBuilder *>(sender()) != nullptr;
+    if (paused && keypad)
         return;
     if (paused) {
         DeviceTaskLayer::instance()->toggleLightOutput(true);
@@ -148,6 +149,8 @@ void Lumaset::handleToggleLightOutput(bool)
     } else {
         DeviceTaskLayer::instance()->toggleLightOutput(false);
         m_actionToggleLightOutput->setText(RESUME_LIGHT_OUTPUT);
+        if (keypad)
+            handleStopLightOutputAlert(false);
     }
     showLightOutputPaused();
 }

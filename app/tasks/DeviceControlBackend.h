@@ -87,6 +87,11 @@ signals:
                          QString propertyAddress, QString propertyValue);
     void signalReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
                           QString propertyAddress, QString propertyValue);
+    // A read reply that came after its read had given up: no task waits for
+    // it, yet it tells what the device holds.
+    void signalLateReadReply(QString ipAddress, QString serialNumber, QString propertyName, QString propertyValue);
+    // A discovery reply to this program, also one after its window closed.
+    void signalDiscoveryAnswer(QString ipAddress, QString serialNumber, QString universe, QString name);
 
     void usbScanComplete();
     void usbReadPropertiesStarted();

@@ -1,5 +1,7 @@
 #include "NetworkActivity.h"
 
+#include "DeviceControlBackend.h"
+
 #include "DataSupply.h"
 #include "Light.h"
 
@@ -77,6 +79,15 @@ void NetworkActivity::startDeviceControlTaskThread(DeviceControlTask *task)
     auto *thread = new QThread;
     m_taskThreads.insert(id, thread);
     task->moveToThread(thread);
+    // A reply after its read gave up reaches the map like any read reply;
+    // every discovery answer reaches it too.
+    if (DeviceControlBackend *backend = DeviceControlBackend::instance(); backend != m_lateReplies) {
+        if (m_lateReplies)
+            disconnect(m_lateReplies, nullptr, this, nullptr);
+        m_lateReplies = backend;
+        connect(backend, &DeviceControlBackend::signalLateReadReply, this, &NetworkActivity::signalReadReply);
+        connect(backend, &DeviceControlBackend::signalDiscoveryAnswer, this, &NetworkActivity::signalDiscoveryAnswer);
+    }
 
     connect(thread, &QThread::started, task, &DeviceControlTask::start);
     connect(this, &NetworkActivity::signalPauseDeviceControl, task, &DeviceControlTask::pause, Qt::DirectConnection);

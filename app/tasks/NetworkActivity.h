@@ -6,11 +6,14 @@
 #include "DeviceControlTask.h"
 #include "LightControlTask.h"
 
+class DeviceControlBackend;
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +76,9 @@ signals:
     void signalDiscoveredFixtures(QString ipAddress, QList<Light *> fixtures);
     void signalDiscoveredUSBFixtures(quint64 uid, quint8 port, QList<Light *> fixtures);
     void signalReadReply(QString ipAddress, QString serialNumber, QString propertyName, QString propertyValue);
+    // What a device's discovery reply says of its name and universe, also
+    // after the job that asked has ended.
+    void signalDiscoveryAnswer(QString ipAddress, QString serialNumber, QString universe, QString name);
     void signalDeviceControlTaskStart(int taskID, DeviceControlTask::DeviceControlType taskType,
                                       DeviceControlTask::DeviceType deviceType);
     void signalLog(int taskID, QString log);
@@ -154,6 +160,8 @@ private:
     QHash<QString, QList<int>> m_addressTasks;
     QList<int> m_firmwareUpdateQueue;
     LightControlTask *m_lightTask = nullptr;
+    // The backend whose late read replies are relayed as read replies.
+    QPointer<DeviceControlBackend> m_lateReplies;
 
     static int s_firmwareUpdateThreadCounter;
 };

@@ -43,6 +43,10 @@ VexaDeviceControlBackend::VexaDeviceControlBackend(QObject *parent)
             Qt::DirectConnection);
     connect(read, &VexaReadInterface::signalReadFailed, this, &DeviceControlBackend::signalReadFailed,
             Qt::DirectConnection);
+    connect(read, &VexaReadInterface::signalLateReadReply, this, &DeviceControlBackend::signalLateReadReply,
+            Qt::DirectConnection);
+    connect(read, &VexaReadInterface::signalDiscoveryAnswer, this, &DeviceControlBackend::signalDiscoveryAnswer,
+            Qt::DirectConnection);
 
     USBInterface *usb = USBInterface::getInstance();
     connect(usb, &USBInterface::signalScanComplete, this, &DeviceControlBackend::usbScanComplete, Qt::DirectConnection);

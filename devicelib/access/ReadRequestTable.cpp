@@ -151,6 +151,54 @@ VexaTimer *ReadRequestTable::takeTimer(quint32 sequenceNumber)
     return m_requestTimers.take(sequenceNumber);
 }
 
+void ReadRequestTable::giveUp(quint32 sequenceNumber, const VexaTimer &timer)
+{
+    TableLock lock(m_mutex);
+    if (!m_givenUp.contains(sequenceNumber))
+        m_givenUpOrder.append(sequenceNumber);
+    // A byte of a longer value is kept with the value read so far.
+    std::optional<MultiByteReadEntry> multiByte;
+    if (const auto entry = m_multiByteReads.constFind(sequenceNumber); entry != m_multiByteReads.cend())
+        multiByte = entry.value();
+    m_givenUp.insert(
+        sequenceNumber,
+        {timer.getIpAddress(), timer.getSerialNumber(), timer.getPropertyToken(), timer.getMessage(), multiByte});
+    while (m_givenUpOrder.size() > MAX_GIVEN_UP)
+        m_givenUp.remove(m_givenUpOrder.takeFirst());
+}
+
+std::optional<ReadRequestTable::PendingRead> ReadRequestTable::takeGivenUp(quint32 sequenceNumber,
+                                                                           const QString &senderIp, quint16 requestType,
+                                                                           quint16 address, quint32 serial)
+{
+    TableLock lock(m_mutex);
+    const auto found = m_givenUp.constFind(sequenceNumber);
+    if (found == m_givenUp.cend() || !isSameHost(found->ipAddress, senderIp))
+        return std::nullopt;
+    const AskedFor asked = askedFor(found->request);
+    if (asked.type != requestType || asked.address != address || asked.serial != serial)
+        return std::nullopt;
+    PendingRead late;
+    late.ipAddress = found->ipAddress;
+    late.serialNumber = found->serialNumber;
+    late.token = found->token;
+    late.askedAddress = asked.address;
+    late.sameAddress = true;
+    late.multiByte = found->multiByte;
+    if (late.multiByte)
+        late.multiByte->late = true;
+    m_givenUp.erase(found);
+    m_givenUpOrder.removeOne(sequenceNumber);
+    return late;
+}
+
+bool ReadRequestTable::continuesLateRead(quint32 sequenceNumber) const
+{
+    TableLock lock(m_mutex);
+    const auto entry = m_multiByteReads.constFind(sequenceNumber);
+    return entry != m_multiByteReads.cend() && entry->late;
+}
+
 void ReadRequestTable::removeMultiByteRead(quint32 sequenceNumber)
 {
     TableLock lock(m_mutex);
@@ -177,6 +225,23 @@ void ReadRequestTable::storeLightDiscovery(quint32 sequenceNumber, const QString
     m_lightDiscoveries.insert(sequenceNumber, ipAddress);
     while (m_lightDiscoveryOrder.size() > MAX_LIGHT_DISCOVERIES)
         m_lightDiscoveries.remove(m_lightDiscoveryOrder.takeFirst());
+}
+
+void ReadRequestTable::storeDiscovery(quint32 sequenceNumber)
+{
+    TableLock lock(m_mutex);
+    if (m_discoveries.contains(sequenceNumber))
+        return;
+    m_discoveries.insert(sequenceNumber);
+    m_discoveryOrder.append(sequenceNumber);
+    while (m_discoveryOrder.size() > MAX_LIGHT_DISCOVERIES)
+        m_discoveries.remove(m_discoveryOrder.takeFirst());
+}
+
+bool ReadRequestTable::isDiscovery(quint32 sequenceNumber) const
+{
+    TableLock lock(m_mutex);
+    return m_discoveries.contains(sequenceNumber);
 }
 
 bool ReadRequestTable::lightDiscoveryAccepts(quint32 sequenceNumber, const QString &senderIp) const

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -54,6 +55,18 @@ public:
     void putBack(quint32 sequenceNumber, const PendingRead &pending);
     VexaTimer *takeTimer(quint32 sequenceNumber);
     void removeMultiByteRead(quint32 sequenceNumber);
+    // Whether the request under the number continues a read that had given up.
+    bool continuesLateRead(quint32 sequenceNumber) const;
+
+    // Reads whose retries ran out (a longer value with the byte it was at):
+    // a reply that comes after still tells what the device holds. The
+    // oldest go beyond a bound.
+    static constexpr int MAX_GIVEN_UP = 1024;
+    void giveUp(quint32 sequenceNumber, const VexaTimer &timer);
+    // The given-up read that a late reply answers: from the host it went
+    // to, of its kind, for the address (and serial) asked. Taken once.
+    std::optional<PendingRead> takeGivenUp(quint32 sequenceNumber, const QString &senderIp, quint16 requestType,
+                                           quint16 address, quint32 serial);
 
     void storePing(quint32 sequenceNumber, const PingEntry &ping);
     void removePing(quint32 sequenceNumber);
@@ -65,6 +78,10 @@ public:
     // since version-1 supplies never report the end of their list.
     static constexpr int MAX_LIGHT_DISCOVERIES = 1024;
     void storeLightDiscovery(quint32 sequenceNumber, const QString &ipAddress);
+    // Device discoveries sent, by number (the last MAX_LIGHT_DISCOVERIES):
+    // a reply under one of them answers this program, late or not.
+    void storeDiscovery(quint32 sequenceNumber);
+    bool isDiscovery(quint32 sequenceNumber) const;
     bool lightDiscoveryAccepts(quint32 sequenceNumber, const QString &senderIp) const;
     void removeLightDiscovery(quint32 sequenceNumber);
 
@@ -105,7 +122,19 @@ private:
     QHash<quint32, PingEntry> m_pendingPings;
     QHash<quint32, QString> m_lightDiscoveries;
     QList<quint32> m_lightDiscoveryOrder;
+    QSet<quint32> m_discoveries;
+    QList<quint32> m_discoveryOrder;
     QHash<quint32, VexaTimer *> m_requestTimers;
+    struct GivenUp
+    {
+        QString ipAddress;
+        QString serialNumber;
+        quint16 token = 0;
+        QByteArray request;
+        std::optional<MultiByteReadEntry> multiByte;
+    };
+    QHash<quint32, GivenUp> m_givenUp;
+    QList<quint32> m_givenUpOrder;
     QHash<quint32, VexaTimer *> m_pendingPropertyTimers;
     QHash<quint32, QString> m_pendingPropertyReads;
     // Timers stored by other threads, to be started on this object's thread.

@@ -1,5 +1,7 @@
 #include "access/VexaReadInterface.h"
 
+#include <QHostAddress>
+
 #include "access/AccessLogging.h"
 #include "access/DevicePropertyLists.h"
 #include "access/ReadReplyFormat.h"
@@ -170,6 +172,7 @@ bool VexaReadInterface::sendDiscovery(const QString &ipAddress, bool limitedBroa
 quint32 VexaReadInterface::discoverDevices(const QString &ipAddress, bool limitedBroadcast)
 {
     const quint32 sequenceNumber = nextSequenceNumber();
+    m_requests->storeDiscovery(sequenceNumber);
     return sendDiscovery(ipAddress, limitedBroadcast, sequenceNumber) ? sequenceNumber : 0;
 }
 
@@ -312,6 +315,12 @@ void VexaReadInterface::handleDiscoveryReplyFields(quint32 sequenceNumber, const
                              idString);
     emit signalDiscoverReplyFromSender(sequenceNumber, senderIp, ipAddress, serialNumber, macAddress, vexaVersion,
                                        universe, versionString, idString);
+    // An answer to one of this program's discoveries from the device it
+    // describes, however late: what the device holds now.
+    const QHostAddress sender(senderIp);
+    if (m_requests->isDiscovery(sequenceNumber) && !sender.isNull()
+        && sender.isEqual(QHostAddress(ipAddress), QHostAddress::ConvertV4MappedToIPv4))
+        emit signalDiscoveryAnswer(ipAddress, serialNumber, universe, idString);
 
     const bool pinged = m_requests
                             ->takePing(sequenceNumber,
@@ -580,8 +589,17 @@ void VexaReadInterface::handleEEReadReply(VexaEEReadReply *msg, QString senderIp
     const std::optional<ReadRequestTable::PendingRead> pending =
         m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::EE_READ, msg->getAddress(),
                                 msg->getRawSerialNumber(), "memory-read reply");
-    if (!pending)
+    if (!pending) {
+        const std::optional<ReadRequestTable::PendingRead> late = m_requests->takeGivenUp(
+            sequenceNumber, senderIp, VexaMessageType::EE_READ, msg->getAddress(), msg->getRawSerialNumber());
+        if (late && msg->isComplete()) {
+            if (late->multiByte)
+                continueMultiByteRead(*msg, late->ipAddress, late->serialNumber, *late->multiByte);
+            else
+                emitSignalLateReadReply(late->ipAddress, msg->getSerialNumber(), msg->getAddress(), msg->getValue());
+        }
         return;
+    }
     m_requests->end(sequenceNumber, pending->timer);
     const quint16 failedAddress = pending->multiByte ? pending->multiByte->addresses.first() : pending->token;
 
@@ -619,14 +637,18 @@ void VexaReadInterface::continueMultiByteRead(const VexaEEReadReply &msg, const 
         qCWarning(lcDeviceAccess).noquote() << QStringLiteral("[ERROR][NW-PKT] %1, memory read answered for address %2")
                                                    .arg(sequenceNumber)
                                                    .arg(msg.getAddress());
-        emitSignalReadFailed(sequenceNumber, ipAddress, serialNumber, firstAddress, QString());
+        if (!entry.late)
+            emitSignalReadFailed(sequenceNumber, ipAddress, serialNumber, firstAddress, QString());
         return;
     }
 
     entry.value = entry.value * 256 + (ZQUtilities::decimalToUInt32(msg.getValue()) & 0xFF);
     const QString replySerial = msg.getSerialNumber();
     if (entry.position + 1 >= entry.addresses.size()) {
-        emitSignalReadReply(sequenceNumber, ipAddress, replySerial, firstAddress, QString::number(entry.value));
+        if (entry.late)
+            emitSignalLateReadReply(ipAddress, replySerial, firstAddress, QString::number(entry.value));
+        else
+            emitSignalReadReply(sequenceNumber, ipAddress, replySerial, firstAddress, QString::number(entry.value));
         return;
     }
     ++entry.position;
@@ -686,8 +708,13 @@ void VexaReadInterface::handleVGetReply(VexaGetReply *msg, QString senderIp, qui
     const quint32 sequenceNumber = msg->getSequenceNumber();
     const std::optional<ReadRequestTable::PendingRead> pending =
         m_requests->takeRequest(sequenceNumber, senderIp, VexaMessageType::GET, msg->getAddress(), 0, "get reply");
-    if (!pending)
+    if (!pending) {
+        const std::optional<ReadRequestTable::PendingRead> late =
+            m_requests->takeGivenUp(sequenceNumber, senderIp, VexaMessageType::GET, msg->getAddress(), 0);
+        if (late && msg->isComplete())
+            emitSignalLateReadReply(late->ipAddress, late->serialNumber, msg->getAddress(), msg->getValue());
         return;
+    }
     m_requests->end(sequenceNumber, pending->timer);
     if (!msg->isComplete()) {
         emitSignalReadFailed(sequenceNumber, pending->ipAddress, pending->serialNumber, pending->token, QString());
@@ -711,8 +738,17 @@ void VexaReadInterface::handleVRdmGetReply(VexaRdmGetReply *msg, QString senderI
     const quint32 sequenceNumber = msg->getSequenceNumber();
     const std::optional<ReadRequestTable::PendingRead> pending = m_requests->takeRequest(
         sequenceNumber, senderIp, VexaMessageType::RDM_GET, msg->getParameterId(), 0, "RDM-get reply");
-    if (!pending)
+    if (!pending) {
+        // Only an acknowledged value from a fixture tells what it holds.
+        if (!msg->isComplete() || !msg->isValid() || !msg->isAckMsg()
+            || msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0)
+            return;
+        const std::optional<ReadRequestTable::PendingRead> late =
+            m_requests->takeGivenUp(sequenceNumber, senderIp, VexaMessageType::RDM_GET, msg->getParameterId(), 0);
+        if (late)
+            emitSignalLateReadReply(late->ipAddress, msg->getSourceUid(), msg->getParameterId(), msg->toUserFormat());
         return;
+    }
     // A reply from the zero UID never ends a request.
     if (msg->getSourceUid().compare(ZERO_UID, Qt::CaseInsensitive) == 0) {
         m_requests->putBack(sequenceNumber, *pending);
@@ -790,8 +826,13 @@ void VexaReadInterface::handleReadTimeout(quint32 seqNum)
         }
     }
 
+    // A late read's further byte that gets no answer was told failed already.
+    const bool late = m_requests->continuesLateRead(seqNum);
+    m_requests->giveUp(seqNum, *timer);
     m_requests->removeMultiByteRead(seqNum);
-    emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(), timer->getPropertyToken(), QString());
+    if (!late)
+        emitSignalReadFailed(seqNum, timer->getIpAddress(), timer->getSerialNumber(), timer->getPropertyToken(),
+                             QString());
     m_requests->end(seqNum, timer);
 }
 
@@ -839,6 +880,23 @@ void VexaReadInterface::emitSignalReadReply(quint32 sequenceNumber, const QStrin
                             .has_value();
     if (pinged)
         emit signalPingReply(sequenceNumber, ipAddress, serialNumber);
+}
+
+void VexaReadInterface::emitSignalLateReadReply(const QString &ipAddress, const QString &serialNumber, quint16 address,
+                                                const QString &value)
+{
+    ReadReplyFormat::Property reply{QString(), value};
+    const QList<ReadReplyFormat::Property> further =
+        ReadReplyFormat(m_deviceDictionary, m_propertyMapper).format(serialNumber, address, &reply);
+    qCInfo(lcDeviceAccess).noquote() << QStringLiteral("[NW-PKT] late reply taken after its read gave up, %1, %2, %3")
+                                            .arg(ipAddress, serialNumber, reply.name);
+    // A value of no known property names nothing in the map.
+    for (const ReadReplyFormat::Property &property : further) {
+        if (!property.name.isEmpty())
+            emit signalLateReadReply(ipAddress, serialNumber, property.name, property.value);
+    }
+    if (!reply.name.isEmpty())
+        emit signalLateReadReply(ipAddress, serialNumber, reply.name, reply.value);
 }
 
 // --------------------------------------------------------- property lists

@@ -57,6 +57,8 @@ public:
         quint64 value = 0;
         // Index in `addresses` of the byte asked for by the current request.
         int position = 0;
+        // Continued from a late reply after the read had given up.
+        bool late = false;
     };
 
     static constexpr quint32 READ_INTERVAL_MS = 250;
@@ -107,6 +109,8 @@ public:
                              QString value);
     void emitSignalReadFailed(quint32 sequenceNumber, const QString &ipAddress, QString serialNumber, quint16 address,
                               const QString &value);
+    void emitSignalLateReadReply(const QString &ipAddress, const QString &serialNumber, quint16 address,
+                                 const QString &value);
     void disconnectTimer(VexaTimer *timer);
     void handleEmulatedReadProperty(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString macAddress,
                                     QString vexaVersion, QString universe, QString versionString, QString idString);
@@ -122,6 +126,9 @@ signals:
     void signalDiscoverReplyFromSender(quint32 sequenceNumber, QString senderIp, QString ipAddress,
                                        QString serialNumber, QString macAddress, QString vexaVersion, QString universe,
                                        QString versionString, QString idString);
+    // A discovery reply that answers one of this program's discoveries, from
+    // the address it names, whether or not its reply window is still open.
+    void signalDiscoveryAnswer(QString ipAddress, QString serialNumber, QString universe, QString idString);
     void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, quint8> portTypes);
     void signalDiscoverPortsReply(quint32 sequenceNumber, QString ipAddress, QMap<quint8, QString> portTypes);
     void signalDiscoverLightsReply(quint32 sequenceNumber, QString ipAddress, quint8 port, quint32 count,
@@ -138,6 +145,9 @@ signals:
                          QString propertyAddress = QString(), QString propertyValue = QString());
     void signalReadFailed(quint32 sequenceNumber, QString ipAddress, QString serialNumber, QString propertyName,
                           QString propertyAddress = QString(), QString propertyValue = QString());
+    // The reply to a read that had given up (its retries ran out): what the
+    // device holds, for no request any more, so without a sequence number.
+    void signalLateReadReply(QString ipAddress, QString serialNumber, QString propertyName, QString propertyValue);
     void signalErrorNetwork(QString ip);
 
 private slots:

@@ -3,6 +3,8 @@
 
 #include "AccessTestSupport.h"
 
+#include "dictionary/ZQUtilities.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
@@ -64,6 +66,7 @@ private slots:
     void multiByteAnsweredForAnotherAddress();
     void duplicatedReplies_data();
     void duplicatedReplies();
+    void lateRepliesAfterFailure_data();
     void lateRepliesAfterFailure();
     void nameReadWithoutDiscoveryReply_data();
     void nameReadWithoutDiscoveryReply();
@@ -486,17 +489,40 @@ void tst_ReadFaults::duplicatedReplies()
     QVERIFY(failed.isEmpty());
 }
 
+void tst_ReadFaults::lateRepliesAfterFailure_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("get") << MSG_GET << SUPPLY_A << QStringLiteral("Test Port Count") << QStringLiteral("2");
+    QTest::newRow("memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Startup Channel 2")
+                                 << QStringLiteral("200");
+    QTest::newRow("RDM get") << MSG_RDM_GET << RDM_FIXTURE << QStringLiteral("Test RDM Address") << QStringLiteral("1");
+    // Its second byte is asked once the first byte's late reply is in.
+    QTest::newRow("two-byte memory read")
+        << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Test DMX Offset") << QStringLiteral("4660");
+}
+
 void tst_ReadFaults::lateRepliesAfterFailure()
 {
-    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("delay"), MSG_GET, supplyAIp(), {{QStringLiteral("delay_ms"), 1500}}))
+    QFETCH(int, type);
+    QFETCH(QString, serial);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+
+    QVERIFY(m_sim.addFault(faultOn(QStringLiteral("delay"), type, supplyAIp(), {{QStringLiteral("delay_ms"), 1500}}))
             > 0);
     QSignalSpy replies(m_read, &VexaReadInterface::signalReadReply);
     QSignalSpy raw(m_read, &VexaReadInterface::signalRawReadReply);
     QSignalSpy failed(m_read, &VexaReadInterface::signalReadFailed);
-    const quint32 sequence = m_read->read(supplyAIp(), SUPPLY_A, QStringLiteral("Test Port Count"));
+    QSignalSpy late(m_read, &VexaReadInterface::signalLateReadReply);
+    const quint32 sequence = m_read->read(supplyAIp(), serial, property);
     QVERIFY(sequence != 0);
     QVERIFY(waitForSequence(failed, sequence));
-    // All four replies arrive after the failure and are dropped.
+    // All four replies arrive after the failure: none answers the request
+    // under its number, the first tells what the device holds, once.
     QVERIFY(m_sim
                 .waitFor({{QStringLiteral("since"), m_sim.mark(true)},
                           {QStringLiteral("log"), QStringLiteral("wire")},
@@ -505,10 +531,24 @@ void tst_ReadFaults::lateRepliesAfterFailure()
                          4, 5000)
                 .size()
             >= 4);
+    auto takenRows = [&] {
+        QList<QList<QVariant>> rows;
+        for (const QList<QVariant> &row : qAsConst(late)) {
+            if (row.at(2).toString() == property)
+                rows.append(row);
+        }
+        return rows;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!takenRows().isEmpty(), 15000);
     QTest::qWait(300);
     QVERIFY(rowsFor(replies, sequence).isEmpty());
     QVERIFY(rowsFor(raw, sequence).isEmpty());
     QCOMPARE(rowsFor(failed, sequence).size(), 1);
+    const QList<QList<QVariant>> taken = takenRows();
+    QCOMPARE(taken.size(), 1);
+    QCOMPARE(taken.first().at(0).toString(), supplyAIp());
+    QVERIFY(ZQUtilities::sameSerialNumber(taken.first().at(1).toString(), serial));
+    QCOMPARE(taken.first().at(3).toString(), value);
 }
 
 void tst_ReadFaults::nameReadWithoutDiscoveryReply_data()

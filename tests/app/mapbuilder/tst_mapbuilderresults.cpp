@@ -96,6 +96,8 @@ private slots:
     void ports();
     void channelAddressedLight_data();
     void channelAddressedLight();
+    void derivedMarkedOnlyFromReportedSource_data();
+    void derivedMarkedOnlyFromReportedSource();
     void chemistryProfile();
     void layout();
     void rowShifts_data();
@@ -110,6 +112,7 @@ private slots:
     void nodeCounts_data();
     void nodeCounts();
     void nodesRefreshedInPlaceThenRebuilt();
+    void nodeCopiesMarkedOnlyWherePrimaryIs();
     void deviceEndStates();
     void writtenDevicesReadBack();
     void readBackComparedWithTheWrite();
@@ -457,6 +460,57 @@ void tst_MapBuilderResults::channelAddressedLight()
     }
 }
 
+// A channel-addressed light's values derived from the supply's are the
+// device's only when the supply's value came in a reply.
+void tst_MapBuilderResults::derivedMarkedOnlyFromReportedSource_data()
+{
+    QTest::addColumn<Props>("read"); // the supply's values from a read reply
+    QTest::addColumn<Props>("typed"); // the supply's values set by the user
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QStringList>("notMarked");
+
+    const QString address = QStringLiteral("DMX Address");
+    QTest::newRow("no settings: the reply's place") << Props{} << Props{} << QStringList{address} << QStringList{};
+    QTest::newRow("address read") << Props{{"DMX Address", "10"}} << Props{} << QStringList{address} << QStringList{};
+    QTest::newRow("address typed") << Props{} << Props{{"DMX Address", "10"}} << QStringList{} << QStringList{address};
+    QTest::newRow("resolution typed, address read") << Props{{"DMX Address", "10"}} << Props{{"Resolution", "16 bit"}}
+                                                    << QStringList{} << QStringList{address, "Resolution"};
+    QTest::newRow("resolution read, base light typed")
+        << Props{{"Resolution", "16 bit"}} << Props{{"Base Light Number", "2"}} << QStringList{"Resolution"}
+        << QStringList{address};
+    QTest::newRow("chemistry typed") << Props{} << Props{{"LED Chemistry", "RGBW"}} << QStringList{}
+                                     << QStringList{address, "LED Chemistry"};
+    QTest::newRow("chemistry read") << Props{{"LED Chemistry", "RGBW"}} << Props{}
+                                    << QStringList{address, "LED Chemistry"} << QStringList{};
+    QTest::newRow("4-Ch read, connected chemistry typed")
+        << Props{{"EasyLock Mode", "4-Ch In/Out"}} << Props{{"Connected LED Chemistry", "RGBW"}}
+        << QStringList{"EasyLock Mode"} << QStringList{address, "LED Chemistry"};
+}
+
+void tst_MapBuilderResults::derivedMarkedOnlyFromReportedSource()
+{
+    QFETCH(Props, read);
+    QFETCH(Props, typed);
+    QFETCH(QStringList, marked);
+    QFETCH(QStringList, notMarked);
+    DataSupply *supply = discoverSupply(SUPPLY, IP, typed);
+    QVERIFY(supply);
+    const QString serial = QString::number(SUPPLY, 16);
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        emit m_activity->signalReadReply(IP, serial, it.key(), it.value());
+    emit m_activity->signalDiscoveredFixtures(IP, makeLights({20001, 20002, 259}));
+    const Light *light = m_model->getLight((SUPPLY << 16) + 259);
+    QVERIFY(light);
+    for (const QString &key : marked)
+        QVERIFY2(light->reported().has(key), qPrintable(key));
+    for (const QString &key : notMarked) {
+        QVERIFY2(light->hasProperty(key) || key == QLatin1String("DMX Address"), qPrintable(key));
+        QVERIFY2(!light->reported().has(key), qPrintable(key));
+    }
+    // The light's place is known all the same.
+    QVERIFY(light->channel() >= 6);
+}
+
 void tst_MapBuilderResults::chemistryProfile()
 {
     // "LED Chemistry" picks the profile; "Connected LED Chemistry" ends as the light's chemistry.
@@ -778,6 +832,47 @@ void tst_MapBuilderResults::nodesRefreshedInPlaceThenRebuilt()
     QVERIFY(m_model->getNodeLightsOnFixture(primary).isEmpty());
     QCOMPARE(m_model->getLights().size(), 1);
     QCOMPARE(m_model->getDataSupply(SUPPLY)->getLights(), QList<quint64>{FIXTURE});
+}
+
+// Node lights copy their primary light's values: a typed value no reply
+// confirmed is not the device's on the nodes either, nor the start
+// addresses counted from a typed one; a read value is.
+void tst_MapBuilderResults::nodeCopiesMarkedOnlyWherePrimaryIs()
+{
+    Light *primary = fixtureWithNodes(3);
+    const QString serial = QString::number(FIXTURE, 16);
+    emit m_activity->signalReadReply(IP, serial, "DMX Address", "10");
+    emit m_activity->signalReadReply(IP, serial, "Resolution", "8 bit");
+    primary->setProperty("Dimming Curve", "Linear"); // typed, the write not read back
+    m_builder->handleDeviceWriteEnd(serial, 2);
+    QList<Light *> nodes = m_model->getNodeLightsOnFixture(primary);
+    QCOMPARE(nodes.size(), 3);
+    for (const Light *node : nodes) {
+        QCOMPARE(node->getProperty("Dimming Curve"), QStringLiteral("Linear"));
+        QVERIFY(!node->reported().has("Dimming Curve"));
+        QVERIFY(node->reported().has("Resolution"));
+        QVERIFY(node->reported().has("Pixel Cell Count"));
+        QVERIFY(node->reported().has("DMX Address"));
+    }
+
+    // A typed start address: the nodes' addresses follow it, not as the device's.
+    primary->setProperty("DMX Address", "40");
+    m_builder->handleDeviceWriteEnd(serial, 2);
+    nodes = m_model->getNodeLightsOnFixture(primary);
+    QCOMPARE(nodes.first()->getProperty("DMX Address"), QStringLiteral("43"));
+    for (const Light *node : nodes)
+        QVERIFY(!node->reported().has("DMX Address"));
+
+    // Rebuilt nodes (another count) mark the same way.
+    emit m_activity->signalReadReply(IP, serial, "Physical Pixel Count", "3");
+    m_builder->handleDeviceWriteEnd(serial, 2);
+    nodes = m_model->getNodeLightsOnFixture(primary);
+    QCOMPARE(nodes.size(), 2);
+    for (const Light *node : nodes) {
+        QVERIFY(!node->reported().has("Dimming Curve"));
+        QVERIFY(!node->reported().has("DMX Address"));
+        QVERIFY(node->reported().has("Physical Pixel Count"));
+    }
 }
 
 void tst_MapBuilderResults::deviceEndStates()

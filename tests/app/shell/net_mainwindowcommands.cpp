@@ -1024,14 +1024,14 @@ void net_MainWindowCommands::keypadPausesLightOutput()
         textsAtWarning << action->text();
         return QMessageBox::Ok;
     };
-    // Two keypads in one discovery: paused once, warned twice.
+    // Two keypads in one discovery: paused once, warned once.
     emit m_window->mapBuilder()->signalToggleLightOutput(false);
     emit m_window->mapBuilder()->signalToggleLightOutput(false);
     m_dialogs.onMessage = nullptr;
     QCOMPARE(action->text(), QStringLiteral("Resume Light Output"));
     QCOMPARE(m_activityCalls.calls(), (Calls{{"toggleLightOutput", {false}}}));
-    QCOMPARE(textsAtWarning, QStringList({"Resume Light Output", "Resume Light Output"}));
-    QCOMPARE(m_dialogs.boxes.size(), 2);
+    QCOMPARE(textsAtWarning, QStringList({"Resume Light Output"}));
+    QCOMPARE(m_dialogs.boxes.size(), 1);
     QCOMPARE(m_dialogs.boxes.first().title, QStringLiteral("Light Output Paused"));
     QCOMPARE(m_dialogs.boxes.first().text,
              QStringLiteral("To prevent output conflicts with the Keystra uTone Keypad, light output to other devices "

@@ -41,6 +41,8 @@ const QStringList CATEGORIES = {"address", "output", "settings", "information", 
 constexpr int JOB_TIMEOUT_MS = 120000;
 constexpr quint64 STAGE_LEFT = 0x00150101;
 constexpr quint64 STAGE_RIGHT = 0x00150102;
+constexpr quint32 PLANNED_UNIVERSE = 7;
+const QString PLANNED_ADDRESS = QStringLiteral("198.51.100.77");
 constexpr quint64 OFFLINE_ONLY = 0x00150177; // a supply no device has
 constexpr quint64 HAND_MADE = 0x00AB0001; // a plain DMX fixture behind a node, added by hand
 const QString SUPPLY_NAME = QStringLiteral("Stage Left Truss");
@@ -69,7 +71,9 @@ private:
     // every light 5 channels later, a supply's universe and name changed,
     // the fixtures named by the user, a fixture added by hand, and with
     // extraCell a node light the pixel strip does not have.
-    QString writeAlteredMap(const QString &name, bool extraCell);
+    // With `planIdentity`, the plan also holds Stage Left on universe 7 and
+    // Stage Right at .77.
+    QString writeAlteredMap(const QString &name, bool extraCell, bool planIdentity = false);
     QModelIndex proxyRow(const QModelIndex &source) const;
     QModelIndex networkRow(const QString &name) const;
     // A click on a row: the row alone becomes the selection.
@@ -182,7 +186,7 @@ void net_MainWindowMaps::load(const QString &path)
     QTest::qWait(50);
 }
 
-QString net_MainWindowMaps::writeAlteredMap(const QString &name, bool extraCell)
+QString net_MainWindowMaps::writeAlteredMap(const QString &name, bool extraCell, bool planIdentity)
 {
     // The installation as a separate model finds it, altered.
     MapModel scratch;
@@ -207,6 +211,10 @@ QString net_MainWindowMaps::writeAlteredMap(const QString &name, bool extraCell)
     m_deviceName = left->name();
     left->setProperty(QStringLiteral("Port 1 Universe"), QStringLiteral("99"));
     left->setName(SUPPLY_NAME);
+    if (planIdentity) {
+        left->setUniverseNumber(PLANNED_UNIVERSE);
+        scratch.getDataSupply(STAGE_RIGHT)->setIPAddress(QHostAddress(PLANNED_ADDRESS));
+    }
     auto *spot = new Light(nullptr);
     spot->setUID(HAND_MADE);
     spot->setSerialNumber(HAND_MADE);
@@ -535,7 +543,7 @@ void net_MainWindowMaps::planOnTheNetworkTakesTheLaterFile()
 // file's other values; a second discovery replaces nothing more.
 void net_MainWindowMaps::planReplacedByRepliesIsNamed()
 {
-    const QString path = writeAlteredMap(QStringLiteral("plan-of-devices.map"), false);
+    const QString path = writeAlteredMap(QStringLiteral("plan-of-devices.map"), false, true);
     QVERIFY(!path.isEmpty());
     click(networkRow(m_network));
     m_window->mapModel()->clear();
@@ -562,6 +570,17 @@ void net_MainWindowMaps::planReplacedByRepliesIsNamed()
                                   .arg(SUPPLY_NAME, left->getSerialNumberString(), m_deviceName)),
              qPrintable(details));
     QVERIFY(details.contains(QStringLiteral("Port 1 Universe 99 (device: 4)")));
+    // The supplies' universe and address the devices replaced.
+    QVERIFY2(details.contains(QStringLiteral("Vexa Universe %1 (device: %2)")
+                                  .arg(PLANNED_UNIVERSE)
+                                  .arg(m_sim.device(STAGE_LEFT).value("universe").toInt())),
+             qPrintable(details));
+    const DataSupply *right = map->getDataSupply(STAGE_RIGHT);
+    const QString rightAddress = m_sim.device(STAGE_RIGHT).value("ip").toString();
+    QCOMPARE(right->getIPAddress(), rightAddress);
+    QVERIFY2(details.contains(QStringLiteral("%1, %2: IP Address %3 (device: %4)")
+                                  .arg(right->name(), right->getSerialNumberString(), PLANNED_ADDRESS, rightAddress)),
+             qPrintable(details));
     int fixtures = 0;
     for (auto it = m_userNames.cbegin(); it != m_userNames.cend(); ++it) {
         const int start = m_sim.fixtureStart(it.key());

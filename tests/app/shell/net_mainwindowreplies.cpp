@@ -10,6 +10,7 @@
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
 #include "DialogAnswers.h"
+#include "JSONHandler.h"
 #include "Lumaset.h"
 #include "MapBuilder.h"
 #include "MapModel.h"
@@ -19,8 +20,10 @@
 #include "SettingsPage.h"
 #include "SystemConfiguration.h"
 #include "WindowTestCase.h"
+#include "ZQNetworkAccessManager.h"
 #include "app/keypad/KeypadDouble.h"
 #include "dictionary/TimeScale.h"
+#include "dictionary/ZQUtilities.h"
 #include "testnet/SimulatorClient.h"
 
 #include <QAction>
@@ -30,6 +33,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -49,6 +53,7 @@ constexpr quint64 STAGE_RIGHT = 0x00150102ULL;
 constexpr quint64 NODE = 0x5A5103000001ULL;
 constexpr quint64 HALL = 0xFDB60001ULL;
 constexpr quint64 FOYER = 0xFDB60002ULL;
+constexpr int MSG_DISCOVERY = 0x0001;
 constexpr int MSG_SET_UNIVERSE = 0x0005;
 constexpr int MSG_SET_ID_STRING = 0x0006;
 constexpr int MSG_SET = 0x0103;
@@ -81,8 +86,11 @@ private slots:
     void unconfirmedWriteShowsTheDevicesValue_data();
     void unconfirmedWriteShowsTheDevicesValue();
     void laterReplyCorrects();
+    void lateReadBackSettlesTheWrite();
+    void lateDiscoveryReplySettlesTheRename();
     void keypadReadBack();
     void secondKeypadShowsOnlyItsOwn();
+    void rediscoveryBoxesOnlyWhatChanged();
 
 private:
     QString simAddress(quint64 serial) { return m_sim.device(serial).value("ip").toString(); }
@@ -98,6 +106,9 @@ private:
     void enter(const QString &property, const QString &text);
     void apply();
     bool silence(const QJsonObject &rule);
+    // "Discover Ethernet devices" on the test network, until every job it
+    // started and the keypads' web reads have ended.
+    void discoverEthernet();
 
     KeypadDouble m_keypad;
     SettingsPage *m_page = nullptr;
@@ -229,6 +240,67 @@ bool net_MainWindowReplies::silence(const QJsonObject &rule)
     return m_sim.ok({{"cmd", "fault_add"}, {"rule", full}});
 }
 
+void net_MainWindowReplies::discoverEthernet()
+{
+    DeviceModel *tree = m_window->deviceTree()->getModel();
+    const QModelIndexList rows =
+        tree->match(tree->index(0, 0), DeviceItem::IPAddressRole, testnet::localIp(), 1, Qt::MatchExactly);
+    QCOMPARE(rows.size(), 1);
+    QTreeView *view = m_window->deviceTree()->getDeviceTree();
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->setCurrentIndex(m_window->deviceTree()->getProxyModel()->mapFromSource(rows.first()),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QAction *discover = nullptr;
+    for (QAction *action : m_window->findChildren<QAction *>()) {
+        if (action->text() == QLatin1String("Discover Ethernet devices"))
+            discover = action;
+    }
+    QVERIFY(discover);
+    // The web reads of both keypads: the Foyer keypad's last one is told.
+    // The transport answers on its own thread: the replies are counted here.
+    QStringList foyerReads;
+    QObject receiver;
+    connect(
+        ZQNetworkAccessManager::getInstance(), &ZQNetworkAccessManager::replyFinished, &receiver,
+        [&](const QJsonDocument &, const QString &path, bool, const QString &host) {
+            if (host == simAddress(FOYER))
+                foyerReads << path;
+        },
+        Qt::QueuedConnection);
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QSignalSpy ended(activity, &NetworkActivity::signalDeviceControlTaskEnded);
+    discover->trigger();
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!activity->hasDeviceControlTasks(), JOB_TIMEOUT_MS);
+    auto foyerSupportRead = [&] { return foyerReads.contains(JSONHandler::SupportPath); };
+    QTRY_VERIFY_WITH_TIMEOUT(foyerSupportRead(), RESULT_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!activity->hasDeviceControlTasks(), JOB_TIMEOUT_MS);
+}
+
+// With no plan loaded, discovering again names nothing as replaced (an
+// address read in the device's form is the address the keypad mirror shows
+// dotted), and each kind of box comes at most once a discovery: the keypad
+// whose web interface is silent is told of once, not on every discovery.
+void net_MainWindowReplies::rediscoveryBoxesOnlyWhatChanged()
+{
+    m_dialogs.clearRecords();
+    for (int round = 1; round <= 2; ++round) {
+        discoverEthernet();
+        if (QTest::currentTestFailed())
+            return;
+        QStringList titles;
+        for (const DialogSeam::MessageBox &box : qAsConst(m_dialogs.boxes)) {
+            QVERIFY2(box.title != QLatin1String("Map Updated"), qPrintable(box.detailedText));
+            QVERIFY2(!titles.contains(box.title),
+                     qPrintable(QStringLiteral("round %1: %2 twice").arg(round).arg(box.title)));
+            titles << box.title;
+            if (round == 2)
+                QVERIFY2(box.title != QLatin1String("Keypad Error"), qPrintable(box.text));
+        }
+        m_dialogs.clearRecords();
+    }
+}
+
 void net_MainWindowReplies::unconfirmedWriteShowsTheDevicesValue_data()
 {
     QTest::addColumn<QList<quint64>>("selected");
@@ -292,8 +364,9 @@ void net_MainWindowReplies::unconfirmedWriteShowsTheDevicesValue()
         QCOMPARE(held, serial == silenced ? before.value(serial) : text);
         bool reported = false;
         QCOMPARE(modelValue(serial, property, &reported), held);
-        if (serial == silenced || answered)
-            QVERIFY2(reported, qPrintable(QString::number(serial, 16)));
+        // A read-back that answered marks; a silent device's value is not
+        // confirmed, so not the device's, until a reply settles it.
+        QVERIFY2(reported == (serial != silenced || answered), qPrintable(QString::number(serial, 16)));
         if (property == NAME)
             QVERIFY2(treeText(serial).contains(held) && !treeText(serial).contains(text), qPrintable(treeText(serial)));
     }
@@ -332,6 +405,91 @@ void net_MainWindowReplies::laterReplyCorrects()
     QVERIFY(supply->reported().has(ReportedValues::name()));
     QCOMPARE(supply->getUniverseNumber(), 9u);
     QTRY_VERIFY(treeText(STAGE_RIGHT).contains(name));
+}
+
+// Stage Left's replies to reads come after its reads gave up, Stage Right
+// answers at once: each late reply still tells what the device holds, so
+// the write to Stage Left is confirmed by its late read-back, never told
+// as unanswered with the earlier value standing as the device's.
+void net_MainWindowReplies::lateReadBackSettlesTheWrite()
+{
+    const QString typed = QStringLiteral("198.51.100.19");
+    const QString slowName = m_sim.device(STAGE_LEFT).value("name").toString();
+    QVERIFY(m_sim.ok(
+        {{"cmd", "fault_add"},
+         {"rule",
+          QJsonObject{
+              {"action", "delay"}, {"device", simAddress(STAGE_LEFT)}, {"type", MSG_GET}, {"delay_ms", 1200}}}}));
+    QStringList unanswered;
+    QMetaObject::Connection told =
+        connect(m_window->mapBuilder(), &MapBuilder::signalWriteUnanswered, this,
+                [&](const QString &device, const QString &property) { unanswered << device + ": " + property; });
+    const auto disconnectTold = qScopeGuard([&] { disconnect(told); });
+    NetworkActivity *activity = NetworkActivity::getInstance();
+    QSignalSpy readEnds(activity, &NetworkActivity::signalDeviceReadEnd);
+    select({STAGE_LEFT, STAGE_RIGHT});
+    enter(GATEWAY, typed);
+    apply();
+    if (QTest::currentTestFailed())
+        return;
+    // Both devices' read-backs end.
+    auto readEnded = [&](quint64 serial) {
+        return std::any_of(readEnds.cbegin(), readEnds.cend(), [serial](const QList<QVariant> &end) {
+            return ZQUtilities::serialNumberToInt(end.at(0).toString()) == serial;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readEnded(STAGE_LEFT) && readEnded(STAGE_RIGHT), JOB_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!activity->hasDeviceControlTasks(), JOB_TIMEOUT_MS);
+    QCOMPARE(simValue(STAGE_LEFT, GATEWAY), typed);
+    for (const quint64 serial : {STAGE_LEFT, STAGE_RIGHT}) {
+        bool reported = false;
+        QTRY_VERIFY_WITH_TIMEOUT(modelValue(serial, GATEWAY, &reported) == typed && reported, RESULT_TIMEOUT_MS);
+    }
+    QVERIFY2(!unanswered.contains(slowName + ": " + GATEWAY), qPrintable(unanswered.join('\n')));
+    m_sim.clearFaults();
+    select({STAGE_LEFT});
+    QTRY_COMPARE(rowText(GATEWAY), typed);
+}
+
+// Stage Left's discovery replies come after the read-back's discovery has
+// ended: the rename is told as unanswered, with neither name standing as
+// the device's, and the late reply then brings the device's name.
+void net_MainWindowReplies::lateDiscoveryReplySettlesTheRename()
+{
+    const QString renamed = QStringLiteral("Stage Left L");
+    const QString before = m_sim.device(STAGE_LEFT).value("name").toString();
+    QVERIFY(m_sim.ok(
+        {{"cmd", "fault_add"},
+         {"rule",
+          QJsonObject{
+              {"action", "delay"}, {"device", simAddress(STAGE_LEFT)}, {"type", MSG_DISCOVERY}, {"delay_ms", 7000}}}}));
+    QList<bool> markedWhenUnanswered;
+    QMetaObject::Connection told = connect(m_window->mapBuilder(), &MapBuilder::signalWriteUnanswered, this,
+                                           [&](const QString &, const QString &property) {
+                                               if (property != NAME)
+                                                   return;
+                                               bool reported = true;
+                                               modelValue(STAGE_LEFT, NAME, &reported);
+                                               markedWhenUnanswered << reported;
+                                           });
+    const auto disconnectTold = qScopeGuard([&] { disconnect(told); });
+    select({STAGE_LEFT});
+    enter(NAME, renamed);
+    apply();
+    if (QTest::currentTestFailed())
+        return;
+    NotificationBanner *banner = m_page->notificationBanner();
+    const QString unanswered = QStringLiteral("ERROR: %1: property \"%2\" was set to \"%3\" but the device did not "
+                                              "answer; the write was not confirmed.")
+                                   .arg(before, NAME, renamed);
+    QTRY_VERIFY2_WITH_TIMEOUT(banner->isVisible() && banner->text().contains(unanswered), qPrintable(banner->text()),
+                              RESULT_TIMEOUT_MS);
+    QCOMPARE(markedWhenUnanswered, QList<bool>{false});
+    QCOMPARE(simValue(STAGE_LEFT, NAME), renamed);
+    bool reported = false;
+    QTRY_VERIFY_WITH_TIMEOUT(modelValue(STAGE_LEFT, NAME, &reported) == renamed && reported, RESULT_TIMEOUT_MS);
+    QTRY_VERIFY(treeText(STAGE_LEFT).contains(renamed));
+    m_sim.clearFaults();
 }
 
 // A keypad write is read back with a GET like every supply's; a lost SET is
