@@ -132,8 +132,9 @@ void net_CsvConfirm::namesAndAddressesAsTheDevicesHold()
     QCOMPARE(a->name(), QStringLiteral("Hall A"));
     QVERIFY(a->reported().has(ReportedValues::name()));
     QCOMPARE(a->getIPAddress(), ipA);
+    // What its device last said, shown again though no reply stands for it now.
     QCOMPARE(b->name(), QStringLiteral("Supply B"));
-    QVERIFY(b->reported().has(ReportedValues::name()));
+    QCOMPARE(b->reported().last(ReportedValues::name()), QStringLiteral("Supply B"));
     QCOMPARE(b->getIPAddress(), ipB);
     QTRY_COMPARE(treeName(SUPPLY_A), QStringLiteral("Hall A"));
     QTRY_COMPARE(treeName(SUPPLY_B), QStringLiteral("Supply B"));
