@@ -58,6 +58,12 @@ void AddressProgrammingCheck::readNext()
         answer(false, QString());
         return;
     }
+    if (m_addressSource)
+        m_ipAddress = m_addressSource();
+    if (m_ipAddress.isEmpty()) {
+        answer(false, QString());
+        return;
+    }
     m_inRead = true;
     const quint32 sequence = m_reader->read(m_ipAddress, m_current.first, PROPERTY_DMX_ADDRESS);
     m_inRead = false;

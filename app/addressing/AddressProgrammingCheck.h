@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 class QTimer;
 class VexaReadInterface;
 
@@ -23,7 +25,15 @@ public:
     static constexpr int READ_WAIT_MS = 5000;
     static constexpr int READ_WAIT_FLOOR_MS = 2000;
 
+    // The supply's address at the moment of each read; empty when the
+    // supply is gone, and the fixture then counts as not answered.
+    using AddressSource = std::function<QString()>;
+
     explicit AddressProgrammingCheck(VexaReadInterface *reader, QObject *parent = nullptr);
+
+    // Events run between the reads, and a discovery may move the supply
+    // meanwhile: with a source, each read goes to the address it gives.
+    void setAddressSource(AddressSource source) { m_addressSource = std::move(source); }
 
     // Starts reading back `addresses` (serial text -> address text from 1)
     // of the fixtures behind `ipAddress`; finished() follows, never from
@@ -58,6 +68,7 @@ private:
     VexaReadInterface *m_reader = nullptr;
     QTimer *m_timer = nullptr;
     QString m_ipAddress;
+    AddressSource m_addressSource;
     QList<QPair<QString, QString>> m_queue;
     QPair<QString, QString> m_current;
     QList<QString> m_failed;

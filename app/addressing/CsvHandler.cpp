@@ -16,7 +16,6 @@
 #include "dictionary/PropertyNames.h"
 
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -353,7 +352,8 @@ bool CsvHandler::importFromCsv(const QString &path)
     DialogSeam::MessageBox box{QMessageBox::Information, nullptr, QStringLiteral("Import Complete"), done,
                                QMessageBox::Ok, QMessageBox::Ok};
     box.detailedText =
-        (m_failures.keptAsBefore + m_failures.unaddressed + m_failures.keptReported).join(QLatin1Char('\n'));
+        (m_failures.keptAsBefore + m_failures.unaddressed + m_failures.keptReported + m_failures.addressesKept)
+            .join(QLatin1Char('\n'));
     DialogSeam::message(box);
     clearPending();
     return true;
@@ -612,13 +612,18 @@ void CsvHandler::processPendingSetNames()
         DataSupply *supply = m_mapModel->getDataSupply(it.key());
         if (!supply)
             continue;
-        const bool sent = writer()->setName(supply->getIPAddress(), it.value()) != 0;
+        const QString address = supply->getIPAddress();
+        const bool sent = writer()->setName(address, it.value()) != 0;
         requestSent();
         if (sent) {
             ++m_failures.unconfirmedNames;
-            pause(SET_NAME_PAUSE_MS);
+            // The window shows the typed name as the user's until the
+            // supply's read-back answers it; a reply during the pause then
+            // holds over it. (The write may have let events run.)
             if ((supply = m_mapModel->getDataSupply(it.key())))
                 supply->setName(it.value());
+            emit supplyNameSent(address, it.value());
+            pause(SET_NAME_PAUSE_MS);
         } else {
             ++m_failures.nameRequests;
         }
@@ -633,13 +638,20 @@ void CsvHandler::processPendingIps()
         DataSupply *supply = m_mapModel->getDataSupply(it.key());
         if (!supply)
             continue;
-        const bool sent = writer()->setIpAddress(supply->getIPAddress(), it.value()) != 0;
+        const QString address = supply->getIPAddress();
+        const bool sent = writer()->setIpAddress(address, it.value()) != 0;
         requestSent();
         if (sent) {
+            // The supply keeps the address its device last gave: every
+            // request goes there until a discovery finds it at another.
             ++m_failures.unconfirmedAddresses;
+            supply = m_mapModel->getDataSupply(it.key());
+            m_failures.addressesKept << tr("Supply %1: its address was set to \"%2\" but is not confirmed; kept as "
+                                           "its device last reported it (\"%3\") until a discovery finds it at "
+                                           "another.")
+                                            .arg(supply ? supply->name() : ZQUtilities::serialNumberToString(it.key()),
+                                                 it.value(), supply ? supply->getIPAddress() : address);
             pause(SET_IP_PAUSE_MS);
-            if ((supply = m_mapModel->getDataSupply(it.key())))
-                supply->setIPAddress(QHostAddress(it.value()));
         } else {
             ++m_failures.addressRequests;
         }

@@ -53,6 +53,9 @@ public:
         // Such fixtures that a device reported during the import (a
         // discovery listed them): kept, one line each.
         QStringList keptReported;
+        // Supplies whose address change was sent: they keep the address
+        // their device last reported, one line each.
+        QStringList addressesKept;
     };
 
     explicit CsvHandler(MapModel *model);
@@ -80,6 +83,9 @@ signals:
     void progressStarted(int minimum, int maximum, const QString &title);
     void progressUpdated(int value);
     void progressTextChanged(const QString &text);
+    // A supply's name write went out to the address: only its read-back
+    // confirms it.
+    void supplyNameSent(const QString &address, const QString &name);
 
 public slots:
     void handleValidLight(Light *light, QString ip);

@@ -72,6 +72,10 @@ public:
     void expectWrittenValues(const QHash<QString, QList<QString>> &devices, const QHash<QString, QString> &properties);
     // A value of such a write that was not sent: nothing to compare.
     void withdrawWrittenValue(const QString &serialNumber, const QString &property);
+    // A supply's name or universe write went out (key ReportedValues::name()
+    // or universe()): its discovery reply confirms it, else the model holds
+    // again what the device last said.
+    void identityWritten(const QString &address, const QString &key, const QString &value);
 
     // Keypad mirroring.
     void getKeypadSettings(DataSupply *supply);
@@ -118,7 +122,6 @@ private:
                   const QList<QString> &categories, int readOption);
     void dropOtherCopies(DataSupply *supply, const Light *fixture);
     void compareIdentity(DataSupply *supply);
-    void identityWritten(const QString &address, const QString &key, const QString &value);
     void reportUnanswered(quint64 serial, bool identity);
     // The light's keys derived from a supply value that no reply gave.
     QStringList applyOutputSettings(DataSupply *supply, Light *light, quint64 deliveredUid) const;

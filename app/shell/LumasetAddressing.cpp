@@ -6,6 +6,7 @@
 
 #include "AddressPage.h"
 #include "AddressProgrammingCheck.h"
+#include "DataSupply.h"
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
@@ -113,7 +114,18 @@ void Lumaset::handleAddressablePortChanged(quint64 previousCID, quint64 cid, con
 
 void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quint64, QString> &pendingDMXAddresses)
 {
+    // Events run from here on (the progress, the read-back), and a
+    // discovery may move, delete or make anew the supply meanwhile: it is
+    // looked up again by its uid after each pause.
+    quint64 supplyUid = 0;
+    if (const DataSupply *asked = m_mapModel->getVexaDataSupplyByIP(ipAddress))
+        supplyUid = asked->uid();
+    else if (const Light *light =
+                 pendingDMXAddresses.isEmpty() ? nullptr : m_mapModel->getLight(pendingDMXAddresses.cbegin().key()))
+        supplyUid = light->DataSupplyUID();
     handleProgressStarted(0, 100, tr("Setting Addresses..."));
+    const DataSupply *supply = m_mapModel->getDataSupply(supplyUid);
+    const QString address = supply ? supply->getIPAddress() : QString();
     m_addressRequest.clear();
     for (auto it = pendingDMXAddresses.cbegin(); it != pendingDMXAddresses.cend(); ++it) {
         if (const Light *light = m_mapModel->getLight(it.key()))
@@ -125,9 +137,11 @@ void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quin
     QList<QString> failed;
     for (const QHash<QString, QString> &batch : batchesByDeviceType(m_mapModel, pendingDMXAddresses)) {
         QList<QString> tried;
-        const QString result = m_writeInterface->setDMXAddress(ipAddress, batch, &tried);
+        // With the supply gone nothing is sent: no answer would count.
+        const QString result = supply ? m_writeInterface->setDMXAddress(address, batch, &tried)
+                                      : QStringLiteral("The supply is no longer in the map");
         if (result.compare(QLatin1String("Completed"), Qt::CaseInsensitive) != 0)
-            qWarning().noquote() << QStringLiteral("DMX addresses at %1: %2").arg(ipAddress, result);
+            qWarning().noquote() << QStringLiteral("DMX addresses at %1: %2").arg(address, result);
         for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
             if (tried.contains(it.key()))
                 written.insert(it.key(), it.value());
@@ -155,12 +169,16 @@ void Lumaset::handleDMXAddressChanged(const QString &ipAddress, const QHash<quin
     }
     m_addressCheck = new AddressProgrammingCheck(VexaReadInterface::getInstance(), this);
     AddressProgrammingCheck *check = m_addressCheck;
+    check->setAddressSource([this, supplyUid] {
+        const DataSupply *holder = m_mapModel->getDataSupply(supplyUid);
+        return holder ? holder->getIPAddress() : QString();
+    });
     // Each fixture counts by what it reads back: the page commits those that
     // took their address and puts back only the others.
     connect(check, &AddressProgrammingCheck::finished, this, [this, check, failed](bool allHeld) {
         finishDMXAddressProgramming(allHeld && failed.isEmpty(), failed + check->failedSerials());
     });
-    m_addressCheck->start(ipAddress, written);
+    m_addressCheck->start(address, written);
 }
 
 void Lumaset::finishDMXAddressProgramming(bool programmed, const QList<QString> &failedSerials)

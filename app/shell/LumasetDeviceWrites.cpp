@@ -4,6 +4,7 @@
 #include "Lumaset.h"
 
 #include "AddressPage.h"
+#include "CsvHandler.h"
 #include "DeviceInformation.h"
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
@@ -12,6 +13,7 @@
 #include "MapBuilder.h"
 #include "MapModel.h"
 #include "NetworkActivity.h"
+#include "ReportedValues.h"
 #include "SettingsPage.h"
 
 #include <QDebug>
@@ -43,6 +45,11 @@ void Lumaset::connectDeviceWrites()
     connect(m_mapBuilder, &MapBuilder::signalWriteNotKept, m_settingsPage, &SettingsPage::handleWriteNotKept);
     connect(m_networkActivity, &NetworkActivity::signalDeviceWriteNotSent, this, &Lumaset::handleDeviceWriteNotSent);
     connect(m_mapBuilder, &MapBuilder::signalWriteUnanswered, m_settingsPage, &SettingsPage::handleWriteUnanswered);
+    // A supply name a CSV import wrote is read back as the page's are.
+    connect(m_csvHandler, &CsvHandler::supplyNameSent, m_mapBuilder,
+            [this](const QString &address, const QString &name) {
+                m_mapBuilder->identityWritten(address, ReportedValues::name(), name);
+            });
 }
 
 void Lumaset::onPropertyModified()

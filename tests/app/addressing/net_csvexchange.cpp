@@ -175,29 +175,30 @@ void net_CsvExchange::exportEditImport()
     QCOMPARE(device.value(QStringLiteral("name")).toString(), QStringLiteral("Supply B"));
     QCOMPARE(device.value(QStringLiteral("state")).toObject().value(QStringLiteral("requested_ip")).toString(),
              QStringLiteral("10.77.0.40"));
-    // The model took the values once each request was sent.
+    // The model took the addresses read back and the name sent; the device
+    // still answers at its address, which the supply keeps.
     QCOMPARE(m_model.getLight(0x00120001)->getProperty(QStringLiteral("DMX Address")), QStringLiteral("30"));
     QCOMPARE(m_supply->name(), QStringLiteral("Supply B"));
-    QCOMPARE(m_supply->getIPAddress(), QStringLiteral("10.77.0.40"));
+    QCOMPARE(m_supply->getIPAddress(), m_deviceIp);
 }
 
 void net_CsvExchange::refusedImportSendsNothing()
 {
-    // The model's supply now has the new address; the device still answers
-    // on its old one.
+    // The rows name the supply at the address it holds.
     CsvHandler handler(&m_model);
     AddressingTestKit::MessageLog boxes;
     boxes.answer = QMessageBox::No;
     const QString refused = m_dir.filePath(QStringLiteral("refused.csv"));
-    QVERIFY(peerWrite(refused, {{"HXU_IP", "Name"}, {"10.77.0.40", "Again"}}));
+    QVERIFY(peerWrite(refused, {{"HXU_IP", "Name"}, {m_deviceIp, "Again"}}));
     const QString declined = m_dir.filePath(QStringLiteral("declined.csv"));
-    QVERIFY(peerWrite(declined, {{"HXU_IP", "Name", "Serial_Number", "Dmx_Address"},
-                                 {"10.77.0.40", "Moved", "00120001", "50"},
-                                 {"10.77.0.99", "Nobody", "", ""}}));
+    QVERIFY(peerWrite(declined,
+                      {{"HXU_IP", "Name", "Serial_Number", "Dmx_Address"},
+                       {m_deviceIp, "Moved", "00120001", "50"},
+                       {"10.77.0.99", "Nobody", "", ""}}));
     const QString nameBefore = m_model.getLight(0x00120001)->name();
     const qint64 mark = m_sim.mark();
     QVERIFY(!handler.importFromCsv(m_dir.filePath(QStringLiteral("missing.csv"))));
-    QVERIFY(writeAll(refused, "HXU_IP,Colour\n10.77.0.40,red\n"));
+    QVERIFY(writeAll(refused, (QStringLiteral("HXU_IP,Colour\n") + m_deviceIp + QStringLiteral(",red\n")).toUtf8()));
     QVERIFY(!handler.importFromCsv(refused));
     QVERIFY(!handler.importFromCsv(declined));
     QCOMPARE(boxes.texts().at(1), QStringLiteral("Invalid format or invalid headers"));

@@ -142,7 +142,11 @@ void tst_CsvImport::passOrder()
     QCOMPARE(m_bed->getProperty("DMX Address"), QStringLiteral("21"));
     QCOMPARE(m_desk->getProperty("DMX Address"), QStringLiteral("31"));
     QCOMPARE(m_supply->name(), QStringLiteral("Supply B"));
-    QCOMPARE(m_supply->getIPAddress(), QStringLiteral("10.0.0.40"));
+    // No reply gave the new address: requests still go to the one the device gave.
+    QCOMPARE(m_supply->getIPAddress(), QStringLiteral("10.0.0.5"));
+    QCOMPARE(m_boxes->boxes.last().detailedText,
+             QStringLiteral("Supply Supply B: its address was set to \"10.0.0.40\" but is not confirmed; kept as "
+                            "its device last reported it (\"10.0.0.5\") until a discovery finds it at another."));
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.first(), (QVariantList{0, 3, QStringLiteral("Importing CSV file...")}));
     QCOMPARE(updated.size(), 3);

@@ -9,7 +9,9 @@
 // its device info gives. A node of the chain behind port 2, whose start
 // follows from the supply, is not moved, and nothing is written for it.
 // Behind a USB widget double, one responder takes its address and the other
-// refuses it: each counts by its own write.
+// refuses it: each counts by its own write. A discovery that deletes or
+// moves the supply while its fixtures are programmed (at the progress, or
+// between the read-backs) sends nothing more to the address it had.
 #include "AddressPage.h"
 #include "AppVersion.h"
 #include "DataSupply.h"
@@ -29,6 +31,7 @@
 #include "MapModel.h"
 #include "NetworkActivity.h"
 #include "WindowTestCase.h"
+#include "access/VexaReadInterface.h"
 #include "app/usb/FakeLine.h"
 #include "testnet/SimulatorClient.h"
 
@@ -40,6 +43,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -50,10 +54,12 @@ constexpr int JOB_TIMEOUT_MS = 90000;
 constexpr int RESULT_TIMEOUT_MS = 30000;
 constexpr quint64 SUPPLY = 0x00150001;
 constexpr quint64 MEMORY_A = 0x00120001;
+constexpr quint64 MEMORY_B = 0x00120002;
 constexpr quint64 RDM = 0x5A5106000001ULL;
 constexpr int MSG_FRAME = 0x0101;
 constexpr int MSG_RDM_SET = 0x0305;
 constexpr int MSG_SET = 0x0103;
+constexpr int MSG_EE_READ = 0x0203;
 constexpr int RDM_FOOTPRINT = 4; // of its device info in the simulator's configuration
 const QString SUCCESS = QStringLiteral("Addressing Completed Successfully.");
 const QString FAILURE = QStringLiteral("Not all fixtures programmed successfully.");
@@ -77,6 +83,8 @@ private slots:
     void chainNodeStaysPut();
     void chainNodeDraggedBack();
     void usbPartlyProgrammed();
+    void supplyChurnedWhileProgramming_data();
+    void supplyChurnedWhileProgramming();
 
 private:
     // The fixtures of one row, moved on the map and not yet programmed.
@@ -105,6 +113,8 @@ private:
     // Devices, model and map hold the new starts; the writes of each kind
     // moved went out since the mark.
     void checkProgrammed(const Moves &moves, const QList<quint64> &sent, qint64 mark);
+    // Discovers and reads the installation again, off the Address page.
+    void rediscover();
 
     AddressPage *m_page = nullptr;
     DataSupply *m_supply = nullptr;
@@ -510,6 +520,104 @@ void net_MainWindowAddressing::usbPartlyProgrammed()
     QCOMPARE(treeMark(refused), 1);
     refusedFixture->setProxyDmxAddress(4);
     m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
+}
+
+void net_MainWindowAddressing::supplyChurnedWhileProgramming_data()
+{
+    QTest::addColumn<bool>("duringReadBack");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<int>("channel"); // each row moves to starts of its own
+    QTest::newRow("deleted at the progress") << false << true << 200;
+    QTest::newRow("moved at the progress") << false << false << 240;
+    QTest::newRow("deleted between the read-backs") << true << true << 280;
+    QTest::newRow("moved between the read-backs") << true << false << 320;
+}
+
+void net_MainWindowAddressing::supplyChurnedWhileProgramming()
+{
+    QFETCH(bool, duringReadBack);
+    QFETCH(bool, deleted);
+    QFETCH(int, channel);
+    m_supply = m_window->mapModel()->getDataSupply(SUPPLY);
+    if (!m_supply
+        || m_supply->getIPAddress() != m_sim.devices().first().toObject().value(QStringLiteral("ip")).toString())
+        rediscover(); // an earlier row failed before it was put back
+    QVERIFY(m_supply);
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
+    Moves moves;
+    moveOnMap({MEMORY_A, MEMORY_B}, channel, 0, moves);
+    if (QTest::currentTestFailed())
+        return;
+    const QString home = m_supply->getIPAddress();
+    MapModel *model = m_window->mapModel();
+    qint64 churned = -1;
+    // What a discovery does to the supply meanwhile.
+    const auto churn = [&] {
+        churned = m_sim.mark();
+        DataSupply *held = model->getDataSupply(SUPPLY);
+        QVERIFY(held);
+        if (deleted) {
+            // At the progress its fixtures stay in the model a moment.
+            model->deleteDataSupply(SUPPLY, duringReadBack);
+            return;
+        }
+        DataSupply found(held->type(), nullptr);
+        found.setUID(SUPPLY);
+        found.setIPAddress(QHostAddress(home.section(QLatin1Char('.'), 0, 2) + QStringLiteral(".239")));
+        model->moveDataSupply(held, &found);
+    };
+    QMetaObject::Connection onRead;
+    if (duringReadBack) {
+        // After the first fixture answered, before the second is asked.
+        onRead = connect(VexaReadInterface::getInstance(), &VexaReadInterface::signalReadReply, this,
+                         [&](quint32, const QString &, const QString &, const QString &property) {
+                             if (churned < 0 && property == QLatin1String("DMX Address"))
+                                 churn();
+                         });
+    }
+    m_dialogs.onMessage = [&](const DialogSeam::MessageBox &box) {
+        if (box.title == QLatin1String("Program Addresses") && !duringReadBack)
+            QTimer::singleShot(0, this, churn);
+        return QMessageBox::Yes;
+    };
+    auto unhook = qScopeGuard([&] {
+        m_dialogs.onMessage = nullptr;
+        disconnect(onRead);
+    });
+    QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
+    const qint64 mark = m_sim.mark();
+    QVERIFY(QMetaObject::invokeMethod(m_page, "attemptProgramFixtureAddresses"));
+    QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty(), RESULT_TIMEOUT_MS);
+    QVERIFY(churned >= 0);
+    QCOMPARE(completed.first().first().toBool(), false);
+    // Nothing reached the supply's old address after the discovery.
+    QCOMPARE(addressWrites(churned), 0);
+    QCOMPARE(m_sim.log({{QStringLiteral("since"), churned}, {QStringLiteral("type"), MSG_EE_READ}}).size(), 0);
+    if (!duringReadBack) {
+        for (quint64 serial : moves.serials)
+            QCOMPARE(m_sim.fixtureStart(serial), moves.before.at(moves.serials.indexOf(serial)));
+    } else {
+        QVERIFY(addressWrites(mark) > 0);
+    }
+    m_dialogs.onMessage = nullptr;
+    disconnect(onRead);
+
+    rediscover();
+    QVERIFY(m_supply);
+    QCOMPARE(m_supply->getIPAddress(), home);
+}
+
+void net_MainWindowAddressing::rediscover()
+{
+    // Off the Address page, which holds its supply's device control.
+    m_window->findChild<QAction *>(QStringLiteral("actionSettings"))->trigger();
+    QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
+    m_window->mapBuilder()->discoverAndRead(CATEGORIES, 1);
+    QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());
+    m_window->findChild<QAction *>(QStringLiteral("actionAddress"))->trigger();
+    m_supply = m_window->mapModel()->getDataSupply(SUPPLY);
+    if (m_supply)
+        m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
 }
 
 QTEST_MAIN(net_MainWindowAddressing)
