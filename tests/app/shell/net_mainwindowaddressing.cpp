@@ -379,6 +379,7 @@ void net_MainWindowAddressing::lateMemoryReadShowsTheDevicesAddress()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(completed.wait(RESULT_TIMEOUT_MS) || !completed.isEmpty());
+    QCOMPARE(m_dialogs.boxes.last().text, FAILURE);
     QCOMPARE(m_sim.fixtureStart(MEMORY_A), 38);
 
     Light *light = m_window->mapModel()->getLight(moves.lights.first()->uid());
