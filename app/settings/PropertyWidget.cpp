@@ -1,5 +1,7 @@
 #include "PropertyWidget.h"
 
+#include <QBoxLayout>
+#include <QLabel>
 #include <QStyle>
 #include <QToolButton>
 
@@ -53,6 +55,40 @@ void PropertyWidget::setReadOnly(bool readOnly)
 void PropertyWidget::setPlaceholder(bool placeholder)
 {
     Q_UNUSED(placeholder)
+}
+
+void PropertyWidget::setUnconfirmed(bool unconfirmed)
+{
+    if (!m_unconfirmed) {
+        if (!unconfirmed)
+            return;
+        m_unconfirmed = new QLabel(tr("not confirmed"), this);
+        m_unconfirmed->setObjectName(QStringLiteral("labelUnconfirmed"));
+        m_unconfirmed->setToolTip(tr("The device has not confirmed this value."));
+        // After the undo button where the row has one, else at its end.
+        QBoxLayout *target = nullptr;
+        int index = -1;
+        if (auto *undo = findChild<QToolButton *>(QStringLiteral("toolButtonUndo"))) {
+            for (QBoxLayout *candidate : findChildren<QBoxLayout *>()) {
+                const int at = candidate->indexOf(undo);
+                if (at >= 0) {
+                    target = candidate;
+                    index = at + 1;
+                    break;
+                }
+            }
+        }
+        if (!target)
+            target = qobject_cast<QBoxLayout *>(layout());
+        if (target)
+            target->insertWidget(index, m_unconfirmed);
+    }
+    m_unconfirmed->setVisible(unconfirmed);
+}
+
+bool PropertyWidget::isUnconfirmed() const
+{
+    return m_unconfirmed && !m_unconfirmed->isHidden();
 }
 
 void PropertyWidget::onReset()

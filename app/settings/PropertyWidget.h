@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QToolButton;
 
 // Base of every property row of the Settings page. The page drives each row
@@ -27,6 +28,11 @@ public:
     virtual void addInvalidSelection(const QString &text);
     virtual void setReadOnly(bool readOnly);
     virtual void setPlaceholder(bool placeholder);
+    // The value shown is not confirmed by the device (a write no reply
+    // settled): a grey "not confirmed" beside the undo button, until a
+    // reply marks the value the device's.
+    void setUnconfirmed(bool unconfirmed);
+    bool isUnconfirmed() const;
 
 public slots:
     // Drop the user's change and show the loaded value again.
@@ -48,4 +54,7 @@ protected:
     static void showInvalidLook(QWidget *editor, bool invalid);
 
     QString m_propertyName;
+
+private:
+    QLabel *m_unconfirmed = nullptr;
 };

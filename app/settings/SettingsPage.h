@@ -219,6 +219,9 @@ private:
     void getDataSupplyProperties();
     void getDataSupplysData();
     void loadUSBSettingsPage(DataSupply *supply);
+    // Rows whose value a selected device reported once but no reply has
+    // confirmed since say "not confirmed".
+    void showUnconfirmedRows();
     void setAvailableColorControlModes(const QString &name);
     bool showWriteNotice();
     void clearEarlierErrors();

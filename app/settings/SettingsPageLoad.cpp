@@ -1,5 +1,7 @@
 #include "SettingsPage.h"
 
+#include "DataSupply.h"
+#include "Light.h"
 #include "MapModel.h"
 #include "NotificationBanner.h"
 #include "PropertyComboBox.h"
@@ -9,6 +11,7 @@
 #include "PropertySpinBox.h"
 #include "PropertyText.h"
 #include "PropertyWidget.h"
+#include "ReportedValues.h"
 #include "SettingsPageNames.h"
 #include "SystemConfiguration.h"
 #include "dictionary/DeviceDictionary.h"
@@ -84,6 +87,25 @@ void loadValue(PropertyWidget *editor, const QString &value)
     editor->setValue(value);
 }
 
+// A value the device once reported that no reply has confirmed since (an
+// unanswered write put the device's last value back unmarked).
+bool unconfirmed(const ReportedValues &reported, const QString &key)
+{
+    return reported.known(key) && !reported.has(key);
+}
+
+// The key under which a row's value is marked.
+QString reportedKey(const QString &row)
+{
+    if (sameName(row, KEY_NAME))
+        return ReportedValues::name();
+    if (sameName(row, KEY_IP))
+        return ReportedValues::ipAddress();
+    if (sameName(row, VEXA_UNIVERSE_KEY))
+        return ReportedValues::universe();
+    return row;
+}
+
 } // namespace
 
 // The gateway as its row shows it: the device's number, bytes reversed, as
@@ -153,6 +175,28 @@ void SettingsPage::loadCurrentLightsSettings()
 
     showFirmwareVersion(m_commonFirmwareVersion);
     m_firmwareEditor->setVisible(!m_commonFirmwareVersion.isEmpty() && m_commonDeviceFamily != DIFFER);
+    showUnconfirmedRows();
+}
+
+void SettingsPage::showUnconfirmedRows()
+{
+    auto anyLight = [this](const QString &key) {
+        return std::any_of(m_selectedLights.cbegin(), m_selectedLights.cend(),
+                           [&key](const Light *light) { return unconfirmed(light->reported(), key); });
+    };
+    auto anySupply = [this](const QString &key) {
+        return std::any_of(m_selectedDataSupplies.cbegin(), m_selectedDataSupplies.cend(),
+                           [&key](const DataSupply *supply) { return unconfirmed(supply->reported(), key); });
+    };
+    const bool lights = m_currentPage == PAGE_LIGHT;
+    m_dmxAddressEditor->setUnconfirmed(lights && anyLight(PROPERTY_DMX_ADDRESS));
+    for (auto it = m_lightPropertyEditors.cbegin(); it != m_lightPropertyEditors.cend(); ++it)
+        it.value()->setUnconfirmed(lights && anyLight(it.key()));
+    const bool supplies = m_currentPage == PAGE_DATA_SUPPLY;
+    for (const auto *editors : {&m_dataSupplyHeaderEditors, &m_dataSupplyPropertyEditors}) {
+        for (auto it = editors->cbegin(); it != editors->cend(); ++it)
+            it.value()->setUnconfirmed(supplies && anySupply(reportedKey(it.key())));
+    }
 }
 
 void SettingsPage::getLightProperties()
@@ -396,6 +440,7 @@ void SettingsPage::loadCurrentDataSupplysSettings()
         setNotificationBanner(INCOMPLETE_SCAN, QString());
         m_notificationBanner->show();
     }
+    showUnconfirmedRows();
 }
 
 // The unicast address the network mode row shows: the selected keypads'

@@ -80,6 +80,7 @@ private slots:
     void cleanupTestCase();
     void programThroughWindow_data();
     void programThroughWindow();
+    void lateMemoryReadShowsTheDevicesAddress();
     void chainNodeStaysPut();
     void chainNodeDraggedBack();
     void usbPartlyProgrammed();
@@ -365,6 +366,47 @@ void net_MainWindowAddressing::programThroughWindow()
         return;
     }
     checkProgrammed(moves, serials, mark);
+}
+
+// The memory read-back answers only after it gave up: the result says the
+// fixture was not programmed, then the late reply shows the address the
+// device holds as its own, also once the page's changes are cleared.
+void net_MainWindowAddressing::lateMemoryReadShowsTheDevicesAddress()
+{
+    Moves moves;
+    moveOnMap({MEMORY_A}, 38, 0, moves);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(moves.before.first() != 38);
+    QVERIFY(m_sim.addFault({{QStringLiteral("action"), QStringLiteral("delay")},
+                            {QStringLiteral("type"), MSG_EE_READ},
+                            {QStringLiteral("delay_ms"), 4000}})
+            > 0);
+    const auto clear = qScopeGuard([this] { m_sim.clearFaults(); });
+    QSignalSpy completed(m_window.get(), &Lumaset::signalProgramFixtureAddressesCompleted);
+    program(completed);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(completed.wait(RESULT_TIMEOUT_MS) || !completed.isEmpty());
+    QCOMPARE(m_dialogs.boxes.last().text, FAILURE);
+    QCOMPARE(m_sim.fixtureStart(MEMORY_A), 38);
+
+    Light *light = m_window->mapModel()->getLight(moves.lights.first()->uid());
+    QVERIFY(light);
+    const QString address = QStringLiteral("DMX Address");
+    QTRY_VERIFY_WITH_TIMEOUT(light->getProperty(address) == QLatin1String("39") && light->reported().has(address),
+                             RESULT_TIMEOUT_MS);
+    QTRY_COMPARE(treeAddress(light), 39);
+    // Clear the page's changes: leave the port and come back.
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 1);
+    m_page->handleTreeViewSelectedDataSupplysChanged(m_supply->uid(), 0);
+    light = m_window->mapModel()->getLight(moves.lights.first()->uid());
+    QVERIFY(light);
+    QCOMPARE(light->getProperty(address), QStringLiteral("39"));
+    QVERIFY(light->reported().has(address));
+    QCOMPARE(light->channel(), 38);
+    QCOMPARE(treeAddress(light), 39);
+    QCOMPARE(treeMark(light), 0);
 }
 
 void net_MainWindowAddressing::chainNodeStaysPut()

@@ -88,6 +88,7 @@ private slots:
     void laterReplyCorrects();
     void lateReadBackSettlesTheWrite();
     void lateDiscoveryReplySettlesTheRename();
+    void nextReplyClearsTheUnconfirmedSign();
     void keypadReadBack();
     void secondKeypadShowsOnlyItsOwn();
     void rediscoveryBoxesOnlyWhatChanged();
@@ -370,6 +371,13 @@ void net_MainWindowReplies::unconfirmedWriteShowsTheDevicesValue()
         if (property == NAME)
             QVERIFY2(treeText(serial).contains(held) && !treeText(serial).contains(text), qPrintable(treeText(serial)));
     }
+    // Only the silent device's row says its value is not confirmed.
+    for (const quint64 serial : selected) {
+        select({serial});
+        QTRY_VERIFY(row(property)->isVisible());
+        QVERIFY2(row(property)->isUnconfirmed() == (serial == silenced && !answered),
+                 qPrintable(QString::number(serial, 16)));
+    }
     m_sim.clearFaults();
     select({silenced});
     QCOMPARE(rowText(property), before.value(silenced));
@@ -490,6 +498,49 @@ void net_MainWindowReplies::lateDiscoveryReplySettlesTheRename()
     QTRY_VERIFY_WITH_TIMEOUT(modelValue(STAGE_LEFT, NAME, &reported) == renamed && reported, RESULT_TIMEOUT_MS);
     QTRY_VERIFY(treeText(STAGE_LEFT).contains(renamed));
     m_sim.clearFaults();
+}
+
+// Stage Left's read-back gets no answer, Stage Right's does: Stage Left's
+// row says its value is not confirmed, Stage Right's does not, until the
+// next reply (a discovery's read) shows the device's value without the sign.
+void net_MainWindowReplies::nextReplyClearsTheUnconfirmedSign()
+{
+    const QString typed = QStringLiteral("198.51.100.23");
+    const QString slowName = m_sim.device(STAGE_LEFT).value("name").toString();
+    QVERIFY(silence({{"device", simAddress(STAGE_LEFT)}, {"type", MSG_GET}}));
+    QStringList unanswered;
+    QMetaObject::Connection told =
+        connect(m_window->mapBuilder(), &MapBuilder::signalWriteUnanswered, this,
+                [&](const QString &device, const QString &property) { unanswered << device + ": " + property; });
+    const auto disconnectTold = qScopeGuard([&] { disconnect(told); });
+    select({STAGE_LEFT, STAGE_RIGHT});
+    enter(GATEWAY, typed);
+    apply();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(unanswered.contains(slowName + ": " + GATEWAY), RESULT_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!NetworkActivity::getInstance()->hasDeviceControlTasks(), JOB_TIMEOUT_MS);
+    QCOMPARE(simValue(STAGE_LEFT, GATEWAY), typed);
+    bool reported = true;
+    const QString shown = modelValue(STAGE_LEFT, GATEWAY, &reported);
+    QVERIFY(!reported);
+    // Both selected: one of them is not confirmed.
+    QTRY_VERIFY(row(GATEWAY)->isUnconfirmed());
+    select({STAGE_LEFT});
+    QTRY_COMPARE(rowText(GATEWAY), shown);
+    QVERIFY(row(GATEWAY)->isUnconfirmed());
+    select({STAGE_RIGHT});
+    QTRY_COMPARE(rowText(GATEWAY), typed);
+    QVERIFY(!row(GATEWAY)->isUnconfirmed());
+
+    m_sim.clearFaults();
+    discoverEthernet();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(modelValue(STAGE_LEFT, GATEWAY, &reported) == typed && reported, RESULT_TIMEOUT_MS);
+    select({STAGE_LEFT});
+    QTRY_COMPARE(rowText(GATEWAY), typed);
+    QVERIFY(!row(GATEWAY)->isUnconfirmed());
 }
 
 // A keypad write is read back with a GET like every supply's; a lost SET is
