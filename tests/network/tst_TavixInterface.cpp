@@ -300,8 +300,9 @@ void tst_TavixInterface::standardAnswers()
     QSignalSpy finished(&lookup, &TavixInterface::finished);
     lookup.startLookup(false);
     QVERIFY(waitFinished(finished));
-    const QStringList taken = sortedTexts(
-        gateways, [](const QList<QVariant> &g) { return g.at(0).toString() + ":" + g.at(1).toString() + " " + g.at(3).toString(); });
+    const QStringList taken = sortedTexts(gateways, [](const QList<QVariant> &g) {
+        return g.at(0).toString() + ":" + g.at(1).toString() + " " + g.at(3).toString();
+    });
     QCOMPARE(taken, (QStringList{"198.51.100.53:5000 5300", "198.51.100.54:5000 5400", "198.51.100.58:5000 5800",
                                  "198.51.100.59:5000 5900"}));
 }
@@ -323,11 +324,13 @@ void tst_TavixInterface::gatewaysSharingAHost()
     QSignalSpy finished(&lookup, &TavixInterface::finished);
     lookup.startLookup(true);
     QVERIFY(waitFinished(finished));
-    const QStringList taken = sortedTexts(
-        gateways, [](const QList<QVariant> &g) { return g.at(1).toString() + " " + g.at(2).toString() + " " + g.at(3).toString(); });
+    const QStringList taken = sortedTexts(gateways, [](const QList<QVariant> &g) {
+        return g.at(1).toString() + " " + g.at(2).toString() + " " + g.at(3).toString();
+    });
     QCOMPARE(taken, (QStringList{"5000 GXRN-57a 5700", "5001 GXRN-57b 5701"}));
-    const QStringList read = sortedTexts(
-        serials, [](const QList<QVariant> &s) { return QString::number(s.at(2).value<quint8>()) + "=" + s.at(3).toString(); });
+    const QStringList read = sortedTexts(serials, [](const QList<QVariant> &s) {
+        return QString::number(s.at(2).value<quint8>()) + "=" + s.at(3).toString();
+    });
     QCOMPARE(read, (QStringList{"1=333", "2=444"}));
 }
 
