@@ -27,12 +27,7 @@ public:
     {
         int depth = 0;
         int deepest = 0;
-        qsizetype i = 0;
-        while (i < m_text.size()) {
-            if (m_text.at(i) != '<') {
-                ++i;
-                continue;
-            }
+        for (qsizetype i = m_text.markupFrom(0); i < m_text.size();) {
             qsizetype end = m_text.skippedEnd(i);
             if (end != XmlScanText<Unit>::NotSkipped) {
                 // read over
@@ -54,7 +49,7 @@ public:
             }
             if (end < 0)
                 return Unmeasured;
-            i = end + 1;
+            i = m_text.markupFrom(end + 1);
         }
         return deepest;
     }

@@ -27,12 +27,7 @@ public:
 
     Finding run(int maxAttributes)
     {
-        qsizetype i = 0;
-        while (i < m_text.size()) {
-            if (m_text.at(i) != '<') {
-                ++i;
-                continue;
-            }
+        for (qsizetype i = m_text.markupFrom(0); i < m_text.size();) {
             qsizetype end = m_text.skippedEnd(i);
             if (end != XmlScanText<Unit>::NotSkipped) {
                 // read over
@@ -51,7 +46,7 @@ public:
             }
             if (end < 0)
                 return Nothing;
-            i = end + 1;
+            i = m_text.markupFrom(end + 1);
         }
         return Nothing;
     }

@@ -73,6 +73,14 @@ public:
         return -1;
     }
 
+    // The index of the first '<' from `from`, or size().
+    qsizetype markupFrom(qsizetype from) const
+    {
+        while (from < m_size && at(from) != '<')
+            ++from;
+        return from;
+    }
+
     // The last unit of the comment, CDATA section or processing instruction
     // starting at `i`, -1 when it is unterminated, or NotSkipped.
     qsizetype skippedEnd(qsizetype i) const
