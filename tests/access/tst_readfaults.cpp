@@ -39,6 +39,21 @@ QByteArray getReply(quint32 sequence, quint16 token, quint32 value)
     return out;
 }
 
+// A read of each kind: its message type, the device, the property and the
+// value the device holds.
+void addReadKindRows()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("get") << MSG_GET << SUPPLY_A << QStringLiteral("Test Port Count") << QStringLiteral("2");
+    QTest::newRow("memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Startup Channel 2")
+                                 << QStringLiteral("200");
+    QTest::newRow("RDM get") << MSG_RDM_GET << RDM_FIXTURE << QStringLiteral("Test RDM Address") << QStringLiteral("1");
+}
+
 } // namespace
 
 class tst_ReadFaults : public QObject
@@ -340,15 +355,7 @@ void tst_ReadFaults::replyWithWrongSequenceNumber()
 
 void tst_ReadFaults::replyFromAnotherHost_data()
 {
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("serial");
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<QString>("value");
-
-    QTest::newRow("get") << MSG_GET << SUPPLY_A << QStringLiteral("Test Port Count") << QStringLiteral("2");
-    QTest::newRow("memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Startup Channel 2")
-                                 << QStringLiteral("200");
-    QTest::newRow("RDM get") << MSG_RDM_GET << RDM_FIXTURE << QStringLiteral("Test RDM Address") << QStringLiteral("1");
+    addReadKindRows();
 }
 
 void tst_ReadFaults::replyFromAnotherHost()
@@ -491,15 +498,7 @@ void tst_ReadFaults::duplicatedReplies()
 
 void tst_ReadFaults::lateRepliesAfterFailure_data()
 {
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("serial");
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<QString>("value");
-
-    QTest::newRow("get") << MSG_GET << SUPPLY_A << QStringLiteral("Test Port Count") << QStringLiteral("2");
-    QTest::newRow("memory read") << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Startup Channel 2")
-                                 << QStringLiteral("200");
-    QTest::newRow("RDM get") << MSG_RDM_GET << RDM_FIXTURE << QStringLiteral("Test RDM Address") << QStringLiteral("1");
+    addReadKindRows();
     // Its second byte is asked once the first byte's late reply is in.
     QTest::newRow("two-byte memory read")
         << MSG_EE_READ << FIXTURE_1 << QStringLiteral("Test DMX Offset") << QStringLiteral("4660");

@@ -1020,14 +1020,25 @@ class LightDataAndMapTests(CliTestCase):
         sent = self.sim.received(since, type=MSG_PORT_OUT, dst=SUPPLY_IP)
         self.assertEqual([bytes.fromhex(p["data"])[-512:] for p in sent], [bytes(512)])
 
-    def test_command_thread_that_cannot_start_ends_the_run(self):
+    def fail_thread_library(self):
+        """The library that makes thread starts fail; without one the test is skipped."""
         library = os.environ.get("VEXA_FAIL_THREAD_LIB")
         if not library or not os.path.exists(library):
             self.skipTest("no thread-failing library given")
+        return library
+
+    @staticmethod
+    def write_supply_map(folder):
+        """A map of the one supply, written in folder; its path."""
+        path = os.path.join(folder, "map.xml")
+        with open(path, "w") as f:
+            f.write("<map><c><sn>5A5101000001</sn><ip>10.0.0.5</ip></c></map>")
+        return path
+
+    def test_command_thread_that_cannot_start_ends_the_run(self):
+        library = self.fail_thread_library()
         with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "map.xml")
-            with open(path, "w") as f:
-                f.write("<map><c><sn>5A5101000001</sn><ip>10.0.0.5</ip></c></map>")
+            path = self.write_supply_map(folder)
             cases = [("load-map", "-f", path), ("ping", "-i", SUPPLY_IP, "-s", SUPPLY_SERIAL)]
             for args in cases:
                 with self.subTest(args[0]):
@@ -1042,13 +1053,9 @@ class LightDataAndMapTests(CliTestCase):
                     self.assertEqual(self.sim.received(since, dst=SUPPLY_IP), [])
 
     def test_socket_threads_that_cannot_start_end_the_command(self):
-        library = os.environ.get("VEXA_FAIL_THREAD_LIB")
-        if not library or not os.path.exists(library):
-            self.skipTest("no thread-failing library given")
+        library = self.fail_thread_library()
         with tempfile.TemporaryDirectory() as folder:
-            map_path = os.path.join(folder, "map.xml")
-            with open(map_path, "w") as f:
-                f.write("<map><c><sn>5A5101000001</sn><ip>10.0.0.5</ip></c></map>")
+            map_path = self.write_supply_map(folder)
             image = os.path.join(folder, "image.hex")
             with open(image, "w") as f:
                 f.write(":00000001FF\n")

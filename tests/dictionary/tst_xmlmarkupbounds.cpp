@@ -1,7 +1,7 @@
 #include "XmlDoctypeForms.h"
+#include "XmlTokenWalk.h"
 #include "dictionary/XmlMarkupBounds.h"
 
-#include <QBuffer>
 #include <QStringEncoder>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -30,28 +30,26 @@ constexpr int kMax = XmlMarkupBounds::MAX_ATTRIBUTES;
 // `failed` tells whether it stopped at an error.
 Refusal readerSees(const QByteArray &data, bool *failed)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QXmlStreamReader reader(&buffer);
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    Refusal seen = Refusal::None;
+    const bool error = walkXmlTokens(data, [&seen](const QXmlStreamReader &reader) {
+        switch (reader.tokenType()) {
         case QXmlStreamReader::DTD:
             if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ATTLIST"))
                 || reader.text().contains(QLatin1String("<!ENTITY")))
-                return Refusal::Declarations;
+                seen = Refusal::Declarations;
             break;
         case QXmlStreamReader::StartElement:
             if (reader.attributes().size() > kMax)
-                return Refusal::Attributes;
+                seen = Refusal::Attributes;
             break;
         default:
             break;
         }
-    }
-    *failed = reader.hasError();
-    return Refusal::None;
+        return seen == Refusal::None;
+    });
+    if (seen == Refusal::None)
+        *failed = error;
+    return seen;
 }
 
 QByteArray encoded(const QByteArray &ascii, QStringConverter::Encoding encoding, bool mark)

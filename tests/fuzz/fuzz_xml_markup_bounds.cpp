@@ -4,11 +4,10 @@
 // element of more than MAX_ATTRIBUTES attributes, in whatever encoding it
 // decodes the bytes.
 
+#include "XmlTokenWalk.h"
 #include "dictionary/XmlMarkupBounds.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QXmlStreamReader>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     if (XmlMarkupBounds::check(bytes) != XmlMarkupBounds::Refusal::None)
         return 0;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QXmlStreamReader reader(&buffer);
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    walkXmlTokens(bytes, [](const QXmlStreamReader &reader) {
+        switch (reader.tokenType()) {
         case QXmlStreamReader::DTD:
             if (!reader.entityDeclarations().isEmpty())
                 __builtin_trap(); // an entity declaration got past the check
@@ -48,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         default:
             break;
         }
-    }
+        return true;
+    });
     return 0;
 }

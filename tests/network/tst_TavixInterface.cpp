@@ -111,6 +111,17 @@ bool waitFinished(QSignalSpy &finished, int timeoutMs = 20000)
     return finished.count() > 0 || finished.wait(timeoutMs);
 }
 
+// The text `of` makes of each signal a spy caught, sorted.
+template <typename Text>
+QStringList sortedTexts(const QSignalSpy &spy, Text of)
+{
+    QStringList texts;
+    for (const QList<QVariant> &arguments : spy)
+        texts << of(arguments);
+    texts.sort();
+    return texts;
+}
+
 } // namespace
 
 class tst_TavixInterface : public QObject
@@ -289,10 +300,9 @@ void tst_TavixInterface::standardAnswers()
     QSignalSpy finished(&lookup, &TavixInterface::finished);
     lookup.startLookup(false);
     QVERIFY(waitFinished(finished));
-    QStringList taken;
-    for (const QList<QVariant> &g : gateways)
-        taken << g.at(0).toString() + ":" + g.at(1).toString() + " " + g.at(3).toString();
-    taken.sort();
+    const QStringList taken = sortedTexts(gateways, [](const QList<QVariant> &g) {
+        return g.at(0).toString() + ":" + g.at(1).toString() + " " + g.at(3).toString();
+    });
     QCOMPARE(taken, (QStringList{"198.51.100.53:5000 5300", "198.51.100.54:5000 5400", "198.51.100.58:5000 5800",
                                  "198.51.100.59:5000 5900"}));
 }
@@ -314,15 +324,13 @@ void tst_TavixInterface::gatewaysSharingAHost()
     QSignalSpy finished(&lookup, &TavixInterface::finished);
     lookup.startLookup(true);
     QVERIFY(waitFinished(finished));
-    QStringList taken;
-    for (const QList<QVariant> &g : gateways)
-        taken << g.at(1).toString() + " " + g.at(2).toString() + " " + g.at(3).toString();
-    taken.sort();
+    const QStringList taken = sortedTexts(gateways, [](const QList<QVariant> &g) {
+        return g.at(1).toString() + " " + g.at(2).toString() + " " + g.at(3).toString();
+    });
     QCOMPARE(taken, (QStringList{"5000 GXRN-57a 5700", "5001 GXRN-57b 5701"}));
-    QStringList read;
-    for (const QList<QVariant> &s : serials)
-        read << QString::number(s.at(2).value<quint8>()) + "=" + s.at(3).toString();
-    read.sort();
+    const QStringList read = sortedTexts(serials, [](const QList<QVariant> &s) {
+        return QString::number(s.at(2).value<quint8>()) + "=" + s.at(3).toString();
+    });
     QCOMPARE(read, (QStringList{"1=333", "2=444"}));
 }
 
@@ -477,10 +485,8 @@ void tst_TavixInterface::answerToTheSecondQuestion()
     QSignalSpy finished(&lookup, &TavixInterface::finished);
     lookup.startLookup(false);
     QVERIFY(waitFinished(finished));
-    QStringList taken;
-    for (const QList<QVariant> &g : gateways)
-        taken << g.at(0).toString() + " " + g.at(3).toString();
-    taken.sort();
+    const QStringList taken =
+        sortedTexts(gateways, [](const QList<QVariant> &g) { return g.at(0).toString() + " " + g.at(3).toString(); });
     QCOMPARE(taken, (QStringList{"198.51.100.46 4600", "198.51.100.47 4700"}));
     QCOMPARE(lookup.gatewaysLeftOut(), 0);
 }

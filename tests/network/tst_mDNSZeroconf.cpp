@@ -143,6 +143,17 @@ Taken taken(const QSignalSpy &spy)
     return out;
 }
 
+// Runs `lookup` to its end under the drop rule, then ends the rule: exactly
+// one datagram was lost.
+void runLosingOne(TavixInterface &lookup)
+{
+    QSignalSpy finished(&lookup, &TavixInterface::finished);
+    lookup.startLookup(false);
+    QVERIFY(finished.wait(60000));
+    const QByteArray listed = endDrop();
+    QVERIFY2(listed.contains("counter packets 1 "), listed.constData());
+}
+
 } // namespace
 
 class tst_mDNSZeroconf : public QObject
@@ -282,11 +293,9 @@ void tst_mDNSZeroconf::lostAnswerDatagram()
         QVERIFY(dropFirstDatagramFrom(testnet::simIp()));
         TavixInterface lookup;
         QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
-        QSignalSpy finished(&lookup, &TavixInterface::finished);
-        lookup.startLookup(false);
-        QVERIFY(finished.wait(60000));
-        const QByteArray listed = endDrop();
-        QVERIFY2(listed.contains("counter packets 1 "), listed.constData()); // one datagram was lost
+        runLosingOne(lookup);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(taken(gateways).gateways, expected);
     }
 }
@@ -312,11 +321,9 @@ void tst_mDNSZeroconf::serialLessInstancesFirst()
     QVERIFY(dropFirstDatagramFrom(gatewayIp));
     TavixInterface lookup;
     QSignalSpy gateways(&lookup, &TavixInterface::signalDiscoveredDaliDevice);
-    QSignalSpy finished(&lookup, &TavixInterface::finished);
-    lookup.startLookup(false);
-    QVERIFY(finished.wait(60000));
-    const QByteArray listed = endDrop();
-    QVERIFY2(listed.contains("counter packets 1 "), listed.constData());
+    runLosingOne(lookup);
+    if (QTest::currentTestFailed())
+        return;
     const Taken got = taken(gateways);
     QCOMPARE(got.gateways, QStringList{"5000 4242 5"});
     QCOMPARE(got.addresses, QSet<QString>{gatewayIp});

@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
+
 namespace CsvTestKit {
 
 inline QString peerScript()
@@ -119,6 +121,28 @@ struct ScriptedWriter : CsvDeviceWriter
                 held->insert(serial, holds.value(serial));
         }
         return out;
+    }
+};
+
+// A scripted writer that runs `before` ahead of each write, rename and
+// address change.
+struct HookedWriter : ScriptedWriter
+{
+    std::function<void()> before;
+    bool write(const QString &ip, const QString &serial, const QString &property, const QString &value) override
+    {
+        before();
+        return ScriptedWriter::write(ip, serial, property, value);
+    }
+    quint32 setName(const QString &ip, const QString &name) override
+    {
+        before();
+        return ScriptedWriter::setName(ip, name);
+    }
+    quint32 setIpAddress(const QString &ip, const QString &newIp) override
+    {
+        before();
+        return ScriptedWriter::setIpAddress(ip, newIp);
     }
 };
 

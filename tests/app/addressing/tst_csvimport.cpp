@@ -472,26 +472,8 @@ void tst_CsvImport::pausesKeepEventsRunning()
     QElapsedTimer clock;
     clock.start();
     QSignalSpy texts(m_handler.get(), &CsvHandler::progressTextChanged);
-    struct Watch : ScriptedWriter
-    {
-        std::function<void()> seen;
-        bool write(const QString &ip, const QString &serial, const QString &property, const QString &value) override
-        {
-            seen();
-            return ScriptedWriter::write(ip, serial, property, value);
-        }
-        quint32 setName(const QString &ip, const QString &name) override
-        {
-            seen();
-            return ScriptedWriter::setName(ip, name);
-        }
-        quint32 setIpAddress(const QString &ip, const QString &newIp) override
-        {
-            seen();
-            return ScriptedWriter::setIpAddress(ip, newIp);
-        }
-    } watch;
-    watch.seen = [&] {
+    HookedWriter watch;
+    watch.before = [&] {
         ticksAtRequest << ticks;
         msAtRequest << clock.elapsed();
     };

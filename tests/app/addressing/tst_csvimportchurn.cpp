@@ -44,30 +44,14 @@ constexpr int HELD_FIXTURES = 4;
 constexpr int ROW_FIXTURES = 8; // the rows name the held ones and four new ones
 
 // A writer whose every request, like the program's, lets events run.
-struct ChurningWriter : ScriptedWriter
+struct ChurningWriter : HookedWriter
 {
-    std::function<void()> churn;
-    bool write(const QString &ip, const QString &serial, const QString &property, const QString &value) override
-    {
-        churn();
-        return ScriptedWriter::write(ip, serial, property, value);
-    }
-    quint32 setName(const QString &ip, const QString &name) override
-    {
-        churn();
-        return ScriptedWriter::setName(ip, name);
-    }
-    quint32 setIpAddress(const QString &ip, const QString &newIp) override
-    {
-        churn();
-        return ScriptedWriter::setIpAddress(ip, newIp);
-    }
     QList<QString> unconfirmedAddresses(const QString &ip, const QHash<QString, QString> &addresses,
                                         QHash<QString, QString> *held) override
     {
-        churn();
-        const QList<QString> out = ScriptedWriter::unconfirmedAddresses(ip, addresses, held);
-        churn();
+        before();
+        const QList<QString> out = HookedWriter::unconfirmedAddresses(ip, addresses, held);
+        before();
         return out;
     }
 };
@@ -228,7 +212,7 @@ void tst_CsvImportChurn::churnAtEveryPause()
         discoverFixtures(SUPPLIES[0].ip, held);
 
         ChurningWriter writer;
-        writer.churn = [&] { churn(random); };
+        writer.before = [&] { churn(random); };
         // Some writes are dropped, some devices answer with another address.
         for (int i = 0; i < ROW_FIXTURES; ++i) {
             const QString serial = QStringLiteral("%1").arg(FIRST_FIXTURE + i, 8, 16, QLatin1Char('0'));

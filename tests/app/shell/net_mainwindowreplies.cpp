@@ -107,6 +107,9 @@ private:
     void enter(const QString &property, const QString &text);
     void apply();
     bool silence(const QJsonObject &rule);
+    // Selects the computer's row; `discover` is the action that discovers
+    // from it.
+    void selectComputer(QAction **discover);
     // "Discover Ethernet devices" on the test network, until every job it
     // started and the keypads' web reads have ended.
     void discoverEthernet();
@@ -241,7 +244,7 @@ bool net_MainWindowReplies::silence(const QJsonObject &rule)
     return m_sim.ok({{"cmd", "fault_add"}, {"rule", full}});
 }
 
-void net_MainWindowReplies::discoverEthernet()
+void net_MainWindowReplies::selectComputer(QAction **discover)
 {
     DeviceModel *tree = m_window->deviceTree()->getModel();
     const QModelIndexList rows =
@@ -251,11 +254,16 @@ void net_MainWindowReplies::discoverEthernet()
     view->selectionModel()->clearSelection();
     view->selectionModel()->setCurrentIndex(m_window->deviceTree()->getProxyModel()->mapFromSource(rows.first()),
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QAction *discover = nullptr;
     for (QAction *action : m_window->findChildren<QAction *>()) {
         if (action->text() == QLatin1String("Discover Ethernet devices"))
-            discover = action;
+            *discover = action;
     }
+}
+
+void net_MainWindowReplies::discoverEthernet()
+{
+    QAction *discover = nullptr;
+    selectComputer(&discover);
     QVERIFY(discover);
     // The web reads of both keypads: the Foyer keypad's last one is told.
     // The transport answers on its own thread: the replies are counted here.
@@ -393,19 +401,8 @@ void net_MainWindowReplies::laterReplyCorrects()
     QVERIFY(supply->name() != name);
 
     QSignalSpy ended(NetworkActivity::getInstance(), &NetworkActivity::signalDeviceControlTaskEnded);
-    DeviceModel *tree = m_window->deviceTree()->getModel();
-    const QModelIndexList rows =
-        tree->match(tree->index(0, 0), DeviceItem::IPAddressRole, testnet::localIp(), 1, Qt::MatchExactly);
-    QCOMPARE(rows.size(), 1);
-    QTreeView *view = m_window->deviceTree()->getDeviceTree();
-    view->selectionModel()->clearSelection();
-    view->selectionModel()->setCurrentIndex(m_window->deviceTree()->getProxyModel()->mapFromSource(rows.first()),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QAction *discover = nullptr;
-    for (QAction *action : m_window->findChildren<QAction *>()) {
-        if (action->text() == QLatin1String("Discover Ethernet devices"))
-            discover = action;
-    }
+    selectComputer(&discover);
     QVERIFY(discover);
     discover->trigger();
     QVERIFY(ended.wait(JOB_TIMEOUT_MS) || !ended.isEmpty());

@@ -257,6 +257,21 @@ public:
         QMutexLocker lock(&mutex);
         return int(methods.size());
     }
+    // Every scan engine completes and every firmware method finishes
+    // successfully, each on its own thread.
+    void finishAll() const
+    {
+        for (int i = 0; i < engineCount(); ++i) {
+            if (FakeScanEngine *engine = this->engine(i))
+                QMetaObject::invokeMethod(
+                    engine, [engine] { engine->complete(); }, Qt::QueuedConnection);
+        }
+        for (int i = 0; i < methodCount(); ++i) {
+            if (FakeFirmwareMethod *method = this->method(i))
+                QMetaObject::invokeMethod(
+                    method, [method] { method->finish(true); }, Qt::QueuedConnection);
+        }
+    }
     void reset()
     {
         QMutexLocker lock(&mutex);

@@ -134,16 +134,7 @@ void tst_NetworkActivity::drain()
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 5000) {
-        for (int i = 0; i < m_backend.engineCount(); ++i) {
-            if (FakeScanEngine *engine = m_backend.engine(i))
-                QMetaObject::invokeMethod(
-                    engine, [engine] { engine->complete(); }, Qt::QueuedConnection);
-        }
-        for (int i = 0; i < m_backend.methodCount(); ++i) {
-            if (FakeFirmwareMethod *method = m_backend.method(i))
-                QMetaObject::invokeMethod(
-                    method, [method] { method->finish(true); }, Qt::QueuedConnection);
-        }
+        m_backend.finishAll();
         QTest::qWait(20);
         bool busy = false;
         for (const int id : std::as_const(m_open))

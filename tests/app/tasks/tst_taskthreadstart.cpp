@@ -101,16 +101,7 @@ void tst_TaskThreadStart::cleanupTestCase()
 void tst_TaskThreadStart::drain()
 {
     for (int round = 0; round < 250 && m_activity->hasDeviceControlTasks(); ++round) {
-        for (int i = 0; i < m_backend.engineCount(); ++i) {
-            if (FakeScanEngine *engine = m_backend.engine(i))
-                QMetaObject::invokeMethod(
-                    engine, [engine] { engine->complete(); }, Qt::QueuedConnection);
-        }
-        for (int i = 0; i < m_backend.methodCount(); ++i) {
-            if (FakeFirmwareMethod *method = m_backend.method(i))
-                QMetaObject::invokeMethod(
-                    method, [method] { method->finish(true); }, Qt::QueuedConnection);
-        }
+        m_backend.finishAll();
         QTest::qWait(20);
     }
     QVERIFY(!m_activity->hasDeviceControlTasks());
