@@ -25,7 +25,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QLoggingCategory>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
@@ -107,6 +108,32 @@ QByteArray hexFile(qsizetype bytes)
     }
     file += ":00000001FF\n";
     return file;
+}
+
+// The test models, with the supply's image large enough for the largest
+// file: an image past the device's is refused before any transfer.
+QString benchModels(const QString &scratch)
+{
+    const QDir source(QStringLiteral(VEXA_BENCH_FIRMWARE_DATA) + QStringLiteral("/DeviceConfigFiles"));
+    const QString target = scratch + QStringLiteral("/DeviceConfigFiles");
+    QDir().mkpath(target);
+    for (const QString &name : source.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        QFile in(source.filePath(name));
+        if (!in.open(QIODevice::ReadOnly))
+            return {};
+        QJsonObject model = QJsonDocument::fromJson(in.readAll()).object();
+        if (name == QLatin1String("FwTestSupply.json")) {
+            QJsonObject firmware = model.value(QStringLiteral("Firmware")).toObject();
+            firmware.insert(QStringLiteral("WordCount"), QStringLiteral("0x400000"));
+            model.insert(QStringLiteral("Firmware"), firmware);
+        }
+        QFile out(target + QLatin1Char('/') + name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(model).toJson()) < 0) {
+            QTextStream(stderr) << "bench_tftp: cannot write " << out.fileName() << "\n";
+            return {};
+        }
+    }
+    return target;
 }
 
 struct Figure
@@ -217,17 +244,17 @@ int main(int argc, char *argv[])
         }
     }
 
-    // The image checks warn for every byte past the small test model's image.
-    QLoggingCategory::setFilterRules(QStringLiteral("devicelib.firmware.image.warning=false"));
     // The wait for the restart after each transfer: 100 ms.
     TimeScale::setFactor(0.01);
-    DeviceDictionary::getInstance()->loadJsonData(QStringLiteral(VEXA_BENCH_FIRMWARE_DATA)
-                                                  + QStringLiteral("/DeviceConfigFiles"));
+    const QString scratch = qEnvironmentVariable("VEXA_TESTNET_DIR");
+    const QString models = benchModels(scratch);
+    if (models.isEmpty())
+        return 2;
+    DeviceDictionary::getInstance()->loadJsonData(models);
     NetworkManager *manager = NetworkManager::getInstance();
     manager->getinterfaceList();
     manager->selectNic(qEnvironmentVariable("VEXA_TESTNET_LOCAL_IP"));
 
-    const QString scratch = qEnvironmentVariable("VEXA_TESTNET_DIR");
     const QString root = scratch + QStringLiteral("/tftproot");
     QDir().mkpath(root);
     QFile::setPermissions(root,
