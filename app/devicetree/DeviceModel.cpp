@@ -328,8 +328,7 @@ void DeviceModel::handleNewDataSupply(quint64 uid)
                {DeviceItem::SerialNumberRole, ZQUtilities::serialNumberToString(supply->getSerialNumber())},
                {DeviceItem::IPAddressRole, supply->getIPAddress()},
                {DeviceItem::FirmwareVersionRole, supply->getVersionString()},
-               {DeviceItem::UnconfirmedRole,
-                unconfirmedFlags(supply)}});
+               {DeviceItem::UnconfirmedRole, unconfirmedFlags(supply)}});
 }
 
 void DeviceModel::handleNewLight(quint64 uid)

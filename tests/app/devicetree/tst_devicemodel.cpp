@@ -463,8 +463,7 @@ void tst_DeviceModel::unconfirmedValuesMarked_data()
     QTest::newRow("supply name settled") << false << name << unanswered + QStringList{"reply"} << 0;
     QTest::newRow("fixture address never reported") << true << address << QStringList{"typed"} << 0;
     QTest::newRow("fixture address reported") << true << address << QStringList{"reply"} << 0;
-    QTest::newRow("fixture address unanswered")
-        << true << address << unanswered << int(DeviceItem::UnconfirmedAddress);
+    QTest::newRow("fixture address unanswered") << true << address << unanswered << int(DeviceItem::UnconfirmedAddress);
     QTest::newRow("fixture address settled") << true << address << unanswered + QStringList{"reply"} << 0;
     QTest::newRow("fixture name unanswered") << true << name << unanswered << int(DeviceItem::UnconfirmedName);
     QTest::newRow("fixture name settled") << true << name << unanswered + QStringList{"reply"} << 0;
@@ -499,7 +498,8 @@ void tst_DeviceModel::unconfirmedValuesMarked()
             else
                 light->setProperty(PROPERTY_DMX_ADDRESS, QStringLiteral("30"));
         } else {
-            QVERIFY(fixture ? DeviceReply::restoreUnconfirmed(light, key) : DeviceReply::restoreUnconfirmed(supply, key));
+            QVERIFY(fixture ? DeviceReply::restoreUnconfirmed(light, key)
+                            : DeviceReply::restoreUnconfirmed(supply, key));
         }
         // The tree learns of each step as a window would: after the event loop.
         QCoreApplication::processEvents();
