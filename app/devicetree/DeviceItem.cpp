@@ -59,8 +59,14 @@ QVariant DeviceItem::data(int role, int column) const
         return column == 0 ? QVariant(m_displayName) : QVariant();
     case Qt::EditRole:
         return m_displayName;
-    case Qt::ToolTipRole:
-        return m_toolTip;
+    case Qt::ToolTipRole: {
+        QString tip = m_toolTip;
+        if (m_unconfirmed & UnconfirmedName)
+            tip += QStringLiteral("\nName: not confirmed");
+        if (m_unconfirmed & UnconfirmedAddress)
+            tip += QStringLiteral("\nDMX Address: not confirmed");
+        return tip;
+    }
     case TypeRole:
         return m_type;
     case UidRole:
@@ -93,6 +99,8 @@ QVariant DeviceItem::data(int role, int column) const
         return m_firmwareVersion;
     case NetworkMapNameRole:
         return m_networkMapName;
+    case UnconfirmedRole:
+        return m_unconfirmed;
     default:
         return {};
     }
@@ -164,6 +172,9 @@ bool DeviceItem::setData(const QVariant &value, int role, int column)
         return true;
     case NetworkMapNameRole:
         m_networkMapName = value.toString();
+        return true;
+    case UnconfirmedRole:
+        m_unconfirmed = value.toInt() & (UnconfirmedName | UnconfirmedAddress);
         return true;
     default:
         return false;

@@ -29,7 +29,14 @@ public:
         DragDropRole,
         StateRole,
         FirmwareVersionRole,
-        NetworkMapNameRole
+        NetworkMapNameRole,
+        // Which shown values a device once reported and no reply confirmed
+        // since (Unconfirmed flags).
+        UnconfirmedRole
+    };
+    enum Unconfirmed {
+        UnconfirmedName = 1,
+        UnconfirmedAddress = 2
     };
     enum Type {
         NONE = 0,
@@ -65,6 +72,7 @@ public:
     int state() const { return m_state; }
     QString serialNumber() const { return m_serialNumber; }
     QString firmwareVersion() const { return m_firmwareVersion; }
+    int unconfirmed() const { return m_unconfirmed; }
 
 private:
     QList<DeviceItem *> m_children;
@@ -87,4 +95,5 @@ private:
     QString m_toolTip;
     QString m_networkMapName;
     quint32 m_locationIndex = 0;
+    int m_unconfirmed = 0;
 };

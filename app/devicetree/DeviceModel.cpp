@@ -33,6 +33,22 @@ QList<int> pathOf(const DeviceItem *item)
     return path;
 }
 
+// The shown values a device once reported that no reply confirmed since.
+int unconfirmedFlags(const DataSupply *supply)
+{
+    return supply && supply->reported().unconfirmed(ReportedValues::name()) ? DeviceItem::UnconfirmedName : 0;
+}
+
+int unconfirmedFlags(const Light *light)
+{
+    if (!light)
+        return 0;
+    int flags = light->reported().unconfirmed(ReportedValues::name()) ? DeviceItem::UnconfirmedName : 0;
+    if (light->reported().unconfirmed(PROPERTY_DMX_ADDRESS))
+        flags |= DeviceItem::UnconfirmedAddress;
+    return flags;
+}
+
 } // namespace
 
 DeviceModel::DeviceModel(QObject *parent)
@@ -311,7 +327,8 @@ void DeviceModel::handleNewDataSupply(quint64 uid)
                {DeviceItem::UidRole, QVariant::fromValue<quint64>(uid)},
                {DeviceItem::SerialNumberRole, ZQUtilities::serialNumberToString(supply->getSerialNumber())},
                {DeviceItem::IPAddressRole, supply->getIPAddress()},
-               {DeviceItem::FirmwareVersionRole, supply->getVersionString()}});
+               {DeviceItem::FirmwareVersionRole, supply->getVersionString()},
+               {DeviceItem::UnconfirmedRole, unconfirmedFlags(supply)}});
 }
 
 void DeviceModel::handleNewLight(quint64 uid)
@@ -358,7 +375,8 @@ void DeviceModel::flushPendingLights()
                                 {DeviceItem::TypeRole, int(DeviceItem::FIXTURE)},
                                 {DeviceItem::DMXAddressRole, light->channel() + 1},
                                 {DeviceItem::LocationRole, QVariant::fromValue<quint32>(light->getLocationIndex())},
-                                {DeviceItem::FirmwareVersionRole, firmware}};
+                                {DeviceItem::FirmwareVersionRole, firmware},
+                                {DeviceItem::UnconfirmedRole, unconfirmedFlags(light)}};
         auto it = batchOfPort.constFind(port);
         if (it == batchOfPort.constEnd()) {
             batchOfPort.insert(port, batches.size());
@@ -452,6 +470,17 @@ void DeviceModel::handleUpdatedLightProperty(quint64 uid, QString name, QString 
         storeDeferred(item, value, role);
 }
 
+int DeviceModel::unconfirmedOf(const DeviceItem *item) const
+{
+    if (!m_mapModel)
+        return 0;
+    if (item->getDeviceType() == DeviceItem::DATA_SUPPLY)
+        return unconfirmedFlags(m_mapModel->getDataSupply(item->getUID()));
+    if (item->getDeviceType() == DeviceItem::FIXTURE)
+        return unconfirmedFlags(m_mapModel->getLight(item->getUID()));
+    return 0;
+}
+
 void DeviceModel::storeDeferred(DeviceItem *item, const QVariant &value, int role)
 {
     // Property storms (a read of a whole installation) would otherwise
@@ -472,6 +501,8 @@ void DeviceModel::flushChangedRows()
         return;
     QHash<DeviceItem *, QPair<int, int>> ranges;
     for (DeviceItem *item : std::as_const(m_changedRows)) {
+        // A reply marks its values after storing them: the marks are read here.
+        storeValue(item, unconfirmedOf(item), DeviceItem::UnconfirmedRole);
         const int row = item->row();
         auto it = ranges.find(item->parent());
         if (it == ranges.end())

@@ -95,6 +95,8 @@ private:
     void indexItem(DeviceItem *item);
     void unindexItem(DeviceItem *item);
     void unindexSubtree(DeviceItem *item);
+    // The row's DeviceItem::Unconfirmed flags from its supply's or light's marks.
+    int unconfirmedOf(const DeviceItem *item) const;
     // Stores at once and announces with the next flushChangedRows.
     void storeDeferred(DeviceItem *item, const QVariant &value, int role);
 

@@ -114,6 +114,7 @@ QString fixtureTexts(RowLook &look, const RowFacts &row)
     look.secondLine = row.item->serialNumber();
     const int address = row.item->dmxAddress();
     look.thirdText = address > 0 ? QString::number(address) : QString();
+    look.thirdTextUnconfirmed = address > 0 && (row.item->unconfirmed() & DeviceItem::UnconfirmedAddress);
     look.indent = 48;
     return busyOrDeviceIcon(QStringLiteral("device-quarn"), row);
 }
@@ -214,6 +215,7 @@ DeviceTreeViewDelegate::RowLook DeviceTreeViewDelegate::rowLook(const QStyleOpti
     look.selected = row.selected;
 
     look.firstLine = item->displayName();
+    look.firstLineUnconfirmed = item->unconfirmed() & DeviceItem::UnconfirmedName;
     QString iconName;
     switch (type) {
     case DeviceItem::NETWORK:
@@ -287,7 +289,11 @@ void DeviceTreeViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem
             // The outline on the box's own edge pixels.
             painter->drawRect(box.adjusted(0, 0, -1, -1));
             painter->setPen(look.selected ? look.textColor : kGrayText);
+            QFont boxFont = look.font;
+            boxFont.setItalic(look.thirdTextUnconfirmed);
+            painter->setFont(boxFont);
             painter->drawText(box, Qt::AlignCenter, look.thirdText);
+            painter->setFont(look.font);
         }
         QColor secondColor = look.selected ? look.textColor : kGrayText;
         if (matches(expression, look.secondLine))
@@ -297,6 +303,9 @@ void DeviceTreeViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         painter->drawText(secondArea, Qt::AlignLeft | Qt::AlignVCenter, elided);
     }
     painter->setPen(matches(expression, look.firstLine) ? kSelected : look.textColor);
+    QFont firstFont = look.font;
+    firstFont.setItalic(look.firstLineUnconfirmed);
+    painter->setFont(firstFont);
     painter->drawText(firstArea, Qt::AlignLeft | Qt::AlignVCenter, look.firstLine);
     painter->restore();
 }

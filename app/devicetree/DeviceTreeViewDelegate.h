@@ -39,6 +39,9 @@ public:
         QString arrowFile;
         int indent = 0;
         bool selected = false;
+        // In italics: a value the device once reported and no reply confirmed since.
+        bool firstLineUnconfirmed = false;
+        bool thirdTextUnconfirmed = false;
         QColor textColor;
         QColor background;
         QFont font;

@@ -2,9 +2,22 @@
 
 #include "DataSupply.h"
 #include "Light.h"
+#include "MapModel.h"
 #include "dictionary/PropertyNames.h"
 
 #include <QHostAddress>
+
+namespace {
+
+// A mark that changed while the value did not: its listeners hear of it too.
+void tellMarked(Light *light)
+{
+    if (light->map())
+        emit light->map()->updatedLight(light->uid());
+    emit light->updatedLight(light->uid());
+}
+
+} // namespace
 
 void DeviceReply::storeProperty(DataSupply *supply, const QString &name, const QString &value)
 {
@@ -26,9 +39,15 @@ void DeviceReply::storeName(DataSupply *supply, const QString &name)
 {
     if (!supply)
         return;
-    if (supply->name() != name)
+    if (supply->name() != name) {
         supply->setName(name);
+        supply->reported().mark(ReportedValues::name(), name);
+        return;
+    }
+    const bool marked = supply->reported().has(ReportedValues::name());
     supply->reported().mark(ReportedValues::name(), name);
+    if (!marked)
+        emit supply->updatedDataSupply(supply->uid());
 }
 
 void DeviceReply::storeName(Light *light, const QString &name)
@@ -78,12 +97,15 @@ void DeviceReply::markAll(Light *light, const QStringList &derivedUnconfirmed)
     auto derived = [&derivedUnconfirmed](const QString &key) {
         return derivedUnconfirmed.contains(key, Qt::CaseInsensitive);
     };
+    const bool addressMarked = light->reported().has(PROPERTY_DMX_ADDRESS);
     if (!derived(PROPERTY_DMX_ADDRESS))
         light->reported().mark(PROPERTY_DMX_ADDRESS, QString::number(qint64(light->channel()) + 1));
     for (const QString &name : light->getPropertiesList()) {
         if (!derived(name))
             light->reported().mark(name, light->getProperty(name));
     }
+    if (!addressMarked && light->reported().has(PROPERTY_DMX_ADDRESS))
+        tellMarked(light);
 }
 
 void DeviceReply::takeValues(Light *held, const Light *found)

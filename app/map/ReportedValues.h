@@ -52,6 +52,9 @@ public:
     // Whether a device ever reported the key, and what it last said.
     bool known(const QString &key) const { return m_last.contains(key.toLower()); }
     QString last(const QString &key) const { return m_last.value(key.toLower()); }
+    // A device once reported the key but no reply has confirmed it since
+    // (an unanswered write put the device's last value back unmarked).
+    bool unconfirmed(const QString &key) const { return known(key) && !has(key); }
 
 private:
     friend class DeviceReply;

@@ -87,13 +87,6 @@ void loadValue(PropertyWidget *editor, const QString &value)
     editor->setValue(value);
 }
 
-// A value the device once reported that no reply has confirmed since (an
-// unanswered write put the device's last value back unmarked).
-bool unconfirmed(const ReportedValues &reported, const QString &key)
-{
-    return reported.known(key) && !reported.has(key);
-}
-
 // The key under which a row's value is marked.
 QString reportedKey(const QString &row)
 {
@@ -182,11 +175,11 @@ void SettingsPage::showUnconfirmedRows()
 {
     auto anyLight = [this](const QString &key) {
         return std::any_of(m_selectedLights.cbegin(), m_selectedLights.cend(),
-                           [&key](const Light *light) { return unconfirmed(light->reported(), key); });
+                           [&key](const Light *light) { return light->reported().unconfirmed(key); });
     };
     auto anySupply = [this](const QString &key) {
         return std::any_of(m_selectedDataSupplies.cbegin(), m_selectedDataSupplies.cend(),
-                           [&key](const DataSupply *supply) { return unconfirmed(supply->reported(), key); });
+                           [&key](const DataSupply *supply) { return supply->reported().unconfirmed(key); });
     };
     const bool lights = m_currentPage == PAGE_LIGHT;
     m_dmxAddressEditor->setUnconfirmed(lights && anyLight(PROPERTY_DMX_ADDRESS));

@@ -6,6 +6,7 @@
 #include "DeviceItem.h"
 #include "DeviceManagementWidget.h"
 #include "DeviceModel.h"
+#include "DeviceReply.h"
 #include "DeviceTreeFixture.h"
 #include "FilterWidget.h"
 #include "NetworkActivity.h"
@@ -77,6 +78,15 @@ int main(int argc, char **argv)
     addSupply(map, 0x00E1AB01ull, QStringLiteral("USB DMX Pro"), QString(), QStringLiteral("USB Devices"), QString(),
               DATASUPPLY_USB);
     addLight(map, 0x00E1AB01ull, ++next, 0, QStringLiteral("Spot 1"), 0);
+    // An unanswered rename and address write: the device's values back, not confirmed.
+    DataSupply *stage = map.getDataSupply(0xA1B2C3E0ull);
+    DeviceReply::storeName(stage, stage->name());
+    stage->setName(QStringLiteral("Typed"));
+    DeviceReply::restoreUnconfirmed(stage, ReportedValues::name());
+    Light *cove = map.getLight(0x10008);
+    DeviceReply::markAll(cove);
+    cove->setProperty(PROPERTY_DMX_ADDRESS, QStringLiteral("40"));
+    DeviceReply::restoreUnconfirmed(cove, PROPERTY_DMX_ADDRESS);
     // Read states: the lobby supply read, the stage supply reading now.
     dock.handleDeviceStateChanged(0xA1B2C3D4ull, 2);
     dock.handleDeviceStateChanged(0xA1B2C3E0ull, 1);

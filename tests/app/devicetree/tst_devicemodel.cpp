@@ -2,6 +2,7 @@
 // model, lookups by uid, network rows and the fixture drag.
 #include "DeviceItem.h"
 #include "DeviceModel.h"
+#include "DeviceReply.h"
 #include "DeviceSortFilterProxyModel.h"
 #include "DeviceTreeFixture.h"
 #include "dictionary/ZQUtilities.h"
@@ -67,6 +68,8 @@ private slots:
     void fixtureWithoutSupplyRow();
     void updatesReachTheRows();
     void lightChangesAnnouncedOncePerParent();
+    void unconfirmedValuesMarked_data();
+    void unconfirmedValuesMarked();
     void deletedLightRemovesItsRowOnly();
     void smallUidsNeverHitNetworkOrPortRows();
     void lookupFirstInDepthFirstOrder();
@@ -96,6 +99,7 @@ void tst_DeviceModel::rolesHaveTheirNumbers()
     QCOMPARE(int(DeviceItem::StateRole), 270);
     QCOMPARE(int(DeviceItem::FirmwareVersionRole), 271);
     QCOMPARE(int(DeviceItem::NetworkMapNameRole), 272);
+    QCOMPARE(int(DeviceItem::UnconfirmedRole), 273);
 }
 
 void tst_DeviceModel::itemSetData_data()
@@ -437,6 +441,85 @@ void tst_DeviceModel::lightChangesAnnouncedOncePerParent()
     }
     model.flushChangedRows(); // nothing left
     QCOMPARE(changed.size(), 3);
+}
+
+void tst_DeviceModel::unconfirmedValuesMarked_data()
+{
+    // What happens to the value, in order: "reply" stores the device's
+    // value as it stands (unchanged, so no setter tells the tree), "typed" is
+    // the user's value, "unanswered" puts the device's last value back
+    // unmarked.
+    QTest::addColumn<bool>("fixture");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("sign");
+
+    const QString name = ReportedValues::name();
+    const QString address = PROPERTY_DMX_ADDRESS;
+    const QStringList unanswered{"reply", "typed", "unanswered"};
+    QTest::newRow("supply name never reported") << false << name << QStringList{"typed"} << 0;
+    QTest::newRow("supply name reported") << false << name << QStringList{"reply"} << 0;
+    QTest::newRow("supply name unanswered") << false << name << unanswered << int(DeviceItem::UnconfirmedName);
+    QTest::newRow("supply name settled") << false << name << unanswered + QStringList{"reply"} << 0;
+    QTest::newRow("fixture address never reported") << true << address << QStringList{"typed"} << 0;
+    QTest::newRow("fixture address reported") << true << address << QStringList{"reply"} << 0;
+    QTest::newRow("fixture address unanswered") << true << address << unanswered << int(DeviceItem::UnconfirmedAddress);
+    QTest::newRow("fixture address settled") << true << address << unanswered + QStringList{"reply"} << 0;
+    QTest::newRow("fixture name unanswered") << true << name << unanswered << int(DeviceItem::UnconfirmedName);
+    QTest::newRow("fixture name settled") << true << name << unanswered + QStringList{"reply"} << 0;
+}
+
+void tst_DeviceModel::unconfirmedValuesMarked()
+{
+    QFETCH(bool, fixture);
+    QFETCH(QString, key);
+    QFETCH(QStringList, steps);
+    MapModel map;
+    DeviceModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setMapModel(&map);
+    DataSupply *supply = addSupply(map, 100, QStringLiteral("Supply A"), QStringLiteral("192.168.1.20"));
+    QTest::ignoreMessage(QtInfoMsg, "Creating new port \"Port 1\"");
+    Light *light = addLight(map, 100, 1001, 0, QStringLiteral("Cove 1"), 9);
+    const bool isName = key == ReportedValues::name();
+    for (const QString &step : steps) {
+        if (step == QLatin1String("reply")) {
+            if (!fixture)
+                DeviceReply::storeName(supply, QStringLiteral("Supply A"));
+            else if (isName)
+                DeviceReply::storeName(light, QStringLiteral("Cove 1"));
+            else
+                DeviceReply::markAll(light);
+        } else if (step == QLatin1String("typed")) {
+            if (!fixture)
+                supply->setName(QStringLiteral("Typed"));
+            else if (isName)
+                light->setName(QStringLiteral("Typed"));
+            else
+                light->setProperty(PROPERTY_DMX_ADDRESS, QStringLiteral("30"));
+        } else {
+            QVERIFY(fixture ? DeviceReply::restoreUnconfirmed(light, key)
+                            : DeviceReply::restoreUnconfirmed(supply, key));
+        }
+        // The tree learns of each step as a window would: after the event loop.
+        QCoreApplication::processEvents();
+    }
+    const QModelIndex row = model.getModelIndexByUid(fixture ? 1001 : 100);
+    QTEST(row.data(DeviceItem::UnconfirmedRole).toInt(), "sign");
+    QFETCH(int, sign);
+    const QString tip = row.data(Qt::ToolTipRole).toString();
+    QCOMPARE(tip.startsWith(row.data().toString()), true);
+    QCOMPARE(tip.contains(QStringLiteral("not confirmed")), sign != 0);
+
+    // A row made afresh (another tree on the same map) shows the same.
+    DeviceModel fresh;
+    fresh.setMapModel(&map);
+    emit map.newDataSupply(100);
+    if (fixture) {
+        QTest::ignoreMessage(QtInfoMsg, "Creating new port \"Port 1\"");
+        emit map.newLight(1001);
+    }
+    QCOMPARE(fresh.getModelIndexByUid(fixture ? 1001 : 100).data(DeviceItem::UnconfirmedRole).toInt(), sign);
 }
 
 void tst_DeviceModel::deletedLightRemovesItsRowOnly()

@@ -134,6 +134,8 @@ private slots:
     void backgrounds_data();
     void backgrounds();
     void dmxBox();
+    void unconfirmedInItalics_data();
+    void unconfirmedInItalics();
     void arrowAndElidedSecondLine();
     void searchHighlight();
     void editorEvents_data();
@@ -355,6 +357,59 @@ void tst_DeviceTreeViewDelegate::dmxBox()
         }
     }
     QVERIFY(ink > 10);
+}
+
+void tst_DeviceTreeViewDelegate::unconfirmedInItalics_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("nameItalic");
+    QTest::addColumn<bool>("boxItalic");
+
+    const int name = DeviceItem::UnconfirmedName;
+    const int address = DeviceItem::UnconfirmedAddress;
+    QTest::newRow("supply confirmed") << "supply" << 0 << false << false;
+    QTest::newRow("supply name") << "supply" << name << true << false;
+    QTest::newRow("fixture confirmed") << "fixture" << 0 << false << false;
+    QTest::newRow("fixture address") << "fixture" << address << false << true;
+    QTest::newRow("fixture both") << "fixture" << (name | address) << true << true;
+    QTest::newRow("fixture without address") << "bare" << address << false << false;
+}
+
+void tst_DeviceTreeViewDelegate::unconfirmedInItalics()
+{
+    QFETCH(QString, row);
+    QFETCH(int, flags);
+    View v;
+    QModelIndex index = row == QLatin1String("supply") ? v.supply : v.fixture;
+    if (row == QLatin1String("bare"))
+        v.model.setData(index, 0, DeviceItem::DMXAddressRole);
+    const QImage plain = v.render();
+    v.model.setData(index, flags, DeviceItem::UnconfirmedRole);
+    const Look look = v.look(index);
+    QTEST(look.firstLineUnconfirmed, "nameItalic");
+    QTEST(look.thirdTextUnconfirmed, "boxItalic");
+    QCOMPARE(v.look(index, QStyle::State_Selected).firstLineUnconfirmed, look.firstLineUnconfirmed);
+
+    // Painted so where the fonts have an italic face: the row's text changes
+    // and nothing else does.
+    const QImage marked = v.render();
+    QFont italic = look.font;
+    italic.setItalic(true);
+    const QRect rect = v.view.visualRect(v.p(index));
+    bool changed = false;
+    for (int y = 0; y < plain.height() / ratio(plain); ++y) {
+        for (int x = 0; x < plain.width() / ratio(plain); ++x) {
+            if (pixel(plain, x, y) == pixel(marked, x, y))
+                continue;
+            QVERIFY2(rect.contains(x, y), "only the row's own pixels change");
+            changed = true;
+        }
+    }
+    if (QFontInfo(italic).italic())
+        QCOMPARE(changed, look.firstLineUnconfirmed || look.thirdTextUnconfirmed);
+    else if (!look.firstLineUnconfirmed && !look.thirdTextUnconfirmed)
+        QVERIFY(!changed);
 }
 
 void tst_DeviceTreeViewDelegate::arrowAndElidedSecondLine()

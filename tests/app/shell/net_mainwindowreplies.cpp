@@ -336,6 +336,9 @@ void net_MainWindowReplies::unconfirmedWriteShowsTheDevicesValue()
     QFETCH(quint64, silenced);
     QFETCH(int, silencedType);
     QFETCH(bool, answered);
+    auto treeSign = [this](quint64 uid) {
+        return m_window->deviceTree()->getModel()->getModelIndexByUid(uid).data(DeviceItem::UnconfirmedRole).toInt();
+    };
 
     QHash<quint64, QString> before;
     for (const quint64 serial : selected)
@@ -378,6 +381,8 @@ void net_MainWindowReplies::unconfirmedWriteShowsTheDevicesValue()
         QVERIFY2(reported == (serial != silenced || answered), qPrintable(QString::number(serial, 16)));
         if (property == NAME)
             QVERIFY2(treeText(serial).contains(held) && !treeText(serial).contains(text), qPrintable(treeText(serial)));
+        if (property == NAME)
+            QTRY_COMPARE(treeSign(serial), serial == silenced && !answered ? int(DeviceItem::UnconfirmedName) : 0);
     }
     // Only the silent device's row says its value is not confirmed.
     for (const quint64 serial : selected) {
@@ -389,6 +394,11 @@ void net_MainWindowReplies::unconfirmedWriteShowsTheDevicesValue()
     m_sim.clearFaults();
     select({silenced});
     QCOMPARE(rowText(property), before.value(silenced));
+    if (property == NAME && !answered) {
+        // The next reply confirms the unchanged name: the tree's sign goes.
+        discoverEthernet();
+        QTRY_COMPARE(treeSign(silenced), 0);
+    }
 }
 
 // Another tool renames the device and changes its universe; the next
